@@ -1,0 +1,92 @@
+# Shared settings and the one function every library folder calls.
+
+add_library(pilvar_warnings INTERFACE)
+target_compile_options(pilvar_warnings INTERFACE -Wall -Wextra
+  $<$<BOOL:${PILVAR_WERROR}>:-Werror>)
+
+add_library(pilvar_sanitizers INTERFACE)
+if(PILVAR_SANITIZE OR PILVAR_FUZZ)
+  target_compile_options(pilvar_sanitizers INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(pilvar_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+
+# pilvar_module(<target> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+#
+# Builds the library <target> from src/**.cpp with include/ public. Tests:
+# tests/*.cpp become <target>_tests; tests/<area>/*.cpp become
+# <target>_<area>_tests (for large libraries, so an area's tests build alone).
+# Fuzz targets: tests/fuzz/<name>.cpp, each defining LLVMFuzzerTestOneInput
+# with its seed corpus in tests/fuzz/<name>/. With PILVAR_FUZZ they build
+# against libFuzzer and run for a few seconds as a test; otherwise they build
+# against a small driver that replays the seed corpus, so they stay compiled
+# and the seeds act as regression cases.
+function(pilvar_module target)
+  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC include PRIVATE src)
+    target_link_libraries(${target} PUBLIC ${M_DEPS} pilvar_sanitizers
+                          PRIVATE ${M_PRIVATE_DEPS} pilvar_warnings)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE include)
+    target_link_libraries(${target} INTERFACE ${M_DEPS} pilvar_sanitizers)
+  endif()
+
+  if(BUILD_TESTING AND NOT PILVAR_FUZZ)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(tests)
+      _pilvar_test(${target}_tests "${tests}" ${target} ${M_TEST_DEPS})
+    endif()
+    file(GLOB areas LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*)
+    foreach(area IN LISTS areas)
+      get_filename_component(name ${area} NAME)
+      if(IS_DIRECTORY ${area} AND NOT name MATCHES "^(fuzz|data|support)$")
+        file(GLOB area_tests CONFIGURE_DEPENDS ${area}/*.cpp)
+        if(area_tests)
+          _pilvar_test(${target}_${name}_tests "${area_tests}" ${target} ${M_TEST_DEPS})
+        endif()
+      endif()
+    endforeach()
+  endif()
+
+  file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/*.cpp)
+  foreach(fuzzer IN LISTS fuzzers)
+    get_filename_component(name ${fuzzer} NAME_WE)
+    set(exe ${target}_fuzz_${name})
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz/${name})
+    if(PILVAR_FUZZ)
+      add_executable(${exe} ${fuzzer})
+      set_property(GLOBAL APPEND PROPERTY PILVAR_FUZZERS ${exe})
+      target_compile_options(${exe} PRIVATE -fsanitize=fuzzer)
+      target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(${exe} PRIVATE ${target} pilvar_warnings)
+      if(BUILD_TESTING)
+        set(seconds $ENV{PILVAR_FUZZ_SECONDS})
+        if(NOT seconds)
+          set(seconds 5)
+        endif()
+        # A scratch copy keeps what the fuzzer finds out of the source tree.
+        add_test(NAME ${exe}
+          COMMAND sh -c "rm -rf \"$0.corpus\" && mkdir -p \"$0.corpus\" && cp -r \"$1\"/. \"$0.corpus\"/ 2>/dev/null; exec \"$0\" -max_total_time=${seconds} -timeout=10 -rss_limit_mb=2048 \"$0.corpus\""
+                  $<TARGET_FILE:${exe}> ${corpus})
+      endif()
+    elseif(BUILD_TESTING)
+      add_executable(${exe} ${fuzzer} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
+      target_link_libraries(${exe} PRIVATE ${target} pilvar_warnings)
+      add_test(NAME ${exe} COMMAND ${exe} ${corpus})
+    endif()
+  endforeach()
+endfunction()
+
+function(_pilvar_test exe sources)
+  add_executable(${exe} ${sources})
+  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock pilvar_warnings)
+  target_compile_definitions(${exe} PRIVATE
+    PILVAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+endfunction()
