@@ -1,0 +1,17 @@
+#pragma once
+// A message with optional hints, as operations of the scalar kinds report
+// their failures. The caller attaches it to a span.
+
+#include <string>
+#include <vector>
+
+namespace selvo::library {
+
+struct HintedString {
+  std::string message;
+  std::vector<std::string> hints;
+
+  friend bool operator==(const HintedString&, const HintedString&) = default;
+};
+
+}  // namespace selvo::library
