@@ -1,0 +1,53 @@
+#pragma once
+// Helpers shared by the sources of the calculation module.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "selvo/library/foundations/calc.hpp"
+
+namespace selvo::library::calc::detail {
+
+// An error at the call (no parameter) or at the argument of `param`.
+inline utils::Unexpected<CalcError> fail(std::string_view message,
+                                         std::string_view param = {}) {
+  return utils::unexpected(CalcError{std::string(message), {}, param, 0});
+}
+
+inline utils::Unexpected<CalcError> fail_decimal_and_float() {
+  return utils::unexpected(CalcError{std::string(message::decimal_and_float),
+                                     message::decimal_and_float_hint, {}, 0});
+}
+
+// The arithmetic that operands of mixed kinds are computed in.
+enum class Arithmetic { integer, floating, decimal, decimal_and_float };
+
+inline Arithmetic arithmetic(std::initializer_list<const DecNum*> operands) {
+  bool any_float = false;
+  bool any_decimal = false;
+  for (const DecNum* operand : operands) {
+    any_float = any_float || std::holds_alternative<double>(*operand);
+    any_decimal = any_decimal || operand->index() == 2;
+  }
+  if (any_float && any_decimal) return Arithmetic::decimal_and_float;
+  if (any_float) return Arithmetic::floating;
+  if (any_decimal) return Arithmetic::decimal;
+  return Arithmetic::integer;
+}
+
+// An operand in floating-point arithmetic: an int widened to the nearest double.
+inline double to_double(const DecNum& n) {
+  if (const auto* i = std::get_if<std::int64_t>(&n)) return static_cast<double>(*i);
+  return std::get<double>(n);
+}
+
+// Whether a rounded double lies outside the int range; the test is on the
+// magnitude, so -2^63 counts as outside too.
+inline bool outside_int_range(double rounded) {
+  return !(rounded > -9223372036854775808.0 && rounded < 9223372036854775808.0);
+}
+
+}  // namespace selvo::library::calc::detail

@@ -1,0 +1,67 @@
+#pragma once
+// Checks shared by the calculation tests.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+#include "selvo/library/foundations/calc.hpp"
+
+namespace selvo::library::calc::testing {
+
+// Where an error must point: the call (empty) or a parameter's argument.
+struct Place {
+  std::string_view param;
+  std::size_t item = 0;
+};
+inline constexpr Place kCall{};
+
+template <class T>
+::testing::AssertionResult fails_with(const CalcResult<T>& result, std::string_view message,
+                                      Place at = kCall, std::string_view hint = {}) {
+  if (result.has_value()) return ::testing::AssertionFailure() << "succeeded";
+  const CalcError& error = result.error();
+  if (error.message != message || error.param != at.param || error.item != at.item ||
+      error.hint != hint) {
+    return ::testing::AssertionFailure()
+           << "failed with \"" << error.message << "\" hint \"" << error.hint << "\" at \""
+           << error.param << "\"[" << error.item << "]";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+template <class T>
+::testing::AssertionResult fails_mixing_decimal_and_float(const CalcResult<T>& result) {
+  return fails_with(result, message::decimal_and_float, kCall, message::decimal_and_float_hint);
+}
+
+// Same kind and the same value; floats compare bit for bit except that any
+// NaN matches any NaN.
+inline ::testing::AssertionResult same(const DecNum& actual, const DecNum& expected) {
+  if (actual.index() != expected.index()) {
+    return ::testing::AssertionFailure() << "kind " << actual.index() << ", expected kind "
+                                         << expected.index();
+  }
+  if (const auto* a = std::get_if<double>(&actual)) {
+    const double e = std::get<double>(expected);
+    if ((std::isnan(*a) && std::isnan(e)) ||
+        (*a == e && std::signbit(*a) == std::signbit(e))) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "float " << *a << ", expected " << e;
+  }
+  if (actual == expected) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "different value";
+}
+
+inline ::testing::AssertionResult same(const CalcResult<DecNum>& actual, const DecNum& expected) {
+  if (!actual.has_value()) {
+    return ::testing::AssertionFailure() << "failed with \"" << actual.error().message << "\"";
+  }
+  return same(*actual, expected);
+}
+
+}  // namespace selvo::library::calc::testing
