@@ -1,0 +1,342 @@
+#pragma once
+// The engine's one stable hash: SipHash-1-3 with 128-bit output under an
+// all-zero key. Every memoised computation and every cached hash is keyed by
+// it, so what a value feeds must depend only on the value, never on the
+// process or the platform:
+//   - fixed-width integers: their bytes, little-endian, at their own width;
+//   - machine words, lengths and variant indices: 8 bytes via write_usize;
+//   - texts: their UTF-8 bytes followed by one 0xFF byte;
+//   - records: field by field, in declaration order.
+//
+// A type takes part by providing `void hash_into(StableHasher&, const T&)`
+// where argument-dependent lookup finds it (usually as a hidden friend).
+
+#include <atomic>
+#include <bit>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace selvo::utils {
+
+static_assert(std::endian::native == std::endian::little,
+              "the hasher reads message words in native order");
+
+using Hash128 = unsigned __int128;
+
+class StableHasher final {
+ public:
+  // Feeds raw bytes; any split of a byte sequence gives the same hash.
+  void write(const void* data, std::size_t size) {
+    auto* bytes = static_cast<const unsigned char*>(data);
+    length_ += size;
+    if (tail_size_ != 0) {
+      std::size_t take = 8 - tail_size_;
+      if (size < take) {
+        tail_ |= load_partial(bytes, size) << (8 * tail_size_);
+        tail_size_ += static_cast<unsigned>(size);
+        return;
+      }
+      compress(tail_ | (load_partial(bytes, take) << (8 * tail_size_)));
+      bytes += take;
+      size -= take;
+      tail_ = 0;
+      tail_size_ = 0;
+    }
+    for (; size >= 8; bytes += 8, size -= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes, 8);
+      compress(word);
+    }
+    tail_ = load_partial(bytes, size);
+    tail_size_ = static_cast<unsigned>(size);
+  }
+  void write(std::span<const std::byte> bytes) { write(bytes.data(), bytes.size()); }
+
+  // Feeds a machine word as exactly 8 little-endian bytes.
+  void write_usize(std::uint64_t word) { write(&word, 8); }
+
+  // The full 128-bit finalisation on a copy of the state: the first output
+  // half in the low 64 bits, the second in the high 64 bits.
+  Hash128 finish128() const {
+    std::uint64_t v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
+    std::uint64_t last = ((length_ & 0xff) << 56) | tail_;
+    v3 ^= last;
+    round(v0, v1, v2, v3);
+    v0 ^= last;
+    v2 ^= 0xee;
+    round(v0, v1, v2, v3);
+    round(v0, v1, v2, v3);
+    round(v0, v1, v2, v3);
+    std::uint64_t first = v0 ^ v1 ^ v2 ^ v3;
+    v1 ^= 0xdd;
+    round(v0, v1, v2, v3);
+    round(v0, v1, v2, v3);
+    round(v0, v1, v2, v3);
+    std::uint64_t second = v0 ^ v1 ^ v2 ^ v3;
+    return (Hash128{second} << 64) | first;
+  }
+
+  // What a 64-bit hashing interface sees: the second half of finish128.
+  std::uint64_t finish() const { return static_cast<std::uint64_t>(finish128() >> 64); }
+
+ private:
+  static std::uint64_t load_partial(const unsigned char* bytes, std::size_t count) {
+    std::uint64_t word = 0;
+    if (count != 0) std::memcpy(&word, bytes, count);
+    return word;
+  }
+
+  static void round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2,
+                    std::uint64_t& v3) {
+    v0 += v1;
+    v1 = std::rotl(v1, 13);
+    v1 ^= v0;
+    v0 = std::rotl(v0, 32);
+    v2 += v3;
+    v3 = std::rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = std::rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = std::rotl(v1, 17);
+    v1 ^= v2;
+    v2 = std::rotl(v2, 32);
+  }
+
+  void compress(std::uint64_t word) {
+    v3_ ^= word;
+    round(v0_, v1_, v2_, v3_);
+    v0_ ^= word;
+  }
+
+  // Initial state for the zero key; v1 carries the 128-bit mode's 0xee.
+  std::uint64_t v0_ = 0x736f6d6570736575;
+  std::uint64_t v1_ = 0x646f72616e646f6d ^ 0xee;
+  std::uint64_t v2_ = 0x6c7967656e657261;
+  std::uint64_t v3_ = 0x7465646279746573;
+  std::uint64_t length_ = 0;
+  std::uint64_t tail_ = 0;
+  unsigned tail_size_ = 0;
+};
+
+// ---- Feeding the common types --------------------------------------------
+
+template <class T>
+  requires std::same_as<T, bool>
+void hash_into(StableHasher& hasher, T value) {
+  unsigned char byte = value ? 1 : 0;
+  hasher.write(&byte, 1);
+}
+
+template <class T>
+  requires(std::integral<T> && !std::same_as<T, bool>)
+void hash_into(StableHasher& hasher, T value) {
+  hasher.write(&value, sizeof value);
+}
+
+inline void hash_into(StableHasher& hasher, unsigned __int128 value) {
+  hasher.write(&value, sizeof value);
+}
+inline void hash_into(StableHasher& hasher, __int128 value) {
+  hasher.write(&value, sizeof value);
+}
+
+// Floats are fed as their bit patterns, so 0.0 and -0.0 differ.
+inline void hash_into(StableHasher& hasher, double value) {
+  hash_into(hasher, std::bit_cast<std::uint64_t>(value));
+}
+inline void hash_into(StableHasher& hasher, float value) {
+  hash_into(hasher, std::bit_cast<std::uint32_t>(value));
+}
+
+// Enumerations are fed as their variant index.
+template <class T>
+  requires std::is_enum_v<T>
+void hash_into(StableHasher& hasher, T value) {
+  hasher.write_usize(static_cast<std::uint64_t>(value));
+}
+
+inline void hash_into(StableHasher& hasher, std::string_view text) {
+  static constexpr unsigned char kTerminator = 0xff;
+  hasher.write(text.data(), text.size());
+  hasher.write(&kTerminator, 1);
+}
+inline void hash_into(StableHasher& hasher, const std::string& text) {
+  hash_into(hasher, std::string_view(text));
+}
+inline void hash_into(StableHasher& hasher, const char* text) {
+  hash_into(hasher, std::string_view(text));
+}
+
+template <class T>
+void hash_into(StableHasher& hasher, const std::optional<T>& value) {
+  hasher.write_usize(value ? 1 : 0);
+  if (value) hash_into(hasher, *value);
+}
+
+template <class... Ts>
+void hash_into(StableHasher& hasher, const std::variant<Ts...>& value) {
+  hasher.write_usize(value.index());
+  std::visit([&hasher](const auto& alternative) { hash_into(hasher, alternative); }, value);
+}
+
+template <class A, class B>
+void hash_into(StableHasher& hasher, const std::pair<A, B>& value) {
+  hash_into(hasher, value.first);
+  hash_into(hasher, value.second);
+}
+
+template <class... Ts>
+void hash_into(StableHasher& hasher, const std::tuple<Ts...>& value) {
+  std::apply([&hasher](const auto&... fields) { (hash_into(hasher, fields), ...); }, value);
+}
+
+// Sequences: the length as a machine word, then the items.
+template <class T>
+void hash_into(StableHasher& hasher, std::span<const T> items) {
+  hasher.write_usize(items.size());
+  if constexpr ((std::integral<T> && !std::same_as<T, bool>) || std::same_as<T, std::byte>) {
+    hasher.write(items.data(), items.size_bytes());
+  } else {
+    for (const T& item : items) hash_into(hasher, item);
+  }
+}
+
+template <class T, class A>
+void hash_into(StableHasher& hasher, const std::vector<T, A>& items) {
+  hash_into(hasher, std::span<const T>(items));
+}
+
+inline void hash_into(StableHasher& hasher, std::byte value) {
+  hasher.write(&value, 1);
+}
+
+// Feeds several values in order, as the fields of a record.
+template <class... Ts>
+void hash_fields(StableHasher& hasher, const Ts&... fields) {
+  (hash_into(hasher, fields), ...);
+}
+
+// The 128-bit stable hash of a value.
+template <class T>
+Hash128 hash128(const T& value) {
+  StableHasher hasher;
+  hash_into(hasher, value);
+  return hasher.finish128();
+}
+
+// ---- Cached hashes ---------------------------------------------------------
+
+// A value with its hash computed on first use and kept until the value is
+// changed. The 16-byte cell is loaded and stored as one unit, so a reader on
+// any thread sees either 0 (not computed) or the whole hash. Two threads that
+// both find 0 compute and store the same hash, which is harmless.
+template <class T>
+class LazyHash final {
+ public:
+  LazyHash() = default;
+  explicit LazyHash(T value) : value_(std::move(value)) {}
+  LazyHash(const LazyHash& other) : hash_(other.hash_.load()), value_(other.value_) {}
+  LazyHash(LazyHash&& other) noexcept(std::is_nothrow_move_constructible_v<T>)
+      : hash_(other.hash_.load()), value_(std::move(other.value_)) {
+    other.hash_.store(0);
+  }
+  LazyHash& operator=(const LazyHash& other) {
+    if (this != &other) {
+      value_ = other.value_;
+      hash_.store(other.hash_.load());
+    }
+    return *this;
+  }
+  LazyHash& operator=(LazyHash&& other) noexcept(std::is_nothrow_move_assignable_v<T>) {
+    if (this != &other) {
+      value_ = std::move(other.value_);
+      hash_.store(other.hash_.load());
+      other.hash_.store(0);
+    }
+    return *this;
+  }
+
+  const T& get() const { return value_; }
+  const T& operator*() const { return value_; }
+  const T* operator->() const { return &value_; }
+
+  // Mutable access forgets the cached hash before the caller can change the value.
+  T& get_mut() {
+    hash_.store(0, std::memory_order_release);
+    return value_;
+  }
+
+  // The hash of the value, computed now if it is not cached yet.
+  Hash128 hash() const {
+    Hash128 cached = hash_.load(std::memory_order_acquire);
+    if (cached == 0) {
+      cached = hash128(value_);
+      hash_.store(cached, std::memory_order_release);
+    }
+    return cached;
+  }
+
+  // The cached hash, or 0 when none is stored.
+  Hash128 cached_hash() const { return hash_.load(std::memory_order_acquire); }
+
+  friend void hash_into(StableHasher& hasher, const LazyHash& lazy) {
+    Hash128 hash = lazy.hash();
+    hasher.write(&hash, sizeof hash);
+  }
+
+  // Unequal hashes prove the values differ; equal ones still compare the values.
+  friend bool operator==(const LazyHash& a, const LazyHash& b)
+    requires std::equality_comparable<T>
+  {
+    Hash128 ha = a.cached_hash();
+    Hash128 hb = b.cached_hash();
+    if (ha != 0 && hb != 0 && ha != hb) return false;
+    return a.value_ == b.value_;
+  }
+
+ private:
+  mutable std::atomic<Hash128> hash_{0};
+  T value_{};
+};
+
+// A value paired with a hash supplied by whoever builds it, for large records
+// whose identity is known in advance. It feeds the 16 bytes of that hash.
+template <class T>
+class ManuallyHash final {
+ public:
+  ManuallyHash(T value, Hash128 hash) : value_(std::move(value)), hash_(hash) {}
+
+  const T& get() const { return value_; }
+  const T& operator*() const { return value_; }
+  const T* operator->() const { return &value_; }
+  Hash128 hash() const { return hash_; }
+
+  friend void hash_into(StableHasher& hasher, const ManuallyHash& manual) {
+    hasher.write(&manual.hash_, sizeof manual.hash_);
+  }
+
+  friend bool operator==(const ManuallyHash& a, const ManuallyHash& b)
+    requires std::equality_comparable<T>
+  {
+    return a.hash_ == b.hash_ && a.value_ == b.value_;
+  }
+
+ private:
+  T value_;
+  Hash128 hash_;
+};
+
+}  // namespace selvo::utils

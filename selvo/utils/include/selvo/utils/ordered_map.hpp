@@ -1,0 +1,163 @@
+#pragma once
+// A dictionary that keeps its entries in insertion order, shared with copy on
+// write like SharedVec. Small maps are searched linearly; larger ones keep an
+// open-addressing index of entry positions beside the entries. A lookup
+// always confirms a key with ==, never by its hash alone.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "selvo/utils/arc.hpp"
+#include "selvo/utils/hash.hpp"
+
+namespace selvo::utils {
+
+template <class K, class V, class Hash = std::hash<K>, class Equal = std::equal_to<>>
+class OrderedMap final {
+ public:
+  using Entry = std::pair<K, V>;
+  using const_iterator = typename std::vector<Entry>::const_iterator;
+
+  OrderedMap() = default;
+  OrderedMap(std::initializer_list<Entry> entries) {
+    for (const Entry& entry : entries) insert(entry.first, entry.second);
+  }
+
+  std::size_t size() const { return inner_ ? inner_->entries.size() : 0; }
+  bool empty() const { return size() == 0; }
+  const_iterator begin() const { return entries().begin(); }
+  const_iterator end() const { return entries().end(); }
+  const Entry& entry_at(std::size_t index) const { return entries()[index]; }
+  std::span<const Entry> span() const { return entries(); }
+
+  // Position of a key in insertion order. Q may be any type that Hash and
+  // Equal accept together with K (a view for string keys).
+  template <class Q = K>
+  std::optional<std::size_t> index_of(const Q& key) const {
+    return inner_ ? inner_->find(key) : std::nullopt;
+  }
+  template <class Q = K>
+  const V* find(const Q& key) const {
+    auto index = index_of(key);
+    return index ? &inner_->entries[*index].second : nullptr;
+  }
+  template <class Q = K>
+  bool contains(const Q& key) const {
+    return index_of(key).has_value();
+  }
+  template <class Q = K>
+  V* find_mut(const Q& key) {
+    auto index = index_of(key);
+    return index ? &make_mut().entries[*index].second : nullptr;
+  }
+  V& value_at_mut(std::size_t index) { return make_mut().entries[index].second; }
+
+  // Sets the value of a key. A new key goes to the end; an existing one keeps
+  // its position. Returns true when the key was new.
+  bool insert(K key, V value) {
+    Inner& inner = make_mut();
+    if (auto index = inner.find(key)) {
+      inner.entries[*index].second = std::move(value);
+      return false;
+    }
+    inner.entries.emplace_back(std::move(key), std::move(value));
+    inner.index_last();
+    return true;
+  }
+
+  // Removes a key, keeping the order of the others, and returns its value.
+  template <class Q = K>
+  std::optional<V> remove(const Q& key) {
+    auto index = index_of(key);
+    if (!index) return std::nullopt;
+    Inner& inner = make_mut();
+    V value = std::move(inner.entries[*index].second);
+    inner.entries.erase(inner.entries.begin() + static_cast<std::ptrdiff_t>(*index));
+    inner.rebuild();
+    return value;
+  }
+
+  void reserve(std::size_t capacity) { make_mut().entries.reserve(capacity); }
+  void clear() { inner_.reset(); }
+
+  bool shares_with(const OrderedMap& other) const { return same(inner_, other.inner_); }
+
+  // Entries in order: the count as a machine word, then key and value of each.
+  friend void hash_into(StableHasher& hasher, const OrderedMap& map) {
+    hash_into(hasher, map.span());
+  }
+
+ private:
+  // Maps with at most this many entries are searched without an index.
+  static constexpr std::size_t kLinearLimit = 8;
+
+  struct Inner {
+    std::vector<Entry> entries;
+    // Empty, or a power-of-two table of entry position + 1 (0 = free),
+    // at most half full.
+    std::vector<std::uint32_t> slots;
+
+    template <class Q>
+    std::optional<std::size_t> find(const Q& key) const {
+      Equal equal;
+      if (slots.empty()) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+          if (equal(entries[i].first, key)) return i;
+        }
+        return std::nullopt;
+      }
+      std::size_t mask = slots.size() - 1;
+      for (std::size_t slot = Hash{}(key) & mask;; slot = (slot + 1) & mask) {
+        std::uint32_t position = slots[slot];
+        if (position == 0) return std::nullopt;
+        if (equal(entries[position - 1].first, key)) return position - 1;
+      }
+    }
+
+    // Indexes the entry just appended, growing the table as needed.
+    void index_last() {
+      std::size_t n = entries.size();
+      if (n <= kLinearLimit) return;
+      if (slots.empty() || 2 * n > slots.size()) {
+        rebuild();
+      } else {
+        place(n - 1);
+      }
+    }
+
+    void rebuild() {
+      slots.clear();
+      std::size_t n = entries.size();
+      if (n <= kLinearLimit) return;
+      if (n >= UINT32_MAX) throw std::length_error("dictionary too large");
+      std::size_t capacity = 16;
+      while (capacity < 2 * n + 2) capacity *= 2;
+      slots.assign(capacity, 0);
+      for (std::size_t i = 0; i < n; ++i) place(i);
+    }
+
+    void place(std::size_t position) {
+      std::size_t mask = slots.size() - 1;
+      std::size_t slot = Hash{}(entries[position].first) & mask;
+      while (slots[slot] != 0) slot = (slot + 1) & mask;
+      slots[slot] = static_cast<std::uint32_t>(position + 1);
+    }
+  };
+
+  const std::vector<Entry>& entries() const {
+    static const std::vector<Entry> empty;
+    return inner_ ? inner_->entries : empty;
+  }
+  Inner& make_mut() { return inner_.make_mut(); }
+
+  Arc<Inner> inner_;
+};
+
+}  // namespace selvo::utils

@@ -1,0 +1,75 @@
+#include "selvo/utils/shared_string.hpp"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+namespace selvo::utils {
+
+namespace {
+// Sizes live in 63 bits (the top bit tags the inline form).
+constexpr std::size_t kMaxSize = (std::size_t{1} << 62);
+constexpr std::size_t kMinHeapCapacity = 32;
+}  // namespace
+
+SharedString::Heap* SharedString::allocate(std::size_t capacity) {
+  if (capacity > kMaxSize) throw std::length_error("string too long");
+  void* memory = ::operator new(sizeof(Heap) + capacity);
+  return new (memory) Heap{{1}, capacity};
+}
+
+void SharedString::free_heap(Heap* heap) noexcept {
+  heap->~Heap();
+  ::operator delete(heap);
+}
+
+void SharedString::init(const char* bytes, std::size_t size) {
+  if (size <= kInlineCapacity) {
+    if (size != 0) std::memcpy(raw_, bytes, size);
+    set_inline_size(size);
+    return;
+  }
+  Heap* heap = allocate(size);
+  std::memcpy(heap_bytes(heap), bytes, size);
+  set_heap(heap, size);
+}
+
+void SharedString::append(std::string_view text) {
+  if (text.empty()) return;
+  std::size_t old_size = size();
+  if (text.size() > kMaxSize - old_size) throw std::length_error("string too long");
+  std::size_t new_size = old_size + text.size();
+  // The appended text may lie inside this string; it always ends at or
+  // before old_size, so copying it to old_size never overlaps.
+  if (is_inline()) {
+    if (new_size <= kInlineCapacity) {
+      std::memcpy(raw_ + old_size, text.data(), text.size());
+      set_inline_size(new_size);
+      return;
+    }
+  } else if (heap_is_unique() && heap()->capacity >= new_size) {
+    std::memcpy(heap_bytes(heap()) + old_size, text.data(), text.size());
+    set_heap_size(new_size);
+    return;
+  }
+  std::size_t capacity = std::max({new_size, 2 * old_size, kMinHeapCapacity});
+  Heap* fresh = allocate(capacity);
+  std::memcpy(heap_bytes(fresh), data(), old_size);
+  std::memcpy(heap_bytes(fresh) + old_size, text.data(), text.size());
+  release();
+  set_heap(fresh, new_size);
+}
+
+char* SharedString::data_mut() {
+  if (is_inline()) return reinterpret_cast<char*>(raw_);
+  if (!heap_is_unique()) {
+    std::size_t n = size();
+    Heap* fresh = allocate(n);
+    std::memcpy(heap_bytes(fresh), heap_bytes(heap()), n);
+    release();
+    set_heap(fresh, n);
+  }
+  return heap_bytes(heap());
+}
+
+}  // namespace selvo::utils

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "selvo/utils/hash.hpp"
+
+namespace selvo::utils {
+namespace {
+
+Hash128 make_hash(std::uint64_t high, std::uint64_t low) { return (Hash128{high} << 64) | low; }
+
+std::vector<unsigned char> from_hex(std::string_view hex) {
+  std::vector<unsigned char> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<unsigned char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return bytes;
+}
+
+Hash128 hash_bytes(const std::vector<unsigned char>& bytes) {
+  StableHasher hasher;
+  hasher.write(bytes.data(), bytes.size());
+  return hasher.finish128();
+}
+
+// SipHash-1-3, 128-bit output, all-zero key. Computed by tools/siphash_ref.py,
+// which checks itself against the published SipHash-2-4 vectors first.
+struct Vector {
+  std::string_view message_hex;
+  std::uint64_t high;
+  std::uint64_t low;
+};
+constexpr Vector kVectors[] = {
+    {"", 0xb91c5ed031fb3303, 0x2134935d61d9b40d},
+    {"61", 0x5fcd71c255370408, 0x3710b5e872fbf647},
+    {"616263", 0xf62f6f431c20d2cd, 0x64b4eeb45bb5ba18},
+    {"00010203040506", 0x898647dc0d0ce8bc, 0xf3a0dc9aa6a83398},
+    {"0001020304050607", 0x07a507cc441650c6, 0x8a9a193357f1e7cd},
+    {"000102030405060708", 0xe28d4cc0d1838bfb, 0x5dd1a6fd4832c3b1},
+    {"000102030405060708090a0b0c0d0e", 0xf954bd9d934087f3, 0xd17b440059accb51},
+    {"000102030405060708090a0b0c0d0e0f", 0xc64c3a1be5bea00b, 0xa835ecded469b0be},
+    {"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"
+     "202122232425262728292a2b2c2d2e2f303132333435363738393a3b3c3d3e3f",
+     0x1dc1e4ba2acc988e, 0x496576dfa7cfe7f3},
+    {"54686520717569636b2062726f776e20666f78206a756d7073206f76657220746865206c617a7920646f67",
+     0x95bce62aa742131b, 0x7d3dc76f96eadba7},
+};
+
+TEST(StableHasher, MatchesReferenceVectors) {
+  for (const Vector& v : kVectors) {
+    SCOPED_TRACE(v.message_hex);
+    EXPECT_EQ(hash_bytes(from_hex(v.message_hex)), make_hash(v.high, v.low));
+  }
+}
+
+TEST(StableHasher, FinishIsTheSecondHalf) {
+  StableHasher hasher;
+  hasher.write("abc", 3);
+  EXPECT_EQ(hasher.finish(), 0xf62f6f431c20d2cdu);
+  // Finishing does not consume the state.
+  EXPECT_EQ(hasher.finish128(), make_hash(0xf62f6f431c20d2cd, 0x64b4eeb45bb5ba18));
+}
+
+TEST(StableHasher, AnySplitOfTheInputGivesTheSameHash) {
+  std::vector<unsigned char> bytes(64);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7);
+  Hash128 whole = hash_bytes(bytes);
+  for (std::size_t a = 0; a <= bytes.size(); a += 3) {
+    for (std::size_t b = a; b <= bytes.size(); b += 5) {
+      StableHasher hasher;
+      hasher.write(bytes.data(), a);
+      hasher.write(bytes.data() + a, b - a);
+      hasher.write(bytes.data() + b, bytes.size() - b);
+      ASSERT_EQ(hasher.finish128(), whole) << a << " " << b;
+    }
+  }
+  StableHasher split;
+  split.write("ab", 2);
+  split.write("c", 1);
+  EXPECT_EQ(split.finish128(), hash_bytes({'a', 'b', 'c'}));
+}
+
+TEST(StableHasher, FeedingConventions) {
+  // A machine word is its 8 little-endian bytes.
+  StableHasher word;
+  word.write_usize(42);
+  EXPECT_EQ(word.finish128(), hash_bytes({42, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(word.finish128(), make_hash(0xd3e300802a0c3baf, 0x38a9b9d2840b2cbd));
+
+  // A text is its bytes and a 0xFF terminator.
+  EXPECT_EQ(hash128(std::string_view("hello")),
+            make_hash(0x6a4e45bf82c2c7d6, 0x63e88709613557cd));
+  EXPECT_EQ(hash128(std::string("hello")), hash128("hello"));
+  // Terminators keep neighbouring texts apart.
+  EXPECT_NE(hash128(std::pair<std::string, std::string>("ab", "c")),
+            hash128(std::pair<std::string, std::string>("a", "bc")));
+
+  // Integers at their own width, little-endian.
+  EXPECT_EQ(hash128(std::uint16_t{0x0102}), hash_bytes({0x02, 0x01}));
+  EXPECT_EQ(hash128(std::int32_t{-1}), hash_bytes({0xff, 0xff, 0xff, 0xff}));
+  EXPECT_EQ(hash128(true), hash_bytes({1}));
+  EXPECT_EQ(hash128(1.0), hash128(std::uint64_t{0x3ff0000000000000}));
+  EXPECT_NE(hash128(0.0), hash128(-0.0));
+
+  // Enumerations and optionals as a variant index plus fields.
+  enum class Color : std::uint8_t { Red, Green };
+  EXPECT_EQ(hash128(Color::Green), hash128(std::uint64_t{1}));
+  EXPECT_EQ(hash128(std::optional<std::uint8_t>()), hash128(std::uint64_t{0}));
+  EXPECT_EQ(hash128(std::optional<std::uint8_t>(9)), hash_bytes({1, 0, 0, 0, 0, 0, 0, 0, 9}));
+
+  // Sequences lead with their length.
+  std::vector<std::uint8_t> items = {1, 2};
+  EXPECT_EQ(hash128(items), hash_bytes({2, 0, 0, 0, 0, 0, 0, 0, 1, 2}));
+  std::vector<std::string> texts = {"a"};
+  EXPECT_EQ(hash128(texts), hash_bytes({1, 0, 0, 0, 0, 0, 0, 0, 'a', 0xff}));
+}
+
+// A value that counts how often it is hashed.
+struct Counted {
+  int value = 0;
+  static inline std::atomic<int> hashes{0};
+  friend void hash_into(StableHasher& hasher, const Counted& counted) {
+    ++hashes;
+    hash_into(hasher, counted.value);
+  }
+  friend bool operator==(const Counted&, const Counted&) = default;
+};
+
+TEST(LazyHash, ComputesOnceAndAgainAfterMutableAccess) {
+  const Hash128 seven = hash128(Counted{7});
+  const Hash128 eight = hash128(Counted{8});
+  Counted::hashes = 0;
+  LazyHash<Counted> lazy(Counted{7});
+  EXPECT_EQ(lazy.cached_hash(), 0u);
+
+  Hash128 first = hash128(lazy);
+  Hash128 second = hash128(lazy);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(lazy.hash(), seven);
+  EXPECT_EQ(Counted::hashes, 1);
+
+  // Another thread uses the stored hash.
+  std::thread([&] { EXPECT_EQ(lazy.hash(), seven); }).join();
+  EXPECT_EQ(Counted::hashes, 1);
+
+  // Outer hashers see the 16 bytes of the hash, not the value.
+  StableHasher outer;
+  outer.write(&seven, sizeof seven);
+  EXPECT_EQ(hash128(lazy), outer.finish128());
+
+  lazy.get_mut().value = 8;
+  EXPECT_EQ(lazy.cached_hash(), 0u);
+  EXPECT_EQ(lazy.hash(), eight);
+  EXPECT_EQ(Counted::hashes, 2);
+
+  LazyHash<Counted> copy = lazy;
+  EXPECT_EQ(copy.cached_hash(), eight);
+  EXPECT_EQ(copy, lazy);
+  copy.get_mut().value = 9;
+  EXPECT_NE(copy, lazy);
+}
+
+// Readers racing with writers that store and clear the cell must only ever
+// see 0 or one of the whole hashes, never a mix of halves.
+TEST(LazyHash, ConcurrentReadersNeverSeeHalfAHash) {
+  LazyHash<std::uint64_t> lazy(0);
+  Hash128 expected = hash128(std::uint64_t{0});
+  std::atomic<bool> stop{false};
+  std::atomic<bool> torn{false};
+  std::vector<std::thread> threads;
+  // Writers: hash (store) and clear (store 0) over and over.
+  for (int w = 0; w < 2; ++w) {
+    threads.emplace_back([&] {
+      while (!stop.load(std::memory_order_relaxed)) {
+        (void)lazy.hash();
+        (void)lazy.get_mut();
+      }
+    });
+  }
+  for (int r = 0; r < 4; ++r) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200000; ++i) {
+        Hash128 seen = lazy.cached_hash();
+        if (seen != 0 && seen != expected) torn = true;
+      }
+    });
+  }
+  for (std::size_t i = 2; i < threads.size(); ++i) threads[i].join();
+  stop = true;
+  threads[0].join();
+  threads[1].join();
+  EXPECT_FALSE(torn);
+}
+
+TEST(ManuallyHash, FeedsTheGivenHash) {
+  ManuallyHash<std::string> manual("theme", make_hash(1, 2));
+  EXPECT_EQ(manual.hash(), make_hash(1, 2));
+  EXPECT_EQ(*manual, "theme");
+  Hash128 given = make_hash(1, 2);
+  StableHasher expected;
+  expected.write(&given, sizeof given);
+  EXPECT_EQ(hash128(manual), expected.finish128());
+}
+
+}  // namespace
+}  // namespace selvo::utils
