@@ -1,0 +1,328 @@
+#include "selvo/utils/memo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace selvo::utils {
+
+// A small tracked input: named files whose reads are counted.
+struct Files {
+  std::map<std::string, std::string> contents;
+  mutable std::atomic<int> reads{0};
+
+  std::optional<std::string> read(const std::string& name) const {
+    ++reads;
+    auto found = contents.find(name);
+    if (found == contents.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+template <>
+class Tracked<Files> final : public TrackedBase<Files> {
+ public:
+  using TrackedBase::TrackedBase;
+  std::optional<std::string> read(const std::string& name) const {
+    return call(call_id(0, name), [name](const Files& files) { return files.read(name); });
+  }
+};
+
+// A small mutable tracked input: a list of messages, deduplicated.
+struct Log {
+  std::vector<std::string> messages;
+  void warn(const std::string& message) {
+    for (const auto& held : messages) {
+      if (held == message) return;
+    }
+    messages.push_back(message);
+  }
+};
+
+template <>
+class TrackedMut<Log> final : public TrackedMutBase<Log> {
+ public:
+  using TrackedMutBase::TrackedMutBase;
+  void warn(std::string message) const {
+    apply([message = std::move(message)](Log& log) { log.warn(message); });
+  }
+};
+
+namespace {
+
+// Joins texts by appending (g++ 12 warns falsely on some chains of operator+).
+template <class... Parts>
+std::string cat(const Parts&... parts) {
+  std::string out;
+  (out.append(std::string_view(parts)), ...);
+  return out;
+}
+
+using FilesView = Tracked<Files>;
+using LogView = TrackedMut<Log>;
+
+// Concatenates the named files, warning about each missing one. Every test
+// gets a fresh cache so that runs are counted from zero.
+struct Concat {
+  MemoCache<std::string, FilesView, LogView> cache;
+  std::atomic<int> runs{0};
+
+  std::string operator()(const std::vector<std::string>& names, FilesView files, LogView log) {
+    return cache.call(
+        memo_key(names),
+        [&](FilesView files, LogView log) {
+          ++runs;
+          std::string out;
+          for (const auto& name : names) {
+            if (auto text = files.read(name)) {
+              out += *text;
+            } else {
+              log.warn(cat("missing ", name));
+            }
+          }
+          return out;
+        },
+        files, log);
+  }
+};
+
+TEST(Memo, RunsOnceForEqualArgumentsAndUnchangedReads) {
+  Files files{{{"a", "1"}, {"b", "2"}}};
+  Concat concat;
+  Log log;
+  EXPECT_EQ(concat({"a", "b"}, FilesView(files), LogView(log)), "12");
+  EXPECT_EQ(concat({"a", "b"}, FilesView(files), LogView(log)), "12");
+  EXPECT_EQ(concat.runs, 1);
+  EXPECT_EQ(concat({"b", "a"}, FilesView(files), LogView(log)), "21");
+  EXPECT_EQ(concat.runs, 2);
+}
+
+TEST(Memo, ValidatesAgainstAnotherValueWithEqualAnswers) {
+  Files first{{{"a", "1"}, {"unread", "x"}}};
+  Files second{{{"a", "1"}, {"unread", "y"}}};
+  Concat concat;
+  Log log;
+  EXPECT_EQ(concat({"a"}, FilesView(first), LogView(log)), "1");
+  // Only the answers to the recorded reads matter, not the rest of the input.
+  EXPECT_EQ(concat({"a"}, FilesView(second), LogView(log)), "1");
+  EXPECT_EQ(concat.runs, 1);
+}
+
+TEST(Memo, ChangedAnswerForcesRecompute) {
+  Files files{{{"a", "1"}}};
+  Concat concat;
+  Log log;
+  EXPECT_EQ(concat({"a"}, FilesView(files), LogView(log)), "1");
+  files.contents["a"] = "changed";
+  EXPECT_EQ(concat({"a"}, FilesView(files), LogView(log)), "changed");
+  EXPECT_EQ(concat.runs, 2);
+  // Both states stay cached: going back reuses the first result.
+  files.contents["a"] = "1";
+  EXPECT_EQ(concat({"a"}, FilesView(files), LogView(log)), "1");
+  EXPECT_EQ(concat.runs, 2);
+  // A file that appears where a read found none also counts as a change.
+  EXPECT_EQ(concat({"a", "b"}, FilesView(files), LogView(log)), "1");
+  files.contents["b"] = "2";
+  EXPECT_EQ(concat({"a", "b"}, FilesView(files), LogView(log)), "12");
+  EXPECT_EQ(concat.runs, 4);
+}
+
+TEST(Memo, ChangesAreReplayedInOrderIntoTheSecondCaller) {
+  Files files;
+  Concat concat;
+  Log first;
+  Log second{{"missing y"}};
+  EXPECT_EQ(concat({"x", "y", "z", "x"}, FilesView(files), LogView(first)), "");
+  EXPECT_EQ(first.messages, (std::vector<std::string>{"missing x", "missing y", "missing z"}));
+  EXPECT_EQ(concat({"x", "y", "z", "x"}, FilesView(files), LogView(second)), "");
+  EXPECT_EQ(concat.runs, 1);
+  // The replay goes through the log's own rule, so its deduplication holds.
+  EXPECT_EQ(second.messages, (std::vector<std::string>{"missing y", "missing x", "missing z"}));
+}
+
+// An outer memoised function over the inner one: reads and changes made by
+// the inner call belong to the outer call too.
+struct Outer {
+  MemoCache<std::string, FilesView, LogView> cache;
+  Concat inner;
+  std::atomic<int> runs{0};
+
+  std::string operator()(const std::string& name, FilesView files, LogView log) {
+    return cache.call(
+        memo_key(name),
+        [&](FilesView files, LogView log) {
+          ++runs;
+          log.warn("outer before");
+          std::string out = cat("[", inner({name, "missing"}, files, log), "]");
+          log.warn("outer after");
+          return out;
+        },
+        files, log);
+  }
+};
+
+TEST(Memo, NestedCallsHandTheirReadsAndChangesToTheCaller) {
+  Files files{{{"a", "1"}}};
+  Outer outer;
+  Log first;
+  EXPECT_EQ(outer("a", FilesView(files), LogView(first)), "[1]");
+  const std::vector<std::string> expected{"outer before", "missing missing", "outer after"};
+  EXPECT_EQ(first.messages, expected);
+
+  Log second;
+  EXPECT_EQ(outer("a", FilesView(files), LogView(second)), "[1]");
+  EXPECT_EQ(second.messages, expected);
+  EXPECT_EQ(outer.runs, 1);
+  EXPECT_EQ(outer.inner.runs, 1);
+
+  // The read was made by the inner call; changing its answer still
+  // invalidates the outer result.
+  files.contents["a"] = "2";
+  Log third;
+  EXPECT_EQ(outer("a", FilesView(files), LogView(third)), "[2]");
+  EXPECT_EQ(third.messages, expected);
+  EXPECT_EQ(outer.runs, 2);
+  EXPECT_EQ(outer.inner.runs, 2);
+
+  // An outer miss whose inner call hits still collects the inner record.
+  Outer fresh_outer;
+  Concat& shared_inner = fresh_outer.inner;
+  Log warm;
+  shared_inner({"a", "missing"}, FilesView(files), LogView(warm));
+  Log fourth;
+  EXPECT_EQ(fresh_outer("a", FilesView(files), LogView(fourth)), "[2]");
+  EXPECT_EQ(fourth.messages, expected);
+  EXPECT_EQ(shared_inner.runs, 1);
+  files.contents["a"] = "3";
+  Log fifth;
+  EXPECT_EQ(fresh_outer("a", FilesView(files), LogView(fifth)), "[3]");
+  EXPECT_EQ(fresh_outer.runs, 2);
+}
+
+TEST(Memo, CallsWithoutConstraintRecordNothing) {
+  Files files{{{"a", "1"}}};
+  FilesView untracked(files);
+  EXPECT_FALSE(untracked.is_tracking());
+  EXPECT_EQ(untracked.read("a"), "1");
+
+  Constraint<Files> constraint;
+  FilesView tracked(files, &constraint);
+  EXPECT_TRUE(tracked.is_tracking());
+  tracked.read("a");
+  tracked.read("a");
+  tracked.read("b");
+  EXPECT_EQ(constraint.size(), 2u);  // an equal call is recorded once
+
+  Files same{{{"a", "1"}}};
+  Files other{{{"a", "1"}, {"b", "now here"}}};
+  EXPECT_TRUE(constraint.validate(same));
+  EXPECT_FALSE(constraint.validate(other));
+}
+
+TEST(Memo, CallIdentitiesFollowOperationAndArguments) {
+  EXPECT_EQ(call_id(3, std::uint64_t{7}), call_id(3, std::uint64_t{7}));
+  EXPECT_NE(call_id(3, std::uint64_t{7}), call_id(4, std::uint64_t{7}));
+  EXPECT_NE(call_id(3, std::uint64_t{7}), call_id(3, std::uint64_t{8}));
+  EXPECT_NE(call_id(3, std::optional<std::uint64_t>{}),
+            call_id(3, std::optional<std::uint64_t>{0}));
+}
+
+TEST(Memo, EvictDropsResultsUnusedForTheGivenRounds) {
+  Files files{{{"a", "1"}, {"b", "2"}}};
+  Concat concat;
+  Log log;
+  auto run = [&](const std::string& name) { concat({name}, FilesView(files), LogView(log)); };
+  run("a");
+  run("b");
+  EXPECT_EQ(concat.cache.size(), 2u);
+
+  evict(2);  // end of round 1: both used in it
+  run("a");
+  evict(2);  // end of round 2: b unused in one round, kept
+  EXPECT_EQ(concat.cache.size(), 2u);
+  run("a");
+  evict(2);  // end of round 3: b unused in the last two rounds, dropped
+  EXPECT_EQ(concat.cache.size(), 1u);
+
+  int runs = concat.runs;
+  run("a");
+  EXPECT_EQ(concat.runs, runs);  // a survived
+  run("b");
+  EXPECT_EQ(concat.runs, runs + 1);  // b is computed again
+
+  evict(0);
+  EXPECT_EQ(concat.cache.size(), 0u);
+}
+
+TEST(Memo, RecursiveCallsIntoTheSameCache) {
+  Files files{{{"n", "25"}}};
+  MemoCache<std::uint64_t, FilesView> cache;
+  std::atomic<int> runs{0};
+  std::function<std::uint64_t(std::uint64_t, FilesView)> fib = [&](std::uint64_t n,
+                                                                    FilesView files) {
+    return cache.call(
+        memo_key(n),
+        [&](FilesView files) -> std::uint64_t {
+          ++runs;
+          files.read("n");
+          return n < 2 ? n : fib(n - 1, files) + fib(n - 2, files);
+        },
+        files);
+  };
+  EXPECT_EQ(fib(40, FilesView(files)), 102334155u);
+  EXPECT_EQ(runs, 41);
+}
+
+TEST(Memo, FailuresAreNotCached) {
+  Files files;
+  MemoCache<int, FilesView> cache;
+  int runs = 0;
+  auto body = [&](FilesView) -> int {
+    if (++runs == 1) throw std::runtime_error("fault");
+    return 5;
+  };
+  EXPECT_THROW(cache.call(1, body, FilesView(files)), std::runtime_error);
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(cache.call(1, body, FilesView(files)), 5);
+  EXPECT_EQ(cache.call(1, body, FilesView(files)), 5);
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(Memo, ConcurrentCallersShareOneCache) {
+  Files files;
+  for (int i = 0; i < 16; ++i) files.contents[cat("f", std::to_string(i))] = std::to_string(i);
+  Outer outer;
+  constexpr int kThreads = 8;
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200; ++round) {
+        int i = (round * 7 + t) % 16;
+        Log log;
+        Constraint<Files> constraint;  // as if inside another memoised call
+        std::string out = outer(cat("f", std::to_string(i)), FilesView(files, &constraint),
+                                LogView(log));
+        const std::vector<std::string> expected{"outer before", "missing missing",
+                                                "outer after"};
+        if (out != cat("[", std::to_string(i), "]") || log.messages != expected ||
+            constraint.size() != 2) {
+          ++wrong;
+        }
+        if (round % 50 == 0) evict(1);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace selvo::utils
