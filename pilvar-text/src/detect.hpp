@@ -1,0 +1,25 @@
+#pragma once
+// Character-set detection for bytes that are not UTF-8.
+
+#include <string_view>
+
+#include "encoding_standard.hpp"
+
+namespace pilvar::text::detail {
+
+// The bytes looked at by detection and the text sniffer.
+inline constexpr std::size_t kDetectSample = 65536;
+
+// Guesses the encoding of `bytes` from their first 64 KiB. Never answers
+// UTF-8, UTF-16 or replacement.
+const EncodingSpec& detect(std::string_view bytes);
+
+// What a windows-1252 guess becomes: macintosh when a sample with bytes in
+// 0x80-0x9F reads better as such, ISO-8859-15 on a clue of its own
+// letters or the euro sign, otherwise windows-1252.
+const EncodingSpec& refine_windows_1252(std::string_view sample);
+
+// The plausibility score of a sample for a single-byte encoding.
+int score_sample(const EncodingSpec& encoding, std::string_view sample);
+
+}  // namespace pilvar::text::detail

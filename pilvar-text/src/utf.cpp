@@ -1,0 +1,189 @@
+#include "utf.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pilvar::text::detail {
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The allowed range of the second byte after a lead byte; later bytes are
+// always 0x80-0xBF.
+struct LeadInfo {
+  int length;  // 0: not a lead byte
+  std::uint8_t lo, hi;
+};
+
+LeadInfo lead_info(std::uint8_t b) {
+  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
+  if (b == 0xE0) return {3, 0xA0, 0xBF};
+  if (b == 0xED) return {3, 0x80, 0x9F};
+  if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
+  if (b == 0xF0) return {4, 0x90, 0xBF};
+  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
+  if (b == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
+}  // namespace
+
+Utf8Check check_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & kHighBits) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const std::uint8_t b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const LeadInfo lead = lead_info(b);
+    if (lead.length == 0) return {false, false};
+    std::size_t k = 1;
+    for (; k < static_cast<std::size_t>(lead.length); ++k) {
+      if (i + k >= n) return {false, true};  // cut off by the end
+      const std::uint8_t c = p[i + k];
+      const bool ok = k == 1 ? (c >= lead.lo && c <= lead.hi) : (c >= 0x80 && c <= 0xBF);
+      if (!ok) return {false, false};
+    }
+    i += k;
+  }
+  return {};
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string unify_line_endings(std::string text) {
+  const std::size_t first = text.find('\r');
+  if (first == std::string::npos) return text;
+  std::size_t out = first;
+  for (std::size_t i = first; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      text[out++] = '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      text[out++] = c;
+    }
+  }
+  text.resize(out);
+  return text;
+}
+
+namespace {
+
+// Length of the removable control character at i, or 0. Works on valid
+// UTF-8, where C2 80..C2 9F is exactly U+0080..U+009F.
+inline std::size_t control_at(const std::string& s, std::size_t i) {
+  const auto b = static_cast<std::uint8_t>(s[i]);
+  if (b < 0x20) return (b == '\t' || b == '\n' || b == '\f' || b == '\r') ? 0 : 1;
+  if (b == 0x7F) return 1;
+  if (b == 0xC2 && i + 1 < s.size()) {
+    const auto c = static_cast<std::uint8_t>(s[i + 1]);
+    if (c >= 0x80 && c <= 0x9F) return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Cleaned remove_controls(std::string text) {
+  std::size_t i = 0;
+  while (i < text.size() && control_at(text, i) == 0) ++i;
+  if (i == text.size()) return {std::move(text), 0};
+  std::uint64_t removed = 0;
+  std::size_t out = i;
+  while (i < text.size()) {
+    const std::size_t len = control_at(text, i);
+    if (len != 0) {
+      ++removed;
+      i += len;
+    } else {
+      text[out++] = text[i++];
+    }
+  }
+  text.resize(out);
+  return {std::move(text), removed};
+}
+
+bool is_plausible(std::string_view utf8) {
+  std::uint64_t chars = 0;
+  std::uint64_t controls = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(utf8[i]);
+    if (b == 0) return false;
+    if ((b & 0xC0) != 0x80) ++chars;
+    if (b < 0x20) {
+      if (b != '\t' && b != '\n' && b != '\f' && b != '\r') ++controls;
+    } else if (b == 0x7F) {
+      ++controls;
+    } else if (b == 0xC2 && i + 1 < utf8.size()) {
+      const auto c = static_cast<std::uint8_t>(utf8[i + 1]);
+      if (c >= 0x80 && c <= 0x9F) ++controls;
+    }
+  }
+  return controls * 100 < std::max<std::uint64_t>(chars, 1);
+}
+
+std::uint64_t count_occurrences(std::string_view haystack, std::string_view needle) {
+  std::uint64_t count = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string_view::npos;
+       at = haystack.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+Utf32Decoded decode_utf32(std::string_view bytes, bool big_endian) {
+  Utf32Decoded out;
+  const std::size_t skip = std::min<std::size_t>(bytes.size(), 4);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + skip;
+  const std::size_t n = bytes.size() - skip;
+  out.text.reserve(n);
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::uint32_t unit =
+        big_endian ? (std::uint32_t{p[i]} << 24) | (std::uint32_t{p[i + 1]} << 16) |
+                         (std::uint32_t{p[i + 2]} << 8) | p[i + 3]
+                   : (std::uint32_t{p[i + 3]} << 24) | (std::uint32_t{p[i + 2]} << 16) |
+                         (std::uint32_t{p[i + 1]} << 8) | p[i];
+    if ((unit >= 0xD800 && unit <= 0xDFFF) || unit > 0x10FFFF) {
+      append_utf8(out.text, 0xFFFD);
+      ++out.replaced;
+    } else {
+      append_utf8(out.text, static_cast<char32_t>(unit));
+    }
+  }
+  if (i < n) {
+    append_utf8(out.text, 0xFFFD);
+    ++out.replaced;
+  }
+  return out;
+}
+
+}  // namespace pilvar::text::detail

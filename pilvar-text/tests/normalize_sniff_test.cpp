@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pilvar/text/normalize.hpp"
+#include "pilvar/text/sniff.hpp"
+
+namespace pilvar::text {
+namespace {
+
+using namespace std::string_literals;
+using sniff::looks_like_text;
+
+TEST(Normalize, DropsMarkUnifiesLinesAndCleans) {
+  const Normalized n = normalize("\xEF\xBB\xBF" "a\r\nb\x01\rc\xEF\xBB\xBF");
+  EXPECT_EQ(n.text, "a\nb\nc\xEF\xBB\xBF");  // only a leading mark goes
+  EXPECT_EQ(n.removed, 1u);
+  const Normalized clean = normalize("plain\ttext\f\n");
+  EXPECT_EQ(clean.text, "plain\ttext\f\n");
+  EXPECT_EQ(clean.removed, 0u);
+}
+
+struct SniffCase {
+  const char* name;
+  std::string bytes;
+  bool text;
+};
+
+class Sniff : public testing::TestWithParam<SniffCase> {};
+
+TEST_P(Sniff, Judges) { EXPECT_EQ(looks_like_text(GetParam().bytes), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Sniff,
+    testing::Values(
+        SniffCase{"empty", "", true},
+        SniffCase{"ascii", "hello world\n", true},
+        SniffCase{"zero_byte", "hello\0world"s, false},
+        SniffCase{"png_header", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, false},
+        // One control in 100 characters is too many; one in 101 is not.
+        SniffCase{"control_1_in_100", std::string(99, 'a') + "\x01", false},
+        SniffCase{"control_1_in_101", std::string(100, 'a') + "\x01", true},
+        SniffCase{"utf32le", "\xFF\xFE\0\0h\0\0\0i\0\0\0"s, true},
+        SniffCase{"utf32_surrogate", "\xFF\xFE\0\0\0\xD8\0\0"s, false},
+        SniffCase{"utf16le_mark", "\xFF\xFE" "h\0i\0"s, true},
+        SniffCase{"utf16le_lone_surrogate", "\xFF\xFE" "h\0\0\xDC"s, false},
+        SniffCase{"utf8_mark_bad_tail", "\xEF\xBB\xBF" "ok\xFF", false},
+        SniffCase{"windows1252", "caf\xE9 cr\xE8me br\xFBl\xE9" "e", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Sniff, CutUtf8AtTheSampleEndIsText) {
+  // 100 KiB of UTF-8 whose 65,536th byte is inside a three-byte character.
+  std::string bytes(65534, 'a');
+  while (bytes.size() < 100 * 1024) bytes += "\xE2\x82\xAC";
+  ASSERT_EQ(static_cast<unsigned char>(bytes[65535]), 0x82);
+  EXPECT_TRUE(looks_like_text(bytes));
+}
+
+TEST(Sniff, OnlyTheFirst64KiBCount) {
+  std::string bytes(65536, 'a');
+  EXPECT_TRUE(looks_like_text(bytes + "\0\0\0\0"s));
+  bytes[65535] = '\0';
+  EXPECT_FALSE(looks_like_text(bytes + "tail"));
+}
+
+TEST(Sniff, CutUtf16SplitsAPairAtTheSampleEnd) {
+  // A UTF-16LE mark, then text and a surrogate pair straddling byte 65,536.
+  std::string bytes = "\xFF\xFE";
+  while (bytes.size() < 65532) bytes += "a\0"s;
+  bytes += "\x3D\xD8\x00\xDE"s;  // U+1F600 at bytes 65532..65535
+  bytes.erase(65534, 0);
+  bytes.insert(65532, "b\0"s);   // the pair now spans 65534..65537
+  bytes += std::string(4000, 'c');
+  EXPECT_TRUE(looks_like_text(bytes));
+}
+
+}  // namespace
+}  // namespace pilvar::text
