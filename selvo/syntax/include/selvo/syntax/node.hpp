@@ -1,0 +1,300 @@
+#pragma once
+// The lossless concrete syntax tree. The texts of its leaves and error nodes,
+// in order, are exactly the parsed text. A SyntaxNode is a small value: its
+// kind, its span and a payload (a leaf's text, or a shared pointer to an
+// inner, error or warning payload). Cloning a tree shares the payloads; a
+// change copies only the payloads on its path that are shared.
+//
+// LinkedNode sees a node from inside its tree (parent, index, byte offset)
+// for navigation. It points into the tree, which must outlive it.
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "selvo/syntax/file_id.hpp"
+#include "selvo/syntax/kind.hpp"
+#include "selvo/syntax/span.hpp"
+#include "selvo/utils/arc.hpp"
+#include "selvo/utils/expected.hpp"
+#include "selvo/utils/shared_string.hpp"
+
+namespace selvo::syntax {
+
+// A byte range relative to the start of the node it belongs to, end > start;
+// an end of 0 means absent.
+struct SubRange {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+
+  bool present() const { return end != 0; }
+  // The packed range word (end low, start high), 0 when absent.
+  std::uint64_t word() const { return pack_range(start, end); }
+  friend bool operator==(const SubRange&, const SubRange&) = default;
+};
+
+struct Hint {
+  utils::SharedString text;
+  SubRange range;
+};
+
+// Numbering failed: an interval could not give every node its own number.
+struct Unnumberable {
+  friend bool operator==(const Unnumberable&, const Unnumberable&) = default;
+};
+std::ostream& operator<<(std::ostream& out, Unnumberable);
+
+// Maps positions in a text derived from a source back to that source: a
+// position x covered by the pair (p, q) maps to x - p + q.
+struct SpanMapper {
+  std::size_t len = 0;                                   // length of the derived text
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;  // sorted by derived position
+};
+
+enum class Severity : std::uint8_t { Error, Warning };
+
+struct DiagnosticHint {
+  utils::SharedString text;
+  Span span;
+  std::uint64_t range = 0;
+};
+
+// An error or warning that a tree reports before evaluation.
+struct SyntaxDiagnostic {
+  Severity severity = Severity::Error;
+  Span span;
+  std::uint64_t range = 0;  // packed sub-range, 0 when absent
+  utils::SharedString message;
+  std::vector<DiagnosticHint> hints;
+};
+
+struct InnerNode;
+struct ErrorNode;
+struct WarningWrapper;
+
+class SyntaxNode final {
+ public:
+  enum class Tag : std::uint8_t { Leaf, Inner, Error, Warning };
+
+  // An empty `End` leaf.
+  SyntaxNode();
+  // A leaf token.
+  static SyntaxNode leaf(SyntaxKind kind, utils::SharedString text);
+  // An inner node over its children (detached span, upper 0).
+  static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
+  // An error node covering `text`, without hints.
+  static SyntaxNode error(utils::SharedString message, utils::SharedString text);
+
+  SyntaxNode(const SyntaxNode&);
+  SyntaxNode(SyntaxNode&&) noexcept;
+  SyntaxNode& operator=(const SyntaxNode&);
+  SyntaxNode& operator=(SyntaxNode&&) noexcept;
+  ~SyntaxNode();
+
+  Tag tag() const { return static_cast<Tag>(payload_.index()); }
+  SyntaxKind kind() const { return kind_; }
+  Span span() const { return span_; }
+  // Byte length of the text the node covers.
+  std::size_t len() const;
+  // A leaf's text, an error's covered text, empty for inner nodes.
+  const utils::SharedString& text() const;
+  // All leaf and error texts below, in order.
+  std::string full_text() const;
+  // Empty unless inner.
+  std::span<const SyntaxNode> children() const;
+  bool erroneous() const;
+  bool warned() const;
+  std::size_t descendants() const;
+  // The exclusive upper end of the numbers given to this subtree; 0 unless inner.
+  std::uint64_t upper() const;
+
+  // Looks through warnings.
+  bool is_leaf() const { return unwrapped().tag() == Tag::Leaf; }
+  bool is_inner() const { return unwrapped().tag() == Tag::Inner; }
+  bool is_error() const { return unwrapped().tag() == Tag::Error; }
+  // The innermost node below all warning wrappers (this node if none).
+  const SyntaxNode& unwrapped() const;
+  // The error message, for an error node (through warnings); empty otherwise.
+  std::string_view error_message() const;
+  // The warning message of the outermost wrapper; empty when not a warning.
+  std::string_view warning_message() const;
+  // Hints of the outermost warning, or of the error node; empty otherwise.
+  std::span<const Hint> hints() const;
+
+  // Turns the node into an error over its full text (detached span). An
+  // error node is left alone and the message dropped.
+  void convert_to_error(utils::SharedString message);
+  // Sets the kind (of every wrapper level too). An error node cannot change
+  // kind (internal fault).
+  void convert_to_kind(SyntaxKind kind);
+  // "expected {what}, found {kind name}", with a hint for keywords used as
+  // identifiers or patterns.
+  void expected(std::string_view what);
+  // "unexpected {kind name}".
+  void unexpected();
+  // Appends a hint to an error node or to the outermost warning; any other
+  // node is an internal fault.
+  void hint(utils::SharedString text);
+  void hint_with_range(std::size_t start, std::size_t end, utils::SharedString text);
+  // Wraps the node in a warning; kind and span stay.
+  void warn(utils::SharedString message);
+  void warn_with_range(std::size_t start, std::size_t end, utils::SharedString message);
+
+  // Gives every node of the tree a span number in [start, end) of file `id`:
+  // a parent's number lies below its whole subtree, and later siblings'
+  // subtrees hold larger numbers.
+  utils::Expected<void, Unnumberable> numberize(FileId id, std::uint64_t start, std::uint64_t end);
+  // Gives every node `span` and clears sub-ranges, for text evaluated at one place.
+  void synthesize(Span span);
+  // Gives every node a range span in file `id` through the mapper.
+  utils::Expected<void, std::string> synthesize_mapped(FileId id, const SpanMapper& mapper);
+  // Collects errors and warnings, skipping subtrees that have neither.
+  void diagnostics(std::vector<SyntaxDiagnostic>& errors, std::vector<SyntaxDiagnostic>& warnings) const;
+
+  // Sets the span of this node value alone (children keep theirs).
+  void set_span(Span span) { span_ = span; }
+
+ private:
+  using Payload = std::variant<utils::SharedString, utils::Arc<InnerNode>, utils::Arc<ErrorNode>,
+                               utils::Arc<WarningWrapper>>;
+
+  SyntaxNode(SyntaxKind kind, Payload payload);
+  SyntaxNode& unwrapped_mut();
+  InnerNode* inner_mut();
+  void check_sub_range(std::size_t start, std::size_t end) const;
+  utils::Expected<void, Unnumberable> numberize_inner(FileId id, std::uint64_t start, std::uint64_t end);
+  void synthesize_mapped_at(FileId id, const SpanMapper& mapper, std::size_t offset);
+  void collect(Span span, std::vector<SyntaxDiagnostic>& errors, std::vector<SyntaxDiagnostic>& warnings) const;
+
+  Payload payload_;
+  SyntaxKind kind_ = SyntaxKind::End;
+  Span span_;
+};
+
+struct InnerNode {
+  std::vector<SyntaxNode> children;
+  std::size_t len = 0;
+  std::size_t descendants = 1;
+  std::uint64_t upper = 0;
+  bool erroneous = false;
+  bool warned = false;
+};
+
+struct ErrorNode {
+  std::vector<Hint> hints;
+  utils::SharedString text;
+  utils::SharedString message;
+};
+
+struct WarningWrapper {
+  SyntaxNode node;  // the wrapped node; its span is unused
+  std::vector<Hint> hints;
+  SubRange range;
+  utils::SharedString message;
+};
+
+inline SyntaxNode::SyntaxNode(const SyntaxNode&) = default;
+inline SyntaxNode::SyntaxNode(SyntaxNode&&) noexcept = default;
+inline SyntaxNode& SyntaxNode::operator=(const SyntaxNode&) = default;
+inline SyntaxNode& SyntaxNode::operator=(SyntaxNode&&) noexcept = default;
+inline SyntaxNode::~SyntaxNode() = default;
+
+// A compact debug form: kind, then the text of a leaf or error, or the
+// children of an inner node.
+std::ostream& operator<<(std::ostream& out, const SyntaxNode& node);
+
+class LinkedChildren;
+
+class LinkedNode final {
+ public:
+  // The root: no parent, index 0, offset 0.
+  explicit LinkedNode(const SyntaxNode& root) : node_(&root) {}
+
+  const SyntaxNode& get() const { return *node_; }
+  const SyntaxNode* operator->() const { return node_; }
+  SyntaxKind kind() const { return node_->kind(); }
+  const LinkedNode* parent() const { return parent_.get(); }
+  std::size_t index() const { return index_; }
+  std::size_t offset() const { return offset_; }
+  ByteRange range() const { return {offset_, offset_ + node_->len()}; }
+
+  LinkedChildren children() const;
+  // Neighbours that are not trivia.
+  std::optional<LinkedNode> next_sibling() const;
+  std::optional<LinkedNode> prev_sibling() const;
+  std::optional<SyntaxKind> next_sibling_kind() const;
+  std::optional<LinkedNode> leftmost_leaf() const;
+  std::optional<LinkedNode> rightmost_leaf() const;
+  std::optional<LinkedNode> next_leaf() const;
+  std::optional<LinkedNode> prev_leaf() const;
+
+  // The node whose span number is the span's number.
+  std::optional<LinkedNode> find(Span span) const;
+  // The node covering exactly this byte range.
+  std::optional<LinkedNode> find_range(ByteRange range) const;
+
+ private:
+  friend class LinkedChildren;
+  LinkedNode(const SyntaxNode& node, std::shared_ptr<const LinkedNode> parent, std::size_t index,
+             std::size_t offset)
+      : node_(&node), parent_(std::move(parent)), index_(index), offset_(offset) {}
+
+  const SyntaxNode* node_;
+  std::shared_ptr<const LinkedNode> parent_;
+  std::size_t index_ = 0;
+  std::size_t offset_ = 0;
+};
+
+// The children of a linked node, from the front or from the back.
+class LinkedChildren final {
+ public:
+  std::optional<LinkedNode> next();
+  std::optional<LinkedNode> next_back();
+  std::size_t size() const { return back_ - front_; }
+
+  class iterator {
+   public:
+    using value_type = LinkedNode;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    explicit iterator(LinkedChildren* owner) : owner_(owner) { advance(); }
+    const LinkedNode& operator*() const { return *current_; }
+    const LinkedNode* operator->() const { return &*current_; }
+    iterator& operator++() {
+      advance();
+      return *this;
+    }
+    void operator++(int) { advance(); }
+    friend bool operator==(const iterator& a, const iterator& b) {
+      return a.current_.has_value() == b.current_.has_value();
+    }
+
+   private:
+    void advance() { current_ = owner_->next(); }
+    LinkedChildren* owner_ = nullptr;
+    std::optional<LinkedNode> current_;
+  };
+  iterator begin() { return iterator(this); }
+  iterator end() { return iterator(); }
+
+ private:
+  friend class LinkedNode;
+  LinkedChildren(std::shared_ptr<const LinkedNode> parent);
+
+  std::shared_ptr<const LinkedNode> parent_;
+  std::span<const SyntaxNode> nodes_;
+  std::size_t front_ = 0;
+  std::size_t back_ = 0;
+  std::size_t front_offset_ = 0;
+  std::size_t back_offset_ = 0;
+};
+
+}  // namespace selvo::syntax

@@ -1,0 +1,585 @@
+#include "selvo/syntax/node.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+#include <ostream>
+
+#include "debug_text.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::syntax {
+namespace {
+
+using Tag = SyntaxNode::Tag;
+
+const utils::SharedString& empty_text() {
+  static const utils::SharedString empty;
+  return empty;
+}
+
+std::uint32_t clamp32(std::size_t value) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(value, std::numeric_limits<std::uint32_t>::max()));
+}
+
+Span number_span(FileId id, std::uint64_t number) {
+  return Span::from_raw((std::uint64_t{id.raw()} << 48) | (number & Span::payload_mask));
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, Unnumberable) { return out << "Unnumberable"; }
+
+// ---- Construction and queries ----------------------------------------------
+
+SyntaxNode::SyntaxNode() : payload_(utils::SharedString()), kind_(SyntaxKind::End) {}
+
+SyntaxNode::SyntaxNode(SyntaxKind kind, Payload payload) : payload_(std::move(payload)), kind_(kind) {}
+
+SyntaxNode SyntaxNode::leaf(SyntaxKind kind, utils::SharedString text) {
+  return SyntaxNode(kind, Payload(std::in_place_index<0>, std::move(text)));
+}
+
+SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) {
+  InnerNode node;
+  for (const SyntaxNode& child : children) {
+    node.len += child.len();
+    node.descendants += child.descendants();
+    node.erroneous = node.erroneous || child.erroneous();
+    node.warned = node.warned || child.warned();
+  }
+  node.children = std::move(children);
+  return SyntaxNode(kind, Payload(std::in_place_index<1>, utils::make_arc<InnerNode>(std::move(node))));
+}
+
+SyntaxNode SyntaxNode::error(utils::SharedString message, utils::SharedString text) {
+  return SyntaxNode(SyntaxKind::Error,
+                    Payload(std::in_place_index<2>,
+                            utils::make_arc<ErrorNode>(ErrorNode{{}, std::move(text), std::move(message)})));
+}
+
+const SyntaxNode& SyntaxNode::unwrapped() const {
+  const SyntaxNode* node = this;
+  while (node->tag() == Tag::Warning) node = &std::get<3>(node->payload_)->node;
+  return *node;
+}
+
+SyntaxNode& SyntaxNode::unwrapped_mut() {
+  SyntaxNode* node = this;
+  while (node->tag() == Tag::Warning) node = &std::get<3>(node->payload_).make_mut().node;
+  return *node;
+}
+
+InnerNode* SyntaxNode::inner_mut() {
+  SyntaxNode& node = unwrapped_mut();
+  if (node.tag() != Tag::Inner) return nullptr;
+  return &std::get<1>(node.payload_).make_mut();
+}
+
+std::size_t SyntaxNode::len() const {
+  const SyntaxNode& node = unwrapped();
+  switch (node.tag()) {
+    case Tag::Leaf:
+      return std::get<0>(node.payload_).size();
+    case Tag::Inner:
+      return std::get<1>(node.payload_)->len;
+    default:
+      return std::get<2>(node.payload_)->text.size();
+  }
+}
+
+const utils::SharedString& SyntaxNode::text() const {
+  const SyntaxNode& node = unwrapped();
+  switch (node.tag()) {
+    case Tag::Leaf:
+      return std::get<0>(node.payload_);
+    case Tag::Error:
+      return std::get<2>(node.payload_)->text;
+    default:
+      return empty_text();
+  }
+}
+
+std::string SyntaxNode::full_text() const {
+  std::string out;
+  out.reserve(len());
+  auto visit = [&out](const SyntaxNode& node, auto& self) -> void {
+    if (node.is_inner()) {
+      for (const SyntaxNode& child : node.children()) self(child, self);
+    } else {
+      out += node.text().view();
+    }
+  };
+  visit(*this, visit);
+  return out;
+}
+
+std::span<const SyntaxNode> SyntaxNode::children() const {
+  const SyntaxNode& node = unwrapped();
+  if (node.tag() != Tag::Inner) return {};
+  return std::get<1>(node.payload_)->children;
+}
+
+bool SyntaxNode::erroneous() const {
+  const SyntaxNode& node = unwrapped();
+  switch (node.tag()) {
+    case Tag::Inner:
+      return std::get<1>(node.payload_)->erroneous;
+    case Tag::Error:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SyntaxNode::warned() const {
+  if (tag() == Tag::Warning) return true;
+  return tag() == Tag::Inner && std::get<1>(payload_)->warned;
+}
+
+std::size_t SyntaxNode::descendants() const {
+  const SyntaxNode& node = unwrapped();
+  return node.tag() == Tag::Inner ? std::get<1>(node.payload_)->descendants : 1;
+}
+
+std::uint64_t SyntaxNode::upper() const {
+  const SyntaxNode& node = unwrapped();
+  return node.tag() == Tag::Inner ? std::get<1>(node.payload_)->upper : 0;
+}
+
+std::string_view SyntaxNode::error_message() const {
+  const SyntaxNode& node = unwrapped();
+  return node.tag() == Tag::Error ? std::get<2>(node.payload_)->message.view() : std::string_view{};
+}
+
+std::string_view SyntaxNode::warning_message() const {
+  return tag() == Tag::Warning ? std::get<3>(payload_)->message.view() : std::string_view{};
+}
+
+std::span<const Hint> SyntaxNode::hints() const {
+  if (tag() == Tag::Warning) return std::get<3>(payload_)->hints;
+  if (tag() == Tag::Error) return std::get<2>(payload_)->hints;
+  return {};
+}
+
+// ---- Changes ------------------------------------------------------------------
+
+void SyntaxNode::convert_to_error(utils::SharedString message) {
+  if (kind_ == SyntaxKind::Error) return;
+  utils::SharedString text(full_text());
+  *this = error(std::move(message), std::move(text));
+}
+
+void SyntaxNode::convert_to_kind(SyntaxKind kind) {
+  if (is_error()) utils::fault("cannot convert an error to a different kind");
+  SyntaxNode* node = this;
+  for (;;) {
+    node->kind_ = kind;
+    if (node->tag() != Tag::Warning) break;
+    node = &std::get<3>(node->payload_).make_mut().node;
+  }
+}
+
+void SyntaxNode::expected(std::string_view what) {
+  SyntaxKind kind = kind_;
+  utils::SharedString text = this->text();
+  convert_to_error(utils::SharedString(fmt::format("expected {}, found {}", what, name(kind))));
+  if (is_keyword(kind) && (what == "identifier" || what == "pattern")) {
+    hint(utils::SharedString(
+        fmt::format("keyword `{0}` is not allowed as an identifier; try `{0}_` instead", text.view())));
+  }
+}
+
+void SyntaxNode::unexpected() { convert_to_error(utils::SharedString(fmt::format("unexpected {}", name(kind_)))); }
+
+void SyntaxNode::hint(utils::SharedString text) {
+  switch (tag()) {
+    case Tag::Error:
+      std::get<2>(payload_).make_mut().hints.push_back({std::move(text), {}});
+      return;
+    case Tag::Warning:
+      std::get<3>(payload_).make_mut().hints.push_back({std::move(text), {}});
+      return;
+    default:
+      utils::fault("expected an error or warning");
+  }
+}
+
+void SyntaxNode::check_sub_range(std::size_t start, std::size_t end) const {
+  if (end > len()) utils::fault("assertion failed: end <= self.len()");
+  if (start >= end) utils::fault("a valid sub-range");
+}
+
+void SyntaxNode::hint_with_range(std::size_t start, std::size_t end, utils::SharedString text) {
+  check_sub_range(start, end);
+  Hint hint{std::move(text), {clamp32(start), clamp32(end)}};
+  switch (tag()) {
+    case Tag::Error:
+      std::get<2>(payload_).make_mut().hints.push_back(std::move(hint));
+      return;
+    case Tag::Warning:
+      std::get<3>(payload_).make_mut().hints.push_back(std::move(hint));
+      return;
+    default:
+      utils::fault("expected an error or warning");
+  }
+}
+
+void SyntaxNode::warn(utils::SharedString message) {
+  SyntaxNode wrapped(kind_, std::move(payload_));
+  payload_ = Payload(std::in_place_index<3>, utils::make_arc<WarningWrapper>(
+                                                 WarningWrapper{std::move(wrapped), {}, {}, std::move(message)}));
+}
+
+void SyntaxNode::warn_with_range(std::size_t start, std::size_t end, utils::SharedString message) {
+  check_sub_range(start, end);
+  warn(std::move(message));
+  std::get<3>(payload_).make_mut().range = {clamp32(start), clamp32(end)};
+}
+
+// ---- Numbering and synthesized spans ---------------------------------------
+
+utils::Expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t start, std::uint64_t end) {
+  if (is_inner()) return numberize_inner(id, start, end);
+  if (end <= start) return utils::unexpected(Unnumberable{});
+  span_ = number_span(id, start + (end - start) / 2);
+  return {};
+}
+
+utils::Expected<void, Unnumberable> SyntaxNode::numberize_inner(FileId id, std::uint64_t start,
+                                                                 std::uint64_t end) {
+  if (end <= start) return utils::unexpected(Unnumberable{});
+  std::uint64_t space = end - start;
+  std::uint64_t count = descendants();
+  std::uint64_t stride = space / (2 * count);
+  if (stride == 0) stride = space / count;
+  if (stride == 0) return utils::unexpected(Unnumberable{});
+
+  span_ = number_span(id, (start + (start + stride)) / 2);
+  InnerNode* inner = inner_mut();
+  inner->upper = end;
+  std::uint64_t child_start = start + stride;
+  for (SyntaxNode& child : inner->children) {
+    std::uint64_t child_end = child_start + stride * child.descendants();
+    if (child_end <= child_start) return utils::unexpected(Unnumberable{});
+    if (child.is_inner()) {
+      if (auto done = child.numberize_inner(id, child_start, child_end); !done) return done;
+    } else {
+      child.span_ = number_span(id, (child_start + child_end) / 2);
+    }
+    child_start = child_end;
+  }
+  return {};
+}
+
+void SyntaxNode::synthesize(Span span) {
+  span_ = span;
+  switch (tag()) {
+    case Tag::Leaf:
+      return;
+    case Tag::Inner: {
+      InnerNode& inner = std::get<1>(payload_).make_mut();
+      inner.upper = span.number();
+      for (SyntaxNode& child : inner.children) child.synthesize(span);
+      return;
+    }
+    case Tag::Error:
+      for (Hint& hint : std::get<2>(payload_).make_mut().hints) hint.range = {};
+      return;
+    case Tag::Warning: {
+      WarningWrapper& warning = std::get<3>(payload_).make_mut();
+      warning.range = {};
+      for (Hint& hint : warning.hints) hint.range = {};
+      warning.node.synthesize(span);
+      return;
+    }
+  }
+}
+
+namespace {
+
+// Positions in a derived text mapped back to their source.
+class Mapping {
+ public:
+  explicit Mapping(const SpanMapper& mapper) : pairs_(mapper.pairs) {}
+
+  // Through the last pair at or before x.
+  std::size_t start(std::size_t x) const { return through(last_at_most(x), x); }
+  // Through the last pair before x.
+  std::size_t end(std::size_t x) const { return through(last_below(x), x); }
+  ByteRange range(std::size_t from, std::size_t to) const {
+    if (from == to) {
+      std::size_t pos = from == 0 && !pairs_.empty() ? pairs_.front().second : end(from);
+      return {pos, pos};
+    }
+    return {start(from), end(to)};
+  }
+
+ private:
+  using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
+  Pairs::const_iterator last_at_most(std::size_t x) const {
+    return std::upper_bound(pairs_.begin(), pairs_.end(), x,
+                            [](std::size_t v, const auto& pair) { return v < pair.first; });
+  }
+  Pairs::const_iterator last_below(std::size_t x) const {
+    return std::lower_bound(pairs_.begin(), pairs_.end(), x,
+                            [](const auto& pair, std::size_t v) { return pair.first < v; });
+  }
+  // `after` is one past the chosen pair; before the first pair the first one
+  // serves, and a mapper without pairs maps positions to themselves.
+  std::size_t through(Pairs::const_iterator after, std::size_t x) const {
+    if (pairs_.empty()) return x;
+    const auto& [p, q] = after == pairs_.begin() ? *after : *(after - 1);
+    return x >= p ? x - p + q : (q > p - x ? q - (p - x) : 0);
+  }
+
+  const Pairs& pairs_;
+};
+
+SubRange remap(const Mapping& mapping, std::size_t node_start, std::size_t mapped_start, SubRange range) {
+  if (!range.present()) return range;
+  auto from = static_cast<std::int64_t>(mapping.start(node_start + range.start)) -
+              static_cast<std::int64_t>(mapped_start);
+  auto to = static_cast<std::int64_t>(mapping.end(node_start + range.end)) -
+            static_cast<std::int64_t>(mapped_start);
+  if (from < 0 || to <= from) utils::fault("sub-range maps to an empty or reversed range");
+  return {clamp32(static_cast<std::size_t>(from)), clamp32(static_cast<std::size_t>(to))};
+}
+
+}  // namespace
+
+utils::Expected<void, std::string> SyntaxNode::synthesize_mapped(FileId id, const SpanMapper& mapper) {
+  if (len() > mapper.len) {
+    return utils::unexpected(
+        fmt::format("text length ({}) is greater than mapper length ({})", len(), mapper.len));
+  }
+  synthesize_mapped_at(id, mapper, 0);
+  return {};
+}
+
+void SyntaxNode::synthesize_mapped_at(FileId id, const SpanMapper& mapper, std::size_t offset) {
+  Mapping mapping(mapper);
+  ByteRange mapped = mapping.range(offset, offset + len());
+  span_ = Span::from_range(id, mapped);
+  switch (tag()) {
+    case Tag::Leaf:
+      return;
+    case Tag::Inner: {
+      InnerNode& inner = std::get<1>(payload_).make_mut();
+      inner.upper = span_.number();
+      std::size_t child_offset = offset;
+      for (SyntaxNode& child : inner.children) {
+        child.synthesize_mapped_at(id, mapper, child_offset);
+        child_offset += child.len();
+      }
+      return;
+    }
+    case Tag::Error:
+      for (Hint& hint : std::get<2>(payload_).make_mut().hints) {
+        hint.range = remap(mapping, offset, mapped.start, hint.range);
+      }
+      return;
+    case Tag::Warning: {
+      WarningWrapper& warning = std::get<3>(payload_).make_mut();
+      warning.range = remap(mapping, offset, mapped.start, warning.range);
+      for (Hint& hint : warning.hints) hint.range = remap(mapping, offset, mapped.start, hint.range);
+      warning.node.synthesize_mapped_at(id, mapper, offset);
+      return;
+    }
+  }
+}
+
+// ---- Diagnostics ----------------------------------------------------------------
+
+namespace {
+
+std::vector<DiagnosticHint> convert_hints(std::span<const Hint> hints, Span span) {
+  std::vector<DiagnosticHint> out;
+  out.reserve(hints.size());
+  for (const Hint& hint : hints) {
+    if (hint.range.present()) {
+      out.push_back({hint.text, span, hint.range.word()});
+    } else {
+      out.push_back({hint.text, Span::detached(), 0});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void SyntaxNode::diagnostics(std::vector<SyntaxDiagnostic>& errors,
+                             std::vector<SyntaxDiagnostic>& warnings) const {
+  collect(span_, errors, warnings);
+}
+
+void SyntaxNode::collect(Span span, std::vector<SyntaxDiagnostic>& errors,
+                         std::vector<SyntaxDiagnostic>& warnings) const {
+  switch (tag()) {
+    case Tag::Leaf:
+      return;
+    case Tag::Inner: {
+      const InnerNode& inner = *std::get<1>(payload_);
+      if (!inner.erroneous && !inner.warned) return;
+      for (const SyntaxNode& child : inner.children) child.collect(child.span_, errors, warnings);
+      return;
+    }
+    case Tag::Error: {
+      const ErrorNode& error = *std::get<2>(payload_);
+      errors.push_back({Severity::Error, span, 0, error.message, convert_hints(error.hints, span)});
+      return;
+    }
+    case Tag::Warning: {
+      const WarningWrapper& warning = *std::get<3>(payload_);
+      warnings.push_back(
+          {Severity::Warning, span, warning.range.word(), warning.message, convert_hints(warning.hints, span)});
+      warning.node.collect(span, errors, warnings);
+      return;
+    }
+  }
+}
+
+std::ostream& operator<<(std::ostream& out, const SyntaxNode& node) {
+  if (node.tag() == Tag::Warning) out << "warning(" << debug_quoted(node.warning_message()) << ") ";
+  const SyntaxNode& inner = node.unwrapped();
+  out << node.kind();
+  switch (inner.tag()) {
+    case Tag::Leaf:
+      return out << ": " << debug_quoted(inner.text().view());
+    case Tag::Error:
+      return out << ": " << debug_quoted(inner.text().view()) << " (" << inner.error_message() << ")";
+    default: {
+      out << ": " << inner.len() << " [";
+      bool first = true;
+      for (const SyntaxNode& child : inner.children()) {
+        if (!first) out << ", ";
+        first = false;
+        out << child;
+      }
+      return out << "]";
+    }
+  }
+}
+
+// ---- Linked nodes -----------------------------------------------------------------
+
+LinkedChildren::LinkedChildren(std::shared_ptr<const LinkedNode> parent)
+    : parent_(std::move(parent)),
+      nodes_(parent_->get().children()),
+      front_(0),
+      back_(nodes_.size()),
+      front_offset_(parent_->offset()),
+      back_offset_(parent_->offset() + parent_->get().len()) {}
+
+std::optional<LinkedNode> LinkedChildren::next() {
+  if (front_ >= back_) return std::nullopt;
+  const SyntaxNode& node = nodes_[front_];
+  LinkedNode linked(node, parent_, front_, front_offset_);
+  front_offset_ += node.len();
+  ++front_;
+  return linked;
+}
+
+std::optional<LinkedNode> LinkedChildren::next_back() {
+  if (front_ >= back_) return std::nullopt;
+  --back_;
+  const SyntaxNode& node = nodes_[back_];
+  back_offset_ -= node.len();
+  return LinkedNode(node, parent_, back_, back_offset_);
+}
+
+LinkedChildren LinkedNode::children() const { return LinkedChildren(std::make_shared<const LinkedNode>(*this)); }
+
+std::optional<LinkedNode> LinkedNode::next_sibling() const {
+  if (!parent_) return std::nullopt;
+  auto siblings = parent_->get().children();
+  std::size_t offset = offset_ + node_->len();
+  for (std::size_t i = index_ + 1; i < siblings.size(); ++i) {
+    if (!is_trivia(siblings[i].kind())) return LinkedNode(siblings[i], parent_, i, offset);
+    offset += siblings[i].len();
+  }
+  return std::nullopt;
+}
+
+std::optional<LinkedNode> LinkedNode::prev_sibling() const {
+  if (!parent_) return std::nullopt;
+  auto siblings = parent_->get().children();
+  std::size_t offset = offset_;
+  for (std::size_t i = index_; i-- > 0;) {
+    offset -= siblings[i].len();
+    if (!is_trivia(siblings[i].kind())) return LinkedNode(siblings[i], parent_, i, offset);
+  }
+  return std::nullopt;
+}
+
+std::optional<SyntaxKind> LinkedNode::next_sibling_kind() const {
+  auto next = next_sibling();
+  if (!next) return std::nullopt;
+  return next->kind();
+}
+
+std::optional<LinkedNode> LinkedNode::leftmost_leaf() const {
+  if (node_->is_leaf() && !is_trivia(kind()) && kind() != SyntaxKind::Error) return *this;
+  auto kids = children();
+  while (auto child = kids.next()) {
+    if (auto leaf = child->leftmost_leaf()) return leaf;
+  }
+  return std::nullopt;
+}
+
+std::optional<LinkedNode> LinkedNode::rightmost_leaf() const {
+  if (node_->is_leaf() && !is_trivia(kind())) return *this;
+  auto kids = children();
+  while (auto child = kids.next_back()) {
+    if (auto leaf = child->rightmost_leaf()) return leaf;
+  }
+  return std::nullopt;
+}
+
+std::optional<LinkedNode> LinkedNode::next_leaf() const {
+  std::optional<LinkedNode> node = *this;
+  while (auto next = node->next_sibling()) {
+    if (auto leaf = next->leftmost_leaf()) return leaf;
+    node = std::move(next);
+  }
+  return parent_ ? parent_->next_leaf() : std::nullopt;
+}
+
+std::optional<LinkedNode> LinkedNode::prev_leaf() const {
+  std::optional<LinkedNode> node = *this;
+  while (auto prev = node->prev_sibling()) {
+    if (auto leaf = prev->rightmost_leaf()) return leaf;
+    node = std::move(prev);
+  }
+  return parent_ ? parent_->prev_leaf() : std::nullopt;
+}
+
+std::optional<LinkedNode> LinkedNode::find(Span span) const {
+  std::uint64_t target = span.number();
+  if (node_->span().number() == target) return *this;
+  if (!node_->is_inner() || node_->span().number() > target) return std::nullopt;
+  auto siblings = node_->children();
+  auto kids = children();
+  std::size_t i = 0;
+  while (auto child = kids.next()) {
+    bool last = i + 1 == siblings.size();
+    if (last || siblings[i + 1].span().number() > target) {
+      if (auto found = child->find(span)) return found;
+    }
+    ++i;
+  }
+  return std::nullopt;
+}
+
+std::optional<LinkedNode> LinkedNode::find_range(ByteRange target) const {
+  if (range() == target) return *this;
+  auto kids = children();
+  while (auto child = kids.next()) {
+    ByteRange r = child->range();
+    if (r.start <= target.start && r.end >= target.end) return child->find_range(target);
+  }
+  return std::nullopt;
+}
+
+}  // namespace selvo::syntax
