@@ -14,6 +14,7 @@
 #include "selvo/library/foundations/duration.hpp"
 #include "selvo/library/foundations/hinted.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
 
@@ -130,10 +131,12 @@ class Datetime final {
   std::optional<std::strong_ordering> compare(const Datetime& other) const;
   friend bool operator==(const Datetime&, const Datetime&) = default;
 
-  // The stored fields, as hashing feeds them after the kind.
-  std::int32_t stored_year() const { return year_; }
-  std::uint16_t stored_ordinal() const { return ordinal_; }
-  bool stored_leap() const { return leap_; }
+  // The kind, then the stored fields of the date and of the time.
+  friend void hash_into(utils::StableHasher& hasher, const Datetime& dt) {
+    utils::hash_into(hasher, dt.kind_);
+    if (dt.has_date()) utils::hash_fields(hasher, dt.year_, dt.leap_, dt.ordinal_);
+    if (dt.has_time()) utils::hash_fields(hasher, dt.hour_, dt.minute_, dt.second_, dt.nanosecond_);
+  }
 
  private:
   Datetime() = default;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "selvo/utils/hash.hpp"
+
 namespace selvo::library {
 
 class Duration final {
@@ -67,6 +69,10 @@ class Duration final {
   friend std::strong_ordering operator<=>(const Duration& a, const Duration& b) {
     if (auto c = a.seconds_ <=> b.seconds_; c != 0) return c;
     return a.nanoseconds_ <=> b.nanoseconds_;
+  }
+
+  friend void hash_into(utils::StableHasher& hasher, const Duration& d) {
+    utils::hash_fields(hasher, d.seconds_, d.nanoseconds_);
   }
 
  private:
