@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <variant>
 
 #include "calc_internal.hpp"
@@ -28,8 +29,22 @@ double round_float(double x, Direction direction) {
   return x;
 }
 
+Decimal round_decimal(const Decimal& x, Direction direction) {
+  switch (direction) {
+    case Direction::down: return x.floor();
+    case Direction::up: return x.ceil();
+    case Direction::toward_zero: return x.trunc();
+  }
+  return x;
+}
+
 CalcResult<std::int64_t> round_to_int(const DecNum& value, Direction direction) {
   if (const auto* i = std::get_if<std::int64_t>(&value)) return *i;
+  if (const auto* d = std::get_if<Decimal>(&value)) {
+    const std::optional<std::int64_t> integer = round_decimal(*d, direction).to_i64();
+    if (!integer) return fail(message::too_large);
+    return *integer;
+  }
   const double rounded = round_float(std::get<double>(value), direction);
   if (std::isnan(rounded)) return 0;
   if (detail::outside_int_range(rounded)) return fail(message::too_large);
@@ -67,6 +82,8 @@ CalcResult<std::int64_t> abs(std::int64_t value) {
 
 double abs(double value) { return std::fabs(value); }
 
+Decimal abs(const Decimal& value) { return value.abs(); }
+
 CalcResult<LengthParts> abs(const LengthParts& value) {
   if (value.abs != 0.0 && value.em != 0.0) {
     return fail("cannot take absolute value of this length", "value");
@@ -86,6 +103,7 @@ CalcResult<std::int64_t> trunc(const DecNum& value) {
 
 DecNum fract(const DecNum& value) {
   if (std::holds_alternative<std::int64_t>(value)) return DecNum(std::int64_t{0});
+  if (const auto* d = std::get_if<Decimal>(&value)) return DecNum(d->fract());
   const double x = std::get<double>(value);
   return DecNum(x - std::trunc(x));
 }
@@ -95,6 +113,11 @@ CalcResult<DecNum> rem(const DecNum& dividend, const DecNum& divisor) {
   if (!arithmetic) return utils::unexpected(std::move(arithmetic).error());
   if (*arithmetic == Arithmetic::integer) {
     return DecNum(int_rem(std::get<std::int64_t>(dividend), std::get<std::int64_t>(divisor)));
+  }
+  if (*arithmetic == Arithmetic::decimal) {
+    std::optional<Decimal> r = detail::to_decimal(dividend).checked_rem(detail::to_decimal(divisor));
+    if (!r) return fail(message::dividend_too_small);
+    return DecNum(*r);
   }
   return DecNum(std::fmod(detail::to_double(dividend), detail::to_double(divisor)));
 }
@@ -110,6 +133,12 @@ CalcResult<DecNum> div_euclid(const DecNum& dividend, const DecNum& divisor) {
     if (a % b < 0) return DecNum(b > 0 ? q - 1 : q + 1);
     return DecNum(q);
   }
+  if (*arithmetic == Arithmetic::decimal) {
+    std::optional<Decimal> q =
+        detail::to_decimal(dividend).checked_div_euclid(detail::to_decimal(divisor));
+    if (!q) return fail(message::too_large);
+    return DecNum(*q);
+  }
   const double a = detail::to_double(dividend);
   const double b = detail::to_double(divisor);
   const double q = std::trunc(a / b);
@@ -123,6 +152,12 @@ CalcResult<DecNum> rem_euclid(const DecNum& dividend, const DecNum& divisor) {
   if (*arithmetic == Arithmetic::integer) {
     return DecNum(
         int_rem_euclid(std::get<std::int64_t>(dividend), std::get<std::int64_t>(divisor)));
+  }
+  if (*arithmetic == Arithmetic::decimal) {
+    std::optional<Decimal> r =
+        detail::to_decimal(dividend).checked_rem_euclid(detail::to_decimal(divisor));
+    if (!r) return fail(message::dividend_too_small);
+    return DecNum(*r);
   }
   const double b = detail::to_double(divisor);
   const double r = std::fmod(detail::to_double(dividend), b);
@@ -138,6 +173,11 @@ CalcResult<std::int64_t> quo(const DecNum& dividend, const DecNum& divisor) {
     if (a == kIntMin && b == -1) return fail(message::too_large);
     const std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+  }
+  if (*arithmetic == Arithmetic::decimal) {
+    std::optional<Decimal> q = detail::to_decimal(dividend).checked_div(detail::to_decimal(divisor));
+    if (!q) return fail(message::too_large);
+    return floor(DecNum(*q));
   }
   return floor(DecNum(detail::to_double(dividend) / detail::to_double(divisor)));
 }

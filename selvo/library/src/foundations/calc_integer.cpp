@@ -56,6 +56,10 @@ CalcResult<DecNum> clamp(const DecNum& value, const DecNum& min, const DecNum& m
       }
       break;
     case Arithmetic::decimal:
+      if (detail::to_decimal(max) < detail::to_decimal(min)) {
+        return fail("max must be greater than or equal to min", "max");
+      }
+      break;
     case Arithmetic::decimal_and_float:
       break;
   }
@@ -70,7 +74,12 @@ CalcResult<DecNum> clamp(const DecNum& value, const DecNum& min, const DecNum& m
       if (v > detail::to_double(max)) v = detail::to_double(max);
       return DecNum(v);
     }
-    case Arithmetic::decimal:
+    case Arithmetic::decimal: {
+      Decimal v = detail::to_decimal(value);
+      if (v < detail::to_decimal(min)) v = detail::to_decimal(min);
+      if (v > detail::to_decimal(max)) v = detail::to_decimal(max);
+      return DecNum(v);
+    }
     case Arithmetic::decimal_and_float:
       break;
   }

@@ -30,7 +30,7 @@ inline Arithmetic arithmetic(std::initializer_list<const DecNum*> operands) {
   bool any_decimal = false;
   for (const DecNum* operand : operands) {
     any_float = any_float || std::holds_alternative<double>(*operand);
-    any_decimal = any_decimal || operand->index() == 2;
+    any_decimal = any_decimal || std::holds_alternative<Decimal>(*operand);
   }
   if (any_float && any_decimal) return Arithmetic::decimal_and_float;
   if (any_float) return Arithmetic::floating;
@@ -48,6 +48,12 @@ inline double to_double(const DecNum& n) {
 // magnitude, so -2^63 counts as outside too.
 inline bool outside_int_range(double rounded) {
   return !(rounded > -9223372036854775808.0 && rounded < 9223372036854775808.0);
+}
+
+// An operand in decimal arithmetic: an int converted exactly.
+inline Decimal to_decimal(const DecNum& n) {
+  if (const auto* i = std::get_if<std::int64_t>(&n)) return Decimal::from_i64(*i);
+  return std::get<Decimal>(n);
 }
 
 }  // namespace selvo::library::calc::detail

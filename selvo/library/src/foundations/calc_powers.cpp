@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <variant>
 
 #include "calc_internal.hpp"
@@ -74,7 +75,8 @@ double float_int_pow(double b, std::int64_t n) {
 
 bool is_zero(const DecNum& n) {
   if (const auto* i = std::get_if<std::int64_t>(&n)) return *i == 0;
-  return std::get<double>(n) == 0.0;
+  if (const auto* x = std::get_if<double>(&n)) return *x == 0.0;
+  return std::get<Decimal>(n).is_zero();
 }
 
 CalcResult<DecNum> pow(const DecNum& base, const Num& exponent) {
@@ -93,6 +95,14 @@ CalcResult<DecNum> pow(const DecNum& base, const Num& exponent) {
       return fail(message::too_large);
     }
     return DecNum(result);
+  }
+
+  if (const auto* decimal_base = std::get_if<Decimal>(&base)) {
+    if (int_exponent == nullptr) return detail::fail_decimal_and_float();
+    // A negative exponent divides 1 by the power; a zero base fails there.
+    std::optional<Decimal> result = decimal_base->checked_powi(*int_exponent);
+    if (!result) return fail(message::too_large);
+    return DecNum(*result);
   }
 
   double b = detail::to_double(base);

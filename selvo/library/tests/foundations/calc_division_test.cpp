@@ -157,5 +157,43 @@ TEST(CalcDivision, InfinitiesAndNaNInFloatArithmetic) {
   EXPECT_TRUE(same(div_euclid(f(-5.0), f(kInf)), f(-1.0)));
 }
 
+TEST(CalcRounding, ToDecimalPlacesKeepsTheKind) {
+  struct Case {
+    DecNum value;
+    std::int64_t digits;
+    DecNum expected;
+  };
+  const std::vector<Case> cases = {
+      {f(3.14), 0, f(3.0)},
+      {f(3.5), 0, f(4.0)},
+      {f(-2.5), 0, f(-3.0)},
+      {f(3.1415), 2, f(3.14)},
+      {f(3333.45), -2, f(3300.0)},
+      {f(-48953.45), -3, f(-49000.0)},
+      {f(1.5), 20, f(1.5)},
+      {f(123.0), -400, f(0.0)},
+      {f(-123.0), -400, f(-0.0)},
+      {f(kInf), 2, f(kInf)},
+      {f(kNaN), 0, f(kNaN)},
+      // Digits beyond 16 bits saturate.
+      {f(2.5), std::int64_t{1} << 40, f(2.5)},
+      {f(-2.5), -(std::int64_t{1} << 40), f(-0.0)},
+      {i(3), 0, i(3)},
+      {i(3333), -2, i(3300)},
+      {i(-48953), -3, i(-49000)},
+      {i(15), -1, i(20)},
+      {i(-15), -1, i(-20)},
+      {i(1234), -30, i(0)},
+      {i(1234), 5, i(1234)},
+      {i(kIntMin), -(std::int64_t{1} << 40), i(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "row " << (&c - cases.data()));
+    EXPECT_TRUE(same(round(c.value, c.digits), c.expected));
+  }
+  EXPECT_TRUE(fails_with(round(i(kIntMax), -1), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(round(i(kIntMin), -1), message::too_large, kCall));
+}
+
 }  // namespace
 }  // namespace selvo::library::calc

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -53,8 +56,23 @@ inline ::testing::AssertionResult same(const DecNum& actual, const DecNum& expec
     }
     return ::testing::AssertionFailure() << "float " << *a << ", expected " << e;
   }
+  if (const auto* a = std::get_if<Decimal>(&actual)) {
+    // The representation matters: 1.5 and 1.50 display differently.
+    const Decimal& e = std::get<Decimal>(expected);
+    if (a->same_representation(e)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "decimal " << a->to_text() << ", expected "
+                                         << e.to_text();
+  }
   if (actual == expected) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "different value";
+  return ::testing::AssertionFailure() << "int " << std::get<std::int64_t>(actual)
+                                       << ", expected " << std::get<std::int64_t>(expected);
+}
+
+// A decimal from its exact text; the text must be valid.
+inline Decimal dec(std::string_view text) {
+  const std::optional<Decimal> parsed = Decimal::parse(text);
+  if (!parsed) throw std::invalid_argument(std::string(text));
+  return *parsed;
 }
 
 inline ::testing::AssertionResult same(const CalcResult<DecNum>& actual, const DecNum& expected) {

@@ -19,6 +19,7 @@
 #include <utility>
 #include <variant>
 
+#include "selvo/library/foundations/decimal.hpp"
 #include "selvo/utils/expected.hpp"
 
 namespace selvo::library::calc {
@@ -27,8 +28,9 @@ namespace selvo::library::calc {
 using Num = std::variant<std::int64_t, double>;
 
 // An argument that accepts int, float and decimal; also the kind of result
-// of the functions whose result follows their operands.
-using DecNum = std::variant<std::int64_t, double>;
+// of the functions whose result follows their operands. A decimal never
+// meets a float: functions that would mix them fail instead.
+using DecNum = std::variant<std::int64_t, double, Decimal>;
 
 // Where an error points.
 struct CalcError {
@@ -111,6 +113,7 @@ CalcResult<double> atanh(double value);
 
 CalcResult<std::int64_t> abs(std::int64_t value);
 double abs(double value);
+Decimal abs(const Decimal& value);
 // A length with an absolute part (points) and an em part; only one of them
 // may be nonzero. Angles, ratios and fractions take `abs(double)`.
 struct LengthParts {
