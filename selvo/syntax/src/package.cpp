@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "selvo/syntax/chars.hpp"
+#include "selvo/utils/version.hpp"
 
 namespace selvo::syntax {
 namespace {
-
-// PENDING: the engine version record of the shared utilities.
-PackageVersion engine_version() { return {0, 15, 1}; }
 
 constexpr std::array<std::string_view, 3> component_names = {"major", "minor", "patch"};
 
@@ -136,7 +134,8 @@ utils::Expected<void, std::string> PackageManifest::validate(const PackageSpec& 
         fmt::format("package manifest contains mismatched version {}", package.version.to_string()));
   }
   if (package.compiler) {
-    PackageVersion current = engine_version();
+    utils::EngineVersion engine = utils::version();
+    PackageVersion current{engine.major, engine.minor, engine.patch};
     if (!current.satisfies(*package.compiler)) {
       return utils::unexpected(fmt::format("package requires Selvo {} or newer (current version is {})",
                                            package.compiler->to_string(), current.to_string()));
