@@ -1,0 +1,76 @@
+#pragma once
+// What a cast accepts, and the message when a value does not fit: "expected
+// integer or auto, found string". Every cast of a value into a typed
+// parameter builds its error here.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "selvo/library/foundations/hinted.hpp"
+#include "selvo/library/foundations/ty.hpp"
+#include "selvo/library/foundations/value.hpp"
+
+namespace selvo::library {
+
+class CastInfo final {
+ public:
+  // Accepts every value.
+  static CastInfo any();
+  // Accepts exactly this value (keyword-like strings such as "big").
+  static CastInfo value(Value value, std::string_view docs);
+  // Accepts every value of this type.
+  static CastInfo type(Type type);
+  static CastInfo of(Kind kind) { return type(Type::of(kind)); }
+
+  // The union of both, in order; nested unions are flattened.
+  friend CastInfo operator+(CastInfo a, CastInfo b);
+
+  // The error for a value that the cast did not accept.
+  HintedString error(const Value& found) const;
+
+ private:
+  enum class Form { Any, Value, Type, Union };
+  explicit CastInfo(Form form) : form_(form), type_(Type::of(Kind::None)) {}
+
+  void walk(std::vector<const CastInfo*>& out) const;
+
+  Form form_;
+  Value value_;
+  std::string docs_;
+  Type type_;
+  std::vector<CastInfo> alternatives_;
+};
+
+// "a", "a or b", "a, b, or c".
+std::string join_list(const std::vector<std::string>& items, std::string_view conjunction);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
+// The conversion of a value into a typed parameter: the target, or the
+// cast error naming what was expected and the type found. Specialised per
+// target type; `info()` describes what the cast accepts.
+template <class T>
+struct FromValue;
+
+#define SELVO_DECLARE_FROM_VALUE(T)                               \
+  template <>                                                     \
+  struct FromValue<T> {                                           \
+    static CastInfo info();                                       \
+    static utils::Expected<T, HintedString> cast(const Value& v); \
+  }
+
+SELVO_DECLARE_FROM_VALUE(bool);
+SELVO_DECLARE_FROM_VALUE(Str);
+SELVO_DECLARE_FROM_VALUE(Type);
+SELVO_DECLARE_FROM_VALUE(Datetime);
+SELVO_DECLARE_FROM_VALUE(Decimal);
+SELVO_DECLARE_FROM_VALUE(Duration);
+// Accepts only an int.
+SELVO_DECLARE_FROM_VALUE(std::int64_t);
+// Accepts an int (converted to the nearest float) or a float.
+SELVO_DECLARE_FROM_VALUE(double);
+
+}  // namespace selvo::library

@@ -1,0 +1,101 @@
+#pragma once
+// The integer type: the constructor's cast and parsing, the bitwise and byte
+// methods, and the range-checked conversions that native functions use to
+// read counts, sizes and small numbers.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "selvo/library/foundations/bytes.hpp"
+#include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/hinted.hpp"
+#include "selvo/library/foundations/value.hpp"
+#include "selvo/utils/expected.hpp"
+
+namespace selvo::library {
+
+// The byte order of the integer and float byte conversions; the language
+// writes it "big" or "little" and defaults to little.
+enum class Endianness : std::uint8_t { Big, Little };
+
+template <>
+struct FromValue<Endianness> {
+  static CastInfo info();
+  static utils::Expected<Endianness, HintedString> cast(const Value& v);
+};
+
+// The constructor's argument: a finished integer, or a string still to be
+// parsed in the base given beside it.
+using ToInt = std::variant<std::int64_t, Str>;
+
+template <>
+struct FromValue<ToInt> {
+  static CastInfo info();
+  static utils::Expected<ToInt, HintedString> cast(const Value& v);
+};
+
+// The failure of the constructor, with the argument it concerns.
+struct IntConstructError {
+  enum class At { Value, Base };
+  At at = At::Value;
+  HintedString message;
+  friend bool operator==(const IntConstructError&, const IntConstructError&) = default;
+};
+
+// The `int` constructor with the cast argument and the optional `base`.
+utils::Expected<std::int64_t, IntConstructError> int_construct(ToInt value,
+                                                                std::optional<std::int64_t> base);
+
+// Parses digits of `base` (2 to 36) with an optional leading sign; the
+// minus may be the hyphen-minus or U+2212. `base_given` chooses between the
+// two wordings of the invalid-digits message.
+utils::Expected<std::int64_t, HintedString> parse_int(std::string_view text, int base,
+                                                      bool base_given);
+
+std::int64_t int_signum(std::int64_t value);
+// Fails with "the result is too large" for a shift of 64 or more.
+utils::Expected<std::int64_t, std::string> int_bit_lshift(std::int64_t value, std::uint32_t shift);
+std::int64_t int_bit_rshift(std::int64_t value, std::uint32_t shift, bool logical);
+
+// Exactly `size` bytes; fails with "the result is too large" beyond the
+// buffer limit of limits.hpp.
+utils::Expected<Bytes, std::string> int_to_bytes(std::int64_t value, Endianness endian,
+                                                 std::uint64_t size);
+// Fails with "too many bytes to convert to a 64 bit number" beyond 8 bytes.
+utils::Expected<std::int64_t, std::string> int_from_bytes(std::span<const std::uint8_t> bytes,
+                                                          Endianness endian, bool is_signed);
+
+// Range-checked conversions. Each accepts only an int; other kinds give the
+// cast error expecting an integer.
+struct NonZeroU32 {
+  std::uint32_t get;
+};
+struct NonZeroU64 {
+  std::uint64_t get;
+};
+struct NonZeroI64 {
+  std::int64_t get;
+};
+// "auto or a non-negative size": nullopt stands for auto.
+struct AutoOrSize {
+  std::optional<std::uint64_t> size;
+};
+
+SELVO_DECLARE_FROM_VALUE(std::int32_t);
+SELVO_DECLARE_FROM_VALUE(std::uint64_t);
+SELVO_DECLARE_FROM_VALUE(std::uint32_t);
+SELVO_DECLARE_FROM_VALUE(std::uint8_t);
+SELVO_DECLARE_FROM_VALUE(NonZeroU32);
+SELVO_DECLARE_FROM_VALUE(NonZeroU64);
+SELVO_DECLARE_FROM_VALUE(NonZeroI64);
+SELVO_DECLARE_FROM_VALUE(AutoOrSize);
+
+// An unsigned size handed back to the language: an int when it fits, else
+// the nearest float.
+Value size_into_value(std::uint64_t size);
+
+}  // namespace selvo::library

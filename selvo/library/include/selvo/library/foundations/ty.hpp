@@ -1,0 +1,56 @@
+#pragma once
+// Types as the value model sees them: every value has a type, named by a
+// static record. The records of kinds 0 to 28 are built in; a dynamic value
+// reports the record of its own native type.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "selvo/library/foundations/kind.hpp"
+#include "selvo/utils/hash.hpp"
+
+namespace selvo::library {
+
+// The static record of a type. One record exists per type for the life of
+// the program, so a type is identified by its record's address. The record
+// is extended with the constructor and the scope where functions and scopes
+// are built.
+struct TypeRecord {
+  // Used in code and by the representation of a type value ("int").
+  std::string_view name;
+  // Used in messages, and what displaying a type prints ("integer").
+  std::string_view long_name;
+  // Used in documentation ("Integer").
+  std::string_view title;
+};
+
+class Type final {
+ public:
+  explicit constexpr Type(const TypeRecord& record) : record_(&record) {}
+
+  // The type of the values of a kind; `Kind::Dyn` has no single type and is
+  // an internal fault.
+  static Type of(Kind kind);
+
+  const TypeRecord& record() const { return *record_; }
+  std::string_view short_name() const { return record_->name; }
+  std::string_view long_name() const { return record_->long_name; }
+  std::string_view title() const { return record_->title; }
+
+  friend bool operator==(Type a, Type b) { return a.record_ == b.record_; }
+
+  // The identity of the record, as 8 bytes.
+  friend void hash_into(utils::StableHasher& hasher, Type type) {
+    hasher.write_usize(reinterpret_cast<std::uintptr_t>(type.record_));
+  }
+
+ private:
+  const TypeRecord* record_;
+};
+
+// The short name, except "type(auto)" and "type(none)", which a bare `auto`
+// or `none` would not read back as.
+std::string repr(Type type);
+
+}  // namespace selvo::library

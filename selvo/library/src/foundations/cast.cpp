@@ -1,0 +1,165 @@
+#include "selvo/library/foundations/cast.hpp"
+
+#include "selvo/library/foundations/repr.hpp"
+#include "selvo/syntax/chars.hpp"
+
+namespace selvo::library {
+namespace {
+
+// A text that `<name>` would accept as a label.
+bool is_label_name(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i]);
+    int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < len && i + static_cast<std::size_t>(k) < text.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+    }
+    i += static_cast<std::size_t>(len);
+    if (!(syntax::is_id_continue(c) || c == '-' || c == '.' || c == ':')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CastInfo CastInfo::any() { return CastInfo(Form::Any); }
+
+CastInfo CastInfo::value(Value value, std::string_view docs) {
+  CastInfo info(Form::Value);
+  info.value_ = std::move(value);
+  info.docs_ = std::string(docs);
+  return info;
+}
+
+CastInfo CastInfo::type(Type type) {
+  CastInfo info(Form::Type);
+  info.type_ = type;
+  return info;
+}
+
+CastInfo operator+(CastInfo a, CastInfo b) {
+  CastInfo out(CastInfo::Form::Union);
+  for (CastInfo* side : {&a, &b}) {
+    if (side->form_ == CastInfo::Form::Union) {
+      for (CastInfo& alt : side->alternatives_) out.alternatives_.push_back(std::move(alt));
+    } else {
+      out.alternatives_.push_back(std::move(*side));
+    }
+  }
+  return out;
+}
+
+void CastInfo::walk(std::vector<const CastInfo*>& out) const {
+  if (form_ == Form::Union) {
+    for (const CastInfo& alt : alternatives_) alt.walk(out);
+  } else {
+    out.push_back(this);
+  }
+}
+
+std::string join_list(const std::vector<std::string>& items, std::string_view conjunction) {
+  std::string out;
+  const std::size_t n = items.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) {
+      if (n == 2) {
+        out += " ";
+      } else {
+        out += ", ";
+      }
+      if (i == n - 1) {
+        out += conjunction;
+        out += " ";
+      }
+    }
+    out += items[i];
+  }
+  return out;
+}
+
+HintedString CastInfo::error(const Value& found) const {
+  std::vector<const CastInfo*> leaves;
+  walk(leaves);
+  std::vector<std::string> parts;
+  bool matching_type = false;
+  for (const CastInfo* leaf : leaves) {
+    switch (leaf->form_) {
+      case Form::Any: parts.emplace_back("anything"); break;
+      case Form::Value:
+        parts.push_back(repr(leaf->value_));
+        if (leaf->value_.ty() == found.ty()) matching_type = true;
+        break;
+      case Form::Type: parts.emplace_back(leaf->type_.long_name()); break;
+      case Form::Union: break;
+    }
+  }
+  HintedString out;
+  out.message = "expected ";
+  if (parts.empty()) out.message += "nothing";
+  out.message += join_list(parts, "or");
+  if (matching_type) return out;
+  out.message += ", found ";
+  out.message += found.ty().long_name();
+  auto has_part = [&](std::string_view name) {
+    for (const std::string& part : parts) {
+      if (part == name) return true;
+    }
+    return false;
+  };
+  if (found.is(Kind::Int) && has_part("length")) {
+    out.hints.push_back("a length needs a unit - did you mean " +
+                        std::to_string(found.as_int()) + "pt?");
+  } else if (found.is(Kind::Str) && has_part("label")) {
+    std::string_view text = found.as_str();
+    if (is_label_name(text)) {
+      out.hints.push_back("use `<" + std::string(text) + ">` or `label(" + string_literal(text) +
+                          ")` to create a label");
+    } else {
+      out.hints.push_back("use `label(" + string_literal(text) + ")` to create a label");
+    }
+  } else if (found.is(Kind::Decimal) && has_part("float")) {
+    out.hints.push_back(
+        "if loss of precision is acceptable, explicitly cast the decimal to a float with "
+        "`float(value)`");
+  }
+  return out;
+}
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
+#define SELVO_SIMPLE_CAST(T, KIND, EXPR)                                    \
+  CastInfo FromValue<T>::info() { return CastInfo::of(KIND); }              \
+  utils::Expected<T, HintedString> FromValue<T>::cast(const Value& v) {     \
+    if (v.is(KIND)) return EXPR;                                            \
+    return utils::unexpected(info().error(v));                              \
+  }
+
+SELVO_SIMPLE_CAST(bool, Kind::Bool, v.as_bool())
+SELVO_SIMPLE_CAST(Type, Kind::Type, v.as_type())
+SELVO_SIMPLE_CAST(Datetime, Kind::Datetime, v.as_datetime())
+SELVO_SIMPLE_CAST(Decimal, Kind::Decimal, v.as_decimal())
+SELVO_SIMPLE_CAST(Duration, Kind::Duration, v.as_duration())
+SELVO_SIMPLE_CAST(std::int64_t, Kind::Int, v.as_int())
+
+#undef SELVO_SIMPLE_CAST
+
+CastInfo FromValue<Str>::info() { return CastInfo::of(Kind::Str); }
+utils::Expected<Str, HintedString> FromValue<Str>::cast(const Value& v) {
+  if (v.is(Kind::Str)) return v.as_str();
+  if (v.is(Kind::Symbol)) return Str(v.as_symbol().get());
+  return utils::unexpected(info().error(v));
+}
+
+CastInfo FromValue<double>::info() { return CastInfo::of(Kind::Float); }
+utils::Expected<double, HintedString> FromValue<double>::cast(const Value& v) {
+  if (v.is(Kind::Int)) return static_cast<double>(v.as_int());
+  if (v.is(Kind::Float)) return v.as_float();
+  return utils::unexpected(info().error(v));
+}
+
+}  // namespace selvo::library

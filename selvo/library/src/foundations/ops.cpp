@@ -1,0 +1,485 @@
+#include "selvo/library/foundations/ops.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/foundations/limits.hpp"
+#include "selvo/library/foundations/repr.hpp"
+
+namespace selvo::library {
+
+bool operator==(const Value& a, const Value& b) { return ops::equal(a, b); }
+
+namespace ops {
+namespace {
+
+using utils::unexpected;
+
+HintedString message(std::string text) { return HintedString{std::move(text), {}}; }
+
+std::string name(const Value& v) { return std::string(v.ty().long_name()); }
+
+Result too_large() { return unexpected(message("value is too large")); }
+
+Result mismatch(const char* head, const Value& a, const char* mid, const Value& b) {
+  return unexpected(message(head + name(a) + mid + name(b)));
+}
+
+Result from_decimal(std::optional<Decimal> d) {
+  if (!d) return too_large();
+  return Value::from_decimal(*d);
+}
+
+Result from_duration(std::optional<Duration> d) {
+  if (!d) return too_large();
+  return Value::from_duration(*d);
+}
+
+Result from_datetime(std::optional<Datetime> d) {
+  if (!d) return too_large();
+  return Value::from_datetime(*d);
+}
+
+// Decimal arithmetic with an int on either side, converted exactly.
+std::optional<Decimal> as_decimal(const Value& v) {
+  if (v.is(Kind::Decimal)) return v.as_decimal();
+  if (v.is(Kind::Int)) return Decimal::from_i64(v.as_int());
+  return std::nullopt;
+}
+
+std::optional<double> as_number(const Value& v) {
+  if (v.is(Kind::Int)) return static_cast<double>(v.as_int());
+  if (v.is(Kind::Float)) return v.as_float();
+  return std::nullopt;
+}
+
+// Int with int, int with float, float with float; decimals with ints or
+// decimals. Nothing for any other pair.
+template <class IntOp, class FloatOp, class DecOp>
+std::optional<Result> numeric(const Value& a, const Value& b, IntOp int_op, FloatOp float_op,
+                              DecOp dec_op) {
+  if (a.is(Kind::Int) && b.is(Kind::Int)) {
+    std::int64_t out;
+    if (int_op(a.as_int(), b.as_int(), &out)) return too_large();
+    return Value::from_int(out);
+  }
+  if ((a.is(Kind::Int) || a.is(Kind::Float)) && (b.is(Kind::Int) || b.is(Kind::Float))) {
+    return Value::from_float(float_op(*as_number(a), *as_number(b)));
+  }
+  if ((a.is(Kind::Decimal) && (b.is(Kind::Int) || b.is(Kind::Decimal))) ||
+      (a.is(Kind::Int) && b.is(Kind::Decimal))) {
+    return from_decimal(dec_op(*as_decimal(a), *as_decimal(b)));
+  }
+  return std::nullopt;
+}
+
+Array array_add(Array a, const Array& b) {
+  if (a.empty()) return b;
+  auto& items = a.make_mut();
+  items.insert(items.end(), b.begin(), b.end());
+  return a;
+}
+
+Dict dict_add(Dict a, const Dict& b) {
+  if (a.empty()) return b;
+  for (const auto& [key, value] : b) a.insert(key, value);
+  return a;
+}
+
+// A repeat count: a non-negative int.
+utils::Expected<std::uint64_t, HintedString> count(const Value& v) {
+  return FromValue<std::uint64_t>::cast(v);
+}
+
+Result repeat_str(const Str& text, const Value& n) {
+  auto times = count(n);
+  if (!times) return unexpected(times.error());
+  unsigned __int128 total = static_cast<unsigned __int128>(text.size()) * *times;
+  if (total > kMaxBufferBytes) {
+    return unexpected(message("cannot repeat this string " + std::to_string(*times) + " times"));
+  }
+  std::string out;
+  out.reserve(static_cast<std::size_t>(total));
+  for (std::uint64_t i = 0; i < *times && !text.empty(); ++i) out += text.view();
+  return Value::from_str(Str(out));
+}
+
+Result repeat_array(const Array& array, const Value& n) {
+  auto times = count(n);
+  if (!times) return unexpected(times.error());
+  unsigned __int128 total = static_cast<unsigned __int128>(array.size()) * *times;
+  if (total > kMaxBufferBytes / sizeof(Value)) {
+    return unexpected(message("cannot repeat this array " + std::to_string(*times) + " times"));
+  }
+  std::vector<Value> out;
+  out.reserve(static_cast<std::size_t>(total));
+  for (std::uint64_t i = 0; i < *times && !array.empty(); ++i) {
+    out.insert(out.end(), array.begin(), array.end());
+  }
+  return Value::from_array(Array(std::move(out)));
+}
+
+Result scale_duration(const Duration& d, double factor) {
+  return from_duration(d.checked_mul(factor));
+}
+
+// Pairs that `+` and the join share (everything `+` does with strings,
+// bytes and collections).
+std::optional<Result> concat(Value& a, Value& b) {
+  const bool a_text = a.is(Kind::Str) || a.is(Kind::Symbol);
+  const bool b_text = b.is(Kind::Str) || b.is(Kind::Symbol);
+  if (a_text && b_text) {
+    Str left = a.is(Kind::Str) ? a.as_str() : Str(a.as_symbol().get());
+    left.append(b.is(Kind::Str) ? b.as_str().view() : b.as_symbol().get());
+    return Value::from_str(std::move(left));
+  }
+  if (a.is(Kind::Bytes) && b.is(Kind::Bytes)) {
+    Bytes joined = a.as_bytes();
+    a = Value();  // drop our reference so an unshared buffer grows in place
+    joined.add_assign(b.as_bytes());
+    return Value::from_bytes(std::move(joined));
+  }
+  if (a.is(Kind::Array) && b.is(Kind::Array)) {
+    Array left = std::move(a.as_array_mut());
+    return Value::from_array(array_add(std::move(left), b.as_array()));
+  }
+  if (a.is(Kind::Dict) && b.is(Kind::Dict)) {
+    Dict left = std::move(a.as_dict_mut());
+    return Value::from_dict(dict_add(std::move(left), b.as_dict()));
+  }
+  return std::nullopt;
+}
+
+bool is_zero_divisor(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Int: return v.as_int() == 0;
+    case Kind::Float: return v.as_float() == 0.0;
+    case Kind::Decimal: return v.as_decimal().is_zero();
+    case Kind::Duration: return v.as_duration().is_zero();
+    default: return false;
+  }
+}
+
+bool dict_equal(const Dict& a, const Dict& b) {
+  if (a.size() != b.size()) return false;
+  for (const auto& [key, value] : a) {
+    const Value* other = b.find(key);
+    if (other == nullptr || !equal(value, *other)) return false;
+  }
+  return true;
+}
+
+std::string float_repr(double f) { return format_float(f, std::nullopt, true, ""); }
+
+utils::Expected<std::strong_ordering, std::string> compare_floats(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) {
+    return unexpected("cannot compare " + float_repr(a) + " with " + float_repr(b));
+  }
+  if (a < b) return std::strong_ordering::less;
+  if (a > b) return std::strong_ordering::greater;
+  return std::strong_ordering::equal;
+}
+
+}  // namespace
+
+// ---- Unary and logical operators ---------------------------------------------
+
+Result pos(Value value) {
+  switch (value.kind()) {
+    case Kind::Int:
+    case Kind::Float:
+    case Kind::Length:
+    case Kind::Angle:
+    case Kind::Ratio:
+    case Kind::Relative:
+    case Kind::Fraction:
+    case Kind::Decimal: return value;
+    case Kind::Symbol:
+    case Kind::Str:
+    case Kind::Bytes:
+    case Kind::Datetime:
+    case Kind::Content:
+    case Kind::Array:
+    case Kind::Dict:
+      return unexpected(message("cannot apply unary '+' to " + name(value)));
+    default:
+      if (value.ty().short_name() == "alignment") {
+        return unexpected(message("cannot apply unary '+' to " + name(value)));
+      }
+      return unexpected(message("cannot apply '+' to " + name(value)));
+  }
+}
+
+Result neg(Value value) {
+  switch (value.kind()) {
+    case Kind::Int:
+      if (value.as_int() == INT64_MIN) return too_large();
+      return Value::from_int(-value.as_int());
+    case Kind::Float: return Value::from_float(-value.as_float());
+    case Kind::Decimal: return Value::from_decimal(-value.as_decimal());
+    case Kind::Duration: return from_duration(value.as_duration().checked_neg());
+    case Kind::Datetime:
+      return unexpected(message("cannot apply unary '-' to " + name(value)));
+    default: return unexpected(message("cannot apply '-' to " + name(value)));
+  }
+}
+
+Result not_(Value value) {
+  if (value.is(Kind::Bool)) return Value::from_bool(!value.as_bool());
+  return unexpected(message("cannot apply 'not' to " + name(value)));
+}
+
+Result and_(Value lhs, Value rhs) {
+  if (lhs.is(Kind::Bool) && rhs.is(Kind::Bool)) {
+    return Value::from_bool(lhs.as_bool() && rhs.as_bool());
+  }
+  return mismatch("cannot apply 'and' to ", lhs, " and ", rhs);
+}
+
+Result or_(Value lhs, Value rhs) {
+  if (lhs.is(Kind::Bool) && rhs.is(Kind::Bool)) {
+    return Value::from_bool(lhs.as_bool() || rhs.as_bool());
+  }
+  return mismatch("cannot apply 'or' to ", lhs, " and ", rhs);
+}
+
+// ---- Arithmetic ------------------------------------------------------------------
+
+Result add(Value lhs, Value rhs) {
+  if (rhs.is_none()) return lhs;
+  if (lhs.is_none()) return rhs;
+  if (auto r = numeric(
+          lhs, rhs, [](auto a, auto b, auto* out) { return __builtin_add_overflow(a, b, out); },
+          [](double a, double b) { return a + b; },
+          [](const Decimal& a, const Decimal& b) { return a.checked_add(b); })) {
+    return std::move(*r);
+  }
+  if (auto r = concat(lhs, rhs)) return std::move(*r);
+  if (lhs.is(Kind::Datetime) && rhs.is(Kind::Duration)) {
+    return from_datetime(lhs.as_datetime().checked_add(rhs.as_duration()));
+  }
+  if (lhs.is(Kind::Duration) && rhs.is(Kind::Datetime)) {
+    return from_datetime(rhs.as_datetime().checked_add(lhs.as_duration()));
+  }
+  if (lhs.is(Kind::Duration) && rhs.is(Kind::Duration)) {
+    return from_duration(lhs.as_duration().checked_add(rhs.as_duration()));
+  }
+  return mismatch("cannot add ", lhs, " and ", rhs);
+}
+
+Result sub(Value lhs, Value rhs) {
+  if (auto r = numeric(
+          lhs, rhs, [](auto a, auto b, auto* out) { return __builtin_sub_overflow(a, b, out); },
+          [](double a, double b) { return a - b; },
+          [](const Decimal& a, const Decimal& b) { return a.checked_sub(b); })) {
+    return std::move(*r);
+  }
+  if (lhs.is(Kind::Datetime) && rhs.is(Kind::Datetime)) {
+    auto d = lhs.as_datetime().difference(rhs.as_datetime());
+    if (!d) return unexpected(message(d.error()));
+    return Value::from_duration(*d);
+  }
+  if (lhs.is(Kind::Datetime) && rhs.is(Kind::Duration)) {
+    return from_datetime(lhs.as_datetime().checked_sub(rhs.as_duration()));
+  }
+  if (lhs.is(Kind::Duration) && rhs.is(Kind::Duration)) {
+    return from_duration(lhs.as_duration().checked_sub(rhs.as_duration()));
+  }
+  return mismatch("cannot subtract ", rhs, " from ", lhs);
+}
+
+Result mul(Value lhs, Value rhs) {
+  if (auto r = numeric(
+          lhs, rhs, [](auto a, auto b, auto* out) { return __builtin_mul_overflow(a, b, out); },
+          [](double a, double b) { return a * b; },
+          [](const Decimal& a, const Decimal& b) { return a.checked_mul(b); })) {
+    return std::move(*r);
+  }
+  const bool l_int = lhs.is(Kind::Int);
+  const bool r_int = rhs.is(Kind::Int);
+  if (l_int && rhs.is(Kind::Str)) return repeat_str(rhs.as_str(), lhs);
+  if (lhs.is(Kind::Str) && r_int) return repeat_str(lhs.as_str(), rhs);
+  if (l_int && rhs.is(Kind::Array)) return repeat_array(rhs.as_array(), lhs);
+  if (lhs.is(Kind::Array) && r_int) return repeat_array(lhs.as_array(), rhs);
+  if (auto n = as_number(lhs); n && rhs.is(Kind::Duration)) {
+    return scale_duration(rhs.as_duration(), *n);
+  }
+  if (auto n = as_number(rhs); n && lhs.is(Kind::Duration)) {
+    return scale_duration(lhs.as_duration(), *n);
+  }
+  return mismatch("cannot multiply ", lhs, " with ", rhs);
+}
+
+Result div(Value lhs, Value rhs) {
+  if (is_zero_divisor(rhs)) return unexpected(message("cannot divide by zero"));
+  if (auto r = numeric(
+          lhs, rhs, [](auto, auto, auto*) { return true; },
+          [](double a, double b) { return a / b; },
+          [](const Decimal& a, const Decimal& b) { return a.checked_div(b); })) {
+    if (lhs.is(Kind::Int) && rhs.is(Kind::Int)) {
+      return Value::from_float(static_cast<double>(lhs.as_int()) /
+                               static_cast<double>(rhs.as_int()));
+    }
+    return std::move(*r);
+  }
+  if (lhs.is(Kind::Duration)) {
+    if (auto n = as_number(rhs)) return from_duration(lhs.as_duration().checked_div(*n));
+    if (rhs.is(Kind::Duration)) return Value::from_float(lhs.as_duration().div(rhs.as_duration()));
+  }
+  return mismatch("cannot divide ", lhs, " by ", rhs);
+}
+
+utils::Expected<Value, std::string> join(Value lhs, Value rhs) {
+  if (rhs.is_none()) return lhs;
+  if (lhs.is_none()) return rhs;
+  if (auto r = concat(lhs, rhs)) {
+    if (!*r) return unexpected(std::move(r->error().message));
+    return std::move(r->value());
+  }
+  return unexpected("cannot join " + name(lhs) + " with " + name(rhs));
+}
+
+// ---- Equality, ordering, containment -----------------------------------------
+
+bool equal(const Value& a, const Value& b) {
+  const Kind ka = a.kind();
+  const Kind kb = b.kind();
+  if (ka == Kind::Int && kb == Kind::Float) return static_cast<double>(a.as_int()) == b.as_float();
+  if (ka == Kind::Float && kb == Kind::Int) return a.as_float() == static_cast<double>(b.as_int());
+  if (ka == Kind::Int && kb == Kind::Decimal) return Decimal::from_i64(a.as_int()) == b.as_decimal();
+  if (ka == Kind::Decimal && kb == Kind::Int) return a.as_decimal() == Decimal::from_i64(b.as_int());
+  if (ka != kb) return false;
+  switch (ka) {
+    case Kind::None:
+    case Kind::Auto: return true;
+    case Kind::Bool: return a.as_bool() == b.as_bool();
+    case Kind::Int: return a.as_int() == b.as_int();
+    case Kind::Float: return a.as_float() == b.as_float();
+    case Kind::Decimal: return a.as_decimal() == b.as_decimal();
+    case Kind::Symbol: return a.as_symbol() == b.as_symbol();
+    case Kind::Str: return a.as_str() == b.as_str();
+    case Kind::Bytes: return a.as_bytes() == b.as_bytes();
+    case Kind::Datetime: return a.as_datetime() == b.as_datetime();
+    case Kind::Duration: return a.as_duration() == b.as_duration();
+    case Kind::Array: {
+      const Array& x = a.as_array();
+      const Array& y = b.as_array();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!equal(x[i], y[i])) return false;
+      }
+      return true;
+    }
+    case Kind::Dict: return dict_equal(a.as_dict(), b.as_dict());
+    case Kind::Type: return a.as_type() == b.as_type();
+    case Kind::Dyn: return a.as_dynamic().equals(b.as_dynamic());
+    // Gradients, tilings and styles are unequal to everything.
+    default: return false;
+  }
+}
+
+utils::Expected<std::strong_ordering, std::string> compare(const Value& a, const Value& b) {
+  const Kind ka = a.kind();
+  const Kind kb = b.kind();
+  auto cannot = [&]() -> utils::Expected<std::strong_ordering, std::string> {
+    return unexpected("cannot compare " + name(a) + " and " + name(b));
+  };
+  if ((ka == Kind::Int || ka == Kind::Float) && (kb == Kind::Int || kb == Kind::Float)) {
+    if (ka == Kind::Int && kb == Kind::Int) return a.as_int() <=> b.as_int();
+    return compare_floats(*as_number(a), *as_number(b));
+  }
+  if ((ka == Kind::Int || ka == Kind::Decimal) && (kb == Kind::Int || kb == Kind::Decimal)) {
+    return *as_decimal(a) <=> *as_decimal(b);
+  }
+  if (ka != kb) return cannot();
+  switch (ka) {
+    case Kind::Bool: return a.as_bool() <=> b.as_bool();
+    case Kind::Str: return a.as_str().view() <=> b.as_str().view();
+    case Kind::Duration: return a.as_duration() <=> b.as_duration();
+    case Kind::Datetime: {
+      std::optional<std::strong_ordering> order = a.as_datetime().compare(b.as_datetime());
+      if (!order) {
+        return unexpected("cannot compare " + std::string(kind_name(a.as_datetime().kind())) +
+                          " and " + std::string(kind_name(b.as_datetime().kind())));
+      }
+      return *order;
+    }
+    case Kind::Array: {
+      const Array& x = a.as_array();
+      const Array& y = b.as_array();
+      const std::size_t n = std::min(x.size(), y.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        auto order = compare(x[i], y[i]);
+        if (!order || *order != 0) return order;
+      }
+      return x.size() <=> y.size();
+    }
+    default: return cannot();
+  }
+}
+
+Containment contains(const Value& needle, const Value& collection) {
+  auto answer = [](bool found) {
+    return found ? Containment::Contained : Containment::NotContained;
+  };
+  if (needle.is(Kind::Str) && collection.is(Kind::Str)) {
+    return answer(collection.as_str().view().find(needle.as_str().view()) !=
+                  std::string_view::npos);
+  }
+  if (needle.is(Kind::Str) && collection.is(Kind::Dict)) {
+    return answer(collection.as_dict().contains(needle.as_str().view()));
+  }
+  if (needle.is(Kind::Dyn) && collection.is(Kind::Str)) {
+    std::optional<bool> found = needle.as_dynamic().find_in(collection.as_str().view());
+    return found ? answer(*found) : Containment::NotApplicable;
+  }
+  if (collection.is(Kind::Array)) {
+    for (const Value& item : collection.as_array()) {
+      if (equal(needle, item)) return Containment::Contained;
+    }
+    return Containment::NotContained;
+  }
+  return Containment::NotApplicable;
+}
+
+Result eq(Value lhs, Value rhs) { return Value::from_bool(equal(lhs, rhs)); }
+Result neq(Value lhs, Value rhs) { return Value::from_bool(!equal(lhs, rhs)); }
+
+namespace {
+
+template <class Test>
+Result ordered(const Value& lhs, const Value& rhs, Test test) {
+  auto order = compare(lhs, rhs);
+  if (!order) return unexpected(message(std::move(order.error())));
+  return Value::from_bool(test(*order));
+}
+
+}  // namespace
+
+Result lt(Value lhs, Value rhs) { return ordered(lhs, rhs, [](auto o) { return o < 0; }); }
+Result leq(Value lhs, Value rhs) { return ordered(lhs, rhs, [](auto o) { return o <= 0; }); }
+Result gt(Value lhs, Value rhs) { return ordered(lhs, rhs, [](auto o) { return o > 0; }); }
+Result geq(Value lhs, Value rhs) { return ordered(lhs, rhs, [](auto o) { return o >= 0; }); }
+
+Result in_(Value needle, Value collection) {
+  switch (contains(needle, collection)) {
+    case Containment::Contained: return Value::from_bool(true);
+    case Containment::NotContained: return Value::from_bool(false);
+    case Containment::NotApplicable: break;
+  }
+  return mismatch("cannot apply 'in' to ", needle, " and ", collection);
+}
+
+Result not_in(Value needle, Value collection) {
+  switch (contains(needle, collection)) {
+    case Containment::Contained: return Value::from_bool(false);
+    case Containment::NotContained: return Value::from_bool(true);
+    case Containment::NotApplicable: break;
+  }
+  return mismatch("cannot apply 'not in' to ", needle, " and ", collection);
+}
+
+}  // namespace ops
+}  // namespace selvo::library

@@ -1,0 +1,281 @@
+#include "selvo/library/foundations/repr.hpp"
+
+#include <unicode/uchar.h>
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "selvo/library/foundations/value.hpp"
+#include "selvo/syntax/chars.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/round.hpp"
+
+namespace selvo::library {
+namespace {
+
+std::string chars(double number, std::chars_format format) {
+  char buf[400];  // the longest fixed form of a double is below 330 bytes
+  auto result = std::to_chars(buf, buf + sizeof buf, number, format);
+  return std::string(buf, result.ptr);
+}
+
+// Decodes one UTF-8 sequence of valid text; advances `i`.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  auto b = static_cast<unsigned char>(text[i]);
+  int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (int k = 1; k < len && i + static_cast<std::size_t>(k) < text.size(); ++k) {
+    c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
+  }
+  i += static_cast<std::size_t>(len);
+  return c;
+}
+
+bool needs_escape(char32_t c) {
+  if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return true;
+  if ((c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0xFFFFD) ||
+      (c >= 0x100000 && c <= 0x10FFFD)) {
+    return true;
+  }
+  const auto cp = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(cp, UCHAR_WHITE_SPACE)) return true;
+  if (c >= 0x300 && u_hasBinaryProperty(cp, UCHAR_GRAPHEME_EXTEND)) return true;
+  if (u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return true;
+  const auto category = u_charType(cp);
+  return category == U_FORMAT_CHAR || category == U_UNASSIGNED;
+}
+
+}  // namespace
+
+std::string plain_float(double number) { return chars(number, std::chars_format::fixed); }
+
+std::string separator_float(double number) {
+  const double magnitude = std::fabs(number);
+  if (magnitude >= 1e16 || (magnitude < 1e-4 && magnitude != 0.0)) {
+    // "1.5e-07" becomes "1.5e-7", "1e+16" becomes "1e16".
+    std::string text = chars(number, std::chars_format::scientific);
+    std::size_t e = text.find('e');
+    std::string out = text.substr(0, e + 1);
+    std::size_t i = e + 1;
+    if (text[i] == '-') out.push_back('-');
+    if (text[i] == '-' || text[i] == '+') ++i;
+    while (i + 1 < text.size() && text[i] == '0') ++i;
+    out.append(text, i);
+    return out;
+  }
+  std::string text = plain_float(number);
+  if (text.find('.') == std::string::npos) text += ".0";
+  return text;
+}
+
+std::string debug_float(double number) {
+  if (std::isnan(number)) return "NaN";
+  if (std::isinf(number)) return number < 0 ? "-inf" : "inf";
+  return separator_float(number);
+}
+
+std::string format_float(double number, std::optional<std::uint8_t> precision,
+                         bool force_separator, std::string_view suffix) {
+  if (precision) number = utils::round_with_precision(number, *precision);
+  std::string out;
+  if (std::isnan(number)) {
+    out = "float.nan";
+    if (!suffix.empty()) out += " * 1";
+  } else if (std::isinf(number)) {
+    out = number < 0 ? "-float.inf" : "float.inf";
+    if (!suffix.empty()) out += " * 1";
+  } else {
+    out = force_separator ? separator_float(number) : plain_float(number);
+  }
+  out += suffix;
+  return out;
+}
+
+std::string display_float(double number) {
+  if (std::isnan(number)) return "NaN";
+  if (std::isinf(number)) {
+    return number < 0 ? std::string(kMinusSign) + "\xE2\x88\x9E" : "\xE2\x88\x9E";
+  }
+  if (number < 0) return std::string(kMinusSign) + plain_float(-number);
+  return plain_float(number);
+}
+
+std::string format_int_with_base(std::int64_t number, int base) {
+  if (number == 0) return "0";
+  // 64 digits (base 2) and the three bytes of the sign.
+  char buf[67];
+  std::size_t pos = sizeof buf;
+  const bool negative = number < 0;
+  // Works on the negative side, so that the smallest integer needs no
+  // negation.
+  std::int64_t n = negative ? number : -number;
+  while (n != 0) {
+    int digit = -static_cast<int>(n % base);
+    n /= base;
+    buf[--pos] = static_cast<char>(digit < 10 ? '0' + digit : 'a' + (digit - 10));
+  }
+  if (negative) {
+    pos -= kMinusSign.size();
+    kMinusSign.copy(buf + pos, kMinusSign.size());
+  }
+  return std::string(buf + pos, sizeof buf - pos);
+}
+
+std::string string_literal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back('"');
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t c = next_code_point(text, i);
+    switch (c) {
+      case 0: out += "\\u{0}"; continue;
+      case '\'': out.push_back('\''); continue;
+      case '"': out += "\\\""; continue;
+      case '\t': out += "\\t"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\\': out += "\\\\"; continue;
+      default: break;
+    }
+    if (c == 0xFF9E || c == 0xFF9F || (c >= 0x20 && c <= 0x7E) || !needs_escape(c)) {
+      out.append(text, start, i - start);
+      continue;
+    }
+    char hex[16];
+    auto res = std::to_chars(hex, hex + sizeof hex, static_cast<std::uint32_t>(c), 16);
+    out += "\\u{";
+    out.append(hex, res.ptr);
+    out += "}";
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string format_array_like(std::span<const std::string> parts, bool trailing_comma) {
+  std::size_t total = 0;
+  for (const std::string& part : parts) total += part.size();
+  if (!parts.empty()) total += 2 * (parts.size() - 1);
+  std::string list;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) list += ", ";
+    list += parts[i];
+  }
+  if (total <= 50 && list.find('\n') == std::string::npos) {
+    std::string out = "(" + list;
+    if (trailing_comma) out += ",";
+    out += ")";
+    return out;
+  }
+  std::string body;
+  for (const std::string& part : parts) {
+    std::size_t b = part.find_first_not_of(" \t\n\r");
+    std::size_t e = part.find_last_not_of(" \t\n\r");
+    if (b != std::string::npos) body.append(part, b, e - b + 1);
+    body += ",\n";
+  }
+  std::string out = "(\n";
+  std::size_t line_start = 0;
+  while (line_start < body.size()) {
+    std::size_t end = body.find('\n', line_start);
+    if (end == std::string::npos) end = body.size();
+    out += "  ";
+    out.append(body, line_start, end - line_start);
+    out += "\n";
+    line_start = end + 1;
+  }
+  out += ")";
+  return out;
+}
+
+namespace {
+
+constexpr std::size_t kReprLimit = 40;
+
+bool is_identifier(std::string_view key) {
+  if (key.empty()) return false;
+  std::size_t i = 0;
+  bool first = true;
+  while (i < key.size()) {
+    char32_t c = next_code_point(key, i);
+    if (first ? !(syntax::is_id_start(c) || c == '_')
+              : !(syntax::is_id_continue(c) || c == '_' || c == '-')) {
+      return false;
+    }
+    first = false;
+  }
+  return true;
+}
+
+std::string array_repr(const Array& array) {
+  std::vector<std::string> parts;
+  const std::size_t shown = std::min(array.size(), kReprLimit);
+  parts.reserve(shown + 1);
+  for (std::size_t i = 0; i < shown; ++i) parts.push_back(repr(array[i]));
+  if (array.size() > kReprLimit) {
+    parts.push_back(".. (" + std::to_string(array.size() - kReprLimit) + " items omitted)");
+  }
+  return format_array_like(parts, array.size() == 1);
+}
+
+std::string dict_repr(const Dict& dict) {
+  if (dict.empty()) return "(:)";
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  for (const auto& [key, item] : dict) {
+    if (i++ == kReprLimit) break;
+    std::string part = is_identifier(key) ? key.str() : string_literal(key);
+    part += ": ";
+    part += repr(item);
+    parts.push_back(std::move(part));
+  }
+  if (dict.size() > kReprLimit) {
+    parts.push_back(".. (" + std::to_string(dict.size() - kReprLimit) + " pairs omitted)");
+  }
+  return format_array_like(parts, false);
+}
+
+}  // namespace
+
+std::string repr(const Value& value) {
+  switch (value.kind()) {
+    case Kind::None: return "none";
+    case Kind::Auto: return "auto";
+    case Kind::Bool: return value.as_bool() ? "true" : "false";
+    case Kind::Int: return std::to_string(value.as_int());
+    case Kind::Float: return format_float(value.as_float(), std::nullopt, true, "");
+    case Kind::Symbol: return repr(value.as_symbol());
+    case Kind::Str: return string_literal(value.as_str());
+    case Kind::Bytes: return repr(value.as_bytes());
+    case Kind::Datetime: return repr(value.as_datetime());
+    case Kind::Decimal: return "decimal(\"" + value.as_decimal().to_text() + "\")";
+    case Kind::Duration: return repr(value.as_duration());
+    case Kind::Array: return array_repr(value.as_array());
+    case Kind::Dict: return dict_repr(value.as_dict());
+    case Kind::Type: return repr(value.as_type());
+    case Kind::Dyn: return value.as_dynamic().repr();
+    default:
+      utils::fault("value of kind " + std::to_string(static_cast<int>(value.kind())) +
+                   " cannot exist before its type does");
+  }
+}
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
+DisplayForm display_form(const Value& value) {
+  using Element = DisplayForm::Element;
+  switch (value.kind()) {
+    case Kind::None: return {Element::Empty, ""};
+    case Kind::Int: return {Element::Text, format_int_with_base(value.as_int(), 10)};
+    case Kind::Float: return {Element::Text, display_float(value.as_float())};
+    case Kind::Symbol: return {Element::Symbol, std::string(value.as_symbol().get())};
+    case Kind::Str: return {Element::Text, value.as_str().str()};
+    case Kind::Decimal: return {Element::Text, value.as_decimal().display()};
+    default: return {Element::Raw, repr(value)};
+  }
+}
+
+}  // namespace selvo::library
