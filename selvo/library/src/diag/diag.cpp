@@ -1,0 +1,116 @@
+#include "selvo/library/diag.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "selvo/syntax/utf8.hpp"
+
+namespace selvo::library {
+
+DiagnosticSpan DiagnosticSpan::file_range(FileId id, std::uint64_t start, std::uint64_t end) {
+  end = std::min<std::uint64_t>(end, Span::offset_max);
+  return {Span::from_offset(id, start), end};
+}
+
+HintedString::HintedString(std::string_view message, std::initializer_list<std::string_view> hints)
+    : message_(message) {
+  for (std::string_view hint : hints) hints_.push_back(SharedString(hint));
+}
+
+DiagList error_at_span(Span span, const SharedString& message) {
+  return DiagList{SourceDiagnostic::error(span, message)};
+}
+
+DiagList error_at_span(Span span, const HintedString& message) {
+  SourceDiagnostic error = SourceDiagnostic::error(span, message.message());
+  for (const SharedString& hint : message.hints()) error.hint(hint);
+  return DiagList{std::move(error)};
+}
+
+HintedString internal_error(std::string_view message, std::source_location where) {
+  std::string text = "internal error: ";
+  text.append(message);
+  text.append(" (occurred at ");
+  text.append(where.file_name());
+  text.append(":");
+  text.append(std::to_string(where.line()));
+  text.append(":");
+  text.append(std::to_string(where.column()));
+  text.append(")");
+  return HintedString(text, {"please report this as a bug"});
+}
+
+HintedString deprecation_message(std::string_view message, std::optional<std::string_view> until) {
+  HintedString hinted(message);
+  if (until) {
+    std::string hint = "it will be removed in Selvo ";
+    hint.append(*until);
+    hinted.hint(SharedString(hint));
+  }
+  return hinted;
+}
+
+namespace {
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out.append(part);
+  return out;
+}
+
+}  // namespace
+
+HintedString unknown_variable(std::string_view name) {
+  HintedString hinted(SharedString(joined({"unknown variable: ", name})));
+  auto minuses = std::count(name.begin(), name.end(), '-');
+  if (minuses > 0) {
+    std::string spaced;
+    for (char c : name) {
+      if (c == '-') {
+        spaced.append(" - ");
+      } else {
+        spaced.push_back(c);
+      }
+    }
+    hinted.hint(SharedString(
+        joined({"if you meant to use subtraction, try adding spaces around the minus sign",
+                minuses >= 2 ? "s" : "", ": `", spaced, "`"})));
+  }
+  return hinted;
+}
+
+HintedString unknown_variable_in_math(std::string_view name, bool in_global_scope) {
+  HintedString hinted(SharedString(joined({"unknown variable: ", name})));
+  if (name == "none" || name == "auto" || name == "true" || name == "false") {
+    hinted.hint(SharedString(
+        joined({"if you meant to use a literal, try adding a hash before it: `#", name, "`"})));
+  } else if (in_global_scope) {
+    hinted.hint(SharedString(
+        joined({"`", name, "` is not available directly in math, but is in the standard library"})));
+    hinted.hint(SharedString(
+        joined({"to access `", name, "` in code mode you can add a hash: `#", name, "`"})));
+    hinted.hint(SharedString(joined({"or access `", name,
+                                     "` in math mode by using the `std` module: `std.", name,
+                                     "`"})));
+  } else {
+    std::string letters;
+    for (std::size_t pos = 0; pos < name.size();) {
+      std::size_t len = syntax::utf8::decode(name, pos).len;
+      if (pos != 0) letters.push_back(' ');
+      letters.append(name.substr(pos, len));
+      pos += len;
+    }
+    hinted.hint(SharedString(joined(
+        {"if you meant to display multiple letters as is, try adding spaces between each letter: `",
+         letters, "`"})));
+    hinted.hint(SharedString(joined(
+        {"or if you meant to display this as text, try placing it in quotes: `\"", name, "\"`"})));
+  }
+  return hinted;
+}
+
+HintedString cannot_mutate_constant(std::string_view name) {
+  return HintedString(SharedString(joined({"cannot mutate a constant: ", name})));
+}
+
+}  // namespace selvo::library

@@ -1,0 +1,61 @@
+#include "selvo/library/engine.hpp"
+
+namespace selvo::library {
+
+bool Route::contains(FileId file) const {
+  if (file_ == file) return true;
+  return outer_ ? outer_->contains(file) : false;
+}
+
+bool Route::within(std::uint64_t depth) const {
+  std::uint64_t upper = upper_.load(std::memory_order_relaxed);
+  std::uint64_t total = upper > std::numeric_limits<std::uint64_t>::max() - length_
+                            ? std::numeric_limits<std::uint64_t>::max()
+                            : upper + length_;
+  if (total <= depth) return true;
+  if (!outer_) return true;
+  if (depth < length_) return false;
+  bool ok = outer_->within(depth - length_);
+  // The bound only falls; losing the exchange to another thread leaves a
+  // larger bound, which is never wrong, only slower.
+  if (ok && depth < upper) {
+    upper_.compare_exchange_strong(upper, depth, std::memory_order_relaxed);
+  }
+  return ok;
+}
+
+}  // namespace selvo::library
+
+namespace selvo::utils {
+
+bool Tracked<library::Route>::contains(library::FileId file) const {
+  return call(call_id(0, file.raw()),
+              [file](const library::Route& route) { return route.contains(file); },
+              library::TrackedAnswerHash{});
+}
+
+bool Tracked<library::Route>::within(std::uint64_t depth) const {
+  return call(call_id(1, depth),
+              [depth](const library::Route& route) { return route.within(depth); },
+              library::TrackedAnswerHash{});
+}
+
+library::HintedResult<void> Tracked<library::Route>::check_show_depth() const {
+  if (within(library::Route::kMaxShowRuleDepth)) return {};
+  return unexpected(library::HintedString("maximum show rule depth exceeded",
+                                          {"maybe a show rule matches its own output",
+                                           "maybe there are too deeply nested elements"}));
+}
+
+library::HintedResult<void> Tracked<library::Route>::check_layout_depth() const {
+  if (within(library::Route::kMaxLayoutDepth)) return {};
+  return unexpected(library::HintedString("maximum layout depth exceeded",
+                                          {"try to reduce the amount of nesting in your layout"}));
+}
+
+library::MessageResult<void> Tracked<library::Route>::check_call_depth() const {
+  if (within(library::Route::kMaxCallDepth)) return {};
+  return unexpected(library::SharedString("maximum function call depth exceeded"));
+}
+
+}  // namespace selvo::utils
