@@ -284,7 +284,9 @@ std::string repr(const Symbol& symbol) {
 
   auto part = [](std::string_view modifiers, std::string_view value) {
     if (modifiers.empty()) return detail::quote(value);
-    return "(" + detail::quote(modifiers) + ", " + detail::quote(value) + ")";
+    std::string out(1, '(');
+    out.append(detail::quote(modifiers)).append(", ").append(detail::quote(value)).push_back(')');
+    return out;
   };
   std::vector<std::string> parts;
   if (const auto* table = std::get_if<Symbol::Table>(&symbol.inner_)) {
