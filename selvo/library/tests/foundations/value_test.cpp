@@ -1,0 +1,283 @@
+#include "selvo/library/foundations/value.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/repr.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library {
+namespace {
+
+const std::string kMinus = "\xE2\x88\x92";
+
+Value str(std::string_view text) { return Value::from_str(Str(text)); }
+
+utils::Hash128 hash(const Value& v) { return utils::hash128(v); }
+
+// Feeds what the value's hash must feed, written out by hand.
+template <class F>
+utils::Hash128 expected_hash(Kind kind, F feed) {
+  utils::StableHasher hasher;
+  hasher.write_usize(static_cast<std::uint64_t>(kind));
+  feed(hasher);
+  return hasher.finish128();
+}
+
+TEST(Value, TypeNamesFollowTheKindTable) {
+  struct Case {
+    Kind kind;
+    const char* name;
+    const char* long_name;
+    const char* title;
+  };
+  const Case cases[] = {
+      {Kind::None, "none", "none", "None"},
+      {Kind::Bool, "bool", "boolean", "Boolean"},
+      {Kind::Int, "int", "integer", "Integer"},
+      {Kind::Relative, "relative", "relative length", "Relative Length"},
+      {Kind::Str, "str", "string", "String"},
+      {Kind::Dict, "dictionary", "dictionary", "Dictionary"},
+      {Kind::Func, "function", "function", "Function"},
+      {Kind::Module, "module", "module", "Module"},
+  };
+  for (const Case& c : cases) {
+    Type t = Type::of(c.kind);
+    EXPECT_EQ(t.short_name(), c.name);
+    EXPECT_EQ(t.long_name(), c.long_name);
+    EXPECT_EQ(t.title(), c.title);
+  }
+  // The generated enumeration and the data file agree on every index.
+  std::ifstream in(PILVAR_TEST_DATA "/../../tools/value_kinds.tsv");
+  ASSERT_TRUE(in);
+  std::string line;
+  int index = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string enumerator, short_name;
+    std::getline(fields, enumerator, '\t');
+    std::getline(fields, short_name, '\t');
+    if (index < kKindCount - 1) {
+      EXPECT_EQ(Type::of(static_cast<Kind>(index)).short_name(), short_name);
+    }
+    ++index;
+  }
+  EXPECT_EQ(index, kKindCount);
+}
+
+TEST(Value, TypeOfValues) {
+  EXPECT_EQ(Value().ty(), Type::of(Kind::None));
+  EXPECT_EQ(Value::from_int(1).ty().long_name(), "integer");
+  EXPECT_EQ(str("a").ty().long_name(), "string");
+  EXPECT_EQ(Value::from_type(Type::of(Kind::Int)).ty(), Type::of(Kind::Type));
+  EXPECT_THROW((void)Type::of(Kind::Dyn), utils::InternalError);
+  EXPECT_THROW((void)Value::from_int(1).as_str(), utils::InternalError);
+}
+
+TEST(Value, IsCompact) {
+  EXPECT_EQ(sizeof(Value), 32u);
+  Value s = str("a long string that lives on the heap");
+  Value copy = s;
+  // Copies share the text.
+  EXPECT_EQ(copy.as_str().data(), s.as_str().data());
+}
+
+TEST(Value, CopyAndMove) {
+  Array items{Value::from_int(1), str("two")};
+  Value a = Value::from_array(items);
+  Value b = a;
+  b.as_array_mut().push_back(Value::none());
+  EXPECT_EQ(a.as_array().size(), 2u);  // copy on write
+  EXPECT_EQ(b.as_array().size(), 3u);
+  Value moved = std::move(b);
+  EXPECT_TRUE(b.is_none());  // NOLINT: a moved-from value is none
+  EXPECT_EQ(moved.as_array().size(), 3u);
+  moved = a;
+  EXPECT_EQ(moved, a);
+  a.swap(moved);
+  EXPECT_EQ(a.as_array().size(), 2u);
+}
+
+TEST(Value, HashTable) {
+  const auto bits = [](double f) { return std::bit_cast<std::uint64_t>(f); };
+  EXPECT_EQ(hash(Value()), expected_hash(Kind::None, [](auto&) {}));
+  EXPECT_EQ(hash(Value::auto_()), expected_hash(Kind::Auto, [](auto&) {}));
+  EXPECT_EQ(hash(Value::from_bool(true)), expected_hash(Kind::Bool, [](auto& h) {
+              unsigned char one = 1;
+              h.write(&one, 1);
+            }));
+  EXPECT_EQ(hash(Value::from_int(-2)), expected_hash(Kind::Int, [](auto& h) {
+              std::int64_t v = -2;
+              h.write(&v, 8);
+            }));
+  EXPECT_EQ(hash(Value::from_float(1.5)), expected_hash(Kind::Float, [&](auto& h) {
+              std::uint64_t v = bits(1.5);
+              h.write(&v, 8);
+            }));
+  EXPECT_EQ(hash(str("ab")), expected_hash(Kind::Str, [](auto& h) { h.write("ab\xFF", 3); }));
+  EXPECT_EQ(hash(Value::from_bytes(Bytes(Str("ab")))), expected_hash(Kind::Bytes, [](auto& h) {
+              utils::Hash128 inner = Bytes(Str("ab")).hash();
+              h.write(&inner, 16);
+            }));
+  Decimal d = *Decimal::parse("-1.5");
+  EXPECT_EQ(hash(Value::from_decimal(d)), expected_hash(Kind::Decimal, [&](auto& h) {
+              h.write_usize(16);
+              auto s = d.serialize();
+              h.write(s.data(), 16);
+            }));
+  Duration dur = *Duration::from_parts(3, 5);
+  EXPECT_EQ(hash(Value::from_duration(dur)), expected_hash(Kind::Duration, [](auto& h) {
+              std::int64_t s = 3, ns = 5;
+              h.write(&s, 8);
+              h.write(&ns, 8);
+            }));
+  EXPECT_EQ(hash(Value::from_array(Array{Value::from_int(1)})),
+            expected_hash(Kind::Array, [](auto& h) {
+              h.write_usize(1);
+              h.write_usize(static_cast<std::uint64_t>(Kind::Int));
+              std::int64_t v = 1;
+              h.write(&v, 8);
+            }));
+  Dict dict{{Str("k"), Value::none()}};
+  EXPECT_EQ(hash(Value::from_dict(dict)), expected_hash(Kind::Dict, [](auto& h) {
+              h.write_usize(1);
+              h.write("k\xFF", 2);
+              h.write_usize(static_cast<std::uint64_t>(Kind::None));
+            }));
+}
+
+TEST(Value, HashDistinguishesWhatEqualityJoins) {
+  EXPECT_NE(hash(Value::from_int(1)), hash(Value::from_float(1.0)));
+  EXPECT_NE(hash(Value::from_float(0.0)), hash(Value::from_float(-0.0)));
+  EXPECT_NE(hash(Value::from_decimal(*Decimal::parse("1.5"))),
+            hash(Value::from_decimal(*Decimal::parse("1.50"))));
+  Dict ab{{Str("a"), Value::from_int(1)}, {Str("b"), Value::from_int(2)}};
+  Dict ba{{Str("b"), Value::from_int(2)}, {Str("a"), Value::from_int(1)}};
+  EXPECT_NE(hash(Value::from_dict(ab)), hash(Value::from_dict(ba)));
+  EXPECT_EQ(Value::from_dict(ab), Value::from_dict(ba));
+}
+
+TEST(Value, DisplayTable) {
+  using E = DisplayForm::Element;
+  struct Case {
+    Value value;
+    DisplayForm expected;
+  };
+  const Case cases[] = {
+      {Value(), {E::Empty, ""}},
+      {Value::from_int(-5), {E::Text, kMinus + "5"}},
+      {Value::from_int(42), {E::Text, "42"}},
+      {Value::from_float(-0.5), {E::Text, kMinus + "0.5"}},
+      {Value::from_float(NAN), {E::Text, "NaN"}},
+      {str("hi"), {E::Text, "hi"}},
+      {Value::from_decimal(*Decimal::parse("-3.20")), {E::Text, kMinus + "3.20"}},
+      {Value::from_symbol(Symbol::plain("\xE2\x86\x92")), {E::Symbol, "\xE2\x86\x92"}},
+      {Value::auto_(), {E::Raw, "auto"}},
+      {Value::from_bool(true), {E::Raw, "true"}},
+      {Value::from_array(Array{Value::from_int(1), Value::from_int(2)}), {E::Raw, "(1, 2)"}},
+      {Value::from_bytes(Bytes(Str("ab"))), {E::Raw, "bytes(2)"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(display_form(c.value), c.expected) << repr(c.value);
+}
+
+TEST(Value, DebugForms) {
+  EXPECT_EQ(debug(Value()), "None");
+  EXPECT_EQ(debug(Value::auto_()), "Auto");
+  EXPECT_EQ(debug(Value::from_float(1.0)), "1.0");
+  EXPECT_EQ(debug(Value::from_float(1e16)), "1e16");
+  EXPECT_EQ(debug(Value::from_bytes(Bytes(Str("abc")))), "Bytes(3)");
+  EXPECT_EQ(debug(Value::from_decimal(*Decimal::parse("1.5"))), "Decimal(1.5)");
+  EXPECT_EQ(debug(Value::from_type(Type::of(Kind::Int))), "Type(integer)");
+  EXPECT_EQ(debug(Value::from_array(Array{Value::from_int(1), str("a")})), "[1, \"a\"]");
+}
+
+// Each cast of the value model, on what it accepts and on one value it
+// refuses: "ok:<repr of the result>" or the message.
+TEST(Value, CastTable) {
+  auto show = [](auto result, auto to_value) {
+    return result ? "ok:" + repr(to_value(*result)) : result.error().message;
+  };
+  auto as_bool = [&](const Value& v) {
+    return show(FromValue<bool>::cast(v), [](bool b) { return Value::from_bool(b); });
+  };
+  auto as_str = [&](const Value& v) {
+    return show(FromValue<Str>::cast(v), [](Str s) { return Value::from_str(s); });
+  };
+  auto as_i64 = [&](const Value& v) {
+    return show(FromValue<std::int64_t>::cast(v), [](std::int64_t i) { return Value::from_int(i); });
+  };
+  auto as_f64 = [&](const Value& v) {
+    return show(FromValue<double>::cast(v), [](double f) { return Value::from_float(f); });
+  };
+  auto as_decimal = [&](const Value& v) {
+    return show(FromValue<Decimal>::cast(v), [](Decimal d) { return Value::from_decimal(d); });
+  };
+  auto as_type = [&](const Value& v) {
+    return show(FromValue<Type>::cast(v), [](Type t) { return Value::from_type(t); });
+  };
+  auto as_duration = [&](const Value& v) {
+    return show(FromValue<Duration>::cast(v), [](Duration d) { return Value::from_duration(d); });
+  };
+  EXPECT_EQ(as_bool(Value::from_bool(true)), "ok:true");
+  EXPECT_EQ(as_bool(Value::from_int(1)), "expected boolean, found integer");
+  EXPECT_EQ(as_str(str("a")), "ok:\"a\"");
+  EXPECT_EQ(as_str(Value::from_symbol(Symbol::plain("x"))), "ok:\"x\"");
+  EXPECT_EQ(as_str(Value::none()), "expected string, found none");
+  EXPECT_EQ(as_i64(Value::from_int(3)), "ok:3");
+  EXPECT_EQ(as_i64(Value::from_float(3.0)), "expected integer, found float");
+  EXPECT_EQ(as_f64(Value::from_int(3)), "ok:3.0");
+  EXPECT_EQ(as_f64(Value::from_float(0.5)), "ok:0.5");
+  EXPECT_EQ(as_f64(str("1")), "expected float, found string");
+  EXPECT_EQ(as_decimal(Value::from_decimal(*Decimal::parse("2.5"))), "ok:decimal(\"2.5\")");
+  EXPECT_EQ(as_decimal(Value::from_int(2)), "expected decimal, found integer");
+  EXPECT_EQ(as_type(Value::from_type(Type::of(Kind::Str))), "ok:str");
+  EXPECT_EQ(as_type(str("str")), "expected type, found string");
+  EXPECT_EQ(as_duration(Value::from_int(1)), "expected duration, found integer");
+  // The decimal hint of the float cast.
+  auto decimal_as_float = FromValue<double>::cast(Value::from_decimal(Decimal()));
+  ASSERT_FALSE(decimal_as_float);
+  EXPECT_EQ(decimal_as_float.error().hints,
+            std::vector<std::string>{"if loss of precision is acceptable, explicitly cast the "
+                                     "decimal to a float with `float(value)`"});
+}
+
+TEST(Value, CastErrors) {
+  const CastInfo length_or_auto = CastInfo::type(Type::of(Kind::Length)) + CastInfo::of(Kind::Auto);
+  HintedString e = length_or_auto.error(Value::from_int(12));
+  EXPECT_EQ(e.message, "expected length or auto, found integer");
+  EXPECT_EQ(e.hints, std::vector<std::string>{"a length needs a unit - did you mean 12pt?"});
+
+  const CastInfo label = CastInfo::of(Kind::Label);
+  e = label.error(str("intro"));
+  EXPECT_EQ(e.message, "expected label, found string");
+  EXPECT_EQ(e.hints,
+            std::vector<std::string>{"use `<intro>` or `label(\"intro\")` to create a label"});
+  e = label.error(str("a b"));
+  EXPECT_EQ(e.hints, std::vector<std::string>{"use `label(\"a b\")` to create a label"});
+  e = label.error(str(""));
+  EXPECT_EQ(e.hints, std::vector<std::string>{"use `label(\"\")` to create a label"});
+
+  const CastInfo three = CastInfo::of(Kind::Int) + CastInfo::of(Kind::Float) +
+                         CastInfo::of(Kind::Ratio);
+  EXPECT_EQ(three.error(Value::from_bool(true)).message,
+            "expected integer, float, or ratio, found boolean");
+
+  const CastInfo keywords = CastInfo::value(str("lining"), "") +
+                            CastInfo::value(str("old-style"), "") + CastInfo::of(Kind::Auto);
+  e = keywords.error(str("x"));
+  EXPECT_EQ(e.message, "expected \"lining\", \"old-style\", or auto");
+  EXPECT_TRUE(e.hints.empty());
+
+  const CastInfo ab = CastInfo::value(str("a"), "") + CastInfo::value(str("b"), "");
+  EXPECT_EQ(ab.error(str("c")).message, "expected \"a\" or \"b\"");
+  EXPECT_EQ(CastInfo::any().error(Value()).message, "expected anything, found none");
+}
+
+}  // namespace
+}  // namespace selvo::library
