@@ -12,18 +12,13 @@ DiagnosticSpan DiagnosticSpan::file_range(FileId id, std::uint64_t start, std::u
   return {Span::from_offset(id, start), end};
 }
 
-HintedString::HintedString(std::string_view message, std::initializer_list<std::string_view> hints)
-    : message_(message) {
-  for (std::string_view hint : hints) hints_.push_back(SharedString(hint));
-}
-
 DiagList error_at_span(Span span, const SharedString& message) {
   return DiagList{SourceDiagnostic::error(span, message)};
 }
 
 DiagList error_at_span(Span span, const HintedString& message) {
-  SourceDiagnostic error = SourceDiagnostic::error(span, message.message());
-  for (const SharedString& hint : message.hints()) error.hint(hint);
+  SourceDiagnostic error = SourceDiagnostic::error(span, std::string_view(message.message));
+  for (const std::string& hint : message.hints) error.hint(std::string_view(hint));
   return DiagList{std::move(error)};
 }
 
@@ -37,15 +32,15 @@ HintedString internal_error(std::string_view message, std::source_location where
   text.append(":");
   text.append(std::to_string(where.column()));
   text.append(")");
-  return HintedString(text, {"please report this as a bug"});
+  return HintedString{std::move(text), {"please report this as a bug"}};
 }
 
 HintedString deprecation_message(std::string_view message, std::optional<std::string_view> until) {
-  HintedString hinted(message);
+  HintedString hinted{std::string(message), {}};
   if (until) {
     std::string hint = "it will be removed in Selvo ";
     hint.append(*until);
-    hinted.hint(SharedString(hint));
+    hinted.hints.push_back(std::move(hint));
   }
   return hinted;
 }
@@ -61,7 +56,7 @@ std::string joined(std::initializer_list<std::string_view> parts) {
 }  // namespace
 
 HintedString unknown_variable(std::string_view name) {
-  HintedString hinted(SharedString(joined({"unknown variable: ", name})));
+  HintedString hinted{joined({"unknown variable: ", name}), {}};
   auto minuses = std::count(name.begin(), name.end(), '-');
   if (minuses > 0) {
     std::string spaced;
@@ -72,7 +67,7 @@ HintedString unknown_variable(std::string_view name) {
         spaced.push_back(c);
       }
     }
-    hinted.hint(SharedString(
+    hinted.hints.push_back((
         joined({"if you meant to use subtraction, try adding spaces around the minus sign",
                 minuses >= 2 ? "s" : "", ": `", spaced, "`"})));
   }
@@ -80,16 +75,16 @@ HintedString unknown_variable(std::string_view name) {
 }
 
 HintedString unknown_variable_in_math(std::string_view name, bool in_global_scope) {
-  HintedString hinted(SharedString(joined({"unknown variable: ", name})));
+  HintedString hinted{joined({"unknown variable: ", name}), {}};
   if (name == "none" || name == "auto" || name == "true" || name == "false") {
-    hinted.hint(SharedString(
+    hinted.hints.push_back((
         joined({"if you meant to use a literal, try adding a hash before it: `#", name, "`"})));
   } else if (in_global_scope) {
-    hinted.hint(SharedString(
+    hinted.hints.push_back((
         joined({"`", name, "` is not available directly in math, but is in the standard library"})));
-    hinted.hint(SharedString(
+    hinted.hints.push_back((
         joined({"to access `", name, "` in code mode you can add a hash: `#", name, "`"})));
-    hinted.hint(SharedString(joined({"or access `", name,
+    hinted.hints.push_back((joined({"or access `", name,
                                      "` in math mode by using the `std` module: `std.", name,
                                      "`"})));
   } else {
@@ -100,17 +95,17 @@ HintedString unknown_variable_in_math(std::string_view name, bool in_global_scop
       letters.append(name.substr(pos, len));
       pos += len;
     }
-    hinted.hint(SharedString(joined(
+    hinted.hints.push_back((joined(
         {"if you meant to display multiple letters as is, try adding spaces between each letter: `",
          letters, "`"})));
-    hinted.hint(SharedString(joined(
+    hinted.hints.push_back((joined(
         {"or if you meant to display this as text, try placing it in quotes: `\"", name, "\"`"})));
   }
   return hinted;
 }
 
 HintedString cannot_mutate_constant(std::string_view name) {
-  return HintedString(SharedString(joined({"cannot mutate a constant: ", name})));
+  return HintedString{joined({"cannot mutate a constant: ", name}), {}};
 }
 
 }  // namespace selvo::library

@@ -42,15 +42,15 @@ bool Tracked<library::Route>::within(std::uint64_t depth) const {
 
 library::HintedResult<void> Tracked<library::Route>::check_show_depth() const {
   if (within(library::Route::kMaxShowRuleDepth)) return {};
-  return unexpected(library::HintedString("maximum show rule depth exceeded",
+  return unexpected(library::HintedString{"maximum show rule depth exceeded",
                                           {"maybe a show rule matches its own output",
-                                           "maybe there are too deeply nested elements"}));
+                                           "maybe there are too deeply nested elements"}});
 }
 
 library::HintedResult<void> Tracked<library::Route>::check_layout_depth() const {
   if (within(library::Route::kMaxLayoutDepth)) return {};
-  return unexpected(library::HintedString("maximum layout depth exceeded",
-                                          {"try to reduce the amount of nesting in your layout"}));
+  return unexpected(library::HintedString{"maximum layout depth exceeded",
+                                          {"try to reduce the amount of nesting in your layout"}});
 }
 
 library::MessageResult<void> Tracked<library::Route>::check_call_depth() const {

@@ -57,8 +57,8 @@ void Sink::extend(Sink&& other) {
 }
 
 void SpanWarningSink::emit(HintedString warning) {
-  SourceDiagnostic diagnostic = SourceDiagnostic::warning(span_, warning.message());
-  for (const SharedString& hint : warning.hints()) diagnostic.hint(hint);
+  SourceDiagnostic diagnostic = SourceDiagnostic::warning(span_, std::string_view(warning.message));
+  for (const std::string& hint : warning.hints) diagnostic.hint(std::string_view(hint));
   sink_.warn(std::move(diagnostic));
 }
 

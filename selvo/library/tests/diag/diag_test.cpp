@@ -28,9 +28,9 @@ TEST(AtSpan, ValuesPassAndFailuresBecomeOneError) {
     std::vector<std::string> hints;
   };
   const Case cases[] = {
-      {HintedString("bad"), {}},
-      {HintedString("bad", {"first", "second"}), {"first", "second"}},
-      {HintedString("bad", {"a", "b", "c"}), {"a", "b", "c"}},
+      {HintedString{"bad", {}}, {}},
+      {HintedString{"bad", {"first", "second"}}, {"first", "second"}},
+      {HintedString{"bad", {"a", "b", "c"}}, {"a", "b", "c"}},
   };
   for (const Case& c : cases) {
     HintedResult<int> failed = utils::unexpected(c.failure);
@@ -86,21 +86,19 @@ TEST(DiagnosticSpan, FileRangesUseTheWideForm) {
 
 TEST(HintedString, InternalErrorsNameTheirPlace) {
   HintedString error = internal_error("no pushed scope");
-  std::string message = error.message().str();
+  const std::string& message = error.message;
   EXPECT_EQ(message.rfind("internal error: no pushed scope (occurred at ", 0), 0u) << message;
   EXPECT_NE(message.find("diag_test.cpp:"), std::string::npos) << message;
   EXPECT_EQ(message.back(), ')');
-  ASSERT_EQ(error.hints().size(), 1u);
-  EXPECT_EQ(error.hints()[0], "please report this as a bug");
+  EXPECT_EQ(error.hints, std::vector<std::string>{"please report this as a bug"});
 }
 
 TEST(HintedString, Deprecations) {
   HintedString plain = deprecation_message("`old` is deprecated", std::nullopt);
-  EXPECT_EQ(plain.message(), "`old` is deprecated");
-  EXPECT_TRUE(plain.hints().empty());
+  EXPECT_EQ(plain.message, "`old` is deprecated");
+  EXPECT_TRUE(plain.hints.empty());
   HintedString dated = deprecation_message("`old` is deprecated", "0.16.0");
-  ASSERT_EQ(dated.hints().size(), 1u);
-  EXPECT_EQ(dated.hints()[0], "it will be removed in Selvo 0.16.0");
+  EXPECT_EQ(dated.hints, std::vector<std::string>{"it will be removed in Selvo 0.16.0"});
 }
 
 TEST(HintedString, LookupFailures) {
@@ -139,10 +137,8 @@ TEST(HintedString, LookupFailures) {
       {cannot_mutate_constant("std"), "cannot mutate a constant: std", {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.actual.message(), c.message);
-    std::vector<std::string> hints;
-    for (const SharedString& hint : c.actual.hints()) hints.push_back(hint.str());
-    EXPECT_EQ(hints, c.hints) << c.message;
+    EXPECT_EQ(c.actual.message, c.message);
+    EXPECT_EQ(c.actual.hints, c.hints) << c.message;
   }
 }
 

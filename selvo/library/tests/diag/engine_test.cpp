@@ -94,9 +94,9 @@ TEST(Sink, ExtendKeepsOrderAndTakesWarningsOut) {
 TEST(WarningSinks, SpanSinkWarnsOnceAndDiscardDropsAll) {
   Sink sink;
   SpanWarningSink here(TrackedMut<Sink>(sink), at(4));
-  here.emit(HintedString("deprecated", {"use the new one"}));
-  here.emit(HintedString("deprecated", {"use the new one"}));
-  SpanWarningSink(TrackedMut<Sink>(sink), at(5)).emit(HintedString("deprecated"));
+  here.emit(HintedString{"deprecated", {"use the new one"}});
+  here.emit(HintedString{"deprecated", {"use the new one"}});
+  SpanWarningSink(TrackedMut<Sink>(sink), at(5)).emit(HintedString{"deprecated", {}});
   ASSERT_EQ(sink.warnings().size(), 2u);
   const SourceDiagnostic& first = sink.warnings()[0];
   EXPECT_EQ(first.level, DiagnosticLevel::Warning);
@@ -106,7 +106,7 @@ TEST(WarningSinks, SpanSinkWarnsOnceAndDiscardDropsAll) {
   EXPECT_TRUE(first.hints[0].location.is_detached());
 
   DiscardWarnings discard;
-  discard.emit(HintedString("lost"));
+  discard.emit(HintedString{"lost", {}});
   EXPECT_EQ(sink.warnings().size(), 2u);
 }
 
@@ -150,15 +150,15 @@ TEST(Route, DepthLimits) {
     EXPECT_EQ(layout.has_value(), c.layout) << c.length;
     EXPECT_EQ(call.has_value(), c.call) << c.length;
     if (!show) {
-      EXPECT_EQ(show.error().message(), "maximum show rule depth exceeded");
-      ASSERT_EQ(show.error().hints().size(), 2u);
-      EXPECT_EQ(show.error().hints()[0], "maybe a show rule matches its own output");
-      EXPECT_EQ(show.error().hints()[1], "maybe there are too deeply nested elements");
+      EXPECT_EQ(show.error().message, "maximum show rule depth exceeded");
+      EXPECT_EQ(show.error().hints,
+                (std::vector<std::string>{"maybe a show rule matches its own output",
+                                          "maybe there are too deeply nested elements"}));
     }
     if (!layout) {
-      EXPECT_EQ(layout.error().message(), "maximum layout depth exceeded");
-      ASSERT_EQ(layout.error().hints().size(), 1u);
-      EXPECT_EQ(layout.error().hints()[0], "try to reduce the amount of nesting in your layout");
+      EXPECT_EQ(layout.error().message, "maximum layout depth exceeded");
+      EXPECT_EQ(layout.error().hints,
+                std::vector<std::string>{"try to reduce the amount of nesting in your layout"});
     }
     if (!call) {
       EXPECT_EQ(call.error(), "maximum function call depth exceeded");

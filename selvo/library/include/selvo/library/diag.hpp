@@ -1,6 +1,7 @@
 #pragma once
 // Diagnostics: every failure inside Selvo is a value. Code that knows no
-// location fails with a message or a hinted message; code that knows where
+// location fails with a message or a hinted message (HintedString: the
+// message, then its hints); code that knows where
 // it is turns that into a list of SourceDiagnostic, which may gather trace
 // entries on its way out of calls, show rules and imports.
 
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "selvo/library/foundations/hinted.hpp"
 #include "selvo/syntax/file_id.hpp"
 #include "selvo/syntax/span.hpp"
 #include "selvo/utils/expected.hpp"
@@ -140,35 +142,6 @@ struct SourceDiagnostic {
   }
 
   friend bool operator==(const SourceDiagnostic&, const SourceDiagnostic&) = default;
-};
-
-// A message followed by its hints. It always has its message; the default
-// one is the empty message.
-class HintedString final {
- public:
-  HintedString() = default;
-  // A message without hints (the `new` and `from_message` of the language).
-  HintedString(SharedString message) : message_(std::move(message)) {}  // NOLINT: implicit by design
-  HintedString(std::string_view message) : message_(message) {}  // NOLINT: implicit by design
-  HintedString(const char* message) : message_(std::string_view(message)) {}  // NOLINT
-  HintedString(std::string_view message, std::initializer_list<std::string_view> hints);
-
-  static HintedString from_message(SharedString message) { return {std::move(message)}; }
-
-  HintedString with_hint(SharedString text) && {
-    hints_.push_back(std::move(text));
-    return std::move(*this);
-  }
-  void hint(SharedString text) { hints_.push_back(std::move(text)); }
-
-  const SharedString& message() const { return message_; }
-  const SharedVec<SharedString>& hints() const { return hints_; }
-
-  friend bool operator==(const HintedString&, const HintedString&) = default;
-
- private:
-  SharedString message_;
-  SharedVec<SharedString> hints_;
 };
 
 // A non-empty list of diagnostics.
