@@ -38,7 +38,7 @@ class FontBook;
 class Introspection;
 class Introspector;
 class Library;
-class RoutineTable;
+struct RoutineTable;
 class Styles;
 class Value;
 
