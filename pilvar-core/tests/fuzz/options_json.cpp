@@ -1,0 +1,33 @@
+// Options as the page and the settings file send them: reading never crashes,
+// and whatever reads back writes out and reads again to the same record.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "pilvar/core/limits.hpp"
+#include "pilvar/core/options.hpp"
+#include "pilvar/core/scan.hpp"
+#include "selvo/utils/fault.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace pilvar::core;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto json = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
+  if (json.is_discarded()) return 0;
+  if (const auto options = ConvertOptions::from_json(json)) {
+    (void)options->validate();
+    (void)limits::estimate_pages(size * 1000003u, *options, size % 2 == 0);
+    (void)limits::estimate_data_pages(size, *options);
+    (void)limits::estimate_table_pages(~std::uint64_t{0} - size, *options);
+    (void)options->watermark.text(Lang::Es);
+    const auto again = ConvertOptions::from_json(options->to_json());
+    if (!again || !(*again == *options)) selvo::utils::fault("options do not survive their JSON form");
+  }
+  if (const auto scan = ScanOptions::from_json(json)) {
+    const auto again = ScanOptions::from_json(scan->to_json());
+    if (!again || !(*again == *scan)) selvo::utils::fault("scan options do not survive their JSON form");
+  }
+  return 0;
+}
