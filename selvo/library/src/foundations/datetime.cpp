@@ -6,6 +6,7 @@
 
 #include "foundations/datetime_format.hpp"
 #include "foundations/text_support.hpp"
+#include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {
 
@@ -485,7 +486,7 @@ std::string repr(const Datetime& datetime) {
   add("hour", datetime.hour());
   add("minute", datetime.minute());
   add("second", datetime.second());
-  return "datetime" + detail::format_array_like(parts, false);
+  return "datetime" + format_array_like(parts, false);
 }
 
 }  // namespace selvo::library

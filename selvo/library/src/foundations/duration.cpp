@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/text_support.hpp"
+#include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {
 
@@ -117,7 +117,7 @@ std::string repr(const Duration& duration) {
   add("hours", parts.hours);
   add("minutes", parts.minutes);
   add("seconds", parts.seconds);
-  return "duration" + detail::format_array_like(items, false);
+  return "duration" + format_array_like(items, false);
 }
 
 }  // namespace selvo::library

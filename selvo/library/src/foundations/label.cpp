@@ -1,6 +1,6 @@
 #include "selvo/library/foundations/label.hpp"
 
-#include "foundations/text_support.hpp"
+#include "selvo/library/foundations/repr.hpp"
 #include "selvo/syntax/chars.hpp"
 #include "selvo/syntax/utf8.hpp"
 
@@ -25,7 +25,7 @@ std::string repr(Label label) {
     out.append(name).push_back('>');
     return out;
   }
-  return "label(" + detail::quote(name) + ")";
+  return "label(" + string_literal(name) + ")";
 }
 
 }  // namespace selvo::library

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundations/text_support.hpp"
+#include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {
 
@@ -17,11 +17,11 @@ std::string forward_slashes(std::string_view text) {
 }
 
 std::string use_forward_slashes_hint(std::string_view text) {
-  return "use forward slashes instead: `" + detail::quote(forward_slashes(text)) + "`";
+  return "use forward slashes instead: `" + string_literal(forward_slashes(text)) + "`";
 }
 
 std::string escape_message(std::string_view text, std::string_view root) {
-  std::string message = "path `" + detail::quote(text) + "` would escape the ";
+  std::string message = "path `" + string_literal(text) + "` would escape the ";
   message.append(root).append(" root");
   return message;
 }
@@ -57,7 +57,7 @@ utils::Expected<syntax::RootedPath, HintedString> PathOrStr::resolve_if_some(
 }
 
 std::string repr(const syntax::RootedPath& path) {
-  return "path(" + detail::quote(path.vpath().text()) + ")";
+  return "path(" + string_literal(path.vpath().text()) + ")";
 }
 
 utils::Expected<BundlePath, std::string> BundlePath::create(syntax::VirtualPath path) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "foundations/text_support.hpp"
+#include "selvo/library/foundations/repr.hpp"
 #include "selvo/syntax/chars.hpp"
 #include "selvo/syntax/utf8.hpp"
 #include "selvo/utils/fault.hpp"
@@ -137,7 +137,7 @@ utils::Expected<Symbol, std::vector<SymbolError>> Symbol::construct(
     };
 
     if (!is_one_grapheme(variant.value))
-      report("invalid variant value: " + detail::quote(variant.value),
+      report("invalid variant value: " + string_literal(variant.value),
              {"variant value must be exactly one grapheme cluster"});
 
     std::vector<std::string_view> parts;
@@ -146,14 +146,14 @@ utils::Expected<Symbol, std::vector<SymbolError>> Symbol::construct(
       return !syntax::is_valid_ident(part);
     });
     if (invalid != parts.end()) {
-      report("invalid symbol modifier: " + detail::quote(*invalid));
+      report("invalid symbol modifier: " + string_literal(*invalid));
       continue;
     }
 
     std::sort(parts.begin(), parts.end());
     auto repeated = std::adjacent_find(parts.begin(), parts.end());
     if (repeated != parts.end()) {
-      report("duplicate modifier within variant: " + detail::quote(*repeated),
+      report("duplicate modifier within variant: " + string_literal(*repeated),
              {"modifiers are not ordered, so each one may appear only once"});
       continue;
     }
@@ -168,9 +168,9 @@ utils::Expected<Symbol, std::vector<SymbolError>> Symbol::construct(
       if (variant.modifiers.empty())
         report("duplicate default variant");
       else if (variant.modifiers == first.modifiers)
-        report("duplicate variant: " + detail::quote(variant.modifiers));
+        report("duplicate variant: " + string_literal(variant.modifiers));
       else
-        report("duplicate variant: " + detail::quote(variant.modifiers),
+        report("duplicate variant: " + string_literal(variant.modifiers),
                {"variants with the same modifiers are identical, regardless of their order"});
     }
   }
@@ -280,12 +280,12 @@ void hash_into(utils::StableHasher& hasher, const Symbol& symbol) {
 
 std::string repr(const Symbol& symbol) {
   if (const auto* text = std::get_if<Symbol::Plain>(&symbol.inner_))
-    return "symbol(" + detail::quote(*text) + ")";
+    return "symbol(" + string_literal(*text) + ")";
 
   auto part = [](std::string_view modifiers, std::string_view value) {
-    if (modifiers.empty()) return detail::quote(value);
+    if (modifiers.empty()) return string_literal(value);
     std::string out(1, '(');
-    out.append(detail::quote(modifiers)).append(", ").append(detail::quote(value)).push_back(')');
+    out.append(string_literal(modifiers)).append(", ").append(string_literal(value)).push_back(')');
     return out;
   };
   std::vector<std::string> parts;
@@ -311,7 +311,7 @@ std::string repr(const Symbol& symbol) {
       parts.push_back(part(remaining, entry.value));
     }
   }
-  return "symbol" + detail::format_array_like(parts, false);
+  return "symbol" + format_array_like(parts, false);
 }
 
 }  // namespace selvo::library

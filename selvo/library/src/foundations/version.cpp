@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundations/text_support.hpp"
+#include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {
 
@@ -71,7 +71,7 @@ std::string display(const Version& version) {
 std::string repr(const Version& version) {
   std::vector<std::string> parts;
   for (std::uint32_t component : version.components()) parts.push_back(std::to_string(component));
-  return "version" + detail::format_array_like(parts, false);
+  return "version" + format_array_like(parts, false);
 }
 
 }  // namespace selvo::library
