@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "pilvar/core/options.hpp"
+
 
 namespace pilvar::emit::svo::hf {
 
@@ -73,6 +75,12 @@ Val slot_val(std::string_view slot, const SlotContext& context) {
   }
   flush();
   return Val::array(std::move(items));
+}
+
+Val slot_dict(const core::HeaderFooter& slots, const SlotContext& context) {
+  return Val::dict({{"left", slot_val(slots.left, context)},
+                    {"center", slot_val(slots.center, context)},
+                    {"right", slot_val(slots.right, context)}});
 }
 
 }  // namespace pilvar::emit::svo::hf

@@ -14,6 +14,10 @@
 
 #include "pilvar/emit/svo/val.hpp"
 
+namespace pilvar::core {
+struct HeaderFooter;
+}
+
 namespace pilvar::emit::svo::hf {
 
 // The slot tokens, in the order they are tried.
@@ -54,5 +58,8 @@ Val token_marker(std::string_view name);
 
 // The array value of one slot: string items and token markers.
 Val slot_val(std::string_view slot, const SlotContext& context);
+
+// (left: ..., center: ..., right: ...) of a header or footer.
+Val slot_dict(const core::HeaderFooter& slots, const SlotContext& context);
 
 }  // namespace pilvar::emit::svo::hf
