@@ -359,7 +359,9 @@ bool equal(const Value& a, const Value& b) {
     case Kind::Float: return a.as_float() == b.as_float();
     case Kind::Decimal: return a.as_decimal() == b.as_decimal();
     case Kind::Symbol: return a.as_symbol() == b.as_symbol();
+    case Kind::Version: return a.as_version() == b.as_version();
     case Kind::Str: return a.as_str() == b.as_str();
+    case Kind::Label: return a.as_label() == b.as_label();
     case Kind::Bytes: return a.as_bytes() == b.as_bytes();
     case Kind::Datetime: return a.as_datetime() == b.as_datetime();
     case Kind::Duration: return a.as_duration() == b.as_duration();
@@ -396,6 +398,7 @@ utils::Expected<std::strong_ordering, std::string> compare(const Value& a, const
   if (ka != kb) return cannot();
   switch (ka) {
     case Kind::Bool: return a.as_bool() <=> b.as_bool();
+    case Kind::Version: return a.as_version() <=> b.as_version();
     case Kind::Str: return a.as_str().view() <=> b.as_str().view();
     case Kind::Duration: return a.as_duration() <=> b.as_duration();
     case Kind::Datetime: {

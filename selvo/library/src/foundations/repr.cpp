@@ -246,7 +246,9 @@ std::string repr(const Value& value) {
     case Kind::Int: return std::to_string(value.as_int());
     case Kind::Float: return format_float(value.as_float(), std::nullopt, true, "");
     case Kind::Symbol: return repr(value.as_symbol());
+    case Kind::Version: return repr(value.as_version());
     case Kind::Str: return string_literal(value.as_str());
+    case Kind::Label: return repr(value.as_label());
     case Kind::Bytes: return repr(value.as_bytes());
     case Kind::Datetime: return repr(value.as_datetime());
     case Kind::Decimal: return "decimal(\"" + value.as_decimal().to_text() + "\")";
@@ -272,6 +274,7 @@ DisplayForm display_form(const Value& value) {
     case Kind::Int: return {Element::Text, format_int_with_base(value.as_int(), 10)};
     case Kind::Float: return {Element::Text, display_float(value.as_float())};
     case Kind::Symbol: return {Element::Symbol, std::string(value.as_symbol().get())};
+    case Kind::Version: return {Element::Text, display(value.as_version())};
     case Kind::Str: return {Element::Text, value.as_str().str()};
     case Kind::Decimal: return {Element::Text, value.as_decimal().display()};
     default: return {Element::Raw, repr(value)};

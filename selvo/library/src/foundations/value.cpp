@@ -45,6 +45,7 @@ void Value::swap(Value& other) noexcept {
 void Value::destroy() noexcept {
   switch (kind_) {
     case Kind::Symbol: p_.symbol.~Symbol(); break;
+    case Kind::Version: p_.version.~Version(); break;
     case Kind::Str: p_.str.~Str(); break;
     case Kind::Bytes: p_.bytes.~Bytes(); break;
     case Kind::Array: p_.array.~Array(); break;
@@ -63,7 +64,9 @@ void Value::copy_from(const Value& other) {
     case Kind::Int: p_.integer = other.p_.integer; break;
     case Kind::Float: p_.floating = other.p_.floating; break;
     case Kind::Symbol: new (&p_.symbol) Symbol(other.p_.symbol); break;
+    case Kind::Version: new (&p_.version) Version(other.p_.version); break;
     case Kind::Str: new (&p_.str) Str(other.p_.str); break;
+    case Kind::Label: new (&p_.label) Label(other.p_.label); break;
     case Kind::Bytes: new (&p_.bytes) Bytes(other.p_.bytes); break;
     case Kind::Datetime: new (&p_.datetime) Datetime(other.p_.datetime); break;
     case Kind::Decimal: new (&p_.decimal) Decimal(other.p_.decimal); break;
@@ -80,6 +83,7 @@ void Value::copy_from(const Value& other) {
 void Value::move_from(Value&& other) noexcept {
   switch (other.kind_) {
     case Kind::Symbol: new (&p_.symbol) Symbol(std::move(other.p_.symbol)); break;
+    case Kind::Version: new (&p_.version) Version(std::move(other.p_.version)); break;
     case Kind::Str: new (&p_.str) Str(std::move(other.p_.str)); break;
     case Kind::Bytes: new (&p_.bytes) Bytes(std::move(other.p_.bytes)); break;
     case Kind::Array: new (&p_.array) Array(std::move(other.p_.array)); break;
@@ -122,6 +126,18 @@ Value Value::from_float(double value) {
 Value Value::from_symbol(Symbol value) {
   Value v(Kind::Symbol);
   new (&v.p_.symbol) Symbol(std::move(value));
+  return v;
+}
+
+Value Value::from_version(Version value) {
+  Value v(Kind::Version);
+  new (&v.p_.version) Version(std::move(value));
+  return v;
+}
+
+Value Value::from_label(Label value) {
+  Value v(Kind::Label);
+  new (&v.p_.label) Label(value);
   return v;
 }
 
@@ -195,7 +211,14 @@ void Value::hash_value(utils::StableHasher& hasher, const Value& value) {
     case Kind::Int: utils::hash_into(hasher, p.integer); break;
     case Kind::Float: utils::hash_into(hasher, p.floating); break;
     case Kind::Symbol: hash_into(hasher, p.symbol); break;
+    case Kind::Version: {
+      std::span<const std::uint32_t> components = p.version.components();
+      hasher.write_usize(components.size());
+      for (std::uint32_t c : components) utils::hash_into(hasher, c);
+      break;
+    }
     case Kind::Str: hash_into(hasher, p.str); break;
+    case Kind::Label: utils::hash_into(hasher, p.label.name().raw()); break;
     case Kind::Bytes: hash_into(hasher, p.bytes); break;
     case Kind::Datetime: hash_into(hasher, p.datetime); break;
     case Kind::Decimal: {
@@ -240,7 +263,11 @@ void debug_into(std::string& out, const Value& value) {
     case Kind::Int: out += std::to_string(value.as_int()); break;
     case Kind::Float: out += debug_float(value.as_float()); break;
     case Kind::Symbol: out += "Symbol(" + string_literal(value.as_symbol().get()) + ")"; break;
+    case Kind::Version: out += "Version(" + display(value.as_version()) + ")"; break;
     case Kind::Str: out += string_literal(value.as_str()); break;
+    case Kind::Label:
+      out += "Label(" + string_literal(value.as_label().resolve().view()) + ")";
+      break;
     case Kind::Bytes: out += "Bytes(" + std::to_string(value.as_bytes().size()) + ")"; break;
     case Kind::Datetime: {
       const Datetime& dt = value.as_datetime();

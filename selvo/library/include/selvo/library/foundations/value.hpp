@@ -22,8 +22,10 @@
 #include "selvo/library/foundations/decimal.hpp"
 #include "selvo/library/foundations/duration.hpp"
 #include "selvo/library/foundations/kind.hpp"
+#include "selvo/library/foundations/label.hpp"
 #include "selvo/library/foundations/symbol.hpp"
 #include "selvo/library/foundations/ty.hpp"
+#include "selvo/library/foundations/version.hpp"
 #include "selvo/utils/hash.hpp"
 #include "selvo/utils/ordered_map.hpp"
 #include "selvo/utils/shared_string.hpp"
@@ -74,8 +76,10 @@ class Value final {
   static Value from_int(std::int64_t value);
   static Value from_float(double value);
   static Value from_symbol(Symbol value);
+  static Value from_version(Version value);
   static Value from_str(Str value);
   static Value from_bytes(Bytes value);
+  static Value from_label(Label value);
   static Value from_datetime(Datetime value);
   static Value from_decimal(Decimal value);
   static Value from_duration(Duration value);
@@ -94,8 +98,10 @@ class Value final {
   std::int64_t as_int() const { return checked(Kind::Int).p_.integer; }
   double as_float() const { return checked(Kind::Float).p_.floating; }
   const Symbol& as_symbol() const { return checked(Kind::Symbol).p_.symbol; }
+  const Version& as_version() const { return checked(Kind::Version).p_.version; }
   const Str& as_str() const { return checked(Kind::Str).p_.str; }
   const Bytes& as_bytes() const { return checked(Kind::Bytes).p_.bytes; }
+  Label as_label() const { return checked(Kind::Label).p_.label; }
   const Datetime& as_datetime() const { return checked(Kind::Datetime).p_.datetime; }
   const Decimal& as_decimal() const { return checked(Kind::Decimal).p_.decimal; }
   const Duration& as_duration() const { return checked(Kind::Duration).p_.duration; }
@@ -147,8 +153,10 @@ class Value final {
     std::int64_t integer;
     double floating;
     Symbol symbol;
+    Version version;
     Str str;
     Bytes bytes;
+    Label label;
     Datetime datetime;
     Decimal decimal;
     Duration duration;
