@@ -121,6 +121,12 @@ std::span<const SyntaxNode> SyntaxNode::children() const {
   return std::get<1>(node.payload_)->children;
 }
 
+std::span<SyntaxNode> SyntaxNode::children_mut() {
+  InnerNode* inner = inner_mut();
+  if (inner == nullptr) return {};
+  return inner->children;
+}
+
 bool SyntaxNode::erroneous() const {
   const SyntaxNode& node = unwrapped();
   switch (node.tag()) {

@@ -159,6 +159,10 @@ class SyntaxNode final {
   // Collects errors and warnings, skipping subtrees that have neither.
   void diagnostics(std::vector<SyntaxDiagnostic>& errors, std::vector<SyntaxDiagnostic>& warnings) const;
 
+  // The children for changing in place (through warnings); copies shared
+  // payloads on the way. Empty unless inner.
+  std::span<SyntaxNode> children_mut();
+
   // Sets the span of this node value alone (children keep theirs).
   void set_span(Span span) { span_ = span; }
 
