@@ -1,0 +1,287 @@
+#pragma once
+// Argument lists: the positional and named arguments of one call in the
+// order they were written, each with its spans. A native function takes its
+// parameters out of the list one by one (expect, eat, find, named, all, or
+// `take` with a parameter declaration); whatever is left is reported by
+// `finish`. The list is also a value of the language (type `arguments`).
+//
+// The typed extractions are thin templates over one cast per target type
+// (`FromValue<T>`: `info()` and `cast()`, plus an optional kind test
+// `castable()` for `find`); the scanning and the errors are shared code.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/value.hpp"
+#include "selvo/utils/expected.hpp"
+
+namespace selvo::library {
+
+// A value with the span of the expression that produced it.
+template <class T>
+struct Spanned {
+  T v;
+  Span span;
+};
+
+// One argument.
+struct Arg {
+  // The whole argument, for a named one its name, the colon and the value.
+  Span span;
+  std::optional<Str> name;
+  // Casts report their errors at the value's span.
+  Spanned<Value> value;
+
+  // "name: repr" or the value's representation.
+  std::string repr() const;
+};
+
+// The error list for a failed cast of the value at `span`.
+DiagList cast_error(Span span, const HintedString& failure);
+
+class Args final {
+ public:
+  Args() = default;
+  explicit Args(Span span) : span(span) {}
+  Args(Span span, std::vector<Arg> items) : span(span), items(std::move(items)) {}
+
+  // One positional argument per value, each spanned at `span` (argument and
+  // value alike).
+  static Args from_values(Span span, std::span<const Value> values);
+
+  // The span of the whole list; for a list built by the engine, the called
+  // function's span.
+  Span span = Span::detached();
+  // Shared by copies of the list and copied before a change.
+  SharedVec<Arg> items;
+
+  std::size_t size() const { return items.size(); }
+  bool empty() const { return items.empty(); }
+
+  // ---- Typed extraction ------------------------------------------------------
+
+  // Removes the first positional argument and casts it; none when there is
+  // no positional argument.
+  template <class T>
+  DiagResult<std::optional<T>> eat();
+  // `eat`, or the missing-argument error for `name` when there is nothing.
+  template <class T>
+  DiagResult<T> expect(std::string_view name);
+  // Removes the first positional argument whose kind T can take, and casts it.
+  template <class T>
+  DiagResult<std::optional<T>> find();
+  // Removes every argument named `name`, casting each; the last one wins and
+  // the first failing cast ends the search.
+  template <class T>
+  DiagResult<std::optional<T>> named(std::string_view name);
+  // Removes every positional argument and casts each; all failures together.
+  template <class T>
+  DiagResult<std::vector<T>> all();
+
+  // The same, keeping the value's span beside the cast value.
+  template <class T>
+  DiagResult<Spanned<T>> expect_spanned(std::string_view name);
+
+  // ---- Untyped operations ----------------------------------------------------
+
+  // The first positional argument, removed; none when there is none.
+  std::optional<Spanned<Value>> eat_value();
+  // The first n positional arguments in order, named ones left in place;
+  // "not enough arguments" at the list's span when there are fewer.
+  DiagResult<std::vector<Arg>> consume(std::size_t n);
+  // Inserts a positional argument; its span is the list's, its value's
+  // span the given one. The index may be at most size().
+  void insert(std::size_t index, Span value_span, Value value);
+  // Moves all items into a new list with the same span, leaving this one
+  // empty (with its span).
+  Args take();
+  // Success for an empty list; otherwise the error for the first argument
+  // left: "unexpected argument: name" or "unexpected argument".
+  DiagResult<void> finish() &&;
+  // The error for a required positional parameter that was not given.
+  SourceDiagnostic missing_argument(std::string_view name) const;
+
+  // Field access on an arguments value: the last named argument `name`.
+  MessageResult<Value> field(std::string_view name) const;
+  // The positional values in order.
+  Array to_pos() const;
+  // The named values; a repeated name keeps its first position and takes
+  // its last value.
+  Dict to_named() const;
+
+  // "arguments(1, key: 3)".
+  std::string repr() const;
+  // Positional values pairwise, named ones as dictionaries; no spans.
+  friend bool operator==(const Args& a, const Args& b);
+  // The left items without the names the right list also names, then the
+  // right items; the span is detached.
+  friend Args operator+(Args a, Args b);
+  friend void hash_into(utils::StableHasher& hasher, const Args& args);
+
+ private:
+  // Removes item `index`, copying shared storage first.
+  Arg remove_at(std::size_t index);
+};
+
+// ---- Casts used by the extraction ----------------------------------------------
+
+namespace detail {
+
+// The kind test of `find`: the target's own; a target without one is
+// tested by its cast (equivalent for casts that check only the kind).
+template <class T>
+bool castable(const Value& value) {
+  if constexpr (requires { FromValue<T>::castable(value); }) {
+    return FromValue<T>::castable(value);
+  } else {
+    return FromValue<T>::cast(value).has_value();
+  }
+}
+
+template <class T>
+DiagResult<T> cast_at(Spanned<Value>&& value) {
+  auto cast = FromValue<T>::cast(value.v);
+  if (!cast.has_value()) return utils::unexpected(cast_error(value.span, cast.error()));
+  return std::move(cast).value();
+}
+
+// The position of the first positional item passing `test` (or any when
+// null), scanning without copying.
+std::optional<std::size_t> find_positional(const Args& args, bool (*test)(const Value&));
+// Whether an item is named exactly `name`.
+bool has_name(const Arg& arg, std::string_view name);
+
+}  // namespace detail
+
+// Any value, uncast.
+template <>
+struct FromValue<Value> {
+  static CastInfo info() { return CastInfo::any(); }
+  static bool castable(const Value&) { return true; }
+  static utils::Expected<Value, HintedString> cast(const Value& value) { return value; }
+};
+
+template <class T>
+DiagResult<std::optional<T>> Args::eat() {
+  auto value = eat_value();
+  if (!value) return std::optional<T>();
+  auto cast = detail::cast_at<T>(std::move(*value));
+  if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
+  return std::optional<T>(std::move(cast).value());
+}
+
+template <class T>
+DiagResult<T> Args::expect(std::string_view name) {
+  auto value = eat_value();
+  if (!value) return utils::unexpected(DiagList{missing_argument(name)});
+  return detail::cast_at<T>(std::move(*value));
+}
+
+template <class T>
+DiagResult<Spanned<T>> Args::expect_spanned(std::string_view name) {
+  auto value = eat_value();
+  if (!value) return utils::unexpected(DiagList{missing_argument(name)});
+  Span span = value->span;
+  auto cast = detail::cast_at<T>(std::move(*value));
+  if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
+  return Spanned<T>{std::move(cast).value(), span};
+}
+
+template <class T>
+DiagResult<std::optional<T>> Args::find() {
+  auto index = detail::find_positional(*this, &detail::castable<T>);
+  if (!index) return std::optional<T>();
+  auto cast = detail::cast_at<T>(std::move(remove_at(*index).value));
+  if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
+  return std::optional<T>(std::move(cast).value());
+}
+
+template <class T>
+DiagResult<std::optional<T>> Args::named(std::string_view name) {
+  std::optional<T> found;
+  std::size_t i = 0;
+  while (i < items.size()) {
+    if (!detail::has_name(items[i], name)) {
+      ++i;
+      continue;
+    }
+    // The next item moves into position i.
+    auto cast = detail::cast_at<T>(std::move(remove_at(i).value));
+    if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
+    found = std::move(cast).value();
+  }
+  return found;
+}
+
+template <class T>
+DiagResult<std::vector<T>> Args::all() {
+  std::vector<T> values;
+  std::vector<SourceDiagnostic> errors;
+  if (items.empty()) return values;
+  std::vector<Arg>& list = items.make_mut();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].name) {
+      if (kept != i) list[kept] = std::move(list[i]);
+      ++kept;
+      continue;
+    }
+    auto cast = detail::cast_at<T>(std::move(list[i].value));
+    if (cast.has_value()) {
+      values.push_back(std::move(cast).value());
+    } else {
+      for (const SourceDiagnostic& error : cast.error()) errors.push_back(error);
+    }
+  }
+  list.resize(kept);
+  if (list.empty()) items.clear();
+  if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
+  return values;
+}
+
+// ---- Argument keys ---------------------------------------------------------------
+
+// How `arguments.at` addresses an argument: a position among the positional
+// arguments, or a name.
+struct ArgumentKey {
+  std::variant<std::int64_t, Str> key;
+};
+
+template <>
+struct FromValue<ArgumentKey> {
+  static CastInfo info();
+  static utils::Expected<ArgumentKey, HintedString> cast(const Value& value);
+};
+
+template <>
+struct FromValue<Args> {
+  static CastInfo info();
+  static utils::Expected<Args, HintedString> cast(const Value& value);
+};
+
+template <>
+struct FromValue<Func> {
+  static CastInfo info();
+  static utils::Expected<Func, HintedString> cast(const Value& value);
+};
+
+template <>
+struct FromValue<Dict> {
+  static CastInfo info();
+  static utils::Expected<Dict, HintedString> cast(const Value& value);
+};
+
+// The failure texts of `arguments.at`.
+SharedString no_positional_argument(std::int64_t index);
+SharedString no_named_argument(std::string_view name);
+
+}  // namespace selvo::library

@@ -1,0 +1,180 @@
+#pragma once
+// Declaring native functions. A parameter is declared once, as constant
+// data: its name, documentation, cast (its type T) and kind. The same
+// declaration builds the parameter record that documentation and
+// introspection read, and takes the argument out of the call (`take`), so
+// the name in an error can never drift from the documented one. FUNCS.md
+// has a worked example.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/func.hpp"
+
+namespace selvo::library {
+
+enum class ParamKind : std::uint8_t {
+  // Required, the next positional argument (`self` among them).
+  Positional,
+  // The next positional argument if there is one.
+  OptionalPositional,
+  // Every argument with the name; the last one counts.
+  Named,
+  // Every remaining positional argument.
+  Variadic,
+};
+
+// The untyped part of a parameter declaration, listed by the function
+// record in declaration order.
+struct ParamDecl {
+  std::string_view name;
+  std::string_view docs;
+  CastInfo (*input)() = nullptr;
+  // The value used when the argument is absent; null for required
+  // parameters and for optional ones whose absence means none.
+  Value (*default_value)() = nullptr;
+  ParamKind kind = ParamKind::Positional;
+};
+
+// The parameter record as documentation and introspection read it.
+struct NativeParamInfo {
+  CastInfo input;
+  std::string_view name;
+  std::string_view docs;
+  std::string_view source_file;
+  // The function's path, "::" and the parameter's name.
+  std::string path;
+  Value (*default_value)() = nullptr;
+  bool positional = false;
+  bool named = false;
+  bool variadic = false;
+  bool required = false;
+  // Only element fields are settable.
+  bool settable = false;
+};
+
+// Builds the records of a function's declared parameters.
+std::vector<NativeParamInfo> build_param_infos(const NativeFuncData& data);
+
+// ---- Typed declarations ----------------------------------------------------------
+
+template <class T>
+struct Positional {
+  ParamDecl decl;
+  constexpr Positional(std::string_view name, std::string_view docs)
+      : decl{name, docs, &FromValue<T>::info, nullptr, ParamKind::Positional} {}
+};
+
+template <class T>
+struct OptionalPositional {
+  ParamDecl decl;
+  constexpr OptionalPositional(std::string_view name, std::string_view docs,
+                               Value (*default_value)() = nullptr)
+      : decl{name, docs, &FromValue<T>::info, default_value, ParamKind::OptionalPositional} {}
+};
+
+template <class T>
+struct Named {
+  ParamDecl decl;
+  constexpr Named(std::string_view name, std::string_view docs)
+      : decl{name, docs, &FromValue<T>::info, nullptr, ParamKind::Named} {}
+};
+
+// A named parameter with a default; `take` yields the default when absent.
+template <class T>
+struct NamedOr {
+  ParamDecl decl;
+  constexpr NamedOr(std::string_view name, std::string_view docs, Value (*default_value)())
+      : decl{name, docs, &FromValue<T>::info, default_value, ParamKind::Named} {}
+};
+
+template <class T>
+struct Variadic {
+  ParamDecl decl;
+  constexpr Variadic(std::string_view name, std::string_view docs)
+      : decl{name, docs, &FromValue<T>::info, nullptr, ParamKind::Variadic} {}
+};
+
+// ---- Taking declared parameters out of a call -------------------------------------
+
+template <class T>
+DiagResult<T> take(Args& args, const Positional<T>& param) {
+  return args.expect<T>(param.decl.name);
+}
+
+// The same, keeping the span of the argument's value.
+template <class T>
+DiagResult<Spanned<T>> take_spanned(Args& args, const Positional<T>& param) {
+  return args.expect_spanned<T>(param.decl.name);
+}
+
+template <class T>
+DiagResult<std::optional<T>> take(Args& args, const OptionalPositional<T>& param) {
+  (void)param;
+  return args.eat<T>();
+}
+
+template <class T>
+DiagResult<std::optional<T>> take(Args& args, const Named<T>& param) {
+  return args.named<T>(param.decl.name);
+}
+
+// A default that does not cast to its own parameter's type is a fault in
+// the declaration, not in the document.
+[[noreturn]] void bad_default(const ParamDecl& decl);
+
+template <class T>
+DiagResult<T> take(Args& args, const NamedOr<T>& param) {
+  auto found = args.named<T>(param.decl.name);
+  if (!found.has_value()) return utils::unexpected(std::move(found).error());
+  if (found.value()) return std::move(*found.value());
+  auto fallback = FromValue<T>::cast(param.decl.default_value());
+  if (!fallback.has_value()) bad_default(param.decl);
+  return std::move(fallback).value();
+}
+
+template <class T>
+DiagResult<std::vector<T>> take(Args& args, const Variadic<T>& param) {
+  (void)param;
+  return args.all<T>();
+}
+
+// Step two of every wrapper that does not keep the live list: the rest of
+// the call's arguments is taken out and must be empty, before the function
+// runs (so a surplus argument has no effect).
+inline DiagResult<void> finish_call(Args& args) { return args.take().finish(); }
+
+// Shared return descriptions.
+CastInfo returns_any();
+CastInfo returns_none();
+CastInfo returns_nothing();
+CastInfo returns_int();
+CastInfo returns_array();
+CastInfo returns_dict();
+CastInfo returns_func();
+CastInfo returns_args();
+CastInfo returns_type();
+CastInfo returns_selector();
+
+}  // namespace selvo::library
+
+// Propagates the failure of an expression yielding a DiagResult, or binds
+// its value: SELVO_TRY(auto x, args.expect<bool>("x"));
+#define SELVO_TRY_CAT2(a, b) a##b
+#define SELVO_TRY_CAT(a, b) SELVO_TRY_CAT2(a, b)
+#define SELVO_TRY(decl, expr) SELVO_TRY_IMPL(decl, expr, SELVO_TRY_CAT(selvo_try_, __LINE__))
+#define SELVO_TRY_IMPL(decl, expr, tmp)                                  \
+  auto tmp = (expr);                                                     \
+  if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error()); \
+  decl = std::move(tmp).value()
+
+// Propagates the failure of an expression yielding a DiagResult<void>.
+#define SELVO_CHECK(expr) SELVO_TRY_CHECK_IMPL(expr, SELVO_TRY_CAT(selvo_check_, __LINE__))
+#define SELVO_TRY_CHECK_IMPL(expr, tmp) \
+  auto tmp = (expr);                    \
+  if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error())

@@ -1,0 +1,153 @@
+#pragma once
+// Names and what they are bound to: scopes (ordered maps from names to
+// bindings), the binding itself, and the evaluator's stack of scopes over
+// the standard library with its look-up order and errors.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/value.hpp"
+#include "selvo/utils/ordered_map.hpp"
+
+namespace selvo::library {
+
+struct NativeFuncData;
+class Func;
+class Module;
+
+// The area of the library a binding belongs to; takes part in hashing only.
+enum class BindingCategory : std::uint8_t {
+  Foundations = 0,
+  Introspection = 1,
+  Layout = 2,
+  DataLoading = 3,
+  Math = 4,
+  Model = 5,
+  Symbols = 6,
+  Text = 7,
+  Visualize = 8,
+  Pdf = 9,
+};
+
+enum class BindingOrigin : std::uint8_t {
+  Normal = 0,
+  // Captured by a closure.
+  CapturedByFunction = 1,
+  // Captured by a context expression.
+  CapturedByContext = 2,
+};
+
+struct Deprecation {
+  SharedString message;
+  // The version until which the binding stays.
+  std::optional<SharedString> until;
+
+  // The message with the hint "it will be removed in Selvo {until}".
+  HintedString to_hinted() const;
+
+  friend bool operator==(const Deprecation&, const Deprecation&) = default;
+};
+
+struct Binding {
+  Value value;
+  // Where the binding was made; detached for library bindings.
+  Span span = Span::detached();
+  std::shared_ptr<const Deprecation> deprecation;
+  BindingOrigin origin = BindingOrigin::Normal;
+  std::optional<BindingCategory> category;
+
+  // A library-style binding: detached span, normal origin.
+  static Binding detached(Value value, std::optional<BindingCategory> category = std::nullopt);
+  // A copy whose origin records who captured it.
+  Binding capture(BindingOrigin by) const;
+
+  friend void hash_into(utils::StableHasher& hasher, const Binding& binding);
+};
+
+class Scope final {
+ public:
+  Scope() = default;
+  // A scope of the library: the flag set, no category.
+  static Scope library() {
+    Scope scope;
+    scope.library_ = true;
+    return scope;
+  }
+
+  bool is_library() const { return library_; }
+  std::optional<BindingCategory> category() const { return category_; }
+  // The category given to the bindings the binding operations create.
+  void set_category(std::optional<BindingCategory> category) { category_ = category; }
+
+  // Binds `name`, replacing a present binding in place (the name keeps its
+  // position). Never fails.
+  Binding& bind(Str name, Binding binding);
+  // A value bound under `name` with a detached span and the scope's category.
+  Binding& define(Str name, Value value);
+  Binding& bind_native_func(const NativeFuncData& data);
+  Binding& bind_native_type(Type type);
+  Binding& bind_module(Str name, const Module& module);
+
+  const Binding* get(std::string_view name) const { return bindings_.find(name); }
+  Binding* get_mut(std::string_view name) { return bindings_.find_mut(name); }
+  std::size_t size() const { return bindings_.size(); }
+  bool empty() const { return bindings_.empty(); }
+  // The bindings with their names, in the order names were first bound.
+  auto begin() const { return bindings_.begin(); }
+  auto end() const { return bindings_.end(); }
+
+  // "Scope {\"a\": 1, ...}"; with `pretty`, one entry per line.
+  std::string debug(bool pretty = false) const;
+
+  friend void hash_into(utils::StableHasher& hasher, const Scope& scope);
+
+ private:
+  utils::OrderedMap<Str, Binding> bindings_;
+  bool library_ = false;
+  std::optional<BindingCategory> category_;
+};
+
+// What the scope stack needs of the standard library: its global and math
+// scopes and the binding of `std`. They live as long as the library.
+struct LibraryScopes {
+  const Scope* global = nullptr;
+  const Scope* math = nullptr;
+  const Binding* std_binding = nullptr;
+};
+
+// All names in force during evaluation.
+class Scopes final {
+ public:
+  Scopes() = default;
+  explicit Scopes(std::optional<LibraryScopes> base) : base(base) {}
+
+  // The innermost scope, where new variables are bound.
+  Scope top;
+  // The enclosing scopes, outermost first.
+  std::vector<Scope> scopes;
+  std::optional<LibraryScopes> base;
+
+  // Opens a new innermost scope; the old one becomes an enclosing one.
+  void enter();
+  // Drops the innermost scope; the last enclosing one becomes it again.
+  void exit();
+
+  // Local scopes innermost first, then the global scope, then `std`.
+  HintedResult<const Binding*> get(std::string_view name) const;
+  // As `get`, but the math scope stands for the global one.
+  HintedResult<const Binding*> get_in_math(std::string_view name) const;
+  // Local scopes only: a library name (and `std`) is a constant.
+  HintedResult<Binding*> get_mut(std::string_view name);
+  // Whether a local binding hides a name of the global scope.
+  bool check_std_shadowed(std::string_view name) const;
+
+ private:
+  const Binding* find_local(std::string_view name) const;
+};
+
+}  // namespace selvo::library

@@ -1,0 +1,41 @@
+#pragma once
+// The table of routines through which the library reaches the subsystems
+// that build on it (the evaluator above all), so that it does not depend on
+// them. The compile driver fills one static table; tests fill their own.
+
+#include <cstdint>
+
+#include "selvo/library/diag.hpp"
+#include "selvo/utils/memo.hpp"
+
+namespace selvo::library {
+
+class Args;
+class Closure;
+class Func;
+class Scope;
+class Sink;
+class Value;
+class World;
+struct Context;
+struct Engine;
+
+// The syntactical mode in which a string is evaluated.
+enum class EvalMode : std::uint8_t { Markup = 0, Math = 1, Code = 2 };
+
+struct RoutineTable {
+  // Calls a closure: matches the arguments to its parameters and evaluates
+  // its body with the engine's world, introspector, traced span, sink and
+  // route. `func` is the function value that holds `closure`.
+  DiagResult<Value> (*eval_closure)(const Func& func, const Closure& closure, Engine& engine,
+                                    const Context& context, Args args) = nullptr;
+
+  // Parses `text` in `mode` and evaluates it with `scope` as its only outer
+  // scope, on a new root route, with an empty introspector and an empty
+  // context; warnings go into `sink`. `span` is where the text came from.
+  DiagResult<Value> (*eval_string)(const RoutineTable& routines, utils::Tracked<World> world,
+                                   utils::TrackedMut<Sink> sink, std::string_view text, Span span,
+                                   EvalMode mode, const Scope& scope) = nullptr;
+};
+
+}  // namespace selvo::library

@@ -1,0 +1,227 @@
+#include "selvo/library/foundations/args.hpp"
+
+#include <string>
+
+#include "selvo/library/foundations/ops.hpp"
+#include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/types.hpp"
+#include "selvo/library/foundations/value_bridge.hpp"
+
+namespace selvo::library {
+
+DiagList cast_error(Span span, const HintedString& failure) {
+  return error_at_span(span, failure);
+}
+
+std::string Arg::repr() const {
+  std::string text = library::repr(value.v);
+  if (!name) return text;
+  return name->str() + ": " + text;
+}
+
+Args Args::from_values(Span span, std::span<const Value> values) {
+  std::vector<Arg> items;
+  items.reserve(values.size());
+  for (const Value& value : values) items.push_back(Arg{span, std::nullopt, {value, span}});
+  return Args(span, std::move(items));
+}
+
+Arg Args::remove_at(std::size_t index) {
+  std::vector<Arg>& list = items.make_mut();
+  Arg arg = std::move(list[index]);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+  // An empty list owns no storage.
+  if (list.empty()) items.clear();
+  return arg;
+}
+
+namespace detail {
+
+std::optional<std::size_t> find_positional(const Args& args, bool (*test)(const Value&)) {
+  for (std::size_t i = 0; i < args.items.size(); ++i) {
+    const Arg& arg = args.items[i];
+    if (!arg.name && (test == nullptr || test(arg.value.v))) return i;
+  }
+  return std::nullopt;
+}
+
+bool has_name(const Arg& arg, std::string_view name) {
+  return arg.name && arg.name->view() == name;
+}
+
+}  // namespace detail
+
+std::optional<Spanned<Value>> Args::eat_value() {
+  auto index = detail::find_positional(*this, nullptr);
+  if (!index) return std::nullopt;
+  return std::move(remove_at(*index).value);
+}
+
+DiagResult<std::vector<Arg>> Args::consume(std::size_t n) {
+  std::vector<Arg> taken;
+  taken.reserve(n);
+  std::size_t i = 0;
+  while (taken.size() < n && i < items.size()) {
+    if (items[i].name) {
+      ++i;
+      continue;
+    }
+    taken.push_back(remove_at(i));
+  }
+  if (taken.size() < n) {
+    return utils::unexpected(DiagList{SourceDiagnostic::error(span, std::string_view("not enough arguments"))});
+  }
+  return taken;
+}
+
+void Args::insert(std::size_t index, Span value_span, Value value) {
+  items.insert(index, Arg{span, std::nullopt, {std::move(value), value_span}});
+}
+
+Args Args::take() {
+  Args taken(span);
+  std::swap(taken.items, items);
+  return taken;
+}
+
+DiagResult<void> Args::finish() && {
+  if (items.empty()) return {};
+  const Arg& first = items[0];
+  SharedString message = first.name ? SharedString("unexpected argument: " + first.name->str())
+                                    : SharedString("unexpected argument");
+  return utils::unexpected(DiagList{SourceDiagnostic::error(first.span, std::move(message))});
+}
+
+SourceDiagnostic Args::missing_argument(std::string_view name) const {
+  for (const Arg& arg : items) {
+    if (!detail::has_name(arg, name)) continue;
+    std::string quoted(name);
+    return SourceDiagnostic::error(arg.span, "the argument `" + quoted + "` is positional")
+        .with_hint("try removing `" + quoted + ":`");
+  }
+  return SourceDiagnostic::error(span, "missing argument: " + std::string(name));
+}
+
+MessageResult<Value> Args::field(std::string_view name) const {
+  for (std::size_t i = items.size(); i-- > 0;) {
+    if (detail::has_name(items[i], name)) return items[i].value.v;
+  }
+  return utils::unexpected(SharedString("no named argument " + string_literal(name)));
+}
+
+Array Args::to_pos() const {
+  std::vector<Value> values;
+  for (const Arg& arg : items) {
+    if (!arg.name) values.push_back(arg.value.v);
+  }
+  return Array(std::move(values));
+}
+
+Dict Args::to_named() const {
+  Dict dict;
+  for (const Arg& arg : items) {
+    if (arg.name) dict.insert(*arg.name, arg.value.v);
+  }
+  return dict;
+}
+
+std::string Args::repr() const {
+  std::vector<std::string> parts;
+  parts.reserve(items.size());
+  for (const Arg& arg : items) parts.push_back(arg.repr());
+  return "arguments" + format_array_like(parts, false);
+}
+
+bool operator==(const Args& a, const Args& b) {
+  Array left_pos = a.to_pos();
+  Array right_pos = b.to_pos();
+  if (left_pos.size() != right_pos.size()) return false;
+  for (std::size_t i = 0; i < left_pos.size(); ++i) {
+    if (!ops::equal(left_pos[i], right_pos[i])) return false;
+  }
+  Dict left_named = a.to_named();
+  Dict right_named = b.to_named();
+  if (left_named.size() != right_named.size()) return false;
+  for (const auto& [name, value] : left_named) {
+    const Value* other = right_named.find(name);
+    if (other == nullptr || !ops::equal(value, *other)) return false;
+  }
+  return true;
+}
+
+Args operator+(Args a, Args b) {
+  std::vector<Arg> joined;
+  joined.reserve(a.size() + b.size());
+  for (const Arg& arg : a.items) {
+    bool replaced = arg.name && std::any_of(b.items.begin(), b.items.end(), [&](const Arg& other) {
+                      return other.name && *other.name == *arg.name;
+                    });
+    if (!replaced) joined.push_back(arg);
+  }
+  if (!b.items.empty()) {
+    for (Arg& arg : b.items.make_mut()) joined.push_back(std::move(arg));
+  }
+  return Args(Span::detached(), std::move(joined));
+}
+
+void hash_into(utils::StableHasher& hasher, const Args& args) {
+  hasher.write_usize(args.span.raw());
+  hasher.write_usize(args.items.size());
+  for (const Arg& arg : args.items) {
+    hasher.write_usize(arg.span.raw());
+    hash_into(hasher, arg.name);
+    hash_into(hasher, arg.value.v);
+    hasher.write_usize(arg.value.span.raw());
+  }
+}
+
+// ---- Casts --------------------------------------------------------------------------
+
+CastInfo FromValue<ArgumentKey>::info() { return CastInfo::of(Kind::Int) + CastInfo::of(Kind::Str); }
+
+utils::Expected<ArgumentKey, HintedString> FromValue<ArgumentKey>::cast(const Value& value) {
+  if (value.is(Kind::Int)) return ArgumentKey{value.as_int()};
+  if (value.is(Kind::Str) || value.is(Kind::Symbol)) {
+    auto name = FromValue<Str>::cast(value);
+    if (name.has_value()) return ArgumentKey{std::move(name).value()};
+  }
+  return utils::unexpected(info().error(value));
+}
+
+CastInfo FromValue<Args>::info() { return CastInfo::of(Kind::Args); }
+
+utils::Expected<Args, HintedString> FromValue<Args>::cast(const Value& value) {
+  if (const Args* args = value_as_args(value)) return *args;
+  return utils::unexpected(info().error(value));
+}
+
+CastInfo FromValue<Func>::info() { return CastInfo::of(Kind::Func); }
+
+utils::Expected<Func, HintedString> FromValue<Func>::cast(const Value& value) {
+  if (const Func* func = value_as_func(value)) return *func;
+  if (value.is(Kind::Type)) {
+    auto constructor = type_constructor(value.as_type());
+    if (!constructor.has_value()) return utils::unexpected(HintedString{constructor.error().str(), {}});
+    return std::move(constructor).value();
+  }
+  return utils::unexpected(info().error(value));
+}
+
+CastInfo FromValue<Dict>::info() { return CastInfo::of(Kind::Dict); }
+
+utils::Expected<Dict, HintedString> FromValue<Dict>::cast(const Value& value) {
+  if (value.is(Kind::Dict)) return value.as_dict();
+  return utils::unexpected(info().error(value));
+}
+
+SharedString no_positional_argument(std::int64_t index) {
+  return SharedString("no positional argument at index " + std::to_string(index) +
+                      " and no default value was specified");
+}
+
+SharedString no_named_argument(std::string_view name) {
+  return SharedString("no named argument " + string_literal(name) +
+                      " and no default value was specified");
+}
+
+}  // namespace selvo::library

@@ -1,0 +1,394 @@
+#include "selvo/library/foundations/func.hpp"
+
+#include <atomic>
+#include <utility>
+
+#include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/context.hpp"
+#include "selvo/library/foundations/element.hpp"
+#include "selvo/library/foundations/native.hpp"
+#include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/routines.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace selvo::library {
+
+namespace detail {
+
+struct FuncShared {
+  explicit FuncShared(Func::Kind kind) : kind(kind) {}
+  FuncShared(const FuncShared&) = delete;
+  FuncShared& operator=(const FuncShared&) = delete;
+  virtual ~FuncShared() = default;
+
+  mutable std::atomic<std::size_t> refs{1};
+  const Func::Kind kind;
+};
+
+}  // namespace detail
+
+namespace {
+
+constexpr std::uintptr_t kKindMask = 7;
+
+struct ClosureBlock final : detail::FuncShared {
+  explicit ClosureBlock(std::shared_ptr<const Closure> closure)
+      : FuncShared(Func::Kind::Closure), closure(std::move(closure)) {}
+
+  // Two threads hashing for the first time may both compute it; both store
+  // the same value. Zero means not computed yet.
+  utils::Hash128 hash() const {
+    utils::Hash128 cached = cached_hash.load(std::memory_order_acquire);
+    if (cached == 0) {
+      cached = closure->compute_hash();
+      cached_hash.store(cached, std::memory_order_release);
+    }
+    return cached;
+  }
+
+  std::shared_ptr<const Closure> closure;
+  mutable std::atomic<utils::Hash128> cached_hash{0};
+};
+
+struct PluginBlock final : detail::FuncShared {
+  explicit PluginBlock(std::shared_ptr<const PluginFunc> plugin)
+      : FuncShared(Func::Kind::Plugin), plugin(std::move(plugin)) {}
+  std::shared_ptr<const PluginFunc> plugin;
+};
+
+struct WithBlock final : detail::FuncShared {
+  WithBlock(Func inner, Args bound)
+      : FuncShared(Func::Kind::With), inner(std::move(inner)), bound(std::move(bound)) {}
+  Func inner;
+  Args bound;
+};
+
+std::uintptr_t tag(const void* pointer, Func::Kind kind) {
+  auto bits = reinterpret_cast<std::uintptr_t>(pointer);
+  if ((bits & kKindMask) != 0) utils::fault("function records must be 8-aligned");
+  return bits | static_cast<std::uintptr_t>(kind);
+}
+
+// The byte buffers a plugin function takes.
+struct PluginBytes {
+  Bytes bytes;
+};
+
+}  // namespace
+
+template <>
+struct FromValue<PluginBytes> {
+  static CastInfo info() { return CastInfo::of(Kind::Bytes); }
+  static utils::Expected<PluginBytes, HintedString> cast(const Value& value) {
+    if (value.is(Kind::Bytes)) return PluginBytes{value.as_bytes()};
+    return utils::unexpected(info().error(value));
+  }
+};
+
+// ---- Handle ---------------------------------------------------------------------
+
+Func::Func(const NativeFuncData& data, Span span) : bits_(tag(&data, Kind::Native)), span_(span) {}
+
+Func Func::element(const Element& element, Span span) {
+  return Func(tag(&element, Kind::Element), span);
+}
+
+Func Func::closure(std::shared_ptr<const Closure> closure, Span span) {
+  if (!closure) utils::fault("a closure function needs a closure");
+  return Func(tag(new ClosureBlock(std::move(closure)), Kind::Closure), span);
+}
+
+Func Func::plugin(std::shared_ptr<const PluginFunc> plugin, Span span) {
+  if (!plugin) utils::fault("a plugin function needs a plugin");
+  return Func(tag(new PluginBlock(std::move(plugin)), Kind::Plugin), span);
+}
+
+Func Func::with_args(Func inner, Args bound) {
+  Span span = inner.span();
+  return Func(tag(new WithBlock(std::move(inner), std::move(bound)), Kind::With), span);
+}
+
+Func::Func(const Func& other) : bits_(other.bits_), span_(other.span_) { retain(); }
+
+Func::Func(Func&& other) noexcept : bits_(other.bits_), span_(other.span_) {
+  // A moved-from function becomes a native-kind handle to nothing that is
+  // only ever destroyed or assigned.
+  other.bits_ = 0;
+}
+
+Func& Func::operator=(const Func& other) {
+  Func copy(other);
+  std::swap(bits_, copy.bits_);
+  std::swap(span_, copy.span_);
+  return *this;
+}
+
+Func& Func::operator=(Func&& other) noexcept {
+  if (this != &other) {
+    release();
+    bits_ = std::exchange(other.bits_, 0);
+    span_ = other.span_;
+  }
+  return *this;
+}
+
+Func::~Func() { release(); }
+
+Func::Kind Func::kind() const { return static_cast<Kind>(bits_ & kKindMask); }
+
+detail::FuncShared* Func::shared() const {
+  if (kind() < Kind::Closure || bits_ == 0) return nullptr;
+  return reinterpret_cast<detail::FuncShared*>(bits_ & ~kKindMask);
+}
+
+void Func::retain() const {
+  if (auto* block = shared()) block->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Func::release() {
+  if (auto* block = shared()) {
+    if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block;
+  }
+  bits_ = 0;
+}
+
+Func Func::spanned(Span span) const& {
+  Func copy(*this);
+  copy.span_ = span;
+  return copy;
+}
+
+Func Func::spanned(Span span) && {
+  span_ = span;
+  return std::move(*this);
+}
+
+const NativeFuncData* Func::native() const {
+  if (kind() != Kind::Native || bits_ == 0) return nullptr;
+  return reinterpret_cast<const NativeFuncData*>(bits_);
+}
+
+const Element* Func::element() const {
+  if (kind() != Kind::Element) return nullptr;
+  return reinterpret_cast<const Element*>(bits_ & ~kKindMask);
+}
+
+const Closure* Func::closure() const {
+  if (kind() != Kind::Closure) return nullptr;
+  return static_cast<const ClosureBlock*>(shared())->closure.get();
+}
+
+const PluginFunc* Func::plugin() const {
+  if (kind() != Kind::Plugin) return nullptr;
+  return static_cast<const PluginBlock*>(shared())->plugin.get();
+}
+
+const Func* Func::with_inner() const {
+  if (kind() != Kind::With) return nullptr;
+  return &static_cast<const WithBlock*>(shared())->inner;
+}
+
+const Args* Func::with_bound() const {
+  if (kind() != Kind::With) return nullptr;
+  return &static_cast<const WithBlock*>(shared())->bound;
+}
+
+// ---- Names and scopes ------------------------------------------------------------
+
+std::optional<std::string_view> Func::name() const {
+  switch (kind()) {
+    case Kind::Native: return native()->name;
+    case Kind::Element: return element()->name();
+    case Kind::Closure: return closure()->name();
+    case Kind::Plugin: return plugin()->name();
+    case Kind::With: return with_inner()->name();
+  }
+  return std::nullopt;
+}
+
+const Scope* Func::scope() const {
+  switch (kind()) {
+    case Kind::Native: return &native()->scope();
+    case Kind::Element: return &element()->scope();
+    case Kind::With: return with_inner()->scope();
+    case Kind::Closure:
+    case Kind::Plugin: return nullptr;
+  }
+  return nullptr;
+}
+
+// ---- Calls ------------------------------------------------------------------------
+
+namespace {
+
+// Runs after a native function or element constructor succeeded: anything
+// left over fails the call and the result is dropped.
+DiagResult<Value> finished(DiagResult<Value> result, Args&& args) {
+  if (!result.has_value()) return result;
+  auto done = std::move(args).finish();
+  if (!done.has_value()) return utils::unexpected(std::move(done).error());
+  return result;
+}
+
+}  // namespace
+
+DiagResult<Value> Func::call_impl(Engine& engine, const Context& context, Args args) const {
+  // Stays open around the inner call of a with-bound function, so nested
+  // calls give nested scopes.
+  auto timing = utils::TimingScope::create("func call", span_.raw());
+
+  switch (kind()) {
+    case Kind::Native: {
+      auto result = native()->call(engine, context, args);
+      return finished(std::move(result), std::move(args));
+    }
+    case Kind::Element: {
+      auto result = element()->construct(engine, args);
+      return finished(std::move(result), std::move(args));
+    }
+    case Kind::Closure: {
+      if (engine.routines == nullptr || engine.routines->eval_closure == nullptr) {
+        utils::fault("closures are called without a closure routine");
+      }
+      return engine.routines->eval_closure(*this, *closure(), engine, context, std::move(args));
+    }
+    case Kind::Plugin: {
+      auto buffers = args.all<PluginBytes>();
+      if (!buffers.has_value()) return utils::unexpected(std::move(buffers).error());
+      std::vector<Bytes> inputs;
+      inputs.reserve(buffers.value().size());
+      for (PluginBytes& buffer : buffers.value()) inputs.push_back(std::move(buffer.bytes));
+      auto output = plugin()->call(std::move(inputs));
+      if (!output.has_value()) {
+        return utils::unexpected(DiagList{SourceDiagnostic::error(args.span, output.error())});
+      }
+      return finished(Value::from_bytes(std::move(output).value()), std::move(args));
+    }
+    case Kind::With: {
+      const Args& bound = *with_bound();
+      std::vector<Arg> items;
+      items.reserve(bound.size() + args.size());
+      for (const Arg& arg : bound.items) items.push_back(arg);
+      Args own = args.take();
+      if (!own.items.empty()) {
+        // Moved when the call's list is the only holder, copied otherwise.
+        for (Arg& arg : own.items.make_mut()) items.push_back(std::move(arg));
+      }
+      args.items = SharedVec<Arg>(std::move(items));
+      const Func& inner = *with_inner();
+      if (args.span.is_detached()) args.span = inner.span();
+      return inner.call_impl(engine, context, std::move(args));
+    }
+  }
+  utils::fault("function of unknown kind");
+}
+
+DiagResult<Value> Func::call(Engine& engine, const Context& context,
+                             std::span<const Value> values) const {
+  return call_impl(engine, context, Args::from_values(span_, values));
+}
+
+MessageResult<Value> Func::where_(Args& args) const {
+  Dict fields = args.to_named();
+  if (!args.items.empty()) {
+    std::vector<Arg>& list = args.items.make_mut();
+    std::erase_if(list, [](const Arg& arg) { return arg.name.has_value(); });
+    if (list.empty()) args.items.clear();
+  }
+
+  const Element* elem = element();
+  if (elem == nullptr) {
+    return utils::unexpected(SharedString("`where()` can only be called on element functions"));
+  }
+  std::vector<FieldFilter> filters;
+  filters.reserve(fields.size());
+  for (const auto& [name, value] : fields) {
+    if (name == std::string_view("label")) {
+      filters.push_back({Element::kLabelField, value});
+      continue;
+    }
+    auto id = elem->field_id(name);
+    if (!id) {
+      return utils::unexpected(SharedString("element `" + std::string(elem->name()) +
+                                            "` does not have field `" + name.str() + "`"));
+    }
+    filters.push_back({*id, value});
+  }
+  return Value::from_dynamic(std::make_shared<const ElementSelector>(*elem, std::move(filters)));
+}
+
+// ---- Representation, equality, hashing ---------------------------------------------
+
+std::string Func::repr() const {
+  if (kind() == Kind::With) return "(..) => ..";
+  if (auto name = this->name()) return std::string(*name);
+  return "(..) => ..";
+}
+
+std::string Func::debug() const {
+  const Func* innermost = this;
+  while (const Func* inner = innermost->with_inner()) innermost = inner;
+  auto name = innermost->name();
+  return "Func(" + std::string(name ? *name : "..") + ")";
+}
+
+bool operator==(const Func& a, const Func& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Func::Kind::Native:
+    case Func::Kind::Element: return a.bits_ == b.bits_;
+    case Func::Kind::Closure: {
+      auto* left = static_cast<const ClosureBlock*>(a.shared());
+      auto* right = static_cast<const ClosureBlock*>(b.shared());
+      return left == right || left->closure == right->closure || left->hash() == right->hash();
+    }
+    case Func::Kind::Plugin: return a.plugin()->equals(*b.plugin());
+    case Func::Kind::With:
+      return *a.with_inner() == *b.with_inner() && *a.with_bound() == *b.with_bound();
+  }
+  return false;
+}
+
+void hash_into(utils::StableHasher& hasher, const Func& func) {
+  hasher.write_usize(static_cast<std::uint64_t>(func.kind()));
+  switch (func.kind()) {
+    case Func::Kind::Native:
+    case Func::Kind::Element: hasher.write_usize(func.bits_ & ~kKindMask); break;
+    case Func::Kind::Closure: {
+      // The 16 bytes of the cached hash, low half first.
+      utils::Hash128 hash = static_cast<const ClosureBlock*>(func.shared())->hash();
+      hasher.write_usize(static_cast<std::uint64_t>(hash));
+      hasher.write_usize(static_cast<std::uint64_t>(hash >> 64));
+      break;
+    }
+    case Func::Kind::Plugin: func.plugin()->hash(hasher); break;
+    case Func::Kind::With:
+      hash_into(hasher, *func.with_inner());
+      hash_into(hasher, *func.with_bound());
+      break;
+  }
+  hasher.write_usize(func.span_.raw());
+}
+
+// ---- Native records -----------------------------------------------------------------
+
+const std::vector<NativeParamInfo>& NativeFuncData::param_infos() const {
+  return params_cell.get([this] { return build_param_infos(*this); });
+}
+
+const CastInfo& NativeFuncData::return_info() const {
+  return returns_cell.get([this] { return returns ? returns() : CastInfo::any(); });
+}
+
+const Scope& NativeFuncData::scope() const {
+  return scope_cell.get([this] {
+    if (define_scope == nullptr) return Scope();
+    Scope scope = Scope::library();
+    define_scope(scope);
+    return scope;
+  });
+}
+
+}  // namespace selvo::library

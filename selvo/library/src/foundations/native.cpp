@@ -1,0 +1,43 @@
+#include "selvo/library/foundations/native.hpp"
+
+#include "selvo/library/foundations/element.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library {
+
+std::vector<NativeParamInfo> build_param_infos(const NativeFuncData& data) {
+  std::vector<NativeParamInfo> infos;
+  infos.reserve(data.params.size());
+  for (const ParamDecl* decl : data.params) {
+    NativeParamInfo info{
+        .input = decl->input ? decl->input() : CastInfo::any(),
+        .name = decl->name,
+        .docs = decl->docs,
+        .source_file = data.source_file,
+        .path = std::string(data.path) + "::" + std::string(decl->name),
+        .default_value = decl->default_value,
+    };
+    info.positional = decl->kind != ParamKind::Named;
+    info.named = decl->kind == ParamKind::Named;
+    info.variadic = decl->kind == ParamKind::Variadic;
+    info.required = decl->kind == ParamKind::Positional || decl->kind == ParamKind::Variadic;
+    infos.push_back(std::move(info));
+  }
+  return infos;
+}
+
+void bad_default(const ParamDecl& decl) {
+  utils::fault("the default of parameter `" + std::string(decl.name) + "` does not fit its type");
+}
+
+CastInfo returns_any() { return CastInfo::any(); }
+CastInfo returns_none() { return CastInfo::of(Kind::None); }
+CastInfo returns_int() { return CastInfo::of(Kind::Int); }
+CastInfo returns_array() { return CastInfo::of(Kind::Array); }
+CastInfo returns_dict() { return CastInfo::of(Kind::Dict); }
+CastInfo returns_func() { return CastInfo::of(Kind::Func); }
+CastInfo returns_args() { return CastInfo::of(Kind::Args); }
+CastInfo returns_type() { return CastInfo::of(Kind::Type); }
+CastInfo returns_selector() { return CastInfo::type(Type(ElementSelector::type_record())); }
+
+}  // namespace selvo::library

@@ -1,0 +1,149 @@
+#include "selvo/library/foundations/scope.hpp"
+
+#include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/module.hpp"
+#include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/value_bridge.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library {
+
+HintedString Deprecation::to_hinted() const {
+  return deprecation_message(message, until ? std::optional<std::string_view>(*until) : std::nullopt);
+}
+
+Binding Binding::detached(Value value, std::optional<BindingCategory> category) {
+  Binding binding;
+  binding.value = std::move(value);
+  binding.category = category;
+  return binding;
+}
+
+Binding Binding::capture(BindingOrigin by) const {
+  Binding copy = *this;
+  copy.origin = by;
+  return copy;
+}
+
+void hash_into(utils::StableHasher& hasher, const Binding& binding) {
+  hash_into(hasher, binding.value);
+  hash_into(hasher, binding.origin);
+  hasher.write_usize(binding.span.raw());
+  hash_into(hasher, binding.category);
+  hasher.write_usize(binding.deprecation ? 1 : 0);
+  if (binding.deprecation) {
+    hash_into(hasher, binding.deprecation->message);
+    hash_into(hasher, binding.deprecation->until);
+  }
+}
+
+// ---- Scope ---------------------------------------------------------------------------
+
+Binding& Scope::bind(Str name, Binding binding) {
+  if (Binding* present = bindings_.find_mut(name.view())) {
+    *present = std::move(binding);
+    return *present;
+  }
+  bindings_.insert(std::move(name), std::move(binding));
+  return bindings_.value_at_mut(bindings_.size() - 1);
+}
+
+Binding& Scope::define(Str name, Value value) {
+  return bind(std::move(name), Binding::detached(std::move(value), category_));
+}
+
+Binding& Scope::bind_native_func(const NativeFuncData& data) {
+  return define(Str(data.name), func_value(Func(data)));
+}
+
+Binding& Scope::bind_native_type(Type type) {
+  return define(Str(type.short_name()), Value::from_type(type));
+}
+
+Binding& Scope::bind_module(Str name, const Module& module) {
+  return define(std::move(name), module_value(module));
+}
+
+std::string Scope::debug(bool pretty) const {
+  std::string out = "Scope {";
+  bool first = true;
+  for (const auto& [name, binding] : bindings_) {
+    if (pretty) {
+      out += "\n    ";
+    } else if (!first) {
+      out += ", ";
+    }
+    first = false;
+    out += string_literal(name);
+    out += ": ";
+    out += library::debug(binding.value);
+    if (pretty) out += ",";
+  }
+  if (pretty && !first) out += "\n";
+  out += "}";
+  return out;
+}
+
+void hash_into(utils::StableHasher& hasher, const Scope& scope) {
+  hasher.write_usize(scope.bindings_.size());
+  for (const auto& [name, binding] : scope.bindings_) {
+    hash_into(hasher, name);
+    hash_into(hasher, binding);
+  }
+  hash_into(hasher, scope.library_);
+  hash_into(hasher, scope.category_);
+}
+
+// ---- Scopes --------------------------------------------------------------------------
+
+void Scopes::enter() { scopes.push_back(std::exchange(top, Scope())); }
+
+void Scopes::exit() {
+  if (scopes.empty()) utils::fault("left the outermost scope");
+  top = std::move(scopes.back());
+  scopes.pop_back();
+}
+
+const Binding* Scopes::find_local(std::string_view name) const {
+  if (const Binding* found = top.get(name)) return found;
+  for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
+    if (const Binding* found = scope->get(name)) return found;
+  }
+  return nullptr;
+}
+
+HintedResult<const Binding*> Scopes::get(std::string_view name) const {
+  if (const Binding* found = find_local(name)) return found;
+  if (base) {
+    if (const Binding* found = base->global->get(name)) return found;
+    if (name == "std") return base->std_binding;
+  }
+  return utils::unexpected(unknown_variable(name));
+}
+
+HintedResult<const Binding*> Scopes::get_in_math(std::string_view name) const {
+  if (const Binding* found = find_local(name)) return found;
+  if (base) {
+    if (const Binding* found = base->math->get(name)) return found;
+    if (name == "std") return base->std_binding;
+  }
+  bool in_global = base && base->global->get(name) != nullptr;
+  return utils::unexpected(unknown_variable_in_math(name, in_global));
+}
+
+HintedResult<Binding*> Scopes::get_mut(std::string_view name) {
+  if (Binding* found = top.get_mut(name)) return found;
+  for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
+    if (Binding* found = scope->get_mut(name)) return found;
+  }
+  if (base && (base->global->get(name) != nullptr || name == "std")) {
+    return utils::unexpected(cannot_mutate_constant(name));
+  }
+  return utils::unexpected(unknown_variable(name));
+}
+
+bool Scopes::check_std_shadowed(std::string_view name) const {
+  return base && base->global->get(name) != nullptr && find_local(name) != nullptr;
+}
+
+}  // namespace selvo::library

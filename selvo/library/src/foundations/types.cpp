@@ -1,0 +1,56 @@
+#include "selvo/library/foundations/types.hpp"
+
+#include <array>
+
+#include "selvo/library/foundations/natives.hpp"
+#include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/foundations/value.hpp"
+
+namespace selvo::library {
+namespace {
+
+// The types with a native part. Each type's Part adds its record here.
+const NativeTypeData* const kNativeTypes[] = {
+    &kFunctionType,
+    &kArgumentsType,
+    &kTypeType,
+};
+
+}  // namespace
+
+const NativeTypeData* native_type(Type type) {
+  for (const NativeTypeData* data : kNativeTypes) {
+    if (data->type() == type) return data;
+  }
+  return nullptr;
+}
+
+MessageResult<Func> type_constructor(Type type) {
+  const NativeTypeData* data = native_type(type);
+  const NativeFuncData* constructor =
+      data != nullptr && data->constructor != nullptr ? data->constructor() : nullptr;
+  if (constructor == nullptr) {
+    return utils::unexpected(SharedString("type " + std::string(type.long_name()) +
+                                          " does not have a constructor"));
+  }
+  return Func(*constructor);
+}
+
+const Scope& type_scope(Type type) {
+  const NativeTypeData* data = native_type(type);
+  if (data == nullptr || data->define_scope == nullptr) {
+    static const Scope kEmpty;
+    return kEmpty;
+  }
+  return data->scope_cell.get([data] {
+    Scope scope = Scope::library();
+    data->define_scope(scope);
+    return scope;
+  });
+}
+
+Type type_of(const Value& value) { return value.ty(); }
+
+std::ostream& operator<<(std::ostream& out, Type type) { return out << type.long_name(); }
+
+}  // namespace selvo::library

@@ -1,0 +1,202 @@
+#include "selvo/library/foundations/args.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine_fixture.hpp"
+#include "selvo/library/foundations/repr.hpp"
+
+namespace selvo::library {
+namespace {
+
+using testing::describe;
+using testing::int_value;
+using testing::make_args;
+using testing::str_value;
+
+std::vector<std::string> remaining(const Args& args) {
+  std::vector<std::string> out;
+  for (const Arg& arg : args.items) out.push_back(arg.repr());
+  return out;
+}
+
+TEST(ArgsExtraction, EatSkipsNamedArguments) {
+  Args args = make_args({{"", int_value(1), 10}, {"x", int_value(2), 11}, {"", int_value(3), 12}});
+  EXPECT_EQ(args.eat<std::int64_t>().value(), 1);
+  EXPECT_EQ(args.eat<std::int64_t>().value(), 3);
+  EXPECT_EQ(args.eat<std::int64_t>().value(), std::nullopt);
+  EXPECT_EQ(remaining(args), std::vector<std::string>{"x: 2"});
+}
+
+TEST(ArgsExtraction, EatOnNamedOnlyLeavesListUnchangedAndShared) {
+  Args args = make_args({{"x", int_value(2), 11}});
+  Args copy = args;
+  EXPECT_EQ(args.eat<Value>().value(), std::nullopt);
+  EXPECT_TRUE(args.items.shares_with(copy.items));
+}
+
+TEST(ArgsExtraction, FailedCastRemovesTheItemAndPointsAtTheValue) {
+  Args args = make_args({{"", str_value("a"), 10}, {"", int_value(3), 12}});
+  auto result = args.eat<std::int64_t>();
+  EXPECT_EQ(describe(result), "expected integer, found string @ 10");
+  EXPECT_EQ(remaining(args), std::vector<std::string>{"3"});
+}
+
+TEST(ArgsExtraction, ExpectReportsMissingOrPositionalArguments) {
+  Args empty = make_args({}, 5);
+  EXPECT_EQ(describe(empty.expect<Value>("body")), "missing argument: body @ 5");
+
+  Args named = make_args({{"body", int_value(1), 20}}, 5);
+  EXPECT_EQ(describe(named.expect<Value>("body")),
+            "the argument `body` is positional @ 1020 | try removing `body:`");
+}
+
+TEST(ArgsExtraction, FindTakesTheFirstCastableValue) {
+  Args args = make_args({{"", str_value("body"), 10}, {"x", int_value(0), 11}, {"", int_value(45), 12}});
+  EXPECT_EQ(args.find<std::int64_t>().value(), 45);
+  EXPECT_EQ(args.find<std::int64_t>().value(), std::nullopt);
+  EXPECT_EQ(remaining(args), (std::vector<std::string>{"\"body\"", "x: 0"}));
+}
+
+TEST(ArgsExtraction, NamedTakesEveryOccurrenceAndTheLastWins) {
+  Args args = make_args({{"fill", str_value("red"), 10}, {"", int_value(1), 11}, {"fill", str_value("blue"), 12}});
+  EXPECT_EQ(args.named<Str>("fill").value(), std::optional<Str>(Str("blue")));
+  EXPECT_EQ(remaining(args), std::vector<std::string>{"1"});
+  EXPECT_EQ(args.named<Str>("fill").value(), std::nullopt);
+}
+
+TEST(ArgsExtraction, NamedStopsAtTheFirstFailingOccurrence) {
+  Args first_fails = make_args({{"fill", int_value(5), 10}, {"fill", str_value("blue"), 12}});
+  EXPECT_EQ(describe(first_fails.named<Str>("fill")), "expected string, found integer @ 10");
+  EXPECT_EQ(remaining(first_fails), std::vector<std::string>{"fill: \"blue\""});
+
+  Args second_fails = make_args({{"fill", str_value("red"), 10}, {"fill", int_value(5), 12}});
+  EXPECT_EQ(describe(second_fails.named<Str>("fill")), "expected string, found integer @ 12");
+  EXPECT_TRUE(second_fails.empty());
+}
+
+TEST(ArgsExtraction, NamedComparesNamesExactly) {
+  Args args = make_args({{"fil", int_value(1), 10}, {"fills", int_value(2), 11}});
+  EXPECT_EQ(args.named<Value>("fill").value(), std::nullopt);
+  EXPECT_EQ(args.size(), 2u);
+}
+
+TEST(ArgsExtraction, AllReportsEveryFailureInOrderAndKeepsNamedItems) {
+  Args args = make_args({{"", int_value(1), 10},
+                         {"x", int_value(2), 11},
+                         {"", str_value("s"), 12},
+                         {"y", int_value(3), 13},
+                         {"", str_value("t"), 14}});
+  EXPECT_EQ(describe(args.all<std::int64_t>()),
+            "expected integer, found string @ 12 ;; expected integer, found string @ 14");
+  EXPECT_EQ(remaining(args), (std::vector<std::string>{"x: 2", "y: 3"}));
+
+  Args none = make_args({{"x", int_value(2), 11}});
+  EXPECT_TRUE(none.all<std::int64_t>().value().empty());
+}
+
+TEST(ArgsExtraction, ExtractionFromASharedListLeavesTheOtherCopyAlone) {
+  Args args = make_args({{"", int_value(1), 10}, {"", int_value(2), 11}});
+  Args copy = args;
+  EXPECT_EQ(args.all<std::int64_t>().value(), (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(remaining(copy), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(ArgsExtraction, FinishReportsOnlyTheFirstLeftover) {
+  EXPECT_EQ(describe(make_args({}).take().finish()), "ok");
+  EXPECT_EQ(describe(make_args({{"", int_value(1), 10}, {"", int_value(2), 11}}).finish()),
+            "unexpected argument @ 1010");
+  EXPECT_EQ(describe(make_args({{"key", int_value(1), 10}, {"", int_value(2), 11}}).finish()),
+            "unexpected argument: key @ 1010");
+}
+
+TEST(ArgsExtraction, ConsumeTakesPositionalArgumentsOnly) {
+  Args args = make_args({{"a", int_value(1), 10}, {"", int_value(2), 11}, {"", int_value(3), 12},
+                         {"", int_value(4), 13}});
+  auto taken = args.consume(2);
+  ASSERT_TRUE(taken.has_value());
+  ASSERT_EQ(taken.value().size(), 2u);
+  EXPECT_EQ(taken.value()[0].repr(), "2");
+  EXPECT_EQ(taken.value()[1].repr(), "3");
+  EXPECT_EQ(remaining(args), (std::vector<std::string>{"a: 1", "4"}));
+
+  Args few = make_args({{"", int_value(1), 10}}, 7);
+  EXPECT_EQ(describe(few.consume(2)), "not enough arguments @ 7");
+  EXPECT_TRUE(few.empty());
+}
+
+TEST(ArgsExtraction, InsertSpansTheArgumentWithTheList) {
+  Args args = make_args({{"", int_value(2), 11}}, 7);
+  args.insert(0, testing::span(30), int_value(1));
+  EXPECT_EQ(args.items[0].span, testing::span(7));
+  EXPECT_EQ(args.items[0].value.span, testing::span(30));
+  EXPECT_EQ(remaining(args), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(ArgsExtraction, TakeLeavesAnEmptyListWithItsSpan) {
+  Args args = make_args({{"", int_value(2), 11}}, 7);
+  Args taken = args.take();
+  EXPECT_TRUE(args.empty());
+  EXPECT_EQ(args.span, testing::span(7));
+  EXPECT_EQ(taken.span, testing::span(7));
+  EXPECT_EQ(taken.size(), 1u);
+}
+
+TEST(ArgsValue, FieldAndConversions) {
+  Args args = make_args({{"a", int_value(1), 10}, {"", int_value(5), 11}, {"a", int_value(2), 12}});
+  EXPECT_EQ(args.field("a").value(), int_value(2));
+  EXPECT_EQ(args.field("b").error(), std::string_view("no named argument \"b\""));
+  EXPECT_EQ(args.to_pos().size(), 1u);
+  Dict named = args.to_named();
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(*named.find(std::string_view("a")), int_value(2));
+}
+
+TEST(ArgsValue, ToNamedKeepsFirstPositionAndLastValue) {
+  Args args = make_args({{"a", int_value(1), 10}, {"b", int_value(2), 11}, {"a", int_value(3), 12}});
+  Dict named = args.to_named();
+  ASSERT_EQ(named.size(), 2u);
+  EXPECT_EQ(named.entry_at(0).first, Str("a"));
+  EXPECT_EQ(named.entry_at(0).second, int_value(3));
+}
+
+TEST(ArgsValue, Representation) {
+  EXPECT_EQ(make_args({}).repr(), "arguments()");
+  EXPECT_EQ(make_args({{"", int_value(1), 10}, {"", int_value(2), 11}, {"key", int_value(3), 12}}).repr(),
+            "arguments(1, 2, key: 3)");
+}
+
+TEST(ArgsValue, Equality) {
+  auto eq = [](Args a, Args b) { return a == b; };
+  EXPECT_TRUE(eq(make_args({{"a", int_value(1), 10}, {"b", int_value(2), 11}}),
+                 make_args({{"b", int_value(2), 20}, {"a", int_value(1), 21}})));
+  EXPECT_FALSE(eq(make_args({{"", int_value(1), 10}, {"", int_value(2), 11}}),
+                  make_args({{"", int_value(2), 10}, {"", int_value(1), 11}})));
+  EXPECT_TRUE(eq(make_args({{"", int_value(1), 10}}), make_args({{"", Value::from_float(1.0), 30}})));
+  EXPECT_FALSE(eq(make_args({{"a", int_value(1), 10}}), make_args({{"b", int_value(1), 10}})));
+}
+
+TEST(ArgsValue, AdditionKeepsTheRightNamedArgument) {
+  Args sum = make_args({{"", int_value(1), 10}, {"a", int_value(2), 11}}) +
+             make_args({{"a", int_value(3), 12}, {"", int_value(4), 13}});
+  EXPECT_EQ(sum.repr(), "arguments(1, a: 3, 4)");
+  EXPECT_TRUE(sum.span.is_detached());
+
+  Args other = make_args({{"a", int_value(1), 10}, {"b", int_value(2), 11}}) +
+               make_args({{"a", int_value(3), 12}});
+  EXPECT_EQ(other.repr(), "arguments(b: 2, a: 3)");
+}
+
+TEST(ArgumentKey, CastsIntegersAndStrings) {
+  auto index = FromValue<ArgumentKey>::cast(int_value(-2));
+  ASSERT_TRUE(index.has_value());
+  EXPECT_EQ(std::get<std::int64_t>(index.value().key), -2);
+  auto name = FromValue<ArgumentKey>::cast(str_value("a"));
+  ASSERT_TRUE(name.has_value());
+  EXPECT_EQ(std::get<Str>(name.value().key), Str("a"));
+  auto wrong = FromValue<ArgumentKey>::cast(Value::from_float(2.0));
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_EQ(wrong.error().message, "expected integer or string, found float");
+}
+
+}  // namespace
+}  // namespace selvo::library

@@ -1,0 +1,75 @@
+#pragma once
+// An engine for calling functions in tests: a real sink and route, a
+// routine table the test fills, and stand-ins for the world and the
+// introspector, which the functions under test never consult.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/context.hpp"
+#include "selvo/library/routines.hpp"
+
+namespace selvo::library::testing {
+
+// A place for a reference that is passed on but never used.
+template <class T>
+const T& unused_reference() {
+  alignas(64) static unsigned char storage[256] = {};
+  return *reinterpret_cast<const T*>(storage);
+}
+
+struct TestEngine {
+  RoutineTable routines{};
+  TracedSpan traced;
+  Sink sink;
+  Engine engine{&routines,
+                Tracked<World>(unused_reference<World>()),
+                Tracked<Introspector>(unused_reference<Introspector>()),
+                Tracked<TracedSpan>(traced),
+                TrackedMut<Sink>(sink),
+                Route()};
+  Context context;
+};
+
+inline Span span(std::uint64_t number) {
+  return Span::from_number(FileId::from_raw(1).value(), number).value();
+}
+
+inline Value int_value(std::int64_t n) { return Value::from_int(n); }
+inline Value str_value(std::string_view text) { return Value::from_str(Str(text)); }
+
+// An argument list written as (name or "", value, value span); each
+// argument's own span is its value span plus 1000.
+struct ArgSpec {
+  std::string_view name;
+  Value value;
+  std::uint64_t at;
+};
+
+inline Args make_args(std::vector<ArgSpec> specs, std::uint64_t list_span = 3) {
+  std::vector<Arg> items;
+  for (ArgSpec& spec : specs) {
+    std::optional<Str> name;
+    if (!spec.name.empty()) name = Str(spec.name);
+    items.push_back(Arg{span(spec.at + 1000), std::move(name), {std::move(spec.value), span(spec.at)}});
+  }
+  return Args(span(list_span), std::move(items));
+}
+
+// The single diagnostic of a failure, as "message @ span number | hint | hint".
+template <class T>
+std::string describe(const DiagResult<T>& result) {
+  if (result.has_value()) return "ok";
+  std::string out;
+  for (const SourceDiagnostic& diag : result.error()) {
+    if (!out.empty()) out += " ;; ";
+    out += diag.message.str() + " @ " + std::to_string(diag.location.span.number());
+    for (const Hint& hint : diag.hints) out += " | " + hint.text.str();
+  }
+  return out;
+}
+
+}  // namespace selvo::library::testing
