@@ -128,11 +128,28 @@ Converter open_converter(const char* name) {
   return cnv;
 }
 
-// Writes U+FFFD for every malformed sequence ICU reports, and notes it.
-void replace_malformed(const void* context, UConverterToUnicodeArgs* args, const char*,
-                       int32_t, UConverterCallbackReason reason, UErrorCode* err) {
+struct CallbackState {
+  bool strict = false;
+  bool malformed = false;
+  // The standard's gb18030 decoder reads a lone 0x80 as the euro sign;
+  // ICU's table has no such byte.
+  bool lone_0x80_is_euro = false;
+};
+
+// Called by ICU for every malformed sequence: writes U+FFFD and notes it,
+// or, when strict, leaves the error standing so the conversion stops.
+void on_malformed(const void* context, UConverterToUnicodeArgs* args, const char* units,
+                  int32_t length, UConverterCallbackReason reason, UErrorCode* err) {
   if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
-  *static_cast<bool*>(const_cast<void*>(context)) = true;
+  auto* state = static_cast<CallbackState*>(const_cast<void*>(context));
+  if (state->lone_0x80_is_euro && length == 1 && static_cast<std::uint8_t>(units[0]) == 0x80) {
+    static const UChar kEuro = 0x20AC;
+    *err = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &kEuro, 1, 0, err);
+    return;
+  }
+  if (state->strict) return;
+  state->malformed = true;
   static const UChar kReplacement = 0xFFFD;
   *err = U_ZERO_ERROR;
   ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, err);
@@ -144,13 +161,11 @@ bool icu_convert(const char* name, std::string_view bytes, bool strict, std::str
                  bool& malformed) {
   Converter source = open_converter(name);
   Converter target = open_converter("UTF-8");
+  CallbackState state;
+  state.strict = strict;
+  state.lone_0x80_is_euro = std::string_view(name) == "gb18030";
   UErrorCode status = U_ZERO_ERROR;
-  if (strict) {
-    ucnv_setToUCallBack(source.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
-  } else {
-    ucnv_setToUCallBack(source.get(), replace_malformed, &malformed, nullptr, nullptr, &status);
-  }
+  ucnv_setToUCallBack(source.get(), on_malformed, &state, nullptr, nullptr, &status);
   std::array<UChar, 1024> pivot;
   UChar* pivot_source = pivot.data();
   UChar* pivot_target = pivot.data();
@@ -172,6 +187,7 @@ bool icu_convert(const char* name, std::string_view bytes, bool strict, std::str
       continue;
     }
     out.resize(written);
+    malformed = malformed || state.malformed;
     if (U_FAILURE(err)) {
       if (strict) return false;
       selvo::utils::fault(std::string("ICU conversion failed: ") + u_errorName(err));

@@ -118,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"replacement", "anything", "iso-2022-kr", "\uFFFD", "replacement", C, 1},
         Case{"replacement_empty", "", "replacement", "", "replacement", C},
         Case{"gbk_uses_gb18030", "\x81\x30\x81\x30", "gbk", "", "GBK", C, 0, 1},
+        // gb18030 reads a lone 0x80 as the euro sign (ICU: malformed).
+        Case{"gb18030_0x80", "a\x80" "b\xA2\xE3", "gb18030", "a\u20AC" "b\u20AC", "gb18030", C},
         Case{"macintosh_euro", "\xDB", "mac", "\u20AC", "macintosh", C}),
     [](const auto& info) { return std::string(info.param.name); });
 
