@@ -1,0 +1,236 @@
+#include "selvo/library/foundations/scope.hpp"
+
+#include <gtest/gtest.h>
+
+#include <iomanip>
+#include <sstream>
+
+#include "engine_fixture.hpp"
+#include "selvo/library/foundations/module.hpp"
+#include "selvo/library/foundations/natives.hpp"
+#include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/types.hpp"
+#include "selvo/library/foundations/value_bridge.hpp"
+
+namespace selvo::library {
+namespace {
+
+using testing::int_value;
+using testing::str_value;
+
+std::vector<std::string> names(const Scope& scope) {
+  std::vector<std::string> out;
+  for (const auto& [name, binding] : scope) out.push_back(name.str());
+  return out;
+}
+
+TEST(Scope, RebindingKeepsThePosition) {
+  Scope scope;
+  scope.define(Str("x"), int_value(1));
+  scope.define(Str("y"), int_value(2));
+  scope.define(Str("x"), int_value(3));
+  EXPECT_EQ(names(scope), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(scope.get("x")->value, int_value(3));
+  EXPECT_EQ(scope.get("z"), nullptr);
+}
+
+TEST(Scope, BindingOperationsUseTheCurrentCategory) {
+  Scope scope = Scope::library();
+  scope.set_category(BindingCategory::Foundations);
+  Binding& assert_binding = scope.bind_native_func(kAssert);
+  scope.set_category(std::nullopt);
+  scope.bind_native_type(Type::of(Kind::Int));
+  EXPECT_EQ(assert_binding.category, BindingCategory::Foundations);
+  EXPECT_TRUE(assert_binding.span.is_detached());
+  EXPECT_EQ(assert_binding.origin, BindingOrigin::Normal);
+  EXPECT_EQ(scope.get("int")->category, std::nullopt);
+  EXPECT_EQ(*value_as_func(scope.get("assert")->value), Func(kAssert));
+  EXPECT_EQ(scope.get("int")->value, Value::from_type(Type::of(Kind::Int)));
+  EXPECT_TRUE(scope.is_library());
+}
+
+TEST(Scope, CaptureKeepsEverythingButTheOrigin) {
+  Binding binding = Binding::detached(int_value(1), BindingCategory::Math);
+  binding.deprecation = std::make_shared<const Deprecation>(Deprecation{Str("old"), Str("0.9")});
+  Binding captured = binding.capture(BindingOrigin::CapturedByContext);
+  EXPECT_EQ(captured.origin, BindingOrigin::CapturedByContext);
+  EXPECT_EQ(captured.category, BindingCategory::Math);
+  EXPECT_EQ(captured.value, int_value(1));
+  EXPECT_EQ(captured.deprecation->to_hinted().hints, std::vector<std::string>{"it will be removed in Selvo 0.9"});
+}
+
+TEST(Scope, DebugForm) {
+  Scope scope;
+  scope.define(Str("a"), int_value(1));
+  scope.define(Str("b"), str_value("x"));
+  EXPECT_EQ(scope.debug(), "Scope {\"a\": 1, \"b\": \"x\"}");
+  EXPECT_EQ(scope.debug(true), "Scope {\n    \"a\": 1,\n    \"b\": \"x\",\n}");
+  EXPECT_EQ(Scope().debug(), "Scope {}");
+}
+
+// A library of three names: `text` in the global scope, `alpha` in the math
+// scope, and `std`.
+class ScopesTest : public ::testing::Test {
+ protected:
+  ScopesTest() {
+    global.define(Str("text"), str_value("global text"));
+    global.define(Str("my-var"), str_value("global dashed"));
+    math.define(Str("alpha"), str_value("math alpha"));
+    std_binding = Binding::detached(str_value("std module"));
+    scopes.base = LibraryScopes{&global, &math, &std_binding};
+  }
+
+  std::string get(std::string_view name, bool in_math = false) const {
+    auto found = in_math ? scopes.get_in_math(name) : scopes.get(name);
+    if (!found.has_value()) {
+      std::string out = found.error().message;
+      for (const std::string& hint : found.error().hints) out += " | " + hint;
+      return out;
+    }
+    return found.value()->value.as_str().str();
+  }
+
+  Scope global = Scope::library();
+  Scope math = Scope::library();
+  Binding std_binding;
+  Scopes scopes;
+};
+
+TEST_F(ScopesTest, LookupOrder) {
+  scopes.top.define(Str("x"), str_value("outer x"));
+  scopes.enter();
+  scopes.top.define(Str("y"), str_value("inner y"));
+  scopes.enter();
+  scopes.top.define(Str("x"), str_value("inner x"));
+
+  struct Case {
+    std::string_view name;
+    bool in_math;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"x", false, "inner x"},
+      {"y", false, "inner y"},
+      {"text", false, "global text"},
+      {"std", false, "std module"},
+      {"alpha", true, "math alpha"},
+      {"std", true, "std module"},
+      {"alpha", false, "unknown variable: alpha"},
+      {"a-b", false, "unknown variable: a-b | if you meant to use subtraction, try adding spaces around the minus sign: `a - b`"},
+      {"a-b-c", false,
+       "unknown variable: a-b-c | if you meant to use subtraction, try adding spaces around the minus signs: `a - b - c`"},
+      {"text", true,
+       "unknown variable: text | `text` is not available directly in math, but is in the standard library"
+       " | to access `text` in code mode you can add a hash: `#text`"
+       " | or access `text` in math mode by using the `std` module: `std.text`"},
+      {"auto", true, "unknown variable: auto | if you meant to use a literal, try adding a hash before it: `#auto`"},
+      {"ab", true,
+       "unknown variable: ab | if you meant to display multiple letters as is, try adding spaces between each letter: `a b`"
+       " | or if you meant to display this as text, try placing it in quotes: `\"ab\"`"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(get(c.name, c.in_math), c.expected) << c.name;
+
+  scopes.exit();
+  EXPECT_EQ(get("x"), "outer x");
+}
+
+TEST_F(ScopesTest, LocalStdShadowsTheLibrary) {
+  scopes.top.define(Str("std"), str_value("local std"));
+  EXPECT_EQ(get("std"), "local std");
+}
+
+TEST_F(ScopesTest, MutationOfLibraryNamesIsAConstantError) {
+  scopes.top.define(Str("x"), int_value(1));
+  auto local = scopes.get_mut("x");
+  ASSERT_TRUE(local.has_value());
+  local.value()->value = int_value(2);
+  EXPECT_EQ(scopes.top.get("x")->value, int_value(2));
+
+  EXPECT_EQ(scopes.get_mut("text").error().message, "cannot mutate a constant: text");
+  EXPECT_EQ(scopes.get_mut("std").error().message, "cannot mutate a constant: std");
+  EXPECT_EQ(scopes.get_mut("alpha").error().message, "unknown variable: alpha");
+  EXPECT_EQ(scopes.get_mut("nothing").error().message, "unknown variable: nothing");
+}
+
+TEST_F(ScopesTest, ShadowCheck) {
+  EXPECT_FALSE(scopes.check_std_shadowed("text"));
+  scopes.top.define(Str("text"), int_value(1));
+  EXPECT_TRUE(scopes.check_std_shadowed("text"));
+  EXPECT_FALSE(scopes.check_std_shadowed("alpha"));
+  scopes.top.define(Str("local"), int_value(1));
+  EXPECT_FALSE(scopes.check_std_shadowed("local"));
+  Scopes without_library;
+  without_library.top.define(Str("text"), int_value(1));
+  EXPECT_FALSE(without_library.check_std_shadowed("text"));
+  EXPECT_EQ(without_library.get("std").error().message, "unknown variable: std");
+}
+
+TEST(Module, EqualityIsIdentityOfTheInnerRecord) {
+  Scope scope;
+  scope.define(Str("a"), int_value(1));
+  Module module = Module::named(Str("calc"), scope);
+  Module copy = module;
+  EXPECT_EQ(module, copy);
+  EXPECT_NE(module, Module::named(Str("calc"), scope));
+  EXPECT_NE(Module::anonymous(scope), Module::anonymous(scope));
+  EXPECT_EQ(module.name(), std::optional<SharedString>(Str("calc")));
+  EXPECT_EQ(Module::anonymous(scope).name(), std::nullopt);
+  EXPECT_EQ(module_value(module), module_value(copy));
+  EXPECT_EQ(module.scope().get("a")->value, int_value(1));
+}
+
+TEST(Module, ContentMovesOutOfTheSoleHolder) {
+  Module module = Module::from_file(Str("doc"), Scope(), str_value("body"), FileId::from_raw(3).value());
+  Module copy = module;
+  EXPECT_EQ(std::move(copy).content(), str_value("body"));
+  EXPECT_EQ(std::move(module).content(), str_value("body"));
+}
+
+TEST(TypeRecords, TypeOfValues) {
+  struct Case {
+    Value value;
+    std::string_view type;
+  };
+  const Case cases[] = {
+      {int_value(1), "int"},
+      {str_value("a"), "str"},
+      {Value(), "none"},
+      {module_value(Module::anonymous(Scope())), "module"},
+      {func_value(Func(kAssert)), "function"},
+      {args_value(Args()), "arguments"},
+      {Value::from_type(Type::of(Kind::Int)), "type"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(type_of(c.value).short_name(), c.type);
+}
+
+TEST(TypeRecords, Constructors) {
+  auto none = type_constructor(Type::of(Kind::Bool));
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error(), std::string_view("type boolean does not have a constructor"));
+  EXPECT_EQ(type_constructor(Type::of(Kind::Func)).error(),
+            std::string_view("type function does not have a constructor"));
+  EXPECT_EQ(type_constructor(Type::of(Kind::Args)).value(), Func(kArgumentsConstruct));
+  EXPECT_EQ(type_constructor(Type::of(Kind::Type)).value(), Func(kTypeConstruct));
+
+  auto cast = FromValue<Func>::cast(Value::from_type(Type::of(Kind::Bool)));
+  ASSERT_FALSE(cast.has_value());
+  EXPECT_EQ(cast.error().message, "type boolean does not have a constructor");
+  EXPECT_EQ(FromValue<Func>::cast(int_value(1)).error().message, "expected function, found integer");
+}
+
+TEST(TypeRecords, MethodScopesInTheirOrder) {
+  EXPECT_EQ(names(type_scope(Type::of(Kind::Args))),
+            (std::vector<std::string>{"len", "at", "pos", "named", "filter", "map"}));
+  EXPECT_EQ(names(type_scope(Type::of(Kind::Func))), (std::vector<std::string>{"with", "where"}));
+  EXPECT_TRUE(type_scope(Type::of(Kind::Bool)).empty());
+  EXPECT_EQ(&type_scope(Type::of(Kind::Args)), &type_scope(Type::of(Kind::Args)));
+}
+
+TEST(TypeRecords, DisplayWritesTheLongName) {
+  std::ostringstream out;
+  out << std::setw(9) << std::left << Type::of(Kind::Int) << "|";
+  EXPECT_EQ(out.str(), "integer  |");
+}
+
+}  // namespace
+}  // namespace selvo::library
