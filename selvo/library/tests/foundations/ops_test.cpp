@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {
@@ -377,6 +378,42 @@ TEST(Ops, Containment) {
             {i(1), arr({i(1)}), "bool:false"},
             {i(1), s("abc"), "cannot apply 'not in' to integer and string"},
         });
+}
+
+}  // namespace
+}  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+Value version(std::vector<std::uint32_t> parts) { return Value::from_version(Version(std::move(parts))); }
+Value label(std::string_view name) { return Value::from_label(*Label::construct(name)); }
+
+TEST(Ops, VersionsAndLabels) {
+  EXPECT_TRUE(ops::equal(version({1, 2}), version({1, 2, 0})));
+  EXPECT_EQ(show(ops::lt(version({1, 2}), version({1, 2, 0}))), "bool:false");
+  EXPECT_EQ(show(ops::gt(version({1, 2}), version({1, 2, 0}))), "bool:false");
+  EXPECT_EQ(show(ops::lt(version({1, 2}), version({1, 10}))), "bool:true");
+  EXPECT_EQ(show(ops::lt(version({4294967295u}), version({1, 0}))), "bool:false");
+  EXPECT_TRUE(ops::equal(label("intro"), label("intro")));
+  EXPECT_FALSE(ops::equal(label("intro"), label("outro")));
+  EXPECT_EQ(show(ops::lt(label("a"), label("a"))), "cannot compare label and label");
+  EXPECT_EQ(show(ops::add(version({1}), version({2}))), "cannot add version and version");
+  EXPECT_EQ(show(ops::pos(label("a"))), "cannot apply '+' to label");
+}
+
+TEST(Ops, VersionHashAndDisplay) {
+  utils::StableHasher h;
+  h.write_usize(static_cast<std::uint64_t>(Kind::Version));
+  h.write_usize(2);
+  std::uint32_t one = 1, two = 2;
+  h.write(&one, 4);
+  h.write(&two, 4);
+  EXPECT_EQ(utils::hash128(version({1, 2})), h.finish128());
+  EXPECT_EQ(display_form(version({1, 2, 3})).text, "1.2.3");
+  EXPECT_EQ(display_form(version({1, 2, 3})).element, DisplayForm::Element::Text);
+  EXPECT_EQ(display_form(label("intro")).element, DisplayForm::Element::Raw);
+  EXPECT_EQ(FromValue<Label>::cast(label("x")).value(), *Label::construct("x"));
 }
 
 }  // namespace
