@@ -7,11 +7,8 @@
 #include <string_view>
 
 #include "pilvar/core/options.hpp"
-
-namespace pilvar::emit {
-struct EmitBody;
-struct EmitContext;
-}  // namespace pilvar::emit
+#include "pilvar/emit/context.hpp"
+#include "pilvar/emit/document.hpp"
 
 namespace pilvar::emit::text {
 
