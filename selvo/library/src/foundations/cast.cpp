@@ -163,4 +163,68 @@ utils::Expected<double, HintedString> FromValue<double>::cast(const Value& v) {
   return utils::unexpected(info().error(v));
 }
 
+CastInfo FromValue<ToBytes>::info() {
+  return CastInfo::of(Kind::Str) + CastInfo::of(Kind::Array) + CastInfo::of(Kind::Bytes);
+}
+
+utils::Expected<ToBytes, HintedString> FromValue<ToBytes>::cast(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Str: return ToBytes{Bytes(v.as_str())};
+    case Kind::Symbol: return ToBytes{Bytes(Str(v.as_symbol().get()))};
+    case Kind::Bytes: return ToBytes{v.as_bytes()};
+    case Kind::Array: {
+      std::vector<std::uint8_t> out;
+      out.reserve(v.as_array().size());
+      for (const Value& item : v.as_array()) {
+        if (!item.is(Kind::Int)) return utils::unexpected(CastInfo::of(Kind::Int).error(item));
+        if (item.as_int() < 0 || item.as_int() > 255) {
+          return utils::unexpected(HintedString{"number must be between 0 and 255", {}});
+        }
+        out.push_back(static_cast<std::uint8_t>(item.as_int()));
+      }
+      return ToBytes{Bytes(std::move(out))};
+    }
+    default: return utils::unexpected(info().error(v));
+  }
+}
+
+CastInfo FromValue<ToDecimal>::info() {
+  return CastInfo::of(Kind::Decimal) + CastInfo::of(Kind::Int) + CastInfo::of(Kind::Bool) +
+         CastInfo::of(Kind::Float) + CastInfo::of(Kind::Str);
+}
+
+utils::Expected<ToDecimal, HintedString> FromValue<ToDecimal>::cast(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Decimal: return ToDecimal{v.as_decimal()};
+    case Kind::Int: return ToDecimal{Decimal::from_i64(v.as_int())};
+    case Kind::Bool: return ToDecimal{Decimal::from_i64(v.as_bool() ? 1 : 0)};
+    case Kind::Float: {
+      std::optional<Decimal> d = Decimal::from_f64(v.as_float());
+      if (!d) {
+        return utils::unexpected(
+            HintedString{"float is not a valid decimal: " + repr(v), {}});
+      }
+      return ToDecimal{*d};
+    }
+    case Kind::Str:
+    case Kind::Symbol: {
+      const std::string_view given = v.is(Kind::Str) ? v.as_str().view() : v.as_symbol().get();
+      std::string text;
+      text.reserve(given.size());
+      for (std::size_t i = 0; i < given.size();) {
+        if (given.substr(i).starts_with("\xE2\x88\x92")) {
+          text.push_back('-');
+          i += 3;
+        } else {
+          text.push_back(given[i++]);
+        }
+      }
+      std::optional<Decimal> d = Decimal::parse(text);
+      if (!d) return utils::unexpected(HintedString{"invalid decimal: " + std::string(given), {}});
+      return ToDecimal{*d};
+    }
+    default: return utils::unexpected(info().error(v));
+  }
+}
+
 }  // namespace selvo::library

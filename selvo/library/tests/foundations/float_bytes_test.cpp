@@ -223,3 +223,57 @@ TEST(Bytes, IntoVec) {
 
 }  // namespace
 }  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+TEST(Bytes, ConstructorCast) {
+  auto cast = [](const Value& v) -> std::string {
+    auto r = FromValue<ToBytes>::cast(v);
+    if (!r) return r.error().message;
+    auto s = r->bytes.as_slice();
+    std::string out;
+    for (std::uint8_t b : s) out += std::to_string(b) + ",";
+    return out;
+  };
+  EXPECT_EQ(cast(Value::from_str(Str("Hello"))), "72,101,108,108,111,");
+  EXPECT_EQ(cast(Value::from_str(Str(""))), "");
+  EXPECT_EQ(cast(Value::from_array(Array{})), "");
+  EXPECT_EQ(cast(Value::from_array(Array{Value::from_int(1), Value::from_int(255)})), "1,255,");
+  EXPECT_EQ(cast(Value::from_array(Array{Value::from_int(256)})), "number must be between 0 and 255");
+  EXPECT_EQ(cast(Value::from_array(Array{Value::from_int(-1)})), "number must be between 0 and 255");
+  EXPECT_EQ(cast(Value::from_array(Array{Value::from_str(Str("a"))})),
+            "expected integer, found string");
+  EXPECT_EQ(cast(Value::from_int(1)), "expected string, array, or bytes, found integer");
+  Bytes shared(Str("a long text that is not inline"));
+  auto same = FromValue<ToBytes>::cast(Value::from_bytes(shared));
+  EXPECT_TRUE(same->bytes.same_buffer(shared));
+}
+
+TEST(Decimal, ConstructorCast) {
+  auto cast = [](const Value& v) -> std::string {
+    auto r = FromValue<ToDecimal>::cast(v);
+    return r ? r->decimal.to_text() : r.error().message;
+  };
+  EXPECT_EQ(cast(Value::from_str(Str("1.50"))), "1.50");
+  EXPECT_EQ(cast(Value::from_str(Str(kMinus + "3.2"))), "-3.2");
+  EXPECT_EQ(cast(Value::from_str(Str("1_000.5"))), "1000.5");
+  EXPECT_EQ(cast(Value::from_str(Str("1e3"))), "invalid decimal: 1e3");
+  EXPECT_EQ(cast(Value::from_str(Str(" 1"))), "invalid decimal:  1");
+  EXPECT_EQ(cast(Value::from_str(Str(""))), "invalid decimal: ");
+  EXPECT_EQ(cast(Value::from_str(Str("0." + std::string(29, '0')))),
+            "invalid decimal: 0." + std::string(29, '0'));
+  EXPECT_EQ(cast(Value::from_str(Str("0." + std::string(28, '1')))), "0." + std::string(28, '1'));
+  EXPECT_EQ(cast(Value::from_bool(true)), "1");
+  EXPECT_EQ(cast(Value::from_int(-5)), "-5");
+  EXPECT_EQ(cast(Value::from_float(0.1)), "0.1000000000000000055511151231");
+  EXPECT_EQ(cast(Value::from_float(2.5)), "2.5");
+  EXPECT_EQ(cast(Value::from_float(1e-30)), "0");
+  EXPECT_EQ(cast(Value::from_float(NAN)), "float is not a valid decimal: float.nan");
+  EXPECT_EQ(cast(Value::from_float(1e30)), "float is not a valid decimal: 1e30");
+  EXPECT_EQ(cast(Value::none()),
+            "expected decimal, integer, boolean, float, or string, found none");
+}
+
+}  // namespace
+}  // namespace selvo::library

@@ -74,4 +74,22 @@ SELVO_DECLARE_FROM_VALUE(std::int64_t);
 // Accepts an int (converted to the nearest float) or a float.
 SELVO_DECLARE_FROM_VALUE(double);
 
+// The argument of the `bytes` constructor: a string or symbol (its UTF-8
+// text, shared), bytes (the same buffer), or an array of ints from 0 to 255
+// ("number must be between 0 and 255").
+struct ToBytes {
+  Bytes bytes;
+};
+SELVO_DECLARE_FROM_VALUE(ToBytes);
+
+// The argument of the `decimal` constructor: a decimal, an int or bool
+// (exact), a float (its exact binary value, as much as fits) or a string
+// (exact; U+2212 counts as a minus). Fails with "invalid decimal: {}" or
+// "float is not a valid decimal: {}". Whether to warn about a float literal
+// is the caller's business: it needs the source of the argument.
+struct ToDecimal {
+  Decimal decimal;
+};
+SELVO_DECLARE_FROM_VALUE(ToDecimal);
+
 }  // namespace selvo::library
