@@ -1,5 +1,7 @@
 #include "pilvar/core/i18n.hpp"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -229,10 +231,19 @@ std::string tn(Lang lang, std::string_view key, std::uint64_t n, Vars vars) {
     }
   }
   const std::string written = number::count(lang, n);
-  std::vector<Var> all;
-  all.reserve(vars.size() + 1);
-  all.emplace_back("count", written);
-  all.insert(all.end(), vars.begin(), vars.end());
+  // Callers pass a handful of values; only long lists go to the heap.
+  constexpr std::size_t kInline = 8;
+  std::array<Var, kInline> inline_vars;
+  std::vector<Var> heap_vars;
+  std::span<Var> all;
+  if (vars.size() < kInline) {
+    all = std::span<Var>(inline_vars.data(), vars.size() + 1);
+  } else {
+    heap_vars.resize(vars.size() + 1);
+    all = heap_vars;
+  }
+  all[0] = Var("count", written);
+  std::copy(vars.begin(), vars.end(), all.begin() + 1);
   return finish(lang, text, all);
 }
 

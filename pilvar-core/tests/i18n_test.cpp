@@ -69,6 +69,11 @@ TEST(Lookup, TnPicksThePluralFormAndWritesTheCount) {
   // A text entry still gets the count offered.
   EXPECT_EQ(i18n::tn(Lang::En, "error.generic", 5, {{"message", "{count}"}}), "Something went wrong: {count}");
   EXPECT_EQ(i18n::tn(Lang::En, "no.key.{count}", 12345), "no.key.12,345");
+  // A long list of values is handled like a short one.
+  std::vector<Var> many;
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}) many.emplace_back(name, name);
+  many.emplace_back("lang", "Lua");
+  EXPECT_EQ(i18n::tn(Lang::En, "pdf.code.lines", 1, many), "Lua · 1 line");
 }
 
 TEST(Lookup, MissingSpanishKeyFallsBackAndIsLoggedOnce) {
