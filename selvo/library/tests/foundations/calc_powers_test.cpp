@@ -206,6 +206,17 @@ TEST(CalcLn, Results) {
   EXPECT_TRUE(fails_with(ln(-0.0), message::not_positive, Place{"value"}));
 }
 
+TEST(CalcPlatformBits, LibraryResultsToTheLastBit) {
+  // Values of this platform's C library that the examples rely on.
+  EXPECT_EQ(exp(std::int64_t{1}).value(), std::numbers::e);
+  EXPECT_EQ(erf(1.0), 0.8427007929497149);
+  EXPECT_EQ(log(std::int64_t{5}, 3.0).value(), 1.4649735207179269);
+  EXPECT_EQ(log(std::int64_t{1000}).value(), 3.0);
+  EXPECT_EQ(root(27.0, 3).value(), 3.0);
+  EXPECT_EQ(root(-27.0, 3).value(), -3.0);
+  EXPECT_TRUE(same(pow(std::int64_t{2}, 0.5), DecNum(1.4142135623730951)));
+}
+
 TEST(CalcErf, Results) {
   EXPECT_EQ(erf(0.0), 0.0);
   EXPECT_EQ(erf(kInf), 1.0);

@@ -57,7 +57,7 @@ TEST(CalcTrig, Atan2TakesXFirst) {
   EXPECT_EQ(atan2(std::int64_t{1}, std::int64_t{0}), 0.0);
   EXPECT_EQ(atan2(std::int64_t{0}, std::int64_t{0}), 0.0);
   const double third_quadrant = atan2(std::int64_t{-2}, std::int64_t{-3});
-  EXPECT_EQ(third_quadrant, std::atan2(-3.0, -2.0));
+  EXPECT_EQ(third_quadrant, -2.158798930342464);
   EXPECT_GT(third_quadrant, -kPi);
   EXPECT_LT(third_quadrant, -kPi / 2);
   EXPECT_EQ(atan2(kNaN, 1.0), 0.0);
@@ -69,7 +69,8 @@ TEST(CalcTrig, HyperbolicFunctions) {
   EXPECT_EQ(cosh(1000.0), kInf);
   EXPECT_EQ(sinh(-1000.0), -kInf);
   EXPECT_EQ(tanh(1000.0), 1.0);
-  EXPECT_EQ(asinh(1.0), std::asinh(1.0));
+  EXPECT_EQ(asinh(1.0), 0.881373587019543);
+  EXPECT_EQ(cosh(1.5), 2.352409615243247);
   EXPECT_EQ(acosh(1.0).value(), 0.0);
   EXPECT_TRUE(std::isnan(acosh(kNaN).value()));
   EXPECT_EQ(atanh(0.5).value(), 0.5493061443340548);
