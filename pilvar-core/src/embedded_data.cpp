@@ -1164,7 +1164,7 @@ const File kFiles[] = {
   "options.date_style.iso": "2026-01-31",
   "options.date_style.long": "Larga",
   "options.tokens": "Marcadores",
-  "options.tokens_intro": "Escribe estos en cualquier espacio:",
+  "options.tokens_intro": "Escríbelos en cualquier espacio:",
   "options.token.page": "el número de página",
   "options.token.pages": "cuántas páginas hay",
   "options.token.file": "el nombre del archivo",
