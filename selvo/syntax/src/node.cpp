@@ -446,6 +446,49 @@ void SyntaxNode::collect(Span span, std::vector<SyntaxDiagnostic>& errors,
   }
 }
 
+namespace {
+
+void hash_hints(utils::StableHasher& hasher, std::span<const Hint> hints) {
+  hasher.write_usize(hints.size());
+  for (const Hint& hint : hints) {
+    hash_into(hasher, hint.text);
+    utils::hash_fields(hasher, hint.range.start, hint.range.end);
+  }
+}
+
+}  // namespace
+
+void hash_into(utils::StableHasher& hasher, const SyntaxNode& node) {
+  hash_into(hasher, node.tag());
+  hash_into(hasher, node.kind());
+  hash_into(hasher, node.span().raw());
+  switch (node.tag()) {
+    case Tag::Leaf:
+      hash_into(hasher, node.text());
+      return;
+    case Tag::Inner: {
+      auto children = node.children();
+      hasher.write_usize(children.size());
+      for (const SyntaxNode& child : children) hash_into(hasher, child);
+      hash_into(hasher, node.upper());
+      return;
+    }
+    case Tag::Error:
+      hash_into(hasher, node.text());
+      hash_into(hasher, node.error_message());
+      hash_hints(hasher, node.hints());
+      return;
+    case Tag::Warning: {
+      const WarningWrapper& warning = *std::get<3>(node.payload_);
+      hash_into(hasher, warning.message);
+      hash_hints(hasher, warning.hints);
+      utils::hash_fields(hasher, warning.range.start, warning.range.end);
+      hash_into(hasher, warning.node);
+      return;
+    }
+  }
+}
+
 std::ostream& operator<<(std::ostream& out, const SyntaxNode& node) {
   if (node.tag() == Tag::Warning) out << "warning(" << debug_quoted(node.warning_message()) << ") ";
   const SyntaxNode& inner = node.unwrapped();

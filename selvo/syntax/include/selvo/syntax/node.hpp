@@ -166,6 +166,8 @@ class SyntaxNode final {
   // Sets the span of this node value alone (children keep theirs).
   void set_span(Span span) { span_ = span; }
 
+  friend void hash_into(utils::StableHasher& hasher, const SyntaxNode& node);
+
  private:
   using Payload = std::variant<utils::SharedString, utils::Arc<InnerNode>, utils::Arc<ErrorNode>,
                                utils::Arc<WarningWrapper>>;
@@ -210,6 +212,9 @@ inline SyntaxNode::SyntaxNode(SyntaxNode&&) noexcept = default;
 inline SyntaxNode& SyntaxNode::operator=(const SyntaxNode&) = default;
 inline SyntaxNode& SyntaxNode::operator=(SyntaxNode&&) noexcept = default;
 inline SyntaxNode::~SyntaxNode() = default;
+
+// Feeds the whole subtree: tags, kinds, spans, texts, messages and hints.
+void hash_into(utils::StableHasher& hasher, const SyntaxNode& node);
 
 // A compact debug form: kind, then the text of a leaf or error, or the
 // children of an inner node.
