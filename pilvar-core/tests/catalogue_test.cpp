@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -159,6 +161,18 @@ TEST_F(Catalogues, LoadedCataloguesMatchTheFiles) {
       EXPECT_EQ(i18n::plain(Lang::En, key), value.get<std::string>()) << key;
     }
   }
+}
+
+// The embedded texts are generated from the data files; a data file edited
+// without running tools/embed_data.py shows up here.
+TEST(EmbeddedData, MatchesTheDataFiles) {
+  for (const char* name : {"i18n/en.json", "i18n/es.json", "i18n/plural-rules.json"}) {
+    std::ifstream in(std::string(PILVAR_TEST_DATA) + "/../../data/" + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(i18n::embedded_file(name), file) << name;
+  }
+  EXPECT_EQ(i18n::embedded_file("i18n/fr.json"), std::nullopt);
 }
 
 }  // namespace
