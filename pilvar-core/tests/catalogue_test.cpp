@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -167,7 +168,9 @@ TEST_F(Catalogues, LoadedCataloguesMatchTheFiles) {
 // without running tools/embed_data.py shows up here.
 TEST(EmbeddedData, MatchesTheDataFiles) {
   for (const char* name : {"i18n/en.json", "i18n/es.json", "i18n/plural-rules.json"}) {
-    std::ifstream in(std::string(PILVAR_TEST_DATA) + "/../../data/" + name, std::ios::binary);
+    // The data folder sits beside tests/, which need not hold a data folder.
+    const auto root = std::filesystem::path(PILVAR_TEST_DATA).parent_path().parent_path();
+    std::ifstream in(root / "data" / name, std::ios::binary);
     ASSERT_TRUE(in) << name;
     const std::string file{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(i18n::embedded_file(name), file) << name;
