@@ -103,7 +103,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   bool whitespace_char = mode_ == SyntaxMode::Markup ? is_markup_space(c) : is_whitespace(c);
   SyntaxKind kind;
   if (whitespace_char) {
-    kind = whitespace(start, c);
+    kind = whitespace(start);
   } else if (c == '#' && start == 0 && s_.eat_if(U'!')) {
     s_.eat_until(is_newline);
     kind = SyntaxKind::Shebang;
@@ -151,13 +151,12 @@ std::size_t Lexer::column(std::size_t index) const {
 
 // ---- Shared by all modes -------------------------------------------------------
 
-SyntaxKind Lexer::whitespace(std::size_t start, char32_t c) {
+SyntaxKind Lexer::whitespace(std::size_t start) {
   if (mode_ == SyntaxMode::Markup) {
     s_.eat_while(is_markup_space);
   } else {
     s_.eat_while([](char32_t d) { return is_whitespace(d); });
   }
-  (void)c;
   std::size_t newlines = 0;
   Scanner run(s_.from(start));
   while (!run.done()) {

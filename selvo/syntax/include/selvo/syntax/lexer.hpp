@@ -45,7 +45,7 @@ class Lexer final {
   SyntaxKind error(utils::SharedString message);
   void hint(utils::SharedString text);
 
-  SyntaxKind whitespace(std::size_t start, char32_t c);
+  SyntaxKind whitespace(std::size_t start);
   SyntaxKind block_comment();
   SyntaxKind raw();
   struct RawWarning;
