@@ -198,5 +198,66 @@ TEST(ArgumentKey, CastsIntegersAndStrings) {
   EXPECT_EQ(wrong.error().message, "expected integer or string, found float");
 }
 
+TEST(ArgsWrappers, OptionalDecidesNoneFirst) {
+  using Target = std::optional<Str>;
+  EXPECT_EQ(FromValue<Target>::cast(Value()).value(), std::nullopt);
+  EXPECT_EQ(FromValue<Target>::cast(str_value("a")).value(), Target(Str("a")));
+  EXPECT_EQ(FromValue<Target>::cast(int_value(1)).error().message, "expected string or none, found integer");
+
+  Args args = make_args({{"x", Value(), 10}});
+  auto named = args.named<Target>("x");
+  ASSERT_TRUE(named.has_value());
+  ASSERT_TRUE(named.value().has_value());
+  EXPECT_EQ(*named.value(), std::nullopt);
+
+  Args positional = make_args({{"", str_value("s"), 10}, {"", Value(), 11}});
+  EXPECT_EQ(positional.find<std::optional<std::int64_t>>().value(),
+            std::optional<std::optional<std::int64_t>>(std::optional<std::int64_t>()));
+}
+
+TEST(ArgsWrappers, ArrayOfItems) {
+  using Target = std::vector<std::int64_t>;
+  EXPECT_EQ(FromValue<Target>::cast(Value::from_array(Array{int_value(1), int_value(2)})).value(),
+            (Target{1, 2}));
+  EXPECT_TRUE(FromValue<Target>::cast(Value::from_array(Array())).value().empty());
+  EXPECT_EQ(FromValue<Target>::cast(int_value(1)).error().message, "expected array, found integer");
+  // The first failing item's message, placed at the whole array.
+  Args args = make_args({{"", Value::from_array(Array{int_value(1), str_value("a"), Value()}), 10}});
+  EXPECT_EQ(describe(args.eat<Target>()), "expected integer, found string @ 10");
+}
+
+TEST(CastErrors, ListRuleFoundPartAndHints) {
+  auto length_or_auto = CastInfo::of(Kind::Length) + CastInfo::of(Kind::Auto);
+  auto numbers = CastInfo::of(Kind::Int) + CastInfo::of(Kind::Float) + CastInfo::of(Kind::Ratio);
+  auto keywords = CastInfo::value(str_value("a"), "A.") + CastInfo::value(str_value("b"), "B.");
+  auto label = CastInfo::of(Kind::Label);
+  struct Case {
+    const CastInfo& info;
+    Value found;
+    std::string message;
+    std::vector<std::string> hints;
+  };
+  const Case cases[] = {
+      {FromValue<std::int64_t>::info(), str_value("x"), "expected integer, found string", {}},
+      {length_or_auto, int_value(12), "expected length or auto, found integer",
+       {"a length needs a unit - did you mean 12pt?"}},
+      {numbers, Value::from_bool(true), "expected integer, float, or ratio, found boolean", {}},
+      {keywords, str_value("c"), "expected \"a\" or \"b\"", {}},
+      {keywords, int_value(1), "expected \"a\" or \"b\", found integer", {}},
+      {label, str_value("intro"), "expected label, found string",
+       {"use `<intro>` or `label(\"intro\")` to create a label"}},
+      {label, str_value("a b"), "expected label, found string", {"use `label(\"a b\")` to create a label"}},
+      {label, str_value(""), "expected label, found string", {"use `label(\"\")` to create a label"}},
+      {FromValue<double>::info(), Value::from_decimal(Decimal::from_i64(1)), "expected float, found decimal",
+       {"if loss of precision is acceptable, explicitly cast the decimal to a float with `float(value)`"}},
+      {CastInfo::any(), int_value(1), "expected anything, found integer", {}},
+  };
+  for (const Case& c : cases) {
+    HintedString error = c.info.error(c.found);
+    EXPECT_EQ(error.message, c.message);
+    EXPECT_EQ(error.hints, c.hints) << c.message;
+  }
+}
+
 }  // namespace
 }  // namespace selvo::library

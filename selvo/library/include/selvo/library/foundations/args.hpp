@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -136,13 +137,30 @@ class Args final {
 
 namespace detail {
 
-// The kind test of `find`: the target's own; a target without one is
-// tested by its cast (equivalent for casts that check only the kind).
+// The kind test of `find` and of the optional wrapper: the target's own
+// `castable`, or for the value casts that have none, the kinds they take.
 template <class T>
 bool castable(const Value& value) {
   if constexpr (requires { FromValue<T>::castable(value); }) {
     return FromValue<T>::castable(value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return value.is(Kind::Bool);
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    return value.is(Kind::Int);
+  } else if constexpr (std::is_same_v<T, double>) {
+    return value.is(Kind::Int) || value.is(Kind::Float);
+  } else if constexpr (std::is_same_v<T, Str>) {
+    return value.is(Kind::Str) || value.is(Kind::Symbol);
+  } else if constexpr (std::is_same_v<T, Type>) {
+    return value.is(Kind::Type);
+  } else if constexpr (std::is_same_v<T, Decimal>) {
+    return value.is(Kind::Decimal);
+  } else if constexpr (std::is_same_v<T, Datetime>) {
+    return value.is(Kind::Datetime);
+  } else if constexpr (std::is_same_v<T, Duration>) {
+    return value.is(Kind::Duration);
   } else {
+    // A cast that checks nothing beyond the kind answers the same.
     return FromValue<T>::cast(value).has_value();
   }
 }
@@ -247,6 +265,42 @@ DiagResult<std::vector<T>> Args::all() {
   if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
   return values;
 }
+
+// ---- Wrappers ------------------------------------------------------------------------
+
+// T or none. None is decided before T is asked, so a T that would also take
+// none never sees it.
+template <class T>
+struct FromValue<std::optional<T>> {
+  static CastInfo info() { return FromValue<T>::info() + CastInfo::of(Kind::None); }
+  static bool castable(const Value& value) { return value.is_none() || detail::castable<T>(value); }
+  static utils::Expected<std::optional<T>, HintedString> cast(const Value& value) {
+    if (value.is_none()) return std::optional<T>();
+    if (!detail::castable<T>(value)) return utils::unexpected(info().error(value));
+    auto inner = FromValue<T>::cast(value);
+    if (!inner.has_value()) return utils::unexpected(std::move(inner).error());
+    return std::optional<T>(std::move(inner).value());
+  }
+};
+
+// An array whose items are cast one by one; the first failing item ends the
+// cast with its failure (reported at the array's span by the caller).
+template <class T>
+struct FromValue<std::vector<T>> {
+  static CastInfo info() { return CastInfo::of(Kind::Array); }
+  static bool castable(const Value& value) { return value.is(Kind::Array); }
+  static utils::Expected<std::vector<T>, HintedString> cast(const Value& value) {
+    if (!value.is(Kind::Array)) return utils::unexpected(info().error(value));
+    std::vector<T> items;
+    items.reserve(value.as_array().size());
+    for (const Value& item : value.as_array()) {
+      auto cast = FromValue<T>::cast(item);
+      if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
+      items.push_back(std::move(cast).value());
+    }
+    return items;
+  }
+};
 
 // ---- Argument keys ---------------------------------------------------------------
 
