@@ -128,8 +128,9 @@ utils::Expected<Symbol, std::vector<SymbolError>> Symbol::construct(
         SymbolError{std::nullopt, HintedString{"expected at least one variant", {}}}});
 
   std::vector<SymbolError> errors;
-  // Modifier sets seen so far, by the hash of their sorted names.
-  std::map<utils::Hash128, std::size_t> seen;
+  // Modifier sets seen so far, keyed by their sorted names themselves so
+  // that different sets can never be taken for one another.
+  std::map<std::vector<std::string_view>, std::size_t> seen;
   for (std::size_t index = 0; index < variants.size(); ++index) {
     const SymbolVariant& variant = variants[index];
     auto report = [&](std::string message, std::vector<std::string> hints = {}) {
@@ -158,11 +159,7 @@ utils::Expected<Symbol, std::vector<SymbolError>> Symbol::construct(
       continue;
     }
 
-    utils::StableHasher hasher;
-    hasher.write_usize(parts.size());
-    for (std::string_view part : parts) utils::hash_into(hasher, part);
-    const utils::Hash128 key = hasher.finish128();
-    auto [earlier, inserted] = seen.emplace(key, index);
+    auto [earlier, inserted] = seen.emplace(parts, index);
     if (!inserted) {
       const SymbolVariant& first = variants[earlier->second];
       if (variant.modifiers.empty())
