@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"
+#include "selvo/utils/timing.hpp"
 
 namespace selvo::library {
 
@@ -220,6 +221,24 @@ TEST(FuncWith, DetachedCallSpanTakesTheInnerFunctionsSpan) {
   Func bound = with(probe, make_args({}));
   EXPECT_EQ(call(bound, Args()), "77");
   EXPECT_EQ(call(bound, make_args({}, 9)), "9");
+}
+
+TEST(FuncCall, TimingScopesNestAroundBoundCalls) {
+  Func bound = with(Func(kSpanProbe, testing::span(77)), make_args({}));
+  std::size_t before = utils::EVENTS.size();
+  utils::ENABLED = true;
+  call(bound, make_args({}, 9));
+  utils::ENABLED = false;
+  std::vector<utils::Event> events = utils::EVENTS.snapshot();
+  ASSERT_EQ(events.size(), before + 4);
+  const utils::EventKind expected[] = {utils::EventKind::Start, utils::EventKind::Start, utils::EventKind::End,
+                                       utils::EventKind::End};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const utils::Event& event = events[before + i];
+    EXPECT_EQ(event.name, "func call");
+    EXPECT_EQ(event.span, testing::span(77).raw());
+    EXPECT_EQ(event.kind, expected[i]);
+  }
 }
 
 // ---- where ------------------------------------------------------------------------------
