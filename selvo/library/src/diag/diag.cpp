@@ -22,15 +22,15 @@ DiagList error_at_span(Span span, const HintedString& message) {
   return DiagList{std::move(error)};
 }
 
-HintedString internal_error(std::string_view message, std::source_location where) {
+HintedString internal_error(std::string_view message, CodePlace where) {
   std::string text = "internal error: ";
   text.append(message);
   text.append(" (occurred at ");
-  text.append(where.file_name());
+  text.append(where.file);
   text.append(":");
-  text.append(std::to_string(where.line()));
+  text.append(std::to_string(where.line));
   text.append(":");
-  text.append(std::to_string(where.column()));
+  text.append(std::to_string(where.column));
   text.append(")");
   return HintedString{std::move(text), {"please report this as a bug"}};
 }

@@ -9,6 +9,8 @@ template <class... Fs>
 struct Overloaded : Fs... {
   using Fs::operator()...;
 };
+template <class... Fs>
+Overloaded(Fs...) -> Overloaded<Fs...>;
 
 std::string with_detail(std::string_view head, const std::optional<utils::SharedString>& message,
                         std::string_view fallback) {

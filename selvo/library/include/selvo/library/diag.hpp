@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <type_traits>
 #include <string_view>
@@ -173,10 +172,23 @@ DiagResult<T> at_span(utils::Expected<T, E> result, Span span) {
   return utils::unexpected(error_at_span(span, result.error()));
 }
 
+// A place in the program's own code. The builtins stand in for
+// std::source_location, which clang 14 cannot compile against libstdc++ 12.
+struct CodePlace {
+  const char* file = "";
+  unsigned line = 0;
+  unsigned column = 0;
+
+  static constexpr CodePlace current(const char* file = __builtin_FILE(),
+                                     unsigned line = __builtin_LINE(),
+                                     unsigned column = __builtin_COLUMN()) {
+    return CodePlace{file, line, column};
+  }
+};
+
 // The diagnostic for a fault that should never happen, naming the place in
 // the program that raised it.
-HintedString internal_error(std::string_view message,
-                            std::source_location where = std::source_location::current());
+HintedString internal_error(std::string_view message, CodePlace where = CodePlace::current());
 
 // ---- Deprecations and lookups -------------------------------------------
 
