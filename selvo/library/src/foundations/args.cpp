@@ -6,6 +6,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/types.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"
+#include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
 
@@ -75,6 +76,7 @@ DiagResult<std::vector<Arg>> Args::consume(std::size_t n) {
 }
 
 void Args::insert(std::size_t index, Span value_span, Value value) {
+  if (index > items.size()) utils::fault("argument inserted past the end of the list");
   items.insert(index, Arg{span, std::nullopt, {std::move(value), value_span}});
 }
 

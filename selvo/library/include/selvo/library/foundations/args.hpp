@@ -260,7 +260,7 @@ DiagResult<std::vector<T>> Args::all() {
       for (const SourceDiagnostic& error : cast.error()) errors.push_back(error);
     }
   }
-  list.resize(kept);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
   if (list.empty()) items.clear();
   if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
   return values;
