@@ -1,6 +1,6 @@
 #include "selvo/library/foundations/types.hpp"
 
-#include <array>
+#include <unordered_map>
 
 #include "selvo/library/foundations/natives.hpp"
 #include "selvo/library/foundations/scope.hpp"
@@ -19,10 +19,15 @@ const NativeTypeData* const kNativeTypes[] = {
 }  // namespace
 
 const NativeTypeData* native_type(Type type) {
-  for (const NativeTypeData* data : kNativeTypes) {
-    if (data->type() == type) return data;
-  }
-  return nullptr;
+  // Method calls look their type up every time, so the table is indexed
+  // once by record address.
+  static const auto kIndex = [] {
+    std::unordered_map<const TypeRecord*, const NativeTypeData*> index;
+    for (const NativeTypeData* data : kNativeTypes) index.emplace(&data->type().record(), data);
+    return index;
+  }();
+  auto found = kIndex.find(&type.record());
+  return found == kIndex.end() ? nullptr : found->second;
 }
 
 MessageResult<Func> type_constructor(Type type) {
