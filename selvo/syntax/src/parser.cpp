@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "selvo/syntax/ast.hpp"
 #include "selvo/syntax/chars.hpp"
 #include "selvo/syntax/lexer.hpp"
 #include "selvo/utils/math_class.hpp"
@@ -98,48 +99,6 @@ int binary_precedence(K kind) {
 
 bool is_assignment(K kind) {
   return kind == K::Eq || kind == K::PlusEq || kind == K::HyphEq || kind == K::StarEq || kind == K::SlashEq;
-}
-
-// The value of a string literal (quotes removed, escapes resolved), for
-// duplicate-key checks.
-std::string string_value(std::string_view literal) {
-  if (literal.size() >= 2) literal = literal.substr(1, literal.size() - 2);
-  std::string out;
-  Scanner s(literal);
-  while (!s.done()) {
-    std::size_t start = s.cursor();
-    char32_t c = s.eat();
-    if (c != '\\') {
-      out.append(s.from(start));
-      continue;
-    }
-    char32_t next = s.eat();
-    switch (next) {
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'u':
-        if (s.eat_if(U'{')) {
-          std::string_view hex = s.eat_while([](char32_t d) { return d < 128 && std::isxdigit(static_cast<int>(d)); });
-          bool closed = s.eat_if(U'}');
-          std::uint32_t value = 0;
-          bool ok = closed && !hex.empty() && hex.size() <= 6;
-          for (char h : hex) value = value * 16 + static_cast<std::uint32_t>(std::isdigit(h) ? h - '0' : (h | 0x20) - 'a' + 10);
-          if (ok && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
-            utf8::append(out, value);
-          } else {
-            out.append(s.from(start));
-          }
-          break;
-        }
-        [[fallthrough]];
-      default:
-        out.append(s.from(start));
-    }
-  }
-  return out;
 }
 
 bool math_text_is_alphabetic(std::string_view text) {
@@ -945,7 +904,7 @@ K Parser::parenthesized_or_array_or_dict() {
           K pair = key.kind() == K::Ident ? K::Named : K::Keyed;
           std::optional<std::string> text;
           if (key.kind() == K::Ident) text = key.text().str();
-          if (key.kind() == K::Str) text = string_value(key.text().view());
+          if (auto str = ast::Str::from_untyped(key)) text = str->get().str();
           if (text && !keys.insert(*text).second) {
             key.convert_to_error(SharedString(fmt::format("duplicate key: {}", *text)));
           }
