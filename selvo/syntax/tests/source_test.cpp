@@ -1,10 +1,4 @@
-// GCC 12 at -O3 wrongly sees an out-of-bounds copy in the hasher's partial
-// word load once a 16-byte write is inlined into a fresh hasher.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include "selvo/syntax/source.hpp"
-#pragma GCC diagnostic pop
 
 #include <gtest/gtest.h>
 

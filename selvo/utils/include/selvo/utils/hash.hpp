@@ -91,9 +91,14 @@ class StableHasher final {
   std::uint64_t finish() const { return static_cast<std::uint64_t>(finish128() >> 64); }
 
  private:
+  // The first `count` (< 8) bytes as a little-endian word, zero above. Built
+  // byte by byte rather than with a variable-length copy: once inlined, GCC
+  // cannot always see that `count` stays below 8 and would warn about copying
+  // past the word; compilers still merge the constant-length cases into
+  // single loads.
   static std::uint64_t load_partial(const unsigned char* bytes, std::size_t count) {
     std::uint64_t word = 0;
-    if (count != 0) std::memcpy(&word, bytes, count);
+    for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{bytes[i]} << (8 * i);
     return word;
   }
 
