@@ -47,8 +47,7 @@ struct DiagnosticSpan {
 
   friend bool operator==(const DiagnosticSpan&, const DiagnosticSpan&) = default;
   friend void hash_into(utils::StableHasher& hasher, const DiagnosticSpan& location) {
-    hasher.write_usize(location.span.raw());
-    hasher.write_usize(location.range);
+    utils::hash_fields(hasher, location.span, location.range);
   }
 };
 
@@ -179,11 +178,18 @@ struct CodePlace {
   unsigned line = 0;
   unsigned column = 0;
 
+#if defined(__clang__)
   static constexpr CodePlace current(const char* file = __builtin_FILE(),
                                      unsigned line = __builtin_LINE(),
                                      unsigned column = __builtin_COLUMN()) {
     return CodePlace{file, line, column};
   }
+#else  // g++ has no column builtin
+  static constexpr CodePlace current(const char* file = __builtin_FILE(),
+                                     unsigned line = __builtin_LINE()) {
+    return CodePlace{file, line, 0};
+  }
+#endif
 };
 
 // The diagnostic for a fault that should never happen, naming the place in
