@@ -10,6 +10,10 @@ if(PILVAR_SANITIZE OR PILVAR_FUZZ)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(pilvar_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
+if(PILVAR_FUZZ)
+  # Coverage feedback for libFuzzer from every library, without its main().
+  target_compile_options(pilvar_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # pilvar_module(<target> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
 #
@@ -17,8 +21,9 @@ endif()
 # tests/*.cpp become <target>_tests; tests/<area>/*.cpp become
 # <target>_<area>_tests (for large libraries, so an area's tests build alone).
 # Fuzz targets: tests/fuzz/<name>.cpp, each defining LLVMFuzzerTestOneInput
-# with its seed corpus in tests/fuzz/<name>/. With PILVAR_FUZZ they build
-# against libFuzzer and run for a few seconds as a test; otherwise they build
+# with its seed corpus in tests/fuzz/<name>/. With PILVAR_FUZZ (clang) they
+# build against libFuzzer and run for a few seconds as a test labelled "fuzz",
+# beside the unit tests of the same sanitized build; otherwise they build
 # against a small driver that replays the seed corpus, so they stay compiled
 # and the seeds act as regression cases.
 function(pilvar_module target)
@@ -35,7 +40,7 @@ function(pilvar_module target)
     target_link_libraries(${target} INTERFACE ${M_DEPS} pilvar_sanitizers)
   endif()
 
-  if(BUILD_TESTING AND NOT PILVAR_FUZZ)
+  if(BUILD_TESTING)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(tests)
       _pilvar_test(${target}_tests "${tests}" ${target} ${M_TEST_DEPS})
@@ -72,6 +77,7 @@ function(pilvar_module target)
         add_test(NAME ${exe}
           COMMAND sh -c "rm -rf \"$0.corpus\" && mkdir -p \"$0.corpus\" && cp -r \"$1\"/. \"$0.corpus\"/ 2>/dev/null; exec \"$0\" -max_total_time=${seconds} -timeout=10 -rss_limit_mb=2048 \"$0.corpus\""
                   $<TARGET_FILE:${exe}> ${corpus})
+        set_tests_properties(${exe} PROPERTIES LABELS fuzz)
       endif()
     elseif(BUILD_TESTING)
       add_executable(${exe} ${fuzzer} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test: the unit tests
-# (warnings as errors), then each fuzz target for a few seconds under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up the machine, builds everything once with clang under AddressSanitizer
+# and UndefinedBehaviorSanitizer (warnings as errors), and runs every test:
+# the unit tests, then each fuzz target for a few seconds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -9,11 +9,12 @@ jobs="$(nproc)"
 
 bash scripts/setup.sh
 
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=Release -DPILVAR_WERROR=ON
-cmake --build build/ci -j "$jobs"
-ctest --test-dir build/ci -j "$jobs" --output-on-failure
+# Lets clones in other folders share the compiler cache.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=None \
+  -DCMAKE_C_FLAGS="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
   -DPILVAR_FUZZ=ON -DPILVAR_WERROR=ON
-cmake --build build/fuzz -j "$jobs" --target fuzzers
-ctest --test-dir build/fuzz -j "$jobs" --output-on-failure --no-tests=ignore
+cmake --build build/ci -j "$jobs"
+ctest --test-dir build/ci -j "$jobs" --output-on-failure -LE fuzz
+ctest --test-dir build/ci -j "$jobs" --output-on-failure -L fuzz

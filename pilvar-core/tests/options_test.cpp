@@ -6,7 +6,9 @@
 
 // g++ 12 reports optional<string> members assigned after default construction
 // as maybe uninitialized (a known false positive at -O3).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace pilvar::core {
 namespace {

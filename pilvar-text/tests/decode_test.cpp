@@ -46,7 +46,6 @@ const auto B = EncodingSource::Bom;
 const auto U = EncodingSource::Utf8;
 const auto G = EncodingSource::Utf16Guess;
 const auto C = EncodingSource::Chosen;
-const auto D = EncodingSource::Detected;
 
 INSTANTIATE_TEST_SUITE_P(
     Marks, DecodeCases,
