@@ -2,8 +2,10 @@
 
 #include <unordered_map>
 
+#include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/natives.hpp"
 #include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/value.hpp"
 
 namespace selvo::library {
@@ -14,6 +16,9 @@ const NativeTypeData* const kNativeTypes[] = {
     &kFunctionType,
     &kArgumentsType,
     &kTypeType,
+    &kStrType,
+    &kRegexType,
+    &kArrayType,
 };
 
 }  // namespace

@@ -1,0 +1,645 @@
+#include "selvo/library/foundations/array.hpp"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "selvo/library/foundations/limits.hpp"
+#include "selvo/library/foundations/native.hpp"
+#include "selvo/library/foundations/ops.hpp"
+#include "selvo/library/foundations/repr.hpp"
+#include "stable_sort.hpp"
+
+namespace selvo::library {
+
+CastInfo FromValue<Array>::info() { return CastInfo::of(Kind::Array); }
+
+utils::Expected<Array, HintedString> FromValue<Array>::cast(const Value& v) {
+  if (v.is(Kind::Array)) return v.as_array();
+  return utils::unexpected(info().error(v));
+}
+
+CastInfo FromValue<ToArray>::info() {
+  return CastInfo::of(Kind::Array) + CastInfo::of(Kind::Bytes) + CastInfo::of(Kind::Version);
+}
+
+utils::Expected<ToArray, HintedString> FromValue<ToArray>::cast(const Value& v) {
+  std::vector<Value> items;
+  switch (v.kind()) {
+    case Kind::Array: return ToArray{v.as_array()};
+    case Kind::Bytes:
+      items.reserve(v.as_bytes().size());
+      for (std::uint8_t byte : v.as_bytes().as_slice()) items.push_back(Value::from_int(byte));
+      return ToArray{Array(std::move(items))};
+    case Kind::Version:
+      for (std::uint32_t component : v.as_version().components()) {
+        items.push_back(Value::from_int(component));
+      }
+      return ToArray{Array(std::move(items))};
+    default: return utils::unexpected(info().error(v));
+  }
+}
+
+namespace array {
+namespace {
+
+// The items of an array that is being consumed: moved out when nobody else
+// holds them, copied otherwise.
+std::vector<Value> take_items(Array& array) {
+  if (array.empty()) return {};
+  return std::move(array.make_mut());
+}
+
+SharedString message(std::string text) { return SharedString(text); }
+
+// The position an index denotes: an existing item, or with `gap` a place
+// between items (len meaning the end). None when out of bounds, including
+// a negative index whose sum with the length overflows.
+std::optional<std::size_t> resolve(std::size_t len, std::int64_t index, bool gap) {
+  std::int64_t pos = index;
+  if (index < 0 && __builtin_add_overflow(static_cast<std::int64_t>(len), index, &pos)) {
+    return std::nullopt;
+  }
+  if (pos < 0) return std::nullopt;
+  const auto upos = static_cast<std::uint64_t>(pos);
+  if (gap ? upos > len : upos >= len) return std::nullopt;
+  return static_cast<std::size_t>(upos);
+}
+
+SharedString out_of_bounds(std::int64_t index, std::size_t len) {
+  return message("array index out of bounds (index: " + std::to_string(index) +
+                 ", len: " + std::to_string(len) + ")");
+}
+
+SharedString out_of_bounds_no_default(std::int64_t index, std::size_t len) {
+  return message("array index out of bounds (index: " + std::to_string(index) +
+                 ", len: " + std::to_string(len) + ") and no default value was specified");
+}
+
+// Calls a test function and reads its answer as a boolean; any other answer
+// is the cast error at the function's span.
+DiagResult<bool> ask(Engine& engine, const Context& context, const Func& test,
+                     std::span<const Value> arguments) {
+  SELVO_TRY(Value answer, test.call(engine, context, arguments));
+  if (!answer.is(Kind::Bool)) {
+    return utils::unexpected(cast_error(test.span(), FromValue<bool>::info().error(answer)));
+  }
+  return answer.as_bool();
+}
+
+}  // namespace
+
+// ---- The type ----------------------------------------------------------------------
+
+Array construct(ToArray value) { return std::move(value.array); }
+
+DiagResult<Array> range(Args& args, bool inclusive, std::int64_t step) {
+  SELVO_TRY(std::optional<std::int64_t> one, args.eat<std::int64_t>());
+  if (!one) return utils::unexpected(DiagList{args.missing_argument("end")});
+  SELVO_TRY(std::optional<std::int64_t> two, args.eat<std::int64_t>());
+  const std::int64_t start = two ? *one : 0;
+  const std::int64_t end = two ? *two : *one;
+  auto within = [&](std::int64_t x) {
+    if (step > 0) return inclusive ? x <= end : x < end;
+    return inclusive ? x >= end : x > end;
+  };
+  std::vector<Value> out;
+  for (std::int64_t x = start; within(x);) {
+    out.push_back(Value::from_int(x));
+    if (__builtin_add_overflow(x, step, &x)) break;
+  }
+  return Array(std::move(out));
+}
+
+MessageResult<Array> repeat(const Array& array, std::uint64_t n) {
+  const unsigned __int128 total = static_cast<unsigned __int128>(array.size()) * n;
+  // Beyond 64 bits is the language's limit; beyond the buffer bound the
+  // allocation itself would exhaust memory.
+  if (total > kMaxBufferBytes / sizeof(Value)) {
+    return utils::unexpected(message("cannot repeat this array " + std::to_string(n) + " times"));
+  }
+  if (total == 0) return Array();
+  std::vector<Value> out;
+  out.reserve(static_cast<std::size_t>(total));
+  for (std::uint64_t i = 0; i < n; ++i) out.insert(out.end(), array.begin(), array.end());
+  return Array(std::move(out));
+}
+
+void add_assign(Array& lhs, Array rhs) {
+  if (rhs.empty()) return;
+  if (lhs.empty()) {
+    lhs = std::move(rhs);
+    return;
+  }
+  std::vector<Value> incoming = take_items(rhs);
+  std::vector<Value>& items = lhs.make_mut();
+  items.reserve(items.size() + incoming.size());
+  for (Value& item : incoming) items.push_back(std::move(item));
+}
+
+Array add(Array lhs, Array rhs) {
+  add_assign(lhs, std::move(rhs));
+  return lhs;
+}
+
+std::string repr(const Array& array) { return library::repr(Value::from_array(array)); }
+
+Value pair_into_value(Value first, Value second) {
+  std::vector<Value> items;
+  items.reserve(2);
+  items.push_back(std::move(first));
+  items.push_back(std::move(second));
+  return Value::from_array(Array(std::move(items)));
+}
+
+// ---- Access, mutation and search -----------------------------------------------------
+
+MessageResult<Value> first(const Array& array, std::optional<Value> fallback) {
+  if (!array.empty()) return array.front();
+  if (fallback) return std::move(*fallback);
+  return utils::unexpected(message("array is empty"));
+}
+
+MessageResult<Value> last(const Array& array, std::optional<Value> fallback) {
+  if (!array.empty()) return array.back();
+  if (fallback) return std::move(*fallback);
+  return utils::unexpected(message("array is empty"));
+}
+
+MessageResult<Value> at(const Array& array, std::int64_t index, std::optional<Value> fallback) {
+  if (auto pos = resolve(array.size(), index, false)) return array[*pos];
+  if (fallback) return std::move(*fallback);
+  return utils::unexpected(out_of_bounds_no_default(index, array.size()));
+}
+
+MessageResult<Value*> at_mut(Array& array, std::int64_t index) {
+  auto pos = resolve(array.size(), index, false);
+  if (!pos) return utils::unexpected(out_of_bounds(index, array.size()));
+  return &array.at_mut(*pos);
+}
+
+MessageResult<void> insert(Array& array, std::int64_t index, Value value) {
+  auto pos = resolve(array.size(), index, true);
+  if (!pos) return utils::unexpected(out_of_bounds(index, array.size()));
+  array.insert(*pos, std::move(value));
+  return {};
+}
+
+MessageResult<Value> remove(Array& array, std::int64_t index, std::optional<Value> fallback) {
+  auto pos = resolve(array.size(), index, false);
+  if (!pos) {
+    if (fallback) return std::move(*fallback);
+    return utils::unexpected(out_of_bounds_no_default(index, array.size()));
+  }
+  std::vector<Value>& items = array.make_mut();
+  Value removed = std::move(items[*pos]);
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(*pos));
+  if (items.empty()) array.clear();
+  return removed;
+}
+
+MessageResult<Value> pop(Array& array) {
+  if (array.empty()) return utils::unexpected(message("array is empty"));
+  std::vector<Value>& items = array.make_mut();
+  Value removed = std::move(items.back());
+  items.pop_back();
+  if (items.empty()) array.clear();
+  return removed;
+}
+
+MessageResult<Array> slice(const Array& array, std::int64_t start, std::optional<std::int64_t> end,
+                           std::optional<std::int64_t> count) {
+  if (end && count) return utils::unexpected(message("`end` and `count` are mutually exclusive"));
+  const std::size_t len = array.size();
+  auto s = resolve(len, start, true);
+  if (!s) return utils::unexpected(out_of_bounds(start, len));
+  std::int64_t end_index = static_cast<std::int64_t>(len);
+  if (end) {
+    end_index = *end;
+  } else if (count) {
+    // A plain 64-bit addition that wraps around on overflow.
+    end_index = static_cast<std::int64_t>(static_cast<std::uint64_t>(*s) +
+                                          static_cast<std::uint64_t>(*count));
+  }
+  auto e = resolve(len, end_index, true);
+  if (!e) return utils::unexpected(out_of_bounds(end_index, len));
+  if (*e <= *s) return Array();
+  return Array(std::vector<Value>(array.begin() + static_cast<std::ptrdiff_t>(*s),
+                                  array.begin() + static_cast<std::ptrdiff_t>(*e)));
+}
+
+bool contains(const Array& array, const Value& value) {
+  for (const Value& item : array) {
+    if (ops::equal(item, value)) return true;
+  }
+  return false;
+}
+
+DiagResult<std::optional<std::size_t>> position(Engine& engine, const Context& context,
+                                                const Array& array, const Func& searcher) {
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    SELVO_TRY(bool hit, ask(engine, context, searcher, std::span(&array[i], 1)));
+    if (hit) return std::optional<std::size_t>(i);
+  }
+  return std::optional<std::size_t>();
+}
+
+DiagResult<std::optional<Value>> find(Engine& engine, const Context& context, const Array& array,
+                                      const Func& searcher) {
+  SELVO_TRY(std::optional<std::size_t> pos, position(engine, context, array, searcher));
+  if (!pos) return std::optional<Value>();
+  return std::optional<Value>(array[*pos]);
+}
+
+Array split(const Array& array, const Value& at) {
+  std::vector<Value> pieces;
+  auto piece_start = array.begin();
+  for (auto it = array.begin(); it != array.end(); ++it) {
+    if (!ops::equal(*it, at)) continue;
+    pieces.push_back(Value::from_array(Array(std::vector<Value>(piece_start, it))));
+    piece_start = it + 1;
+  }
+  pieces.push_back(Value::from_array(Array(std::vector<Value>(piece_start, array.end()))));
+  return Array(std::move(pieces));
+}
+
+// ---- Joining, zipping and conversion ---------------------------------------------------
+
+MessageResult<Value> join(Array array, std::optional<Value> separator, std::optional<Value> last,
+                          std::optional<Value> fallback) {
+  if (array.empty()) return fallback.value_or(Value());
+  std::vector<Value> items = take_items(array);
+  Value result;
+  auto append = [&](Value next) -> MessageResult<void> {
+    auto joined = ops::join(std::move(result), std::move(next));
+    if (!joined.has_value()) return utils::unexpected(SharedString(joined.error()));
+    result = std::move(joined).value();
+    return {};
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) {
+      MessageResult<void> done;
+      if (i + 1 == items.size() && last) {
+        done = append(std::move(*last));
+      } else if (separator) {
+        done = append(*separator);
+      }
+      if (!done.has_value()) return utils::unexpected(std::move(done).error());
+    }
+    auto done = append(std::move(items[i]));
+    if (!done.has_value()) return utils::unexpected(std::move(done).error());
+  }
+  return result;
+}
+
+DiagResult<Array> zip(Array array, Args& args, bool exact) {
+  std::vector<Spanned<Value>> others;
+  while (auto value = args.eat_value()) others.push_back(std::move(*value));
+  const std::size_t n = array.size();
+  std::vector<Value> rows;
+
+  if (others.empty()) {
+    rows.reserve(n);
+    for (Value& item : take_items(array)) rows.push_back(Value::from_array(Array({std::move(item)})));
+    return Array(std::move(rows));
+  }
+
+  std::vector<Array> arrays;
+  std::vector<SourceDiagnostic> errors;
+  for (const Spanned<Value>& other : others) {
+    auto cast = FromValue<Array>::cast(other.v);
+    if (!cast.has_value()) {
+      for (const SourceDiagnostic& error : cast_error(other.span, cast.error())) errors.push_back(error);
+      continue;
+    }
+    arrays.push_back(std::move(cast).value());
+  }
+  if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
+
+  if (exact) {
+    for (std::size_t k = 0; k < arrays.size(); ++k) {
+      const std::size_t m = arrays[k].size();
+      if (m == n) continue;
+      std::string text = arrays.size() == 1 ? "second array has different length ("
+                                            : "array has different length (";
+      text += std::to_string(m) + ") from first array (" + std::to_string(n) + ")";
+      errors.push_back(SourceDiagnostic::error(others[k].span, text));
+    }
+    if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
+  }
+
+  std::size_t rows_count = n;
+  for (const Array& other : arrays) rows_count = std::min(rows_count, other.size());
+  rows.reserve(rows_count);
+  std::vector<Value> items = take_items(array);
+  for (std::size_t i = 0; i < rows_count; ++i) {
+    if (arrays.size() == 1) {
+      rows.push_back(pair_into_value(std::move(items[i]), arrays[0][i]));
+      continue;
+    }
+    std::vector<Value> row;
+    row.reserve(arrays.size() + 1);
+    row.push_back(std::move(items[i]));
+    for (const Array& other : arrays) row.push_back(other[i]);
+    rows.push_back(Value::from_array(Array(std::move(row))));
+  }
+  return Array(std::move(rows));
+}
+
+MessageResult<Dict> to_dict(Array array) {
+  Dict out;
+  for (Value& item : take_items(array)) {
+    if (!item.is(Kind::Array)) {
+      return utils::unexpected(message("expected (str, any) pairs, found " +
+                                       std::string(item.ty().long_name())));
+    }
+    Array pair = std::move(item.as_array_mut());
+    if (pair.size() != 2) {
+      return utils::unexpected(message("expected pairs of length 2, found length " +
+                                       std::to_string(pair.size())));
+    }
+    std::vector<Value> parts = take_items(pair);
+    auto key = FromValue<Str>::cast(parts[0]);
+    if (!key.has_value()) {
+      return utils::unexpected(message("expected key of type str, found " +
+                                       std::string(parts[0].ty().long_name())));
+    }
+    out.insert(std::move(key).value(), std::move(parts[1]));
+  }
+  return out;
+}
+
+// ---- Iteration, folding and transformation ---------------------------------------------
+
+DiagResult<Array> map(Engine& engine, const Context& context, Array array, const Func& mapper) {
+  std::vector<Value> items = take_items(array);
+  for (Value& item : items) {
+    SELVO_TRY(Value mapped, mapper.call(engine, context, std::span(&item, 1)));
+    item = std::move(mapped);
+  }
+  return Array(std::move(items));
+}
+
+DiagResult<Array> filter(Engine& engine, const Context& context, const Array& array, const Func& test) {
+  std::vector<Value> kept;
+  for (const Value& item : array) {
+    SELVO_TRY(bool keep, ask(engine, context, test, std::span(&item, 1)));
+    if (keep) kept.push_back(item);
+  }
+  return Array(std::move(kept));
+}
+
+DiagResult<bool> any(Engine& engine, const Context& context, Array array, const Func& test) {
+  for (const Value& item : take_items(array)) {
+    SELVO_TRY(bool hit, ask(engine, context, test, std::span(&item, 1)));
+    if (hit) return true;
+  }
+  return false;
+}
+
+DiagResult<bool> all(Engine& engine, const Context& context, Array array, const Func& test) {
+  for (const Value& item : take_items(array)) {
+    SELVO_TRY(bool hit, ask(engine, context, test, std::span(&item, 1)));
+    if (!hit) return false;
+  }
+  return true;
+}
+
+namespace {
+DiagResult<Value> fold_from(Engine& engine, const Context& context, std::vector<Value> items,
+                            std::size_t begin, Value accumulator, const Func& folder) {
+  for (std::size_t i = begin; i < items.size(); ++i) {
+    std::array<Value, 2> pair{std::move(accumulator), std::move(items[i])};
+    SELVO_TRY(accumulator, folder.call(engine, context, pair));
+  }
+  return accumulator;
+}
+
+HintedResult<Value> combine(Array array, std::optional<Value> fallback, std::string_view what,
+                            ops::Result (*op)(Value, Value)) {
+  if (array.empty()) {
+    if (fallback) return std::move(*fallback);
+    return utils::unexpected(HintedString{
+        "cannot calculate " + std::string(what) + " of empty array with no default", {}});
+  }
+  std::vector<Value> items = take_items(array);
+  Value accumulator = std::move(items[0]);
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    auto next = op(std::move(accumulator), std::move(items[i]));
+    if (!next.has_value()) return utils::unexpected(std::move(next).error());
+    accumulator = std::move(next).value();
+  }
+  return accumulator;
+}
+
+void flatten_into(std::vector<Value>& out, std::vector<Value> items) {
+  for (Value& item : items) {
+    if (item.is(Kind::Array)) {
+      Array inner = std::move(item.as_array_mut());
+      flatten_into(out, take_items(inner));
+    } else {
+      out.push_back(std::move(item));
+    }
+  }
+}
+}  // namespace
+
+DiagResult<Value> fold(Engine& engine, const Context& context, Array array, Value init,
+                       const Func& folder) {
+  return fold_from(engine, context, take_items(array), 0, std::move(init), folder);
+}
+
+DiagResult<Value> reduce(Engine& engine, const Context& context, Array array, const Func& reducer) {
+  if (array.empty()) return Value();
+  std::vector<Value> items = take_items(array);
+  Value first_item = std::move(items[0]);
+  return fold_from(engine, context, std::move(items), 1, std::move(first_item), reducer);
+}
+
+HintedResult<Value> sum(Array array, std::optional<Value> fallback) {
+  return combine(std::move(array), std::move(fallback), "sum", &ops::add);
+}
+
+HintedResult<Value> product(Array array, std::optional<Value> fallback) {
+  return combine(std::move(array), std::move(fallback), "product", &ops::mul);
+}
+
+MessageResult<Array> enumerate(Array array, std::int64_t start) {
+  std::vector<Value> items = take_items(array);
+  std::vector<Value> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::int64_t index;
+    if (i > static_cast<std::size_t>(INT64_MAX) ||
+        __builtin_add_overflow(start, static_cast<std::int64_t>(i), &index)) {
+      return utils::unexpected(message("array index is too large"));
+    }
+    out.push_back(pair_into_value(Value::from_int(index), std::move(items[i])));
+  }
+  return Array(std::move(out));
+}
+
+Array flatten(Array array) {
+  std::vector<Value> out;
+  out.reserve(array.size());
+  flatten_into(out, take_items(array));
+  return Array(std::move(out));
+}
+
+Array rev(Array array) {
+  std::vector<Value> items = take_items(array);
+  std::reverse(items.begin(), items.end());
+  return Array(std::move(items));
+}
+
+Array intersperse(Array array, const Value& separator) {
+  if (array.empty()) return Array();
+  std::vector<Value> items = take_items(array);
+  std::vector<Value> out;
+  out.reserve(2 * items.size() - 1);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out.push_back(separator);
+    out.push_back(std::move(items[i]));
+  }
+  return Array(std::move(out));
+}
+
+Array chunks(const Array& array, std::uint64_t size, bool exact) {
+  const std::size_t n = array.size();
+  const std::size_t count = exact ? n / size : (n + size - 1) / size;
+  std::vector<Value> out;
+  out.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t begin = k * size;
+    const std::size_t end = std::min<std::size_t>(begin + size, n);
+    out.push_back(Value::from_array(Array(std::vector<Value>(
+        array.begin() + static_cast<std::ptrdiff_t>(begin), array.begin() + static_cast<std::ptrdiff_t>(end)))));
+  }
+  return Array(std::move(out));
+}
+
+Array windows(const Array& array, std::uint64_t size) {
+  const std::size_t n = array.size();
+  if (n < size) return Array();
+  std::vector<Value> out;
+  out.reserve(n - size + 1);
+  for (std::size_t k = 0; k + size <= n; ++k) {
+    out.push_back(Value::from_array(Array(std::vector<Value>(
+        array.begin() + static_cast<std::ptrdiff_t>(k),
+        array.begin() + static_cast<std::ptrdiff_t>(k + size)))));
+  }
+  return Array(std::move(out));
+}
+
+// ---- Sorting and deduplication -----------------------------------------------------------
+
+namespace {
+
+// The first failure met during a sort; later ones are dropped.
+struct ErrorSlot {
+  std::optional<DiagList> first;
+  void offer(DiagList error) {
+    if (!first) first = std::move(error);
+  }
+};
+
+DiagResult<Value> key_of(Engine& engine, const Context& context, const std::optional<Func>& key,
+                         const Value& item) {
+  if (!key) return item;
+  return key->call(engine, context, std::span(&item, 1));
+}
+
+}  // namespace
+
+DiagResult<Array> sorted(Engine& engine, const Context& context, Array array,
+                         const std::optional<Func>& key, const std::optional<Func>& by, Span span) {
+  ErrorSlot slot;
+  if (!by) {
+    std::vector<Value> items = take_items(array);
+    detail::stable_sort(items, [&](const Value& a, const Value& b) {
+      auto key_a = key_of(engine, context, key, a);
+      auto key_b = key_of(engine, context, key, b);
+      if (!key_a.has_value()) {
+        slot.offer(std::move(key_a).error());
+        return false;
+      }
+      if (!key_b.has_value()) {
+        slot.offer(std::move(key_b).error());
+        return false;
+      }
+      auto order = ops::compare(key_a.value(), key_b.value());
+      if (order.has_value()) return order.value() == std::strong_ordering::less;
+      if (!slot.first) {
+        SourceDiagnostic error = SourceDiagnostic::error(span, order.error());
+        error.hint(key ? "consider defining the comparison with `by` or choosing a different `key`"
+                       : "consider choosing a `key` or defining the comparison with `by`");
+        slot.offer(DiagList{std::move(error)});
+      }
+      return false;
+    });
+    if (slot.first) return utils::unexpected(std::move(*slot.first));
+    return Array(std::move(items));
+  }
+
+  struct Entry {
+    std::size_t position = 0;
+    Value item;
+  };
+  std::vector<Entry> entries;
+  {
+    std::vector<Value> items = take_items(array);
+    entries.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) entries.push_back({i, std::move(items[i])});
+  }
+  // Whether the earlier item x and the later item y are in order.
+  auto in_order = [&](const Value& x, const Value& y) -> DiagResult<bool> {
+    SELVO_TRY(Value kx, key_of(engine, context, key, x));
+    SELVO_TRY(Value ky, key_of(engine, context, key, y));
+    std::array<Value, 2> pair{std::move(kx), std::move(ky)};
+    SELVO_TRY(Value answer, by->call(engine, context, pair));
+    if (!answer.is(Kind::Bool)) {
+      return utils::unexpected(error_at_span(
+          span, SharedString("expected boolean from `by` function, got " +
+                             std::string(answer.ty().long_name()))));
+    }
+    return answer.as_bool();
+  };
+  detail::stable_sort(entries, [&](const Entry& a, const Entry& b) {
+    if (a.position == b.position) return false;
+    const bool a_first = a.position < b.position;
+    auto ordered = a_first ? in_order(a.item, b.item) : in_order(b.item, a.item);
+    if (!ordered.has_value()) {
+      slot.offer(std::move(ordered).error());
+      return false;
+    }
+    return a_first ? ordered.value() : !ordered.value();
+  });
+  if (slot.first) return utils::unexpected(std::move(*slot.first));
+  std::vector<Value> out;
+  out.reserve(entries.size());
+  for (Entry& entry : entries) out.push_back(std::move(entry.item));
+  return Array(std::move(out));
+}
+
+DiagResult<Array> dedup(Engine& engine, const Context& context, Array array,
+                        const std::optional<Func>& key) {
+  std::vector<Value> items = take_items(array);
+  std::vector<Value> out;
+  out.reserve(items.size());
+  for (Value& item : items) {
+    SELVO_TRY(Value item_key, key_of(engine, context, key, item));
+    bool duplicate = false;
+    for (const Value& kept : out) {
+      SELVO_TRY(Value kept_key, key_of(engine, context, key, kept));
+      if (ops::equal(item_key, kept_key)) {
+        duplicate = true;
+        break;
+      }
+    }
+    if (!duplicate) out.push_back(std::move(item));
+  }
+  return Array(std::move(out));
+}
+
+}  // namespace array
+}  // namespace selvo::library
