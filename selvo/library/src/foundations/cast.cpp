@@ -142,6 +142,7 @@ namespace selvo::library {
 SELVO_SIMPLE_CAST(bool, Kind::Bool, v.as_bool())
 SELVO_SIMPLE_CAST(Type, Kind::Type, v.as_type())
 SELVO_SIMPLE_CAST(Label, Kind::Label, v.as_label())
+SELVO_SIMPLE_CAST(Bytes, Kind::Bytes, v.as_bytes())
 SELVO_SIMPLE_CAST(Datetime, Kind::Datetime, v.as_datetime())
 SELVO_SIMPLE_CAST(Decimal, Kind::Decimal, v.as_decimal())
 SELVO_SIMPLE_CAST(Duration, Kind::Duration, v.as_duration())

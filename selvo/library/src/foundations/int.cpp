@@ -47,21 +47,21 @@ CastInfo FromValue<ToInt>::info() {
 
 utils::Expected<ToInt, HintedString> FromValue<ToInt>::cast(const Value& v) {
   switch (v.kind()) {
-    case Kind::Bool: return ToInt(std::int64_t{v.as_bool() ? 1 : 0});
-    case Kind::Int: return ToInt(v.as_int());
+    case Kind::Bool: return ToInt::integer(v.as_bool() ? 1 : 0);
+    case Kind::Int: return ToInt::integer(v.as_int());
     case Kind::Float: {
       const double f = v.as_float();
-      if (std::isnan(f)) return ToInt(std::int64_t{0});
+      if (std::isnan(f)) return ToInt::integer(0);
       if (std::fabs(f) >= 9223372036854775808.0) return utils::unexpected(plain("number too large"));
-      return ToInt(static_cast<std::int64_t>(f));
+      return ToInt::integer(static_cast<std::int64_t>(f));
     }
     case Kind::Decimal: {
       std::optional<std::int64_t> i = v.as_decimal().to_i64();
       if (!i) return utils::unexpected(plain("number too large"));
-      return ToInt(*i);
+      return ToInt::integer(*i);
     }
-    case Kind::Str: return ToInt(v.as_str());
-    case Kind::Symbol: return ToInt(Str(v.as_symbol().get()));
+    case Kind::Str: return ToInt::string(v.as_str());
+    case Kind::Symbol: return ToInt::string(Str(v.as_symbol().get()));
     default: return utils::unexpected(info().error(v));
   }
 }
@@ -118,7 +118,8 @@ utils::Expected<std::int64_t, HintedString> parse_int(std::string_view text, int
 
 utils::Expected<std::int64_t, IntConstructError> int_construct(ToInt value,
                                                                 std::optional<std::int64_t> base) {
-  if (const Str* text = std::get_if<Str>(&value)) {
+  if (value.is_text) {
+    const Str* text = &value.text;
     const std::int64_t b = base.value_or(10);
     if (b < 2 || b > 36) {
       return utils::unexpected(IntConstructError{IntConstructError::At::Base,
@@ -134,7 +135,7 @@ utils::Expected<std::int64_t, IntConstructError> int_construct(ToInt value,
     return utils::unexpected(IntConstructError{IntConstructError::At::Base,
                                                plain("base is only supported for strings")});
   }
-  return std::get<std::int64_t>(value);
+  return value.value;
 }
 
 std::int64_t int_signum(std::int64_t value) { return (value > 0) - (value < 0); }

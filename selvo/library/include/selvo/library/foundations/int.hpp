@@ -30,7 +30,15 @@ struct FromValue<Endianness> {
 
 // The constructor's argument: a finished integer, or a string still to be
 // parsed in the base given beside it.
-using ToInt = std::variant<std::int64_t, Str>;
+struct ToInt {
+  // Set when `text` is to be parsed; otherwise `value` is the integer.
+  bool is_text = false;
+  std::int64_t value = 0;
+  Str text;
+
+  static ToInt integer(std::int64_t v) { return ToInt{false, v, Str()}; }
+  static ToInt string(Str t) { return ToInt{true, 0, std::move(t)}; }
+};
 
 template <>
 struct FromValue<ToInt> {
