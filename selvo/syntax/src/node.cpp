@@ -461,7 +461,7 @@ void hash_hints(utils::StableHasher& hasher, std::span<const Hint> hints) {
 void hash_into(utils::StableHasher& hasher, const SyntaxNode& node) {
   hash_into(hasher, node.tag());
   hash_into(hasher, node.kind());
-  hash_into(hasher, node.span().raw());
+  hash_into(hasher, node.span());
   switch (node.tag()) {
     case Tag::Leaf:
       hash_into(hasher, node.text());

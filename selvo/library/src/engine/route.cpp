@@ -29,7 +29,7 @@ bool Route::within(std::uint64_t depth) const {
 namespace selvo::utils {
 
 bool Tracked<library::Route>::contains(library::FileId file) const {
-  return call(call_id(0, file.raw()),
+  return call(call_id(0, file),
               [file](const library::Route& route) { return route.contains(file); },
               library::TrackedAnswerHash{});
 }

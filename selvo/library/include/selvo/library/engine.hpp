@@ -68,7 +68,7 @@ class World {
 };
 
 // Hashes of tracked answers: results by their side and value, shared values
-// with a cached hash by that hash, spans and file identifiers by their bits.
+// with a cached hash by that hash, anything else by its stable hash.
 struct TrackedAnswerHash {
   template <class T>
   utils::Hash128 operator()(const std::shared_ptr<const utils::LazyHash<T>>& value) const {
@@ -84,10 +84,6 @@ struct TrackedAnswerHash {
       hash_into(hasher, result.error());
     }
     return hasher.finish128();
-  }
-  utils::Hash128 operator()(FileId id) const { return id.raw(); }
-  utils::Hash128 operator()(std::optional<Span> span) const {
-    return span ? (utils::Hash128{1} << 64) | span->raw() : 0;
   }
   utils::Hash128 operator()(bool answer) const { return answer ? 1 : 0; }
   template <class T>
@@ -198,12 +194,12 @@ class Tracked<library::World> final : public TrackedBase<library::World> {
   }
   template <class W = library::World>
   auto source(library::FileId file) const {
-    return call(id(Op::Source, file.raw()), [file](const W& world) { return world.source(file); },
+    return call(id(Op::Source, file), [file](const W& world) { return world.source(file); },
                 library::TrackedAnswerHash{});
   }
   template <class W = library::World>
   auto file(library::FileId file) const {
-    return call(id(Op::File, file.raw()), [file](const W& world) { return world.file(file); },
+    return call(id(Op::File, file), [file](const W& world) { return world.file(file); },
                 library::TrackedAnswerHash{});
   }
   template <class W = library::World>
@@ -230,7 +226,7 @@ class Tracked<library::TracedSpan> final : public TrackedBase<library::TracedSpa
   using TrackedBase::TrackedBase;
 
   std::optional<library::Span> get(library::FileId file) const {
-    return call(call_id(0, file.raw()),
+    return call(call_id(0, file),
                 [file](const library::TracedSpan& traced) { return traced.get(file); },
                 library::TrackedAnswerHash{});
   }

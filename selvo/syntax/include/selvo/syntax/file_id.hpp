@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+#include "selvo/utils/hash.hpp"
+
 namespace selvo::syntax {
 
 class RootedPath;
@@ -31,6 +33,8 @@ class FileId final {
 
   friend constexpr bool operator==(FileId, FileId) = default;
   friend constexpr auto operator<=>(FileId, FileId) = default;
+  // Feeds the raw identifier: two bytes.
+  friend void hash_into(utils::StableHasher& hasher, FileId id) { hash_into(hasher, id.raw_); }
 
  private:
   constexpr explicit FileId(std::uint16_t raw) : raw_(raw) {}

@@ -48,9 +48,9 @@ class Source final {
     Lines lines;
     FileId id;
     friend void hash_into(utils::StableHasher& hasher, const Inner& inner) {
-      hash_into(hasher, inner.id.raw());
+      hash_into(hasher, inner.id);
       hash_into(hasher, inner.root);
-      hash_into(hasher, inner.root.span().raw());
+      hash_into(hasher, inner.root.span());
       hash_into(hasher, std::string_view(inner.lines.text()));
     }
   };

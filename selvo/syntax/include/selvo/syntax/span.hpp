@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "selvo/syntax/file_id.hpp"
+#include "selvo/utils/hash.hpp"
 
 namespace selvo::syntax {
 
@@ -63,6 +64,8 @@ class Span final {
   std::optional<std::size_t> offset() const;
 
   friend constexpr bool operator==(Span, Span) = default;
+  // Feeds the raw handle: eight bytes.
+  friend void hash_into(utils::StableHasher& hasher, Span span) { hash_into(hasher, span.raw_); }
 
  private:
   constexpr explicit Span(std::uint64_t raw) : raw_(raw) {}
