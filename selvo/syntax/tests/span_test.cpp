@@ -50,6 +50,18 @@ TEST(Span, RangeWord) {
   EXPECT_FALSE(unpack_range(0));
 }
 
+// Spans and identifiers feed their raw numbers at their own width, so a
+// record holding them hashes as if it held those numbers.
+TEST(Span, StableHashFeedsTheRawNumbers) {
+  const Span span = Span::from_range(file(3), {5, 9});
+  EXPECT_EQ(utils::hash128(span), utils::hash128(span.raw()));
+  EXPECT_EQ(utils::hash128(file(3)), utils::hash128(std::uint16_t{3}));
+  EXPECT_NE(utils::hash128(file(3)), utils::hash128(std::uint64_t{3}));
+  EXPECT_EQ(utils::hash128(std::optional<Span>(span)),
+            utils::hash128(std::optional<std::uint64_t>(span.raw())));
+  EXPECT_NE(utils::hash128(Span::detached()), utils::hash128(span));
+}
+
 TEST(Lines, Entries) {
   struct Case {
     std::string text;
