@@ -7,6 +7,7 @@
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/library/foundations/value_natives.hpp"
 
 namespace selvo::library {
 namespace {
@@ -19,6 +20,10 @@ const NativeTypeData* const kNativeTypes[] = {
     &kStrType,
     &kRegexType,
     &kArrayType,
+    &kIntType,
+    &kFloatType,
+    &kBytesType,
+    &kDecimalType,
 };
 
 }  // namespace

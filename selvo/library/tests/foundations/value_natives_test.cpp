@@ -126,3 +126,17 @@ TEST(ValueNatives, DecimalAndRepr) {
 
 }  // namespace
 }  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+TEST(ValueNatives, TypesKnowTheirConstructorsAndScopes) {
+  EXPECT_EQ(type_constructor(Type::of(Kind::Int)).value().native(), &kIntConstruct);
+  EXPECT_EQ(type_constructor(Type::of(Kind::Decimal)).value().native(), &kDecimalConstruct);
+  EXPECT_NE(type_scope(Type::of(Kind::Bytes)).get("slice"), nullptr);
+  EXPECT_EQ(type_constructor(Type::of(Kind::Bool)).error(),
+            SharedString("type boolean does not have a constructor"));
+}
+
+}  // namespace
+}  // namespace selvo::library
