@@ -3,11 +3,14 @@
 #include <cmath>
 #include <limits>
 
+#include "selvo/library/engine.hpp"
+#include "selvo/library/file_error.hpp"
 #include "selvo/library/foundations/float.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
+#include "selvo/syntax/source.hpp"
 
 namespace selvo::library {
 namespace {
@@ -335,9 +338,34 @@ const NativeFuncData* bytes_constructor() { return &kBytesConstruct; }
 constexpr Positional<ToDecimal> kDecimalValue{"value", "The value that should be converted to a decimal."};
 constexpr const ParamDecl* kDecimalConstructParams[] = {&kDecimalValue.decl};
 
-DiagResult<Value> decimal_construct_call(Engine&, const Context&, Args& args) {
+// A float literal written straight into the call has already lost digits:
+// warn, naming the literal's text as the exact alternative. A float computed
+// at run time, or a source the world cannot give, gets no warning.
+void warn_float_literal(Engine& engine, Span span) {
+  if (span.is_detached()) return;
+  std::optional<FileId> id = span.id();
+  if (!id) return;
+  auto source = engine.world.source(*id);
+  if (!source.has_value() || source->id() != *id) return;
+  std::optional<syntax::LinkedNode> node = source->find(span);
+  if (!node || node->kind() != syntax::SyntaxKind::Float) return;
+  SourceDiagnostic warning =
+      SourceDiagnostic::warning(span, SharedString("creating a decimal using imprecise float literal"));
+  warning.hint(SharedString("use a string in the decimal constructor to avoid loss of precision: `decimal(" +
+                            string_literal(node->get().text()) + ")`"));
+  engine.sink.warn(std::move(warning));
+}
+
+DiagResult<Value> decimal_construct_call(Engine& engine, const Context&, Args& args) {
+  std::optional<Span> float_span;
+  for (const Arg& arg : args.items) {
+    if (arg.name) continue;
+    if (arg.value.v.is(Kind::Float)) float_span = arg.value.span;
+    break;
+  }
   SELVO_TRY(ToDecimal value, take(args, kDecimalValue));
   SELVO_CHECK(finish_call(args));
+  if (float_span) warn_float_literal(engine, *float_span);
   return Value::from_decimal(value.decimal);
 }
 

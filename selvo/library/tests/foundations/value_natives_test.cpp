@@ -6,6 +6,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"
+#include "support/fake_world.hpp"
 
 namespace selvo::library {
 namespace {
@@ -136,6 +137,53 @@ TEST(ValueNatives, TypesKnowTheirConstructorsAndScopes) {
   EXPECT_NE(type_scope(Type::of(Kind::Bytes)).get("slice"), nullptr);
   EXPECT_EQ(type_constructor(Type::of(Kind::Bool)).error(),
             SharedString("type boolean does not have a constructor"));
+}
+
+}  // namespace
+}  // namespace selvo::library
+
+
+namespace selvo::library {
+namespace {
+
+// The span of the first node of a kind, depth first.
+std::optional<Span> find_kind(const syntax::SyntaxNode& node, syntax::SyntaxKind kind) {
+  if (node.kind() == kind) return node.span();
+  for (const syntax::SyntaxNode& child : node.children()) {
+    if (auto found = find_kind(child, kind)) return found;
+  }
+  return std::nullopt;
+}
+
+TEST(ValueNatives, DecimalWarnsAboutFloatLiterals) {
+  const FileId file = FileId::from_raw(3).value();
+  testing::FakeWorld world(file);
+  world.set_source(file, syntax::Source::create(file, "#decimal(0.1) #decimal(\"0.1\")"));
+  testing::TestEngine t;
+  t.engine.world = Tracked<World>(world);
+  const syntax::Source source = world.source(file).value();
+  std::optional<Span> literal = find_kind(source.root(), syntax::SyntaxKind::Float);
+  ASSERT_TRUE(literal);
+
+  Args args(testing::span(3), {Arg{*literal, std::nullopt, {Value::from_float(0.1), *literal}}});
+  DiagResult<Value> result = Func(kDecimalConstruct).call_impl(t.engine, t.context, args);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(repr(*result), "decimal(\"0.1000000000000000055511151231\")");
+  ASSERT_EQ(t.sink.warnings().size(), 1u);
+  const SourceDiagnostic& warning = t.sink.warnings()[0];
+  EXPECT_EQ(warning.message, SharedString("creating a decimal using imprecise float literal"));
+  ASSERT_EQ(warning.hints.size(), 1u);
+  EXPECT_EQ(warning.hints[0].text,
+            SharedString("use a string in the decimal constructor to avoid loss of precision: "
+                         "`decimal(\"0.1\")`"));
+
+  // A float computed at run time (its span points elsewhere) converts silently.
+  testing::TestEngine quiet;
+  quiet.engine.world = Tracked<World>(world);
+  Span elsewhere = find_kind(source.root(), syntax::SyntaxKind::Str).value();
+  Args computed(testing::span(3), {Arg{elsewhere, std::nullopt, {Value::from_float(2.5), elsewhere}}});
+  ASSERT_TRUE(Func(kDecimalConstruct).call_impl(quiet.engine, quiet.context, computed));
+  EXPECT_TRUE(quiet.sink.warnings().empty());
 }
 
 }  // namespace
