@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "selvo/library/foundations/array.hpp"
+#include "selvo/library/foundations/dict.hpp"
 #include "selvo/library/foundations/natives.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/str.hpp"
@@ -20,6 +21,7 @@ const NativeTypeData* const kNativeTypes[] = {
     &kStrType,
     &kRegexType,
     &kArrayType,
+    &kDictType,
     &kIntType,
     &kFloatType,
     &kBytesType,
