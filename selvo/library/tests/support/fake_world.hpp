@@ -1,8 +1,7 @@
 #pragma once
 // A world for tests: files, sources, fonts and the date are set by the test,
 // may be changed between calls, and every operation counts its calls. Safe to
-// use from several threads. Include it after the headers that define the
-// answer types (sources, the library, the font book, fonts).
+// use from several threads.
 
 #include <array>
 #include <atomic>
@@ -22,6 +21,54 @@
 #include "selvo/library/foundations/datetime.hpp"
 #include "selvo/library/foundations/duration.hpp"
 #include "selvo/syntax/path.hpp"
+#include "selvo/syntax/source.hpp"
+#include "selvo/utils/hash.hpp"
+
+// Stand-ins for the world's answer types that this library does not define
+// yet: just a name, compared and hashed by it. Each goes when the real type
+// arrives (a test that sees both fails to compile, which is the reminder).
+namespace selvo::library {
+
+class Library final {
+ public:
+  explicit Library(std::string name = {}) : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+  friend bool operator==(const Library&, const Library&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const Library& library) {
+    hash_into(hasher, library.name_);
+  }
+
+ private:
+  std::string name_;
+};
+
+class FontBook final {
+ public:
+  explicit FontBook(std::vector<std::string> families = {}) : families_(std::move(families)) {}
+  const std::vector<std::string>& families() const { return families_; }
+  friend bool operator==(const FontBook&, const FontBook&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const FontBook& book) {
+    hash_into(hasher, book.families_);
+  }
+
+ private:
+  std::vector<std::string> families_;
+};
+
+class Font final {
+ public:
+  explicit Font(std::string family = {}) : family_(std::move(family)) {}
+  const std::string& family() const { return family_; }
+  friend bool operator==(const Font&, const Font&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const Font& font) {
+    hash_into(hasher, font.family_);
+  }
+
+ private:
+  std::string family_;
+};
+
+}  // namespace selvo::library
 
 namespace selvo::library::testing {
 
