@@ -56,7 +56,7 @@ struct MathTextValue {
 
 // The variants of `Expr`, in order. `Space` is second: `Expr::from_untyped`
 // never produces it (so child accessors skip spaces); walks over markup and
-// math make it themselves with `Expr::space`.
+// math make it themselves from a `Space` view, which converts to `Expr`.
 inline constexpr std::array<SyntaxKind, 61> expr_variants = {
     SyntaxKind::Text, SyntaxKind::Space, SyntaxKind::Linebreak, SyntaxKind::Parbreak, SyntaxKind::Escape,
     SyntaxKind::Shorthand, SyntaxKind::SmartQuote, SyntaxKind::Strong, SyntaxKind::Emph, SyntaxKind::Raw,
