@@ -37,9 +37,10 @@ TEST(Scope, RebindingKeepsThePosition) {
 TEST(Scope, BindingOperationsUseTheCurrentCategory) {
   Scope scope = Scope::library();
   scope.set_category(BindingCategory::Foundations);
-  Binding& assert_binding = scope.bind_native_func(kAssert);
+  scope.bind_native_func(kAssert);
   scope.set_category(std::nullopt);
   scope.bind_native_type(Type::of(Kind::Int));
+  const Binding& assert_binding = *scope.get("assert");
   EXPECT_EQ(assert_binding.category, BindingCategory::Foundations);
   EXPECT_TRUE(assert_binding.span.is_detached());
   EXPECT_EQ(assert_binding.origin, BindingOrigin::Normal);

@@ -85,7 +85,8 @@ class Scope final {
   void set_category(std::optional<BindingCategory> category) { category_ = category; }
 
   // Binds `name`, replacing a present binding in place (the name keeps its
-  // position). Never fails.
+  // position). Never fails. The reference stays valid until the scope is
+  // changed again.
   Binding& bind(Str name, Binding binding);
   // A value bound under `name` with a detached span and the scope's category.
   Binding& define(Str name, Value value);
