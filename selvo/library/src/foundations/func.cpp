@@ -241,7 +241,9 @@ DiagResult<Value> Func::call_impl(Engine& engine, const Context& context, Args a
 
   switch (kind()) {
     case Kind::Native: {
-      auto result = native()->call(engine, context, args);
+      const NativeFuncData* data = native();
+      if (data == nullptr || data->call == nullptr) utils::fault("native function without a body");
+      auto result = data->call(engine, context, args);
       return finished(std::move(result), std::move(args));
     }
     case Kind::Element: {
