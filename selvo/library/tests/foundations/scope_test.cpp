@@ -227,6 +227,52 @@ TEST(TypeRecords, MethodScopesInTheirOrder) {
   EXPECT_EQ(&type_scope(Type::of(Kind::Args)), &type_scope(Type::of(Kind::Args)));
 }
 
+TEST(TypeRecords, NamesOfTheKindTypes) {
+  struct Row {
+    std::string_view name, long_name, title;
+  };
+  const Row rows[] = {
+      {"none", "none", "None"},
+      {"auto", "auto", "Auto"},
+      {"bool", "boolean", "Boolean"},
+      {"int", "integer", "Integer"},
+      {"float", "float", "Float"},
+      {"length", "length", "Length"},
+      {"angle", "angle", "Angle"},
+      {"ratio", "ratio", "Ratio"},
+      {"relative", "relative length", "Relative Length"},
+      {"fraction", "fraction", "Fraction"},
+      {"color", "color", "Color"},
+      {"gradient", "gradient", "Gradient"},
+      {"tiling", "tiling", "Tiling"},
+      {"symbol", "symbol", "Symbol"},
+      {"version", "version", "Version"},
+      {"str", "string", "String"},
+      {"bytes", "bytes", "Bytes"},
+      {"label", "label", "Label"},
+      {"datetime", "datetime", "Datetime"},
+      {"decimal", "decimal", "Decimal"},
+      {"duration", "duration", "Duration"},
+      {"content", "content", "Content"},
+      {"styles", "styles", "Styles"},
+      {"array", "array", "Array"},
+      {"dictionary", "dictionary", "Dictionary"},
+      {"function", "function", "Function"},
+      {"arguments", "arguments", "Arguments"},
+      {"type", "type", "Type"},
+      {"module", "module", "Module"},
+  };
+  ASSERT_EQ(std::size(rows), static_cast<std::size_t>(kKindCount - 1));
+  for (std::size_t k = 0; k < std::size(rows); ++k) {
+    Type type = Type::of(static_cast<Kind>(k));
+    EXPECT_EQ(type.short_name(), rows[k].name);
+    EXPECT_EQ(type.long_name(), rows[k].long_name);
+    EXPECT_EQ(type.title(), rows[k].title);
+  }
+  EXPECT_EQ(Value::from_type(Type::of(Kind::Int)), Value::from_type(Type::of(Kind::Int)));
+  EXPECT_NE(Value::from_type(Type::of(Kind::Int)), Value::from_type(Type::of(Kind::Str)));
+}
+
 TEST(TypeRecords, DisplayWritesTheLongName) {
   std::ostringstream out;
   out << std::setw(9) << std::left << Type::of(Kind::Int) << "|";
