@@ -190,7 +190,12 @@ utils::Expected<ArgumentKey, HintedString> FromValue<ArgumentKey>::cast(const Va
   return utils::unexpected(info().error(value));
 }
 
+bool FromValue<ArgumentKey>::castable(const Value& value) {
+  return value.is(Kind::Int) || value.is(Kind::Str) || value.is(Kind::Symbol);
+}
+
 CastInfo FromValue<Args>::info() { return CastInfo::of(Kind::Args); }
+bool FromValue<Args>::castable(const Value& value) { return is_args(value); }
 
 utils::Expected<Args, HintedString> FromValue<Args>::cast(const Value& value) {
   if (const Args* args = value_as_args(value)) return *args;
@@ -198,6 +203,7 @@ utils::Expected<Args, HintedString> FromValue<Args>::cast(const Value& value) {
 }
 
 CastInfo FromValue<Func>::info() { return CastInfo::of(Kind::Func); }
+bool FromValue<Func>::castable(const Value& value) { return is_func(value) || value.is(Kind::Type); }
 
 utils::Expected<Func, HintedString> FromValue<Func>::cast(const Value& value) {
   if (const Func* func = value_as_func(value)) return *func;

@@ -159,6 +159,8 @@ bool castable(const Value& value) {
     return value.is(Kind::Datetime);
   } else if constexpr (std::is_same_v<T, Duration>) {
     return value.is(Kind::Duration);
+  } else if constexpr (std::is_same_v<T, Label>) {
+    return value.is(Kind::Label);
   } else {
     // A cast that checks nothing beyond the kind answers the same.
     return FromValue<T>::cast(value).has_value();
@@ -313,24 +315,29 @@ struct ArgumentKey {
 template <>
 struct FromValue<ArgumentKey> {
   static CastInfo info();
+  static bool castable(const Value& value);
   static utils::Expected<ArgumentKey, HintedString> cast(const Value& value);
 };
 
 template <>
 struct FromValue<Args> {
   static CastInfo info();
+  static bool castable(const Value& value);
   static utils::Expected<Args, HintedString> cast(const Value& value);
 };
 
+// A function, or a type as its constructor.
 template <>
 struct FromValue<Func> {
   static CastInfo info();
+  static bool castable(const Value& value);
   static utils::Expected<Func, HintedString> cast(const Value& value);
 };
 
 template <>
 struct FromValue<Dict> {
   static CastInfo info();
+  static bool castable(const Value& value) { return value.is(Kind::Dict); }
   static utils::Expected<Dict, HintedString> cast(const Value& value);
 };
 

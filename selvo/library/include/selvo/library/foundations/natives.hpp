@@ -41,6 +41,7 @@ extern const NativeTypeData kTypeType;
 template <>
 struct FromValue<EvalMode> {
   static CastInfo info();
+  static bool castable(const Value& value) { return value.is(Kind::Str); }
   static utils::Expected<EvalMode, HintedString> cast(const Value& value);
 };
 
