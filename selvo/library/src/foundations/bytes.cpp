@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "selvo/syntax/lines.hpp"
+#include "selvo/utils/memo.hpp"
+
 namespace selvo::library {
 
 std::optional<Utf8Error> validate_utf8(std::span<const std::uint8_t> bytes) {
@@ -69,6 +72,16 @@ utils::Expected<utils::SharedString, Utf8Error> Bytes::to_str() const {
   if (auto error = validate_utf8(bytes)) return utils::unexpected(*error);
   return utils::SharedString(
       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+utils::Expected<std::shared_ptr<const syntax::Lines>, Utf8Error> Bytes::lines() const {
+  using Result = utils::Expected<std::shared_ptr<const syntax::Lines>, Utf8Error>;
+  static utils::MemoCache<Result> cache;
+  return cache.call(utils::memo_key(*this), [this]() -> Result {
+    auto text = to_str();
+    if (!text) return utils::unexpected(text.error());
+    return std::make_shared<const syntax::Lines>(text->str());
+  });
 }
 
 std::vector<std::uint8_t> Bytes::into_vec() && {

@@ -7,6 +7,7 @@
 #include "selvo/library/foundations/float.hpp"
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/syntax/lines.hpp"
 
 namespace selvo::library {
 namespace {
@@ -273,6 +274,25 @@ TEST(Decimal, ConstructorCast) {
   EXPECT_EQ(cast(Value::from_float(1e30)), "float is not a valid decimal: 1e30");
   EXPECT_EQ(cast(Value::none()),
             "expected decimal, integer, boolean, float, or string, found none");
+}
+
+}  // namespace
+}  // namespace selvo::library
+
+
+namespace selvo::library {
+namespace {
+
+TEST(Bytes, LinesAreSharedForEqualContents) {
+  Bytes a(Str("one\ntwo\nthree"));
+  Bytes b(std::vector<std::uint8_t>{'o', 'n', 'e', '\n', 't', 'w', 'o', '\n', 't', 'h', 'r', 'e', 'e'});
+  auto la = a.lines();
+  auto lb = b.lines();
+  ASSERT_TRUE(la.has_value());
+  ASSERT_TRUE(lb.has_value());
+  EXPECT_EQ((*la)->len_lines(), 3u);
+  EXPECT_EQ(la->get(), lb->get());
+  EXPECT_EQ(Bytes(std::vector<std::uint8_t>{'a', 0xFF}).lines().error().valid_up_to, 1u);
 }
 
 }  // namespace

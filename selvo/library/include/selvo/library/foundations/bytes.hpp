@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,10 @@
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
 #include "selvo/utils/shared_string.hpp"
+
+namespace selvo::syntax {
+class Lines;
+}
 
 namespace selvo::library {
 
@@ -44,6 +49,10 @@ class Bytes final {
   // The text of the bytes: the string itself when they were made from one,
   // else a validated copy.
   utils::Expected<utils::SharedString, Utf8Error> to_str() const;
+  // The line table of the bytes read as UTF-8 text. Memoised by the bytes'
+  // hash, so every request for equal contents shares one table until the
+  // memo evicts it.
+  utils::Expected<std::shared_ptr<const syntax::Lines>, Utf8Error> lines() const;
   // The bytes as an owned vector, taken without copying when this handle is
   // the only one on an owned vector.
   std::vector<std::uint8_t> into_vec() &&;
