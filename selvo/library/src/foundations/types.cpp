@@ -4,6 +4,7 @@
 
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/dict.hpp"
+#include "selvo/library/foundations/kind_natives.hpp"
 #include "selvo/library/foundations/natives.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/str.hpp"
@@ -26,6 +27,12 @@ const NativeTypeData* const kNativeTypes[] = {
     &kFloatType,
     &kBytesType,
     &kDecimalType,
+    &kDatetimeType,
+    &kDurationType,
+    &kVersionType,
+    &kSymbolType,
+    &kLabelType,
+    &kPathType,
 };
 
 }  // namespace

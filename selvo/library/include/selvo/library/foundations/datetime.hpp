@@ -15,8 +15,12 @@
 #include "selvo/library/foundations/hinted.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/ordered_map.hpp"
+#include "selvo/utils/shared_string.hpp"
 
 namespace selvo::library {
+
+class Value;
 
 namespace detail {
 struct FormatDescription;
@@ -95,6 +99,11 @@ class Datetime final {
   // The text of a TOML datetime: YYYY-MM-DDTHH:MM:SS with or without a final
   // Z, YYYY-MM-DD or HH:MM:SS; nothing for any other text.
   static std::optional<Datetime> from_toml_string(std::string_view text);
+  // The datetime of a dictionary that the TOML reader made for one: exactly
+  // the entry `kTomlKey` with a string that `from_toml_string` reads; nothing
+  // for any other dictionary.
+  static std::optional<Datetime> from_toml_dict(
+      const utils::OrderedMap<utils::SharedString, Value>& dict);
 
   // Asks `world` for today's date, local without an offset, else the UTC date
   // moved by the offset. The world answers nothing when it cannot tell.
