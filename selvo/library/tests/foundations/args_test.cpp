@@ -193,6 +193,9 @@ TEST(ArgumentKey, CastsIntegersAndStrings) {
   auto name = FromValue<ArgumentKey>::cast(str_value("a"));
   ASSERT_TRUE(name.has_value());
   EXPECT_EQ(std::get<Str>(name.value().key), Str("a"));
+  auto symbol = FromValue<ArgumentKey>::cast(Value::from_symbol(Symbol::plain("b")));
+  ASSERT_TRUE(symbol.has_value());
+  EXPECT_EQ(std::get<Str>(symbol.value().key), Str("b"));
   auto wrong = FromValue<ArgumentKey>::cast(Value::from_float(2.0));
   ASSERT_FALSE(wrong.has_value());
   EXPECT_EQ(wrong.error().message, "expected integer or string, found float");
