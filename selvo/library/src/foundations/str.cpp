@@ -97,6 +97,14 @@ utils::Expected<Char, HintedString> FromValue<Char>::cast(const Value& v) {
   return Char{c};
 }
 
+CastInfo FromValue<std::string>::info() { return CastInfo::of(Kind::Str); }
+
+utils::Expected<std::string, HintedString> FromValue<std::string>::cast(const Value& v) {
+  if (v.is(Kind::Str)) return v.as_str().str();
+  if (v.is(Kind::Symbol)) return std::string(v.as_symbol().get());
+  return utils::unexpected(info().error(v));
+}
+
 CastInfo FromValue<StrPattern>::info() { return CastInfo::of(Kind::Str) + CastInfo::type(Regex::type()); }
 
 utils::Expected<StrPattern, HintedString> FromValue<StrPattern>::cast(const Value& v) {
@@ -187,6 +195,8 @@ HintedResult<Str> construct(ToStr value, std::optional<std::int64_t> base) {
 }
 
 std::string repr(std::string_view text) { return string_literal(text); }
+
+std::string char_repr(char32_t c) { return string_literal(encode_utf8(c)); }
 
 MessageResult<Str> repeat(const Str& text, std::uint64_t n) {
   const unsigned __int128 total = static_cast<unsigned __int128>(text.size()) * n;

@@ -92,6 +92,14 @@ TEST(StrRepr, EscapesInOrder) {
   EXPECT_EQ(str::repr(text), "\"\\t\\\"'\\u{0}\\u{301}\"");
 }
 
+TEST(StrCasts, CharAndPlainText) {
+  EXPECT_EQ(str::char_repr(U'\t'), "\"\\t\"");
+  EXPECT_EQ(str::char_repr(0x301), "\"\\u{301}\"");
+  EXPECT_EQ(FromValue<std::string>::cast(Value::from_symbol(Symbol::plain("x"))).value(), "x");
+  EXPECT_EQ(FromValue<std::string>::cast(int_value(1)).error().message, "expected string, found integer");
+  EXPECT_EQ(FromValue<Char>::cast(str_value("\xC3\xA9")).value().code, U'\u00E9');
+}
+
 TEST(StrStorage, FifteenBytesStayInline) {
   EXPECT_TRUE(Str("123456789012345").is_inline());
   EXPECT_FALSE(Str("1234567890123456").is_inline());

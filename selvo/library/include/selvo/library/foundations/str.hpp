@@ -59,6 +59,9 @@ struct NoneOr {
 
 SELVO_DECLARE_FROM_VALUE(ToStr);
 SELVO_DECLARE_FROM_VALUE(Char);
+// Owned text, for native code that takes text rather than a `Str`: a str or
+// a symbol's text.
+SELVO_DECLARE_FROM_VALUE(std::string);
 SELVO_DECLARE_FROM_VALUE(StrPattern);
 SELVO_DECLARE_FROM_VALUE(Replacement);
 SELVO_DECLARE_FROM_VALUE(StrSide);
@@ -84,6 +87,8 @@ namespace str {
 HintedResult<Str> construct(ToStr value, std::optional<std::int64_t> base);
 // The text in double quotes with escapes.
 std::string repr(std::string_view text);
+// The representation of the one-character string made of `c`.
+std::string char_repr(char32_t c);
 // The text n times; "cannot repeat this string {} times" when the size
 // does not fit.
 MessageResult<Str> repeat(const Str& text, std::uint64_t n);
