@@ -3,6 +3,11 @@
 add_library(pilvar_warnings INTERFACE)
 target_compile_options(pilvar_warnings INTERFACE -Wall -Wextra
   $<$<BOOL:${PILVAR_WERROR}>:-Werror>)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND PILVAR_SANITIZE)
+  # g++ 12 under the sanitizers reports values moved through nested variants
+  # as maybe uninitialized; clang's sanitized CI build still checks this code.
+  target_compile_options(pilvar_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()
 
 add_library(pilvar_sanitizers INTERFACE)
 if(PILVAR_SANITIZE OR PILVAR_FUZZ)
