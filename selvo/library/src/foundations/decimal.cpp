@@ -33,7 +33,6 @@ struct U256 {
     }
     return std::strong_ordering::equal;
   }
-  friend bool operator==(const U256&, const U256&) = default;
 
   void add(const U256& b) {
     U128 carry = 0;
