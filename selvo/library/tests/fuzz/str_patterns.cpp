@@ -1,7 +1,7 @@
 // Runs the string methods over arbitrary UTF-8 text with an arbitrary
 // pattern, used both as a plain string and as a regular expression, and
 // checks the invariants that hold whatever the input: clusters and code
-// points put back together give the text, reversing twice restores it,
+// points put back together give the text, reversing keeps the length,
 // splitting at a plain pattern and joining with it restores it, and every
 // walk over matches ends.
 #include <cstddef>
@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check(joined(str::clusters(text), "") == text.view());
   check(joined(str::codepoints(text), "") == text.view());
-  check(str::rev(str::rev(text)) == text);
+  // Reversing twice need not restore the text: a combining mark at the
+  // start attaches to the character it lands after.
+  check(str::rev(text).size() == text.size());
   (void)str::split(text, std::nullopt);
   (void)str::trim(text, std::nullopt, std::nullopt, true);
   for (UnicodeNormalForm form : {UnicodeNormalForm::Nfc, UnicodeNormalForm::Nfkd}) (void)str::normalize(text, form);
