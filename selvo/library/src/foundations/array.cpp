@@ -178,6 +178,16 @@ MessageResult<Value*> at_mut(Array& array, std::int64_t index) {
   return &array.at_mut(*pos);
 }
 
+MessageResult<Value*> first_mut(Array& array) {
+  if (array.empty()) return utils::unexpected(message("array is empty"));
+  return &array.at_mut(0);
+}
+
+MessageResult<Value*> last_mut(Array& array) {
+  if (array.empty()) return utils::unexpected(message("array is empty"));
+  return &array.at_mut(array.size() - 1);
+}
+
 MessageResult<void> insert(Array& array, std::int64_t index, Value value) {
   auto pos = resolve(array.size(), index, true);
   if (!pos) return utils::unexpected(out_of_bounds(index, array.size()));

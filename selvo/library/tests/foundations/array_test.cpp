@@ -169,6 +169,12 @@ TEST(ArrayMutation, InsertRemoveAndCopyOnWrite) {
   EXPECT_EQ(array::at_mut(held, 3).error().str(), "array index out of bounds (index: 3, len: 3)");
   *array::at_mut(held, -1).value() = int_value(7);
   EXPECT_EQ(array::repr(held), "(1, 2, 7)");
+  *array::first_mut(held).value() = int_value(0);
+  *array::last_mut(held).value() = int_value(9);
+  EXPECT_EQ(array::repr(held), "(0, 2, 9)");
+  Array empty;
+  EXPECT_EQ(array::first_mut(empty).error().str(), "array is empty");
+  EXPECT_EQ(array::last_mut(empty).error().str(), "array is empty");
 
   // The native method works on its own copy.
   Value variable = ints({1, 2});

@@ -62,6 +62,10 @@ MessageResult<Value> last(const Array& array, std::optional<Value> fallback);
 MessageResult<Value> at(const Array& array, std::int64_t index, std::optional<Value> fallback);
 // The item in place for assignments (storage made unique first).
 MessageResult<Value*> at_mut(Array& array, std::int64_t index);
+// The first or last item in place, for assignments to `first()` and
+// `last()`; "array is empty" for the empty array.
+MessageResult<Value*> first_mut(Array& array);
+MessageResult<Value*> last_mut(Array& array);
 MessageResult<void> insert(Array& array, std::int64_t index, Value value);
 MessageResult<Value> remove(Array& array, std::int64_t index, std::optional<Value> fallback);
 MessageResult<Value> pop(Array& array);
