@@ -90,8 +90,9 @@ class Bytes final {
 
  private:
   struct Record {
-    explicit Record(std::variant<std::vector<std::uint8_t>, utils::SharedString> s)
-        : storage(std::move(s)) {}
+    explicit Record(std::vector<std::uint8_t> bytes)
+        : storage(std::in_place_index<0>, std::move(bytes)) {}
+    explicit Record(utils::SharedString text) : storage(std::in_place_index<1>, std::move(text)) {}
     Record(const Record& other) : hash(other.hash.load()), storage(other.storage) {}
 
     // Zero until computed.
