@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/repr.hpp"
@@ -148,6 +149,9 @@ std::optional<Result> concat(Value& a, Value& b) {
   if (a.is(Kind::Dict) && b.is(Kind::Dict)) {
     Dict left = std::move(a.as_dict_mut());
     return Value::from_dict(dict_add(std::move(left), b.as_dict()));
+  }
+  if (a.is(Kind::Args) && b.is(Kind::Args)) {
+    return Value::from_args(a.as_args() + b.as_args());
   }
   return std::nullopt;
 }
@@ -376,6 +380,9 @@ bool equal(const Value& a, const Value& b) {
     }
     case Kind::Dict: return dict_equal(a.as_dict(), b.as_dict());
     case Kind::Type: return a.as_type() == b.as_type();
+    case Kind::Func: return a.as_func() == b.as_func();
+    case Kind::Args: return a.as_args() == b.as_args();
+    case Kind::Module: return a.as_module() == b.as_module();
     case Kind::Dyn: return a.as_dynamic().equals(b.as_dynamic());
     // Gradients, tilings and styles are unequal to everything.
     default: return false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/syntax/chars.hpp"
 #include "selvo/utils/fault.hpp"
@@ -256,6 +257,9 @@ std::string repr(const Value& value) {
     case Kind::Array: return array_repr(value.as_array());
     case Kind::Dict: return dict_repr(value.as_dict());
     case Kind::Type: return repr(value.as_type());
+    case Kind::Func: return value.as_func().repr();
+    case Kind::Args: return value.as_args().repr();
+    case Kind::Module: return value.as_module().repr();
     case Kind::Dyn: return value.as_dynamic().repr();
     default:
       utils::fault("value of kind " + std::to_string(static_cast<int>(value.kind())) +

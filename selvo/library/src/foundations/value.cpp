@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -50,6 +51,9 @@ void Value::destroy() noexcept {
     case Kind::Bytes: p_.bytes.~Bytes(); break;
     case Kind::Array: p_.array.~Array(); break;
     case Kind::Dict: p_.dict.~Dict(); break;
+    case Kind::Func: p_.func.~Func(); break;
+    case Kind::Args: p_.args.~shared_ptr(); break;
+    case Kind::Module: p_.module.~Module(); break;
     case Kind::Dyn: p_.dynamic.~shared_ptr(); break;
     default: break;  // trivially destructible payloads
   }
@@ -74,6 +78,9 @@ void Value::copy_from(const Value& other) {
     case Kind::Array: new (&p_.array) Array(other.p_.array); break;
     case Kind::Dict: new (&p_.dict) Dict(other.p_.dict); break;
     case Kind::Type: new (&p_.type) Type(other.p_.type); break;
+    case Kind::Func: new (&p_.func) Func(other.p_.func); break;
+    case Kind::Args: new (&p_.args) std::shared_ptr<const Args>(other.p_.args); break;
+    case Kind::Module: new (&p_.module) Module(other.p_.module); break;
     case Kind::Dyn: new (&p_.dynamic) std::shared_ptr<const Bounds>(other.p_.dynamic); break;
     default: no_payload(other.kind_);
   }
@@ -88,6 +95,9 @@ void Value::move_from(Value&& other) noexcept {
     case Kind::Bytes: new (&p_.bytes) Bytes(std::move(other.p_.bytes)); break;
     case Kind::Array: new (&p_.array) Array(std::move(other.p_.array)); break;
     case Kind::Dict: new (&p_.dict) Dict(std::move(other.p_.dict)); break;
+    case Kind::Func: new (&p_.func) Func(std::move(other.p_.func)); break;
+    case Kind::Args: new (&p_.args) std::shared_ptr<const Args>(std::move(other.p_.args)); break;
+    case Kind::Module: new (&p_.module) Module(std::move(other.p_.module)); break;
     case Kind::Dyn:
       new (&p_.dynamic) std::shared_ptr<const Bounds>(std::move(other.p_.dynamic));
       break;
@@ -189,6 +199,24 @@ Value Value::from_type(Type value) {
   return v;
 }
 
+Value Value::from_func(Func value) {
+  Value v(Kind::Func);
+  new (&v.p_.func) Func(std::move(value));
+  return v;
+}
+
+Value Value::from_args(Args value) {
+  Value v(Kind::Args);
+  new (&v.p_.args) std::shared_ptr<const Args>(std::make_shared<const Args>(std::move(value)));
+  return v;
+}
+
+Value Value::from_module(Module value) {
+  Value v(Kind::Module);
+  new (&v.p_.module) Module(std::move(value));
+  return v;
+}
+
 Value Value::from_dynamic(std::shared_ptr<const Bounds> value) {
   if (!value) utils::fault("a dynamic value needs an object");
   Value v(Kind::Dyn);
@@ -246,6 +274,9 @@ void Value::hash_value(utils::StableHasher& hasher, const Value& value) {
       }
       break;
     case Kind::Type: hash_into(hasher, p.type); break;
+    case Kind::Func: hash_into(hasher, p.func); break;
+    case Kind::Args: hash_into(hasher, *p.args); break;
+    case Kind::Module: hash_into(hasher, p.module); break;
     case Kind::Dyn: p.dynamic->hash(hasher); break;
     default: no_payload(value.kind_);
   }
@@ -313,6 +344,9 @@ void debug_into(std::string& out, const Value& value) {
     case Kind::Type:
       out += "Type(" + std::string(value.as_type().long_name()) + ")";
       break;
+    case Kind::Func: out += value.as_func().debug(); break;
+    case Kind::Args: out += value.as_args().repr(); break;
+    case Kind::Module: out += value.as_module().repr(); break;
     case Kind::Dyn: out += value.as_dynamic().debug(); break;
     default: no_payload(value.kind());
   }

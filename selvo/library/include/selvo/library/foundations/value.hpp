@@ -21,8 +21,10 @@
 #include "selvo/library/foundations/datetime.hpp"
 #include "selvo/library/foundations/decimal.hpp"
 #include "selvo/library/foundations/duration.hpp"
+#include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/kind.hpp"
 #include "selvo/library/foundations/label.hpp"
+#include "selvo/library/foundations/module.hpp"
 #include "selvo/library/foundations/symbol.hpp"
 #include "selvo/library/foundations/ty.hpp"
 #include "selvo/library/foundations/version.hpp"
@@ -33,6 +35,7 @@
 
 namespace selvo::library {
 
+class Args;
 class Value;
 
 // The language's string, array and dictionary storage.
@@ -86,6 +89,9 @@ class Value final {
   static Value from_array(Array value);
   static Value from_dict(Dict value);
   static Value from_type(Type value);
+  static Value from_func(Func value);
+  static Value from_args(Args value);
+  static Value from_module(Module value);
   static Value from_dynamic(std::shared_ptr<const Bounds> value);
 
   Kind kind() const { return kind_; }
@@ -110,6 +116,9 @@ class Value final {
   Array& as_array_mut() { return checked(Kind::Array).p_.array; }
   Dict& as_dict_mut() { return checked(Kind::Dict).p_.dict; }
   Type as_type() const { return checked(Kind::Type).p_.type; }
+  const Func& as_func() const { return checked(Kind::Func).p_.func; }
+  const Args& as_args() const { return *checked(Kind::Args).p_.args; }
+  const Module& as_module() const { return checked(Kind::Module).p_.module; }
   const Bounds& as_dynamic() const { return *checked(Kind::Dyn).p_.dynamic; }
   const std::shared_ptr<const Bounds>& dynamic_handle() const {
     return checked(Kind::Dyn).p_.dynamic;
@@ -163,6 +172,11 @@ class Value final {
     Array array;
     Dict dict;
     Type type;
+    Func func;
+    // An argument list holds values, so it sits behind a shared pointer;
+    // it never changes once it is in a value.
+    std::shared_ptr<const Args> args;
+    Module module;
     std::shared_ptr<const Bounds> dynamic;
   };
 

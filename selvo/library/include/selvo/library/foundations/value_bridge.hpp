@@ -1,7 +1,9 @@
 #pragma once
-// Function, argument and module values inside the dynamic value. These are
-// the only conversions the library uses between `Value` and `Func`, `Args`
-// and `Module`, so that how a value stores them stays a detail of one file.
+// Function, argument and module values. These are the conversions the
+// library uses between `Value` and `Func`, `Args` and `Module`; each kind has
+// its own slot in the value, so they are thin and inline.
+
+#include <utility>
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/func.hpp"
@@ -10,17 +12,23 @@
 
 namespace selvo::library {
 
-Value func_value(Func func);
-Value args_value(Args args);
-Value module_value(Module module);
+inline Value func_value(Func func) { return Value::from_func(std::move(func)); }
+inline Value args_value(Args args) { return Value::from_args(std::move(args)); }
+inline Value module_value(Module module) { return Value::from_module(std::move(module)); }
 
 // The payload when the value is of that kind; null otherwise.
-const Func* value_as_func(const Value& value);
-const Args* value_as_args(const Value& value);
-const Module* value_as_module(const Value& value);
+inline const Func* value_as_func(const Value& value) {
+  return value.is(Kind::Func) ? &value.as_func() : nullptr;
+}
+inline const Args* value_as_args(const Value& value) {
+  return value.is(Kind::Args) ? &value.as_args() : nullptr;
+}
+inline const Module* value_as_module(const Value& value) {
+  return value.is(Kind::Module) ? &value.as_module() : nullptr;
+}
 
-bool is_func(const Value& value);
-bool is_args(const Value& value);
-bool is_module(const Value& value);
+inline bool is_func(const Value& value) { return value.is(Kind::Func); }
+inline bool is_args(const Value& value) { return value.is(Kind::Args); }
+inline bool is_module(const Value& value) { return value.is(Kind::Module); }
 
 }  // namespace selvo::library
