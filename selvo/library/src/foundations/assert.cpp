@@ -181,9 +181,8 @@ constinit const NativeFuncData kPanic{
     .source_file = kSource,
     .path = "panic",
     .params = kPanicParams,
-    // Never returns: its return information is the empty union, which
-    // CastInfo cannot express yet; until then it reads as anything.
-    .returns = nullptr,
+    // Never returns: its return information is the empty union.
+    .returns = &returns_nothing,
 };
 
 constinit const NativeFuncData kEval{

@@ -1,5 +1,8 @@
 #include "selvo/library/foundations/cast.hpp"
 
+#include <algorithm>
+
+#include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/syntax/chars.hpp"
 
@@ -40,15 +43,45 @@ CastInfo CastInfo::type(Type type) {
   return info;
 }
 
-CastInfo operator+(CastInfo a, CastInfo b) {
-  CastInfo out(CastInfo::Form::Union);
-  for (CastInfo* side : {&a, &b}) {
-    if (side->form_ == CastInfo::Form::Union) {
-      for (CastInfo& alt : side->alternatives_) out.alternatives_.push_back(std::move(alt));
-    } else {
-      out.alternatives_.push_back(std::move(*side));
-    }
+CastInfo CastInfo::empty_union() { return CastInfo(Form::Union); }
+
+bool operator==(const CastInfo& a, const CastInfo& b) {
+  if (a.form_ != b.form_) return false;
+  switch (a.form_) {
+    case CastInfo::Form::Any: return true;
+    case CastInfo::Form::Value: return a.docs_ == b.docs_ && ops::equal(a.value_, b.value_);
+    case CastInfo::Form::Type: return a.type_ == b.type_;
+    case CastInfo::Form::Union: return a.alternatives_ == b.alternatives_;
   }
+  return false;
+}
+
+bool CastInfo::has_member(const CastInfo& info) const {
+  return std::find(alternatives_.begin(), alternatives_.end(), info) != alternatives_.end();
+}
+
+CastInfo operator+(CastInfo a, CastInfo b) {
+  using Form = CastInfo::Form;
+  if (a.form_ == Form::Union && b.form_ == Form::Union) {
+    // Each right member is checked against the growing left list, so a
+    // member repeated on the right is dropped too.
+    for (CastInfo& member : b.alternatives_) {
+      if (!a.has_member(member)) a.alternatives_.push_back(std::move(member));
+    }
+    return a;
+  }
+  if (a.form_ == Form::Union) {
+    if (!a.has_member(b)) a.alternatives_.push_back(std::move(b));
+    return a;
+  }
+  if (b.form_ == Form::Union) {
+    if (!b.has_member(a)) b.alternatives_.insert(b.alternatives_.begin(), std::move(a));
+    return b;
+  }
+  CastInfo out(Form::Union);
+  out.alternatives_.reserve(2);
+  out.alternatives_.push_back(std::move(a));
+  out.alternatives_.push_back(std::move(b));
   return out;
 }
 
@@ -97,8 +130,8 @@ HintedString CastInfo::error(const Value& found) const {
     }
   }
   HintedString out;
+  // An empty union names nothing: "expected , found integer".
   out.message = "expected ";
-  if (parts.empty()) out.message += "nothing";
   out.message += join_list(parts, "or");
   if (matching_type) return out;
   out.message += ", found ";

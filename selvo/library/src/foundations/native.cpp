@@ -35,6 +35,7 @@ CastInfo returns_none() { return CastInfo::of(Kind::None); }
 CastInfo returns_int() { return CastInfo::of(Kind::Int); }
 CastInfo returns_array() { return CastInfo::of(Kind::Array); }
 CastInfo returns_dict() { return CastInfo::of(Kind::Dict); }
+CastInfo returns_nothing() { return CastInfo::empty_union(); }
 CastInfo returns_func() { return CastInfo::of(Kind::Func); }
 CastInfo returns_args() { return CastInfo::of(Kind::Args); }
 CastInfo returns_type() { return CastInfo::of(Kind::Type); }

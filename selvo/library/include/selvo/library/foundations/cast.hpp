@@ -3,6 +3,7 @@
 // integer or auto, found string". Every cast of a value into a typed
 // parameter builds its error here.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,23 @@ class CastInfo final {
   // Accepts every value of this type.
   static CastInfo type(Type type);
   static CastInfo of(Kind kind) { return type(Type::of(kind)); }
+  // Accepts nothing: the start of a description that has nothing of its
+  // own, and what a function that never returns gives back.
+  static CastInfo empty_union();
 
-  // The union of both, in order; nested unions are flattened.
+  // The union of both; always a union, the left operand's members first.
+  // A union operand is merged rather than nested, and a member already in
+  // the other side's union is dropped; two single descriptions are joined
+  // as they are, equal or not.
   friend CastInfo operator+(CastInfo a, CastInfo b);
+
+  // Same variant and payload; values compare by the language's equality and
+  // their docs texts byte for byte, unions member by member in order.
+  friend bool operator==(const CastInfo& a, const CastInfo& b);
+
+  bool is_union() const { return form_ == Form::Union; }
+  // The members of a union in order; empty for the other variants.
+  std::span<const CastInfo> members() const { return alternatives_; }
 
   // The error for a value that the cast did not accept.
   HintedString error(const Value& found) const;
@@ -34,6 +49,7 @@ class CastInfo final {
   explicit CastInfo(Form form) : form_(form), type_(Type::of(Kind::None)) {}
 
   void walk(std::vector<const CastInfo*>& out) const;
+  bool has_member(const CastInfo& info) const;
 
   Form form_;
   Value value_;
