@@ -4,6 +4,23 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
+namespace {
+
+// A parameter's qualified name as it stands in the defining source: the
+// function's path, two colons and the name with hyphens as underscores;
+// `self` is a keyword there, so it is written `self_`.
+std::string param_path(std::string_view function_path, std::string_view name) {
+  std::string path(function_path);
+  path += "::";
+  if (name == "self") {
+    path += "self_";
+    return path;
+  }
+  for (char c : name) path += c == '-' ? '_' : c;
+  return path;
+}
+
+}  // namespace
 
 std::vector<NativeParamInfo> build_param_infos(const NativeFuncData& data) {
   std::vector<NativeParamInfo> infos;
@@ -14,7 +31,7 @@ std::vector<NativeParamInfo> build_param_infos(const NativeFuncData& data) {
         .name = decl->name,
         .docs = decl->docs,
         .source_file = data.source_file,
-        .path = std::string(data.path) + "::" + std::string(decl->name),
+        .path = param_path(data.path, decl->name),
         .default_value = decl->default_value,
     };
     info.positional = decl->kind != ParamKind::Named;

@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/module.hpp"
+#include "selvo/library/foundations/types.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -227,6 +230,15 @@ Value Value::from_dynamic(std::shared_ptr<const Bounds> value) {
 Type Value::ty() const {
   if (kind_ == Kind::Dyn) return Type(p_.dynamic->type());
   return Type::of(kind_);
+}
+
+const Scope* Value::scope() const {
+  switch (kind_) {
+    case Kind::Type: return &type_scope(p_.type);
+    case Kind::Module: return &p_.module.scope();
+    case Kind::Func: return p_.func.scope();
+    default: return nullptr;
+  }
 }
 
 void Value::hash_value(utils::StableHasher& hasher, const Value& value) {

@@ -491,6 +491,9 @@ TEST(ArrayMethods, ScopeHoldsTheTableInOrder) {
                        "product", "any", "all", "flatten", "rev", "split", "join", "intersperse", "chunks",
                        "windows", "sorted", "dedup", "to-dict", "reduce"}));
   EXPECT_EQ(testing::method(kArray, "sorted").native()->param_infos()[1].path, "Array::sorted::key");
+  // Parameter paths name the parameter as the defining source does.
+  EXPECT_EQ(testing::method(kArray, "chunks").native()->param_infos()[1].path, "Array::chunks::chunk_size");
+  EXPECT_EQ(testing::method(kArray, "sum").native()->param_infos()[0].path, "Array::sum::self_");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/foundations/types.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -134,6 +135,28 @@ TEST(CallableValues, BridgeReadsOnlyItsOwnKind) {
   EXPECT_EQ(value_as_module(int_value(1)), nullptr);
   EXPECT_THROW((void)int_value(1).as_func(), utils::InternalError);
   EXPECT_THROW((void)func.as_args(), utils::InternalError);
+}
+
+TEST(CallableValues, ScopesForFieldAccess) {
+  const Type array = Type::of(Kind::Array);
+  EXPECT_EQ(Value::from_type(array).scope(), &type_scope(array));
+
+  Scope definitions;
+  definitions.define(Str("answer"), int_value(42));
+  Value module = module_value(Module::named(Str("m"), definitions));
+  ASSERT_NE(module.scope(), nullptr);
+  EXPECT_NE(module.scope()->get("answer"), nullptr);
+
+  Func native(kArgumentsConstruct);
+  EXPECT_EQ(func_value(native).scope(), native.scope());
+  ASSERT_NE(native.scope(), nullptr);
+  // A function with bound arguments answers with the scope of what it wraps.
+  Func bound = Func::with_args(native, make_args({{"", int_value(1), 10}}));
+  EXPECT_EQ(func_value(bound).scope(), native.scope());
+
+  for (const Value& plain : {int_value(1), str_value("x"), args_value(make_args({})), Value()}) {
+    EXPECT_EQ(plain.scope(), nullptr) << repr(plain);
+  }
 }
 
 }  // namespace

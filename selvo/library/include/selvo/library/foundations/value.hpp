@@ -36,6 +36,7 @@
 namespace selvo::library {
 
 class Args;
+class Scope;
 class Value;
 
 // The language's string, array and dictionary storage.
@@ -127,6 +128,11 @@ class Value final {
   // The type of the value: its kind's type, or for a dynamic value the type
   // its object reports.
   Type ty() const;
+
+  // The scope that field access on the value resolves in: a type's methods
+  // and constants, a module's definitions, a function's associated scope.
+  // None for every other kind, and for closures and plugin functions.
+  const Scope* scope() const;
 
   // Language equality (ops::equal): never fails; NaN is unequal to itself.
   friend bool operator==(const Value& a, const Value& b);
