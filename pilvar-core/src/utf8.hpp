@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "selvo/utils/utf8.hpp"
+
 namespace pilvar::core::utf8 {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
@@ -17,7 +19,7 @@ char32_t next(std::string_view text, std::size_t& pos);
 // Whether the text is well-formed UTF-8.
 bool valid(std::string_view text);
 
-void append(std::string& out, char32_t c);
+using selvo::utils::utf8::append;
 
 // Count of characters (an invalid byte counts as one).
 std::size_t length(std::string_view text);

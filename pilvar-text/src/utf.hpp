@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "selvo/utils/utf8.hpp"
+
 namespace pilvar::text::detail {
 
 struct Utf8Check {
@@ -18,7 +20,7 @@ Utf8Check check_utf8(std::string_view bytes);
 inline bool is_valid_utf8(std::string_view bytes) { return check_utf8(bytes).valid; }
 
 // Appends the UTF-8 form of a scalar value.
-void append_utf8(std::string& out, char32_t c);
+inline void append_utf8(std::string& out, char32_t c) { selvo::utils::utf8::append(out, c); }
 
 // CR LF and lone CR become LF; the string is returned untouched when it
 // holds no CR.

@@ -11,6 +11,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/utf8.hpp"
 #include "unicode_text.hpp"
 
 namespace selvo::library {
@@ -33,26 +34,6 @@ constexpr TypeRecord kAlignmentName{"alignment", "alignment", "Alignment"};
 
 bool is_alignment(const Value& v) {
   return v.is(Kind::Dyn) && v.ty().short_name() == kAlignmentName.name;
-}
-
-std::string encode_utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return out;
 }
 
 }  // namespace
@@ -196,7 +177,7 @@ HintedResult<Str> construct(ToStr value, std::optional<std::int64_t> base) {
 
 std::string repr(std::string_view text) { return string_literal(text); }
 
-std::string char_repr(char32_t c) { return string_literal(encode_utf8(c)); }
+std::string char_repr(char32_t c) { return string_literal(utils::utf8::encode(c)); }
 
 MessageResult<Str> repeat(const Str& text, std::uint64_t n) {
   const unsigned __int128 total = static_cast<unsigned __int128>(text.size()) * n;
@@ -331,7 +312,7 @@ MessageResult<Str> from_unicode(std::uint32_t value) {
     return utils::unexpected(
         SharedString("0x" + std::string(hex, res.ptr) + " is not a valid codepoint"));
   }
-  return Str(encode_utf8(value));
+  return Str(utils::utf8::encode(value));
 }
 
 Str rev(const Str& text) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "selvo/utils/utf8.hpp"
+
 namespace selvo::syntax::utf8 {
 
 inline constexpr char32_t replacement = 0xFFFD;
@@ -44,8 +46,7 @@ std::size_t floor_boundary(std::string_view text, std::size_t pos);
 // Number of characters in the text.
 std::size_t count_chars(std::string_view text);
 
-// Appends the UTF-8 encoding of a scalar value.
-void append(std::string& out, char32_t c);
+using utils::utf8::append;
 
 // Byte length of the encoding of a scalar value.
 constexpr std::size_t encoded_len(char32_t c) {
