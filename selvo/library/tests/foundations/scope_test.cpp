@@ -273,6 +273,15 @@ TEST(TypeRecords, NamesOfTheKindTypes) {
   EXPECT_NE(Value::from_type(Type::of(Kind::Int)), Value::from_type(Type::of(Kind::Str)));
 }
 
+TEST(TypeRecords, HashIsTheSameInEveryRun) {
+  // Fed as names, never as the record's address.
+  utils::StableHasher names;
+  hash_into(names, std::string_view("int"));
+  hash_into(names, std::string_view("integer"));
+  EXPECT_EQ(utils::hash128(Type::of(Kind::Int)), names.finish128());
+  EXPECT_NE(utils::hash128(Type::of(Kind::Int)), utils::hash128(Type::of(Kind::Float)));
+}
+
 TEST(TypeRecords, DisplayWritesTheLongName) {
   std::ostringstream out;
   out << std::setw(9) << std::left << Type::of(Kind::Int) << "|";

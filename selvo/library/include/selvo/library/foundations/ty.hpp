@@ -40,9 +40,11 @@ class Type final {
 
   friend bool operator==(Type a, Type b) { return a.record_ == b.record_; }
 
-  // The identity of the record, as 8 bytes.
+  // Fed as its names rather than its record's address, so that the hash is
+  // the same in every run; equal types always have equal names.
   friend void hash_into(utils::StableHasher& hasher, Type type) {
-    hasher.write_usize(reinterpret_cast<std::uintptr_t>(type.record_));
+    hash_into(hasher, type.record_->name);
+    hash_into(hasher, type.record_->long_name);
   }
 
  private:
