@@ -1,0 +1,10 @@
+# Every outside library, found once for the whole tree. Static libraries pass
+# their private dependencies on to whoever links them, so the imported
+# targets are global: visible from every folder.
+
+find_package(PkgConfig REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n GLOBAL)
+find_package(fmt REQUIRED GLOBAL)
+find_package(nlohmann_json REQUIRED GLOBAL)
+pkg_check_modules(UCHARDET REQUIRED IMPORTED_TARGET GLOBAL uchardet)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET GLOBAL re2)
