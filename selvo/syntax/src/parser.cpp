@@ -290,6 +290,38 @@ class Parser {
     recompute_kind();
   }
 
+  // A parenthesised, comma-separated list in which newlines do not end
+  // anything: eats the opening paren, runs `after_open`, then calls `item`
+  // for each item that starts with a token of `start`, until the closing
+  // paren. The node at `open` becomes an error when the list is left
+  // unclosed. Answers whether any item was followed by a comma.
+  template <class F, class G>
+  bool paren_items(std::size_t open, KindSet start, G&& after_open, F&& item) {
+    bool any_comma = false;
+    with_nl_mode(NewlineMode::continue_(), [&] {
+      eat();
+      after_open();
+      for (;;) {
+        if (eat_if(K::RightParen)) break;
+        if (at_set(UNCLOSED_AT)) {
+          nodes_[open].convert_to_error(SharedString("unclosed delimiter"));
+          break;
+        }
+        if (!at_set(start)) {
+          unexpected();
+          continue;
+        }
+        item();
+        if (!is_terminator(current()) && expect(K::Comma)) any_comma = true;
+      }
+    });
+    return any_comma;
+  }
+  template <class F>
+  bool paren_items(std::size_t open, KindSet start, F&& item) {
+    return paren_items(open, start, [] {}, std::forward<F>(item));
+  }
+
   // ---- Errors ---------------------------------------------------------------------
   bool after_error() const {
     std::size_t m = before_trivia();
@@ -878,53 +910,43 @@ K Parser::parenthesized_or_array_or_dict() {
   std::optional<K> guess;
   bool group = true;
   std::unordered_set<std::string> keys;
-  with_nl_mode(NewlineMode::continue_(), [&] {
-    eat();
+  auto empty_dict = [&] {
     if (eat_if(K::Colon)) guess = K::Dict;
-    for (;;) {
-      if (eat_if(K::RightParen)) break;
-      if (at_set(UNCLOSED_AT)) {
-        nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
-        break;
-      }
-      if (!at_set(ITEM_START)) {
-        unexpected();
-        continue;
-      }
-      std::size_t i = marker();
-      if (eat_if(K::Dots)) {
+  };
+  bool any_comma = paren_items(m, ITEM_START, empty_dict, [&] {
+    std::size_t i = marker();
+    if (eat_if(K::Dots)) {
+      code_expr();
+      wrap(i, K::Spread);
+      group = false;
+    } else {
+      code_expr();
+      if (eat_if(K::Colon)) {
         code_expr();
-        wrap(i, K::Spread);
-        group = false;
-      } else {
-        code_expr();
-        if (eat_if(K::Colon)) {
-          code_expr();
-          SyntaxNode& key = nodes_[i];
-          K pair = key.kind() == K::Ident ? K::Named : K::Keyed;
-          std::optional<std::string> text;
-          if (key.kind() == K::Ident) text = key.text().str();
-          if (auto str = ast::Str::from_untyped(key)) text = str->get().str();
-          if (text && !keys.insert(*text).second) {
-            key.convert_to_error(SharedString(fmt::format("duplicate key: {}", *text)));
-          }
-          wrap(i, pair);
-          group = false;
-          if (guess == K::Array) {
-            nodes_[i].expected("expression");
-          } else {
-            guess = K::Dict;
-          }
-        } else if (guess == K::Dict) {
-          nodes_[i].expected("named or keyed pair");
-        } else {
-          guess = K::Array;
+        SyntaxNode& key = nodes_[i];
+        K pair = key.kind() == K::Ident ? K::Named : K::Keyed;
+        std::optional<std::string> text;
+        if (key.kind() == K::Ident) text = key.text().str();
+        if (auto str = ast::Str::from_untyped(key)) text = str->get().str();
+        if (text && !keys.insert(*text).second) {
+          key.convert_to_error(SharedString(fmt::format("duplicate key: {}", *text)));
         }
+        wrap(i, pair);
+        group = false;
+        if (guess == K::Array) {
+          nodes_[i].expected("expression");
+        } else {
+          guess = K::Dict;
+        }
+      } else if (guess == K::Dict) {
+        nodes_[i].expected("named or keyed pair");
+      } else {
+        guess = K::Array;
       }
-      ++count;
-      if (!is_terminator(current()) && expect(K::Comma)) group = false;
     }
+    ++count;
   });
+  if (any_comma) group = false;
   K kind = count == 1 && group ? K::Parenthesized : guess.value_or(K::Array);
   wrap(m, kind);
   return kind;
@@ -937,39 +959,26 @@ void Parser::args() {
   }
   std::size_t a = marker();
   if (at(K::LeftParen)) {
-    with_nl_mode(NewlineMode::continue_(), [&] {
-      eat();
-      Names names;
-      for (;;) {
-        if (eat_if(K::RightParen)) break;
-        if (at_set(UNCLOSED_AT)) {
-          nodes_[a].convert_to_error(SharedString("unclosed delimiter"));
-          break;
-        }
-        if (!at_set(ITEM_START)) {
-          unexpected();
-          continue;
-        }
-        std::size_t i = marker();
-        if (eat_if(K::Dots)) {
-          code_expr();
-          wrap(i, K::Spread);
-        } else {
-          std::string text(current_text());
-          code_expr();
-          if (eat_if(K::Colon)) {
-            if (nodes_[i].kind() == K::Ident) {
-              if (!names.insert(text).second) {
-                nodes_[i].convert_to_error(SharedString(fmt::format("duplicate argument: {}", text)));
-              }
-            } else {
-              nodes_[i].expected("identifier");
-            }
-            code_expr();
-            wrap(i, K::Named);
+    Names names;
+    paren_items(a, ITEM_START, [&] {
+      std::size_t i = marker();
+      if (eat_if(K::Dots)) {
+        code_expr();
+        wrap(i, K::Spread);
+        return;
+      }
+      std::string text(current_text());
+      code_expr();
+      if (eat_if(K::Colon)) {
+        if (nodes_[i].kind() == K::Ident) {
+          if (!names.insert(text).second) {
+            nodes_[i].convert_to_error(SharedString(fmt::format("duplicate argument: {}", text)));
           }
+        } else {
+          nodes_[i].expected("identifier");
         }
-        if (!is_terminator(current())) expect(K::Comma);
+        code_expr();
+        wrap(i, K::Named);
       }
     });
   }
@@ -1225,33 +1234,20 @@ void Parser::destructuring_or_parenthesized(bool reassignment, Names& names) {
 void Parser::params(std::size_t p) {
   Names names;
   bool sink = false;
-  with_nl_mode(NewlineMode::continue_(), [&] {
-    eat();
-    for (;;) {
-      if (eat_if(K::RightParen)) break;
-      if (at_set(UNCLOSED_AT)) {
-        nodes_[p].convert_to_error(SharedString("unclosed delimiter"));
-        break;
-      }
-      if (!at_set(PARAM_START)) {
-        unexpected();
-        continue;
-      }
-      std::size_t i = marker();
-      if (eat_if(K::Dots)) {
-        if (at_set(ATOMIC_START)) pattern_leaf(false, names, "parameter");
-        wrap(i, K::Spread);
-        if (sink) nodes_[i].convert_to_error(SharedString("only one argument sink is allowed"));
-        sink = true;
-      } else {
-        pattern(false, names, "parameter");
-        if (eat_if(K::Colon)) {
-          if (nodes_[i].kind() != K::Ident) nodes_[i].expected("identifier");
-          code_expr();
-          wrap(i, K::Named);
-        }
-      }
-      if (!is_terminator(current())) expect(K::Comma);
+  paren_items(p, PARAM_START, [&] {
+    std::size_t i = marker();
+    if (eat_if(K::Dots)) {
+      if (at_set(ATOMIC_START)) pattern_leaf(false, names, "parameter");
+      wrap(i, K::Spread);
+      if (sink) nodes_[i].convert_to_error(SharedString("only one argument sink is allowed"));
+      sink = true;
+      return;
+    }
+    pattern(false, names, "parameter");
+    if (eat_if(K::Colon)) {
+      if (nodes_[i].kind() != K::Ident) nodes_[i].expected("identifier");
+      code_expr();
+      wrap(i, K::Named);
     }
   });
 }
