@@ -180,6 +180,10 @@ SELVO_SIMPLE_CAST(Datetime, Kind::Datetime, v.as_datetime())
 SELVO_SIMPLE_CAST(Decimal, Kind::Decimal, v.as_decimal())
 SELVO_SIMPLE_CAST(Duration, Kind::Duration, v.as_duration())
 SELVO_SIMPLE_CAST(std::int64_t, Kind::Int, v.as_int())
+SELVO_SIMPLE_CAST(Length, Kind::Length, v.as_length())
+SELVO_SIMPLE_CAST(Angle, Kind::Angle, v.as_angle())
+SELVO_SIMPLE_CAST(Ratio, Kind::Ratio, v.as_ratio())
+SELVO_SIMPLE_CAST(Fr, Kind::Fraction, v.as_fr())
 
 #undef SELVO_SIMPLE_CAST
 
@@ -195,6 +199,16 @@ utils::Expected<double, HintedString> FromValue<double>::cast(const Value& v) {
   if (v.is(Kind::Int)) return static_cast<double>(v.as_int());
   if (v.is(Kind::Float)) return v.as_float();
   return utils::unexpected(info().error(v));
+}
+
+CastInfo FromValue<Rel>::info() { return CastInfo::of(Kind::Relative); }
+utils::Expected<Rel, HintedString> FromValue<Rel>::cast(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Length: return Rel::from_length(v.as_length());
+    case Kind::Ratio: return Rel::from_ratio(v.as_ratio());
+    case Kind::Relative: return v.as_rel();
+    default: return utils::unexpected(info().error(v));
+  }
 }
 
 CastInfo FromValue<ToBytes>::info() {

@@ -246,6 +246,11 @@ std::string repr(const Value& value) {
     case Kind::Bool: return value.as_bool() ? "true" : "false";
     case Kind::Int: return std::to_string(value.as_int());
     case Kind::Float: return format_float(value.as_float(), std::nullopt, true, "");
+    case Kind::Length: return repr(value.as_length());
+    case Kind::Angle: return repr(value.as_angle());
+    case Kind::Ratio: return repr(value.as_ratio());
+    case Kind::Relative: return repr(value.as_rel());
+    case Kind::Fraction: return repr(value.as_fr());
     case Kind::Symbol: return repr(value.as_symbol());
     case Kind::Version: return repr(value.as_version());
     case Kind::Str: return string_literal(value.as_str());

@@ -70,6 +70,11 @@ void Value::copy_from(const Value& other) {
     case Kind::Bool: p_.boolean = other.p_.boolean; break;
     case Kind::Int: p_.integer = other.p_.integer; break;
     case Kind::Float: p_.floating = other.p_.floating; break;
+    case Kind::Length: new (&p_.length) Length(other.p_.length); break;
+    case Kind::Angle: new (&p_.angle) Angle(other.p_.angle); break;
+    case Kind::Ratio: new (&p_.ratio) Ratio(other.p_.ratio); break;
+    case Kind::Relative: new (&p_.rel) Rel(other.p_.rel); break;
+    case Kind::Fraction: new (&p_.fr) Fr(other.p_.fr); break;
     case Kind::Symbol: new (&p_.symbol) Symbol(other.p_.symbol); break;
     case Kind::Version: new (&p_.version) Version(other.p_.version); break;
     case Kind::Str: new (&p_.str) Str(other.p_.str); break;
@@ -133,6 +138,36 @@ Value Value::from_int(std::int64_t value) {
 Value Value::from_float(double value) {
   Value v(Kind::Float);
   v.p_.floating = value;
+  return v;
+}
+
+Value Value::from_length(Length value) {
+  Value v(Kind::Length);
+  new (&v.p_.length) Length(value);
+  return v;
+}
+
+Value Value::from_angle(Angle value) {
+  Value v(Kind::Angle);
+  new (&v.p_.angle) Angle(value);
+  return v;
+}
+
+Value Value::from_ratio(Ratio value) {
+  Value v(Kind::Ratio);
+  new (&v.p_.ratio) Ratio(value);
+  return v;
+}
+
+Value Value::from_rel(Rel value) {
+  Value v(Kind::Relative);
+  new (&v.p_.rel) Rel(value);
+  return v;
+}
+
+Value Value::from_fr(Fr value) {
+  Value v(Kind::Fraction);
+  new (&v.p_.fr) Fr(value);
   return v;
 }
 
@@ -250,6 +285,13 @@ void Value::hash_value(utils::StableHasher& hasher, const Value& value) {
     case Kind::Bool: utils::hash_into(hasher, p.boolean); break;
     case Kind::Int: utils::hash_into(hasher, p.integer); break;
     case Kind::Float: utils::hash_into(hasher, p.floating); break;
+    // The 64 bits of each number: a length's absolute part, then its em
+    // part; a relative length's ratio first.
+    case Kind::Length: hash_into(hasher, p.length); break;
+    case Kind::Angle: hash_into(hasher, p.angle); break;
+    case Kind::Ratio: hash_into(hasher, p.ratio); break;
+    case Kind::Relative: hash_into(hasher, p.rel); break;
+    case Kind::Fraction: hash_into(hasher, p.fr); break;
     case Kind::Symbol: hash_into(hasher, p.symbol); break;
     case Kind::Version: {
       std::span<const std::uint32_t> components = p.version.components();
@@ -305,6 +347,11 @@ void debug_into(std::string& out, const Value& value) {
     case Kind::Bool: out += value.as_bool() ? "true" : "false"; break;
     case Kind::Int: out += std::to_string(value.as_int()); break;
     case Kind::Float: out += debug_float(value.as_float()); break;
+    case Kind::Length: out += debug(value.as_length()); break;
+    case Kind::Angle: out += debug(value.as_angle()); break;
+    case Kind::Ratio: out += debug(value.as_ratio()); break;
+    case Kind::Relative: out += debug(value.as_rel()); break;
+    case Kind::Fraction: out += debug(value.as_fr()); break;
     case Kind::Symbol: out += "Symbol(" + string_literal(value.as_symbol().get()) + ")"; break;
     case Kind::Version: out += "Version(" + display(value.as_version()) + ")"; break;
     case Kind::Str: out += string_literal(value.as_str()); break;

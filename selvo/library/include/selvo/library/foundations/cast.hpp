@@ -91,6 +91,14 @@ SELVO_DECLARE_FROM_VALUE(Duration);
 SELVO_DECLARE_FROM_VALUE(std::int64_t);
 // Accepts an int (converted to the nearest float) or a float.
 SELVO_DECLARE_FROM_VALUE(double);
+// Each accepts exactly its own kind.
+SELVO_DECLARE_FROM_VALUE(Length);
+SELVO_DECLARE_FROM_VALUE(Angle);
+SELVO_DECLARE_FROM_VALUE(Ratio);
+SELVO_DECLARE_FROM_VALUE(Fr);
+// Accepts a length (0% plus it), a ratio (it plus 0pt) or a relative
+// length; the error names the relative length type.
+SELVO_DECLARE_FROM_VALUE(Rel);
 
 // The argument of the `bytes` constructor: a string or symbol (its UTF-8
 // text, shared), bytes (the same buffer), or an array of ints from 0 to 255

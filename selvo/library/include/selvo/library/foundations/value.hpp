@@ -3,11 +3,12 @@
 // for how the kinds that are declared but not yet constructible are added.
 //
 // A value is a one-byte kind tag and a payload of up to 24 bytes (32 bytes
-// in all): scalars, symbols and relative lengths are held inline; strings
-// keep up to 15 bytes inline; every larger payload sits behind one
-// atomically counted reference, so copying a value
-// never copies shared data, and arrays, dictionaries and strings copy their
-// storage only when a holder changes it while it is shared.
+// in all): scalars, the units of layout (a relative length, the largest, is
+// 24 bytes) and symbols are held inline; strings keep up to 15 bytes inline;
+// every larger payload sits behind one atomically counted reference, so
+// copying a value never copies shared data, and arrays, dictionaries and
+// strings copy their storage only when a holder changes it while it is
+// shared.
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,11 @@
 #include "selvo/library/foundations/symbol.hpp"
 #include "selvo/library/foundations/ty.hpp"
 #include "selvo/library/foundations/version.hpp"
+#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/fr.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/ratio.hpp"
+#include "selvo/library/layout/rel.hpp"
 #include "selvo/utils/hash.hpp"
 #include "selvo/utils/ordered_map.hpp"
 #include "selvo/utils/shared_string.hpp"
@@ -79,6 +85,11 @@ class Value final {
   static Value from_bool(bool value);
   static Value from_int(std::int64_t value);
   static Value from_float(double value);
+  static Value from_length(Length value);
+  static Value from_angle(Angle value);
+  static Value from_ratio(Ratio value);
+  static Value from_rel(Rel value);
+  static Value from_fr(Fr value);
   static Value from_symbol(Symbol value);
   static Value from_version(Version value);
   static Value from_str(Str value);
@@ -104,6 +115,11 @@ class Value final {
   bool as_bool() const { return checked(Kind::Bool).p_.boolean; }
   std::int64_t as_int() const { return checked(Kind::Int).p_.integer; }
   double as_float() const { return checked(Kind::Float).p_.floating; }
+  Length as_length() const { return checked(Kind::Length).p_.length; }
+  Angle as_angle() const { return checked(Kind::Angle).p_.angle; }
+  Ratio as_ratio() const { return checked(Kind::Ratio).p_.ratio; }
+  Rel as_rel() const { return checked(Kind::Relative).p_.rel; }
+  Fr as_fr() const { return checked(Kind::Fraction).p_.fr; }
   const Symbol& as_symbol() const { return checked(Kind::Symbol).p_.symbol; }
   const Version& as_version() const { return checked(Kind::Version).p_.version; }
   const Str& as_str() const { return checked(Kind::Str).p_.str; }
@@ -167,6 +183,11 @@ class Value final {
     bool boolean;
     std::int64_t integer;
     double floating;
+    Length length;
+    Angle angle;
+    Ratio ratio;
+    Rel rel;
+    Fr fr;
     Symbol symbol;
     Version version;
     Str str;
