@@ -156,12 +156,124 @@ std::optional<Result> concat(Value& a, Value& b) {
   return std::nullopt;
 }
 
+// ---- Units of layout ---------------------------------------------------------
+//
+// Lengths, angles, ratios, relative lengths and fractions. Their numbers are
+// never NaN: every result is built through the units' own arithmetic, which
+// stores 0 in place of a NaN.
+
+// The number a unit is scaled by: an int, a float, or a ratio's value.
+std::optional<double> factor(const Value& v) {
+  if (v.is(Kind::Ratio)) return v.as_ratio().get();
+  return as_number(v);
+}
+
+// A length, ratio or relative length as a relative length.
+std::optional<Rel> as_relative(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Length: return Rel::from_length(v.as_length());
+    case Kind::Ratio: return Rel::from_ratio(v.as_ratio());
+    case Kind::Relative: return v.as_rel();
+    default: return std::nullopt;
+  }
+}
+
+// `+` and `-` of units: like with like keeps its kind; any other pair of a
+// length, a ratio and a relative length gives a relative length.
+template <class Op>
+std::optional<Value> combine_units(const Value& a, const Value& b, Op op) {
+  if (a.kind() == b.kind()) {
+    switch (a.kind()) {
+      case Kind::Length: return Value::from_length(op(a.as_length(), b.as_length()));
+      case Kind::Angle: return Value::from_angle(op(a.as_angle(), b.as_angle()));
+      case Kind::Ratio: return Value::from_ratio(op(a.as_ratio(), b.as_ratio()));
+      case Kind::Fraction: return Value::from_fr(op(a.as_fr(), b.as_fr()));
+      default: break;
+    }
+  }
+  std::optional<Rel> x = as_relative(a);
+  std::optional<Rel> y = as_relative(b);
+  if (x && y) return Value::from_rel(op(*x, *y));
+  return std::nullopt;
+}
+
+// A unit scaled by a number (every part of a length or relative length);
+// nothing when `v` is not a unit.
+std::optional<Value> scale_unit(const Value& v, double f) {
+  switch (v.kind()) {
+    case Kind::Length: return Value::from_length(v.as_length() * f);
+    case Kind::Angle: return Value::from_angle(v.as_angle() * f);
+    case Kind::Ratio: return Value::from_ratio(v.as_ratio() * f);
+    case Kind::Relative: return Value::from_rel(v.as_rel() * f);
+    case Kind::Fraction: return Value::from_fr(v.as_fr() * f);
+    default: return std::nullopt;
+  }
+}
+
+std::optional<Value> divide_unit(const Value& v, double f) {
+  switch (v.kind()) {
+    case Kind::Length: return Value::from_length(v.as_length() / f);
+    case Kind::Angle: return Value::from_angle(v.as_angle() / f);
+    case Kind::Ratio: return Value::from_ratio(v.as_ratio() / f);
+    case Kind::Relative: return Value::from_rel(v.as_rel() / f);
+    case Kind::Fraction: return Value::from_fr(v.as_fr() / f);
+    default: return std::nullopt;
+  }
+}
+
+Result length_quotient(const Length& a, const Length& b) {
+  std::optional<double> q = try_div(a, b);
+  if (!q) return unexpected(message("cannot divide these two lengths"));
+  return Value::from_float(*q);
+}
+
+// `/` with a unit on the left, after the zero test; nothing for a pair
+// that has no row.
+std::optional<Result> divide_units(const Value& a, const Value& b) {
+  if (auto n = as_number(b)) return divide_unit(a, *n);
+  const Kind ka = a.kind();
+  const Kind kb = b.kind();
+  if (ka == kb) {
+    switch (ka) {
+      case Kind::Length: return length_quotient(a.as_length(), b.as_length());
+      case Kind::Angle: return Value::from_float(a.as_angle() / b.as_angle());
+      case Kind::Ratio: return Value::from_float(a.as_ratio() / b.as_ratio());
+      case Kind::Fraction: return Value::from_float(a.as_fr() / b.as_fr());
+      case Kind::Relative: {
+        std::optional<double> q = try_div(a.as_rel(), b.as_rel());
+        if (!q) return unexpected(message("cannot divide these two relative lengths"));
+        return Value::from_float(*q);
+      }
+      default: return std::nullopt;
+    }
+  }
+  // A relative length meets a length or a ratio only when it is one.
+  if (ka == Kind::Length && kb == Kind::Relative && b.as_rel().rel.is_zero()) {
+    return length_quotient(a.as_length(), b.as_rel().abs);
+  }
+  if (ka == Kind::Relative && kb == Kind::Length && a.as_rel().rel.is_zero()) {
+    return length_quotient(a.as_rel().abs, b.as_length());
+  }
+  if (ka == Kind::Ratio && kb == Kind::Relative && b.as_rel().abs.is_zero()) {
+    return Value::from_float(a.as_ratio() / b.as_rel().rel);
+  }
+  if (ka == Kind::Relative && kb == Kind::Ratio && a.as_rel().abs.is_zero()) {
+    return Value::from_float(a.as_rel().rel / b.as_ratio());
+  }
+  return std::nullopt;
+}
+
 bool is_zero_divisor(const Value& v) {
   switch (v.kind()) {
     case Kind::Int: return v.as_int() == 0;
     case Kind::Float: return v.as_float() == 0.0;
     case Kind::Decimal: return v.as_decimal().is_zero();
     case Kind::Duration: return v.as_duration().is_zero();
+    case Kind::Length: return v.as_length().is_zero();
+    case Kind::Angle: return v.as_angle().is_zero();
+    case Kind::Ratio: return v.as_ratio().is_zero();
+    case Kind::Relative: return v.as_rel().is_zero();
+    case Kind::Fraction: return v.as_fr().is_zero();
     default: return false;
   }
 }
@@ -184,6 +296,14 @@ utils::Expected<std::strong_ordering, std::string> compare_floats(double a, doub
   if (a < b) return std::strong_ordering::less;
   if (a > b) return std::strong_ordering::greater;
   return std::strong_ordering::equal;
+}
+
+// The partial order of lengths, or the message naming both.
+utils::Expected<std::strong_ordering, std::string> compare_lengths(const Length& a,
+                                                                   const Length& b) {
+  std::optional<std::strong_ordering> order = selvo::library::compare(a, b);
+  if (!order) return unexpected("cannot compare " + repr(a) + " with " + repr(b));
+  return *order;
 }
 
 }  // namespace
@@ -222,6 +342,11 @@ Result neg(Value value) {
       if (value.as_int() == INT64_MIN) return too_large();
       return Value::from_int(-value.as_int());
     case Kind::Float: return Value::from_float(-value.as_float());
+    case Kind::Length: return Value::from_length(-value.as_length());
+    case Kind::Angle: return Value::from_angle(-value.as_angle());
+    case Kind::Ratio: return Value::from_ratio(-value.as_ratio());
+    case Kind::Relative: return Value::from_rel(-value.as_rel());
+    case Kind::Fraction: return Value::from_fr(-value.as_fr());
     case Kind::Decimal: return Value::from_decimal(-value.as_decimal());
     case Kind::Duration: return from_duration(value.as_duration().checked_neg());
     case Kind::Datetime:
@@ -261,6 +386,9 @@ Result add(Value lhs, Value rhs) {
     return std::move(*r);
   }
   if (auto r = concat(lhs, rhs)) return std::move(*r);
+  if (auto r = combine_units(lhs, rhs, [](const auto& a, const auto& b) { return a + b; })) {
+    return std::move(*r);
+  }
   if (lhs.is(Kind::Datetime) && rhs.is(Kind::Duration)) {
     return from_datetime(lhs.as_datetime().checked_add(rhs.as_duration()));
   }
@@ -278,6 +406,9 @@ Result sub(Value lhs, Value rhs) {
           lhs, rhs, [](auto a, auto b, auto* out) { return __builtin_sub_overflow(a, b, out); },
           [](double a, double b) { return a - b; },
           [](const Decimal& a, const Decimal& b) { return a.checked_sub(b); })) {
+    return std::move(*r);
+  }
+  if (auto r = combine_units(lhs, rhs, [](const auto& a, const auto& b) { return a - b; })) {
     return std::move(*r);
   }
   if (lhs.is(Kind::Datetime) && rhs.is(Kind::Datetime)) {
@@ -313,6 +444,14 @@ Result mul(Value lhs, Value rhs) {
   if (auto n = as_number(rhs); n && lhs.is(Kind::Duration)) {
     return scale_duration(lhs.as_duration(), *n);
   }
+  // A unit times an int, a float or a ratio, on either side (a ratio times
+  // a ratio is their product).
+  if (auto f = factor(rhs)) {
+    if (auto r = scale_unit(lhs, *f)) return std::move(*r);
+  }
+  if (auto f = factor(lhs)) {
+    if (auto r = scale_unit(rhs, *f)) return std::move(*r);
+  }
   return mismatch("cannot multiply ", lhs, " with ", rhs);
 }
 
@@ -332,6 +471,7 @@ Result div(Value lhs, Value rhs) {
     if (auto n = as_number(rhs)) return from_duration(lhs.as_duration().checked_div(*n));
     if (rhs.is(Kind::Duration)) return Value::from_float(lhs.as_duration().div(rhs.as_duration()));
   }
+  if (auto r = divide_units(lhs, rhs)) return std::move(*r);
   return mismatch("cannot divide ", lhs, " by ", rhs);
 }
 
@@ -354,6 +494,13 @@ bool equal(const Value& a, const Value& b) {
   if (ka == Kind::Float && kb == Kind::Int) return a.as_float() == static_cast<double>(b.as_int());
   if (ka == Kind::Int && kb == Kind::Decimal) return Decimal::from_i64(a.as_int()) == b.as_decimal();
   if (ka == Kind::Decimal && kb == Kind::Int) return a.as_decimal() == Decimal::from_i64(b.as_int());
+  // A relative length equals a length or a ratio when it is one.
+  if (kb == Kind::Relative && (ka == Kind::Length || ka == Kind::Ratio)) {
+    return *as_relative(a) == b.as_rel();
+  }
+  if (ka == Kind::Relative && (kb == Kind::Length || kb == Kind::Ratio)) {
+    return a.as_rel() == *as_relative(b);
+  }
   if (ka != kb) return false;
   switch (ka) {
     case Kind::None:
@@ -361,6 +508,11 @@ bool equal(const Value& a, const Value& b) {
     case Kind::Bool: return a.as_bool() == b.as_bool();
     case Kind::Int: return a.as_int() == b.as_int();
     case Kind::Float: return a.as_float() == b.as_float();
+    case Kind::Length: return a.as_length() == b.as_length();
+    case Kind::Angle: return a.as_angle() == b.as_angle();
+    case Kind::Ratio: return a.as_ratio() == b.as_ratio();
+    case Kind::Relative: return a.as_rel() == b.as_rel();
+    case Kind::Fraction: return a.as_fr() == b.as_fr();
     case Kind::Decimal: return a.as_decimal() == b.as_decimal();
     case Kind::Symbol: return a.as_symbol() == b.as_symbol();
     case Kind::Version: return a.as_version() == b.as_version();
@@ -402,9 +554,43 @@ utils::Expected<std::strong_ordering, std::string> compare(const Value& a, const
   if ((ka == Kind::Int || ka == Kind::Decimal) && (kb == Kind::Int || kb == Kind::Decimal)) {
     return *as_decimal(a) <=> *as_decimal(b);
   }
+  // A relative length is ordered against a length when its ratio is zero,
+  // and against a ratio when its length is zero.
+  if (ka == Kind::Length && kb == Kind::Relative) {
+    if (!b.as_rel().rel.is_zero()) return cannot();
+    return compare_lengths(a.as_length(), b.as_rel().abs);
+  }
+  if (ka == Kind::Relative && kb == Kind::Length) {
+    if (!a.as_rel().rel.is_zero()) return cannot();
+    return compare_lengths(a.as_rel().abs, b.as_length());
+  }
+  if (ka == Kind::Ratio && kb == Kind::Relative) {
+    if (!b.as_rel().abs.is_zero()) return cannot();
+    return a.as_ratio() <=> b.as_rel().rel;
+  }
+  if (ka == Kind::Relative && kb == Kind::Ratio) {
+    if (!a.as_rel().abs.is_zero()) return cannot();
+    return a.as_rel().rel <=> b.as_ratio();
+  }
   if (ka != kb) return cannot();
   switch (ka) {
     case Kind::Bool: return a.as_bool() <=> b.as_bool();
+    case Kind::Length: return compare_lengths(a.as_length(), b.as_length());
+    case Kind::Angle: return a.as_angle() <=> b.as_angle();
+    case Kind::Ratio: return a.as_ratio() <=> b.as_ratio();
+    case Kind::Fraction: return a.as_fr() <=> b.as_fr();
+    case Kind::Relative: {
+      const Rel x = a.as_rel();
+      const Rel y = b.as_rel();
+      std::optional<std::strong_ordering> order;
+      if (x.rel.is_zero() && y.rel.is_zero()) {
+        order = selvo::library::compare(x.abs, y.abs);
+      } else if (x.abs.is_zero() && y.abs.is_zero()) {
+        order = x.rel <=> y.rel;
+      }
+      if (!order) return unexpected("cannot compare " + repr(x) + " with " + repr(y));
+      return *order;
+    }
     case Kind::Version: return a.as_version() <=> b.as_version();
     case Kind::Str: return a.as_str().view() <=> b.as_str().view();
     case Kind::Duration: return a.as_duration() <=> b.as_duration();

@@ -40,8 +40,19 @@ Value arr(std::initializer_list<Value> items) { return Value::from_array(Array(i
 Value sym(std::string_view text) { return Value::from_symbol(Symbol::plain(text)); }
 Value none() { return Value::none(); }
 Value type_of(Kind k) { return Value::from_type(Type::of(k)); }
+// Units of layout: points and ems, percentages, degrees and fractions.
+Value len(double points, double ems) { return Value::from_length({Abs::pt(points), Em(ems)}); }
+Value pt(double points) { return len(points, 0); }
+Value em(double ems) { return len(0, ems); }
+Value pct(double percent) { return Value::from_ratio(Ratio(percent / 100)); }
+Value rel(double percent, double points, double ems = 0) {
+  return Value::from_rel({Ratio(percent / 100), {Abs::pt(points), Em(ems)}});
+}
+Value deg(double degrees) { return Value::from_angle(Angle::deg(degrees)); }
+Value fr(double shares) { return Value::from_fr(Fr(shares)); }
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 template <class Op>
 void check(const char* op_name, Op op, const std::vector<BinCase>& cases) {
@@ -83,6 +94,24 @@ TEST(Ops, Add) {
             {b(true), b(false), "cannot add boolean and boolean"},
             {dur(1), i(1), "cannot add duration and integer"},
             {type_of(Kind::Int), type_of(Kind::Int), "cannot add type and type"},
+            {pt(1), pt(2), "length:3pt"},
+            {pt(2), em(1), "length:2pt + 1em"},
+            {pt(1), none(), "length:1pt"},
+            {pt(1), pct(10), "relative:10% + 1pt"},
+            {pct(10), pt(1), "relative:10% + 1pt"},
+            {pt(1), rel(10, 2), "relative:10% + 3pt"},
+            {pct(10), pct(20), "ratio:30%"},
+            {pct(10), rel(20, 1), "relative:30% + 1pt"},
+            {rel(10, 1), pt(1), "relative:10% + 2pt"},
+            {rel(10, 1), pct(5), "relative:15% + 1pt"},
+            {rel(10, 1), rel(5, 0, 1), "relative:15% + 1pt + 1em"},
+            {deg(30), deg(15), "angle:45deg"},
+            {fr(1), fr(2), "fraction:3fr"},
+            {pt(1), i(1), "cannot add length and integer"},
+            {i(1), pt(1), "cannot add integer and length"},
+            {deg(1), pt(1), "cannot add angle and length"},
+            {fr(1), pct(1), "cannot add fraction and ratio"},
+            {deg(1), rel(1, 1), "cannot add angle and relative length"},
         });
 }
 
@@ -105,6 +134,22 @@ TEST(Ops, Sub) {
             {s("a"), i(1), "cannot subtract integer from string"},
             {i(1), none(), "cannot subtract none from integer"},
             {dur(1), date(2024, 1, 1), "cannot subtract datetime from duration"},
+            {len(2, 1), pt(2), "length:1em"},
+            {pt(1), pct(10), "relative:-10% + 1pt"},
+            {pt(1), rel(10, 3), "relative:-10% + -2pt"},
+            {pct(10), pt(1), "relative:10% + -1pt"},
+            {pct(30), rel(10, 1), "relative:20% + -1pt"},
+            {rel(30, 2), pt(1), "relative:30% + 1pt"},
+            {rel(30, 2), pct(10), "relative:20% + 2pt"},
+            {rel(30, 2), rel(10, 1), "relative:20% + 1pt"},
+            {deg(90), deg(45), "angle:45deg"},
+            {pct(50), pct(20), "ratio:30%"},
+            {fr(3), fr(1), "fraction:2fr"},
+            // Infinity minus infinity is no NaN but zero.
+            {pt(kInf), pt(kInf), "length:0pt"},
+            {pt(1), none(), "cannot subtract none from length"},
+            {pt(1), deg(1), "cannot subtract angle from length"},
+            {fr(1), pt(1), "cannot subtract length from fraction"},
         });
 }
 
@@ -134,6 +179,34 @@ TEST(Ops, Mul) {
             {arr({i(1)}), i(-3), "number must be at least zero"},
             {dur(1), dur(1), "cannot multiply duration with duration"},
             {s("a"), s("b"), "cannot multiply string with string"},
+            {i(2), pt(3), "length:6pt"},
+            {i(-1), pt(3), "length:-3pt"},
+            {f(0.5), len(2, 1), "length:1pt + 0.5em"},
+            {pt(2), i(3), "length:6pt"},
+            {pt(2), pct(50), "length:1pt"},
+            {pct(50), pt(2), "length:1pt"},
+            {deg(10), f(1.5), "angle:15deg"},
+            {deg(10), pct(50), "angle:5deg"},
+            {pct(50), deg(90), "angle:45deg"},
+            {pct(50), pct(50), "ratio:25%"},
+            {pct(50), i(2), "ratio:100%"},
+            {i(2), pct(50), "ratio:100%"},
+            {f(0.5), pct(50), "ratio:25%"},
+            {pct(50), rel(10, 2), "relative:5% + 1pt"},
+            {rel(10, 2), i(2), "relative:20% + 4pt"},
+            {rel(10, 2), pct(50), "relative:5% + 1pt"},
+            {f(2), rel(10, 2, 1), "relative:20% + 4pt + 2em"},
+            {fr(1), f(0.5), "fraction:0.5fr"},
+            {pct(50), fr(2), "fraction:1fr"},
+            // No NaN gets into a length; an overflow stays infinite.
+            {pt(0), f(kNan), "length:0pt"},
+            {pt(kInf), i(0), "length:0pt"},
+            {pt(1e300), f(1e300), "length:float.inf * 1pt"},
+            {pt(1), pt(1), "cannot multiply length with length"},
+            {deg(1), pt(1), "cannot multiply angle with length"},
+            {fr(1), fr(1), "cannot multiply fraction with fraction"},
+            {pt(1), d("2"), "cannot multiply length with decimal"},
+            {i(2), Value::from_dict(Dict{}), "cannot multiply integer with dictionary"},
         });
 }
 
@@ -173,6 +246,45 @@ TEST(Ops, Div) {
             {s("a"), i(2), "cannot divide string by integer"},
             {f(1.0), d("1"), "cannot divide float by decimal"},
             {i(1), dur(1), "cannot divide integer by duration"},
+            {pt(2), pt(1), "float:2.0"},
+            {em(2), em(1), "float:2.0"},
+            {pt(0), em(4), "float:0.0"},
+            {em(1), pt(1), "cannot divide these two lengths"},
+            {len(1, 1), pt(1), "cannot divide these two lengths"},
+            {rel(0, 1), pt(2), "float:0.5"},
+            {rel(0, 0, 1), pt(2), "cannot divide these two lengths"},
+            {rel(10, 1), pt(1), "cannot divide relative length by length"},
+            {pt(1), rel(0, 2), "float:0.5"},
+            {pt(1), rel(10, 2), "cannot divide length by relative length"},
+            {rel(50, 0), rel(25, 0), "float:2.0"},
+            {rel(50, 1), rel(25, 0), "cannot divide these two relative lengths"},
+            {rel(0, 2), rel(0, 1), "float:2.0"},
+            {rel(0, 2), rel(0, 0, 1), "cannot divide these two relative lengths"},
+            {pct(50), rel(25, 0), "float:2.0"},
+            {pct(50), rel(25, 1), "cannot divide ratio by relative length"},
+            {rel(50, 0), pct(25), "float:2.0"},
+            {rel(50, 1), pct(25), "cannot divide relative length by ratio"},
+            {deg(90), deg(45), "float:2.0"},
+            {pct(50), pct(25), "float:2.0"},
+            {fr(3), fr(2), "float:1.5"},
+            {pt(3), i(2), "length:1.5pt"},
+            {len(3, 1), f(2), "length:1.5pt + 0.5em"},
+            {deg(90), i(2), "angle:45deg"},
+            {pct(50), f(2), "ratio:25%"},
+            {rel(50, 2), i(2), "relative:25% + 1pt"},
+            {fr(1), i(4), "fraction:0.25fr"},
+            {pt(1), f(kNan), "length:0pt"},
+            {pt(1), f(kInf), "length:0pt"},
+            {pt(1), pct(50), "cannot divide length by ratio"},
+            {deg(1), pt(1), "cannot divide angle by length"},
+            {i(1), pt(1), "cannot divide integer by length"},
+            // Zero divisors of every unit, tested before the pair.
+            {pt(1), pt(0), "cannot divide by zero"},
+            {pt(1), Value::from_length(-Length()), "cannot divide by zero"},
+            {s("a"), deg(0), "cannot divide by zero"},
+            {pt(1), pct(0), "cannot divide by zero"},
+            {pt(1), rel(0, 0), "cannot divide by zero"},
+            {fr(1), fr(0), "cannot divide by zero"},
         });
 }
 
@@ -209,6 +321,13 @@ TEST(Ops, Unary) {
        "cannot apply '-' to dictionary", "cannot apply 'not' to dictionary"},
       {type_of(Kind::Int), "cannot apply '+' to type", "cannot apply '-' to type",
        "cannot apply 'not' to type"},
+      {len(1, 2), "length:1pt + 2em", "length:-1pt + -2em", "cannot apply 'not' to length"},
+      {pt(0), "length:0pt", "length:0pt", "cannot apply 'not' to length"},
+      {deg(45), "angle:45deg", "angle:-45deg", "cannot apply 'not' to angle"},
+      {pct(50), "ratio:50%", "ratio:-50%", "cannot apply 'not' to ratio"},
+      {rel(10, 1, 1), "relative:10% + 1pt + 1em", "relative:-10% + -1pt + -1em",
+       "cannot apply 'not' to relative length"},
+      {fr(1), "fraction:1fr", "fraction:-1fr", "cannot apply 'not' to fraction"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(show(ops::pos(c.operand)), c.pos) << repr(c.operand);
@@ -255,6 +374,9 @@ TEST(Ops, Join) {
             {i(1), i(2), "cannot join integer with integer"},
             {s("a"), i(1), "cannot join string with integer"},
             {dur(1), dur(1), "cannot join duration with duration"},
+            {pt(1), none(), "length:1pt"},
+            {pt(1), pt(1), "cannot join length with length"},
+            {pct(1), s("a"), "cannot join ratio with string"},
         });
 }
 
@@ -311,6 +433,27 @@ TEST(Ops, Equality) {
       {type_of(Kind::Int), type_of(Kind::Int), true},
       {type_of(Kind::Int), type_of(Kind::Float), false},
       {s("1"), i(1), false},
+      {pt(1), pt(1), true},
+      {pt(1), em(1), false},
+      {pt(0), em(0), true},
+      {pt(0), Value::from_length(-Length()), true},
+      {len(1, 1), len(1, 1), true},
+      {pt(1), i(1), false},
+      {pt(1), rel(0, 1), true},
+      {rel(0, 1), pt(1), true},
+      {pt(1), rel(10, 1), false},
+      {pct(50), rel(50, 0), true},
+      {rel(50, 0), pct(50), true},
+      {pct(50), rel(50, 1), false},
+      {pct(50), rel(50, 0, 1), false},
+      {rel(10, 1, 2), rel(10, 1, 2), true},
+      {rel(10, 1), rel(10, 2), false},
+      {rel(10, 1), rel(20, 1), false},
+      {pct(100), f(1.0), false},
+      {deg(90), deg(90), true},
+      {deg(0), pt(0), false},
+      {fr(1), fr(1), true},
+      {fr(1), i(1), false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ops::equal(c.lhs, c.rhs), c.equal) << repr(c.lhs) << " == " << repr(c.rhs);
@@ -350,8 +493,35 @@ TEST(Ops, Ordering) {
              "cannot compare dictionary and dictionary"},
             {type_of(Kind::Int), type_of(Kind::Int), "cannot compare type and type"},
             {s("a"), i(1), "cannot compare string and integer"},
+            {pt(1), pt(2), "bool:true"},
+            {em(1), em(2), "bool:true"},
+            {pt(0), em(1), "bool:true"},
+            {pt(1), em(1), "cannot compare 1pt with 1em"},
+            {len(1, 1), pt(2), "cannot compare 1pt + 1em with 2pt"},
+            {pt(1), rel(0, 2), "bool:true"},
+            {rel(0, 2), pt(1), "bool:false"},
+            {rel(0, 1), em(1), "cannot compare 1pt with 1em"},
+            {pt(1), rel(50, 1), "cannot compare length and relative length"},
+            {rel(50, 1), pt(1), "cannot compare relative length and length"},
+            {pct(10), rel(20, 0), "bool:true"},
+            {rel(20, 0), pct(10), "bool:false"},
+            {pct(10), rel(20, 1), "cannot compare ratio and relative length"},
+            {rel(20, 1), pct(10), "cannot compare relative length and ratio"},
+            {rel(10, 0), rel(20, 0), "bool:true"},
+            {rel(0, 1), rel(0, 2), "bool:true"},
+            {rel(0, 1), rel(0, 0, 1), "cannot compare 0% + 1pt with 0% + 1em"},
+            {rel(10, 1), rel(20, 0), "cannot compare 10% + 1pt with 20% + 0pt"},
+            {deg(10), deg(20), "bool:true"},
+            {pct(10), pct(20), "bool:true"},
+            {fr(2), fr(1), "bool:false"},
+            {pt(1), i(1), "cannot compare length and integer"},
+            {pct(50), f(0.5), "cannot compare ratio and float"},
+            {deg(1), pct(1), "cannot compare angle and ratio"},
         });
   EXPECT_EQ(show(ops::leq(i(2), i(2))), "bool:true");
+  EXPECT_EQ(show(ops::leq(pt(0), em(0))), "bool:true");
+  EXPECT_EQ(show(ops::gt(rel(0, 2), pt(1))), "bool:true");
+  EXPECT_EQ(show(ops::gt(len(1, 1), pt(2))), "cannot compare 1pt + 1em with 2pt");
   EXPECT_EQ(show(ops::gt(i(3), i(2))), "bool:true");
   EXPECT_EQ(show(ops::geq(i(1), i(2))), "bool:false");
   EXPECT_EQ(show(ops::geq(none(), i(2))), "cannot compare none and integer");
@@ -371,6 +541,8 @@ TEST(Ops, Containment) {
             {i(2), arr({i(1)}), "bool:false"},
             {i(1), Value::from_dict(dict), "cannot apply 'in' to integer and dictionary"},
             {i(1), s("1"), "cannot apply 'in' to integer and string"},
+            {pt(1), arr({rel(0, 1)}), "bool:true"},
+            {pct(1), arr({pt(1)}), "bool:false"},
         });
   check("not in", ops::not_in,
         {
