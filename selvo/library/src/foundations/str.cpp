@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/utf8.hpp"
 #include "unicode_text.hpp"
@@ -26,15 +27,6 @@ using detail::utf8_length;
 namespace {
 
 HintedString plain(std::string message) { return HintedString{std::move(message), {}}; }
-
-// The name under which the cast error of `trim`'s side names what it wanted.
-// Alignments are dynamic values of the layout library; only their names
-// matter here.
-constexpr TypeRecord kAlignmentName{"alignment", "alignment", "Alignment"};
-
-bool is_alignment(const Value& v) {
-  return v.is(Kind::Dyn) && v.ty().short_name() == kAlignmentName.name;
-}
 
 }  // namespace
 
@@ -108,14 +100,13 @@ utils::Expected<Replacement, HintedString> FromValue<Replacement>::cast(const Va
   return utils::unexpected(info().error(v));
 }
 
-CastInfo FromValue<StrSide>::info() { return CastInfo::type(Type(kAlignmentName)); }
+CastInfo FromValue<StrSide>::info() { return CastInfo::type(Alignment::type()); }
 
 utils::Expected<StrSide, HintedString> FromValue<StrSide>::cast(const Value& v) {
-  if (!is_alignment(v)) return utils::unexpected(info().error(v));
-  // The horizontal alignments `start` and `end` represent as their names.
-  const std::string name = v.as_dynamic().repr();
-  if (name == "start") return StrSide::Start;
-  if (name == "end") return StrSide::End;
+  auto align = FromValue<Alignment>::cast(v);
+  if (!align.has_value()) return utils::unexpected(std::move(align).error());
+  if (*align == Alignment(HAlignment::Start)) return StrSide::Start;
+  if (*align == Alignment(HAlignment::End)) return StrSide::End;
   return utils::unexpected(plain("expected either `start` or `end`"));
 }
 

@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/foundations/value_natives.hpp"
+#include "selvo/library/layout/alignment_natives.hpp"
 
 namespace selvo::library {
 namespace {
@@ -33,6 +34,8 @@ const NativeTypeData* const kNativeTypes[] = {
     &kSymbolType,
     &kLabelType,
     &kPathType,
+    &kDirectionType,
+    &kAlignmentType,
 };
 
 }  // namespace

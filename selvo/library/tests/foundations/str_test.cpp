@@ -7,6 +7,7 @@
 #include "collections_support.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/ops.hpp"
+#include "selvo/library/layout/alignment.hpp"
 
 namespace selvo::library {
 namespace {
@@ -28,25 +29,7 @@ std::string str_call(std::string_view self, std::string_view name, std::vector<A
 
 Value regex(std::string_view pattern) { return Regex::compile(pattern).value().into_value(); }
 
-// An alignment as the layout library makes them; only its type name and
-// its representation matter to strings.
-class FakeAlignment final : public Bounds {
- public:
-  explicit FakeAlignment(std::string name) : name_(std::move(name)) {}
-  const TypeRecord& type() const override {
-    static constexpr TypeRecord kRecord{"alignment", "alignment", "Alignment"};
-    return kRecord;
-  }
-  std::string repr() const override { return name_; }
-  std::string debug() const override { return name_; }
-  void hash(utils::StableHasher& hasher) const override { hash_into(hasher, std::string_view(name_)); }
-  bool equals(const Bounds&) const override { return false; }
-
- private:
-  std::string name_;
-};
-
-Value alignment(std::string name) { return Value::from_dynamic(std::make_shared<FakeAlignment>(std::move(name))); }
+Value alignment(Alignment align) { return align.into_value(); }
 
 // ---- Constructor and representation -----------------------------------------------------
 
@@ -303,18 +286,22 @@ TEST(StrReplace, FunctionGetsMatchRecordsAndMustReturnAString) {
 TEST(StrTrim, WhiteSpacePlainAndRegex) {
   run({
       {" \t\n\xC2\xA0" "a b\xC2\xA0\n ", "trim", {}, "\"a b\""},
-      {"  a  ", "trim", {{"at", alignment("start"), 10}}, "\"a  \""},
-      {"  a  ", "trim", {{"at", alignment("end"), 10}}, "\"  a\""},
-      {"  a  ", "trim", {{"at", alignment("left"), 10}}, "expected either `start` or `end` @ 10"},
+      {"  a  ", "trim", {{"at", alignment(HAlignment::Start), 10}}, "\"a  \""},
+      {"  a  ", "trim", {{"at", alignment(HAlignment::End), 10}}, "\"  a\""},
+      {"  a  ", "trim", {{"at", alignment(HAlignment::Left), 10}}, "expected either `start` or `end` @ 10"},
+      {"  a  ", "trim", {{"at", alignment(Alignment::both(HAlignment::Start, VAlignment::Top)), 10}},
+       "expected either `start` or `end` @ 10"},
+      {"  a  ", "trim", {{"at", alignment(VAlignment::Bottom), 10}}, "expected either `start` or `end` @ 10"},
       {"  a  ", "trim", {{"at", int_value(1), 10}}, "expected alignment, found integer @ 10"},
+      {"  a  ", "trim", {{"at", Dir(Dir::LTR).into_value(), 10}}, "expected alignment, found direction @ 10"},
       {"--a--", "trim", {{"", str_value("-"), 10}}, "\"a\""},
       {"--a--", "trim", {{"", str_value("-"), 10}, {"repeat", Value::from_bool(false), 11}}, "\"-a-\""},
-      {"--a--", "trim", {{"", str_value("-"), 10}, {"at", alignment("end"), 11}}, "\"--a\""},
+      {"--a--", "trim", {{"", str_value("-"), 10}, {"at", alignment(HAlignment::End), 11}}, "\"--a\""},
       {"--a--", "trim", {{"", str_value(""), 10}}, "\"--a--\""},
       {"aXa", "trim", {{"", regex("a"), 10}, {"repeat", Value::from_bool(false), 11}}, "\"X\""},
       {"aaXaa", "trim", {{"", regex("a"), 10}}, "\"X\""},
-      {"aaXaa", "trim", {{"", regex("a"), 10}, {"at", alignment("start"), 11}}, "\"Xaa\""},
-      {"aaXaa", "trim", {{"", regex("a"), 10}, {"at", alignment("end"), 11}}, "\"aaX\""},
+      {"aaXaa", "trim", {{"", regex("a"), 10}, {"at", alignment(HAlignment::Start), 11}}, "\"Xaa\""},
+      {"aaXaa", "trim", {{"", regex("a"), 10}, {"at", alignment(HAlignment::End), 11}}, "\"aaX\""},
       {"aaa", "trim", {{"", regex("a"), 10}}, "\"\""},
       {"XaX", "trim", {{"", regex("a"), 10}}, "\"XaX\""},
       {"  a  ", "trim", {{"", Value(), 10}}, "\"a\""},
