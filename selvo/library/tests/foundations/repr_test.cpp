@@ -141,6 +141,20 @@ TEST(Repr, Values) {
       {Value::from_array(Array(many)), many_repr},
       {Value::from_dict(Dict{}), "(:)"},
       {Value::from_dict(dict), "(a: 1, \"b c\": 2)"},
+      {Value::from_length(Length::from_abs(Abs::inches(1) + Abs::pt(1))), "73pt"},
+      {Value::from_length(Length::from_abs(Abs::mm(1))), "2.83pt"},
+      {Value::from_length(Length::from_em(Em(0))), "0pt"},
+      {Value::from_length({Abs::pt(2), Em(1.5)}), "2pt + 1.5em"},
+      {Value::from_angle(Angle::rad(1)), "57.3deg"},
+      {Value::from_angle(Angle::deg(90)), "90deg"},
+      {Value::from_ratio(Ratio(0.5)), "50%"},
+      {Value::from_ratio(Ratio(1.0 / 3)), "33.33%"},
+      {Value::from_rel(Rel::from_ratio(Ratio(0.5))), "50% + 0pt"},
+      {Value::from_rel({Ratio(0.5), Length::from_abs(Abs::pt(1))}), "50% + 1pt"},
+      {Value::from_fr(Fr(1)), "1fr"},
+      {Value::from_array(Array{Value::from_length(Length::from_abs(Abs::pt(1))),
+                               Value::from_fr(Fr(2))}),
+       "(1pt, 2fr)"},
   };
   for (const Case& c : cases) EXPECT_EQ(repr(c.value), c.expected);
   EXPECT_EQ(repr(Value::from_str(Str("abc"))).size(), 5u);

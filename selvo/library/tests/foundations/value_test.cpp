@@ -144,6 +144,28 @@ TEST(Value, HashTable) {
               std::int64_t v = 1;
               h.write(&v, 8);
             }));
+  // Units: each number as its 64 bits; a length's absolute part (in raw
+  // units) before its em part, a relative length's ratio first.
+  auto write = [](auto& h, double f) {
+    std::uint64_t v = std::bit_cast<std::uint64_t>(f);
+    h.write(&v, 8);
+  };
+  EXPECT_EQ(hash(Value::from_length({Abs::pt(1), Em(2)})),
+            expected_hash(Kind::Length, [&](auto& h) {
+              write(h, 127.0);
+              write(h, 2.0);
+            }));
+  EXPECT_EQ(hash(Value::from_rel({Ratio(0.5), {Abs::raw(3), Em(4)}})),
+            expected_hash(Kind::Relative, [&](auto& h) {
+              write(h, 0.5);
+              write(h, 3.0);
+              write(h, 4.0);
+            }));
+  EXPECT_EQ(hash(Value::from_angle(Angle::rad(1.5))),
+            expected_hash(Kind::Angle, [&](auto& h) { write(h, 1.5); }));
+  EXPECT_EQ(hash(Value::from_ratio(Ratio(0.25))),
+            expected_hash(Kind::Ratio, [&](auto& h) { write(h, 0.25); }));
+  EXPECT_EQ(hash(Value::from_fr(Fr(2))), expected_hash(Kind::Fraction, [&](auto& h) { write(h, 2.0); }));
   Dict dict{{Str("k"), Value::none()}};
   EXPECT_EQ(hash(Value::from_dict(dict)), expected_hash(Kind::Dict, [](auto& h) {
               h.write_usize(1);
@@ -161,6 +183,30 @@ TEST(Value, HashDistinguishesWhatEqualityJoins) {
   Dict ba{{Str("b"), Value::from_int(2)}, {Str("a"), Value::from_int(1)}};
   EXPECT_NE(hash(Value::from_dict(ab)), hash(Value::from_dict(ba)));
   EXPECT_EQ(Value::from_dict(ab), Value::from_dict(ba));
+  // A length equals the relative length it is, but hashes as another kind.
+  const Value one_pt = Value::from_length(Length::from_abs(Abs::pt(1)));
+  const Value one_pt_rel = Value::from_rel(Rel::from_length(Length::from_abs(Abs::pt(1))));
+  EXPECT_EQ(one_pt, one_pt_rel);
+  EXPECT_NE(hash(one_pt), hash(one_pt_rel));
+  EXPECT_NE(hash(Value::from_length(Length())), hash(Value::from_length(-Length())));
+}
+
+TEST(Value, UnitsAreHeldInline) {
+  const Rel r{Ratio(0.5), {Abs::pt(1), Em(2)}};
+  Value v = Value::from_rel(r);
+  Value copy = v;
+  Value moved = std::move(v);
+  EXPECT_TRUE(v.is_none());  // NOLINT: a moved-from value is none
+  EXPECT_EQ(copy.as_rel(), r);
+  EXPECT_EQ(moved.as_rel(), r);
+  EXPECT_EQ(Value::from_length(r.abs).as_length(), r.abs);
+  EXPECT_EQ(Value::from_angle(Angle::deg(30)).as_angle(), Angle::deg(30));
+  EXPECT_EQ(Value::from_ratio(r.rel).as_ratio(), r.rel);
+  EXPECT_EQ(Value::from_fr(Fr(3)).as_fr(), Fr(3));
+  EXPECT_EQ(copy.ty().long_name(), "relative length");
+  EXPECT_EQ(Value::from_fr(Fr(3)).ty().long_name(), "fraction");
+  EXPECT_THROW((void)copy.as_length(), utils::InternalError);
+  EXPECT_THROW((void)Value::from_length(r.abs).as_rel(), utils::InternalError);
 }
 
 TEST(Value, DisplayTable) {
@@ -182,6 +228,9 @@ TEST(Value, DisplayTable) {
       {Value::from_bool(true), {E::Raw, "true"}},
       {Value::from_array(Array{Value::from_int(1), Value::from_int(2)}), {E::Raw, "(1, 2)"}},
       {Value::from_bytes(Bytes(Str("ab"))), {E::Raw, "bytes(2)"}},
+      {Value::from_length(Length::from_abs(Abs::pt(12))), {E::Raw, "12pt"}},
+      {Value::from_rel(Rel::from_ratio(Ratio(0.5))), {E::Raw, "50% + 0pt"}},
+      {Value::from_angle(Angle::deg(45)), {E::Raw, "45deg"}},
   };
   for (const Case& c : cases) EXPECT_EQ(display_form(c.value), c.expected) << repr(c.value);
 }
@@ -195,6 +244,13 @@ TEST(Value, DebugForms) {
   EXPECT_EQ(debug(Value::from_decimal(*Decimal::parse("1.5"))), "Decimal(1.5)");
   EXPECT_EQ(debug(Value::from_type(Type::of(Kind::Int))), "Type(integer)");
   EXPECT_EQ(debug(Value::from_array(Array{Value::from_int(1), str("a")})), "[1, \"a\"]");
+  EXPECT_EQ(debug(Value::from_length(Length())), "0.0pt");
+  EXPECT_EQ(debug(Value::from_length({Abs::pt(2), Em(1.5)})), "2.0pt + 1.5em");
+  EXPECT_EQ(debug(Value::from_angle(Angle::deg(90))), "90.0deg");
+  EXPECT_EQ(debug(Value::from_ratio(Ratio(0.5))), "50.0%");
+  EXPECT_EQ(debug(Value::from_fr(Fr(1))), "1.0fr");
+  EXPECT_EQ(debug(Value::from_rel(Rel::from_ratio(Ratio(0.5)))), "50.0%");
+  EXPECT_EQ(debug(Value::from_rel({Ratio(0.5), Length::from_em(Em(1))})), "50.0% + 1.0em");
 }
 
 // Each cast of the value model, on what it accepts and on one value it
@@ -239,6 +295,46 @@ TEST(Value, CastTable) {
   EXPECT_EQ(as_type(Value::from_type(Type::of(Kind::Str))), "ok:str");
   EXPECT_EQ(as_type(str("str")), "expected type, found string");
   EXPECT_EQ(as_duration(Value::from_int(1)), "expected duration, found integer");
+  auto as_length = [&](const Value& v) {
+    return show(FromValue<Length>::cast(v), [](Length l) { return Value::from_length(l); });
+  };
+  auto as_angle = [&](const Value& v) {
+    return show(FromValue<Angle>::cast(v), [](Angle a) { return Value::from_angle(a); });
+  };
+  auto as_ratio = [&](const Value& v) {
+    return show(FromValue<Ratio>::cast(v), [](Ratio r) { return Value::from_ratio(r); });
+  };
+  auto as_fr = [&](const Value& v) {
+    return show(FromValue<Fr>::cast(v), [](Fr f) { return Value::from_fr(f); });
+  };
+  auto as_rel = [&](const Value& v) {
+    return show(FromValue<Rel>::cast(v), [](Rel r) { return Value::from_rel(r); });
+  };
+  const Value length = Value::from_length({Abs::pt(2), Em(1)});
+  const Value ratio = Value::from_ratio(Ratio(0.1));
+  const Value relative = Value::from_rel({Ratio(0.5), Length::from_abs(Abs::pt(1))});
+  EXPECT_EQ(as_length(length), "ok:2pt + 1em");
+  EXPECT_EQ(as_length(relative), "expected length, found relative length");
+  EXPECT_EQ(as_angle(Value::from_angle(Angle::deg(30))), "ok:30deg");
+  EXPECT_EQ(as_angle(Value::from_float(1.0)), "expected angle, found float");
+  EXPECT_EQ(as_ratio(ratio), "ok:10%");
+  EXPECT_EQ(as_ratio(relative), "expected ratio, found relative length");
+  EXPECT_EQ(as_fr(Value::from_fr(Fr(2))), "ok:2fr");
+  EXPECT_EQ(as_fr(Value::from_int(2)), "expected fraction, found integer");
+  EXPECT_EQ(as_rel(length), "ok:0% + 2pt + 1em");
+  EXPECT_EQ(as_rel(ratio), "ok:10% + 0pt");
+  EXPECT_EQ(as_rel(relative), "ok:50% + 1pt");
+  EXPECT_EQ(as_rel(Value::from_fr(Fr(1))), "expected relative length, found fraction");
+  EXPECT_EQ(FromValue<Rel>::cast(ratio)->abs, Length::zero());
+  // An integer for a length gets a hint; for a relative length it does not.
+  auto int_as_length = FromValue<Length>::cast(Value::from_int(12));
+  ASSERT_FALSE(int_as_length);
+  EXPECT_EQ(int_as_length.error().hints,
+            std::vector<std::string>{"a length needs a unit - did you mean 12pt?"});
+  auto int_as_rel = FromValue<Rel>::cast(Value::from_int(12));
+  ASSERT_FALSE(int_as_rel);
+  EXPECT_EQ(int_as_rel.error().message, "expected relative length, found integer");
+  EXPECT_TRUE(int_as_rel.error().hints.empty());
   // The decimal hint of the float cast.
   auto decimal_as_float = FromValue<double>::cast(Value::from_decimal(Decimal()));
   ASSERT_FALSE(decimal_as_float);

@@ -47,7 +47,6 @@ class Abs final : public ScalarUnit<Abs> {
   // Within the tolerance of zero; a difference of two lengths that is
   // nearly zero counts as no difference.
   constexpr bool nearly_zero() const { return v_.get() < kTolerance && v_.get() > -kTolerance; }
-
 };
 
 // The value in points at full precision, at least one fractional digit,

@@ -25,7 +25,6 @@ class Angle final : public ScalarUnit<Angle> {
   double sin() const { return std::sin(v_.get()); }
   double cos() const { return std::cos(v_.get()); }
   double tan() const { return std::tan(v_.get()); }
-
 };
 
 // As written in code: degrees with two decimals, "45deg", "57.3deg".

@@ -24,7 +24,6 @@ class Em final : public ScalarUnit<Em> {
     const double raw = v_.get() * font_size.to_raw();
     return std::isfinite(raw) ? Abs::raw(raw) : Abs::zero();
   }
-
 };
 
 // "1.5em", at full precision with at least one fractional digit.

@@ -17,7 +17,6 @@ class Fr final : public ScalarUnit<Fr> {
   static constexpr Fr one() { return Fr(1.0); }
 
   constexpr double get() const { return v_.get(); }
-
 };
 
 // As written in code, with two decimals: "1fr", "0.33fr".

@@ -24,9 +24,7 @@ struct Length {
 
   // The absolute part plus the em part at `font_size` (the em part of an
   // infinite or overflowing product counts as zero).
-  Abs resolve(Abs font_size) const {
-    return em.is_zero() ? abs : abs + em.at_size(font_size);
-  }
+  Abs resolve(Abs font_size) const { return em.is_zero() ? abs : abs + em.at_size(font_size); }
 
   friend constexpr Length operator+(const Length& a, const Length& b) {
     return {a.abs + b.abs, a.em + b.em};

@@ -28,7 +28,6 @@ class Ratio final : public ScalarUnit<Ratio> {
   }
 
   friend constexpr Ratio operator*(Ratio a, Ratio b) { return Ratio(a.get() * b.get()); }
-
 };
 
 // As written in code: the percentage with two decimals, "50%", "33.33%".
