@@ -14,6 +14,12 @@
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/layout/abs.hpp"
+#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/em.hpp"
+#include "selvo/library/layout/fr.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/ratio.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -39,8 +45,6 @@ utils::Expected<calc::DecNum, HintedString> FromValue<calc::DecNum>::cast(const 
   return utils::unexpected(info().error(v));
 }
 
-// Angle values take part in the cast once their kind can be built; until
-// then the description still names them, so messages read as they will.
 CastInfo FromValue<calc::AngleLike>::info() {
   return CastInfo::of(Kind::Int) + CastInfo::of(Kind::Float) + CastInfo::of(Kind::Angle);
 }
@@ -48,6 +52,7 @@ CastInfo FromValue<calc::AngleLike>::info() {
 utils::Expected<calc::AngleLike, HintedString> FromValue<calc::AngleLike>::cast(const Value& v) {
   if (v.is(Kind::Int)) return calc::AngleLike{static_cast<double>(v.as_int())};
   if (v.is(Kind::Float)) return calc::AngleLike{v.as_float()};
+  if (v.is(Kind::Angle)) return calc::AngleLike{v.as_angle().to_rad()};
   return utils::unexpected(info().error(v));
 }
 
@@ -66,6 +71,17 @@ utils::Expected<calc::ToAbs, HintedString> FromValue<calc::ToAbs>::cast(const Va
     }
     case Kind::Float: return calc::ToAbs{Value::from_float(calc::abs(v.as_float()))};
     case Kind::Decimal: return calc::ToAbs{Value::from_decimal(calc::abs(v.as_decimal()))};
+    case Kind::Length: {
+      const Length length = v.as_length();
+      // The absolute part goes in raw units, so nothing is lost on the way.
+      auto result = calc::abs(calc::LengthParts{length.abs.to_raw(), length.em.get()});
+      if (!result) return utils::unexpected(HintedString{result.error().message, {}});
+      return calc::ToAbs{Value::from_length(Length{Abs::raw(result->abs), Em(result->em)})};
+    }
+    case Kind::Angle:
+      return calc::ToAbs{Value::from_angle(Angle::rad(calc::abs(v.as_angle().to_rad())))};
+    case Kind::Ratio: return calc::ToAbs{Value::from_ratio(Ratio(calc::abs(v.as_ratio().get())))};
+    case Kind::Fraction: return calc::ToAbs{Value::from_fr(Fr(calc::abs(v.as_fr().get())))};
     default: return utils::unexpected(info().error(v));
   }
 }
@@ -131,13 +147,8 @@ Value number_value(const DecNum& number) {
   return Value::from_decimal(std::get<Decimal>(number));
 }
 
-// The angle of a number of radians. The angle kind cannot be built yet, so a
-// function that returns one stops here with an internal error instead of
-// handing back a value of the wrong kind.
-[[noreturn]] Value angle_value(double radians) {
-  (void)radians;
-  utils::fault("angle values cannot be built yet");
-}
+// An angle never holds NaN: a NaN number of radians gives the angle 0.
+Value angle_value(double radians) { return Value::from_angle(Angle::rad(radians)); }
 
 // ---- Call glue, in binding order -----------------------------------------------------
 

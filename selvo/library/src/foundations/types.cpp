@@ -10,6 +10,8 @@
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/foundations/value_natives.hpp"
+#include "selvo/library/layout/angle_natives.hpp"
+#include "selvo/library/layout/length_natives.hpp"
 #include "selvo/library/layout/alignment_natives.hpp"
 
 namespace selvo::library {
@@ -34,6 +36,8 @@ const NativeTypeData* const kNativeTypes[] = {
     &kSymbolType,
     &kLabelType,
     &kPathType,
+    &kLengthType,
+    &kAngleType,
     &kDirectionType,
     &kAlignmentType,
 };

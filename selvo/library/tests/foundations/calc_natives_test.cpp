@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,13 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"
-#include "selvo/utils/fault.hpp"
+#include "selvo/library/layout/abs.hpp"
+#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/em.hpp"
+#include "selvo/library/layout/fr.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/ratio.hpp"
+#include "selvo/library/layout/rel.hpp"
 
 namespace selvo::library {
 namespace {
@@ -174,11 +181,104 @@ TEST(CalcNatives, TrigonometricChecksPointAtTheValue) {
       {"cosh", {{"", i(1000), 10}}, "float.inf"},
       {"tanh", {{"", i(1000), 10}}, "1.0"},
   });
-  // Angles cannot be built yet: a function that would return one stops with
-  // an internal error rather than give a value of another kind.
+}
+
+Value deg(double n) { return Value::from_angle(Angle::deg(n)); }
+Value rad(double n) { return Value::from_angle(Angle::rad(n)); }
+Value len(Length length) { return Value::from_length(length); }
+Value pt(double n) { return len(Length::from_abs(Abs::pt(n))); }
+Value em(double n) { return len(Length::from_em(Em(n))); }
+
+TEST(CalcNatives, DirectFunctionsTakeAngles) {
+  run({
+      {"sin", {{"", deg(90), 10}}, "1.0"},
+      {"cos", {{"", deg(0), 10}}, "1.0"},
+      {"cos", {{"", deg(180), 10}}, "-1.0"},
+      {"tan", {{"", rad(0), 10}}, "0.0"},
+      {"sin", {{"", pt(1), 10}}, "expected integer, float, or angle, found length @ 10"},
+      {"cos", {{"", Value::from_ratio(Ratio(0.5)), 10}},
+       "expected integer, float, or angle, found ratio @ 10"},
+  });
+  // An angle gives its radians unchanged: the same float as the number.
   testing::TestEngine t;
-  EXPECT_THROW((void)function("atan").call_impl(t.engine, t.context, make_args({{"", i(1), 10}})),
-               utils::InternalError);
+  auto number = [&](std::string_view name, Value v) {
+    return function(name).call_impl(t.engine, t.context, make_args({{"", std::move(v), 10}}))
+        .value()
+        .as_float();
+  };
+  EXPECT_EQ(number("sin", rad(1.5)), number("sin", f(1.5)));
+  EXPECT_EQ(number("sin", rad(1.5)), 0.9974949866040544);
+  // Degrees turn into radians by the factor, so these are this platform's
+  // values of the C library at those radians, bit for bit.
+  EXPECT_EQ(number("cos", deg(90)), 6.123233995736766e-17);
+  EXPECT_EQ(number("tan", deg(45)), 0.9999999999999999);
+  EXPECT_EQ(number("sin", deg(30)), 0.49999999999999994);
+}
+
+TEST(CalcNatives, InverseFunctionsReturnAngles) {
+  run({
+      {"asin", {{"", i(1), 10}}, "90deg"},
+      {"asin", {{"", f(-0.5), 10}}, "-30deg"},
+      {"acos", {{"", i(-1), 10}}, "180deg"},
+      {"acos", {{"", i(1), 10}}, "0deg"},
+      {"asin", {{"", f(NAN), 10}}, "0deg"},
+      {"acos", {{"", f(NAN), 10}}, "0deg"},
+      {"atan", {{"", i(1), 10}}, "45deg"},
+      {"atan", {{"", f(-INFINITY), 10}}, "-90deg"},
+      {"atan", {{"", f(NAN), 10}}, "0deg"},
+      {"atan2", {{"", i(1), 10}, {"", i(1), 20}}, "45deg"},
+      {"atan2", {{"", i(0), 10}, {"", i(1), 20}}, "90deg"},
+      {"atan2", {{"", i(-1), 10}, {"", i(0), 20}}, "180deg"},
+      {"atan2", {{"", i(-2), 10}, {"", i(-3), 20}}, "-123.69deg"},
+      {"atan2", {{"", i(0), 10}, {"", i(0), 20}}, "0deg"},
+      {"atan2", {{"", f(NAN), 10}, {"", i(1), 20}}, "0deg"},
+      {"asin", {{"", deg(90), 10}}, "expected integer or float, found angle @ 10"},
+      {"atan2", {{"", i(1), 10}}, "missing argument: y @ 3"},
+  });
+  // The angles hold the radians of the C library exactly.
+  testing::TestEngine t;
+  auto radians = [&](std::string_view name, std::vector<ArgSpec> args) {
+    const Value v = function(name).call_impl(t.engine, t.context, make_args(std::move(args))).value();
+    EXPECT_TRUE(v.is(Kind::Angle)) << name;
+    return v.as_angle().to_rad();
+  };
+  EXPECT_EQ(radians("asin", {{"", i(1), 10}}), std::numbers::pi / 2);
+  EXPECT_EQ(radians("acos", {{"", i(-1), 10}}), std::numbers::pi);
+  EXPECT_EQ(radians("atan2", {{"", i(1), 10}, {"", i(1), 20}}), std::numbers::pi / 4);
+  EXPECT_EQ(radians("atan2", {{"", i(-2), 10}, {"", i(-3), 20}}), -2.158798930342464);
+  EXPECT_EQ(radians("asin", {{"", f(NAN), 10}}), 0.0);
+  // The degrees of these angles, as the angle's own method reads them.
+  EXPECT_EQ(Angle::rad(std::numbers::pi / 2).to_deg(), 90.0);
+  EXPECT_EQ(Angle::rad(std::numbers::pi / 4).to_deg(), 45.0);
+}
+
+TEST(CalcNatives, AbsoluteValuesOfUnits) {
+  const Value both = len(Length::from_abs(Abs::pt(1)) + Length::from_em(Em(1)));
+  run({
+      {"abs", {{"", len(Length::from_abs(Abs::pt(5) - Abs::cm(2))), 10}}, "51.69pt"},
+      {"abs", {{"", pt(-0.0), 10}}, "0pt"},
+      {"abs", {{"", em(-2), 10}}, "2em"},
+      {"abs", {{"", both, 10}}, "cannot take absolute value of this length @ 10"},
+      {"abs", {{"", both, 10}, {"", i(2), 20}}, "cannot take absolute value of this length @ 10"},
+      {"abs", {{"", deg(-90), 10}}, "90deg"},
+      {"abs", {{"", Value::from_ratio(Ratio(-0.5)), 10}}, "50%"},
+      {"abs", {{"", Value::from_fr(Fr(-2)), 10}}, "2fr"},
+      {"abs", {{"", Value::from_rel(Rel::from_ratio(Ratio(-0.5))), 10}},
+       "expected integer, float, length, angle, ratio, fraction, or decimal, found relative "
+       "length @ 10"},
+  });
+  // The absolute part keeps every bit: no detour through points.
+  testing::TestEngine t;
+  const Abs odd = Abs::raw(-1.0 / 3);
+  const Value result = function("abs")
+                           .call_impl(t.engine, t.context, make_args({{"", len(Length::from_abs(odd)), 10}}))
+                           .value();
+  EXPECT_EQ(result.as_length(), Length::from_abs(Abs::raw(1.0 / 3)));
+  const Value infinite = function("abs")
+                             .call_impl(t.engine, t.context,
+                                        make_args({{"", len(Length::from_abs(-Abs::inf())), 10}}))
+                             .value();
+  EXPECT_EQ(infinite.as_length(), Length::from_abs(Abs::inf()));
 }
 
 TEST(CalcNatives, RoundingDivisionAndRemainders) {

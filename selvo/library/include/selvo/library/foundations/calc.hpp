@@ -114,8 +114,9 @@ CalcResult<double> atanh(double value);
 CalcResult<std::int64_t> abs(std::int64_t value);
 double abs(double value);
 Decimal abs(const Decimal& value);
-// A length with an absolute part (points) and an em part; only one of them
-// may be nonzero. Angles, ratios and fractions take `abs(double)`.
+// A length as its absolute part (in any one unit: the absolute value does not
+// depend on it) and its em part; only one of them may be nonzero. Angles,
+// ratios and fractions take `abs(double)`.
 struct LengthParts {
   double abs = 0.0;
   double em = 0.0;

@@ -36,7 +36,8 @@ SELVO_DECLARE_FROM_VALUE(calc::DecNum);
 // int, float or angle.
 SELVO_DECLARE_FROM_VALUE(calc::AngleLike);
 // int, float, length, angle, ratio, fraction or decimal; the smallest int
-// fails with "the result is too large".
+// fails with "the result is too large", a length with both an absolute and
+// an em part with "cannot take absolute value of this length".
 SELVO_DECLARE_FROM_VALUE(calc::ToAbs);
 
 }  // namespace selvo::library
