@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/layout/axes.hpp"
 #include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/places_cast.hpp"
 #include "selvo/library/layout/point.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/size.hpp"
@@ -204,6 +205,45 @@ TEST(CornersCast, KeysPrecedenceAndErrors) {
       EXPECT_EQ(written(into_value(read.value())), c.back);
     }
   }
+}
+
+// Place types that, like strokes, also take none or dictionaries of their
+// own go through the same reading: none is a set place of its own, and a
+// dictionary without a side key is handed to the place type whole.
+TEST(SidesCast, PlaceTypesTakingNoneAndDictionaries) {
+  using Maybe = Sides<std::optional<std::optional<Ratio>>>;
+  const std::optional<Ratio> none;
+  const std::optional<Ratio> half = Ratio(0.5);
+
+  auto all_none = FromValue<Maybe>::cast(Value::none());
+  ASSERT_TRUE(all_none.has_value());
+  EXPECT_EQ(all_none.value(), Maybe::splat(none));
+  auto mixed = FromValue<Maybe>::cast(dict({{"left", Value::none()}, {"rest", percent(50)}}));
+  ASSERT_TRUE(mixed.has_value());
+  EXPECT_EQ(mixed.value(), (Maybe{none, half, half, half}));
+  // An explicit none folds like any set place: it wins over the outer one.
+  EXPECT_EQ(fold(mixed.value(), Maybe::splat(Ratio(1.0))), mixed.value());
+  EXPECT_EQ(fold(Maybe{}, mixed.value()), mixed.value());
+
+  auto to_value = [](const std::optional<Ratio>& place) {
+    return place ? Value::from_ratio(*place) : Value::none();
+  };
+  EXPECT_EQ(written(sides_into_value(all_none.value(), to_value)), "none");
+  EXPECT_EQ(written(sides_into_value(mixed.value(), to_value)),
+            "(left: none, top: 50%, right: 50%, bottom: 50%)");
+
+  using Records = Sides<std::optional<Value>>;
+  auto whole = FromValue<Records>::cast(dict({{"paint", Value::from_int(1)}}));
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_TRUE(whole.value().all_equal());
+  ASSERT_TRUE(whole.value().left.has_value());
+  EXPECT_EQ(written(*whole.value().left), "(paint: 1)");
+  EXPECT_EQ(FromValue<Records>::cast(dict({})).value(), Records{});
+  auto stray = FromValue<Records>::cast(dict({{"left", dict({})}, {"paint", pt(1)}}));
+  ASSERT_FALSE(stray.has_value());
+  EXPECT_EQ(stray.error().message,
+            R"(unexpected key "paint", valid keys are "left", "top", "right", "bottom", "x", )"
+            R"("y", and "rest")");
 }
 
 TEST(PlacesFold, UnsetTakesOuterSetInnerWins) {

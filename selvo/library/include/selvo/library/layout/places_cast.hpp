@@ -1,11 +1,11 @@
 #pragma once
 // Reading sides and corners from markup and writing them back, generic over
-// the value of one place. A place type T needs `FromValue<T>` (with a
-// `castable` test where its kinds alone do not decide), an instantiation in
-// one source file
+// the value of one place. A place type T needs `FromValue<T>`; its
+// `castable` (or, without one, a trial cast) decides whether a value that is
+// no record stands for every place. Each place type in use is instantiated
+// in one source file
 //   template struct FromValue<Sides<std::optional<T>>>;
-// and the matching `extern template` beside the declaration in sides.hpp
-// (corners likewise).
+// and declared `extern template` in the header its users include.
 //
 // Every key of a record is cast in a fixed order before leftover keys are
 // checked, so the first failing key decides the error; a failure leaves no
