@@ -64,9 +64,10 @@ DiagResult<Value> to_absolute_call(Engine&, const Context& context, Args& args) 
   SELVO_CHECK(finish_call(args));
   // The styles are asked for even when there is no em part, so that the
   // call fails alike for every length outside a context.
-  SELVO_TRY(const Styles* styles, at_span(context.styles_or_error(), args.span));
-  (void)styles;
-  if (self.em.is_zero()) return Value::from_length(self);
+  SELVO_TRY([[maybe_unused]] const Styles* styles,
+            at_span(context.styles_or_error(), args.span));
+  // Rebuilt, so that an em part of -0.0 leaves no trace in the hash.
+  if (self.em.is_zero()) return Value::from_length(Length::from_abs(self.abs));
   // Nothing builds styles yet, so a context that has them cannot be
   // reached; the text size comes from the style chain once it exists.
   utils::fault("the text size of a style chain cannot be resolved yet");

@@ -281,6 +281,31 @@ TEST(CalcNatives, AbsoluteValuesOfUnits) {
   EXPECT_EQ(infinite.as_length(), Length::from_abs(Abs::inf()));
 }
 
+// Beyond abs and the trigonometric functions, units meet the module only in
+// the extrema (ordered as the language orders values) and in the casts of
+// the numeric parameters, which refuse them.
+TEST(CalcNatives, UnitsInTheOtherFunctions) {
+  run({
+      {"min", {{"", pt(2), 10}, {"", pt(1), 20}, {"", pt(3), 30}}, "1pt"},
+      {"max", {{"", em(1), 10}, {"", em(-2), 20}}, "1em"},
+      {"min", {{"", pt(0), 10}, {"", em(1), 20}}, "0pt"},
+      // The later value comes first in the message: it is compared with the extremum.
+      {"max", {{"", pt(1), 10}, {"", em(1), 20}}, "cannot compare 1em with 1pt @ 20"},
+      {"max", {{"", deg(-90), 10}, {"", deg(45), 20}}, "45deg"},
+      {"min", {{"", Value::from_ratio(Ratio(0.5)), 10}, {"", Value::from_ratio(Ratio(0.25)), 20}},
+       "25%"},
+      {"max", {{"", Value::from_fr(Fr(1)), 10}, {"", Value::from_fr(Fr(2)), 20}}, "2fr"},
+      {"clamp", {{"", pt(1), 10}, {"", i(0), 20}, {"", i(2), 30}},
+       "expected integer, float, or decimal, found length @ 10"},
+      {"floor", {{"", deg(45), 10}}, "expected integer, float, or decimal, found angle @ 10"},
+      {"round", {{"", Value::from_ratio(Ratio(0.5)), 10}},
+       "expected integer, float, or decimal, found ratio @ 10"},
+      {"norm", {{"", pt(1), 10}, {"", Value::from_fr(Fr(1)), 20}},
+       "expected float, found length @ 10 ;; expected float, found fraction @ 20"},
+      {"sinh", {{"", deg(1), 10}}, "expected float, found angle @ 10"},
+  });
+}
+
 TEST(CalcNatives, RoundingDivisionAndRemainders) {
   run({
       {"floor", {{"", f(3.14), 10}}, "3"},
