@@ -165,7 +165,8 @@ TEST(Value, HashTable) {
             expected_hash(Kind::Angle, [&](auto& h) { write(h, 1.5); }));
   EXPECT_EQ(hash(Value::from_ratio(Ratio(0.25))),
             expected_hash(Kind::Ratio, [&](auto& h) { write(h, 0.25); }));
-  EXPECT_EQ(hash(Value::from_fr(Fr(2))), expected_hash(Kind::Fraction, [&](auto& h) { write(h, 2.0); }));
+  EXPECT_EQ(hash(Value::from_fr(Fr(2))),
+            expected_hash(Kind::Fraction, [&](auto& h) { write(h, 2.0); }));
   Dict dict{{Str("k"), Value::none()}};
   EXPECT_EQ(hash(Value::from_dict(dict)), expected_hash(Kind::Dict, [](auto& h) {
               h.write_usize(1);
