@@ -8,6 +8,7 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/layout/alignment.hpp"
 
 namespace selvo::library {
 
@@ -397,6 +398,15 @@ Result add(Value lhs, Value rhs) {
   }
   if (lhs.is(Kind::Duration) && rhs.is(Kind::Duration)) {
     return from_duration(lhs.as_duration().checked_add(rhs.as_duration()));
+  }
+  if (lhs.is(Kind::Dyn) && rhs.is(Kind::Dyn)) {
+    std::optional<Alignment> a = Alignment::from_value(lhs);
+    std::optional<Alignment> b = Alignment::from_value(rhs);
+    if (a && b) {
+      MessageResult<Alignment> sum = a->add(*b);
+      if (!sum) return unexpected(message(std::string(sum.error().view())));
+      return sum->into_value();
+    }
   }
   return mismatch("cannot add ", lhs, " and ", rhs);
 }

@@ -6,7 +6,9 @@
 #include <limits>
 
 #include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/regex.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/layout/alignment.hpp"
 
 namespace selvo::library {
 namespace {
@@ -113,6 +115,29 @@ TEST(Ops, Add) {
             {fr(1), pct(1), "cannot add fraction and ratio"},
             {deg(1), rel(1, 1), "cannot add angle and relative length"},
         });
+}
+
+TEST(Ops, AddAlignments) {
+  const Value left = into_value(HAlignment::Left);
+  const Value right = into_value(HAlignment::Right);
+  const Value top = into_value(VAlignment::Top);
+  const Value bottom = into_value(VAlignment::Bottom);
+  const Value left_top = *ops::add(left, top);
+  const Value regex = Regex::compile("a")->into_value();
+  check("+", ops::add,
+        {
+            {left, top, "alignment:left + top"},
+            {top, left, "alignment:left + top"},
+            {top, bottom, "cannot add two vertical alignments"},
+            {left, right, "cannot add two horizontal alignments"},
+            {left_top, right, "cannot add a horizontal and a 2D alignment"},
+            {right, left_top, "cannot add a horizontal and a 2D alignment"},
+            {left_top, bottom, "cannot add a vertical and a 2D alignment"},
+            {left_top, left_top, "cannot add two 2D alignments"},
+            {left, regex, "cannot add alignment and regex"},
+            {regex, regex, "cannot add regex and regex"},
+        });
+  EXPECT_EQ(*ops::add(left, top), *ops::add(top, left));
 }
 
 TEST(Ops, Sub) {

@@ -98,7 +98,14 @@ SELVO_DECLARE_FROM_VALUE(Ratio);
 SELVO_DECLARE_FROM_VALUE(Fr);
 // Accepts a length (0% plus it), a ratio (it plus 0pt) or a relative
 // length; the error names the relative length type.
-SELVO_DECLARE_FROM_VALUE(Rel);
+template <>
+struct FromValue<Rel> {
+  static CastInfo info();
+  static bool castable(const Value& v) {
+    return v.is(Kind::Length) || v.is(Kind::Ratio) || v.is(Kind::Relative);
+  }
+  static utils::Expected<Rel, HintedString> cast(const Value& v);
+};
 
 // The argument of the `bytes` constructor: a string or symbol (its UTF-8
 // text, shared), bytes (the same buffer), or an array of ints from 0 to 255
