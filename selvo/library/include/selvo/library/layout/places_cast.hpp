@@ -128,6 +128,27 @@ Value record_value(std::span<const std::string_view> keys,
   return Value::from_dict(std::move(dict));
 }
 
+// Sides or corners (`Out`) from a value: no places, a record of places
+// read by `read`, or one value of the place type for all four.
+template <class Out, class T>
+utils::Expected<Out, HintedString> cast_places(const Value& value,
+                                               std::span<const std::string_view> keys,
+                                               utils::Expected<Out, HintedString> (*read)(Dict),
+                                               const CastInfo& info) {
+  switch (form_of(value, keys, &detail::castable<T>)) {
+    case Form::Empty: return Out{};
+    case Form::Record: return read(value.as_dict());
+    case Form::Single: {
+      auto one = FromValue<T>::cast(value);
+      if (!one.has_value()) return utils::unexpected(std::move(one).error());
+      return Out::splat(std::optional<T>(std::move(one).value()));
+    }
+    case Form::Rejected: break;
+  }
+  if (value.is(Kind::Dict)) return utils::unexpected(unexpected_dict(value.as_dict()));
+  return utils::unexpected(info.error(value));
+}
+
 }  // namespace selvo::library::places
 
 namespace selvo::library {
@@ -145,19 +166,8 @@ bool FromValue<Sides<std::optional<T>>>::castable(const Value& value) {
 template <class T>
 utils::Expected<Sides<std::optional<T>>, HintedString> FromValue<Sides<std::optional<T>>>::cast(
     const Value& value) {
-  using Out = Sides<std::optional<T>>;
-  switch (places::form_of(value, places::kSideKeys, &detail::castable<T>)) {
-    case places::Form::Empty: return Out{};
-    case places::Form::Record: return places::read_sides<T>(value.as_dict());
-    case places::Form::Single: {
-      auto one = FromValue<T>::cast(value);
-      if (!one.has_value()) return utils::unexpected(std::move(one).error());
-      return Out::splat(std::optional<T>(std::move(one).value()));
-    }
-    case places::Form::Rejected: break;
-  }
-  if (value.is(Kind::Dict)) return utils::unexpected(places::unexpected_dict(value.as_dict()));
-  return utils::unexpected(info().error(value));
+  return places::cast_places<Sides<std::optional<T>>, T>(value, places::kSideKeys,
+                                                         &places::read_sides<T>, info());
 }
 
 template <class T>
@@ -173,19 +183,8 @@ bool FromValue<Corners<std::optional<T>>>::castable(const Value& value) {
 template <class T>
 utils::Expected<Corners<std::optional<T>>, HintedString>
 FromValue<Corners<std::optional<T>>>::cast(const Value& value) {
-  using Out = Corners<std::optional<T>>;
-  switch (places::form_of(value, places::kCornerKeys, &detail::castable<T>)) {
-    case places::Form::Empty: return Out{};
-    case places::Form::Record: return places::read_corners<T>(value.as_dict());
-    case places::Form::Single: {
-      auto one = FromValue<T>::cast(value);
-      if (!one.has_value()) return utils::unexpected(std::move(one).error());
-      return Out::splat(std::optional<T>(std::move(one).value()));
-    }
-    case places::Form::Rejected: break;
-  }
-  if (value.is(Kind::Dict)) return utils::unexpected(places::unexpected_dict(value.as_dict()));
-  return utils::unexpected(info().error(value));
+  return places::cast_places<Corners<std::optional<T>>, T>(value, places::kCornerKeys,
+                                                           &places::read_corners<T>, info());
 }
 
 // The value form: the one value when the four places are equal and set,
