@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pilvar/text/table.hpp"
+
+namespace pilvar::text::table {
+namespace {
+
+using core::CsvDelimiter;
+using core::TableHeader;
+
+Table parse(std::string_view text, CsvDelimiter delimiter = CsvDelimiter::Auto,
+            TableHeader header = TableHeader::Auto, std::string_view extension = "csv") {
+  return parse_table(text, extension, delimiter, header);
+}
+
+TEST(StripHint, HintLineIsRemovedAndGivesItsCharacter) {
+  struct Case {
+    std::string_view text;
+    std::string_view rest;
+    std::optional<char> hint;
+  };
+  const Case cases[] = {
+      {"sep=;\na;b\n", "a;b\n", ';'},
+      {"sep=|\r\na|b", "a|b", '|'},
+      {"sep=;", "", ';'},
+      // A double quote or a non-ASCII character: the line goes, no hint.
+      {"sep=\"\na,b", "a,b", std::nullopt},
+      {"sep=\u00A7\na,b", "a,b", std::nullopt},
+      // Anything else leaves the text alone.
+      {"sep=\na,b", "sep=\na,b", std::nullopt},
+      {"sep=;;\na", "sep=;;\na", std::nullopt},
+      {"SEP=;\na", "SEP=;\na", std::nullopt},
+      {"a,b\nsep=;", "a,b\nsep=;", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const sniff::Stripped s = sniff::strip_hint(c.text);
+    EXPECT_EQ(s.text, c.rest) << c.text;
+    EXPECT_EQ(s.hint, c.hint) << c.text;
+  }
+}
+
+TEST(Guess, PicksTheMostConsistentDelimiter) {
+  struct Case {
+    std::string_view text;
+    std::string_view extension;
+    char expected;
+  };
+  const Case cases[] = {
+      // Tab extensions decide without reading, in any letter case.
+      {"a,b,c\n1,2,3\n", "TSV", '\t'},
+      {"a,b,c\n1,2,3\n", "tab", '\t'},
+      {"a,b,c\n1,2,3\n", "tsvx", ','},
+      // Equal consistency and no numbers: the larger column count wins.
+      {"a,b,c;d\ne,f,g;h\n", "csv", ','},
+      // Equal consistency: semicolon's cells are all numbers.
+      {"1,5;2,5;3,5\n4,5;5,5;6,5\n", "csv", ';'},
+      // No candidate reaches two columns.
+      {"one\ntwo\n", "csv", ','},
+      {"", "csv", ','},
+      {"a|b\nc|d\ne|f,g\n", "", '|'},
+      {"a\tb\tc\nd\te\tf\n", "txt", '\t'},
+      // Consistency comes first: comma is split unevenly here.
+      {"a;b,c\nd;e\nf;g\n", "csv", ';'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sniff::guess(c.text, c.extension), c.expected) << c.text;
+  }
+}
+
+TEST(Guess, ReadsOnlyTheFirstFiftyRecords) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "a;b\n";
+  for (int i = 0; i < 200; ++i) text += "a,b,c\n";
+  EXPECT_EQ(sniff::guess(text, "csv"), ';');
+}
+
+TEST(IsNumeric, AcceptsNumbersWithSignsCurrenciesAndUnits) {
+  for (const char* cell : {"1 234,50", "(1,200)", "-5", "\u22125", "US$ 12", "12 \u20AC", "45%", "3\u00D7",
+                           "1.2bn", ".5", "  42  ", "\u00B1 3", "$-5", "-$5", "1'000", "1\u202F000",
+                           "12\u2030", "5k", "\u20AC 1.000,00", "(  7 )"}) {
+    EXPECT_TRUE(numeric::is_numeric(cell)) << cell;
+  }
+  for (const char* cell : {"1e5", "1,,2", "12-", "EUR 12", "1.", "", "abc", "x", "()", "-", "$", "%",
+                           "USDX$5", "..5", ". 5", "+", "5 kg", "0x1F", "1.2.", "(", "12$%"}) {
+    EXPECT_FALSE(numeric::is_numeric(cell)) << cell;
+  }
+}
+
+TEST(NumericColumns, EightyPercentOfNonPlaceholderCells) {
+  const std::vector<Row> rows = {{"1", "1", "NA"}, {"2", "2", "-"}, {"NA", "3", "n/a"},
+                                 {"x", "4", "\u2014"}, {"", "x"}};
+  // Column 0: 2 of 3 (below 80 %); column 1: 4 of 5 (exactly 80 %);
+  // column 2 holds only placeholders; column 3 no cells at all.
+  EXPECT_EQ(numeric::numeric_columns(rows, 4), (std::vector<bool>{false, true, false, false}));
+}
+
+TEST(LooksLikeHeader, Cases) {
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"names above numbers", {{"name", "price"}, {"a", "1"}, {"b", "2"}}, true},
+      {"numbers above numbers", {{"name", "3"}, {"a", "1"}, {"b", "2"}}, false},
+      {"an empty cell", {{"name", " "}, {"a", "1"}}, false},
+      {"a repeated cell", {{"x", " x"}, {"a", "1"}}, false},
+      {"one row", {{"a", "b"}}, false},
+      {"an empty first row", {{}, {"a"}}, false},
+      {"text only, no repeats", {{"city", "country"}, {"Oslo", "Norway"}, {"Lima", "Peru"}}, true},
+      {"text only, a name repeated below", {{"city", "country"}, {"Oslo", "Norway"}, {" city", "x"}}, false},
+      {"short later rows", {{"a", "b", "c"}, {"x"}, {"y"}}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(header::looks_like_header(c.rows), c.expected) << c.what;
+}
+
+TEST(ParseTable, HintLineChoosesTheDelimiterAndIsNoRow) {
+  const Table t = parse("sep=;\nname;value\na;1\n");
+  EXPECT_EQ(t.delimiter, ';');
+  ASSERT_TRUE(t.header.has_value());
+  EXPECT_EQ(*t.header, (Row{"name", "value"}));
+  EXPECT_EQ(t.rows, (std::vector<Row>{{"a", "1"}}));
+  EXPECT_EQ(t.numeric, (std::vector<bool>{false, true}));
+
+  // A chosen delimiter wins, but the hint line still goes.
+  const Table chosen = parse("sep=;\na,b\nc,d\n", CsvDelimiter::Comma, TableHeader::No);
+  EXPECT_EQ(chosen.delimiter, ',');
+  EXPECT_EQ(chosen.rows, (std::vector<Row>{{"a", "b"}, {"c", "d"}}));
+}
+
+TEST(ParseTable, ShortRowsArePadded) {
+  const Table t = parse("a,b,c\n1,2,3,4,5\n6,7,8,9\n", CsvDelimiter::Comma, TableHeader::No);
+  EXPECT_EQ(t.width, 5u);
+  EXPECT_EQ(t.rows, (std::vector<Row>{{"a", "b", "c", "", ""}, {"1", "2", "3", "4", "5"}, {"6", "7", "8", "9", ""}}));
+  EXPECT_EQ(t.numeric.size(), 5u);
+}
+
+TEST(ParseTable, QuotingAndLineEnds) {
+  const Table t = parse("\"a,1\",\"say \"\"hi\"\"\"\r\n\"multi\nline\",x\r\rlast,\n", CsvDelimiter::Comma,
+                        TableHeader::No);
+  EXPECT_FALSE(t.quotes_ignored);
+  EXPECT_EQ(t.rows, (std::vector<Row>{{"a,1", "say \"hi\""}, {"multi\nline", "x"}, {"last", ""}}));
+}
+
+TEST(ParseTable, UnpairedQuotesAreReadAsWritten) {
+  struct Case {
+    std::string_view text;
+    bool ignored;
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      {"\"ab\"c,d\n", true, {{"\"ab\"c", "d"}}},
+      {"a,\"open\nb,c\n", true, {{"a", "\"open"}, {"b", "c"}}},
+      {"\"x\"\"y\",z\n", false, {{"x\"y", "z"}}},
+      {"5\" pipe,z\n", false, {{"5\" pipe", "z"}}},
+  };
+  for (const Case& c : cases) {
+    const Table t = parse(c.text, CsvDelimiter::Comma, TableHeader::No);
+    EXPECT_EQ(t.quotes_ignored, c.ignored) << c.text;
+    EXPECT_EQ(t.rows, c.rows) << c.text;
+  }
+}
+
+TEST(ParseTable, HeaderChoices) {
+  EXPECT_FALSE(parse("", CsvDelimiter::Auto, TableHeader::Yes).header.has_value());
+  const Table yes = parse("1,2\n3,4\n", CsvDelimiter::Auto, TableHeader::Yes);
+  ASSERT_TRUE(yes.header.has_value());
+  EXPECT_EQ(*yes.header, (Row{"1", "2"}));
+  EXPECT_EQ(yes.rows.size(), 1u);
+  const Table no = parse("a,b\n1,2\n", CsvDelimiter::Auto, TableHeader::No);
+  EXPECT_FALSE(no.header.has_value());
+  EXPECT_EQ(no.rows.size(), 2u);
+  // A header read from a short first row is padded like every row.
+  const Table padded = parse("a,b\n1,2,3\n", CsvDelimiter::Auto, TableHeader::Yes);
+  EXPECT_EQ(*padded.header, (Row{"a", "b", ""}));
+}
+
+TEST(ParseTable, EmptyTextGivesAnEmptyTable) {
+  for (std::string_view text : {"", "\n\n", "sep=,\n", "\r\n"}) {
+    const Table t = parse(text);
+    EXPECT_EQ(t.width, 0u) << text;
+    EXPECT_TRUE(t.rows.empty()) << text;
+    EXPECT_TRUE(t.numeric.empty()) << text;
+    EXPECT_FALSE(t.header.has_value()) << text;
+  }
+}
+
+TEST(ParseTable, RecordsThatAreNotUtf8AreSkipped) {
+  const Table t = parse("a,b\n\xC3,\xA9\nc,d\n", CsvDelimiter::Comma, TableHeader::No);
+  EXPECT_EQ(t.rows, (std::vector<Row>{{"a", "b"}, {"c", "d"}}));
+}
+
+TEST(ParseTable, TabExtensionAndTsvText) {
+  const Table t = parse("x,y\tz\n1\t2\n", CsvDelimiter::Auto, TableHeader::Auto, "TSV");
+  EXPECT_EQ(t.delimiter, '\t');
+  ASSERT_TRUE(t.header.has_value());
+  EXPECT_EQ(*t.header, (Row{"x,y", "z"}));
+}
+
+TEST(CountRecords, CountsRecordsHeaderIncluded) {
+  EXPECT_EQ(count_records("", "csv"), 0u);
+  EXPECT_EQ(count_records("a,b\n1,2\n3,4", "csv"), 3u);
+  EXPECT_EQ(count_records("sep=;\na;b\n\"x\ny\";2\n", "csv"), 2u);
+  EXPECT_EQ(count_records("a\tb\n\n1\t2\n", "tsv"), 2u);
+  // Reading stops at the first record that is not UTF-8.
+  EXPECT_EQ(count_records("a,b\n\xFF,1\nc,d\n", "csv"), 1u);
+}
+
+}  // namespace
+}  // namespace pilvar::text::table
