@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pilvar/emit/table/hints.hpp"
+
+namespace pilvar::emit::table {
+namespace hints {
+
+void PrintTo(const Hint& hint, std::ostream* os) { *os << '(' << hint.word << ", " << to_string(hint.style) << ')'; }
+
+}  // namespace hints
+namespace {
+
+using hints::Hint;
+using hints::Style;
+
+std::vector<Hint> hints_of(std::initializer_list<std::pair<std::string_view, Style>> cells) {
+  Hints h(1);
+  for (const auto& [text, style] : cells) h.text(0, text, style);
+  return h.columns()[0];
+}
+
+TEST(Hints, KeepsTheThreeWidestPiecesSplitAfterHyphens) {
+  EXPECT_EQ(hints_of({{"well-known state-of-the-art", Style::Plain}}),
+            (std::vector<Hint>{{"state-", Style::Plain}, {"known", Style::Plain}, {"well-", Style::Plain}}));
+}
+
+TEST(Hints, ResultDoesNotDependOnTheOrderOfCalls) {
+  const std::vector<std::string_view> cells = {"alpha beta", "gamma-ray delta", "alpha", "epsilon zeta-eta",
+                                               "  theta\u00A0iota\u2003kappa  "};
+  Hints forward(1);
+  Hints backward(1);
+  for (std::string_view cell : cells) forward.text(0, cell, Style::Plain);
+  for (auto it = cells.rbegin(); it != cells.rend(); ++it) backward.text(0, *it, Style::Plain);
+  EXPECT_EQ(forward.columns(), backward.columns());
+  EXPECT_EQ(forward.columns()[0],
+            (std::vector<Hint>{{"epsilon", Style::Plain}, {"gamma-", Style::Plain}, {"alpha", Style::Plain}}));
+}
+
+TEST(Hints, StylesAreDistinctEntriesAndBoldIsWider) {
+  EXPECT_EQ(hints_of({{"Total", Style::Plain}, {"Total", Style::Bold}, {"Total", Style::Plain}}),
+            (std::vector<Hint>{{"Total", Style::Bold}, {"Total", Style::Plain}}));
+  // 0.54 em per character against 0.55: mono sorts between plain and bold.
+  EXPECT_EQ(hints_of({{"abcd", Style::Plain}, {"abcd", Style::Mono}, {"abcd", Style::Bold}}),
+            (std::vector<Hint>{{"abcd", Style::Bold}, {"abcd", Style::Mono}, {"abcd", Style::Plain}}));
+  // Equal estimated widths (11 × 0.5 and 10 × 0.55) fall back to the word.
+  EXPECT_EQ(hints_of({{"bbbbbbbbbbb", Style::Plain}, {"aaaaaaaaaa", Style::Bold}}),
+            (std::vector<Hint>{{"aaaaaaaaaa", Style::Bold}, {"bbbbbbbbbbb", Style::Plain}}));
+}
+
+TEST(Hints, SkipsLongPiecesAndUnspacedScripts) {
+  const std::string long29(29, 'x');
+  const std::string long30(30, 'y');
+  EXPECT_EQ(hints_of({{long30, Style::Plain}, {long29, Style::Plain}}), (std::vector<Hint>{{long29, Style::Plain}}));
+  EXPECT_TRUE(hints_of({{"\u6771\u4eac\u90fd \u3072\u3089\u304c\u306a \u0e44\u0e17\u0e22 \U00020000", Style::Plain}})
+                  .empty());
+  // Counted in characters, not bytes: 20 two-byte letters are kept.
+  const std::string greek = [] {
+    std::string s;
+    for (int i = 0; i < 20; ++i) s += "\u03b1";
+    return s;
+  }();
+  EXPECT_EQ(hints_of({{greek, Style::Plain}}), (std::vector<Hint>{{greek, Style::Plain}}));
+  // A hyphen alone is a piece; white space alone gives none.
+  EXPECT_EQ(hints_of({{" - ", Style::Plain}, {" \t\n ", Style::Plain}}), (std::vector<Hint>{{"-", Style::Plain}}));
+}
+
+TEST(Hints, ColumnsOutOfRangeAreIgnored) {
+  Hints h(2);
+  h.text(2, "word", Style::Plain);
+  h.text(1, "word", Style::Mono);
+  EXPECT_TRUE(h.columns()[0].empty());
+  EXPECT_EQ(h.columns()[1], (std::vector<Hint>{{"word", Style::Mono}}));
+}
+
+TEST(HintsVal, ArrayPerColumnOfWordAndStylePairs) {
+  Hints h(3);
+  h.text(0, "Name", Style::Bold);
+  h.text(0, "x \"q\"", Style::Plain);
+  h.text(2, "code", Style::Mono);
+  EXPECT_EQ(hints_val(h).markup,
+            "(((\"Name\", \"bold\", ), (\"\\\"q\\\"\", \"plain\", ), (\"x\", \"plain\", ), ), (), "
+            "((\"code\", \"mono\", ), ), )");
+  EXPECT_EQ(hints_val(Hints(0)).markup, "()");
+}
+
+}  // namespace
+}  // namespace pilvar::emit::table
