@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pilvar/core/options.hpp"
+#include "pilvar/emit/formats/csv.hpp"
+#include "support/golden.hpp"
+
+namespace pilvar::emit::table::csv {
+namespace {
+
+using text::table::Row;
+using text::table::Table;
+
+Table parsed(std::string_view text, core::TableHeader header = core::TableHeader::Auto) {
+  return text::table::parse_table(text, "csv", core::CsvDelimiter::Auto, header);
+}
+
+EmitBody body_of(const Table& table, const core::ConvertOptions& options = {},
+                 std::optional<merge::Mark> mark = std::nullopt) {
+  return emit_body(table, SourceFacts{"  prices.csv\n", options, std::move(mark)},
+                   EmitContext{std::nullopt, 0, core::Lang::En, 0});
+}
+
+TEST(CsvDocument, HeaderNumbersAndHints) {
+  const EmitBody body = body_of(parsed("Item,Price,Note\n"
+                                       "Tea,\"1,20\",well-known brand\n"
+                                       "Coffee,3.50,\"says \"\"hi\"\"\"\n"
+                                       "Cocoa,NA,\u6771\u4eac\n"));
+  test::expect_golden(body.buf.markup, "csv/prices.svo");
+  test::expect_golden(body.plain, "csv/prices.plain");
+  EXPECT_EQ(body.name, "prices.csv");
+  EXPECT_EQ(body.kind, core::SourceKind::Table);
+  EXPECT_TRUE(body.warnings.empty());
+  EXPECT_TRUE(body.files.empty());
+  EXPECT_FALSE(body.reduction.has_value());
+}
+
+TEST(CsvDocument, OptionsMarkAndAccessibleGroups) {
+  core::ConvertOptions options;
+  options.orientation = core::Orientation::Landscape;
+  options.row_stripes = false;
+  options.row_numbers = true;
+  options.key_column = false;
+  options.pdf_ua = true;
+  const EmitBody body =
+      body_of(parsed("a;b\n1;2\n", core::TableHeader::No), options, merge::Mark{"t.csv", merge::Place{{"x"}, 1}});
+  test::expect_golden(body.buf.markup, "csv/options_marked.svo");
+  EXPECT_EQ(body.plain, "a b \n1 2 \n");
+}
+
+TEST(CsvDocument, FlipOnlyUnderAutoOrientation) {
+  for (const auto& [orientation, flip] : {std::pair{core::Orientation::Auto, "flip: true"},
+                                         std::pair{core::Orientation::Portrait, "flip: false"},
+                                         std::pair{core::Orientation::Landscape, "flip: false"}}) {
+    core::ConvertOptions options;
+    options.orientation = orientation;
+    const EmitBody body = body_of(parsed("a,b\n"), options);
+    EXPECT_NE(body.buf.markup.find(flip), std::string::npos) << body.buf.markup;
+    EXPECT_EQ(body.buf.markup.find("group-depth"), std::string::npos);
+  }
+}
+
+TEST(CsvDocument, HeaderWithoutRows) {
+  const EmitBody body = body_of(parsed("name,age\n", core::TableHeader::Yes));
+  EXPECT_NE(body.buf.markup.find("header: (\"name\", \"age\", )"), std::string::npos);
+  EXPECT_TRUE(body.buf.markup.ends_with("chunks: ())"));
+  EXPECT_EQ(body.plain, "name age \n");
+}
+
+TEST(CsvDocument, EmptyTables) {
+  EXPECT_EQ(body_of(parsed("")).buf.markup, "#pvr-empty()");
+  Table no_columns;
+  no_columns.header = Row{};
+  EXPECT_EQ(body_of(no_columns).buf.markup, "#pvr-empty()");
+  const EmitBody marked = body_of(parsed("\n\n"), {}, merge::Mark{"e.csv", {}});
+  EXPECT_EQ(marked.buf.markup, "#pvr-file-start(\"e.csv\")#pvr-empty()");
+  EXPECT_TRUE(marked.plain.empty());
+}
+
+TEST(GridArgs, RowsAreChunkedByThousands) {
+  std::vector<Row> rows;
+  for (int i = 0; i < 2500; ++i) rows.push_back({std::to_string(i)});
+  TableView view;
+  view.rows = rows;
+  view.numeric = {true};
+  view.columns = 1;
+
+  std::vector<std::uint64_t> seen;
+  std::string plain;
+  const std::vector<svo::Arg> args =
+      grid_args(view, core::ConvertOptions{}, core::Lang::Es, plain,
+                [&](std::uint64_t row, std::uint64_t column, std::string_view text) {
+                  EXPECT_EQ(column, 0u);
+                  EXPECT_EQ(text, std::to_string(row));
+                  seen.push_back(row);
+                  return svo::Val::raw(std::string(text));
+                });
+  ASSERT_EQ(seen.size(), 2500u);
+  for (std::uint64_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], i);
+
+  std::vector<std::string_view> names;
+  for (const svo::Arg& arg : args) names.push_back(arg.name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{"columns", "header", "align", "hints", "stripes", "numbers",
+                                                  "key-column", "flip", "group-label", "chunks"}));
+  EXPECT_EQ(args[1].value.markup, "none");
+  EXPECT_EQ(args[2].value.markup, "(right, )");
+  EXPECT_EQ(args[8].value.markup, "\"Columnas {from}\u2013{to} de {total}\"");
+  // Three chunks: 1000, 1000 and 500 rows.
+  const std::string& chunks = args.back().value.markup;
+  EXPECT_TRUE(chunks.starts_with("(((0, ), (1, ), "));
+  EXPECT_NE(chunks.find("(999, ), ), ((1000, ), "), std::string::npos);
+  EXPECT_NE(chunks.find("(1999, ), ), ((2000, ), "), std::string::npos);
+  EXPECT_TRUE(chunks.ends_with("(2499, ), ), )"));
+  EXPECT_TRUE(plain.starts_with("0 \n1 \n"));
+}
+
+TEST(GridArgs, CellsBeyondTheColumnCountAreWrittenWithoutHints) {
+  const std::vector<Row> rows = {{"a", "b", "beyond"}};
+  TableView view;
+  view.rows = rows;
+  view.numeric = {false, false};
+  view.columns = 2;
+  std::string plain;
+  const auto args = grid_args(view, core::ConvertOptions{}, core::Lang::En, plain, plain_cell);
+  EXPECT_EQ(args[3].value.markup, "(((\"a\", \"plain\", ), ), ((\"b\", \"plain\", ), ), )");
+  EXPECT_EQ(args.back().value.markup, "(((\"a\", \"b\", \"beyond\", ), ), )");
+  EXPECT_EQ(plain, "a b beyond \n");
+}
+
+TEST(GridArgs, FormulaRecordsOfCellsLandAtTheirCalls) {
+  const std::vector<Row> rows = {{"x"}, {"y"}};
+  TableView view;
+  view.rows = rows;
+  view.numeric = {false};
+  view.columns = 1;
+  std::string plain;
+  const auto args = grid_args(view, core::ConvertOptions{}, core::Lang::En, plain,
+                              [](std::uint64_t, std::uint64_t, std::string_view text) {
+                                svo::SvoBuf buf;
+                                buf.formula(text, text, false, std::nullopt, 0, 0);
+                                return svo::Val::content(std::move(buf));
+                              });
+  const svo::Val& chunks = args.back().value;
+  ASSERT_EQ(chunks.formulas.size(), 2u);
+  for (const math::Formula& f : chunks.formulas) {
+    EXPECT_EQ(chunks.markup.substr(f.start, 9), "#pvr-math");
+    EXPECT_EQ(chunks.markup[f.end - 1], ')');
+  }
+}
+
+}  // namespace
+}  // namespace pilvar::emit::table::csv
