@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,18 @@ TEST(ParseTable, EmptyTextGivesAnEmptyTable) {
 TEST(ParseTable, RecordsThatAreNotUtf8AreSkipped) {
   const Table t = parse("a,b\n\xC3,\xA9\nc,d\n", CsvDelimiter::Comma, TableHeader::No);
   EXPECT_EQ(t.rows, (std::vector<Row>{{"a", "b"}, {"c", "d"}}));
+}
+
+TEST(ParseTable, PaddingThatWouldDwarfTheTextIsRefused) {
+  // One record of 20,001 cells above 1,000 one-cell records: about 20
+  // million empty cells of padding for 21,000 cells read.
+  std::string text(20000, ',');
+  for (int i = 0; i < 1000; ++i) text += "\nx";
+  EXPECT_THROW(parse(text, CsvDelimiter::Comma, TableHeader::No), std::bad_alloc);
+  // Ragged but proportionate tables are padded as usual.
+  std::string ragged(200, ',');
+  for (int i = 0; i < 1000; ++i) ragged += "\nx";
+  EXPECT_EQ(parse(ragged, CsvDelimiter::Comma, TableHeader::No).rows.size(), 1001u);
 }
 
 TEST(ParseTable, TabExtensionAndTsvText) {
