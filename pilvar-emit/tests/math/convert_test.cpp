@@ -3,6 +3,8 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pilvar/emit/math/caught_failure.hpp"
 #include "pilvar/emit/math/convert.hpp"
@@ -72,6 +74,34 @@ TEST(ConversionCache, FailingTranslatorLeavesTheNextFormulaAlone) {
   ConversionCache cache(fake);
   EXPECT_EQ(*cache.convert("boom"), (Conversion{Conversion::Refused{"the converter stopped"}}));
   EXPECT_EQ(*cache.convert("beta"), (Conversion{Conversion::Markup{"beta"}}));
+}
+
+TEST(ConversionCache, ThreadsShareOneCache) {
+  FakeTranslator fake;
+  ConversionCache cache(fake);
+  std::atomic<int> wrong = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&cache, &wrong] {
+      for (int i = 0; i < 500; ++i) {
+        const auto entry = cache.convert(std::to_string(i % 50));
+        if (!std::holds_alternative<Conversion::Markup>(entry->value)) ++wrong;
+        if (i % 97 == 0) cache.mark_failed("boom");
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(cache.size(), 51u);
+  EXPECT_EQ(caught_failure_depth(), 0u);
+}
+
+TEST(SharedCache, ConvertsWithTheProgramsTranslator) {
+  const auto entry = convert("\\alpha + 1");
+  EXPECT_EQ(*entry, (Conversion{Conversion::Markup{"alpha + 1"}}));
+  EXPECT_EQ(convert("\\alpha + 1"), entry);
+  mark_failed("\\alpha + 1");
+  EXPECT_TRUE(std::holds_alternative<Conversion::Failed>(convert("\\alpha + 1")->value));
 }
 
 TEST(CaughtFailureScope, NestsAndNeverGoesBelowZero) {

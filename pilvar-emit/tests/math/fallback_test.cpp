@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "pilvar/core/options.hpp"
 #include "pilvar/emit/math/fallback.hpp"
+#include "pilvar/emit/svo/buf.hpp"
 
 namespace pilvar::emit {
 namespace {
@@ -79,6 +81,36 @@ TEST(SetFallbackCount, AddsReplacesAndRemoves) {
   math::formulas::set_fallback_count(warnings, 0);
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<Warning::PdfExtrasDropped>(warnings[1].kind()));
+}
+
+// A whole document: formulas written through the markup buffer, assembled,
+// located by an error inside the second one and shown as source.
+TEST(FallBack, AssembledDocument) {
+  EmitBody body;
+  body.name = "doc";
+  body.buf.text("before");
+  body.buf.formula("\\alpha", "alpha", false, std::nullopt, 0, 0);
+  body.buf.text("middle");
+  body.buf.formula("\\frac{a}{b}", "frac(a, b)", true, "a over b", 1, 1);
+  body.buf.formula("x", "x", false, std::nullopt, 2, 2);
+  EmitOutput out = document(std::move(body), core::ConvertOptions{});
+  ASSERT_EQ(out.formulas.size(), 3u);
+  const math::Formula second = out.formulas[1];
+  const math::Formula third = out.formulas[2];
+  const std::vector<ErrorRange> errors = {{second.start + 10, second.start + 12}};
+  const auto hit = formulas_at(out, errors);
+  ASSERT_EQ(hit, (std::vector<std::size_t>{1}));
+  fall_back(out, hit);
+
+  svo::SvoBuf source;
+  source.math_src("\\frac{a}{b}", true);
+  EXPECT_EQ(out.markup.substr(second.start, source.markup.size()), source.markup);
+  ASSERT_EQ(out.formulas.size(), 2u);
+  const std::uint64_t length = out.formulas[1].end - out.formulas[1].start;
+  EXPECT_EQ(length, third.end - third.start);
+  EXPECT_EQ(out.markup.substr(out.formulas[1].start, length).rfind("#pvr-math(", 0), 0u);
+  EXPECT_EQ(out.formulas[1].source, "x");
+  EXPECT_EQ(fallback_count(out), 1u);
 }
 
 }  // namespace
