@@ -78,7 +78,9 @@ std::string sanitize_chars(std::u32string chars) {
   clip_chars(chars);
   trim_end_space_and_dots(chars);
   guard_device_name(chars);
-  if (chars.empty()) return i18n::t(Lang::En, "naming.fallback");
+  // The English word in every language, and untouched by the pseudo-language,
+  // so that the name never depends on the interface.
+  if (chars.empty()) return std::string(i18n::plain(Lang::En, "naming.fallback").value_or("document"));
   return encode(chars);
 }
 

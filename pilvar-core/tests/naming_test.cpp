@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "pilvar/core/i18n.hpp"
 #include "pilvar/core/naming.hpp"
 
 namespace pilvar::core::naming {
@@ -46,6 +47,13 @@ TEST(Sanitize, CleansAnyText) {
       {".env", ".env"},
   };
   for (const auto& [text, name] : cases) EXPECT_EQ(sanitize::sanitize(text), name) << text;
+}
+
+TEST(Sanitize, FallbackIgnoresThePseudoLanguage) {
+  i18n::set_pseudo_language(true);
+  const std::string name = sanitize::sanitize("...");
+  i18n::set_pseudo_language(false);
+  EXPECT_EQ(name, "document");
 }
 
 TEST(Sanitize, NeverLeavesPathsOrTraversal) {
