@@ -23,6 +23,8 @@ script sscript arccos arcsin arctan arg cos cosh cot coth csc csch ctg deg det d
 inf ker lg lim liminf limsup ln log max min mod Pr sec sech sin sinc sinh sup tan tanh tg tr dif Dif
 thin med thick quad wide
 """.split())
+# Names the theme adds to the translator's scope.
+THEME = {"argmax", "argmin"}
 KINDS = {"sym": "Sym", "lit": "Lit", "skip": "Skip", "tpl": "Template", "tplopt": "TemplateOpt",
          "env-mat": "EnvMatrix", "env-cases": "EnvCases", "env-lines": "EnvLines", "def": "Def"}
 NAME = re.compile(r"[A-Za-z][A-Za-z0-9]*(?:\.[A-Za-z][A-Za-z0-9-]*)*")
@@ -55,7 +57,7 @@ def cxx(text):
 
 
 def main():
-    known = symbol_names() | MATH_SCOPE
+    known = symbol_names() | MATH_SCOPE | THEME
     rows, defs, errors = [], [], []
     for number, line in enumerate((HERE / "data/latex_commands.tsv").read_text(encoding="utf-8").splitlines(), 1):
         if not line or line.startswith("#"):

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "unicode_name.hpp"
+
 namespace pilvar::emit::math::latex {
 
 namespace {
@@ -173,7 +175,10 @@ class Parser final {
       skip_space();
       if (at_end()) break;
       const char c = src_[pos_];
-      if (c == '\'') {
+      if (at_command("limits") || at_command("nolimits")) {
+        // Selvo decides limit placement by the operator itself.
+        pos_ += at_command("limits") ? 7 : 9;
+      } else if (c == '\'') {
         ++pos_;
         scripts += '\'';
       } else if (c == '_' || c == '^') {
@@ -228,14 +233,16 @@ class Parser final {
     if (c == '\\') return command();
     if (c == '_' || c == '^' || c == '\'') return {};  // a script without a base
     if (is_letter(c)) {
-      ++pos_;
-      return std::string(1, c);
+      const std::size_t start = pos_++;
+      absorb_marks();
+      return std::string(src_.substr(start, pos_ - start));
     }
     if (is_digit(c)) {
       const std::size_t start = pos_;
       while (!at_end() && (is_digit(src_[pos_]) ||
                            (src_[pos_] == '.' && pos_ + 1 < src_.size() && is_digit(src_[pos_ + 1]))))
         ++pos_;
+      absorb_marks();
       return std::string(src_.substr(start, pos_ - start));
     }
     ++pos_;
@@ -251,12 +258,25 @@ class Parser final {
         break;
     }
     if (static_cast<unsigned char>(c) < 0x80) return {};  // other controls and stray ASCII: dropped
-    // A whole UTF-8 character, as text.
-    std::size_t end = pos_;
-    while (end < src_.size() && (static_cast<unsigned char>(src_[end]) & 0xC0) == 0x80) ++end;
-    std::string character(src_.substr(pos_ - 1, end - pos_ + 1));
-    pos_ = end;
-    return string_literal(character);
+    // A whole character with its combining marks, as math text; the root
+    // signs would take what follows as their radicand, so they go as text.
+    const std::size_t start = --pos_;
+    const int cp = detail::next_code_point(src_, pos_);
+    absorb_marks();
+    const std::string character(src_.substr(start, pos_ - start));
+    if (cp == 0x221A || cp == 0x221B || cp == 0x221C || cp == 0xFFFD || detail::is_control(cp))
+      return string_literal(character);
+    return character;
+  }
+
+  // Combining marks after a character belong to it.
+  void absorb_marks() {
+    for (;;) {
+      std::size_t next = pos_;
+      const int cp = detail::next_code_point(src_, next);
+      if (!detail::is_mark(cp)) return;
+      pos_ = next;
+    }
   }
 
   std::string command_name() {

@@ -31,6 +31,18 @@ bool is_alnum(int cp) {
   }
 }
 
+bool is_mark(int cp) {
+  if (cp < 0) return false;
+  const auto mask = U_GET_GC_MASK(cp);
+  return (mask & U_GC_M_MASK) != 0;
+}
+
+bool is_control(int cp) {
+  if (cp < 0) return false;
+  const auto mask = U_GET_GC_MASK(cp);
+  return (mask & (U_GC_C_MASK | U_GC_ZL_MASK | U_GC_ZP_MASK)) != 0;
+}
+
 std::string_view first_chars(std::string_view text, std::size_t count) {
   std::size_t pos = 0;
   for (std::size_t n = 0; n < count && pos < text.size(); ++n) next_code_point(text, pos);

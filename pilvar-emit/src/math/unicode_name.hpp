@@ -13,6 +13,13 @@ int next_code_point(std::string_view text, std::size_t& pos);
 // Unicode alphabetic, or of a numeric general category.
 bool is_alnum(int cp);
 
+// A combining mark (general category M).
+bool is_mark(int cp);
+
+// A control, format, unassigned or private-use character, or a separator
+// other than the space.
+bool is_control(int cp);
+
 // The first `count` characters (not bytes) of `text`.
 std::string_view first_chars(std::string_view text, std::size_t count);
 

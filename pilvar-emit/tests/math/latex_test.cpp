@@ -54,6 +54,10 @@ TEST(Translator, TranslatesAndPassesTheCheck) {
       {"^2", "zws^(2)"},
       {"{a+b}^2", "lr(a + b)^(2)"},
       {"x % comment\n + 1", "x + 1"},
+      {"\\sum\\limits_{i} \\int\\nolimits^1", "sum_(i) integral^(1)"},
+      {"\\argmax_x", "argmax_(x)"},
+      {"\u03b1\u03b2 e\u0301", "\u03b1 \u03b2 e\u0301"},
+      {"\u221a2", "\"\u221a\" 2"},
   };
   for (const Case& c : cases) EXPECT_EQ(markup_of(c.source), c.markup) << c.source;
 }
