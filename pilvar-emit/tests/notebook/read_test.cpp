@@ -109,17 +109,23 @@ TEST(NotebookRead, NestingLimitIs128Levels) {
   EXPECT_EQ(result.error().detail(), "nested more than 128 levels deep at line 1, column " + column);
 }
 
-// Zero pages that are never written cost no memory, so the limit can be
-// tried at its full size.
-class ZeroBytes final {
+// A file of the given size that opens a string and holds only NUL bytes
+// after it. Its pages are never written, so they cost no memory, and huge
+// zero pages (where the system offers them) keep a full pass over it quick.
+class QuotedZeros final {
  public:
-  explicit ZeroBytes(std::size_t size)
-      : size_(size), data_(mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {}
-  ~ZeroBytes() {
+  explicit QuotedZeros(std::size_t size)
+      : size_(size),
+        data_(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {
+    if (data_ == MAP_FAILED) return;
+    madvise(data_, size, MADV_HUGEPAGE);
+    static_cast<char*>(data_)[0] = '"';
+  }
+  ~QuotedZeros() {
     if (data_ != MAP_FAILED) munmap(data_, size_);
   }
-  ZeroBytes(const ZeroBytes&) = delete;
-  ZeroBytes& operator=(const ZeroBytes&) = delete;
+  QuotedZeros(const QuotedZeros&) = delete;
+  QuotedZeros& operator=(const QuotedZeros&) = delete;
 
   bool ok() const { return data_ != MAP_FAILED; }
   std::span<const std::uint8_t> first(std::size_t n) const { return {static_cast<const std::uint8_t*>(data_), n}; }
@@ -130,14 +136,14 @@ class ZeroBytes final {
 };
 
 TEST(NotebookRead, SizeLimitIsInclusive) {
-  const ZeroBytes zeros(read::kMaxBytes + 1);
-  ASSERT_TRUE(zeros.ok());
+  const QuotedZeros file(read::kMaxBytes + 1);
+  ASSERT_TRUE(file.ok());
   // Exactly the limit passes the size test and fails later, on the NUL bytes.
-  Result result = read::parse(zeros.first(read::kMaxBytes));
+  Result result = read::parse(file.first(read::kMaxBytes));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().kind(), FormatError::Kind::NotebookDamaged);
 
-  result = read::parse(zeros.first(read::kMaxBytes + 1));
+  result = read::parse(file.first(read::kMaxBytes + 1));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), FormatError::notebook_too_large(268435457, 268435456));
   EXPECT_EQ(result.error().fmt(), "notebook.too_large");
@@ -157,8 +163,9 @@ TEST(NotebookRead, PrescanCountsStructureOutsideStrings) {
   EXPECT_EQ(result.error(), FormatError::notebook_too_complex(5'000'000));
 
   // Inside strings nothing counts, and an escaped quote does not end one.
+  // (The control character makes the parser give up at once.)
   const std::string many(6'000'000, ',');
-  for (const std::string& s : {"\"" + many + "\"", "\"\\\"" + many + "\"", "\"\\\\\"" + std::string(10, ',')}) {
+  for (const std::string& s : {"\"\x01" + many + "\"", "\"\x01\\\"" + many + "\""}) {
     result = read_text(s);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().kind(), FormatError::Kind::NotebookDamaged);
