@@ -26,7 +26,7 @@ thin med thick quad wide
 # Names the theme adds to the translator's scope.
 THEME = {"argmax", "argmin"}
 KINDS = {"sym": "Sym", "lit": "Lit", "skip": "Skip", "tpl": "Template", "tplopt": "TemplateOpt",
-         "env-mat": "EnvMatrix", "env-cases": "EnvCases", "env-lines": "EnvLines", "def": "Def"}
+         "env-mat": "EnvMatrix", "env-cases": "EnvCases", "env-lines": "EnvLines", "def": "Def", "neg": "Negated"}
 NAME = re.compile(r"[A-Za-z][A-Za-z0-9]*(?:\.[A-Za-z][A-Za-z0-9-]*)*")
 
 
@@ -48,7 +48,7 @@ def symbol_names():
 def template_names(template):
     """The names a template writes, outside string literals and placeholders."""
     text = re.sub(r'"(?:[^"\\]|\\.)*"', " ", template)
-    text = re.sub(r"\{[a-z0-9]+\}", " ", text)
+    text = re.sub(r"\{[a-z0-9_]+\}", " ", text)
     return [m.group(0) for m in NAME.finditer(text)]
 
 
@@ -76,7 +76,7 @@ def main():
     defined = {name for name, _ in defs}
     written = []
     for command, writes, kind in rows:
-        names = [writes] if kind == "sym" else template_names(writes) if kind != "lit" else []
+        names = [writes] if kind in ("sym", "neg") else template_names(writes) if kind != "lit" else []
         if kind == "lit" and NAME.fullmatch(writes):
             names = [writes]
         for name in names:
@@ -91,6 +91,8 @@ def main():
     seen = set()
     commands = []
     for command, writes, kind in rows:
+        if kind == "neg":
+            continue  # not commands; their names are listed below
         names = [writes] if kind == "sym" else template_names(writes)
         alias = names[0] if names else ""
         commands.append((command, alias if alias != command else ""))

@@ -1,6 +1,7 @@
 #include "pilvar/emit/math/latex.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -12,7 +13,7 @@ namespace pilvar::emit::math::latex {
 
 namespace {
 
-enum class Kind : std::uint8_t { Sym, Lit, Skip, Template, TemplateOpt, EnvMatrix, EnvCases, EnvLines };
+enum class Kind : std::uint8_t { Sym, Lit, Skip, Template, TemplateOpt, EnvMatrix, EnvCases, EnvLines, Negated };
 
 struct Row {
   std::string_view name;
@@ -31,10 +32,22 @@ struct Entry {
   const Row* with_option = nullptr;  // the form taking an [optional] argument
 };
 
+// What \not followed by a symbol writes, by the symbol's LaTeX spelling.
+const std::unordered_map<std::string_view, std::string_view>& negations() {
+  static const auto map = [] {
+    std::unordered_map<std::string_view, std::string_view> m;
+    for (const Row& row : kRows)
+      if (row.kind == Kind::Negated) m.emplace(row.name, row.writes);
+    return m;
+  }();
+  return map;
+}
+
 const std::unordered_map<std::string_view, Entry>& table() {
   static const auto map = [] {
     std::unordered_map<std::string_view, Entry> m;
     for (const Row& row : kRows) {
+      if (row.kind == Kind::Negated) continue;
       Entry& entry = m[row.name];
       (row.kind == Kind::TemplateOpt ? entry.with_option : entry.plain) = &row;
     }
@@ -47,6 +60,14 @@ const std::unordered_map<std::string_view, Entry>& table() {
 struct Stop {
   std::string message;
 };
+
+// Joins message pieces (appending keeps g++ 12 from a false overlap report
+// on string concatenation).
+std::string cat(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view piece : pieces) out.append(piece);
+  return out;
+}
 
 // Where a list of atoms ends.
 enum class Mode : std::uint8_t {
@@ -194,7 +215,7 @@ class Parser final {
     }
     if (scripts.empty()) return base;
     if (base.empty()) base = "zws";
-    else if (grouped || base.find(' ') != std::string::npos) base = "lr(" + base + ")";
+    else if (grouped && base.find(' ') != std::string::npos) base = cat({"lr(", base, ")"});
     return base + scripts;
   }
 
@@ -227,8 +248,9 @@ class Parser final {
     if (at_end()) return {};
     const char c = src_[pos_];
     if (c == '{') {
-      last_was_group_ = true;
-      return group();
+      std::string body = group();
+      last_was_group_ = true;  // set after the group, whose atoms reset it
+      return body;
     }
     if (c == '\\') return command();
     if (c == '_' || c == '^' || c == '\'') return {};  // a script without a base
@@ -291,7 +313,7 @@ class Parser final {
       while (!at_end() && (static_cast<unsigned char>(src_[pos_]) & 0xC0) == 0x80) ++pos_;
     }
     std::string name(src_.substr(start, pos_ - start));
-    if (!at_end() && src_[pos_] == '*' && table().contains(name + "*")) {
+    if (!at_end() && src_[pos_] == '*' && table().contains(cat({name, "*"}))) {
       ++pos_;
       name += '*';
     }
@@ -301,15 +323,25 @@ class Parser final {
   std::string command() {
     const std::string name = command_name();
     if (name == "left") return left_right();
-    if (name == "middle") return "mid(" + delimiter() + ")";
+    if (name == "middle") return cat({"mid(", delimiter(), ")"});
     if (name == "begin") return environment();
+    if (name == "not") return negated();
     const auto it = table().find(name);
-    if (it == table().end()) throw Stop{"unknown command \\" + name};
+    if (it == table().end()) throw Stop{cat({"unknown command \\", name})};
     const Entry& entry = it->second;
     skip_space();
     if (entry.with_option && !at_end() && src_[pos_] == '[') return fill(*entry.with_option);
-    if (!entry.plain) throw Stop{"unknown command \\" + name};
+    if (!entry.plain) throw Stop{cat({"unknown command \\", name})};
     return fill(*entry.plain);
+  }
+
+  std::string negated() {
+    skip_space();
+    if (at_end()) throw Stop{"missing argument"};
+    const std::string symbol = src_[pos_] == '\\' ? command_name() : std::string(1, src_[pos_++]);
+    const auto it = negations().find(symbol);
+    if (it == negations().end()) throw Stop{cat({"cannot negate ", symbol})};
+    return std::string(it->second);
   }
 
   // The bracketed optional argument, translated.
@@ -371,24 +403,39 @@ class Parser final {
     const std::string_view tpl = row.writes;
     std::string opt;
     if (row.kind == Kind::TemplateOpt) opt = option();
+    // Placeholders: {1} {2} translated arguments, {t1} {t2} arguments as
+    // string literals, {_1} {_2} arguments read and dropped.
+    char count = '0';
+    for (std::size_t i = 0; i + 2 < tpl.size(); ++i) {
+      if (tpl[i] != '{') continue;
+      const std::size_t close = tpl.find('}', i);
+      if (close == std::string_view::npos) break;
+      const char digit = tpl[close - 1];
+      if (digit >= '1' && digit <= '9' && digit > count) count = digit;
+    }
     std::vector<std::string> args;
-    const bool text = tpl.find("{t1}") != std::string_view::npos;
-    if (text) args.push_back(text_argument());
-    if (tpl.find("{1}") != std::string_view::npos) args.push_back(argument());
-    if (tpl.find("{2}") != std::string_view::npos) args.push_back(argument());
+    for (char n = '1'; n <= count; ++n) {
+      const char text_key[] = {'{', 't', n, '}', '\0'};
+      const char drop_key[] = {'{', '_', n, '}', '\0'};
+      const bool as_text = tpl.find(text_key) != std::string_view::npos || tpl.find(drop_key) != std::string_view::npos;
+      args.push_back(as_text ? text_argument() : argument());
+    }
     std::string out;
     for (std::size_t i = 0; i < tpl.size(); ++i) {
-      if (tpl[i] == '{') {
-        const std::size_t close = tpl.find('}', i);
-        const std::string_view key = tpl.substr(i + 1, close - i - 1);
-        if (key == "o") out += opt;
-        else if (key == "t1") out += args[0];
-        else if (key == "1") out += args[text ? 1 : 0];
-        else if (key == "2") out += args[text ? 2 : 1];
-        i = close;
-      } else {
+      const std::size_t close = tpl[i] == '{' ? tpl.find('}', i) : std::string_view::npos;
+      if (close == std::string_view::npos) {
         out += tpl[i];
+        continue;
       }
+      const std::string_view key = tpl.substr(i + 1, close - i - 1);
+      if (key == "o") {
+        out += opt;
+      } else if (!key.empty() && key.back() >= '1' && key.back() <= '9') {
+        if (key.front() != '_') out += args[static_cast<std::size_t>(key.back() - '1')];
+      } else {
+        out.append(tpl.substr(i, close - i + 1));
+      }
+      i = close;
     }
     return out;
   }
@@ -402,7 +449,7 @@ class Parser final {
       const std::string name = command_name();
       const auto it = table().find(name);
       if (it == table().end() || !it->second.plain || it->second.plain->kind != Kind::Sym)
-        throw Stop{"bad delimiter \\" + name};
+        throw Stop{cat({"bad delimiter \\", name})};
       return std::string(it->second.plain->writes);
     }
     ++pos_;
@@ -429,7 +476,7 @@ class Parser final {
     pos_ += 6;
     join(body, delimiter());
     if (body.empty()) body = "zws";
-    return out + body + ")";
+    return cat({out, body, ")"});
   }
 
   std::string braced_name() {
@@ -448,7 +495,7 @@ class Parser final {
     const auto it = table().find(name);
     const Row* row = it == table().end() ? nullptr : it->second.plain;
     if (!row || (row->kind != Kind::EnvMatrix && row->kind != Kind::EnvCases && row->kind != Kind::EnvLines))
-      throw Stop{"unknown environment " + name};
+      throw Stop{cat({"unknown environment ", name})};
     if (name == "array" || name == "alignat" || name == "alignat*") braced_name();  // column layout
 
     const std::string_view cell_sep = row->kind == Kind::EnvMatrix ? ", " : " & ";
@@ -469,7 +516,7 @@ class Parser final {
         current += cell;
         row_has_content = true;
       }
-      if (at_end()) throw Stop{"\\begin{" + name + "} without \\end"};
+      if (at_end()) throw Stop{cat({"\\begin{", name, "} without \\end"})};
       if (src_[pos_] == '&') {
         ++pos_;
         if (!row_has_content) {
@@ -490,9 +537,9 @@ class Parser final {
         skip_row_space();
         continue;
       }
-      if (!at_command("end")) throw Stop{"\\begin{" + name + "} without \\end"};
+      if (!at_command("end")) throw Stop{cat({"\\begin{", name, "} without \\end"})};
       pos_ += 4;
-      if (braced_name() != name) throw Stop{"\\begin{" + name + "} ended by another environment"};
+      if (braced_name() != name) throw Stop{cat({"\\begin{", name, "} ended by another environment"})};
       break;
     }
     std::string body;

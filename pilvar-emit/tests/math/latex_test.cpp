@@ -56,6 +56,12 @@ TEST(Translator, TranslatesAndPassesTheCheck) {
       {"x % comment\n + 1", "x + 1"},
       {"\\sum\\limits_{i} \\int\\nolimits^1", "sum_(i) integral^(1)"},
       {"\\argmax_x", "argmax_(x)"},
+      {"\\left( x \\right)^2", "lr(paren.left x paren.right)^(2)"},
+      {"{a}^2", "a^(2)"},
+      {"a \\not= b \\not\\in C", "a eq.negated b element.negated C"},
+      {"\\sum_{\\substack{i<j \\\\ k}} x", "sum_(i < j \\ k) x"},
+      {"x \\tag{1} \\label{eq:a}", "x"},
+      {"\\textcolor{red}{x} \\colorbox{blue}{y}", "x \"y\""},
       {"\u03b1\u03b2 e\u0301", "\u03b1 \u03b2 e\u0301"},
       {"\u221a2", "\"\u221a\" 2"},
   };
@@ -76,6 +82,7 @@ TEST(Translator, RefusesWhatItCannotTranslate) {
       {"\\begin{tabular}x\\end{tabular}", "refused: unknown environment tabular"},
       {"\\begin{pmatrix} a", "refused: \\begin{pmatrix} without \\end"},
       {"\\image", "refused: unknown command \\image"},
+      {"\\not\\alpha", "refused: cannot negate alpha"},
   };
   for (const Case& c : cases) EXPECT_EQ(markup_of(c.source), c.reason) << c.source;
   std::string deep(100, '{');
