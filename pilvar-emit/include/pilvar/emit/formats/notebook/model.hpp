@@ -37,6 +37,7 @@ struct Output {
     std::vector<std::string> traceback;
   };
 
+  // The output's kind, with the fields of that kind.
   std::variant<Stream, Data, Error> kind;
 };
 
@@ -60,6 +61,7 @@ struct Cell {
     std::optional<Json> metadata;
   };
 
+  // The cell's kind, with the fields of that kind.
   std::variant<Code, Markdown, Raw> kind;
 };
 
