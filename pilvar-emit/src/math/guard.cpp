@@ -201,7 +201,6 @@ std::optional<std::string> check(const SyntaxNode& node) {
     case SyntaxKind::MathPrimes:
     case SyntaxKind::MathFrac:
     case SyntaxKind::MathRoot:
-      if (node.is_error()) return refuse(node);
       return walk(node.children());
     case SyntaxKind::MathIdent:
     case SyntaxKind::MathFieldAccess:
