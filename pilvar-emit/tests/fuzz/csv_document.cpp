@@ -1,6 +1,6 @@
 // Arbitrary delimited text through the table reader and the CSV document:
 // nothing fails, the table call is always written, and the plain text has
-// one line per header and body row.
+// a line per header and body row at least.
 
 #include <algorithm>
 #include <cstddef>
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool empty = table.width == 0 || (!table.header && table.rows.empty());
   if (body.buf.markup.find(empty ? "#pvr-empty()" : "#pvr-csv(") == std::string_view::npos) std::abort();
   const auto lines = static_cast<std::size_t>(std::count(body.plain.begin(), body.plain.end(), '\n'));
-  if (!empty && lines != table.rows.size() + (table.header ? 1 : 0)) std::abort();
+  // Cells may hold line feeds of their own.
+  if (!empty && lines < table.rows.size() + (table.header ? 1 : 0)) std::abort();
   if (!body.buf.formulas.empty()) std::abort();
   return 0;
 }
