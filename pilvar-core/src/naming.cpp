@@ -48,6 +48,7 @@ constexpr char32_t ascii_upper(char32_t c) { return c >= U'a' && c <= U'z' ? c -
 // CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM or LPT followed by a digit or
 // one of the superscripts ¹ ² ³, ignoring ASCII case.
 bool is_device_name(std::u32string_view base) {
+  if (base.size() < 3 || base.size() > 7) return false;
   std::u32string upper(base);
   std::transform(upper.begin(), upper.end(), upper.begin(), ascii_upper);
   static constexpr std::array<std::u32string_view, 6> kPlain = {U"CON", U"PRN", U"AUX", U"NUL", U"CONIN$",

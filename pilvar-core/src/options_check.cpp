@@ -13,9 +13,9 @@ namespace pilvar::core {
 namespace {
 
 constexpr std::array<std::string_view, 18> kFieldNames = {
-    "page_width",   "page_height", "margin_top",    "margin_right", "margin_bottom", "margin_left",
-    "body_size",    "tab_width",   "watermark",     "header_left",  "header_center", "header_right",
-    "footer_left",  "footer_center", "footer_right", "title",       "author",        "lrc_stanza_gap",
+    "page_width",    "page_height",  "margin_top",   "margin_right",  "margin_bottom", "margin_left",
+    "body_size",     "tab_width",    "watermark",    "header_left",   "header_center", "header_right",
+    "footer_left",   "footer_center", "footer_right", "title",        "author",        "lrc_stanza_gap",
 };
 
 constexpr double kMinSide = 72;
