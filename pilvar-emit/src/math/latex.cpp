@@ -330,7 +330,11 @@ class Parser final {
     if (it == table().end()) throw Stop{cat({"unknown command \\", name})};
     const Entry& entry = it->second;
     skip_space();
-    if (entry.with_option && !at_end() && src_[pos_] == '[') return fill(*entry.with_option);
+    if (entry.with_option && !at_end() && src_[pos_] == '[') {
+      std::string opt = option();
+      // An empty option, as in \sqrt[]{x}, is the plain form.
+      if (!opt.empty() || !entry.plain) return fill(*entry.with_option, std::move(opt));
+    }
     if (!entry.plain) throw Stop{cat({"unknown command \\", name})};
     return fill(*entry.plain);
   }
@@ -386,7 +390,7 @@ class Parser final {
     throw Stop{"unbalanced {"};
   }
 
-  std::string fill(const Row& row) {
+  std::string fill(const Row& row, std::string opt = {}) {
     switch (row.kind) {
       case Kind::Sym:
       case Kind::Lit:
@@ -401,8 +405,6 @@ class Parser final {
     }
     Nest nest(*this);
     const std::string_view tpl = row.writes;
-    std::string opt;
-    if (row.kind == Kind::TemplateOpt) opt = option();
     // Placeholders: {1} {2} translated arguments, {t1} {t2} arguments as
     // string literals, {_1} {_2} arguments read and dropped.
     char count = '0';
@@ -489,6 +491,23 @@ class Parser final {
     return name;
   }
 
+  // Matrix cells become arguments (an empty one a zero-width space); other
+  // cells keep their alignment points.
+  static std::string join_cells(const std::vector<std::string>& cells, bool matrix) {
+    std::string out;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (matrix) {
+        if (i) out += ", ";
+        out += cells[i].empty() ? std::string_view("zws") : std::string_view(cells[i]);
+      } else {
+        if (i) out += out.empty() ? "&" : " &";
+        if (i && !cells[i].empty()) out += ' ';
+        out += cells[i];
+      }
+    }
+    return out;
+  }
+
   std::string environment() {
     Nest nest(*this);
     const std::string name = braced_name();
@@ -498,41 +517,26 @@ class Parser final {
       throw Stop{cat({"unknown environment ", name})};
     if (name == "array" || name == "alignat" || name == "alignat*") braced_name();  // column layout
 
-    const std::string_view cell_sep = row->kind == Kind::EnvMatrix ? ", " : " & ";
-    const std::string_view row_sep = row->kind == Kind::EnvMatrix ? "; " : row->kind == Kind::EnvCases ? ", " : " \\ ";
+    const bool matrix = row->kind == Kind::EnvMatrix;
+    const std::string_view row_sep = matrix ? "; " : row->kind == Kind::EnvCases ? ", " : " \\ ";
     std::vector<std::string> rows;
-    std::string current;
-    bool row_has_content = false;
+    std::vector<std::string> cells;  // of the current row
     for (;;) {
       skip_space();
       if (at_command("hline")) {
         pos_ += 6;
         continue;
       }
-      std::string cell = list(Mode::Cell);
-      if (row->kind == Kind::EnvMatrix && cell.empty()) cell = "zws";
-      if (row_has_content || !cell.empty() || (!at_end() && src_[pos_] == '&')) {
-        if (row_has_content) current += cell_sep;
-        current += cell;
-        row_has_content = true;
-      }
+      cells.push_back(list(Mode::Cell));
       if (at_end()) throw Stop{cat({"\\begin{", name, "} without \\end"})};
       if (src_[pos_] == '&') {
         ++pos_;
-        if (!row_has_content) {
-          current += cell;
-          row_has_content = true;
-        }
         continue;
       }
-      const bool more = src_.substr(pos_, 2) == "\\\\";
-      // Empty cells at either end of a row leave stray separators.
-      while (!current.empty() && current.front() == ' ') current.erase(0, 1);
-      while (!current.empty() && current.back() == ' ') current.pop_back();
-      if (row_has_content && !(current == "zws" && !more)) rows.push_back(std::move(current));
-      current.clear();
-      row_has_content = false;
-      if (more) {
+      // A row of one empty cell is what a closing \\ leaves behind.
+      if (cells.size() > 1 || !cells.front().empty()) rows.push_back(join_cells(cells, matrix));
+      cells.clear();
+      if (src_.substr(pos_, 2) == "\\\\") {
         pos_ += 2;
         skip_row_space();
         continue;
