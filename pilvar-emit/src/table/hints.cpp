@@ -56,17 +56,17 @@ bool usable(std::string_view piece) {
 }
 
 void add(std::vector<hints::Hint>& list, std::string_view piece, hints::Style style) {
-  hints::Hint hint{std::string(piece), style};
-  const std::uint64_t w = width(hint);
+  const std::uint64_t w = char_count(piece) * factor(style);
   // Widest first, then by word; the list stays sorted, so one insertion
-  // point and one neighbour check replace a sort.
+  // point and one neighbour check replace a sort, and a piece that would
+  // fall off the end is never copied.
   const auto at = std::find_if(list.begin(), list.end(), [&](const hints::Hint& other) {
     const std::uint64_t ow = width(other);
-    return ow != w ? ow < w : other.word > hint.word;
+    return ow != w ? ow < w : std::string_view(other.word) > piece;
   });
-  if (at != list.begin() && *(at - 1) == hint) return;
   if (static_cast<std::size_t>(at - list.begin()) >= kPerColumn) return;
-  list.insert(at, std::move(hint));
+  if (at != list.begin() && (at - 1)->style == style && (at - 1)->word == piece) return;
+  list.insert(at, hints::Hint{std::string(piece), style});
   if (list.size() > kPerColumn) list.pop_back();
 }
 
