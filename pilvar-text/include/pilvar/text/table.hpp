@@ -30,7 +30,10 @@ struct Table {
   bool quotes_ignored = false;
 };
 
-// Never fails. `extension` is without the dot and may be empty.
+// Never fails on content. `extension` is without the dot and may be empty.
+// Throws std::bad_alloc, as an allocation that cannot be met, when padding
+// the short records would add more than 2^24 cells and more than four
+// times the cells read (one huge record above many short ones).
 Table parse_table(std::string_view text, std::string_view extension, core::CsvDelimiter delimiter,
                   core::TableHeader header);
 
