@@ -1,8 +1,14 @@
+// The translator reads LaTeX math with a small recursive-descent parser and
+// writes Selvo math from the command table. Atoms are written apart, one
+// space between two, so that letters never run together into an identifier
+// and no two characters form a shorthand; scripts attach without a space.
+// Characters that mean something in Selvo math (commas and semicolons
+// inside calls, slashes, quotes, hashes, brackets) are written escaped.
+
 #include "pilvar/emit/math/latex.hpp"
 
-#include <algorithm>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
