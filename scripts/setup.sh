@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   libfmt-dev libicu-dev libuchardet-dev nlohmann-json3-dev libre2-dev libtbb-dev
+  libzip-dev
 )
 
 missing=()
