@@ -9,7 +9,8 @@
 #include "pilvar/core/code_langs.hpp"
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/options.hpp"
-#include "pilvar/emit/formats/xml_pretty.hpp"
+#include "pilvar/emit/formats/xml/pretty.hpp"
+#include "pilvar/emit/formats/xml/xml_check.hpp"
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 #include "pilvar/text/json_stream.hpp"
@@ -59,11 +60,12 @@ Pretty pretty(std::string_view name, std::string_view extension, std::string_vie
               const core::ConvertOptions& options, const XmlCheck* xml) {
   Pretty result;
   if (core::code_langs::is_xml(extension)) {
-    if (xml != nullptr) {
-      if (const std::optional<XmlIssue> issue = xml->check(text)) {
-        result.warning = core::Warning(core::Warning::XmlNotWellFormed{std::string(name), issue->line, issue->problem});
-        return result;
-      }
+    static const formats::xml::ParsedXmlCheck parsed;
+    if (xml == nullptr) xml = &parsed;
+    // Re-indenting is meant for well-formed text only.
+    if (const std::optional<XmlIssue> issue = xml->check(text)) {
+      result.warning = core::Warning(core::Warning::XmlNotWellFormed{std::string(name), issue->line, issue->problem});
+      return result;
     }
     if (wants_reindent(options.pretty_xml, text)) result.text = formats::xml::pretty::reindent(text);
     return result;

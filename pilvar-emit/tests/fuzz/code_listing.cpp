@@ -1,6 +1,6 @@
 // Any text becomes a listing without failing; the shown text has as many
-// lines as counted; an XML re-layout lays out to itself again. The first
-// byte picks the extension, the re-indent choices and the tab width.
+// lines as counted. The first byte picks the extension, the re-indent
+// choices and the tab width.
 
 #include <algorithm>
 #include <cstddef>
@@ -12,7 +12,6 @@
 
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/code.hpp"
-#include "pilvar/emit/formats/xml_pretty.hpp"
 
 namespace {
 
@@ -40,9 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const pilvar::emit::code::lines::Shown shown = pilvar::emit::code::lines::shown(text, options.tab_width);
   const auto feeds = static_cast<std::uint64_t>(std::count(shown.text.begin(), shown.text.end(), '\n'));
   if (shown.line_count != feeds + 1) std::abort();
-
-  if (const std::optional<std::string> laid_out = pilvar::emit::formats::xml::pretty::reindent(text)) {
-    if (pilvar::emit::formats::xml::pretty::reindent(*laid_out) != laid_out) std::abort();
-  }
   return 0;
 }

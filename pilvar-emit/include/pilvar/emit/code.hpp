@@ -31,9 +31,8 @@ struct XmlIssue {
   core::XmlProblem problem = core::XmlProblem::Other;
 };
 
-// The XML reader's check, which the data documents own; listings only ask
-// it. Without one, XML counts as well-formed and re-indenting alone decides
-// whether the text can be laid out again.
+// The well-formedness check of XML listings. Without one, the XML reader's
+// own check (formats::xml::ParsedXmlCheck) is asked; tests hand in a fake.
 class XmlCheck {
  public:
   virtual ~XmlCheck() = default;

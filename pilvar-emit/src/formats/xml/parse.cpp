@@ -1,0 +1,817 @@
+#include "pilvar/emit/formats/xml/parse.hpp"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "pilvar/emit/formats/xml/entities.hpp"
+#include "pilvar/emit/formats/xml/lexer.hpp"
+#include "pilvar/emit/formats/xml/prescan.hpp"
+#include "selvo/utils/hash.hpp"
+
+namespace pilvar::emit::formats::xml::parse {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+constexpr std::string_view xml_ns = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view xmlns_ns = "http://www.w3.org/2000/xmlns/";
+// Entity references nested inside each other; the entity check bounds the
+// chains far below this, which only guards the recursion.
+constexpr std::size_t max_entity_nesting = 128;
+
+struct Failure {
+  ProblemKind problem;
+  std::size_t offset;
+};
+
+bool is_char(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool is_name_start(char32_t c) {
+  return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool is_name_char(char32_t c) {
+  return is_name_start(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// Decodes one UTF-8 character at `at`; its length in `size`, 0 when the
+// bytes are not valid UTF-8 (overlong forms and surrogates included).
+char32_t decode(std::string_view s, std::size_t at, std::size_t& size) {
+  const auto b0 = static_cast<unsigned char>(s[at]);
+  size = 0;
+  if (b0 < 0x80) {
+    size = 1;
+    return b0;
+  }
+  std::size_t n = 0;
+  char32_t c = 0;
+  char32_t min = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    n = 2, c = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    n = 3, c = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    n = 4, c = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + n > s.size()) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(s[at + i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  size = n;
+  return c;
+}
+
+void encode(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::optional<char32_t> predefined(std::string_view name) {
+  if (name == "lt") return U'<';
+  if (name == "gt") return U'>';
+  if (name == "amp") return U'&';
+  if (name == "apos") return U'\'';
+  if (name == "quot") return U'"';
+  return std::nullopt;
+}
+
+}  // namespace
+
+// One piece of input being read: the text itself, or the replacement text
+// of an entity reference found in it.
+struct Frame {
+  std::string_view buf;
+  std::size_t pos = 0;
+  std::size_t origin = 0;  // where errors inside it are reported
+  std::string_view entity;  // empty for the text itself
+  std::size_t open_at_entry = 0;
+};
+
+struct OpenElement {
+  NodeId node;
+  std::string_view qname;
+  std::uint32_t scope_size;  // namespace bindings in force before it
+  std::size_t frame;         // the input level its start tag was read in
+};
+
+class Parser final {
+ public:
+  explicit Parser(std::string_view text) : text_(text) { doc_.text_ = text; }
+
+  selvo::utils::Expected<Document, DataProblem> run() {
+    if (const auto failure = read()) return selvo::utils::unexpected(problem_of(*failure));
+    if (deepest_offset_) return selvo::utils::unexpected(DataProblem{line_at(text_, *deepest_offset_), ProblemKind::TooDeep});
+    return std::move(doc_);
+  }
+
+ private:
+  using Result = std::optional<Failure>;
+
+  DataProblem problem_of(const Failure& failure) const {
+    switch (failure.problem) {
+      case ProblemKind::UnexpectedEnd: {
+        std::string_view body = text_;
+        if (body.ends_with('\n')) body.remove_suffix(1);
+        return DataProblem{line_at(text_, body.size()), failure.problem};
+      }
+      case ProblemKind::NoRoot:
+        return DataProblem{1, failure.problem};
+      default:
+        return DataProblem{line_at(text_, failure.offset), failure.problem};
+    }
+  }
+
+  Frame& frame() { return frames_.back(); }
+  std::size_t here() { return frames_.size() == 1 ? frame().pos : frame().origin; }
+  Failure fail(ProblemKind problem) { return Failure{problem, here()}; }
+  // Where something at `pos` of the current input sits in the text: itself,
+  // or the reference that brought the entity in.
+  std::size_t origin_of(std::size_t pos) { return frames_.size() == 1 ? pos : frame().origin; }
+  Failure fail_at(ProblemKind problem, std::size_t pos) {
+    return Failure{problem, frames_.size() == 1 ? pos : frame().origin};
+  }
+  // Running out of input inside a construct: the text's end for the text
+  // itself; inside an entity, the construct was cut by the entity's end.
+  Failure cut() { return frames_.size() == 1 ? fail(ProblemKind::UnexpectedEnd) : fail(ProblemKind::MismatchedTag); }
+
+  std::string_view keep(std::string value) { return doc_.owned_.emplace_back(std::move(value)); }
+
+  NodeId add_node(NodeKind kind, std::size_t start, std::size_t end) {
+    const NodeId parent = open_.empty() ? 0 : open_.back().node;
+    const auto id = static_cast<NodeId>(doc_.nodes_.size());
+    Node node;
+    node.kind = kind;
+    node.parent = parent;
+    node.start = start;
+    node.end = end;
+    Node& p = doc_.nodes_[parent];
+    if (p.last_child == no_node) {
+      p.first_child = id;
+    } else {
+      doc_.nodes_[p.last_child].next_sibling = id;
+    }
+    p.last_child = id;
+    doc_.nodes_.push_back(node);
+    return id;
+  }
+
+  // Checks that every character of `s` is allowed in XML; the offset of the
+  // first one that is not, relative to `s`.
+  static std::optional<std::size_t> bad_char(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      if (b >= 0x20 && b < 0x80) {
+        ++i;
+        continue;
+      }
+      std::size_t size = 0;
+      const char32_t c = decode(s, i, size);
+      if (size == 0 || !is_char(c)) return i;
+      i += size;
+    }
+    return std::nullopt;
+  }
+
+  // Reads a name at the frame's position; empty when none starts there.
+  std::string_view read_name() {
+    Frame& f = frame();
+    const std::size_t start = f.pos;
+    std::size_t i = f.pos;
+    while (i < f.buf.size()) {
+      std::size_t size = 0;
+      const char32_t c = decode(f.buf, i, size);
+      if (size == 0) break;
+      if (i == start ? !is_name_start(c) : !is_name_char(c)) break;
+      i += size;
+    }
+    f.pos = i;
+    return f.buf.substr(start, i - start);
+  }
+
+  static bool is_qname(std::string_view name) {
+    const std::size_t colon = name.find(':');
+    if (colon == npos) return true;
+    return colon != 0 && colon + 1 != name.size() && name.find(':', colon + 1) == npos;
+  }
+
+  bool skip_space() {
+    Frame& f = frame();
+    const std::size_t start = f.pos;
+    while (f.pos < f.buf.size() && lexer::is_xml_space(f.buf[f.pos])) ++f.pos;
+    return f.pos != start;
+  }
+
+  bool at_end() { return frame().pos >= frame().buf.size(); }
+  bool looking_at(std::string_view s) { return frame().buf.compare(frame().pos, s.size(), s) == 0; }
+
+  // ---- text ----------------------------------------------------------
+
+  void append_text(std::string_view raw, std::size_t start, bool borrowed) {
+    if (raw.empty()) return;
+    if (!text_open_) {
+      text_open_ = true;
+      text_start_ = start;
+      text_view_ = borrowed ? raw : std::string_view();
+      text_buf_.clear();
+      if (!borrowed) text_buf_.assign(raw);
+      return;
+    }
+    if (!text_view_.empty() || text_buf_.empty()) {
+      text_buf_.assign(text_view_);
+      text_view_ = {};
+    }
+    text_buf_.append(raw);
+  }
+
+  void flush_text() {
+    if (!text_open_) return;
+    text_open_ = false;
+    const std::string_view value = text_view_.empty() ? keep(std::move(text_buf_)) : text_view_;
+    text_buf_ = std::string();
+    text_view_ = {};
+    if (value.empty()) return;
+    const NodeId id = add_node(NodeKind::Text, text_start_, here());
+    doc_.nodes_[id].value = value;
+  }
+
+  // Character data up to the next "<" or "&", line ends normalised.
+  Result char_data() {
+    Frame& f = frame();
+    const std::size_t start = f.pos;
+    std::size_t end = f.buf.find_first_of("<&", start);
+    if (end == npos) end = f.buf.size();
+    const std::string_view raw = f.buf.substr(start, end - start);
+    if (const auto bad = bad_char(raw)) return fail_at(ProblemKind::BadCharacter, start + *bad);
+    if (const std::size_t cdata_end = raw.find("]]>"); cdata_end != npos) {
+      return fail_at(ProblemKind::BadCharacter, start + cdata_end);
+    }
+    if (open_.empty()) {
+      f.pos = end;
+      for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (!lexer::is_xml_space(raw[i])) return fail_at(ProblemKind::Other, start + i);
+      }
+      return std::nullopt;
+    }
+    f.pos = end;
+    append_normalised(raw, origin_of(start), frames_.size() == 1);
+    return std::nullopt;
+  }
+
+  void append_normalised(std::string_view raw, std::size_t start, bool from_text) {
+    if (raw.find('\r') == npos) {
+      append_text(raw, start, from_text);
+      return;
+    }
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '\r') {
+        out.push_back('\n');
+        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      } else {
+        out.push_back(raw[i]);
+      }
+    }
+    append_text(out, start, false);
+  }
+
+  // ---- references ----------------------------------------------------
+
+  // A character reference after "&#", its character appended to `out`.
+  Result char_ref(std::string& out) {
+    Frame& f = frame();
+    const std::size_t start = f.pos;
+    f.pos += 2;
+    const bool hex = f.pos < f.buf.size() && f.buf[f.pos] == 'x';
+    if (hex) ++f.pos;
+    char32_t c = 0;
+    std::size_t digits = 0;
+    while (f.pos < f.buf.size() && f.buf[f.pos] != ';') {
+      const char d = f.buf[f.pos];
+      int v = -1;
+      if (d >= '0' && d <= '9') v = d - '0';
+      if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+      if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+      if (v < 0) return fail_at(ProblemKind::UnknownEntity, start);
+      c = c * (hex ? 16 : 10) + static_cast<char32_t>(v);
+      if (c > 0x10FFFF) c = 0x110000;
+      ++digits;
+      ++f.pos;
+    }
+    if (f.pos >= f.buf.size()) return cut();
+    if (digits == 0) return fail_at(ProblemKind::UnknownEntity, start);
+    if (!is_char(c)) return fail_at(ProblemKind::BadCharacter, start);
+    ++f.pos;
+    encode(c, out);
+    return std::nullopt;
+  }
+
+  // The name of an entity reference after "&", through ";".
+  std::optional<std::string_view> entity_name(Failure& failure) {
+    Frame& f = frame();
+    const std::size_t start = f.pos;
+    ++f.pos;
+    const std::string_view name = read_name();
+    if (name.empty() || at_end() || f.buf[f.pos] != ';') {
+      failure = at_end() && !name.empty() ? cut() : fail_at(ProblemKind::UnknownEntity, start);
+      return std::nullopt;
+    }
+    ++f.pos;
+    return name;
+  }
+
+  Result push_entity(std::string_view name, std::size_t ref_start) {
+    for (const Frame& open : frames_) {
+      if (open.entity == name) return fail_at(ProblemKind::EntitiesTooLarge, ref_start);
+    }
+    if (frames_.size() > max_entity_nesting) return fail_at(ProblemKind::EntitiesTooLarge, ref_start);
+    const auto found = entities_.find(name);
+    const std::size_t origin = frames_.size() == 1 ? ref_start : frame().origin;
+    frames_.push_back(Frame{found->second, 0, origin, found->first, open_.size()});
+    return std::nullopt;
+  }
+
+  Result reference() {
+    Frame& f = frame();
+    const std::size_t start = f.pos;
+    if (open_.empty()) return fail_at(ProblemKind::Other, start);
+    if (looking_at("&#")) {
+      std::string out;
+      if (auto failure = char_ref(out)) return failure;
+      append_text(out, origin_of(start), false);
+      return std::nullopt;
+    }
+    Failure failure{};
+    const std::optional<std::string_view> name = entity_name(failure);
+    if (!name) return failure;
+    if (const auto c = predefined(*name)) {
+      std::string out;
+      encode(*c, out);
+      append_text(out, origin_of(start), false);
+      return std::nullopt;
+    }
+    if (!entities_.contains(*name)) return fail_at(ProblemKind::UnknownEntity, start);
+    return push_entity(*name, start);
+  }
+
+  // ---- attributes ----------------------------------------------------
+
+  // An attribute value after its opening quote, through the closing quote,
+  // references resolved and white space normalised into `out`.
+  Result attribute_value(char quote, std::string& out, std::size_t depth) {
+    for (;;) {
+      Frame& f = frame();
+      if (f.pos >= f.buf.size()) {
+        if (depth == 0) return cut();
+        return std::nullopt;
+      }
+      const char c = f.buf[f.pos];
+      if (depth == 0 && c == quote) {
+        ++f.pos;
+        return std::nullopt;
+      }
+      if (c == '<') return fail(ProblemKind::BadAttribute);
+      if (c == '&') {
+        const std::size_t start = f.pos;
+        if (looking_at("&#")) {
+          if (auto failure = char_ref(out)) return failure;
+          continue;
+        }
+        Failure failure{};
+        const std::optional<std::string_view> name = entity_name(failure);
+        if (!name) return failure;
+        if (const auto p = predefined(*name)) {
+          encode(*p, out);
+          continue;
+        }
+        if (!entities_.contains(*name)) return fail_at(ProblemKind::UnknownEntity, start);
+        if (auto failure2 = push_entity(*name, start)) return failure2;
+        auto inner = attribute_value(quote, out, depth + 1);
+        frames_.pop_back();
+        if (inner) return inner;
+        continue;
+      }
+      std::size_t size = 0;
+      const char32_t ch = decode(f.buf, f.pos, size);
+      if (size == 0 || !is_char(ch)) return fail(ProblemKind::BadCharacter);
+      if (ch == '\r') {
+        out.push_back(' ');
+        f.pos += f.buf.compare(f.pos, 2, "\r\n") == 0 ? 2 : 1;
+        continue;
+      }
+      if (ch == '\t' || ch == '\n') {
+        out.push_back(' ');
+      } else {
+        out.append(f.buf.substr(f.pos, size));
+      }
+      f.pos += size;
+    }
+  }
+
+  struct RawAttribute {
+    std::string_view qname;
+    std::string_view value;
+  };
+
+  // ---- tags ----------------------------------------------------------
+
+  Result start_tag() {
+    Frame& f = frame();
+    const std::size_t start = f.pos;
+    if (open_.empty() && root_done_) return fail_at(ProblemKind::Other, start);
+    ++f.pos;
+    const std::string_view qname = read_name();
+    if (qname.empty()) return at_end() ? cut() : fail(ProblemKind::BadCharacter);
+    if (!is_qname(qname)) return fail_at(ProblemKind::BadCharacter, start);
+    std::vector<RawAttribute> raw;
+    bool empty = false;
+    for (;;) {
+      const bool spaced = skip_space();
+      if (at_end()) return cut();
+      if (looking_at("/>")) {
+        frame().pos += 2;
+        empty = true;
+        break;
+      }
+      if (looking_at(">")) {
+        ++frame().pos;
+        break;
+      }
+      if (!spaced) return fail(ProblemKind::BadCharacter);
+      const std::size_t name_at = frame().pos;
+      const std::string_view name = read_name();
+      if (name.empty()) return at_end() ? cut() : fail(ProblemKind::BadCharacter);
+      if (!is_qname(name)) return fail_at(ProblemKind::BadCharacter, name_at);
+      skip_space();
+      if (at_end()) return cut();
+      if (frame().buf[frame().pos] != '=') return fail(ProblemKind::BadAttribute);
+      ++frame().pos;
+      skip_space();
+      if (at_end()) return cut();
+      const char quote = frame().buf[frame().pos];
+      if (quote != '"' && quote != '\'') return fail(ProblemKind::BadAttribute);
+      ++frame().pos;
+      const std::size_t value_at = frame().pos;
+      std::string value;
+      const std::size_t level = frames_.size();
+      if (auto failure = attribute_value(quote, value, 0)) return failure;
+      (void)level;
+      for (const RawAttribute& other : raw) {
+        if (other.qname == name) return fail_at(ProblemKind::BadAttribute, name_at);
+      }
+      const std::string_view inner = frame().buf.substr(value_at, frame().pos - 1 - value_at);
+      raw.push_back(RawAttribute{name, inner == value && frames_.size() == 1 ? inner : keep(std::move(value))});
+    }
+    flush_text();
+    return open_element(qname, raw, origin_of(start), empty);
+  }
+
+  std::optional<std::string_view> lookup(std::string_view prefix) const {
+    if (prefix == "xml") return xml_ns;
+    for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
+      if (it->prefix == prefix) {
+        return it->uri;
+      }
+    }
+    if (prefix.empty()) return std::string_view();
+    return std::nullopt;
+  }
+
+  Result open_element(std::string_view qname, const std::vector<RawAttribute>& raw, std::size_t start, bool empty) {
+    const auto scope_size = static_cast<std::uint32_t>(scope_.size());
+    const auto ns_begin = static_cast<std::uint32_t>(doc_.namespaces_.size());
+    const std::size_t at = start;
+    for (const RawAttribute& a : raw) {
+      std::optional<std::string_view> prefix;
+      if (a.qname == "xmlns") prefix = std::string_view();
+      if (a.qname.starts_with("xmlns:")) prefix = a.qname.substr(6);
+      if (!prefix) continue;
+      if (*prefix == "xmlns" || a.value == xmlns_ns) return fail_at(ProblemKind::Other, at);
+      if ((*prefix == "xml") != (a.value == xml_ns)) return fail_at(ProblemKind::Other, at);
+      if (!prefix->empty() && a.value.empty()) return fail_at(ProblemKind::Other, at);
+      for (std::uint32_t i = ns_begin; i < doc_.namespaces_.size(); ++i) {
+        if (doc_.namespaces_[i].prefix == *prefix) return fail_at(ProblemKind::Other, at);
+      }
+      doc_.namespaces_.push_back(NamespaceDecl{*prefix, a.value});
+      scope_.push_back(NamespaceDecl{*prefix, a.value});
+    }
+    const auto ns_end = static_cast<std::uint32_t>(doc_.namespaces_.size());
+
+    auto split = [](std::string_view q) {
+      const std::size_t colon = q.find(':');
+      return colon == npos ? std::pair{std::string_view(), q} : std::pair{q.substr(0, colon), q.substr(colon + 1)};
+    };
+    const auto [prefix, local] = split(qname);
+    if (prefix == "xmlns") return fail_at(ProblemKind::BadCharacter, at);
+    const std::optional<std::string_view> ns = lookup(prefix);
+    if (!ns) return fail_at(ProblemKind::Other, at);
+
+    const NodeId id = add_node(NodeKind::Element, start, start);
+    const auto attributes_begin = static_cast<std::uint32_t>(doc_.attributes_.size());
+    for (const RawAttribute& a : raw) {
+      if (a.qname == "xmlns" || a.qname.starts_with("xmlns:")) continue;
+      const auto [p, l] = split(a.qname);
+      std::string_view a_ns;
+      if (!p.empty()) {
+        const std::optional<std::string_view> bound = lookup(p);
+        if (!bound) return fail_at(ProblemKind::Other, at);
+        a_ns = *bound;
+      }
+      for (std::uint32_t i = attributes_begin; i < doc_.attributes_.size(); ++i) {
+        const ExpandedName& other = doc_.attributes_[i].name;
+        if (other.local == l && other.ns == a_ns) return fail_at(ProblemKind::BadAttribute, at);
+      }
+      doc_.attributes_.push_back(Attribute{ExpandedName{a_ns, l, p}, a.value});
+    }
+    Node& node = doc_.nodes_[id];
+    node.name = ExpandedName{*ns, local, prefix};
+    node.attributes_begin = attributes_begin;
+    node.attributes_end = static_cast<std::uint32_t>(doc_.attributes_.size());
+    node.namespaces_begin = ns_begin;
+    node.namespaces_end = ns_end;
+    node.end = here();
+
+    const std::size_t depth = open_.size() + 1;
+    if (depth > max_depth && !deepest_offset_) deepest_offset_ = start_of(id);
+    open_.push_back(OpenElement{id, qname, scope_size, frames_.size()});
+    if (empty) return close_element();
+    return std::nullopt;
+  }
+
+  std::size_t start_of(NodeId id) const { return doc_.nodes_[id].start; }
+
+  Result close_element() {
+    const OpenElement open = open_.back();
+    open_.pop_back();
+    scope_.resize(open.scope_size);
+    doc_.nodes_[open.node].end = here();
+    if (open_.empty()) root_done_ = true;
+    return std::nullopt;
+  }
+
+  Result end_tag() {
+    Frame& f = frame();
+    const std::size_t start = f.pos;
+    f.pos += 2;
+    const std::string_view name = read_name();
+    if (name.empty()) return at_end() ? cut() : fail(ProblemKind::BadCharacter);
+    skip_space();
+    if (at_end()) return cut();
+    if (frame().buf[frame().pos] != '>') return fail(ProblemKind::BadCharacter);
+    ++frame().pos;
+    if (open_.empty() || open_.back().frame != frames_.size() || open_.back().qname != name) {
+      return fail_at(ProblemKind::MismatchedTag, start);
+    }
+    flush_text();
+    return close_element();
+  }
+
+  // ---- other markup --------------------------------------------------
+
+  Result comment() {
+    Frame& f = frame();
+    const std::size_t start = f.pos;
+    const std::size_t end = f.buf.find("--", start + 4);
+    if (end == npos) {
+      f.pos = f.buf.size();
+      return cut();
+    }
+    if (f.buf.compare(end, 3, "-->") != 0) return fail_at(ProblemKind::BadCharacter, end);
+    const std::string_view body = f.buf.substr(start + 4, end - start - 4);
+    if (const auto bad = bad_char(body)) return fail_at(ProblemKind::BadCharacter, start + 4 + *bad);
+    f.pos = end + 3;
+    flush_text();
+    const NodeId id = add_node(NodeKind::Comment, origin_of(start), origin_of(f.pos));
+    doc_.nodes_[id].value = frames_.size() == 1 ? body : keep(std::string(body));
+    return std::nullopt;
+  }
+
+  Result cdata() {
+    Frame& f = frame();
+    const std::size_t start = f.pos;
+    if (open_.empty()) return fail_at(ProblemKind::Other, start);
+    const std::size_t end = f.buf.find("]]>", start + 9);
+    if (end == npos) {
+      f.pos = f.buf.size();
+      return cut();
+    }
+    const std::string_view body = f.buf.substr(start + 9, end - start - 9);
+    if (const auto bad = bad_char(body)) return fail_at(ProblemKind::BadCharacter, start + 9 + *bad);
+    f.pos = end + 3;
+    append_normalised(body, origin_of(start), frames_.size() == 1);
+    return std::nullopt;
+  }
+
+  Result pi() {
+    Frame& f = frame();
+    const std::size_t start = f.pos;
+    f.pos += 2;
+    const std::string_view target = read_name();
+    if (target.empty()) return at_end() ? cut() : fail(ProblemKind::BadCharacter);
+    const bool declaration = target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' &&
+                             (target[2] | 0x20) == 'l';
+    if (declaration && (target != "xml" || start != prolog_start_ || frames_.size() != 1)) {
+      return fail_at(ProblemKind::Other, start);
+    }
+    const bool spaced = skip_space();
+    const std::size_t data_start = frame().pos;
+    const std::size_t end = frame().buf.find("?>", data_start);
+    if (end == npos) {
+      frame().pos = frame().buf.size();
+      return cut();
+    }
+    if (!spaced && end != data_start) return fail(ProblemKind::BadCharacter);
+    const std::string_view data = frame().buf.substr(data_start, end - data_start);
+    if (const auto bad = bad_char(data)) return fail_at(ProblemKind::BadCharacter, data_start + *bad);
+    frame().pos = end + 2;
+    if (declaration) return std::nullopt;
+    flush_text();
+    const NodeId id = add_node(NodeKind::Pi, origin_of(start), origin_of(frame().pos));
+    const bool borrowed = frames_.size() == 1;
+    doc_.nodes_[id].name = ExpandedName{{}, borrowed ? target : keep(std::string(target)), {}};
+    doc_.nodes_[id].value = borrowed ? data : keep(std::string(data));
+    return std::nullopt;
+  }
+
+  // The document type declaration: its internal entities become the
+  // replacement texts (character references resolved); the rest is read
+  // only as far as its end.
+  Result doctype() {
+    const std::size_t start = frame().pos;
+    if (frames_.size() != 1 || seen_doctype_ || root_done_ || !open_.empty()) return fail_at(ProblemKind::Other, start);
+    seen_doctype_ = true;
+    const std::optional<entities::Doctype> found = entities::doctype(text_);
+    if (!found || found->start != start) {
+      const std::size_t length = lexer::Tokens(text_.substr(start)).next()->end;
+      frame().pos = start + length;
+      const bool cut_off = start + length == text_.size() && !text_.ends_with('>');
+      return cut_off ? cut() : fail_at(ProblemKind::Other, start);
+    }
+    for (const entities::Entity& entity : found->entities) {
+      if (entities_.contains(entity.name)) continue;
+      // Character references are replaced when the entity is declared;
+      // entity references stay for expansion where the entity is used.
+      std::string value;
+      frames_.push_back(Frame{entity.value, 0, start, {}, 0});
+      Result failure;
+      while (!failure && !at_end()) {
+        const std::string_view raw = frame().buf;
+        const std::size_t i = frame().pos;
+        if (raw[i] == '%') {
+          failure = fail(ProblemKind::Other);
+        } else if (raw.compare(i, 2, "&#") == 0) {
+          failure = char_ref(value);
+        } else {
+          value.push_back(raw[i]);
+          ++frame().pos;
+        }
+      }
+      frames_.pop_back();
+      if (failure) return Failure{failure->problem, start};
+      if (bad_char(value)) return fail_at(ProblemKind::BadCharacter, start);
+      const std::string_view name = keep(entity.name);
+      entities_.emplace(name, keep(std::move(value)));
+    }
+    frame().pos = found->end;
+    return std::nullopt;
+  }
+
+  // ---- driver --------------------------------------------------------
+
+  Result read() {
+    doc_.nodes_.push_back(Node{});
+    frames_.push_back(Frame{text_, 0, 0, {}, 0});
+    if (text_.starts_with("\xEF\xBB\xBF")) frame().pos = 3;
+    prolog_start_ = frame().pos;
+    for (;;) {
+      Frame& f = frame();
+      if (f.pos >= f.buf.size()) {
+        if (frames_.size() == 1) break;
+        if (open_.size() != f.open_at_entry) return fail(ProblemKind::MismatchedTag);
+        frames_.pop_back();
+        continue;
+      }
+      Result failure;
+      if (f.buf[f.pos] == '&') {
+        failure = reference();
+      } else if (f.buf[f.pos] != '<') {
+        failure = char_data();
+      } else if (looking_at("<!--")) {
+        failure = comment();
+      } else if (looking_at("<![CDATA[")) {
+        failure = cdata();
+      } else if (looking_at("<?")) {
+        failure = pi();
+      } else if (looking_at("<!DOCTYPE")) {
+        failure = doctype();
+      } else if (looking_at("<!")) {
+        failure = fail(ProblemKind::Other);
+      } else if (looking_at("</")) {
+        failure = end_tag();
+      } else {
+        failure = start_tag();
+      }
+      if (failure) return failure;
+    }
+    if (!open_.empty()) return fail(ProblemKind::UnexpectedEnd);
+    if (!root_done_) return Failure{ProblemKind::NoRoot, 0};
+    return std::nullopt;
+  }
+
+  std::string_view text_;
+  Document doc_;
+  std::vector<Frame> frames_;
+  std::vector<OpenElement> open_;
+  std::vector<NamespaceDecl> scope_;
+  std::unordered_map<std::string_view, std::string_view> entities_;
+  bool root_done_ = false;
+  bool seen_doctype_ = false;
+  std::size_t prolog_start_ = 0;
+  std::optional<std::size_t> deepest_offset_;
+
+  bool text_open_ = false;
+  std::size_t text_start_ = 0;
+  std::string_view text_view_;
+  std::string text_buf_;
+};
+
+NodeId Document::document_element() const {
+  for (NodeId id = nodes_.at(0).first_child; id != no_node; id = nodes_[id].next_sibling) {
+    if (nodes_[id].kind == NodeKind::Element) return id;
+  }
+  return no_node;
+}
+
+std::span<const Attribute> Document::attributes(const Node& element) const {
+  return std::span<const Attribute>(attributes_).subspan(element.attributes_begin,
+                                                         element.attributes_end - element.attributes_begin);
+}
+
+std::span<const NamespaceDecl> Document::namespaces(const Node& element) const {
+  return std::span<const NamespaceDecl>(namespaces_).subspan(element.namespaces_begin,
+                                                             element.namespaces_end - element.namespaces_begin);
+}
+
+std::vector<NodeId> Document::children(NodeId id) const {
+  std::vector<NodeId> result;
+  for (NodeId child = nodes_.at(id).first_child; child != no_node; child = nodes_[child].next_sibling) {
+    result.push_back(child);
+  }
+  return result;
+}
+
+selvo::utils::Expected<Document, DataProblem> parse(std::string_view text) {
+  if (const auto problem = prescan::check(text)) return selvo::utils::unexpected(DataProblem{line_at(text, problem->offset), problem->problem});
+  if (const auto problem = entities::check(text)) return selvo::utils::unexpected(DataProblem{line_at(text, problem->offset), problem->problem});
+  return Parser(text).run();
+}
+
+std::optional<DataProblem> check(std::string_view text) {
+  struct Memo {
+    bool filled = false;
+    std::size_t length = 0;
+    std::uint64_t hash = 0;
+    std::optional<DataProblem> result;
+  };
+  thread_local Memo memo;
+  selvo::utils::StableHasher hasher;
+  hasher.write(text.data(), text.size());
+  const unsigned char end = 0xFF;
+  hasher.write(&end, 1);
+  const std::uint64_t hash = hasher.finish();
+  if (memo.filled && memo.length == text.size() && memo.hash == hash) return memo.result;
+  auto parsed = parse(text);
+  memo.result = parsed.has_value() ? std::nullopt : std::optional<DataProblem>(parsed.error());
+  memo.length = text.size();
+  memo.hash = hash;
+  memo.filled = true;
+  return memo.result;
+}
+
+}  // namespace pilvar::emit::formats::xml::parse

@@ -1,0 +1,250 @@
+#include "pilvar/emit/formats/xml/parse.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pilvar/emit/formats/xml/entities.hpp"
+#include "pilvar/emit/formats/xml/prescan.hpp"
+
+namespace pilvar::emit::formats::xml::parse {
+
+void PrintTo(const DataProblem& p, std::ostream* os) {
+  *os << "line " << p.line << " problem " << static_cast<int>(p.problem);
+}
+
+void PrintTo(const FoundProblem& p, std::ostream* os) {
+  *os << "offset " << p.offset << " problem " << static_cast<int>(p.problem);
+}
+
+namespace {
+
+using P = ProblemKind;
+
+std::string repeat(std::string_view piece, std::size_t count) {
+  std::string out;
+  out.reserve(piece.size() * count);
+  for (std::size_t i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+std::string nested(std::size_t depth, std::string_view inner = "") {
+  return repeat("<a>", depth) + std::string(inner) + repeat("</a>", depth);
+}
+
+std::string with_attributes(std::size_t count, std::string_view name = "a") {
+  std::string tag = "<r";
+  for (std::size_t i = 0; i < count; ++i) {
+    tag += ' ';
+    tag += name;
+    tag += std::to_string(i);
+    tag += "=\"v\"";
+  }
+  tag += "/>";
+  return tag;
+}
+
+std::optional<DataProblem> problem(const std::string& text) {
+  auto parsed = parse(text);
+  if (parsed.has_value()) return std::nullopt;
+  return parsed.error();
+}
+
+struct Case {
+  const char* name;
+  std::string text;
+  std::optional<DataProblem> expected;
+};
+
+class XmlParse : public testing::TestWithParam<Case> {};
+
+TEST_P(XmlParse, ReportsTheFirstProblem) {
+  EXPECT_EQ(problem(GetParam().text), GetParam().expected);
+  EXPECT_EQ(check(GetParam().text), GetParam().expected);
+}
+
+const std::string entity_doctype = "<!DOCTYPE r [\n<!ENTITY e \"x\">\n]>\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlParse,
+    testing::Values(
+        Case{"simple", "<?xml version=\"1.0\"?>\n<r a='1'><b>t</b><!-- c --><?p d?></r>\n", std::nullopt},
+        Case{"bom", "\xEF\xBB\xBF<r/>", std::nullopt},
+        Case{"unclosed_with_feed", "<r>\n<a>\n</a>\n", DataProblem{3, P::UnexpectedEnd}},
+        Case{"unclosed_without_feed", "<r>\n<a>\n</a>", DataProblem{3, P::UnexpectedEnd}},
+        Case{"unclosed_tag", "<r>\n<a", DataProblem{2, P::UnexpectedEnd}},
+        Case{"unclosed_comment", "<r><!-- x\n\n", DataProblem{2, P::UnexpectedEnd}},
+        Case{"mismatched", "<r>\n<a></b></r>", DataProblem{2, P::MismatchedTag}},
+        Case{"repeated_attribute", "<r>\n<a x='1' x='2'/></r>", DataProblem{2, P::BadAttribute}},
+        Case{"lt_in_attribute", "<r x='<'/>", DataProblem{1, P::BadAttribute}},
+        Case{"unquoted_attribute", "<r x=1/>", DataProblem{1, P::BadAttribute}},
+        Case{"undeclared_entity", "<r>\n&nbsp;</r>", DataProblem{2, P::UnknownEntity}},
+        Case{"bare_ampersand", "<r>a & b</r>", DataProblem{1, P::UnknownEntity}},
+        Case{"predefined_and_char_refs", "<r a='&lt;&#x41;'>&amp;&#65;&quot;&apos;&gt;</r>", std::nullopt},
+        Case{"bad_char_ref", "<r>&#0;</r>", DataProblem{1, P::BadCharacter}},
+        Case{"control_character", "<r>\n\x01</r>", DataProblem{2, P::BadCharacter}},
+        Case{"invalid_utf8", "<r>\xFF</r>", DataProblem{1, P::BadCharacter}},
+        Case{"bad_name", "<r><1a/></r>", DataProblem{1, P::BadCharacter}},
+        Case{"double_hyphen_comment", "<r><!-- a -- b --></r>", DataProblem{1, P::BadCharacter}},
+        Case{"cdata_end_in_text", "<r>a ]]> b</r>", DataProblem{1, P::BadCharacter}},
+        Case{"xmlns_element_prefix", "<xmlns:r/>", DataProblem{1, P::BadCharacter}},
+        Case{"empty", "", DataProblem{1, P::NoRoot}},
+        Case{"only_prolog", "<?xml version=\"1.0\"?>\n<!-- c -->\n", DataProblem{1, P::NoRoot}},
+        Case{"undeclared_prefix", "<r>\n<p:a/></r>", DataProblem{2, P::Other}},
+        Case{"xml_prefix_rebound", "<r xmlns:xml='urn:x'/>", DataProblem{1, P::Other}},
+        Case{"xml_prefix_bound_right", "<r xmlns:xml='http://www.w3.org/XML/1998/namespace' xml:lang='en'/>", std::nullopt},
+        Case{"xmlns_namespace_declared", "<r xmlns:p='http://www.w3.org/2000/xmlns/'/>", DataProblem{1, P::Other}},
+        Case{"late_declaration", "<r/>\n<?xml version=\"1.0\"?>", DataProblem{2, P::Other}},
+        Case{"second_root", "<r/>\n<s/>", DataProblem{2, P::Other}},
+        Case{"text_outside_root", "<r/>\ntext", DataProblem{2, P::Other}},
+        Case{"same_expanded_attribute", "<r xmlns:a='u' xmlns:b='u'><x a:k='1' b:k='2'/></r>", DataProblem{1, P::BadAttribute}},
+        Case{"entity_expanded", entity_doctype + "<r a='&e;'>&e;</r>", std::nullopt},
+        Case{"entity_markup", "<!DOCTYPE r [<!ENTITY e \"<b>t</b>\">]><r>&e;</r>", std::nullopt},
+        Case{"entity_unbalanced", "<!DOCTYPE r [<!ENTITY e \"<b>\">]>\n<r>&e;</b></r>", DataProblem{2, P::MismatchedTag}},
+        Case{"entity_closes_outer", "<!DOCTYPE r [<!ENTITY e \"</r>\">]>\n<r>&e;", DataProblem{2, P::MismatchedTag}},
+        Case{"self_reference", "<!DOCTYPE r [\n<!ENTITY e \"&e;\">]><r/>", DataProblem{1, P::EntitiesTooLarge}},
+        Case{"mutual_reference", "\n<!DOCTYPE r [<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">]><r/>",
+             DataProblem{2, P::EntitiesTooLarge}},
+        Case{"markup_heavy_value", "<!DOCTYPE r [<!ENTITY e \"" + repeat("<b/>", 513) + "\">]><r/>",
+             DataProblem{1, P::TooDeep}},
+        Case{"external_entity_only", "<!DOCTYPE r [<!ENTITY e SYSTEM \"x.ent\">]><r/>", std::nullopt},
+        Case{"external_entity_used", "<!DOCTYPE r [<!ENTITY e SYSTEM \"x.ent\">]><r>&e;</r>", DataProblem{1, P::UnknownEntity}},
+        Case{"lower_case_doctype", "<!doctype r [<!ENTITY e \"&e;\">]><r/>", DataProblem{1, P::Other}},
+        Case{"doctype_after_root", "<r/><!DOCTYPE r>", DataProblem{1, P::Other}},
+        Case{"deep_ok", nested(512), std::nullopt},
+        Case{"too_deep", "<r>\n" + nested(512) + "</r>", DataProblem{2, P::TooDeep}},
+        Case{"empty_at_513_in_tree", nested(512, "\n<b/>"), DataProblem{2, P::TooDeep}},
+        Case{"entity_makes_it_deep",
+             "<!DOCTYPE r [<!ENTITY e \"<b/>\">]>\n" + nested(512, "&e;"), DataProblem{2, P::TooDeep}},
+        Case{"attributes_1024", with_attributes(1024), std::nullopt},
+        Case{"attributes_1025", "\n" + with_attributes(1025), DataProblem{2, P::TooComplex}},
+        Case{"namespaces_256", "<r>" + repeat("<a xmlns='u'/>", 256) + "</r>", std::nullopt},
+        Case{"namespaces_257", "<r>" + repeat("<a xmlns='u'/>", 256) + "\n<a xmlns:p='u'/></r>",
+             DataProblem{2, P::TooComplex}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XmlParseTree, ResolvesNamesValuesAndText) {
+  const std::string text =
+      "<?xml version='1.0'?>\n<!DOCTYPE r [<!ENTITY who \"W&#x6F;rld\">]>\n"
+      "<r xmlns='urn:d' xmlns:p='urn:p' p:k=' a\tb&amp; '>Hello &who;<![CDATA[<x>]]>\r\n<p:c/><?t data?><!--n--></r>";
+  auto parsed = parse(text);
+  ASSERT_TRUE(parsed.has_value()) << static_cast<int>(parsed.error().problem) << " line " << parsed.error().line;
+  const Document& doc = parsed.value();
+  const NodeId root = doc.document_element();
+  ASSERT_NE(root, no_node);
+  const Node& r = doc.node(root);
+  EXPECT_EQ(r.name.ns, "urn:d");
+  EXPECT_EQ(r.name.local, "r");
+  EXPECT_EQ(doc.line(root), 3u);
+  ASSERT_EQ(doc.namespaces(r).size(), 2u);
+  EXPECT_EQ(doc.namespaces(r)[1].prefix, "p");
+  ASSERT_EQ(doc.attributes(r).size(), 1u);
+  EXPECT_EQ(doc.attributes(r)[0].name.ns, "urn:p");
+  EXPECT_EQ(doc.attributes(r)[0].name.local, "k");
+  EXPECT_EQ(doc.attributes(r)[0].value, " a b& ");
+
+  const std::vector<NodeId> children = doc.children(root);
+  ASSERT_EQ(children.size(), 4u);
+  EXPECT_EQ(doc.node(children[0]).kind, NodeKind::Text);
+  EXPECT_EQ(doc.node(children[0]).value, "Hello World<x>\n");
+  EXPECT_EQ(doc.node(children[1]).name.ns, "urn:p");
+  EXPECT_EQ(doc.node(children[1]).name.local, "c");
+  EXPECT_EQ(doc.node(children[2]).kind, NodeKind::Pi);
+  EXPECT_EQ(doc.node(children[2]).name.local, "t");
+  EXPECT_EQ(doc.node(children[2]).value, "data");
+  EXPECT_EQ(doc.node(children[3]).kind, NodeKind::Comment);
+  EXPECT_EQ(doc.node(children[3]).value, "n");
+  EXPECT_EQ(doc.children(doc.root()), std::vector<NodeId>{root});
+}
+
+TEST(XmlParseTree, ElementsFromAnEntityBelongToTheTree) {
+  const std::string text = "<!DOCTYPE r [<!ENTITY e \"<b x='1'>t</b>\">]><r>&e;&e;</r>";
+  auto parsed = parse(text);
+  ASSERT_TRUE(parsed.has_value());
+  const Document& doc = parsed.value();
+  const std::vector<NodeId> children = doc.children(doc.document_element());
+  ASSERT_EQ(children.size(), 2u);
+  for (const NodeId child : children) {
+    EXPECT_EQ(doc.node(child).name.local, "b");
+    EXPECT_EQ(doc.attributes(doc.node(child))[0].value, "1");
+    EXPECT_EQ(doc.node(doc.node(child).first_child).value, "t");
+  }
+}
+
+TEST(XmlEntities, ReadsTheInternalSubset) {
+  const auto found = entities::doctype(
+      "\xEF\xBB\xBF <?xml version='1.0'?><!-- c --><!DOCTYPE r [ <!ENTITY a \"1\"> <!ENTITY % p '2' >"
+      "<!ELEMENT r ANY><!-- > --><?pi ]> ?><!ENTITY x SYSTEM \"u\"><!ENTITY a \"3\"> ] ><r/>");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->start, 35u);
+  EXPECT_EQ(found->entities, (std::vector<entities::Entity>{{"a", "1"}, {"p", "2"}, {"a", "3"}}));
+  EXPECT_FALSE(entities::doctype("<!DOCTYPE r [<!ENTITY a \"1>]><r/>"));
+  EXPECT_FALSE(entities::doctype("<r/><!DOCTYPE r>"));
+  const auto plain = entities::doctype("<!DOCTYPE r SYSTEM 'x>y'><r/>");
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->entities.empty());
+  EXPECT_EQ(plain->end, 25u);
+}
+
+TEST(XmlEntities, YieldsNamedReferencesOnly) {
+  entities::References walk("&a; &#1; & b; &c<d; &&e; &f");
+  std::vector<std::string_view> names;
+  while (const auto name = walk.next()) names.push_back(*name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{"a", " b", "e"}));
+}
+
+TEST(XmlEntities, ExpansionLimits) {
+  auto doctype_of = [](const std::string& decls) { return "<!DOCTYPE r [" + decls + "]>\n"; };
+  // Ten levels of ten references each grow tenfold per level.
+  std::string lol = "<!ENTITY l0 \"lol\">";
+  for (int i = 1; i < 10; ++i) {
+    lol += "<!ENTITY l" + std::to_string(i) + " \"" + repeat("&l" + std::to_string(i - 1) + ";", 10) + "\">";
+  }
+  EXPECT_EQ(entities::check(doctype_of(lol) + "<r/>"), (FoundProblem{P::EntitiesTooLarge, 0}));
+
+  // A chain of 65 entities, each referring to the next, passes.
+  std::string chain;
+  for (int i = 0; i < 64; ++i) chain += "<!ENTITY c" + std::to_string(i) + " \"&c" + std::to_string(i + 1) + ";\">";
+  chain += "<!ENTITY c64 \"end\">";
+  EXPECT_EQ(entities::check(doctype_of(chain) + "<r>&c0;</r>"), std::nullopt);
+
+  const std::string small = doctype_of("<!ENTITY s \"x\">");
+  EXPECT_EQ(entities::check(small + "<r>" + repeat("&s;", 200000) + "</r>"), std::nullopt);
+  EXPECT_EQ(entities::check(small + "<r>" + repeat("&s;", 200000) + "&amp;</r>"), (FoundProblem{P::TooComplex, 0}));
+  // Without a declared entity the references are not counted.
+  EXPECT_EQ(entities::check("<r>" + repeat("&amp;", 200001) + "</r>"), std::nullopt);
+
+  const std::string big = doctype_of("<!ENTITY b \"" + std::string(1024, 'x') + "\">");
+  EXPECT_EQ(entities::check(big + "<r>" + repeat("&b;", 1024) + "</r>"), std::nullopt);
+  EXPECT_EQ(entities::check(big + "<r>" + repeat("&b;", 1025) + "</r>"), (FoundProblem{P::EntitiesTooLarge, 0}));
+
+  std::string many;
+  for (int i = 0; i < 1025; ++i) many += "<!ENTITY e" + std::to_string(i) + " \"v\">";
+  EXPECT_EQ(entities::check(doctype_of(many) + "<r/>"), (FoundProblem{P::TooComplex, 0}));
+}
+
+TEST(XmlPrescan, ReportsTheTagOffset) {
+  EXPECT_EQ(prescan::check("<r>" + nested(512) + "</r>"), (FoundProblem{P::TooDeep, 3 + 3 * 511}));
+  // Self-closing tags do not count towards the depth; stray end tags never
+  // take it below zero.
+  EXPECT_EQ(prescan::check("</x></x>" + nested(511, "<b/>")), std::nullopt);
+}
+
+TEST(XmlCheck, RemembersTheLastText) {
+  const std::string good = "<r/>";
+  const std::string bad = "<r>";
+  EXPECT_EQ(check(good), std::nullopt);
+  EXPECT_EQ(check(good), std::nullopt);
+  EXPECT_EQ(check(bad), (DataProblem{1, P::UnexpectedEnd}));
+  EXPECT_EQ(check(good), std::nullopt);
+}
+
+TEST(XmlProblem, MapsTheXmlKinds) {
+  EXPECT_EQ(xml_problem(P::TooComplex), core::XmlProblem::TooComplex);
+  EXPECT_EQ(xml_problem(P::Other), core::XmlProblem::Other);
+  EXPECT_EQ(xml_problem(P::JsonSyntax), std::nullopt);
+  EXPECT_EQ(line_at("a\nb\n", 100), 3u);
+}
+
+}  // namespace
+}  // namespace pilvar::emit::formats::xml::parse
