@@ -1,0 +1,195 @@
+#include "tiff_ifd.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+namespace pilvar::emit::image::detail {
+namespace {
+
+std::uint64_t type_size(std::uint16_t type) {
+  switch (type) {
+    case kByte: case kAscii: case kSByte: case kUndefined: return 1;
+    case kShort: case kSShort: return 2;
+    case kLong: case kSLong: case kFloat: return 4;
+    case kRational: case kSRational: case kDouble: return 8;
+    default: return 0;
+  }
+}
+
+// A directory holds at most this many entries in any real file; more is a
+// damaged count, read no further than the bytes allow anyway.
+constexpr std::uint32_t kMaxEntries = 4096;
+
+}  // namespace
+
+const TiffField* Ifd::find(std::uint16_t tag) const {
+  for (const TiffField& f : fields) {
+    if (f.tag == tag) return &f;
+  }
+  return nullptr;
+}
+
+std::optional<TiffReader> TiffReader::open(Bytes bytes) {
+  if (!has(bytes, 0, 8)) return std::nullopt;
+  if (equals(bytes, 0, "II") && le16(bytes, 2) == 42) {
+    return TiffReader(bytes, false, *le32(bytes, 4));
+  }
+  if (equals(bytes, 0, "MM") && be16(bytes, 2) == 42) {
+    return TiffReader(bytes, true, *be32(bytes, 4));
+  }
+  return std::nullopt;
+}
+
+std::optional<Ifd> TiffReader::read_ifd(std::uint32_t offset) const {
+  const std::optional<std::uint16_t> count = u16(bytes_, offset);
+  if (!count || *count > kMaxEntries) return std::nullopt;
+  const std::uint64_t table = std::uint64_t{offset} + 2;
+  if (!has(bytes_, table, std::uint64_t{*count} * 12)) return std::nullopt;
+  Ifd ifd;
+  ifd.fields.reserve(*count);
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    const std::uint64_t at = table + std::uint64_t{i} * 12;
+    TiffField f;
+    f.tag = *u16(bytes_, at);
+    f.type = *u16(bytes_, at + 2);
+    f.count = *u32(bytes_, at + 4);
+    const std::uint64_t size = type_size(f.type) * f.count;
+    if (size == 0) continue;
+    const std::uint64_t value_at = size <= 4 ? at + 8 : *u32(bytes_, at + 8);
+    const std::optional<Bytes> value = slice(bytes_, value_at, size);
+    if (!value) continue;
+    f.value = *value;
+    ifd.fields.push_back(f);
+  }
+  ifd.next = u32(bytes_, table + std::uint64_t{*count} * 12).value_or(0);
+  return ifd;
+}
+
+std::vector<std::uint32_t> TiffReader::chain(std::size_t limit) const {
+  std::vector<std::uint32_t> out;
+  std::unordered_set<std::uint32_t> seen;
+  std::uint32_t at = first_;
+  while (at != 0 && out.size() < limit && seen.insert(at).second) {
+    const std::optional<Ifd> ifd = read_ifd(at);
+    if (!ifd) break;
+    out.push_back(at);
+    at = ifd->next;
+  }
+  return out;
+}
+
+std::optional<std::uint32_t> TiffReader::unsigned_at(const TiffField& field,
+                                                     std::uint32_t i) const {
+  if (i >= field.count) return std::nullopt;
+  switch (field.type) {
+    case kByte: return field.value[i];
+    case kShort: return u16(field.value, std::uint64_t{i} * 2);
+    case kLong: return u32(field.value, std::uint64_t{i} * 4);
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::uint32_t> TiffReader::first_unsigned(const TiffField& field) const {
+  return unsigned_at(field, 0);
+}
+
+std::optional<double> TiffReader::first_rational(const TiffField& field) const {
+  if (field.type != kRational || field.count == 0) return std::nullopt;
+  return static_cast<double>(*u32(field.value, 0)) / static_cast<double>(*u32(field.value, 4));
+}
+
+std::optional<double> TiffReader::first_number(const TiffField& field) const {
+  if (field.count == 0) return std::nullopt;
+  switch (field.type) {
+    case kByte: case kShort: case kLong: return static_cast<double>(*first_unsigned(field));
+    case kRational: return first_rational(field);
+    case kSByte: return static_cast<double>(static_cast<std::int8_t>(field.value[0]));
+    case kSShort: return static_cast<double>(static_cast<std::int16_t>(*u16(field.value, 0)));
+    case kSLong: return static_cast<double>(static_cast<std::int32_t>(*u32(field.value, 0)));
+    case kSRational:
+      return static_cast<double>(static_cast<std::int32_t>(*u32(field.value, 0))) /
+             static_cast<double>(static_cast<std::int32_t>(*u32(field.value, 4)));
+    case kFloat: {
+      const std::uint32_t bits = *u32(field.value, 0);
+      float v;
+      std::memcpy(&v, &bits, sizeof v);
+      return v;
+    }
+    case kDouble: {
+      const std::uint64_t bits = std::uint64_t{*u32(field.value, big_ ? 0 : 4)} << 32 |
+                                 *u32(field.value, big_ ? 4 : 0);
+      double v;
+      std::memcpy(&v, &bits, sizeof v);
+      return v;
+    }
+    default: return std::nullopt;
+  }
+}
+
+namespace {
+
+std::optional<Bytes> jpeg_exif(Bytes b) {
+  std::uint64_t at = 2;
+  while (has(b, at, 2)) {
+    if (b[at] != 0xFF) return std::nullopt;
+    const std::uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {  // fill byte before a marker
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
+    const std::optional<std::uint16_t> len = be16(b, at + 2);
+    if (!len || *len < 2) return std::nullopt;
+    if (marker == 0xE1) {
+      const std::optional<Bytes> seg = slice(b, at + 4, *len - 2u);
+      if (seg && equals(*seg, 0, std::string_view("Exif\0\0", 6))) return seg->subspan(6);
+    }
+    at += 2 + std::uint64_t{*len};
+  }
+  return std::nullopt;
+}
+
+std::optional<Bytes> png_exif(Bytes b) {
+  std::uint64_t at = 8;
+  while (has(b, at, 8)) {
+    const std::uint64_t len = *be32(b, at);
+    if (equals(b, at + 4, "eXIf")) return slice(b, at + 8, len);
+    if (equals(b, at + 4, "IEND")) return std::nullopt;
+    at += len + 12;
+  }
+  return std::nullopt;
+}
+
+std::optional<Bytes> webp_exif(Bytes b) {
+  std::uint64_t at = 12;
+  while (has(b, at, 8)) {
+    const std::uint64_t len = *le32(b, at + 4);
+    if (equals(b, at, "EXIF")) {
+      const std::optional<Bytes> data = slice(b, at + 8, len);
+      // Some writers keep the JPEG segment's "Exif" prefix in the chunk.
+      if (data && equals(*data, 0, std::string_view("Exif\0\0", 6))) return data->subspan(6);
+      return data;
+    }
+    at += 8 + len + (len & 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Bytes> find_exif(Bytes file) {
+  if (has(file, 0, 3) && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF) {
+    return jpeg_exif(file);
+  }
+  if (equals(file, 0, "\x89PNG\r\n\x1a\n")) return png_exif(file);
+  if (equals(file, 0, "RIFF") && equals(file, 8, "WEBP")) return webp_exif(file);
+  if (TiffReader::open(file)) return file;
+  return std::nullopt;
+}
+
+}  // namespace pilvar::emit::image::detail
