@@ -38,6 +38,10 @@ int digit_value(char c, int radix) {
 
 constexpr std::uint32_t replacement_character = 0xFFFD;
 
+// The longest reference name, between "&" and ";", that is looked at; no
+// named reference is longer.
+constexpr std::size_t max_name_length = 32;
+
 // The character of a numeric reference's name ("#233", "#xE9"), or nothing
 // when the reference stays as written.
 std::optional<std::uint32_t> numeric(std::string_view name) {
@@ -69,7 +73,9 @@ std::optional<std::uint32_t> numeric(std::string_view name) {
 
 }  // namespace
 
-void decode_into(std::string& out, std::string_view text) {
+std::string decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
   const auto& references = formats::html::named_references();
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -100,12 +106,6 @@ void decode_into(std::string& out, std::string_view text) {
     out += '&';
   }
   out.append(text, std::min(pos, text.size()));
-}
-
-std::string decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  decode_into(out, text);
   return out;
 }
 

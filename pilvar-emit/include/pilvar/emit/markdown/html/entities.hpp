@@ -8,17 +8,12 @@
 
 namespace pilvar::emit::markdown::html::entities {
 
-// The longest reference name (between "&" and ";") that is looked at.
-inline constexpr std::size_t max_name_length = 32;
-
 // The text with its character references replaced. A reference needs its
-// closing ";": the legacy short forms ("&amp", "&copy") stay as written.
+// closing ";" and a name of at most 32 characters: the legacy short forms
+// ("&amp", "&copy") stay as written.
 // Numeric references: up to 7 decimal or 6 hexadecimal digits (a leading
 // "+" counts among them); zero, or "&#x;" with no digits, gives U+FFFD; a
 // surrogate or a value past U+10FFFF stays as written.
 std::string decode(std::string_view text);
-
-// The same, appended to `out`.
-void decode_into(std::string& out, std::string_view text);
 
 }  // namespace pilvar::emit::markdown::html::entities
