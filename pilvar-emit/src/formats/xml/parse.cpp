@@ -662,6 +662,44 @@ class Parser final {
   // The document type declaration: its internal entities become the
   // replacement texts (character references resolved); the rest is read
   // only as far as its end.
+  // Whether the declaration from just after "<!DOCTYPE" reads as white
+  // space, the root's name and an optional external identifier before its
+  // internal subset or its end.
+  bool doctype_head(std::size_t at) const {
+    auto space = [&] {
+      const std::size_t from = at;
+      while (at < text_.size() && lexer::is_xml_space(text_[at])) ++at;
+      return at != from;
+    };
+    auto literal = [&] {
+      if (at >= text_.size() || (text_[at] != '"' && text_[at] != '\'')) return false;
+      const std::size_t close = text_.find(text_[at], at + 1);
+      if (close == npos) return false;
+      at = close + 1;
+      return true;
+    };
+    if (!space()) return false;
+    std::size_t size = 0;
+    for (std::size_t i = at; i < text_.size(); i += size) {
+      const char32_t c = decode(text_, i, size);
+      if (size == 0 || (i == at ? !is_name_start(c) : !is_name_char(c))) {
+        if (i == at) return false;
+        at = i;
+        break;
+      }
+    }
+    const bool spaced = space();
+    if (text_.compare(at, 6, "SYSTEM") == 0 || text_.compare(at, 6, "PUBLIC") == 0) {
+      const bool is_public = text_[at] == 'P';
+      if (!spaced) return false;
+      at += 6;
+      if (!space() || !literal()) return false;
+      if (is_public && (!space() || !literal())) return false;
+      space();
+    }
+    return at < text_.size() && (text_[at] == '[' || text_[at] == '>');
+  }
+
   Result doctype() {
     const std::size_t start = frame().pos;
     if (frames_.size() != 1 || seen_doctype_ || root_done_ || !open_.empty()) return fail_at(ProblemKind::Other, start);
@@ -673,6 +711,7 @@ class Parser final {
       const bool cut_off = start + length == text_.size() && !text_.ends_with('>');
       return cut_off ? cut() : fail_at(ProblemKind::Other, start);
     }
+    if (!doctype_head(start + 9)) return fail_at(ProblemKind::Other, start);
     for (const entities::Entity& entity : found->entities) {
       if (entities_.contains(entity.name)) continue;
       // Character references are replaced when the entity is declared;
