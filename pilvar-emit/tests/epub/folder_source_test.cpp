@@ -205,8 +205,10 @@ TEST(FolderSource, ReportsFilesThatVanishedAsDamaged) {
 TEST(FolderSource, RefusesARootThatCannotBeListed) {
   ScratchFolder book;
   book.file("plain.txt", "x");
-  for (const fs::path& root : {book.path() / "absent", book.path() / "plain.txt", fs::path()}) {
-    auto source = FolderSource::open_with(root.string(), BookLimits::standard());
+  const std::string with_nul = book.path().string() + std::string("\0/elsewhere", 11);
+  for (const std::string& root : {(book.path() / "absent").string(), (book.path() / "plain.txt").string(),
+                                  std::string(), with_nul}) {
+    auto source = FolderSource::open_with(root, BookLimits::standard());
     ASSERT_FALSE(source.has_value()) << root;
     EXPECT_EQ(source.error().kind(), Kind::ZipDamaged);
     EXPECT_FALSE(source.error().detail().value_or("").empty());

@@ -82,6 +82,8 @@ bool is_link_refusal(int error) { return error == ELOOP || error == ENOTDIR; }
 
 Expected<FolderSource, FormatError> FolderSource::open_with(std::string_view path,
                                                             const zipread::BookLimits& limits) {
+  // The system would read a path only up to a NUL byte: another folder.
+  if (path.find('\0') != std::string_view::npos) return unexpected(system_damaged(EINVAL));
   FolderSource source;
   source.root_path_ = std::string(path);
   source.root_ = zipread::to_valid_utf8(path);
