@@ -1,0 +1,36 @@
+#include "vips_session.hpp"
+
+#include <vips/vips8>
+
+#include <mutex>
+
+namespace pilvar::emit::image::detail {
+
+bool ensure_vips() {
+  static std::once_flag once;
+  static bool started = false;
+  std::call_once(once, [] {
+    started = VIPS_INIT("pilvar") == 0;
+    if (started) vips_cache_set_max(0);
+  });
+  return started;
+}
+
+std::string vips_message(const vips::VError& error) {
+  std::string text = error.what();
+  vips_error_clear();
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) {
+      if (!out.empty()) out += "; ";
+      out.append(text, start, end - start);
+    }
+    start = end + 1;
+  }
+  return out.empty() ? "the image could not be decoded" : out;
+}
+
+}  // namespace pilvar::emit::image::detail
