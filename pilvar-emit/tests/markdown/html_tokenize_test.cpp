@@ -97,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"unclosed_quote", "<a href=\"x", {text("<a href=\"x")}},
         Case{"unclosed_quote_then_tag", "<a href=\"x <b>y",
              {text("<a href=\"x "), start("b"), text("y")}},
+        // The tag inside the quotes of a tag that cannot be read is read.
+        Case{"tag_inside_quotes_of_broken_tag", "<a x=\"1\" y=\"<b>\" z=\"",
+             {text("<a x=\"1\" y=\""), start("b"), text("\" z=\"")}},
         Case{"source_ends_in_tag", "x<a", {text("x<a")}},
         Case{"source_ends_in_attributes", "<a b='1' c", {text("<a b='1' c")}},
         Case{"source_ends_after_slash", "<a /", {text("<a /")}},
