@@ -156,8 +156,7 @@ TEST(ZipBook, CountsEntriesThroughTheReaderWhenTheEndRecordDoesNotTell) {
 
 TEST(ZipBook, RefusesDamagedArchives) {
   const ArchiveBytes good = make_zip({{"a.txt", std::string(300, 'a'), true}});
-  ArchiveBytes truncated = good;
-  truncated.resize(truncated.size() - 30);
+  const ArchiveBytes truncated(good.begin(), good.end() - 30);
   ArchiveBytes no_directory = good;
   no_directory.erase(no_directory.begin() + 10, no_directory.end() - 22);
   const std::vector<ArchiveBytes> cases = {{}, ArchiveBytes(100, 'x'), truncated, no_directory};
