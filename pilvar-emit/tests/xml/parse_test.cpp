@@ -114,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"doctype_system_only", "<!DOCTYPE r SYSTEM \"r.dtd\"><r/>", std::nullopt},
         Case{"doctype_bad_external_id", "<!DOCTYPE r PUBLIC \"-//x\"><r/>", DataProblem{1, P::Other}},
         Case{"doctype_without_name", "<!DOCTYPE [<!ENTITY e 'v'>]><r/>", DataProblem{1, P::Other}},
+        Case{"parameter_entity_not_in_content", "<!DOCTYPE r [<!ENTITY % p 'v'>]><r>&p;</r>", DataProblem{1, P::UnknownEntity}},
         Case{"doctype_after_root", "<r/><!DOCTYPE r>", DataProblem{1, P::Other}},
         Case{"deep_ok", nested(512), std::nullopt},
         Case{"too_deep", "<r>\n" + nested(512) + "</r>", DataProblem{2, P::TooDeep}},
@@ -181,7 +182,7 @@ TEST(XmlEntities, ReadsTheInternalSubset) {
       "<!ELEMENT r ANY><!-- > --><?pi ]> ?><!ENTITY x SYSTEM \"u\"><!ENTITY a \"3\"> ] ><r/>");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->start, 35u);
-  EXPECT_EQ(found->entities, (std::vector<entities::Entity>{{"a", "1"}, {"p", "2"}, {"a", "3"}}));
+  EXPECT_EQ(found->entities, (std::vector<entities::Entity>{{"a", "1", false}, {"p", "2", true}, {"a", "3", false}}));
   EXPECT_FALSE(entities::doctype("<!DOCTYPE r [<!ENTITY a \"1>]><r/>"));
   EXPECT_FALSE(entities::doctype("<r/><!DOCTYPE r>"));
   const auto plain = entities::doctype("<!DOCTYPE r SYSTEM 'x>y'><r/>");

@@ -65,7 +65,8 @@ class Scanner final {
 bool read_entity(Scanner& s, Doctype& doctype) {
   const std::string_view text = s.text();
   s.skip_space();
-  if (!s.done() && text[s.at] == '%') {
+  const bool parameter = !s.done() && text[s.at] == '%';
+  if (parameter) {
     ++s.at;
     s.skip_space();
   }
@@ -85,7 +86,7 @@ bool read_entity(Scanner& s, Doctype& doctype) {
     s.at = close + 1;
   }
   if (!s.skip_past_gt_quoted()) return false;
-  if (value) doctype.entities.push_back(Entity{std::string(name), std::string(*value)});
+  if (value) doctype.entities.push_back(Entity{std::string(name), std::string(*value), parameter});
   return true;
 }
 

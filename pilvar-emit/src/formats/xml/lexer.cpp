@@ -128,6 +128,8 @@ std::optional<Token> Tokens::next() {
 
 std::vector<Token> tokens(std::string_view text) {
   std::vector<Token> result;
+  // Each token but text starts at a "<", and text never follows text.
+  result.reserve(2 * static_cast<std::size_t>(std::count(text.begin(), text.end(), '<')) + 1);
   Tokens walk(text);
   while (std::optional<Token> token = walk.next()) result.push_back(*token);
   return result;

@@ -1,5 +1,6 @@
 #include "pilvar/emit/formats/xml/parse.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -450,6 +451,7 @@ class Parser final {
     if (qname.empty()) return at_end() ? cut() : fail(ProblemKind::BadCharacter);
     if (!is_qname(qname)) return fail_at(ProblemKind::BadCharacter, start);
     std::vector<RawAttribute> raw;
+    seen_.clear();
     bool empty = false;
     for (;;) {
       const bool spaced = skip_space();
@@ -479,12 +481,8 @@ class Parser final {
       ++frame().pos;
       const std::size_t value_at = frame().pos;
       std::string value;
-      const std::size_t level = frames_.size();
       if (auto failure = attribute_value(quote, value, 0)) return failure;
-      (void)level;
-      for (const RawAttribute& other : raw) {
-        if (other.qname == name) return fail_at(ProblemKind::BadAttribute, name_at);
-      }
+      if (!seen_.insert(name).second) return fail_at(ProblemKind::BadAttribute, name_at);
       const std::string_view inner = frame().buf.substr(value_at, frame().pos - 1 - value_at);
       raw.push_back(RawAttribute{name, inner == value && frames_.size() == 1 ? inner : keep(std::move(value))});
     }
@@ -534,6 +532,9 @@ class Parser final {
 
     const NodeId id = add_node(NodeKind::Element, start, start);
     const auto attributes_begin = static_cast<std::uint32_t>(doc_.attributes_.size());
+    // Distinct written names can still meet as one expanded name when two
+    // prefixes are bound to the same namespace.
+    std::vector<std::pair<std::string_view, std::string_view>> prefixed;
     for (const RawAttribute& a : raw) {
       if (a.qname == "xmlns" || a.qname.starts_with("xmlns:")) continue;
       const auto [p, l] = split(a.qname);
@@ -543,11 +544,12 @@ class Parser final {
         if (!bound) return fail_at(ProblemKind::Other, at);
         a_ns = *bound;
       }
-      for (std::uint32_t i = attributes_begin; i < doc_.attributes_.size(); ++i) {
-        const ExpandedName& other = doc_.attributes_[i].name;
-        if (other.local == l && other.ns == a_ns) return fail_at(ProblemKind::BadAttribute, at);
-      }
+      if (!p.empty()) prefixed.emplace_back(a_ns, l);
       doc_.attributes_.push_back(Attribute{ExpandedName{a_ns, l, p}, a.value});
+    }
+    std::sort(prefixed.begin(), prefixed.end());
+    if (std::adjacent_find(prefixed.begin(), prefixed.end()) != prefixed.end()) {
+      return fail_at(ProblemKind::BadAttribute, at);
     }
     Node& node = doc_.nodes_[id];
     node.name = ExpandedName{*ns, local, prefix};
@@ -713,7 +715,7 @@ class Parser final {
     }
     if (!doctype_head(start + 9)) return fail_at(ProblemKind::Other, start);
     for (const entities::Entity& entity : found->entities) {
-      if (entities_.contains(entity.name)) continue;
+      if (entity.parameter || entities_.contains(entity.name)) continue;
       // Character references are replaced when the entity is declared;
       // entity references stay for expansion where the entity is used.
       std::string value;
@@ -744,6 +746,10 @@ class Parser final {
   // ---- driver --------------------------------------------------------
 
   Result read() {
+    // Every node but the document's starts at a "<" or follows one as text,
+    // so this bound spares the node list its regrowth (entities aside).
+    const auto markup = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '<'));
+    doc_.nodes_.reserve(2 * markup + 2);
     doc_.nodes_.push_back(Node{});
     frames_.push_back(Frame{text_, 0, 0, {}, 0});
     if (text_.starts_with("\xEF\xBB\xBF")) frame().pos = 3;
@@ -789,6 +795,7 @@ class Parser final {
   std::vector<OpenElement> open_;
   std::vector<NamespaceDecl> scope_;
   std::unordered_map<std::string_view, std::string_view> entities_;
+  std::unordered_set<std::string_view> seen_;  // attribute names of the current tag
   bool root_done_ = false;
   bool seen_doctype_ = false;
   std::size_t prolog_start_ = 0;

@@ -24,6 +24,9 @@ inline constexpr std::size_t max_expansion_stack = 64;
 struct Entity {
   std::string name;
   std::string value;
+  // A parameter entity ("<!ENTITY % name ..."): counted by the checks like
+  // the others, but never expanded in the document's content.
+  bool parameter = false;
   friend bool operator==(const Entity&, const Entity&) = default;
 };
 
