@@ -64,7 +64,9 @@ inline std::uint32_t get_u32(const ArchiveBytes& bytes, std::size_t at) {
 }
 
 inline void put_le(ArchiveBytes& bytes, std::size_t at, std::uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+  for (int i = 0; i < size; ++i) {
+    bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(value >> (8 * i));
+  }
 }
 
 // Offsets of every occurrence of the four-byte little-endian `signature`.
@@ -84,7 +86,9 @@ constexpr std::uint32_t kEndRecord = 0x06054b50;
 inline void replace_all(ArchiveBytes& bytes, std::string_view from, std::string_view to) {
   ASSERT_EQ(from.size(), to.size());
   for (std::size_t at = 0; at + from.size() <= bytes.size(); ++at) {
-    if (std::memcmp(bytes.data() + at, from.data(), from.size()) == 0) std::memcpy(bytes.data() + at, to.data(), to.size());
+    if (std::memcmp(bytes.data() + at, from.data(), from.size()) == 0) {
+      std::memcpy(bytes.data() + at, to.data(), to.size());
+    }
   }
 }
 

@@ -188,7 +188,8 @@ Expected<Bytes, FormatError> FolderSource::read(std::string_view name) {
   const std::uint64_t cap = limits_.max_entry == std::numeric_limits<std::uint64_t>::max() ? limits_.max_entry
                                                                                           : limits_.max_entry + 1;
   Bytes out;
-  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)), cap)));
+  const auto size_now = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+  out.reserve(static_cast<std::size_t>(std::min(size_now, cap)));
   while (out.size() < cap) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, cap - out.size()));
     const std::size_t before = out.size();

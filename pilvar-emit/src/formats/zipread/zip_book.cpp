@@ -259,7 +259,8 @@ Expected<epub::source::Bytes, FormatError> ZipBook::read(std::string_view name) 
     if (n > limits_.ratio_floor) {
       std::uint64_t taken = consumed_->load(std::memory_order_relaxed) - start;
       if (taken == 0) taken = 1;
-      const bool fits = limits_.max_ratio == 0 || taken <= std::numeric_limits<std::uint64_t>::max() / limits_.max_ratio;
+      constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+      const bool fits = limits_.max_ratio == 0 || taken <= kMost / limits_.max_ratio;
       if (fits && n > taken * limits_.max_ratio) return unexpected(FormatError::zip_ratio(entry));
     }
     if (n > limits_.max_entry) return unexpected(FormatError::zip_entry_too_large(limits_.max_entry, entry));
