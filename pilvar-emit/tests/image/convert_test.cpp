@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,37 @@ TEST(TiffToPng, UnsupportedPagesFailTheWholeFile) {
   cut.resize(12);
   EXPECT_FALSE(tiff_to_png(cut));
   EXPECT_FALSE(tiff_to_png(testing::bytes("II*")));
+}
+
+TEST(ImageConvert, RefusesPicturesBeyondTheDecodeAllowance) {
+  // Headers only: the sizes are refused before any pixel is decoded.
+  ByteVec bmp = testing::bytes("BM");
+  for (std::uint32_t v : {54u + 0u, 0u, 54u, 40u, 20000u, 20000u}) {
+    for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  while (bmp.size() < 54) bmp.push_back(0);
+  const auto big_bmp = bmp_to_png(bmp);
+  ASSERT_FALSE(big_bmp);
+  EXPECT_NE(big_bmp.error().find("512 MiB"), std::string::npos);
+
+  // A little-endian TIFF of one 30,000 × 30,000 RGB page.
+  ByteVec tiff = testing::bytes(std::string_view("II\x2A\x00\x08\x00\x00\x00", 8));
+  auto le = [&tiff](std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) tiff.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  const std::vector<std::array<std::uint32_t, 3>> entries = {
+      {256, 4, 30000}, {257, 4, 30000}, {258, 3, 8}, {262, 3, 2}, {277, 3, 3}};
+  le(static_cast<std::uint32_t>(entries.size()), 2);
+  for (const auto& [tag, type, value] : entries) {
+    le(tag, 2);
+    le(type, 2);
+    le(1, 4);
+    le(value, 4);
+  }
+  le(0, 4);
+  const auto big_tiff = tiff_to_png(tiff);
+  ASSERT_FALSE(big_tiff);
+  EXPECT_NE(big_tiff.error().find("512 MiB"), std::string::npos);
 }
 
 }  // namespace
