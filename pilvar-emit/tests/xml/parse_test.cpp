@@ -152,6 +152,8 @@ TEST(XmlParseTree, ResolvesNamesValuesAndText) {
   ASSERT_EQ(children.size(), 4u);
   EXPECT_EQ(doc.node(children[0]).kind, NodeKind::Text);
   EXPECT_EQ(doc.node(children[0]).value, "Hello World<x>\n");
+  EXPECT_EQ(text.substr(doc.node(children[0]).start, doc.node(children[0]).end - doc.node(children[0]).start),
+            "Hello &who;<![CDATA[<x>]]>\r\n");
   EXPECT_EQ(doc.node(children[1]).name.ns, "urn:p");
   EXPECT_EQ(doc.node(children[1]).name.local, "c");
   EXPECT_EQ(doc.node(children[2]).kind, NodeKind::Pi);

@@ -745,11 +745,23 @@ class Parser final {
 
   // ---- driver --------------------------------------------------------
 
+  Result markup() {
+    if (looking_at("<![CDATA[")) return cdata();
+    // Text ends where other markup starts, which gives its node its range.
+    flush_text();
+    if (looking_at("<!--")) return comment();
+    if (looking_at("<?")) return pi();
+    if (looking_at("<!DOCTYPE")) return doctype();
+    if (looking_at("<!")) return fail(ProblemKind::Other);
+    if (looking_at("</")) return end_tag();
+    return start_tag();
+  }
+
   Result read() {
     // Every node but the document's starts at a "<" or follows one as text,
     // so this bound spares the node list its regrowth (entities aside).
-    const auto markup = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '<'));
-    doc_.nodes_.reserve(2 * markup + 2);
+    const auto opens = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '<'));
+    doc_.nodes_.reserve(2 * opens + 2);
     doc_.nodes_.push_back(Node{});
     frames_.push_back(Frame{text_, 0, 0, {}, 0});
     if (text_.starts_with("\xEF\xBB\xBF")) frame().pos = 3;
@@ -767,20 +779,8 @@ class Parser final {
         failure = reference();
       } else if (f.buf[f.pos] != '<') {
         failure = char_data();
-      } else if (looking_at("<!--")) {
-        failure = comment();
-      } else if (looking_at("<![CDATA[")) {
-        failure = cdata();
-      } else if (looking_at("<?")) {
-        failure = pi();
-      } else if (looking_at("<!DOCTYPE")) {
-        failure = doctype();
-      } else if (looking_at("<!")) {
-        failure = fail(ProblemKind::Other);
-      } else if (looking_at("</")) {
-        failure = end_tag();
       } else {
-        failure = start_tag();
+        failure = markup();
       }
       if (failure) return failure;
     }
