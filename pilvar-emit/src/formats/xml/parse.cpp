@@ -839,10 +839,13 @@ selvo::utils::Expected<Document, DataProblem> parse(std::string_view text) {
 }
 
 std::optional<DataProblem> check(std::string_view text) {
+  // The length and hash only tell texts apart quickly; a remembered answer
+  // is reused only for the same bytes, so a colliding text is never given
+  // another text's answer.
   struct Memo {
     bool filled = false;
-    std::size_t length = 0;
     std::uint64_t hash = 0;
+    std::string text;
     std::optional<DataProblem> result;
   };
   thread_local Memo memo;
@@ -851,11 +854,11 @@ std::optional<DataProblem> check(std::string_view text) {
   const unsigned char end = 0xFF;
   hasher.write(&end, 1);
   const std::uint64_t hash = hasher.finish();
-  if (memo.filled && memo.length == text.size() && memo.hash == hash) return memo.result;
+  if (memo.filled && memo.text.size() == text.size() && memo.hash == hash && memo.text == text) return memo.result;
   auto parsed = parse(text);
   memo.result = parsed.has_value() ? std::nullopt : std::optional<DataProblem>(parsed.error());
-  memo.length = text.size();
   memo.hash = hash;
+  memo.text.assign(text);
   memo.filled = true;
   return memo.result;
 }

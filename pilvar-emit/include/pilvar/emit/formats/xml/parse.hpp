@@ -96,8 +96,8 @@ class Document final {
 selvo::utils::Expected<Document, DataProblem> parse(std::string_view text);
 
 // Nothing when `parse` would succeed, else its problem. Each thread
-// remembers its last text and answer, so asking again about the same text
-// costs one hash of it.
+// remembers its last text (a copy) and answer, so asking again about the
+// same text costs one hash and one comparison of it.
 std::optional<DataProblem> check(std::string_view text);
 
 }  // namespace pilvar::emit::formats::xml::parse
