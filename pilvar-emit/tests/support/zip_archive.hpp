@@ -101,6 +101,8 @@ struct HeaderField {
 constexpr HeaderField kFlags{6, 8, 2};
 constexpr HeaderField kMethod{8, 10, 2};
 constexpr HeaderField kCrc{14, 16, 4};
+constexpr HeaderField kPackedSize{18, 20, 4};
+constexpr HeaderField kUnpackedSize{22, 24, 4};
 
 // Sets a field of the `entry`-th local and central header.
 inline void set_field(ArchiveBytes& bytes, std::size_t entry, HeaderField field, std::uint64_t value) {

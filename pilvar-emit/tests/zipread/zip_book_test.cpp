@@ -192,7 +192,12 @@ TEST(ZipBook, RefusesDamagedEntryData) {
   ArchiveBytes other_method = make_zip({{"a.txt", content, true}});
   pilvar::test::set_field(other_method, 0, pilvar::test::kMethod, 12);
 
-  for (ArchiveBytes* bytes : {&wrong_crc, &bad_stream, &other_method}) {
+  // Stored data that claims to run past the end of the archive.
+  ArchiveBytes cut_data = make_zip({{"a.txt", content}});
+  pilvar::test::set_field(cut_data, 0, pilvar::test::kPackedSize, 1'000'000);
+  pilvar::test::set_field(cut_data, 0, pilvar::test::kUnpackedSize, 1'000'000);
+
+  for (ArchiveBytes* bytes : {&wrong_crc, &bad_stream, &other_method, &cut_data}) {
     ZipBook book = open_ok(*bytes);
     auto got = book.read("a.txt");
     ASSERT_FALSE(got.has_value());
@@ -216,6 +221,13 @@ TEST(ZipBook, StopsEntriesPackedTooTightly) {
   auto got = stored.read("plain.bin");
   ASSERT_TRUE(got.has_value()) << got.error().fmt();
   EXPECT_EQ(got->size(), zeros.size());
+
+  // Sizes recorded in the headers are not trusted: the bytes unpacked are
+  // what the limits count.
+  ArchiveBytes lying = make_zip({{"bomb.bin", zeros, true}});
+  pilvar::test::set_field(lying, 0, pilvar::test::kUnpackedSize, 10);
+  ZipBook liar = open_ok(lying);
+  expect_error(liar.read("bomb.bin"), FormatError::zip_ratio("bomb.bin"));
 
   // Below the floor the ratio does not bind.
   ZipBook small = open_ok(make_zip({{"small.bin", std::string(1 << 20, '\0'), true}}));
