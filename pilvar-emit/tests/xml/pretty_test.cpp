@@ -59,5 +59,15 @@ TEST(XmlReindentDepth, TooDeepTextIsReturnedAsWritten) {
   EXPECT_NE(fine.find("\n" + std::string(2 * 512, ' ') + "<b/>\n"), std::string::npos);
 }
 
+TEST(XmlReindentDepth, TextThatWouldGrowManyTimesIsReturnedAsWritten) {
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += "<b/>";
+  std::string deep;
+  for (int i = 0; i < 500; ++i) deep += "<a>";
+  deep += many;
+  for (int i = 0; i < 500; ++i) deep += "</a>";
+  EXPECT_EQ(reindent(deep), deep);
+}
+
 }  // namespace
 }  // namespace pilvar::emit::formats::xml::pretty

@@ -8,6 +8,8 @@ namespace {
 using lexer::TokenKind;
 
 constexpr std::size_t max_nesting = 512;
+constexpr std::size_t max_growth = 16;
+constexpr std::size_t growth_allowance = 1u << 20;
 
 bool is_blank_text(const Layout& layout, std::size_t token) {
   const lexer::Token& t = layout.tokens[token];
@@ -106,6 +108,30 @@ std::string_view span(const Layout& layout, std::size_t first, std::size_t last)
   return layout.text.substr(start, layout.tokens[last].end - start);
 }
 
+namespace {
+
+// The bytes `write_item` would write for an item, without writing them.
+std::size_t laid_out_size(const Layout& layout, const Item& item, std::size_t depth) {
+  std::size_t size = 2 * depth;
+  if (const TokenItem* token = as_token(item)) {
+    const lexer::Token& t = layout.tokens[token->token];
+    return size + (t.end - t.start);
+  }
+  const Element& element = std::get<Element>(item.node);
+  if (!is_block(layout, element)) return size + span(layout, element.open, last_token(item)).size();
+  const lexer::Token& open = layout.tokens[element.open];
+  const lexer::Token& close = layout.tokens[*element.close];
+  size += (open.end - open.start) + 1 + 2 * depth + (close.end - close.start);
+  for (const Item& child : element.children) {
+    const TokenItem* token = as_token(child);
+    if (token != nullptr && is_blank_text(layout, token->token)) continue;
+    size += 1 + laid_out_size(layout, child, depth + 1);
+  }
+  return size;
+}
+
+}  // namespace
+
 // Recursion depth follows element nesting, which the well-formedness check
 // bounds before the code view calls this.
 void write_item(const Layout& layout, const Item& item, std::size_t depth, std::string& out) {
@@ -138,13 +164,23 @@ std::string reindent(std::string_view text) {
   // shallow whatever a caller hands in.
   if (nesting(layout) > max_nesting) return std::string(text);
   const std::vector<Item> top = build(layout);
-  std::string out;
-  out.reserve(text.size() + text.size() / 4);
+  std::vector<const Item*> shown;
+  std::size_t size = 0;
   for (const Item& item : top) {
     const TokenItem* token = as_token(item);
     if (token != nullptr && is_blank_text(layout, token->token)) continue;
+    size += (shown.empty() ? 0 : 1) + laid_out_size(layout, item, 0);
+    shown.push_back(&item);
+  }
+  // Indentation grows with depth: a text of short elements nested hundreds
+  // deep would come out hundreds of times larger. Such a text is listed as
+  // written rather than multiplied.
+  if (size > max_growth * text.size() + growth_allowance) return std::string(text);
+  std::string out;
+  out.reserve(size);
+  for (const Item* item : shown) {
     if (!out.empty()) out.push_back('\n');
-    write_item(layout, item, 0, out);
+    write_item(layout, *item, 0, out);
   }
   return out;
 }

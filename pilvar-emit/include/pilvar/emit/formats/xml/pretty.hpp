@@ -43,6 +43,8 @@ struct Layout {
 };
 
 // The re-indented text. It never fails; no line feed follows the last item.
+// Text nested more than 512 deep, or whose indentation would make it more
+// than 16 times larger (plus 1 MiB), comes back as written.
 std::string reindent(std::string_view text);
 
 // Writes `item` at `depth` indentation levels onto `out`.
