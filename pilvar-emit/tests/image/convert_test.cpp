@@ -122,7 +122,7 @@ TEST(TiffToPng, UnsupportedPagesFailTheWholeFile) {
     EXPECT_EQ(got.error(), c.message);
   }
   ByteVec cut = read_fixture("rgb8.tif");
-  cut.resize(12);
+  cut.erase(cut.begin() + 12, cut.end());
   EXPECT_FALSE(tiff_to_png(cut));
   EXPECT_FALSE(tiff_to_png(testing::bytes("II*")));
 }

@@ -83,7 +83,7 @@ TEST(ImageInfo, ShownSizeFromHeaders) {
   ByteVec gif = bytes("GIF89a");
   append(gif, {0x20, 0x03, 0x58, 0x02});
   ByteVec png_cut = png_head(640, 480);
-  png_cut.resize(28);  // inside the header chunk's data
+  png_cut.erase(png_cut.begin() + 28, png_cut.end());  // inside the header chunk's data
   ByteVec zero_jpeg = jpeg(0, 10, {}, {});
   ByteVec no_frame = {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02};
   struct Case {
@@ -177,7 +177,7 @@ TEST(ImageInfo, Resolution) {
   png_chunk(phys, "tEXt", bytes("k\0v"sv));
   png_chunk(phys, "pHYs", p);
   ByteVec phys_cut = phys;
-  phys_cut.resize(phys_cut.size() - 5);  // the unit byte and the CRC are gone
+  phys_cut.erase(phys_cut.end() - 5, phys_cut.end());  // the unit byte and the CRC are gone
   ByteVec lying = png_head(1, 1);
   be32(lying, 0xFFFFFFF0);
   append(lying, "zzzz");
@@ -217,7 +217,7 @@ TEST(ImageInfo, AnimatedGif) {
   EXPECT_TRUE(info::is_animated_gif(read_fixture("animated.gif")));
   EXPECT_FALSE(info::is_animated_gif(read_fixture("bad_second_frame.gif")));
   ByteVec cut = read_fixture("animated.gif");
-  cut.resize(cut.size() - 8);
+  cut.erase(cut.end() - 8, cut.end());
   EXPECT_FALSE(info::is_animated_gif(cut));
   EXPECT_FALSE(info::is_animated_gif(bytes("GIF89a")));
   EXPECT_FALSE(info::is_animated_gif(png_head(1, 1)));
