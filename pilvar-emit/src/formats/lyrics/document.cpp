@@ -74,58 +74,73 @@ std::optional<std::string> credits_of(const LrcSheet& sheet, core::Lang lang) {
   return join(parts);
 }
 
-svo::Val text_or_none(const std::optional<std::string>& text) {
-  return text ? svo::Val::str(*text) : svo::Val::raw("none");
-}
-
-svo::Val flag(bool on) { return svo::Val::raw(on ? "true" : "false"); }
-
 void add_plain_line(std::string& plain, std::string_view line) {
   plain += line;
   plain += '\n';
 }
 
-// The stanzas as an array of arrays of dictionaries, every element followed
-// by ", " (so one stanza, or one item, stays an array). Written straight
-// into one text: a long sheet has many thousands of items.
-struct WrittenStanzas {
-  std::string markup;
+// The longest time text written (the first of equal lengths); empty when
+// no time is written.
+std::string widest_time(const std::vector<order::Stanza>& stanzas) {
   std::string widest;
-};
-
-WrittenStanzas write_stanzas(const std::vector<order::Stanza>& stanzas, bool times, std::string& plain) {
-  WrittenStanzas out;
-  out.markup += '(';
   for (const order::Stanza& stanza : stanzas) {
-    out.markup += '(';
+    for (const order::Item& item : stanza) {
+      const auto* line = std::get_if<order::Item::Line>(&item.value);
+      if (line == nullptr || !line->time) continue;
+      std::string time = time_text(*line->time);
+      if (time.size() > widest.size()) widest = std::move(time);
+    }
+  }
+  return widest;
+}
+
+// Appends the stanzas as an array of arrays of dictionaries, every element
+// followed by ", " (so one stanza, or one item, stays an array), and their
+// plain text. Written straight into the markup: a long sheet's stanzas run
+// to many megabytes.
+void write_stanzas(const std::vector<order::Stanza>& stanzas, bool times, std::string& markup, std::string& plain) {
+  std::size_t text_bytes = 0;
+  std::size_t items = 0;
+  for (const order::Stanza& stanza : stanzas) {
+    items += stanza.size();
+    for (const order::Item& item : stanza) {
+      text_bytes += std::visit([](const auto& i) { return i.text.size(); }, item.value);
+    }
+  }
+  constexpr std::size_t kItemMarkup = 40;  // "(time: \"12:34.56\", text: \"\"), "
+  constexpr std::size_t kItemPlain = 10;   // "12:34.56 " and the line feed
+  markup.reserve(markup.size() + text_bytes + items * kItemMarkup + stanzas.size() * 4 + 2);
+  plain.reserve(plain.size() + text_bytes + items * kItemPlain);
+
+  markup += '(';
+  for (const order::Stanza& stanza : stanzas) {
+    markup += '(';
     for (const order::Item& item : stanza) {
       if (const auto* label = std::get_if<order::Item::Label>(&item.value)) {
-        out.markup += "(label: ";
-        svo::append_str_lit(out.markup, label->text);
-        out.markup += "), ";
+        markup += "(label: ";
+        svo::append_str_lit(markup, label->text);
+        markup += "), ";
         add_plain_line(plain, label->text);
         continue;
       }
       const auto& line = std::get<order::Item::Line>(item.value);
-      out.markup += "(time: ";
+      markup += "(time: ";
       if (times && line.time) {
         const std::string time = time_text(*line.time);
-        svo::append_str_lit(out.markup, time);
+        svo::append_str_lit(markup, time);
         plain += time;
         plain += ' ';
-        if (time.size() > out.widest.size()) out.widest = time;
       } else {
-        out.markup += "none";
+        markup += "none";
       }
-      out.markup += ", text: ";
-      svo::append_str_lit(out.markup, line.text);
-      out.markup += "), ";
+      markup += ", text: ";
+      svo::append_str_lit(markup, line.text);
+      markup += "), ";
       add_plain_line(plain, line.text);
     }
-    out.markup += "), ";
+    markup += "), ";
   }
-  out.markup += ')';
-  return out;
+  markup += ')';
 }
 
 }  // namespace
@@ -181,17 +196,28 @@ EmitBody emit_body(std::string_view text, std::string_view name, const LyricsOpt
   const bool times = options.timestamps == core::LrcTimestamps::Show;
   const std::vector<order::Stanza> stanzas =
       order::arrange(sheet, options.order == core::LrcOrder::File, options.stanza_gap_s);
-  WrittenStanzas written = write_stanzas(stanzas, times, body.plain);
 
-  body.buf.call_void(kPvrLyrics, {
-                                     {"title", svo::Val::str(body.name)},
-                                     {"bookmark", flag(document_number == 0)},
-                                     {"meta", text_or_none(meta)},
-                                     {"credits", text_or_none(credits)},
-                                     {"times", flag(times)},
-                                     {"widest", svo::Val::str(written.widest)},
-                                     {"stanzas", svo::Val::raw(std::move(written.markup))},
-                                 });
+  // The call as push_args writes it, with the stanza array written in
+  // place rather than copied in as one value.
+  std::string& markup = body.buf.markup;
+  const auto arg = [&markup](std::string_view key, std::string_view value) {
+    markup += key;
+    markup += ": ";
+    markup += value;
+    markup += ", ";
+  };
+  markup += '#';
+  markup += kPvrLyrics;
+  markup += '(';
+  arg("title", svo::str_lit(body.name));
+  arg("bookmark", document_number == 0 ? "true" : "false");
+  arg("meta", meta ? svo::str_lit(*meta) : "none");
+  arg("credits", credits ? svo::str_lit(*credits) : "none");
+  arg("times", times ? "true" : "false");
+  arg("widest", svo::str_lit(times ? widest_time(stanzas) : std::string()));
+  markup += "stanzas: ";
+  write_stanzas(stanzas, times, markup, body.plain);
+  markup += ')';
   return body;
 }
 

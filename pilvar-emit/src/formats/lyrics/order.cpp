@@ -125,6 +125,7 @@ std::vector<Flat> as_sung(const LrcSheet& sheet) {
       performances.push_back({shown_time(times[k], sheet.offset), at, k == earliest});
     }
   }
+  flats.reserve(lines.size() + performances.size());
   std::stable_sort(performances.begin(), performances.end(),
                    [](const Performance& a, const Performance& b) { return a.time < b.time; });
 

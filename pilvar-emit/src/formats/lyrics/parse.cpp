@@ -1,5 +1,6 @@
 #include "pilvar/emit/formats/lyrics/parse.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <system_error>
@@ -191,6 +192,7 @@ std::string strip_word_times(std::string_view text) {
 
 LrcSheet parse(std::string_view text) {
   LrcSheet sheet;
+  sheet.lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   for (;;) {
     const std::size_t lf = text.find('\n', start);
