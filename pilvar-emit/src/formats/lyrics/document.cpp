@@ -1,7 +1,10 @@
 #include "pilvar/emit/formats/lyrics/document.hpp"
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "pilvar/core/i18n.hpp"

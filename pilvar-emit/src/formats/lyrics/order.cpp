@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <span>
+#include <utility>
+#include <variant>
 
 namespace pilvar::emit::formats::lyrics::order {
 namespace {
