@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -249,19 +250,66 @@ std::vector<std::uint8_t> orient(const std::vector<std::uint8_t>& in, std::uint3
   return out;
 }
 
-Expected<Converted, std::string> convert_page(std::span<const std::uint8_t> bytes, int page,
+// The file as the decoder sees it for one page: the header points straight
+// at the page's directory and that directory ends the chain. The decoder
+// reads only the one directory instead of walking every page before it
+// (and after it, to count them), which made many-page files quadratic.
+struct OnePageView {
+  std::span<const std::uint8_t> bytes;
+  std::uint8_t header[8] = {};
+  std::uint64_t next_at = 0;  // the 4 bytes here read as zero
+  std::uint64_t pos = 0;
+};
+
+gint64 view_read(VipsSourceCustom*, void* buffer, gint64 length, OnePageView* v) {
+  if (length <= 0 || v->pos >= v->bytes.size()) return 0;
+  const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(length),
+                                                  v->bytes.size() - v->pos);
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::memcpy(out, v->bytes.data() + v->pos, n);
+  for (std::uint64_t i = v->pos; i < v->pos + n; ++i) {
+    if (i < 8) out[i - v->pos] = v->header[i];
+    else if (i >= v->next_at && i < v->next_at + 4) out[i - v->pos] = 0;
+  }
+  v->pos += n;
+  return static_cast<gint64>(n);
+}
+
+gint64 view_seek(VipsSourceCustom*, gint64 offset, int whence, OnePageView* v) {
+  gint64 base = 0;
+  if (whence == SEEK_CUR) base = static_cast<gint64>(v->pos);
+  else if (whence == SEEK_END) base = static_cast<gint64>(v->bytes.size());
+  else if (whence != SEEK_SET) return -1;
+  const gint64 to = base + offset;
+  if (to < 0) return -1;
+  v->pos = static_cast<std::uint64_t>(to);
+  return to;
+}
+
+Expected<Converted, std::string> convert_page(std::span<const std::uint8_t> bytes,
+                                              const detail::TiffReader& tiff,
+                                              std::uint32_t ifd_at, const detail::Ifd& ifd,
                                               const PageTags& t) {
   if (!supported(t)) return unexpected(unsupported(t));
   const std::uint64_t sample_bytes = t.bits > 8 ? 2 : 1;
   if (std::uint64_t{t.width} * t.height * t.samples * sample_bytes > kDecodeLimit) {
     return unexpected(std::string("the TIFF page needs more than 512 MiB to decode"));
   }
+  OnePageView view{bytes};
+  std::memcpy(view.header, bytes.data(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const int shift = tiff.big_endian() ? 24 - 8 * i : 8 * i;
+    view.header[4 + i] = static_cast<std::uint8_t>(ifd_at >> shift);
+  }
+  view.next_at = ifd.next_at;
   Raster r;
   try {
-    const Blob blob = borrow(bytes);
-    const vips::VImage image = vips::VImage::tiffload_buffer(
-        blob.get(), vips::VImage::option()->set("page", page)->set("n", 1)->set(
-                        "fail_on", VIPS_FAIL_ON_ERROR));
+    VipsSourceCustom* custom = vips_source_custom_new();
+    g_signal_connect(custom, "read", G_CALLBACK(view_read), &view);
+    g_signal_connect(custom, "seek", G_CALLBACK(view_seek), &view);
+    const vips::VSource source(VIPS_SOURCE(custom), vips::STEAL);
+    const vips::VImage image = vips::VImage::tiffload_source(
+        source, vips::VImage::option()->set("n", 1)->set("fail_on", VIPS_FAIL_ON_ERROR));
     r = materialise(image);
   } catch (const vips::VError& e) {
     return unexpected(detail::vips_message(e));
@@ -331,8 +379,9 @@ Expected<std::vector<Converted>, std::string> tiff_to_png(std::span<const std::u
   std::vector<Converted> out;
   out.reserve(pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
-    const PageTags tags = read_tags(*tiff, *tiff->read_ifd(pages[i]));
-    Expected<Converted, std::string> page = convert_page(bytes, static_cast<int>(i), tags);
+    const detail::Ifd ifd = *tiff->read_ifd(pages[i]);
+    Expected<Converted, std::string> page =
+        convert_page(bytes, *tiff, pages[i], ifd, read_tags(*tiff, ifd));
     if (!page) return unexpected(std::move(page).error());
     out.push_back(std::move(*page));
   }

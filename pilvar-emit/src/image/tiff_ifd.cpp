@@ -62,7 +62,8 @@ std::optional<Ifd> TiffReader::read_ifd(std::uint32_t offset) const {
     f.value = *value;
     ifd.fields.push_back(f);
   }
-  ifd.next = u32(bytes_, table + std::uint64_t{*count} * 12).value_or(0);
+  ifd.next_at = table + std::uint64_t{*count} * 12;
+  ifd.next = u32(bytes_, ifd.next_at).value_or(0);
   return ifd;
 }
 

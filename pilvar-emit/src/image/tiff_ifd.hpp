@@ -25,7 +25,8 @@ struct TiffField {
 
 struct Ifd {
   std::vector<TiffField> fields;
-  std::uint32_t next = 0;  // offset of the next directory, 0 at the end
+  std::uint32_t next = 0;     // offset of the next directory, 0 at the end
+  std::uint64_t next_at = 0;  // where that offset is stored
 
   // The first field with the tag.
   const TiffField* find(std::uint16_t tag) const;
@@ -38,6 +39,7 @@ class TiffReader final {
   static std::optional<TiffReader> open(Bytes bytes);
 
   std::uint32_t first_ifd() const { return first_; }
+  bool big_endian() const { return big_; }
 
   // The directory at `offset`; none when its entry table does not fit.
   // Fields whose values lie outside the bytes are left out.

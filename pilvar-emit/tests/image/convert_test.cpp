@@ -106,6 +106,20 @@ TEST(TiffToPng, PagesInFileOrder) {
   for (const Converted& c : *sixteen) EXPECT_TRUE(c.reduced);
 }
 
+TEST(TiffToPng, DirectoryChainThatLoopsEndsAtTheLoop) {
+  ByteVec tiff = read_fixture("rgb8.tif");
+  auto le32 = [&tiff](std::size_t at) {
+    return tiff[at] | tiff[at + 1] << 8 | tiff[at + 2] << 16 | std::uint32_t{tiff[at + 3]} << 24;
+  };
+  const std::uint32_t ifd = le32(4);
+  const std::size_t next_at = ifd + 2 + 12 * (tiff[ifd] | tiff[ifd + 1] << 8);
+  for (int i = 0; i < 4; ++i) tiff[next_at + i] = static_cast<std::uint8_t>(ifd >> (8 * i));
+  const auto got = tiff_to_png(tiff);
+  ASSERT_TRUE(got) << got.error();
+  ASSERT_EQ(got->size(), 1u);
+  expect_page(got->front(), Page{3, 2, 2, kRgb, false, std::nullopt}, "loop");
+}
+
 TEST(TiffToPng, UnsupportedPagesFailTheWholeFile) {
   struct Case {
     std::string file;
