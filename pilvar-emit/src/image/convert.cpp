@@ -303,6 +303,9 @@ Expected<Converted, std::string> convert_page(std::span<const std::uint8_t> byte
   }
   view.next_at = ifd.next_at;
   Raster r;
+  // The library's error buffer is process-wide and also collects warnings
+  // of loads that succeed; start each decode from an empty one.
+  vips_error_clear();
   try {
     VipsSourceCustom* custom = vips_source_custom_new();
     g_signal_connect(custom, "read", G_CALLBACK(view_read), &view);
@@ -347,6 +350,7 @@ Expected<Converted, std::string> bmp_to_png(std::span<const std::uint8_t> bytes)
     return unexpected(std::string("the BMP image needs more than 512 MiB to decode"));
   }
   Raster r;
+  vips_error_clear();
   try {
     const Blob blob = borrow(bytes);
     vips::VImage image = vips::VImage::magickload_buffer(

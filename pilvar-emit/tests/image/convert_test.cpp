@@ -55,9 +55,13 @@ TEST(BmpToPng, ConvertsWithTheHeaderResolution) {
 }
 
 TEST(BmpToPng, DamagedFileGivesTheDecodersText) {
+  // A page whose orientation field is 0 converts, leaving a warning behind in
+  // the decoder; the next failure must not report it as its own.
+  ASSERT_TRUE(tiff_to_png(read_fixture("orient0.tif")));
   const auto got = bmp_to_png(read_fixture("damaged.bmp"));
   ASSERT_FALSE(got);
   EXPECT_FALSE(got.error().empty());
+  EXPECT_EQ(got.error().find("Orientation"), std::string::npos) << got.error();
 }
 
 TEST(TiffToPng, OnePagePerColourType) {
