@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image_test_util.hpp"
@@ -122,6 +124,24 @@ TEST(TiffToPng, DirectoryChainThatLoopsEndsAtTheLoop) {
   ASSERT_TRUE(got) << got.error();
   ASSERT_EQ(got->size(), 1u);
   expect_page(got->front(), Page{3, 2, 2, kRgb, false, std::nullopt}, "loop");
+}
+
+TEST(ImageConvert, ConvertsOnSeveralThreadsAtOnce) {
+  const ByteVec tiff = read_fixture("three_pages.tif");
+  const ByteVec bmp = read_fixture("rgb24_72dpi.bmp");
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) {
+        const auto pages = tiff_to_png(tiff);
+        const auto one = bmp_to_png(bmp);
+        if (pages && pages->size() == 3 && one && one->width == 3) ++good;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(good.load(), 80);
 }
 
 TEST(TiffToPng, UnsupportedPagesFailTheWholeFile) {
