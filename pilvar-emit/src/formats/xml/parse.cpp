@@ -149,14 +149,12 @@ class Parser final {
   }
 
   Frame& frame() { return frames_.back(); }
-  std::size_t here() { return frames_.size() == 1 ? frame().pos : frame().origin; }
-  Failure fail(ProblemKind problem) { return Failure{problem, here()}; }
   // Where something at `pos` of the current input sits in the text: itself,
   // or the reference that brought the entity in.
   std::size_t origin_of(std::size_t pos) { return frames_.size() == 1 ? pos : frame().origin; }
-  Failure fail_at(ProblemKind problem, std::size_t pos) {
-    return Failure{problem, frames_.size() == 1 ? pos : frame().origin};
-  }
+  std::size_t here() { return origin_of(frame().pos); }
+  Failure fail(ProblemKind problem) { return Failure{problem, here()}; }
+  Failure fail_at(ProblemKind problem, std::size_t pos) { return Failure{problem, origin_of(pos)}; }
   // Running out of input inside a construct: the text's end for the text
   // itself; inside an entity, the construct was cut by the entity's end.
   Failure cut() { return frames_.size() == 1 ? fail(ProblemKind::UnexpectedEnd) : fail(ProblemKind::MismatchedTag); }
@@ -272,14 +270,14 @@ class Parser final {
     if (const std::size_t cdata_end = raw.find("]]>"); cdata_end != npos) {
       return fail_at(ProblemKind::BadCharacter, start + cdata_end);
     }
+    f.pos = end;
     if (open_.empty()) {
-      f.pos = end;
+      // Outside the document element only white space may stand.
       for (std::size_t i = 0; i < raw.size(); ++i) {
         if (!lexer::is_xml_space(raw[i])) return fail_at(ProblemKind::Other, start + i);
       }
       return std::nullopt;
     }
-    f.pos = end;
     append_normalised(raw, origin_of(start), frames_.size() == 1);
     return std::nullopt;
   }
@@ -353,8 +351,7 @@ class Parser final {
     }
     if (frames_.size() > max_entity_nesting) return fail_at(ProblemKind::EntitiesTooLarge, ref_start);
     const auto found = entities_.find(name);
-    const std::size_t origin = frames_.size() == 1 ? ref_start : frame().origin;
-    frames_.push_back(Frame{found->second, 0, origin, found->first, open_.size()});
+    frames_.push_back(Frame{found->second, 0, origin_of(ref_start), found->first, open_.size()});
     return std::nullopt;
   }
 
@@ -560,13 +557,11 @@ class Parser final {
     node.end = here();
 
     const std::size_t depth = open_.size() + 1;
-    if (depth > max_depth && !deepest_offset_) deepest_offset_ = start_of(id);
+    if (depth > max_depth && !deepest_offset_) deepest_offset_ = start;
     open_.push_back(OpenElement{id, qname, scope_size, frames_.size()});
     if (empty) return close_element();
     return std::nullopt;
   }
-
-  std::size_t start_of(NodeId id) const { return doc_.nodes_[id].start; }
 
   Result close_element() {
     const OpenElement open = open_.back();
