@@ -4,7 +4,7 @@
 #include <array>
 
 #include "pilvar/core/i18n.hpp"
-#include "utf8.hpp"
+#include "pilvar/core/utf8.hpp"
 
 namespace pilvar::core::encodings {
 namespace {

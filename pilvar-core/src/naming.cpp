@@ -5,7 +5,7 @@
 
 #include "naming_text.hpp"
 #include "pilvar/core/i18n.hpp"
-#include "utf8.hpp"
+#include "pilvar/core/utf8.hpp"
 
 namespace pilvar::core::naming {
 namespace {

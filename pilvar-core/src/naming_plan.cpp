@@ -10,7 +10,7 @@
 
 #include "naming_text.hpp"
 #include "pilvar/core/naming.hpp"
-#include "utf8.hpp"
+#include "pilvar/core/utf8.hpp"
 
 namespace pilvar::core::naming {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "pilvar/core/i18n.hpp"
-#include "utf8.hpp"
+#include "pilvar/core/utf8.hpp"
 
 namespace pilvar::core::i18n::number {
 namespace {

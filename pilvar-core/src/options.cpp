@@ -10,7 +10,7 @@
 #include "ascii.hpp"
 #include "pilvar/core/encodings.hpp"
 #include "pilvar/core/i18n.hpp"
-#include "utf8.hpp"
+#include "pilvar/core/utf8.hpp"
 
 namespace pilvar::core {
 namespace {

@@ -1,6 +1,6 @@
 #include "pilvar/core/pseudo.hpp"
 
-#include "utf8.hpp"
+#include "pilvar/core/utf8.hpp"
 
 namespace pilvar::core::i18n::pseudo {
 namespace {

@@ -1,4 +1,4 @@
-#include "utf8.hpp"
+#include "pilvar/core/utf8.hpp"
 
 namespace pilvar::core::utf8 {
 
@@ -66,18 +66,33 @@ bool is_white_space(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim_start(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t pos = begin;
     if (!is_white_space(next(text, pos))) break;
     begin = pos;
   }
-  std::size_t end = begin;
-  for (std::size_t pos = begin; pos < text.size();) {
-    if (!is_white_space(next(text, pos))) end = pos;
-  }
-  return text.substr(begin, end - begin);
+  return text.substr(begin);
 }
+
+std::string_view trim_end(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    // Step back to the lead byte of the last character (at most four bytes).
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+      --start;
+    }
+    std::size_t pos = start;
+    // A malformed tail is no white space; every White_Space character is
+    // a whole, well-formed sequence.
+    if (!is_white_space(next(text, pos)) || pos != end) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 }  // namespace pilvar::core::utf8

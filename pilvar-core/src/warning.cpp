@@ -9,7 +9,7 @@
 #include "pilvar/core/encodings.hpp"
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/number.hpp"
-#include "utf8.hpp"
+#include "pilvar/core/utf8.hpp"
 
 namespace pilvar::core {
 namespace {

@@ -3,44 +3,22 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "pilvar/core/utf8.hpp"
+
 namespace pilvar::text::markdown_score {
 namespace {
 
 constexpr std::size_t kCodeIndent = 4;
 
-bool is_white_space(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
+using core::utf8::is_blank;
+using core::utf8::trim;
+
+bool is_white_space(UChar32 c) { return c >= 0 && core::utf8::is_white_space(static_cast<char32_t>(c)); }
 
 // Bytes of leading White_Space.
 std::size_t leading_white_space(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    std::int32_t next = i;
-    UChar32 c;
-    U8_NEXT(s, next, length, c);
-    if (!is_white_space(c)) break;
-    i = next;
-  }
-  return static_cast<std::size_t>(i);
+  return text.size() - core::utf8::trim_start(text).size();
 }
-
-std::string_view trim_end(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  auto end = static_cast<std::int32_t>(text.size());
-  while (end > 0) {
-    std::int32_t before = end;
-    UChar32 c;
-    U8_PREV(s, 0, before, c);
-    if (!is_white_space(c)) break;
-    end = before;
-  }
-  return text.substr(0, static_cast<std::size_t>(end));
-}
-
-std::string_view trim(std::string_view text) { return trim_end(text.substr(leading_white_space(text))); }
-
-bool is_blank(std::string_view text) { return leading_white_space(text) == text.size(); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

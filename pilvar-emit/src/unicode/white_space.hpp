@@ -2,11 +2,11 @@
 // Trimming and blank tests by the Unicode White_Space property, as every
 // trim of these documents is meant (not ASCII blanks only).
 
-#include <string_view>
+#include "pilvar/core/utf8.hpp"
 
 namespace pilvar::emit::detail {
 
-bool is_blank(std::string_view text);
-std::string_view trim(std::string_view text);
+using core::utf8::is_blank;
+using core::utf8::trim;
 
 }  // namespace pilvar::emit::detail

@@ -28,26 +28,4 @@ char32_t prev_char(std::string_view text, std::size_t& end) {
   return c < 0 ? char32_t{0xFFFD} : static_cast<char32_t>(c);
 }
 
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
-
-std::string_view trim_start(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t next = pos;
-    if (!is_white_space(next_char(text, next))) break;
-    pos = next;
-  }
-  return text.substr(pos);
-}
-
-std::string_view trim_end(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0) {
-    std::size_t prev = end;
-    if (!is_white_space(prev_char(text, prev))) break;
-    end = prev;
-  }
-  return text.substr(0, end);
-}
-
 }  // namespace pilvar::text::table::detail

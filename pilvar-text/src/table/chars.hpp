@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "pilvar/core/utf8.hpp"
+
 namespace pilvar::text::table::detail {
 
 // Decodes the character at `pos` and advances past it; an invalid
@@ -13,10 +15,9 @@ char32_t next_char(std::string_view text, std::size_t& pos);
 // The character ending at `end` and moves `end` to its start.
 char32_t prev_char(std::string_view text, std::size_t& end);
 
-bool is_white_space(char32_t c);
-
-std::string_view trim_start(std::string_view text);
-std::string_view trim_end(std::string_view text);
-inline std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+using core::utf8::is_white_space;
+using core::utf8::trim;
+using core::utf8::trim_end;
+using core::utf8::trim_start;
 
 }  // namespace pilvar::text::table::detail

@@ -8,6 +8,7 @@
 #include "pilvar/emit/formats/xml/lexer.hpp"
 #include "pilvar/emit/formats/xml/prescan.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace pilvar::emit::formats::xml::parse {
 
@@ -73,24 +74,6 @@ char32_t decode(std::string_view s, std::size_t at, std::size_t& size) {
   if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
   size = n;
   return c;
-}
-
-void encode(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 std::optional<char32_t> predefined(std::string_view name) {
@@ -327,7 +310,7 @@ class Parser final {
     if (digits == 0) return fail_at(ProblemKind::UnknownEntity, start);
     if (!is_char(c)) return fail_at(ProblemKind::BadCharacter, start);
     ++f.pos;
-    encode(c, out);
+    selvo::utils::utf8::append(out, c);
     return std::nullopt;
   }
 
@@ -370,7 +353,7 @@ class Parser final {
     if (!name) return failure;
     if (const auto c = predefined(*name)) {
       std::string out;
-      encode(*c, out);
+      selvo::utils::utf8::append(out, *c);
       append_text(out, origin_of(start), false);
       return std::nullopt;
     }
@@ -405,7 +388,7 @@ class Parser final {
         const std::optional<std::string_view> name = entity_name(failure);
         if (!name) return failure;
         if (const auto p = predefined(*name)) {
-          encode(*p, out);
+          selvo::utils::utf8::append(out, *p);
           continue;
         }
         if (!entities_.contains(*name)) return fail_at(ProblemKind::UnknownEntity, start);

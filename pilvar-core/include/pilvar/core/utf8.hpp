@@ -1,5 +1,7 @@
 #pragma once
-// Small UTF-8 helpers for texts of the shared model.
+// Small UTF-8 helpers shared by the model, the text readers and the
+// generators. Trimming is by the Unicode White_Space property, which is
+// what every trim of a document means (not ASCII blanks only).
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +29,13 @@ std::size_t length(std::string_view text);
 // Unicode White_Space property.
 bool is_white_space(char32_t c);
 
-// The text without leading and trailing White_Space characters.
+// The text without leading White_Space characters, without trailing ones,
+// or without either.
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
 std::string_view trim(std::string_view text);
+
+// Whether the text is empty or only White_Space.
+inline bool is_blank(std::string_view text) { return trim_start(text).empty(); }
 
 }  // namespace pilvar::core::utf8
