@@ -52,4 +52,40 @@ inline std::optional<Bytes> slice(Bytes b, std::uint64_t at, std::uint64_t len) 
   return b.subspan(at, len);
 }
 
+// A marker segment of a JPEG stream: its marker, the offset of its 0xFF
+// byte and its declared length (which counts the two length bytes).
+struct JpegSegment {
+  std::uint8_t marker = 0;
+  std::uint64_t at = 0;
+  std::uint16_t length = 0;
+};
+
+// Walks the marker segments that precede the image data and gives the first
+// one that `wanted` accepts. None when the stream breaks, ends, or
+// reaches its scan or end marker first. Fill bytes and the markers without a
+// length (TEM, SOI, RSTn) are stepped over.
+template <class Wanted>
+std::optional<JpegSegment> find_jpeg_segment(Bytes b, Wanted wanted) {
+  std::uint64_t at = 2;
+  while (has(b, at, 2)) {
+    if (b[at] != 0xFF) return std::nullopt;
+    const std::uint8_t marker = b[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
+    const std::optional<std::uint16_t> len = be16(b, at + 2);
+    if (!len || *len < 2) return std::nullopt;
+    const JpegSegment segment{marker, at, *len};
+    if (wanted(segment)) return segment;
+    at += 2 + std::uint64_t{*len};
+  }
+  return std::nullopt;
+}
+
 }  // namespace pilvar::emit::image::detail

@@ -16,6 +16,7 @@ using detail::be32;
 using detail::Bytes;
 using detail::equals;
 using detail::has;
+using detail::JpegSegment;
 using detail::le16;
 using detail::le32;
 
@@ -35,30 +36,13 @@ bool is_jpeg_frame(std::uint8_t marker) {
 }
 
 std::optional<Size> jpeg_size(Bytes b) {
-  std::uint64_t at = 2;
-  while (has(b, at, 2)) {
-    if (b[at] != 0xFF) return std::nullopt;
-    const std::uint8_t marker = b[at + 1];
-    if (marker == 0xFF) {
-      ++at;
-      continue;
-    }
-    if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
-      at += 2;
-      continue;
-    }
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
-    const std::optional<std::uint16_t> len = be16(b, at + 2);
-    if (!len || *len < 2) return std::nullopt;
-    if (is_jpeg_frame(marker)) {
-      const std::optional<std::uint16_t> h = be16(b, at + 5);
-      const std::optional<std::uint16_t> w = be16(b, at + 7);
-      if (!h || !w || *len < 7) return std::nullopt;
-      return Size{*w, *h};
-    }
-    at += 2 + std::uint64_t{*len};
-  }
-  return std::nullopt;
+  const std::optional<JpegSegment> frame =
+      detail::find_jpeg_segment(b, [](const JpegSegment& s) { return is_jpeg_frame(s.marker); });
+  if (!frame) return std::nullopt;
+  const std::optional<std::uint16_t> h = be16(b, frame->at + 5);
+  const std::optional<std::uint16_t> w = be16(b, frame->at + 7);
+  if (!h || !w || frame->length < 7) return std::nullopt;
+  return Size{*w, *h};
 }
 
 std::optional<Size> gif_size(Bytes b) {

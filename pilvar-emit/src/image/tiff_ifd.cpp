@@ -130,29 +130,19 @@ std::optional<double> TiffReader::first_number(const TiffField& field) const {
 
 namespace {
 
+// The EXIF block of the first APP1 segment that holds one.
 std::optional<Bytes> jpeg_exif(Bytes b) {
-  std::uint64_t at = 2;
-  while (has(b, at, 2)) {
-    if (b[at] != 0xFF) return std::nullopt;
-    const std::uint8_t marker = b[at + 1];
-    if (marker == 0xFF) {  // fill byte before a marker
-      ++at;
-      continue;
-    }
-    if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
-      at += 2;
-      continue;
-    }
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;
-    const std::optional<std::uint16_t> len = be16(b, at + 2);
-    if (!len || *len < 2) return std::nullopt;
-    if (marker == 0xE1) {
-      const std::optional<Bytes> seg = slice(b, at + 4, *len - 2u);
-      if (seg && equals(*seg, 0, std::string_view("Exif\0\0", 6))) return seg->subspan(6);
-    }
-    at += 2 + std::uint64_t{*len};
-  }
-  return std::nullopt;
+  static constexpr std::string_view kExif("Exif\0\0", 6);
+  const auto exif_payload = [b](const JpegSegment& s) -> std::optional<Bytes> {
+    if (s.marker != 0xE1) return std::nullopt;
+    const std::optional<Bytes> seg = slice(b, s.at + 4, s.length - 2u);
+    if (!seg || !equals(*seg, 0, kExif)) return std::nullopt;
+    return seg->subspan(kExif.size());
+  };
+  const std::optional<JpegSegment> app1 =
+      find_jpeg_segment(b, [&](const JpegSegment& s) { return exif_payload(s).has_value(); });
+  if (!app1) return std::nullopt;
+  return exif_payload(*app1);
 }
 
 std::optional<Bytes> png_exif(Bytes b) {

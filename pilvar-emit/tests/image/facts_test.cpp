@@ -141,6 +141,19 @@ TEST(ImageInfo, ExifOrientationTurnsTheShownSize) {
               (Size{turned ? std::pair{3000.0, 4000.0} : std::pair{4000.0, 3000.0}}))
         << c.name;
   }
+  // An APP1 segment of another kind (a metadata packet) before the EXIF one
+  // is passed over.
+  {
+    ByteVec block6;
+    be16(block6, 6);
+    const ByteVec with_exif = jpeg(4000, 3000, {}, exif_block({{274, 3, 1, block6}}));
+    ByteVec xmp_first{0xFF, 0xD8, 0xFF, 0xE1};
+    const std::string_view xmp("metadata\0<x/>", 13);
+    be16(xmp_first, static_cast<std::uint32_t>(xmp.size() + 2));
+    append(xmp_first, xmp);
+    xmp_first.insert(xmp_first.end(), with_exif.begin() + 2, with_exif.end());
+    EXPECT_EQ(info::exif_orientation(xmp_first), 6u);
+  }
   // The same block in a PNG eXIf chunk and a WebP EXIF chunk.
   ByteVec png = png_head(10, 20);
   ByteVec block;
