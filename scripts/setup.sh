@@ -10,7 +10,7 @@ packages=(
   # libraries
   libfmt-dev libicu-dev libuchardet-dev nlohmann-json3-dev libre2-dev libtbb-dev
   libzip-dev
-  zlib1g-dev libvips-dev libpugixml-dev libgif-dev
+  zlib1g-dev libvips-dev libpugixml-dev libgif-dev libgumbo-dev
 )
 
 missing=()
