@@ -1,0 +1,47 @@
+#pragma once
+// JSON and JSON Lines read into data trees, within the event reader's
+// nesting limit of 512 open containers.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pilvar/emit/formats/data/tree.hpp"
+#include "pilvar/emit/formats/xml/problem.hpp"
+#include "selvo/utils/expected.hpp"
+
+namespace pilvar::emit::formats::data::json {
+
+using xml::parse::DataProblem;
+using xml::parse::ProblemKind;
+
+// Containers that may be open at once.
+inline constexpr std::uint64_t max_depth = 512;
+
+struct ParsedJson {
+  DataNode root;
+  bool duplicate_keys = false;  // some object repeats a decoded key
+};
+
+struct BadLine {
+  std::uint64_t line = 1;  // 1-based
+  std::string text;        // as in the file, without its line end
+  friend bool operator==(const BadLine&, const BadLine&) = default;
+};
+
+struct JsonLines {
+  std::vector<DataNode> values;  // one per good line, in file order
+  std::vector<BadLine> bad_lines;
+  bool duplicate_keys = false;
+};
+
+// The tree of a whole JSON text, or its first problem (`JsonSyntax` or
+// `JsonTooDeep`, with the line where reading stopped).
+selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text);
+
+// One value per line; blank lines are skipped but counted, failing lines
+// are kept. Never fails.
+JsonLines parse_lines(std::string_view text);
+
+}  // namespace pilvar::emit::formats::data::json

@@ -1,0 +1,164 @@
+#include "pilvar/emit/formats/data/json.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "pilvar/core/utf8.hpp"
+#include "pilvar/text/json_stream.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace pilvar::emit::formats::data::json {
+
+namespace {
+
+namespace events = text::json::events;
+using text::json::EventKind;
+using text::json::JsonError;
+
+// One container still open while the text is read.
+struct Open {
+  bool object = false;
+  std::vector<DataNode::Entry> entries;  // objects
+  std::optional<Key> pending;            // objects: the key awaiting its value
+  std::vector<DataNode> items;           // arrays
+};
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The line of the opening bracket the reader has just read: it stands just
+// before `position`, behind white space and, for an empty container, the
+// closing bracket the reader read with it.
+std::uint64_t opening_line(std::string_view text, const events::Events& reader) {
+  std::size_t at = std::min<std::size_t>(reader.position(), text.size());
+  if (at > 0 && (text[at - 1] == ']' || text[at - 1] == '}')) --at;
+  std::uint64_t line = reader.line();
+  while (at > 0 && is_json_space(text[at - 1])) {
+    if (text[at - 1] == '\n' && line > 1) --line;
+    --at;
+  }
+  return line;
+}
+
+ScalarKind scalar_kind(text::json::ScalarKind kind) {
+  switch (kind) {
+    case text::json::ScalarKind::String:
+      return ScalarKind::String;
+    case text::json::ScalarKind::Number:
+      return ScalarKind::Number;
+    case text::json::ScalarKind::Bool:
+      return ScalarKind::Bool;
+    case text::json::ScalarKind::Null:
+      break;
+  }
+  return ScalarKind::Null;
+}
+
+bool has_duplicate_key(const std::vector<DataNode::Entry>& entries) {
+  if (entries.size() < 2) return false;
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(entries.size());
+  for (const auto& entry : entries) {
+    if (!seen.insert(entry.key.text).second) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text) {
+  using selvo::utils::unexpected;
+  events::Events reader(text, max_depth);
+  std::vector<Open> stack;
+  std::optional<DataNode> root;
+  bool duplicate_keys = false;
+
+  auto attach = [&](DataNode node) {
+    if (stack.empty()) {
+      root = std::move(node);
+    } else if (Open& top = stack.back(); !top.object) {
+      top.items.push_back(std::move(node));
+    } else {
+      if (!top.pending) selvo::utils::fault("JSON member value without a key");
+      top.entries.push_back(DataNode::Entry{std::move(*top.pending), std::move(node)});
+      top.pending.reset();
+    }
+  };
+
+  for (;;) {
+    const events::Next next = reader.next_event();
+    if (!next.has_value()) {
+      if (next.error().kind == JsonError::Kind::Limit) {
+        return unexpected(DataProblem{opening_line(text, reader), ProblemKind::JsonTooDeep});
+      }
+      return unexpected(DataProblem{std::max<std::uint64_t>(next.error().line, 1), ProblemKind::JsonSyntax});
+    }
+    if (!next.value()) {
+      if (!root) selvo::utils::fault("JSON text ended without a value");
+      return ParsedJson{std::move(*root), duplicate_keys};
+    }
+    const text::json::Event& event = *next.value();
+    switch (event.kind) {
+      case EventKind::ObjectStart:
+      case EventKind::ArrayStart:
+        // The reader lets an empty container past its limit; it still
+        // counts as one more level here.
+        if (stack.size() >= max_depth) {
+          return unexpected(DataProblem{opening_line(text, reader), ProblemKind::JsonTooDeep});
+        }
+        stack.push_back(Open{event.kind == EventKind::ObjectStart, {}, {}, {}});
+        break;
+      case EventKind::Key:
+        if (stack.empty() || !stack.back().object) selvo::utils::fault("JSON key outside an object");
+        stack.back().pending = Key{text::json::unescape::unescape(event.raw), std::string(event.raw)};
+        break;
+      case EventKind::Scalar: {
+        DataNode::Scalar scalar;
+        scalar.kind = scalar_kind(event.scalar);
+        scalar.raw = std::string(event.raw);
+        scalar.text = scalar.kind == ScalarKind::String ? text::json::unescape::unescape(event.raw) : scalar.raw;
+        attach(DataNode{std::move(scalar)});
+        break;
+      }
+      case EventKind::ArrayEnd:
+      case EventKind::ObjectEnd: {
+        if (stack.empty()) selvo::utils::fault("JSON container closed but never opened");
+        Open open = std::move(stack.back());
+        stack.pop_back();
+        if (open.object) {
+          if (!duplicate_keys) duplicate_keys = has_duplicate_key(open.entries);
+          attach(DataNode{DataNode::Object{std::move(open.entries)}});
+        } else {
+          attach(DataNode{DataNode::Array{std::move(open.items)}});
+        }
+        break;
+      }
+    }
+  }
+}
+
+JsonLines parse_lines(std::string_view text) {
+  JsonLines result;
+  std::uint64_t number = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t feed = text.find('\n', start);
+    std::string_view line = text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start);
+    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    start = feed == std::string_view::npos ? text.size() : feed + 1;
+    ++number;
+    if (core::utf8::is_blank(line)) continue;
+    auto parsed = parse(line);
+    if (parsed.has_value()) {
+      result.values.push_back(std::move(parsed.value().root));
+      result.duplicate_keys = result.duplicate_keys || parsed.value().duplicate_keys;
+    } else {
+      result.bad_lines.push_back(BadLine{number, std::string(line)});
+    }
+  }
+  return result;
+}
+
+}  // namespace pilvar::emit::formats::data::json
