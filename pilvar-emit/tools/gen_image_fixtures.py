@@ -3,7 +3,8 @@
 
 Every file is built byte by byte here, so the fixtures hold exactly the
 header fields, tags and frames a test is about. Run it from anywhere; it
-rewrites pilvar-emit/tests/data/image/ and the image facts fuzz seeds.
+rewrites pilvar-emit/tests/data/image/ and the image facts and image
+preparation fuzz seeds.
 """
 
 import struct
@@ -13,6 +14,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 OUT = ROOT / "tests" / "data" / "image"
 SEEDS = ROOT / "tests" / "fuzz" / "image_facts"
+PREPARE_SEEDS = ROOT / "tests" / "fuzz" / "image_prepare"
 
 
 # --- TIFF ------------------------------------------------------------------
@@ -273,14 +275,25 @@ def seeds(fixtures):
     return s
 
 
+def prepare_seeds(fixtures, facts_seeds):
+    s = {name: fixtures[name] for name in ("rgb24_72dpi.bmp", "three_pages.tif",
+                                           "four_pages16.tif", "animated.gif", "grey8.png")}
+    s.update({name: facts_seeds[name] for name in ("jfif.jpg", "vp8x.webp", "icon.svg")})
+    return s
+
+
 def main():
     f = fixtures()
     OUT.mkdir(parents=True, exist_ok=True)
     for name, data in sorted(f.items()):
         (OUT / name).write_bytes(data)
     SEEDS.mkdir(parents=True, exist_ok=True)
-    for name, data in sorted(seeds(f).items()):
+    facts_seeds = seeds(f)
+    for name, data in sorted(facts_seeds.items()):
         (SEEDS / name).write_bytes(data)
+    PREPARE_SEEDS.mkdir(parents=True, exist_ok=True)
+    for name, data in sorted(prepare_seeds(f, facts_seeds).items()):
+        (PREPARE_SEEDS / name).write_bytes(data)
 
 
 if __name__ == "__main__":

@@ -38,7 +38,8 @@ ByteVec padded(ByteVec png) {
   ByteVec text = bytes("Comment");
   text.push_back(0);
   text.resize(text.size() + 100'000, 'x');
-  return with_chunk(std::move(png), png.size() - 12, "tEXt", text);
+  const std::size_t before_end = png.size() - 12;
+  return with_chunk(std::move(png), before_end, "tEXt", text);
 }
 
 ByteVec rgba_png(std::uint32_t w, std::uint32_t h, const ByteVec& px) {
@@ -219,8 +220,8 @@ TEST(ImageReduce, NoResultKeepsThePreparedBytes) {
   ByteVec corrupt = noise(300, 200, 255);  // a sound header, no image data
   corrupt.resize(33);
   ByteVec idat(4000, 0x55);
-  corrupt = with_chunk(std::move(corrupt), corrupt.size(), "IDAT", idat);
-  corrupt = with_chunk(std::move(corrupt), corrupt.size(), "IEND", {});
+  corrupt = with_chunk(corrupt, corrupt.size(), "IDAT", idat);
+  corrupt = with_chunk(corrupt, corrupt.size(), "IEND", {});
   struct Case {
     const char* name;
     PreparedPage page;
