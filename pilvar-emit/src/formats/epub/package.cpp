@@ -107,13 +107,15 @@ void read_metadata(const xp::Document& doc, xp::NodeId metadata, Package& packag
   for_each_element_below(doc, metadata, [&](xp::NodeId id) { list.push_back(id); });
 
   // A creator's role may come from the first meta refining it (by "#" and
-  // its id) with the property "role"; found once here instead of a walk of
-  // the list per creator.
-  std::unordered_map<std::string_view, xp::NodeId> role_metas;
+  // its id) with the property "role". The roles are found once here, so
+  // that many creators sharing an id cannot make the reading quadratic.
+  std::unordered_map<std::string_view, std::string> refined_roles;
   for (const xp::NodeId id : list) {
     const xp::Node& node = doc.node(id);
     if (!is_element(node, "meta") || attribute(doc, node, "property") != "role") continue;
-    if (const auto refines = attribute(doc, node, "refines")) role_metas.emplace(*refines, id);
+    const auto refines = attribute(doc, node, "refines");
+    if (!refines) continue;
+    if (auto [at, added] = refined_roles.try_emplace(*refines); added) at->second = collapsed_text(doc, id);
   }
 
   std::optional<std::size_t> first_author;
@@ -136,9 +138,7 @@ void read_metadata(const xp::Document& doc, xp::NodeId metadata, Package& packag
         refined.clear();
         refined += '#';
         refined += *creator_id;
-        if (const auto meta = role_metas.find(refined); meta != role_metas.end()) {
-          role = collapsed_text(doc, meta->second);
-        }
+        if (const auto found = refined_roles.find(refined); found != refined_roles.end()) role = found->second;
       }
       if (!first_author && role == "aut") first_author = package.creators.size();
       package.creators.push_back(std::move(creator));
