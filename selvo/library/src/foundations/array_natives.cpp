@@ -459,16 +459,7 @@ DiagResult<Value> dedup(Engine& engine, const Context& context, Args& args) {
 // ---- Records ------------------------------------------------------------------------
 
 #define SELVO_ARRAY_METHOD(var, fn, name_, title_, path_, docs_, params_, returns_) \
-  constinit const NativeFuncData var{                                                  \
-      .call = fn,                                                                      \
-      .name = name_,                                                                   \
-      .title = title_,                                                                 \
-      .docs = docs_,                                                                   \
-      .source_file = kSource,                                                          \
-      .path = path_,                                                                   \
-      .params = params_,                                                               \
-      .returns = returns_,                                                             \
-  }
+  SELVO_NATIVE_FUNC(var, fn, name_, title_, docs_, kSource, path_, params_, returns_)
 
 SELVO_ARRAY_METHOD(kLen, &len, "len", "Length", "Array::len", "The number of values in the array.",
                    kSelfOnly, &returns_int);

@@ -105,16 +105,7 @@ DiagResult<Value> map(Engine& engine, const Context& context, Args& args) {
 }
 
 #define SELVO_DICT_METHOD(var, fn, name_, title_, path_, docs_, params_, returns_) \
-  constinit const NativeFuncData var{                                                 \
-      .call = fn,                                                                     \
-      .name = name_,                                                                  \
-      .title = title_,                                                                \
-      .docs = docs_,                                                                  \
-      .source_file = kSource,                                                         \
-      .path = path_,                                                                  \
-      .params = params_,                                                              \
-      .returns = returns_,                                                            \
-  }
+  SELVO_NATIVE_FUNC(var, fn, name_, title_, docs_, kSource, path_, params_, returns_)
 
 SELVO_DICT_METHOD(kLen, &len, "len", "Length", "Dict::len", "The number of pairs in the dictionary.",
                   kSelfOnly, &returns_int);

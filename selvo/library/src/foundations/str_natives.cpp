@@ -252,16 +252,7 @@ DiagResult<Value> split(Engine&, const Context&, Args& args) {
 // ---- Records ------------------------------------------------------------------------
 
 #define SELVO_STR_METHOD(var, fn, name_, title_, path_, docs_, params_, returns_) \
-  constinit const NativeFuncData var{                                                \
-      .call = fn,                                                                    \
-      .name = name_,                                                                 \
-      .title = title_,                                                               \
-      .docs = docs_,                                                                 \
-      .source_file = kSource,                                                        \
-      .path = path_,                                                                 \
-      .params = params_,                                                             \
-      .returns = returns_,                                                           \
-  }
+  SELVO_NATIVE_FUNC(var, fn, name_, title_, docs_, kSource, path_, params_, returns_)
 
 SELVO_STR_METHOD(kLen, &len, "len", "Length", "Str::len",
                  "The length of the string in UTF-8 encoded bytes.", kSelfOnly, &returns_int);

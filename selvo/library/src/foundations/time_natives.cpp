@@ -38,10 +38,7 @@ DiagResult<T> at_call(utils::Expected<T, E> result, Span span) {
 }
 
 #define SELVO_FUNC(VAR, CALL, NAME, TITLE, DOCS, SOURCE, PATH, PARAMS, RETURNS) \
-  constinit const NativeFuncData VAR {                                          \
-    .call = CALL, .name = NAME, .title = TITLE, .docs = DOCS, .source_file = SOURCE, \
-    .path = PATH, .params = PARAMS, .returns = RETURNS,                          \
-  }
+  SELVO_NATIVE_FUNC(VAR, CALL, NAME, TITLE, DOCS, SOURCE, PATH, PARAMS, RETURNS)
 
 // ---- datetime ---------------------------------------------------------------------------
 

@@ -142,16 +142,7 @@ DiagResult<Value> int_to_bytes_call(Engine&, const Context&, Args& args) {
 }
 
 #define SELVO_METHOD(VAR, CALL, NAME, TITLE, DOCS, SOURCE, PATH, PARAMS, RETURNS) \
-  constinit const NativeFuncData VAR{                                             \
-      .call = CALL,                                                               \
-      .name = NAME,                                                               \
-      .title = TITLE,                                                             \
-      .docs = DOCS,                                                               \
-      .source_file = SOURCE,                                                      \
-      .path = PATH,                                                               \
-      .params = PARAMS,                                                           \
-      .returns = RETURNS,                                                         \
-  }
+  SELVO_NATIVE_FUNC(VAR, CALL, NAME, TITLE, DOCS, SOURCE, PATH, PARAMS, RETURNS)
 
 SELVO_METHOD(kIntSignum, &int_signum_call, "signum", "Signum",
              "Calculates the sign of an integer: 1 for a positive number, -1 for a negative one, 0 for zero.",

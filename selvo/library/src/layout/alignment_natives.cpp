@@ -73,16 +73,7 @@ DiagResult<Value> dir_inv(Engine&, const Context&, Args& args) {
 }
 
 #define SELVO_LAYOUT_FUNC(var, fn, name_, title_, source_, path_, docs_, params_, returns_) \
-  constinit const NativeFuncData var{                                                       \
-      .call = fn,                                                                           \
-      .name = name_,                                                                        \
-      .title = title_,                                                                      \
-      .docs = docs_,                                                                        \
-      .source_file = source_,                                                               \
-      .path = path_,                                                                        \
-      .params = params_,                                                                    \
-      .returns = returns_,                                                                  \
-  }
+  SELVO_NATIVE_FUNC(var, fn, name_, title_, docs_, source_, path_, params_, returns_)
 
 SELVO_LAYOUT_FUNC(kDirFrom, &dir_of_side<&starting_at>, "from", "From", kDirSource, "Dir::from",
                   "Returns a direction from a starting point.", kSideParams, &returns_direction);

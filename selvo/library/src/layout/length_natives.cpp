@@ -74,10 +74,8 @@ DiagResult<Value> to_absolute_call(Engine&, const Context& context, Args& args) 
 }
 
 #define SELVO_LENGTH_METHOD(VAR, CALL, NAME, TITLE, DOCS, PATH, RETURNS, CONTEXTUAL) \
-  constinit const NativeFuncData VAR {                                               \
-    .call = CALL, .name = NAME, .title = TITLE, .docs = DOCS, .source_file = kSource, \
-    .path = PATH, .params = kSelfOnly, .returns = RETURNS, .contextual = CONTEXTUAL,  \
-  }
+  SELVO_NATIVE_FUNC(VAR, CALL, NAME, TITLE, DOCS, kSource, PATH, kSelfOnly, RETURNS,  \
+                    .contextual = CONTEXTUAL)
 
 SELVO_LENGTH_METHOD(kLengthPt, &convert_call<&kPt>, "pt", "Points",
                     "Converts this length to points.\n\nFails with an error if this length has "

@@ -178,3 +178,11 @@ CastInfo returns_selector();
 #define SELVO_TRY_CHECK_IMPL(expr, tmp) \
   auto tmp = (expr);                    \
   if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error())
+
+// Declares the constant record of a native function. Further designated
+// fields (such as `.contextual = true`) follow the return information.
+#define SELVO_NATIVE_FUNC(VAR, CALL, NAME, TITLE, DOCS, SOURCE, PATH, PARAMS, RETURNS, ...) \
+  constinit const ::selvo::library::NativeFuncData VAR {                                    \
+    .call = CALL, .name = NAME, .title = TITLE, .docs = DOCS, .source_file = SOURCE,       \
+    .path = PATH, .params = PARAMS, .returns = RETURNS, __VA_ARGS__                         \
+  }
