@@ -74,13 +74,11 @@ function(pilvar_module target)
       target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
       target_link_libraries(${exe} PRIVATE ${target} pilvar_warnings)
       if(BUILD_TESTING)
-        set(seconds $ENV{PILVAR_FUZZ_SECONDS})
-        if(NOT seconds)
-          set(seconds 5)
-        endif()
+        # The run time is read when the test runs, so one build serves both
+        # the few seconds of CI and an hour by hand.
         # A scratch copy keeps what the fuzzer finds out of the source tree.
         add_test(NAME ${exe}
-          COMMAND sh -c "rm -rf \"$0.corpus\" && mkdir -p \"$0.corpus\" && cp -r \"$1\"/. \"$0.corpus\"/ 2>/dev/null; exec \"$0\" -max_total_time=${seconds} -timeout=10 -rss_limit_mb=2048 \"$0.corpus\""
+          COMMAND sh -c "rm -rf \"$0.corpus\" && mkdir -p \"$0.corpus\" && cp -r \"$1\"/. \"$0.corpus\"/ 2>/dev/null; exec \"$0\" -max_total_time=\${PILVAR_FUZZ_SECONDS:-5} -timeout=10 -rss_limit_mb=2048 \"$0.corpus\""
                   $<TARGET_FILE:${exe}> ${corpus})
         set_tests_properties(${exe} PROPERTIES LABELS fuzz)
       endif()
