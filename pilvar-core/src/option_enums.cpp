@@ -128,4 +128,28 @@ std::string_view to_string(ExtraField value) {
   return kNames[static_cast<std::size_t>(value)];
 }
 
+std::string_view to_string(OptionField value) {
+  static constexpr std::string_view kNames[] = {
+      "page_width",
+      "page_height",
+      "margin_top",
+      "margin_right",
+      "margin_bottom",
+      "margin_left",
+      "body_size",
+      "tab_width",
+      "watermark",
+      "header_left",
+      "header_center",
+      "header_right",
+      "footer_left",
+      "footer_center",
+      "footer_right",
+      "title",
+      "author",
+      "lrc_stanza_gap",
+  };
+  return kNames[static_cast<std::size_t>(value)];
+}
+
 }  // namespace pilvar::core

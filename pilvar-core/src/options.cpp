@@ -1,5 +1,6 @@
 #include "pilvar/core/options.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -123,10 +124,15 @@ const Json& required(const Json& object, std::string_view name, std::string_view
   return *it;
 }
 
-// The data of the variant `data_kind` where it must be an object of members.
-const Json& data_object(const Json& data, auto data_kind, std::string_view member) {
+// The members `names` of the data of the variant `data_kind`, which must be
+// an object, each read by `read` in order, so the first problem is reported.
+template <class T, std::size_t N>
+std::array<T, N> read_members(const Json& data, auto data_kind, const char* const (&names)[N],
+                              std::string_view member, T (*read)(const Json&, std::string_view)) {
   if (!data.is_object()) fail(member, "expected an object for " + std::string(to_string(data_kind)));
-  return data;
+  std::array<T, N> values{};
+  for (std::size_t i = 0; i < N; ++i) values[i] = read(required(data, names[i], member), member);
+  return values;
 }
 
 // A record whose `kind` has one variant with data: `read_data` builds the
@@ -154,8 +160,7 @@ Json write_variant(const Record& record, typename Record::Kind data_kind, Json d
 }
 
 // One codec per field type: read_field replaces `out` with the member's
-// value, field_json writes it. Arguments of each record's factory are read
-// one statement at a time, so the first missing or bad member is reported.
+// value, field_json writes it.
 template <class E>
   requires std::is_enum_v<E>
 void read_field(const Json& value, E& out, std::string_view member) {
@@ -182,9 +187,7 @@ void read_field(const Json& value, std::optional<std::string>& out, std::string_
 void read_field(const Json& value, PageSize& out, std::string_view member) {
   const auto kind = PageSize::Kind::Custom;
   out = read_variant<PageSize>(value, member, kind, "size", [&](const Json& data) {
-    const Json& sides = data_object(data, kind, member);
-    const double w_pt = read_number(required(sides, "w_pt", member), member);
-    const double h_pt = read_number(required(sides, "h_pt", member), member);
+    const auto [w_pt, h_pt] = read_members(data, kind, {"w_pt", "h_pt"}, member, read_number);
     return PageSize::custom(w_pt, h_pt);
   });
 }
@@ -192,11 +195,8 @@ void read_field(const Json& value, PageSize& out, std::string_view member) {
 void read_field(const Json& value, Margins& out, std::string_view member) {
   const auto kind = Margins::Kind::Custom;
   out = read_variant<Margins>(value, member, kind, "sides", [&](const Json& data) {
-    const Json& sides = data_object(data, kind, member);
-    const double top = read_number(required(sides, "top", member), member);
-    const double right = read_number(required(sides, "right", member), member);
-    const double bottom = read_number(required(sides, "bottom", member), member);
-    const double left = read_number(required(sides, "left", member), member);
+    const auto [top, right, bottom, left] =
+        read_members(data, kind, {"top", "right", "bottom", "left"}, member, read_number);
     return Margins::custom(top, right, bottom, left);
   });
 }
@@ -210,9 +210,7 @@ void read_field(const Json& value, EncodingChoice& out, std::string_view member)
 void read_field(const Json& value, ImageLayout& out, std::string_view member) {
   const auto kind = ImageLayout::Kind::ContactSheet;
   out = read_variant<ImageLayout>(value, member, kind, "grid", [&](const Json& data) {
-    const Json& grid = data_object(data, kind, member);
-    const auto cols = read_unsigned<std::uint8_t>(required(grid, "cols", member), member);
-    const auto rows = read_unsigned<std::uint8_t>(required(grid, "rows", member), member);
+    const auto [cols, rows] = read_members(data, kind, {"cols", "rows"}, member, read_unsigned<std::uint8_t>);
     return ImageLayout::contact_sheet(cols, rows);
   });
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -168,31 +169,28 @@ TEST(Options, EveryFieldRoundTripsAlone) {
   }
 }
 
+// Every variant of every enumeration field reads back from its name; names
+// that were not distinct would read back as the earlier variant.
 TEST(Options, VariantNamesReadBack) {
   const auto check = [](auto last) {
     using E = decltype(last);
     EXPECT_EQ(VariantCount<E>::value, static_cast<std::size_t>(last) + 1);
-    for (std::size_t i = 0; i < VariantCount<E>::value; ++i) {
-      const E variant = static_cast<E>(i);
-      ConvertOptions options;
-      std::size_t matched = 0;
-      ConvertOptions::for_each_field(options, [&](std::string_view name, auto& field) {
-        if constexpr (std::is_same_v<std::remove_reference_t<decltype(field)>, E>) {
-          const auto json = nlohmann::ordered_json{{std::string(name), to_string(variant)}};
-          const auto back = ConvertOptions::from_json(json);
-          ASSERT_TRUE(back.has_value()) << name << " " << to_string(variant);
-          ConvertOptions expected;
-          ConvertOptions::for_each_field(expected, [&](std::string_view other, auto& slot) {
-            if constexpr (std::is_same_v<std::remove_reference_t<decltype(slot)>, E>) {
-              if (other == name) slot = variant;
-            }
-          });
-          EXPECT_EQ(*back, expected) << name << " " << to_string(variant);
-          ++matched;
+    ConvertOptions expected;
+    std::size_t fields = 0;
+    ConvertOptions::for_each_field(expected, [&](std::string_view name, auto& field) {
+      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, E>) {
+        ++fields;
+        const E original = field;
+        for (std::size_t i = 0; i < VariantCount<E>::value; ++i) {
+          field = static_cast<E>(i);
+          const auto back = ConvertOptions::from_json(nlohmann::ordered_json{{std::string(name), to_string(field)}});
+          ASSERT_TRUE(back.has_value()) << name << " " << to_string(field);
+          EXPECT_EQ(*back, expected) << name << " " << to_string(field);
         }
-      });
-      EXPECT_GT(matched, 0u) << to_string(variant);
-    }
+        field = original;
+      }
+    });
+    EXPECT_GT(fields, 0u) << to_string(last);
   };
   check(Orientation::Landscape);
   check(BodyFont::Mono);

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the code of the conversion options from tools/convert_options.txt:
 
-- include/pilvar/core/option_enums.hpp: the option enumerations, their variant
-  counts and the declarations of their serialised names;
+- include/pilvar/core/option_enums.hpp: the option enumerations and the
+  fields the options panel checks, their variant counts and the declarations
+  of their serialised names;
 - src/option_enums.cpp: those names;
 - include/pilvar/core/convert_options_fields.inc: the fields of ConvertOptions
   and the visitor over them that the JSON reading and writing use.
@@ -10,6 +11,7 @@
 Runs with no arguments from any folder; the outputs are checked in and the
 build never runs it.
 """
+import re
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -25,10 +27,14 @@ def read_table():
         if not line.strip() or line.startswith("#"):
             continue
         kind, *cells = line.split("\t")
-        if kind in ("enum", "extern"):
+        if kind in ("enum", "snake", "extern"):
             name, variants, *comment = cells
-            row = (name, variants.split(), comment[0] if comment else "")
-            (enums if kind == "enum" else externs).append(row)
+            declared = {row[0]: row[1] for row in enums}
+            values = []
+            for variant in variants.split():
+                values += declared[variant[:-3]] if variant.endswith("...") else [variant]
+            row = (name, values, comment[0] if comment else "", kind == "snake")
+            (externs if kind == "extern" else enums).append(row)
         elif kind == "field":
             name, type_, default, meaning = cells
             fields.append((name, type_, default, meaning))
@@ -37,8 +43,12 @@ def read_table():
     return enums, externs, fields
 
 
+def snake_case(name):
+    return re.sub(r"(?<!^)(?=[A-Z])", "_", name).lower()
+
+
 def check(enums, externs, fields):
-    variants = {name: values for name, values, _ in enums + externs}
+    variants = {name: values for name, values, *_ in enums + externs}
     assert len(variants) == len(enums) + len(externs), "an enumeration is declared twice"
     for name, values in variants.items():
         assert values and len(set(values)) == len(values), f"{name}: empty or repeated variants"
@@ -70,7 +80,7 @@ def enums_header(enums, externs):
         "namespace pilvar::core {",
         "",
     ]
-    for name, values, comment in enums:
+    for name, values, comment, _ in enums:
         if comment:
             out.append(f"// {comment}")
         line = f"enum class {name} : std::uint8_t {{ {', '.join(values)} }};"
@@ -83,12 +93,12 @@ def enums_header(enums, externs):
         "template <class E>",
         "struct VariantCount;",
     ]
-    for name, values, _ in externs + enums:
+    for name, values, *_ in externs + enums:
         out.append("template <>")
         out.append(f"struct VariantCount<{name}>")
         out.append(f"    : std::integral_constant<std::size_t, static_cast<std::size_t>({name}::{values[-1]}) + 1> {{}};")
     out += ["", "// Each variant's name, as it is serialised."]
-    for name, _, _ in enums:
+    for name, *_ in enums:
         out.append(f"std::string_view to_string({name} value);")
     out += ["", "}  // namespace pilvar::core", ""]
     return "\n".join(out)
@@ -102,7 +112,9 @@ def enums_source(enums):
         "namespace pilvar::core {",
         "",
     ]
-    for name, values, _ in enums:
+    for name, values, _, snake in enums:
+        if snake:
+            values = [snake_case(value) for value in values]
         names = ", ".join(f'"{value}"' for value in values)
         table = f"  static constexpr std::string_view kNames[] = {{{names}}};"
         if len(table) > 110:
@@ -120,7 +132,7 @@ def enums_source(enums):
 
 
 def fields_include(enums, externs, fields):
-    enum_names = {name for name, _, _ in enums + externs}
+    enum_names = {name for name, *_ in enums + externs}
     out = [
         BANNER,
         "// The members of ConvertOptions, in declared order (also the order of the",

@@ -49,6 +49,27 @@ enum class ExtraField : std::uint8_t {
   Title,
   Author,
 };
+// The fields a person types into.
+enum class OptionField : std::uint8_t {
+  PageWidth,
+  PageHeight,
+  MarginTop,
+  MarginRight,
+  MarginBottom,
+  MarginLeft,
+  BodySize,
+  TabWidth,
+  Watermark,
+  HeaderLeft,
+  HeaderCenter,
+  HeaderRight,
+  FooterLeft,
+  FooterCenter,
+  FooterRight,
+  Title,
+  Author,
+  LrcStanzaGap,
+};
 
 // The number of variants of an option enumeration.
 template <class E>
@@ -131,6 +152,9 @@ struct VariantCount<NbOutputs>
 template <>
 struct VariantCount<ExtraField>
     : std::integral_constant<std::size_t, static_cast<std::size_t>(ExtraField::Author) + 1> {};
+template <>
+struct VariantCount<OptionField>
+    : std::integral_constant<std::size_t, static_cast<std::size_t>(OptionField::LrcStanzaGap) + 1> {};
 
 // Each variant's name, as it is serialised.
 std::string_view to_string(BodyFont value);
@@ -156,5 +180,6 @@ std::string_view to_string(XmlPrefixes value);
 std::string_view to_string(NbCode value);
 std::string_view to_string(NbOutputs value);
 std::string_view to_string(ExtraField value);
+std::string_view to_string(OptionField value);
 
 }  // namespace pilvar::core
