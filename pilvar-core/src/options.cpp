@@ -4,10 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "ascii.hpp"
+#include "json_text.hpp"
 #include "pilvar/core/encodings.hpp"
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/utf8.hpp"
@@ -18,41 +21,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 using selvo::utils::Expected;
 using selvo::utils::unexpected;
-
-template <class E, std::size_t N>
-std::string_view name_in(const std::array<std::string_view, N>& names, E value) {
-  return names[static_cast<std::size_t>(value)];
-}
-
-constexpr std::array<std::string_view, 3> kBodyFont = {"Sans", "Serif", "Mono"};
-constexpr std::array<std::string_view, 3> kAutoToggle = {"Auto", "On", "Off"};
-constexpr std::array<std::string_view, 3> kCodeTheme = {"Color", "Grayscale", "None"};
-constexpr std::array<std::string_view, 2> kFrontMatter = {"Hide", "Show"};
-constexpr std::array<std::string_view, 2> kEncodingKind = {"Auto", "Named"};
-constexpr std::array<std::string_view, 3> kTextStyle = {"Auto", "Document", "Monospace"};
-constexpr std::array<std::string_view, 3> kReadAs = {"Auto", "Text", "Markdown"};
-constexpr std::array<std::string_view, 3> kImagePlacement = {"Fit", "Fill", "Original"};
-constexpr std::array<std::string_view, 2> kImageLayout = {"OnePerPage", "ContactSheet"};
-constexpr std::array<std::string_view, 2> kImageCaption = {"None", "FileName"};
-constexpr std::array<std::string_view, 3> kTableHeader = {"Auto", "Yes", "No"};
-constexpr std::array<std::string_view, 5> kCsvDelimiter = {"Auto", "Comma", "Semicolon", "Tab", "Pipe"};
-constexpr std::array<std::string_view, 2> kPdfPageSize = {"Original", "FitToChosen"};
-constexpr std::array<std::string_view, 2> kMathMode = {"Typeset", "Source"};
-constexpr std::array<std::string_view, 5> kWatermark = {"None", "Draft", "Confidential", "Copy", "Custom"};
-constexpr std::array<std::string_view, 2> kDateStyle = {"Iso", "Long"};
-constexpr std::array<std::string_view, 2> kLrcTimestamps = {"Hide", "Show"};
-constexpr std::array<std::string_view, 2> kLrcOrder = {"Time", "File"};
-constexpr std::array<std::string_view, 2> kDataView = {"Code", "Readable"};
-constexpr std::array<std::string_view, 2> kXmlPrefixes = {"Show", "Hide"};
-constexpr std::array<std::string_view, 2> kNbCode = {"Show", "Hide"};
-constexpr std::array<std::string_view, 2> kNbOutputs = {"Show", "Hide"};
-constexpr std::array<std::string_view, 9> kExtraField = {
-    "Watermark", "HeaderLeft", "HeaderCenter", "HeaderRight", "FooterLeft",
-    "FooterCenter", "FooterRight", "Title", "Author"};
-constexpr std::array<std::string_view, 9> kPageSize = {"Letter",  "A4",        "Legal", "A3",    "A5",
-                                                       "Tabloid", "Executive", "B5",    "Custom"};
-constexpr std::array<std::string_view, 4> kMargins = {"Narrow", "Normal", "Wide", "Custom"};
-constexpr std::array<std::string_view, 3> kOrientation = {"Auto", "Portrait", "Landscape"};
 
 // Shortest decimal form that reads back to the same value, never with an
 // exponent; whole numbers have no fractional part.
@@ -113,18 +81,21 @@ struct ReadError {
   throw ReadError{std::string(member) + ": " + std::string(what)};
 }
 
-template <class E, std::size_t N>
-E read_name(const Json& value, const std::array<std::string_view, N>& names, std::string_view member) {
-  if (!value.is_string()) fail(member, "expected a variant name, found " + value.dump());
+// Quotes a value from the input in a message, never recursing on its depth.
+std::string found(const Json& value) { return json_text::describe(value); }
+
+template <class E>
+E read_name(const Json& value, std::string_view member) {
+  if (!value.is_string()) fail(member, "expected a variant name, found " + found(value));
   const auto& text = value.get_ref<const std::string&>();
-  for (std::size_t i = 0; i < N; ++i) {
-    if (names[i] == text) return static_cast<E>(i);
+  for (std::size_t i = 0; i < VariantCount<E>::value; ++i) {
+    if (to_string(static_cast<E>(i)) == text) return static_cast<E>(i);
   }
-  fail(member, "unknown variant " + value.dump());
+  fail(member, "unknown variant " + found(value));
 }
 
 double read_number(const Json& value, std::string_view member) {
-  if (!value.is_number()) fail(member, "expected a number, found " + value.dump());
+  if (!value.is_number()) fail(member, "expected a number, found " + found(value));
   return value.get<double>();
 }
 
@@ -134,25 +105,17 @@ T read_unsigned(const Json& value, std::string_view member) {
     return static_cast<T>(value.get<std::uint64_t>());
   }
   fail(member, "expected an integer from 0 to " + std::to_string(std::numeric_limits<T>::max()) +
-                   ", found " + value.dump());
+                   ", found " + found(value));
 }
 
 bool read_bool(const Json& value, std::string_view member) {
-  if (!value.is_boolean()) fail(member, "expected a boolean, found " + value.dump());
+  if (!value.is_boolean()) fail(member, "expected a boolean, found " + found(value));
   return value.get<bool>();
 }
 
 std::string read_string(const Json& value, std::string_view member) {
-  if (!value.is_string()) fail(member, "expected a string, found " + value.dump());
+  if (!value.is_string()) fail(member, "expected a string, found " + found(value));
   return value.get<std::string>();
-}
-
-// The variant with data: an object with exactly one member, the variant's name.
-const Json* variant_data(const Json& value, std::string_view variant, std::string_view member) {
-  if (!value.is_object() || value.size() != 1) return nullptr;
-  const auto it = value.find(std::string(variant));
-  if (it == value.end()) fail(member, "unknown variant " + value.dump());
-  return &*it;
 }
 
 const Json& required(const Json& object, std::string_view name, std::string_view member) {
@@ -161,128 +124,157 @@ const Json& required(const Json& object, std::string_view name, std::string_view
   return *it;
 }
 
-PageSize read_page_size(const Json& value) {
-  constexpr std::string_view member = "page_size";
-  if (const Json* data = variant_data(value, "Custom", member)) {
-    if (!data->is_object()) fail(member, "expected an object for Custom");
-    return PageSize::custom(read_number(required(*data, "w_pt", member), member),
-                            read_number(required(*data, "h_pt", member), member));
-  }
-  const auto kind = read_name<PageSize::Kind>(value, kPageSize, member);
-  if (kind == PageSize::Kind::Custom) fail(member, "Custom needs its size");
-  return {kind, 0, 0};
+// The members `names` of the data of the variant `data_kind`, which must be
+// an object, each read by `read` in order, so the first problem is reported.
+template <class T, std::size_t N>
+std::array<T, N> read_members(const Json& data, auto data_kind, const char* const (&names)[N],
+                              std::string_view member, T (*read)(const Json&, std::string_view)) {
+  if (!data.is_object()) fail(member, "expected an object for " + std::string(to_string(data_kind)));
+  std::array<T, N> values{};
+  for (std::size_t i = 0; i < N; ++i) values[i] = read(required(data, names[i], member), member);
+  return values;
 }
 
-Margins read_margins(const Json& value) {
-  constexpr std::string_view member = "margins";
-  if (const Json* data = variant_data(value, "Custom", member)) {
-    if (!data->is_object()) fail(member, "expected an object for Custom");
-    return Margins::custom(read_number(required(*data, "top", member), member),
-                           read_number(required(*data, "right", member), member),
-                           read_number(required(*data, "bottom", member), member),
-                           read_number(required(*data, "left", member), member));
+// A record whose `kind` has one variant with data: `read_data` builds the
+// record from that variant's data; every other variant is written as its
+// name and leaves the rest of the record at its default.
+template <class Record, class ReadData>
+Record read_variant(const Json& value, std::string_view member, typename Record::Kind data_kind,
+                    std::string_view what, ReadData read_data) {
+  const std::string data_name(to_string(data_kind));
+  if (value.is_object() && value.size() == 1) {
+    const auto it = value.find(data_name);
+    if (it == value.end()) fail(member, "unknown variant " + found(value));
+    return read_data(*it);
   }
-  const auto kind = read_name<Margins::Kind>(value, kMargins, member);
-  if (kind == Margins::Kind::Custom) fail(member, "Custom needs its sides");
-  return {kind, 0, 0, 0, 0};
+  Record record;
+  record.kind = read_name<typename Record::Kind>(value, member);
+  if (record.kind == data_kind) fail(member, data_name + " needs its " + std::string(what));
+  return record;
 }
 
-EncodingChoice read_encoding(const Json& value) {
-  constexpr std::string_view member = "encoding";
-  if (const Json* data = variant_data(value, "Named", member)) {
-    return EncodingChoice::named(read_string(*data, member));
-  }
-  if (read_name<EncodingChoice::Kind>(value, kEncodingKind, member) != EncodingChoice::Kind::Auto) {
-    fail(member, "Named needs its label");
-  }
-  return {};
+template <class Record>
+Json write_variant(const Record& record, typename Record::Kind data_kind, Json data) {
+  if (record.kind != data_kind) return std::string(to_string(record.kind));
+  return Json{{std::string(to_string(data_kind)), std::move(data)}};
 }
 
-ImageLayout read_image_layout(const Json& value) {
-  constexpr std::string_view member = "image_layout";
-  if (const Json* data = variant_data(value, "ContactSheet", member)) {
-    if (!data->is_object()) fail(member, "expected an object for ContactSheet");
-    return ImageLayout::contact_sheet(read_unsigned<std::uint8_t>(required(*data, "cols", member), member),
-                                      read_unsigned<std::uint8_t>(required(*data, "rows", member), member));
-  }
-  if (read_name<ImageLayout::Kind>(value, kImageLayout, member) != ImageLayout::Kind::OnePerPage) {
-    fail(member, "ContactSheet needs its grid");
-  }
-  return {};
+// One codec per field type: read_field replaces `out` with the member's
+// value, field_json writes it.
+template <class E>
+  requires std::is_enum_v<E>
+void read_field(const Json& value, E& out, std::string_view member) {
+  out = read_name<E>(value, member);
 }
 
-Watermark read_watermark(const Json& value) {
-  constexpr std::string_view member = "watermark";
-  if (const Json* data = variant_data(value, "Custom", member)) {
-    return Watermark::custom_text(read_string(*data, member));
-  }
-  const auto kind = read_name<Watermark::Kind>(value, kWatermark, member);
-  if (kind == Watermark::Kind::Custom) fail(member, "Custom needs its text");
-  return {kind, {}};
+void read_field(const Json& value, bool& out, std::string_view member) { out = read_bool(value, member); }
+void read_field(const Json& value, double& out, std::string_view member) { out = read_number(value, member); }
+void read_field(const Json& value, std::uint8_t& out, std::string_view member) {
+  out = read_unsigned<std::uint8_t>(value, member);
+}
+void read_field(const Json& value, std::uint32_t& out, std::string_view member) {
+  out = read_unsigned<std::uint32_t>(value, member);
 }
 
-HeaderFooter read_header_footer(const Json& value, std::string_view member) {
-  if (!value.is_object()) fail(member, "expected an object, found " + value.dump());
+void read_field(const Json& value, std::optional<std::string>& out, std::string_view member) {
+  if (value.is_null()) {
+    out.reset();
+  } else {
+    out = read_string(value, member);
+  }
+}
+
+void read_field(const Json& value, PageSize& out, std::string_view member) {
+  const auto kind = PageSize::Kind::Custom;
+  out = read_variant<PageSize>(value, member, kind, "size", [&](const Json& data) {
+    const auto [w_pt, h_pt] = read_members(data, kind, {"w_pt", "h_pt"}, member, read_number);
+    return PageSize::custom(w_pt, h_pt);
+  });
+}
+
+void read_field(const Json& value, Margins& out, std::string_view member) {
+  const auto kind = Margins::Kind::Custom;
+  out = read_variant<Margins>(value, member, kind, "sides", [&](const Json& data) {
+    const auto [top, right, bottom, left] =
+        read_members(data, kind, {"top", "right", "bottom", "left"}, member, read_number);
+    return Margins::custom(top, right, bottom, left);
+  });
+}
+
+void read_field(const Json& value, EncodingChoice& out, std::string_view member) {
+  out = read_variant<EncodingChoice>(value, member, EncodingChoice::Kind::Named, "label", [&](const Json& data) {
+    return EncodingChoice::named(read_string(data, member));
+  });
+}
+
+void read_field(const Json& value, ImageLayout& out, std::string_view member) {
+  const auto kind = ImageLayout::Kind::ContactSheet;
+  out = read_variant<ImageLayout>(value, member, kind, "grid", [&](const Json& data) {
+    const auto [cols, rows] = read_members(data, kind, {"cols", "rows"}, member, read_unsigned<std::uint8_t>);
+    return ImageLayout::contact_sheet(cols, rows);
+  });
+}
+
+void read_field(const Json& value, Watermark& out, std::string_view member) {
+  out = read_variant<Watermark>(value, member, Watermark::Kind::Custom, "text", [&](const Json& data) {
+    return Watermark::custom_text(read_string(data, member));
+  });
+}
+
+void read_field(const Json& value, HeaderFooter& out, std::string_view member) {
+  if (!value.is_object()) fail(member, "expected an object, found " + found(value));
   HeaderFooter slots;
-  const auto slot = [&](const char* name, std::string& out) {
+  const auto slot = [&](const char* name, std::string& text) {
     const auto it = value.find(name);
-    if (it != value.end()) out = read_string(*it, member);
+    if (it != value.end()) text = read_string(*it, member);
   };
   slot("left", slots.left);
   slot("center", slots.center);
   slot("right", slots.right);
-  return slots;
+  out = std::move(slots);
 }
 
-std::optional<std::string> read_optional_string(const Json& value, std::string_view member) {
-  if (value.is_null()) return std::nullopt;
-  return read_string(value, member);
+template <class E>
+  requires std::is_enum_v<E>
+Json field_json(E value) {
+  return std::string(to_string(value));
 }
 
-Json page_size_json(const PageSize& size) {
-  if (size.kind != PageSize::Kind::Custom) return std::string(to_string(size.kind));
-  return Json{{"Custom", Json{{"w_pt", size.w_pt}, {"h_pt", size.h_pt}}}};
+template <class T>
+  requires std::is_arithmetic_v<T>
+Json field_json(T value) {
+  return value;
 }
 
-Json margins_json(const Margins& margins) {
-  if (margins.kind != Margins::Kind::Custom) return std::string(to_string(margins.kind));
-  return Json{{"Custom", Json{{"top", margins.top},
-                              {"right", margins.right},
-                              {"bottom", margins.bottom},
-                              {"left", margins.left}}}};
+Json field_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
+
+Json field_json(const PageSize& size) {
+  return write_variant(size, PageSize::Kind::Custom, Json{{"w_pt", size.w_pt}, {"h_pt", size.h_pt}});
 }
 
-Json header_footer_json(const HeaderFooter& slots) {
+Json field_json(const Margins& margins) {
+  return write_variant(
+      margins, Margins::Kind::Custom,
+      Json{{"top", margins.top}, {"right", margins.right}, {"bottom", margins.bottom}, {"left", margins.left}});
+}
+
+Json field_json(const EncodingChoice& encoding) {
+  return write_variant(encoding, EncodingChoice::Kind::Named, encoding.label);
+}
+
+Json field_json(const ImageLayout& layout) {
+  return write_variant(layout, ImageLayout::Kind::ContactSheet, Json{{"cols", layout.cols}, {"rows", layout.rows}});
+}
+
+Json field_json(const Watermark& watermark) {
+  return write_variant(watermark, Watermark::Kind::Custom, watermark.custom);
+}
+
+Json field_json(const HeaderFooter& slots) {
   return Json{{"left", slots.left}, {"center", slots.center}, {"right", slots.right}};
 }
 
-Json optional_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
 }  // namespace
-
-std::string_view to_string(BodyFont value) { return name_in(kBodyFont, value); }
-std::string_view to_string(AutoToggle value) { return name_in(kAutoToggle, value); }
-std::string_view to_string(CodeTheme value) { return name_in(kCodeTheme, value); }
-std::string_view to_string(FrontMatter value) { return name_in(kFrontMatter, value); }
-std::string_view to_string(EncodingChoice::Kind value) { return name_in(kEncodingKind, value); }
-std::string_view to_string(TextStyle value) { return name_in(kTextStyle, value); }
-std::string_view to_string(ReadAs value) { return name_in(kReadAs, value); }
-std::string_view to_string(ImagePlacement value) { return name_in(kImagePlacement, value); }
-std::string_view to_string(ImageLayout::Kind value) { return name_in(kImageLayout, value); }
-std::string_view to_string(ImageCaption value) { return name_in(kImageCaption, value); }
-std::string_view to_string(TableHeader value) { return name_in(kTableHeader, value); }
-std::string_view to_string(CsvDelimiter value) { return name_in(kCsvDelimiter, value); }
-std::string_view to_string(PdfPageSize value) { return name_in(kPdfPageSize, value); }
-std::string_view to_string(MathMode value) { return name_in(kMathMode, value); }
-std::string_view to_string(Watermark::Kind value) { return name_in(kWatermark, value); }
-std::string_view to_string(DateStyle value) { return name_in(kDateStyle, value); }
-std::string_view to_string(LrcTimestamps value) { return name_in(kLrcTimestamps, value); }
-std::string_view to_string(LrcOrder value) { return name_in(kLrcOrder, value); }
-std::string_view to_string(DataView value) { return name_in(kDataView, value); }
-std::string_view to_string(XmlPrefixes value) { return name_in(kXmlPrefixes, value); }
-std::string_view to_string(NbCode value) { return name_in(kNbCode, value); }
-std::string_view to_string(NbOutputs value) { return name_in(kNbOutputs, value); }
-std::string_view to_string(ExtraField value) { return name_in(kExtraField, value); }
 
 std::optional<std::string> Watermark::text(Lang lang) const {
   switch (kind) {
@@ -411,132 +403,41 @@ ConvertOptions ConvertOptions::without_per_file_choices() const {
 
 nlohmann::ordered_json ConvertOptions::to_json() const {
   Json json = Json::object();
-  json["page_size"] = page_size_json(page_size);
-  json["orientation"] = to_string(orientation);
-  json["margins"] = margins_json(margins);
-  json["body_font"] = to_string(body_font);
-  json["body_size_pt"] = body_size_pt;
-  json["page_numbers"] = to_string(page_numbers);
-  json["code_theme"] = to_string(code_theme);
-  json["title_from_filename"] = title_from_filename;
-  json["md_front_matter"] = to_string(md_front_matter);
-  json["encoding"] = encoding.kind == EncodingChoice::Kind::Named ? Json{{"Named", encoding.label}}
-                                                                  : Json(to_string(encoding.kind));
-  json["text_style"] = to_string(text_style);
-  json["tab_width"] = tab_width;
-  json["read_as"] = to_string(read_as);
-  json["image_placement"] = to_string(image_placement);
-  json["image_layout"] = image_layout.kind == ImageLayout::Kind::ContactSheet
-                             ? Json{{"ContactSheet", Json{{"cols", image_layout.cols}, {"rows", image_layout.rows}}}}
-                             : Json(to_string(image_layout.kind));
-  json["image_caption"] = to_string(image_caption);
-  json["reduce_images"] = reduce_images;
-  json["line_numbers"] = to_string(line_numbers);
-  json["pretty_json"] = to_string(pretty_json);
-  json["table_header"] = to_string(table_header);
-  json["csv_delimiter"] = to_string(csv_delimiter);
-  json["row_stripes"] = row_stripes;
-  json["row_numbers"] = row_numbers;
-  json["key_column"] = key_column;
-  json["pdf_page_size"] = to_string(pdf_page_size);
-  json["math"] = to_string(math);
-  json["pdf_a"] = pdf_a;
-  json["pdf_ua"] = pdf_ua;
-  json["watermark"] = watermark.kind == Watermark::Kind::Custom ? Json{{"Custom", watermark.custom}}
-                                                                : Json(to_string(watermark.kind));
-  json["header"] = header_footer_json(header);
-  json["footer"] = header_footer_json(footer);
-  json["skip_first_page_hf"] = skip_first_page_hf;
-  json["date_style"] = to_string(date_style);
-  json["title"] = optional_json(title);
-  json["author"] = optional_json(author);
-  json["lrc_timestamps"] = to_string(lrc_timestamps);
-  json["lrc_order"] = to_string(lrc_order);
-  json["lrc_stanza_gap_s"] = lrc_stanza_gap_s;
-  json["data_view"] = to_string(data_view);
-  json["pretty_xml"] = to_string(pretty_xml);
-  json["xml_prefixes"] = to_string(xml_prefixes);
-  json["nb_code"] = to_string(nb_code);
-  json["nb_outputs"] = to_string(nb_outputs);
-  json["nb_prompts"] = nb_prompts;
-  json["nb_output_max_lines"] = nb_output_max_lines;
-  json["nb_respect_hidden"] = nb_respect_hidden;
+  for_each_field(*this, [&](std::string_view name, const auto& field) {
+    json[std::string(name)] = field_json(field);
+  });
   return json;
 }
 
 Expected<ConvertOptions, std::string> ConvertOptions::from_json(const nlohmann::ordered_json& json) {
-  if (!json.is_object()) return unexpected("options: expected an object, found " + json.dump());
-  ConvertOptions o;
+  if (!json.is_object()) return unexpected("options: expected an object, found " + found(json));
+  ConvertOptions options;
   try {
-    const auto member = [&](const char* name, auto&& read) {
-      const auto it = json.find(name);
-      if (it != json.end()) read(*it, std::string_view(name));
-    };
-    const auto name = [&](const char* field, auto& out, const auto& names) {
-      member(field, [&](const Json& v, std::string_view m) {
-        out = read_name<std::remove_reference_t<decltype(out)>>(v, names, m);
-      });
-    };
-    const auto boolean = [&](const char* field, bool& out) {
-      member(field, [&](const Json& v, std::string_view m) { out = read_bool(v, m); });
-    };
-    member("page_size", [&](const Json& v, std::string_view) { o.page_size = read_page_size(v); });
-    name("orientation", o.orientation, kOrientation);
-    member("margins", [&](const Json& v, std::string_view) { o.margins = read_margins(v); });
-    name("body_font", o.body_font, kBodyFont);
-    member("body_size_pt", [&](const Json& v, std::string_view m) { o.body_size_pt = read_number(v, m); });
-    name("page_numbers", o.page_numbers, kAutoToggle);
-    name("code_theme", o.code_theme, kCodeTheme);
-    boolean("title_from_filename", o.title_from_filename);
-    name("md_front_matter", o.md_front_matter, kFrontMatter);
-    member("encoding", [&](const Json& v, std::string_view) { o.encoding = read_encoding(v); });
-    name("text_style", o.text_style, kTextStyle);
-    member("tab_width", [&](const Json& v, std::string_view m) { o.tab_width = read_unsigned<std::uint8_t>(v, m); });
-    name("read_as", o.read_as, kReadAs);
-    name("image_placement", o.image_placement, kImagePlacement);
-    member("image_layout", [&](const Json& v, std::string_view) { o.image_layout = read_image_layout(v); });
-    name("image_caption", o.image_caption, kImageCaption);
-    boolean("reduce_images", o.reduce_images);
-    name("line_numbers", o.line_numbers, kAutoToggle);
-    name("pretty_json", o.pretty_json, kAutoToggle);
-    name("table_header", o.table_header, kTableHeader);
-    name("csv_delimiter", o.csv_delimiter, kCsvDelimiter);
-    boolean("row_stripes", o.row_stripes);
-    boolean("row_numbers", o.row_numbers);
-    boolean("key_column", o.key_column);
-    name("pdf_page_size", o.pdf_page_size, kPdfPageSize);
-    name("math", o.math, kMathMode);
-    boolean("pdf_a", o.pdf_a);
-    boolean("pdf_ua", o.pdf_ua);
-    member("watermark", [&](const Json& v, std::string_view) { o.watermark = read_watermark(v); });
-    member("header", [&](const Json& v, std::string_view m) { o.header = read_header_footer(v, m); });
-    member("footer", [&](const Json& v, std::string_view m) { o.footer = read_header_footer(v, m); });
-    boolean("skip_first_page_hf", o.skip_first_page_hf);
-    name("date_style", o.date_style, kDateStyle);
-    member("title", [&](const Json& v, std::string_view m) { o.title = read_optional_string(v, m); });
-    member("author", [&](const Json& v, std::string_view m) { o.author = read_optional_string(v, m); });
-    name("lrc_timestamps", o.lrc_timestamps, kLrcTimestamps);
-    name("lrc_order", o.lrc_order, kLrcOrder);
-    member("lrc_stanza_gap_s",
-           [&](const Json& v, std::string_view m) { o.lrc_stanza_gap_s = read_unsigned<std::uint8_t>(v, m); });
-    name("data_view", o.data_view, kDataView);
-    name("pretty_xml", o.pretty_xml, kAutoToggle);
-    name("xml_prefixes", o.xml_prefixes, kXmlPrefixes);
-    name("nb_code", o.nb_code, kNbCode);
-    name("nb_outputs", o.nb_outputs, kNbOutputs);
-    boolean("nb_prompts", o.nb_prompts);
-    member("nb_output_max_lines",
-           [&](const Json& v, std::string_view m) { o.nb_output_max_lines = read_unsigned<std::uint32_t>(v, m); });
-    boolean("nb_respect_hidden", o.nb_respect_hidden);
+    for_each_field(options, [&](std::string_view name, auto& field) {
+      const auto it = json.find(std::string(name));
+      if (it != json.end()) read_field(*it, field, name);
+    });
   } catch (const ReadError& error) {
     return unexpected(error.message);
   }
-  return o;
+  return options;
 }
 
 Expected<ConvertOptions, std::string> ConvertOptions::parse(std::string_view json_text) {
-  const Json json = Json::parse(json_text.begin(), json_text.end(), nullptr, false);
+  // The parser itself does not recurse, but the value it builds would be
+  // walked recursively later; deep input is refused while it is read.
+  bool too_deep = false;
+  const auto limit_depth = [&](int depth, Json::parse_event_t event, Json&) {
+    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (!opens || static_cast<std::size_t>(depth) < kMaxJsonDepth) return true;
+    too_deep = true;
+    return false;
+  };
+  const Json json = Json::parse(json_text.begin(), json_text.end(), limit_depth, false);
   if (json.is_discarded()) return unexpected(std::string("options: not valid JSON"));
+  if (too_deep) {
+    return unexpected("options: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  }
   return from_json(json);
 }
 

@@ -12,12 +12,6 @@
 namespace pilvar::core {
 namespace {
 
-constexpr std::array<std::string_view, 18> kFieldNames = {
-    "page_width",    "page_height",  "margin_top",   "margin_right",  "margin_bottom", "margin_left",
-    "body_size",     "tab_width",    "watermark",    "header_left",   "header_center", "header_right",
-    "footer_left",   "footer_center", "footer_right", "title",        "author",        "lrc_stanza_gap",
-};
-
 constexpr double kMinSide = 72;
 constexpr double kMaxSide = 14400;
 // The one inch that must stay free for the text.
@@ -67,8 +61,6 @@ bool check_side(Issues& issues, OptionField field, double side) {
 }
 
 }  // namespace
-
-std::string_view to_string(OptionField field) { return kFieldNames[static_cast<std::size_t>(field)]; }
 
 nlohmann::ordered_json OptionIssue::to_json() const {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ascii.hpp"
+#include "json_text.hpp"
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/utf8.hpp"
 
@@ -103,7 +104,7 @@ nlohmann::ordered_json ScanOptions::to_json() const {
 
 selvo::utils::Expected<ScanOptions, std::string> ScanOptions::from_json(const nlohmann::ordered_json& json) {
   using selvo::utils::unexpected;
-  if (!json.is_object()) return unexpected("scan options: expected an object, found " + json.dump());
+  if (!json.is_object()) return unexpected("scan options: expected an object, found " + json_text::describe(json));
   ScanOptions options;
   if (const auto it = json.find("subfolders"); it != json.end()) {
     if (!it->is_boolean()) return unexpected(std::string("subfolders: expected a boolean"));
@@ -114,7 +115,7 @@ selvo::utils::Expected<ScanOptions, std::string> ScanOptions::from_json(const nl
     options.kinds.clear();
     for (const auto& item : *it) {
       const auto kind = item.is_string() ? source_kind_from_string(item.get<std::string>()) : std::nullopt;
-      if (!kind) return unexpected("kinds: unknown kind " + item.dump());
+      if (!kind) return unexpected("kinds: unknown kind " + json_text::describe(item));
       options.kinds.push_back(*kind);
     }
   }

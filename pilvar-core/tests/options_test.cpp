@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <type_traits>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "pilvar/core/options.hpp"
+#include "pilvar/core/scan.hpp"
 
 // g++ 12 reports optional<string> members assigned after default construction
 // as maybe uninitialized (a known false positive at -O3).
@@ -81,6 +86,227 @@ TEST(Options, BadMembersFailTheRead) {
   }
   // Unknown members are ignored; a missing header slot is empty.
   EXPECT_EQ(parsed(R"({"later_option": 1, "header": {"left": "x"}})").header, (HeaderFooter{"x", "", ""}));
+}
+
+// One non-default value per field, in field order, as its JSON member is
+// written: reading it changes that field alone, and writing gives the same
+// text back.
+TEST(Options, EveryFieldRoundTripsAlone) {
+  struct Case {
+    const char* field;
+    const char* json;
+  };
+  const Case cases[] = {
+      {"page_size", R"({"Custom":{"w_pt":500.5,"h_pt":700.0}})"},
+      {"orientation", R"("Landscape")"},
+      {"margins", R"({"Custom":{"top":10.0,"right":20.0,"bottom":30.0,"left":40.0}})"},
+      {"body_font", R"("Mono")"},
+      {"body_size_pt", "12.5"},
+      {"page_numbers", R"("Off")"},
+      {"code_theme", R"("Grayscale")"},
+      {"title_from_filename", "true"},
+      {"md_front_matter", R"("Show")"},
+      {"encoding", R"({"Named":"windows-1252"})"},
+      {"text_style", R"("Monospace")"},
+      {"tab_width", "8"},
+      {"read_as", R"("Markdown")"},
+      {"image_placement", R"("Original")"},
+      {"image_layout", R"({"ContactSheet":{"cols":3,"rows":4}})"},
+      {"image_caption", R"("FileName")"},
+      {"reduce_images", "true"},
+      {"line_numbers", R"("On")"},
+      {"pretty_json", R"("Off")"},
+      {"table_header", R"("No")"},
+      {"csv_delimiter", R"("Semicolon")"},
+      {"row_stripes", "false"},
+      {"row_numbers", "true"},
+      {"key_column", "false"},
+      {"pdf_page_size", R"("FitToChosen")"},
+      {"math", R"("Source")"},
+      {"pdf_a", "true"},
+      {"pdf_ua", "true"},
+      {"watermark", R"({"Custom":"Nota \"interna\""})"},
+      {"header", R"({"left":"{title}","center":"","right":"{page}"})"},
+      {"footer", R"({"left":"","center":"{file}","right":""})"},
+      {"skip_first_page_hf", "true"},
+      {"date_style", R"("Long")"},
+      {"title", R"("Título")"},
+      {"author", R"("Ann")"},
+      {"lrc_timestamps", R"("Show")"},
+      {"lrc_order", R"("File")"},
+      {"lrc_stanza_gap_s", "0"},
+      {"data_view", R"("Readable")"},
+      {"pretty_xml", R"("On")"},
+      {"xml_prefixes", R"("Hide")"},
+      {"nb_code", R"("Hide")"},
+      {"nb_outputs", R"("Hide")"},
+      {"nb_prompts", "false"},
+      {"nb_output_max_lines", "1000"},
+      {"nb_respect_hidden", "false"},
+  };
+  std::vector<std::string> fields;
+  const ConvertOptions defaults_record;
+  ConvertOptions::for_each_field(defaults_record,
+                                 [&](std::string_view name, const auto&) { fields.emplace_back(name); });
+  ASSERT_EQ(std::size(cases), ConvertOptions::kFieldCount);
+  ASSERT_EQ(fields.size(), ConvertOptions::kFieldCount);
+
+  const nlohmann::ordered_json defaults = ConvertOptions{}.to_json();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(fields[i], c.field);
+    const ConvertOptions read = parsed(std::string(R"({")") + c.field + R"(": )" + c.json + "}");
+    EXPECT_NE(read, ConvertOptions{}) << c.field;
+    const nlohmann::ordered_json written = read.to_json();
+    ASSERT_EQ(written.size(), ConvertOptions::kFieldCount);
+    for (auto it = written.begin(), base = defaults.begin(); it != written.end(); ++it, ++base) {
+      EXPECT_EQ(it.key(), base.key());
+      EXPECT_EQ(it.value().dump(), it.key() == c.field ? c.json : base.value().dump()) << c.field << " / " << it.key();
+    }
+    const auto back = ConvertOptions::from_json(written);
+    ASSERT_TRUE(back.has_value()) << c.field;
+    EXPECT_EQ(*back, read) << c.field;
+  }
+}
+
+// Every variant of every enumeration field reads back from its name; names
+// that were not distinct would read back as the earlier variant.
+TEST(Options, VariantNamesReadBack) {
+  const auto check = [](auto last) {
+    using E = decltype(last);
+    EXPECT_EQ(VariantCount<E>::value, static_cast<std::size_t>(last) + 1);
+    ConvertOptions expected;
+    std::size_t fields = 0;
+    ConvertOptions::for_each_field(expected, [&](std::string_view name, auto& field) {
+      if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, E>) {
+        ++fields;
+        const E original = field;
+        for (std::size_t i = 0; i < VariantCount<E>::value; ++i) {
+          field = static_cast<E>(i);
+          const auto back = ConvertOptions::from_json(nlohmann::ordered_json{{std::string(name), to_string(field)}});
+          ASSERT_TRUE(back.has_value()) << name << " " << to_string(field);
+          EXPECT_EQ(*back, expected) << name << " " << to_string(field);
+        }
+        field = original;
+      }
+    });
+    EXPECT_GT(fields, 0u) << to_string(last);
+  };
+  check(Orientation::Landscape);
+  check(BodyFont::Mono);
+  check(AutoToggle::Off);
+  check(CodeTheme::None);
+  check(FrontMatter::Show);
+  check(TextStyle::Monospace);
+  check(ReadAs::Markdown);
+  check(ImagePlacement::Original);
+  check(ImageCaption::FileName);
+  check(TableHeader::No);
+  check(CsvDelimiter::Pipe);
+  check(PdfPageSize::FitToChosen);
+  check(MathMode::Source);
+  check(DateStyle::Long);
+  check(LrcTimestamps::Show);
+  check(LrcOrder::File);
+  check(DataView::Readable);
+  check(XmlPrefixes::Hide);
+  check(NbCode::Hide);
+  check(NbOutputs::Hide);
+}
+
+TEST(Options, ReadMessages) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"[]", "options: expected an object, found []"},
+      {"not json", "options: not valid JSON"},
+      {R"({"page_size": "Huge"})", R"(page_size: unknown variant "Huge")"},
+      {R"({"page_size": 3})", "page_size: expected a variant name, found 3"},
+      {R"({"page_size": "Custom"})", "page_size: Custom needs its size"},
+      {R"({"page_size": {"Custom": 1}})", "page_size: expected an object for Custom"},
+      {R"({"page_size": {"Custom": {}}})", "page_size: missing member w_pt"},
+      {R"({"page_size": {"Custom": {"w_pt": 1}}})", "page_size: missing member h_pt"},
+      {R"({"page_size": {"Huge": {}}})", R"(page_size: unknown variant {"Huge":{}})"},
+      {R"({"margins": "Custom"})", "margins: Custom needs its sides"},
+      {R"({"margins": {"Custom": {"top": 1, "right": 1, "bottom": "1"}}})",
+       R"(margins: expected a number, found "1")"},
+      {R"({"encoding": "Named"})", "encoding: Named needs its label"},
+      {R"({"encoding": {"Named": 1}})", "encoding: expected a string, found 1"},
+      {R"({"image_layout": "ContactSheet"})", "image_layout: ContactSheet needs its grid"},
+      {R"({"image_layout": {"ContactSheet": [2, 3]}})", "image_layout: expected an object for ContactSheet"},
+      {R"({"image_layout": {"ContactSheet": {"cols": 2, "rows": 256}}})",
+       "image_layout: expected an integer from 0 to 255, found 256"},
+      {R"({"watermark": "Custom"})", "watermark: Custom needs its text"},
+      {R"({"watermark": {"Custom": 3}})", "watermark: expected a string, found 3"},
+      {R"({"tab_width": -2})", "tab_width: expected an integer from 0 to 255, found -2"},
+      {R"({"nb_output_max_lines": 1.5})", "nb_output_max_lines: expected an integer from 0 to 4294967295, found 1.5"},
+      {R"({"body_size_pt": [12]})", "body_size_pt: expected a number, found [12]"},
+      {R"({"pdf_a": 1})", "pdf_a: expected a boolean, found 1"},
+      {R"({"header": "x"})", R"(header: expected an object, found "x")"},
+      {R"({"footer": {"right": null}})", "footer: expected a string, found null"},
+      {R"({"title": 5})", "title: expected a string, found 5"},
+      // Members are read in field order, so the first bad field is named.
+      {R"({"author": 1, "tab_width": "4"})", R"(tab_width: expected an integer from 0 to 255, found "4")"},
+  };
+  for (const Case& c : cases) {
+    const auto result = ConvertOptions::parse(c.json);
+    ASSERT_FALSE(result.has_value()) << c.json;
+    EXPECT_EQ(result.error(), c.message) << c.json;
+  }
+}
+
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Deep input is refused or named, never walked recursively: each of these
+// would overflow the stack if it were.
+TEST(Options, DeepNestingIsRefused) {
+  const std::string deep = nested_arrays(100'000);
+  const std::string too_deep = "options: nested deeper than 64 levels";
+  EXPECT_EQ(ConvertOptions::parse(deep).error(), too_deep);
+  EXPECT_EQ(ConvertOptions::parse(R"({"later_option": )" + deep + "}").error(), too_deep);
+  EXPECT_EQ(ConvertOptions::parse(std::string(100'000, '[')).error(), "options: not valid JSON");
+  // The object holding the member is the first level.
+  EXPECT_TRUE(ConvertOptions::parse(R"({"later_option": )" + nested_arrays(63) + "}").has_value());
+  EXPECT_EQ(ConvertOptions::parse(R"({"later_option": )" + nested_arrays(64) + "}").error(), too_deep);
+
+  // A value built elsewhere is read without writing out its depth. The deep
+  // value is built once and moved into each place, as moves do not recurse.
+  nlohmann::ordered_json value = nlohmann::ordered_json::parse(deep);
+  const auto read_at = [&](std::vector<std::string> path, auto read) {
+    nlohmann::ordered_json root = std::move(value);
+    for (auto name = path.rbegin(); name != path.rend(); ++name) {
+      nlohmann::ordered_json outer;
+      if (name->empty()) {
+        outer.push_back(std::move(root));
+      } else {
+        outer[*name] = std::move(root);
+      }
+      root = std::move(outer);
+    }
+    const std::string message = read(root).error();
+    nlohmann::ordered_json* inner = &root;
+    for (const std::string& name : path) inner = name.empty() ? &inner->front() : &(*inner)[name];
+    value = std::move(*inner);
+    return message;
+  };
+  const auto options = [](const nlohmann::ordered_json& json) { return ConvertOptions::from_json(json); };
+  const auto scan = [](const nlohmann::ordered_json& json) { return ScanOptions::from_json(json); };
+  const std::string array = "an array nested deeper than 16 levels";
+  EXPECT_EQ(read_at({}, options), "options: expected an object, found " + array);
+  EXPECT_EQ(read_at({"page_size"}, options), "page_size: expected a variant name, found " + array);
+  EXPECT_EQ(read_at({"header"}, options), "header: expected an object, found " + array);
+  EXPECT_EQ(read_at({"watermark", "Huge"}, options),
+            "watermark: unknown variant an object nested deeper than 16 levels");
+  EXPECT_EQ(read_at({}, scan), "scan options: expected an object, found " + array);
+  EXPECT_EQ(read_at({"kinds", ""}, scan), "kinds: unknown kind " + array);
+
+  const auto tab_width = [](std::size_t depth) {
+    return ConvertOptions::parse(R"({"tab_width": )" + nested_arrays(depth) + "}").error();
+  };
+  EXPECT_EQ(tab_width(16), "tab_width: expected an integer from 0 to 255, found " + nested_arrays(16));
+  EXPECT_EQ(tab_width(17), "tab_width: expected an integer from 0 to 255, found " + array);
 }
 
 TEST(Options, ValidateMessages) {

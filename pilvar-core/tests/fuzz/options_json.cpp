@@ -14,6 +14,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace pilvar::core;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // Reading the text directly also bounds its depth; reading it after an
+  // unbounded parse below must cope with any depth.
+  (void)ConvertOptions::parse(text);
   const auto json = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
   if (json.is_discarded()) return 0;
   if (const auto options = ConvertOptions::from_json(json)) {

@@ -12,37 +12,17 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "pilvar/core/option_enums.hpp"
 #include "pilvar/core/page.hpp"
 
 namespace pilvar::core {
 
 struct ConvertOptions;
 
-// The fields a person types into. The text fields from `Watermark` on follow
-// `ExtraField`: extra field k is option field k + 8.
-enum class OptionField : std::uint8_t {
-  PageWidth,
-  PageHeight,
-  MarginTop,
-  MarginRight,
-  MarginBottom,
-  MarginLeft,
-  BodySize,
-  TabWidth,
-  Watermark,
-  HeaderLeft,
-  HeaderCenter,
-  HeaderRight,
-  FooterLeft,
-  FooterCenter,
-  FooterRight,
-  Title,
-  Author,
-  LrcStanzaGap,
-};
-
-// The serialised name: "page_width", "margin_top", "lrc_stanza_gap", ...
-std::string_view to_string(OptionField field);
+// `OptionField`, the fields a person types into, is declared with the option
+// enumerations; its variants from `Watermark` on are those of `ExtraField`,
+// so extra field k is option field k + 8. It serialises in snake case:
+// "page_width", "margin_top", "lrc_stanza_gap", ...
 
 // One problem of one field.
 struct OptionIssue {
