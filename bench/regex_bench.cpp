@@ -3,6 +3,7 @@
 // character: each match costs one search, however long the text. Run at
 // 1 MiB and 8 MiB; the time per byte should stay the same.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +29,22 @@ std::string generate_text(std::size_t size) {
   return text;
 }
 
+// Millions of small match records are made and freed in each iteration.
+// The allocator keeps what is freed instead of handing it back, so the
+// timings measure the walk, not the kernel's first touch of fresh pages.
+bool keep_freed_memory() {
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  return true;
+}
+
 void walk(benchmark::State& state, std::string_view pattern) {
+  static const bool kept = keep_freed_memory();
+  benchmark::DoNotOptimize(kept);
   const std::string text = generate_text(static_cast<std::size_t>(state.range(0)));
   const Regex regex = Regex::compile(pattern).value();
-  std::size_t found = 0;
+  // One walk first, untimed, so that the allocator holds the memory.
+  std::size_t found = regex.all_captures(text).size();
   for (auto _ : state) {
     found = regex.all_captures(text).size();
     benchmark::DoNotOptimize(found);
