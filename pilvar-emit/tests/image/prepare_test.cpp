@@ -79,8 +79,8 @@ TEST(ImagePrepare, AFailingTileFailsTheSameWayEveryTime) {
         if (result.has_value()) {
           outcome = "prepared";
         } else {
-          outcome = result.error().kind == PrepareError::Kind::Unreadable ? "unreadable: " : "other: ";
-          outcome += result.error().message;
+          const bool unreadable = result.error().kind == PrepareError::Kind::Unreadable;
+          outcome = (unreadable ? "unreadable: " : "other: ") + result.error().message;
         }
         const auto other = prepare(good);
         if (other.has_value() && other.value().pages.size() == 3) ++good_pictures;
