@@ -66,6 +66,41 @@ def tiff(pages):
     return bytes(out)
 
 
+def tiled_tiff(width, height, tile, tiles, order):
+    """A one-page little-endian 16-bit grey TIFF in deflated tiles of
+    tile x tile pixels, given as they are stored, so one can be damaged.
+    The directory lists its tags in `order`, which need not be sorted."""
+    out = bytearray(b"II*\x00\x00\x00\x00\x00")
+    offsets = []
+    for data in tiles:
+        offsets.append(len(out))
+        out += data
+        if len(out) % 2:
+            out += b"\x00"
+    tables = {}
+    for tag, values in ((324, offsets), (325, [len(t) for t in tiles])):
+        tables[tag] = len(out)
+        out += struct.pack("<%dI" % len(values), *values)
+    tags = {
+        256: (SHORT, 1, struct.pack("<HH", width, 0)),
+        257: (SHORT, 1, struct.pack("<HH", height, 0)),
+        258: (SHORT, 1, struct.pack("<HH", 16, 0)),
+        259: (SHORT, 1, struct.pack("<HH", 8, 0)),
+        262: (SHORT, 1, struct.pack("<HH", 1, 0)),
+        277: (SHORT, 1, struct.pack("<HH", 1, 0)),
+        322: (SHORT, 1, struct.pack("<HH", tile, 0)),
+        323: (SHORT, 1, struct.pack("<HH", tile, 0)),
+        324: (LONG, len(tiles), struct.pack("<I", tables[324])),
+        325: (LONG, len(tiles), struct.pack("<I", tables[325])),
+    }
+    struct.pack_into("<I", out, 4, len(out))
+    out += struct.pack("<H", len(order))
+    for tag in order:
+        kind, count, field = tags[tag]
+        out += struct.pack("<HHI", tag, kind, count) + field
+    return bytes(out + b"\x00\x00\x00\x00")
+
+
 def tiff_page(width, height, photometric, bits, samples, strip, extra=None,
               sample_format=None, more=None):
     tags = {
@@ -243,6 +278,12 @@ def fixtures():
     f["three_pages.tif"] = tiff(pages)
     f["palette_third.tif"] = tiff(pages[:2] + [palette])
     f["ycbcr.tif"] = tiff([tiff_page(1, 1, 6, 8, 3, b"\x80\x80\x80")])
+    # 512 x 512 in sixteen tiles, so the decoder works on several at once;
+    # the sixth tile holds bytes that do not inflate.
+    tiles = [zlib.compress(bytes(128 * 128 * 2))] * 16
+    tiles[5] = b"\x78\x9c" + bytes(range(7, 47))
+    f["tiled16_bad_tile.tif"] = tiled_tiff(512, 512, 128, tiles,
+                                           [324, 258, 256, 325, 262, 257, 323, 259, 322, 277])
     f["four_pages16.tif"] = tiff([tiff_page(1, 1, 1, 16, 1, u16le([0x8000 + i])) for i in range(4)])
 
     f["still.gif"] = gif(2, 2, [lzw_literal([0, 1, 2, 3])])
@@ -277,7 +318,8 @@ def seeds(fixtures):
 
 def prepare_seeds(fixtures, facts_seeds):
     s = {name: fixtures[name] for name in ("rgb24_72dpi.bmp", "three_pages.tif",
-                                           "four_pages16.tif", "animated.gif", "grey8.png")}
+                                           "four_pages16.tif", "tiled16_bad_tile.tif", "animated.gif",
+                                           "grey8.png")}
     s.update({name: facts_seeds[name] for name in ("jfif.jpg", "vp8x.webp", "icon.svg")})
     return s
 

@@ -63,6 +63,21 @@ Raster materialise(const vips::VImage& image) {
   return r;
 }
 
+// The raster that `decode` gives, or the library's message for its failure.
+// The library's error buffer is process-wide and also collects warnings of
+// loads that succeed, so the decode holds the library alone and starts from
+// an empty buffer.
+template <typename Decode>
+Expected<Raster, std::string> decode_alone(Decode decode) {
+  const auto alone = detail::vips_alone();
+  vips_error_clear();
+  try {
+    return decode();
+  } catch (const vips::VError& e) {
+    return unexpected(detail::vips_message(e));
+  }
+}
+
 // 8-bit samples of a raster of 8- or 16-bit samples; 16-bit samples keep
 // their more significant byte.
 std::vector<std::uint8_t> to_8bit(const Raster& r) {
@@ -302,21 +317,16 @@ Expected<Converted, std::string> convert_page(std::span<const std::uint8_t> byte
     view.header[4 + i] = static_cast<std::uint8_t>(ifd_at >> shift);
   }
   view.next_at = ifd.next_at;
-  Raster r;
-  // The library's error buffer is process-wide and also collects warnings
-  // of loads that succeed; start each decode from an empty one.
-  vips_error_clear();
-  try {
+  Expected<Raster, std::string> decoded = decode_alone([&view] {
     VipsSourceCustom* custom = vips_source_custom_new();
     g_signal_connect(custom, "read", G_CALLBACK(view_read), &view);
     g_signal_connect(custom, "seek", G_CALLBACK(view_seek), &view);
     const vips::VSource source(VIPS_SOURCE(custom), vips::STEAL);
-    const vips::VImage image = vips::VImage::tiffload_source(
-        source, vips::VImage::option()->set("n", 1)->set("fail_on", VIPS_FAIL_ON_ERROR));
-    r = materialise(image);
-  } catch (const vips::VError& e) {
-    return unexpected(detail::vips_message(e));
-  }
+    return materialise(vips::VImage::tiffload_source(
+        source, vips::VImage::option()->set("n", 1)->set("fail_on", VIPS_FAIL_ON_ERROR)));
+  });
+  if (!decoded) return unexpected(std::move(decoded).error());
+  const Raster& r = *decoded;
   const VipsBandFormat want = t.bits > 8 ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR;
   const std::uint64_t need = std::uint64_t{r.width} * r.height * t.samples * sample_bytes;
   if (r.format != want || r.bands != static_cast<int>(t.samples) || r.size < need) {
@@ -349,19 +359,17 @@ Expected<Converted, std::string> bmp_to_png(std::span<const std::uint8_t> bytes)
       size && size->first * size->second * 8 > static_cast<double>(kDecodeLimit)) {
     return unexpected(std::string("the BMP image needs more than 512 MiB to decode"));
   }
-  Raster r;
-  vips_error_clear();
-  try {
+  Expected<Raster, std::string> decoded = decode_alone([bytes] {
     const Blob blob = borrow(bytes);
     vips::VImage image = vips::VImage::magickload_buffer(
         blob.get(), vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR));
     if (image.format() != VIPS_FORMAT_UCHAR && image.format() != VIPS_FORMAT_USHORT) {
       image = image.cast(VIPS_FORMAT_UCHAR);
     }
-    r = materialise(image);
-  } catch (const vips::VError& e) {
-    return unexpected(detail::vips_message(e));
-  }
+    return materialise(image);
+  });
+  if (!decoded) return unexpected(std::move(decoded).error());
+  const Raster& r = *decoded;
   const std::optional<PixelLayout> layout = layout_for(r.bands);
   if (!layout) return unexpected(fmt::format("a BMP image with {} channels", r.bands));
   const std::vector<std::uint8_t> px = to_8bit(r);

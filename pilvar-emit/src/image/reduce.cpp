@@ -191,6 +191,8 @@ std::optional<Reduced> make_reduced(const PreparedPage& page, std::uint32_t widt
 
   std::optional<std::vector<std::uint8_t>> encoded;
   ImageFileFormat format = ImageFileFormat::Png;
+  // Reduction reports no text, so it shares the library with other such work.
+  const auto shared = detail::vips_shared();
   vips_error_clear();
   try {
     const Blob blob(vips_blob_new(nullptr, source.data(), source.size()));

@@ -11,10 +11,23 @@ bool ensure_vips() {
   static bool started = false;
   std::call_once(once, [] {
     started = VIPS_INIT("pilvar") == 0;
-    if (started) vips_cache_set_max(0);
+    if (!started) return;
+    vips_cache_set_max(0);
+    vips_concurrency_set(1);
   });
   return started;
 }
+
+namespace {
+std::shared_mutex& vips_mutex() {
+  static std::shared_mutex mutex;
+  return mutex;
+}
+}  // namespace
+
+std::unique_lock<std::shared_mutex> vips_alone() { return std::unique_lock(vips_mutex()); }
+
+std::shared_lock<std::shared_mutex> vips_shared() { return std::shared_lock(vips_mutex()); }
 
 std::string vips_message(const vips::VError& error) {
   std::string text = error.what();

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "image_test_util.hpp"
@@ -54,6 +57,42 @@ TEST(ImagePrepare, PhotosKeepTheirOwnBytesAndAreMeasuredAsShown) {
     EXPECT_EQ(page.dpi, c.dpi);
     EXPECT_NE(page.id, 0u);
   }
+}
+
+// A tiled 16-bit picture with its tags out of order and a tile that does not
+// inflate fails, with the same text every time, also while our other threads
+// decode good pictures; many rounds, as the fault this guards against came
+// and went with the timing of the decoder's threads.
+TEST(ImagePrepare, AFailingTileFailsTheSameWayEveryTime) {
+  const SharedBytes bad = shared(read_fixture("tiled16_bad_tile.tif"));
+  const SharedBytes good = shared(read_fixture("three_pages.tif"));
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 50;
+  std::vector<std::string> outcomes(kThreads * kRounds);
+  std::atomic<int> good_pictures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        const auto result = prepare(bad);
+        std::string& outcome = outcomes[static_cast<std::size_t>(t * kRounds + i)];
+        if (result.has_value()) {
+          outcome = "prepared";
+        } else {
+          const bool unreadable = result.error().kind == PrepareError::Kind::Unreadable;
+          outcome = (unreadable ? "unreadable: " : "other: ") + result.error().message;
+        }
+        const auto other = prepare(good);
+        if (other.has_value() && other.value().pages.size() == 3) ++good_pictures;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(good_pictures.load(), kThreads * kRounds);
+  const std::string& first = outcomes.front();
+  EXPECT_TRUE(first.starts_with("unreadable: ")) << first;
+  EXPECT_NE(first.find("Decoding error"), std::string::npos) << first;
+  EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), first), kThreads * kRounds);
 }
 
 TEST(ImagePrepare, AnimatedGifPlacesItsFirstFrameWithANote) {

@@ -2,6 +2,8 @@
 
 #include <re2/re2.h>
 
+#include <span>
+
 #include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {
@@ -9,9 +11,21 @@ namespace selvo::library {
 namespace {
 constexpr TypeRecord kRegexRecord{"regex", "regex", "Regex"};
 
-// The byte length of the UTF-8 sequence whose lead byte is `lead`.
-std::size_t sequence_length(unsigned char lead) {
-  return lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+// The first code point boundary after `at`, or past the end when `at` is the
+// end. An empty match can fall inside a code point (the engine's word
+// boundaries look at bytes), so the boundary is found by passing over
+// continuation bytes rather than from a lead byte.
+std::size_t next_boundary(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return text.size() + 1;
+  do {
+    ++at;
+  } while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+  return at;
+}
+
+MatchSpan span_in(std::string_view text, re2::StringPiece piece) {
+  const auto start = static_cast<std::size_t>(piece.data() - text.data());
+  return MatchSpan{start, start + piece.size()};
 }
 }  // namespace
 
@@ -40,6 +54,27 @@ struct Regex::Compiled final : Bounds {
     return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), re);
   }
 
+  // The leftmost-first match at or after `from`, searched in the whole text;
+  // `pieces` receives as many groups as it has room for.
+  bool search(std::string_view text, std::size_t from, std::span<re2::StringPiece> pieces) const {
+    if (from > text.size()) return false;
+    return re.Match(re2::StringPiece(text.data(), text.size()), from, text.size(), RE2::UNANCHORED,
+                    pieces.data(), static_cast<int>(pieces.size()));
+  }
+
+  // The same with the spans of the groups; `pieces` is scratch with room
+  // for every group, kept by callers that search repeatedly.
+  std::optional<RegexCaptures> captures_at(std::string_view text, std::size_t from,
+                                           std::span<re2::StringPiece> pieces) const {
+    if (!search(text, from, pieces)) return std::nullopt;
+    RegexCaptures out(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      // A group that did not take part has no data pointer.
+      if (pieces[i].data() != nullptr) out[i] = span_in(text, pieces[i]);
+    }
+    return out;
+  }
+
   RE2 re;
 };
 
@@ -60,50 +95,34 @@ std::size_t Regex::group_count() const {
 bool Regex::is_match(std::string_view text) const { return *compiled_->find_in(text); }
 
 std::optional<MatchSpan> Regex::find_at(std::string_view text, std::size_t from) const {
-  if (from > text.size()) return std::nullopt;
-  re2::StringPiece piece(text.data(), text.size());
   re2::StringPiece whole;
-  if (!compiled_->re.Match(piece, from, text.size(), RE2::UNANCHORED, &whole, 1)) {
-    return std::nullopt;
-  }
-  auto start = static_cast<std::size_t>(whole.data() - text.data());
-  return MatchSpan{start, start + whole.size()};
+  if (!compiled_->search(text, from, std::span(&whole, 1))) return std::nullopt;
+  return span_in(text, whole);
 }
 
 std::optional<RegexCaptures> Regex::captures_at(std::string_view text, std::size_t from) const {
-  if (from > text.size()) return std::nullopt;
-  const std::size_t groups = group_count() + 1;
-  std::vector<re2::StringPiece> pieces(groups);
-  re2::StringPiece piece(text.data(), text.size());
-  if (!compiled_->re.Match(piece, from, text.size(), RE2::UNANCHORED, pieces.data(),
-                           static_cast<int>(groups))) {
-    return std::nullopt;
-  }
-  RegexCaptures out(groups);
-  for (std::size_t i = 0; i < groups; ++i) {
-    // A group that did not take part has no data pointer.
-    if (pieces[i].data() == nullptr) continue;
-    auto start = static_cast<std::size_t>(pieces[i].data() - text.data());
-    out[i] = MatchSpan{start, start + pieces[i].size()};
-  }
-  return out;
+  std::vector<re2::StringPiece> pieces(group_count() + 1);
+  return compiled_->captures_at(text, from, pieces);
 }
 
 std::vector<RegexCaptures> Regex::all_captures(std::string_view text) const {
   std::vector<RegexCaptures> out;
+  std::vector<re2::StringPiece> pieces(group_count() + 1);
   std::size_t from = 0;
-  std::optional<std::size_t> last_end;
+  // Where the last reported match ended, if it was not empty: an empty match
+  // found there is passed over.
+  std::optional<std::size_t> skip_empty_at;
   while (from <= text.size()) {
-    auto found = captures_at(text, from);
+    std::optional<RegexCaptures> found = compiled_->captures_at(text, from, pieces);
     if (!found) break;
     const MatchSpan whole = *(*found)[0];
-    if (whole.start == whole.end && last_end == whole.start) {
-      if (whole.start >= text.size()) break;
-      from = whole.start + sequence_length(static_cast<unsigned char>(text[whole.start]));
-      continue;
-    }
-    last_end = whole.end;
-    from = whole.end;
+    const bool empty = whole.start == whole.end;
+    const bool passed_over = empty && whole.start == skip_empty_at;
+    // A search from an empty match would find it again, so the next one
+    // starts a whole code point on: every search advances.
+    from = empty ? next_boundary(text, whole.start) : whole.end;
+    skip_empty_at = empty ? std::nullopt : std::optional(whole.end);
+    if (passed_over) continue;
     out.push_back(std::move(*found));
   }
   return out;

@@ -53,7 +53,9 @@ class Regex final {
   std::optional<RegexCaptures> captures_at(std::string_view text, std::size_t from) const;
   // The successive non-overlapping matches with their groups, left to right.
   // An empty match is not reported where the previous match ended, so the
-  // walk always advances.
+  // walk always advances. Each search starts past the last match, and past
+  // a whole code point after an empty one, so the walk takes one search per
+  // match and one per empty match passed over.
   std::vector<RegexCaptures> all_captures(std::string_view text) const;
 
   // "regex(" with the pattern as a string literal and ")".

@@ -1,0 +1,125 @@
+#include "selvo/library/foundations/regex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace selvo::library {
+namespace {
+
+Regex compiled(std::string_view pattern) { return Regex::compile(pattern).value(); }
+
+std::vector<MatchSpan> whole_spans(const std::vector<RegexCaptures>& all) {
+  std::vector<MatchSpan> out;
+  for (const RegexCaptures& groups : all) out.push_back(*groups[0]);
+  return out;
+}
+
+// The walk written the plain way: search again from where the last match
+// ended, and step over an empty match found right there to the next code
+// point boundary.
+std::vector<RegexCaptures> walked_plainly(const Regex& regex, std::string_view text) {
+  std::vector<RegexCaptures> out;
+  std::size_t from = 0;
+  std::optional<std::size_t> last_end;
+  while (from <= text.size()) {
+    std::optional<RegexCaptures> found = regex.captures_at(text, from);
+    if (!found) break;
+    const MatchSpan whole = *(*found)[0];
+    if (whole.start == whole.end && last_end == whole.start) {
+      if (whole.start == text.size()) break;
+      from = whole.start + 1;
+      while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+      continue;
+    }
+    last_end = whole.end;
+    from = whole.end;
+    out.push_back(std::move(*found));
+  }
+  return out;
+}
+
+TEST(RegexAllCaptures, EmptyMatchesAdvanceByWholeCodePoints) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    std::vector<MatchSpan> spans;
+  };
+  const Case cases[] = {
+      {"", "", {{0, 0}}},
+      {"", "ab", {{0, 0}, {1, 1}, {2, 2}}},
+      // é is 2 bytes, € 3 and the emoji 4.
+      {"", "a\u00e9\u20ac\U0001F600", {{0, 0}, {1, 1}, {3, 3}, {6, 6}, {10, 10}}},
+      {"a*", "aab", {{0, 2}, {3, 3}}},
+      {"x*", "xaxx", {{0, 1}, {2, 4}}},
+      {"x*", "\u00e9x\u00e9", {{0, 0}, {2, 3}, {5, 5}}},
+      {"\\b", "ab cd", {{0, 0}, {2, 2}, {3, 3}, {5, 5}}},
+      // Word boundaries are judged on bytes, so these match inside the
+      // two-byte é as well; after each, the walk goes on from the next
+      // character.
+      {"\\B", "\u00e9\u00e9", {{0, 0}, {2, 2}, {4, 4}}},
+      {"\\B", "a\u00e9", {{2, 2}, {3, 3}}},
+      {"^", "ab", {{0, 0}}},
+      {"$", "ab", {{2, 2}}},
+      {"a|", "bab", {{0, 0}, {1, 2}, {3, 3}}},
+      {"b", "abcb", {{1, 2}, {3, 4}}},
+      {"z", "abc", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
+    EXPECT_EQ(whole_spans(compiled(c.pattern).all_captures(c.text)), c.spans);
+  }
+}
+
+TEST(RegexAllCaptures, AgreesWithThePlainWalk) {
+  const char* patterns[] = {"", "()", "a*", "(a)|", "(a*)(b)?", "\\b", "\\B", "(?m)^", "(?m)$",
+                            "[^a]*", "\u00e9*", ".", "(.)\\s*", "(x)?"};
+  const char* texts[] = {"", "a", "aab", "baab a\nb", "\u00e9a\u00e9\u00e9 b\u20ac",
+                         "\U0001F600 x\n\n", "  a  "};
+  for (const char* pattern : patterns) {
+    const Regex regex = compiled(pattern);
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(pattern) + " in " + text);
+      EXPECT_EQ(regex.all_captures(text), walked_plainly(regex, text));
+    }
+  }
+}
+
+// An empty pattern over a large text matches at every code point boundary
+// and at the end, each once; the text mixes sequences of every length.
+TEST(RegexAllCaptures, EmptyPatternOverALargeText) {
+  const std::string_view pieces[] = {"a", "\u00e9", "\u20ac", "\U0001F600", " "};
+  std::string text;
+  std::vector<MatchSpan> expected;
+  for (std::size_t i = 0; text.size() < (std::size_t{1} << 18); ++i) {
+    expected.push_back({text.size(), text.size()});
+    text += pieces[i % std::size(pieces)];
+  }
+  expected.push_back({text.size(), text.size()});
+  EXPECT_EQ(whole_spans(compiled("").all_captures(text)), expected);
+
+  const std::vector<RegexCaptures> grouped = compiled("()").all_captures(text);
+  ASSERT_EQ(grouped.size(), expected.size());
+  for (std::size_t i = 0; i < grouped.size(); ++i) {
+    ASSERT_EQ(grouped[i].size(), 2u);
+    ASSERT_EQ(grouped[i][1], expected[i]);
+  }
+}
+
+TEST(RegexFind, SearchesFromAnOffsetWithTheTextBeforeItInView) {
+  const Regex word_start = compiled("\\b\\w");
+  EXPECT_EQ(word_start.find_at("ab cd", 1), (MatchSpan{3, 4}));
+  EXPECT_EQ(compiled("^a").find_at("aa", 1), std::nullopt);
+  EXPECT_EQ(compiled("a").find_at("a", 2), std::nullopt);
+  EXPECT_EQ(compiled("").find_at("ab", 2), (MatchSpan{2, 2}));
+  const std::optional<RegexCaptures> groups = compiled("(x)?(b)").captures_at("abab", 2);
+  ASSERT_TRUE(groups);
+  EXPECT_EQ(*groups, (RegexCaptures{MatchSpan{3, 4}, std::nullopt, MatchSpan{3, 4}}));
+}
+
+}  // namespace
+}  // namespace selvo::library
