@@ -182,7 +182,13 @@ def parse(path):
             sys.exit(f"{path.name}:{number}: {error}")
     if spec["output"] is None:
         sys.exit(f"{path.name}: no output declared")
+    records = [function.record for function in spec["functions"]]
+    for record in sorted({r for r in records if records.count(r) > 1}):
+        sys.exit(f"{path.name}: two functions have the record {record}")
     for function in spec["functions"]:
+        names = [param.name for param in function.params]
+        if len(set(names)) != len(names):
+            sys.exit(f"{path.name}: function {function.name}: a parameter is declared twice")
         if not function.title or not function.doc:
             sys.exit(f"{path.name}: function {function.name}: title and doc are required")
         live = [p for p in function.params if p.live]
