@@ -18,17 +18,6 @@ namespace {
 CastInfo returns_datetime() { return CastInfo::of(Kind::Datetime); }
 CastInfo returns_duration() { return CastInfo::of(Kind::Duration); }
 
-// A failure of the function itself, reported at the call's arguments.
-template <class T, class E>
-DiagResult<T> at_call(utils::Expected<T, E> result, Span span) {
-  if (result) return std::move(result).value();
-  if constexpr (std::is_same_v<E, std::string>) {
-    return utils::unexpected(error_at_span(span, SharedString(result.error())));
-  } else {
-    return utils::unexpected(error_at_span(span, result.error()));
-  }
-}
-
 Value optional_int(std::optional<std::int64_t> field) { return field ? Value::from_int(*field) : Value::none(); }
 
 }  // namespace
@@ -44,7 +33,7 @@ DiagResult<Value> datetime_construct(const CallSite& call, std::optional<std::in
                                      std::optional<std::uint8_t> hour, std::optional<std::uint8_t> minute,
                                      std::optional<std::uint8_t> second) {
   const DatetimeArgs fields{year, month, day, hour, minute, second};
-  SELVO_TRY(Datetime datetime, at_call(Datetime::construct(fields), call.span));
+  SELVO_TRY(Datetime datetime, at_call(Datetime::construct(fields), call));
   return Value::from_datetime(datetime);
 }
 
@@ -58,13 +47,13 @@ DiagResult<Value> datetime_today(const CallSite& call, TodayOffsetArg offset) {
     }
     return engine.world.today(duration);
   };
-  SELVO_TRY(Datetime today, at_call(Datetime::today(offset.offset, ask_world), call.span));
+  SELVO_TRY(Datetime today, at_call(Datetime::today(offset.offset, ask_world), call));
   return Value::from_datetime(today);
 }
 
 DiagResult<Value> datetime_display(const CallSite& call, Datetime self, PatternOrAuto pattern) {
   const DisplayPattern* chosen = pattern.pattern ? &*pattern.pattern : nullptr;
-  SELVO_TRY(std::string text, at_call(self.display(chosen), call.span));
+  SELVO_TRY(std::string text, at_call(self.display(chosen), call));
   return Value::from_str(Str(text));
 }
 

@@ -36,17 +36,6 @@ struct FromValue<DecimalArg> {
   }
 };
 
-namespace {
-
-// A failure of the function itself, reported at the call's arguments.
-template <class T>
-DiagResult<T> at_call(utils::Expected<T, std::string> result, Span span) {
-  if (result) return std::move(result).value();
-  return utils::unexpected(error_at_span(span, SharedString(result.error())));
-}
-
-}  // namespace
-
 #include "value_natives.inc"
 
 namespace {
@@ -79,7 +68,7 @@ DiagResult<Value> int_bit_xor(const CallSite&, std::int64_t self, std::int64_t r
 }
 
 DiagResult<Value> int_bit_lshift(const CallSite& call, std::int64_t self, std::uint32_t shift) {
-  SELVO_TRY(std::int64_t result, at_call(library::int_bit_lshift(self, shift), call.span));
+  SELVO_TRY(std::int64_t result, at_call(library::int_bit_lshift(self, shift), call));
   return Value::from_int(result);
 }
 
@@ -88,12 +77,12 @@ DiagResult<Value> int_bit_rshift(const CallSite&, std::int64_t self, std::uint32
 }
 
 DiagResult<Value> int_from_bytes(const CallSite& call, Bytes bytes, Endianness endian, bool is_signed) {
-  SELVO_TRY(std::int64_t result, at_call(library::int_from_bytes(bytes.as_slice(), endian, is_signed), call.span));
+  SELVO_TRY(std::int64_t result, at_call(library::int_from_bytes(bytes.as_slice(), endian, is_signed), call));
   return Value::from_int(result);
 }
 
 DiagResult<Value> int_to_bytes(const CallSite& call, std::int64_t self, Endianness endian, std::uint64_t size) {
-  SELVO_TRY(Bytes result, at_call(library::int_to_bytes(self, endian, size), call.span));
+  SELVO_TRY(Bytes result, at_call(library::int_to_bytes(self, endian, size), call));
   return Value::from_bytes(std::move(result));
 }
 
@@ -116,12 +105,12 @@ DiagResult<Value> float_is_infinite(const CallSite&, double self) { return Value
 DiagResult<Value> float_signum(const CallSite&, double self) { return Value::from_float(library::float_signum(self)); }
 
 DiagResult<Value> float_from_bytes(const CallSite& call, Bytes bytes, Endianness endian) {
-  SELVO_TRY(double result, at_call(library::float_from_bytes(bytes.as_slice(), endian), call.span));
+  SELVO_TRY(double result, at_call(library::float_from_bytes(bytes.as_slice(), endian), call));
   return Value::from_float(result);
 }
 
 DiagResult<Value> float_to_bytes(const CallSite& call, double self, Endianness endian, std::uint32_t size) {
-  SELVO_TRY(Bytes result, at_call(library::float_to_bytes(self, endian, size), call.span));
+  SELVO_TRY(Bytes result, at_call(library::float_to_bytes(self, endian, size), call));
   return Value::from_bytes(std::move(result));
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "selvo/library/diag.hpp"
@@ -228,6 +229,17 @@ struct CallSite {
   const Context& context;
   Span span;
 };
+
+// A failure of the function itself, reported at the call's arguments.
+template <class T, class E>
+DiagResult<T> at_call(utils::Expected<T, E> result, const CallSite& call) {
+  if constexpr (std::is_same_v<E, std::string>) {
+    if (!result.has_value()) return utils::unexpected(error_at_span(call.span, SharedString(result.error())));
+    return std::move(result).value();
+  } else {
+    return at_span(std::move(result), call.span);
+  }
+}
 
 // Step two of every wrapper that does not keep the live list: the rest of
 // the call's arguments is taken out and must be empty, before the function
