@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundations/spanned_args.hpp"
 #include "selvo/library/foundations/calc_module.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/native.hpp"
@@ -91,14 +90,14 @@ utils::Expected<calc::ToAbs, HintedString> FromValue<calc::ToAbs>::cast(const Va
 namespace selvo::library::calc {
 namespace {
 
-constexpr std::string_view kCalcSource = "foundations/calc_natives.cpp";
-
 CastInfo returns_number() { return FromValue<DecNum>::info(); }
-CastInfo returns_float() { return CastInfo::of(Kind::Float); }
 CastInfo returns_angle() { return CastInfo::of(Kind::Angle); }
-CastInfo returns_bool() { return CastInfo::of(Kind::Bool); }
 
-#include "calc_natives_table.inc"
+}  // namespace
+
+#include "calc_natives.inc"
+
+namespace {
 
 // ---- From typed results to values and diagnostics -----------------------------------
 
@@ -150,229 +149,118 @@ Value number_value(const DecNum& number) {
 // An angle never holds NaN: a NaN number of radians gives the angle 0.
 Value angle_value(double radians) { return Value::from_angle(Angle::rad(radians)); }
 
-// ---- Call glue, in binding order -----------------------------------------------------
+// ---- Bodies, in binding order ---------------------------------------------------------
 
-DiagResult<Value> abs_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(ToAbs value, take(args, kabs_value));
-  SELVO_CHECK(finish_call(args));
-  return std::move(value.value);
-}
+DiagResult<Value> calc_abs(const CallSite&, ToAbs value) { return std::move(value.value); }
 
-DiagResult<Value> pow_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(DecNum base, take(args, kpow_base));
-  SELVO_TRY(Spanned<Num> exponent, take_spanned(args, kpow_exponent));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(DecNum result,
-            located(calc::pow(base, exponent.v), args.span, {{"exponent", exponent.span}}));
+DiagResult<Value> calc_pow(const CallSite& call, DecNum base, Spanned<Num> exponent) {
+  SELVO_TRY(DecNum result, located(calc::pow(base, exponent.v), call.span, {{"exponent", exponent.span}}));
   return number_value(result);
 }
 
-DiagResult<Value> exp_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Spanned<Num> exponent, take_spanned(args, kexp_exponent));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(double result, located(calc::exp(exponent.v), args.span, {{"exponent", exponent.span}}));
+DiagResult<Value> calc_exp(const CallSite& call, Spanned<Num> exponent) {
+  SELVO_TRY(double result, located(calc::exp(exponent.v), call.span, {{"exponent", exponent.span}}));
   return Value::from_float(result);
 }
 
-DiagResult<Value> sqrt_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Spanned<Num> value, take_spanned(args, ksqrt_value));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(double result, located(calc::sqrt(value.v), args.span, {{"value", value.span}}));
+DiagResult<Value> calc_sqrt(const CallSite& call, Spanned<Num> value) {
+  SELVO_TRY(double result, located(calc::sqrt(value.v), call.span, {{"value", value.span}}));
   return Value::from_float(result);
 }
 
-DiagResult<Value> root_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(double radicand, take(args, kroot_radicand));
-  SELVO_TRY(Spanned<std::int64_t> index, take_spanned(args, kroot_index));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(double result, located(calc::root(radicand, index.v), args.span, {{"index", index.span}}));
+DiagResult<Value> calc_root(const CallSite& call, double radicand, Spanned<std::int64_t> index) {
+  SELVO_TRY(double result, located(calc::root(radicand, index.v), call.span, {{"index", index.span}}));
   return Value::from_float(result);
 }
 
-template <double (*Op)(double), const Positional<AngleLike>* Param>
-DiagResult<Value> direct_trig_call(Args& args) {
-  SELVO_TRY(AngleLike angle, take(args, *Param));
-  SELVO_CHECK(finish_call(args));
-  return Value::from_float(Op(angle.radians));
-}
+DiagResult<Value> calc_sin(const CallSite&, AngleLike angle) { return Value::from_float(calc::sin(angle.radians)); }
+DiagResult<Value> calc_cos(const CallSite&, AngleLike angle) { return Value::from_float(calc::cos(angle.radians)); }
+DiagResult<Value> calc_tan(const CallSite&, AngleLike angle) { return Value::from_float(calc::tan(angle.radians)); }
 
-DiagResult<Value> sin_call(Engine&, const Context&, Args& args) {
-  return direct_trig_call<&calc::sin, &ksin_angle>(args);
-}
-DiagResult<Value> cos_call(Engine&, const Context&, Args& args) {
-  return direct_trig_call<&calc::cos, &kcos_angle>(args);
-}
-DiagResult<Value> tan_call(Engine&, const Context&, Args& args) {
-  return direct_trig_call<&calc::tan, &ktan_angle>(args);
-}
-
-template <CalcResult<double> (*Op)(const Num&), const Positional<Num>* Param>
-DiagResult<Value> inverse_trig_call(Args& args) {
-  SELVO_TRY(Spanned<Num> value, take_spanned(args, *Param));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(double radians, located(Op(value.v), args.span, {{"value", value.span}}));
+// An inverse function whose errors point at its one argument.
+DiagResult<Value> inverse_trig(CalcResult<double> result, const CallSite& call, Span value) {
+  SELVO_TRY(double radians, located(std::move(result), call.span, {{"value", value}}));
   return angle_value(radians);
 }
 
-DiagResult<Value> asin_call(Engine&, const Context&, Args& args) {
-  return inverse_trig_call<&calc::asin, &kasin_value>(args);
+DiagResult<Value> calc_asin(const CallSite& call, Spanned<Num> value) {
+  return inverse_trig(calc::asin(value.v), call, value.span);
 }
-DiagResult<Value> acos_call(Engine&, const Context&, Args& args) {
-  return inverse_trig_call<&calc::acos, &kacos_value>(args);
-}
-
-DiagResult<Value> atan_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Num value, take(args, katan_value));
-  SELVO_CHECK(finish_call(args));
-  return angle_value(calc::atan(value));
+DiagResult<Value> calc_acos(const CallSite& call, Spanned<Num> value) {
+  return inverse_trig(calc::acos(value.v), call, value.span);
 }
 
-DiagResult<Value> atan2_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Num x, take(args, katan2_x));
-  SELVO_TRY(Num y, take(args, katan2_y));
-  SELVO_CHECK(finish_call(args));
-  return angle_value(calc::atan2(x, y));
+DiagResult<Value> calc_atan(const CallSite&, Num value) { return angle_value(calc::atan(value)); }
+DiagResult<Value> calc_atan2(const CallSite&, Num x, Num y) { return angle_value(calc::atan2(x, y)); }
+
+DiagResult<Value> calc_sinh(const CallSite&, double value) { return Value::from_float(calc::sinh(value)); }
+DiagResult<Value> calc_cosh(const CallSite&, double value) { return Value::from_float(calc::cosh(value)); }
+DiagResult<Value> calc_tanh(const CallSite&, double value) { return Value::from_float(calc::tanh(value)); }
+DiagResult<Value> calc_asinh(const CallSite&, double value) { return Value::from_float(calc::asinh(value)); }
+
+// A float function whose errors point at its one argument.
+DiagResult<Value> checked_float(CalcResult<double> result, const CallSite& call, Span value) {
+  SELVO_TRY(double out, located(std::move(result), call.span, {{"value", value}}));
+  return Value::from_float(out);
 }
 
-template <double (*Op)(double), const Positional<double>* Param>
-DiagResult<Value> float_call(Args& args) {
-  SELVO_TRY(double value, take(args, *Param));
-  SELVO_CHECK(finish_call(args));
-  return Value::from_float(Op(value));
+DiagResult<Value> calc_acosh(const CallSite& call, Spanned<double> value) {
+  return checked_float(calc::acosh(value.v), call, value.span);
+}
+DiagResult<Value> calc_atanh(const CallSite& call, Spanned<double> value) {
+  return checked_float(calc::atanh(value.v), call, value.span);
 }
 
-DiagResult<Value> sinh_call(Engine&, const Context&, Args& args) {
-  return float_call<&calc::sinh, &ksinh_value>(args);
-}
-DiagResult<Value> cosh_call(Engine&, const Context&, Args& args) {
-  return float_call<&calc::cosh, &kcosh_value>(args);
-}
-DiagResult<Value> tanh_call(Engine&, const Context&, Args& args) {
-  return float_call<&calc::tanh, &ktanh_value>(args);
-}
-DiagResult<Value> asinh_call(Engine&, const Context&, Args& args) {
-  return float_call<&calc::asinh, &kasinh_value>(args);
-}
-DiagResult<Value> erf_call(Engine&, const Context&, Args& args) {
-  return float_call<&calc::erf, &kerf_value>(args);
-}
-
-template <CalcResult<double> (*Op)(double), const Positional<double>* Param>
-DiagResult<Value> checked_float_call(Args& args) {
-  SELVO_TRY(Spanned<double> value, take_spanned(args, *Param));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(double result, located(Op(value.v), args.span, {{"value", value.span}}));
+DiagResult<Value> calc_log(const CallSite& call, Spanned<Num> value, Spanned<double> base) {
+  SELVO_TRY(double result, located(calc::log(value.v, base.v), call.span,
+                                   {{"value", value.span}, {"base", base.span}}));
   return Value::from_float(result);
 }
 
-DiagResult<Value> acosh_call(Engine&, const Context&, Args& args) {
-  return checked_float_call<&calc::acosh, &kacosh_value>(args);
-}
-DiagResult<Value> atanh_call(Engine&, const Context&, Args& args) {
-  return checked_float_call<&calc::atanh, &katanh_value>(args);
+DiagResult<Value> calc_ln(const CallSite& call, Spanned<Num> value) {
+  return checked_float(calc::ln(value.v), call, value.span);
 }
 
-DiagResult<Value> log_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Spanned<Num> value, take_spanned(args, klog_value));
-  const Span base_span = named_value_span(args, "base");
-  SELVO_TRY(double base, take(args, klog_base));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(double result, located(calc::log(value.v, base), args.span,
-                                   {{"value", value.span}, {"base", base_span}}));
-  return Value::from_float(result);
+DiagResult<Value> calc_erf(const CallSite&, double value) { return Value::from_float(calc::erf(value)); }
+
+// An integer result whose errors point at the call.
+DiagResult<Value> int_result(CalcResult<std::int64_t> result, const CallSite& call) {
+  SELVO_TRY(std::int64_t out, located(std::move(result), call.span));
+  return Value::from_int(out);
 }
 
-DiagResult<Value> ln_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Spanned<Num> value, take_spanned(args, kln_value));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(double result, located(calc::ln(value.v), args.span, {{"value", value.span}}));
-  return Value::from_float(result);
+DiagResult<Value> calc_fact(const CallSite& call, std::uint64_t number) {
+  return int_result(calc::fact(number), call);
 }
+DiagResult<Value> calc_perm(const CallSite& call, std::uint64_t base, std::uint64_t numbers) {
+  return int_result(calc::perm(base, numbers), call);
+}
+DiagResult<Value> calc_binom(const CallSite& call, std::uint64_t n, std::uint64_t k) {
+  return int_result(calc::binom(n, k), call);
+}
+DiagResult<Value> calc_gcd(const CallSite& call, std::int64_t a, std::int64_t b) {
+  return int_result(calc::gcd(a, b), call);
+}
+DiagResult<Value> calc_lcm(const CallSite& call, std::int64_t a, std::int64_t b) {
+  return int_result(calc::lcm(a, b), call);
+}
+DiagResult<Value> calc_floor(const CallSite& call, DecNum value) { return int_result(calc::floor(value), call); }
+DiagResult<Value> calc_ceil(const CallSite& call, DecNum value) { return int_result(calc::ceil(value), call); }
+DiagResult<Value> calc_trunc(const CallSite& call, DecNum value) { return int_result(calc::trunc(value), call); }
 
-DiagResult<Value> fact_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(std::uint64_t number, take(args, kfact_number));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(std::int64_t result, located(calc::fact(number), args.span));
-  return Value::from_int(result);
-}
+DiagResult<Value> calc_fract(const CallSite&, DecNum value) { return number_value(calc::fract(value)); }
 
-DiagResult<Value> perm_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(std::uint64_t base, take(args, kperm_base));
-  SELVO_TRY(std::uint64_t numbers, take(args, kperm_numbers));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(std::int64_t result, located(calc::perm(base, numbers), args.span));
-  return Value::from_int(result);
-}
-
-DiagResult<Value> binom_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(std::uint64_t n, take(args, kbinom_n));
-  SELVO_TRY(std::uint64_t k, take(args, kbinom_k));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(std::int64_t result, located(calc::binom(n, k), args.span));
-  return Value::from_int(result);
-}
-
-template <CalcResult<std::int64_t> (*Op)(std::int64_t, std::int64_t),
-          const Positional<std::int64_t>* A, const Positional<std::int64_t>* B>
-DiagResult<Value> int_pair_call(Args& args) {
-  SELVO_TRY(std::int64_t a, take(args, *A));
-  SELVO_TRY(std::int64_t b, take(args, *B));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(std::int64_t result, located(Op(a, b), args.span));
-  return Value::from_int(result);
-}
-
-DiagResult<Value> gcd_call(Engine&, const Context&, Args& args) {
-  return int_pair_call<&calc::gcd, &kgcd_a, &kgcd_b>(args);
-}
-DiagResult<Value> lcm_call(Engine&, const Context&, Args& args) {
-  return int_pair_call<&calc::lcm, &klcm_a, &klcm_b>(args);
-}
-
-template <CalcResult<std::int64_t> (*Op)(const DecNum&), const Positional<DecNum>* Param>
-DiagResult<Value> to_int_call(Args& args) {
-  SELVO_TRY(DecNum value, take(args, *Param));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(std::int64_t result, located(Op(value), args.span));
-  return Value::from_int(result);
-}
-
-DiagResult<Value> floor_call(Engine&, const Context&, Args& args) {
-  return to_int_call<&calc::floor, &kfloor_value>(args);
-}
-DiagResult<Value> ceil_call(Engine&, const Context&, Args& args) {
-  return to_int_call<&calc::ceil, &kceil_value>(args);
-}
-DiagResult<Value> trunc_call(Engine&, const Context&, Args& args) {
-  return to_int_call<&calc::trunc, &ktrunc_value>(args);
-}
-
-DiagResult<Value> fract_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(DecNum value, take(args, kfract_value));
-  SELVO_CHECK(finish_call(args));
-  return number_value(calc::fract(value));
-}
-
-DiagResult<Value> round_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(DecNum value, take(args, kround_value));
-  SELVO_TRY(std::int64_t digits, take(args, kround_digits));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(DecNum result, located(calc::round(value, digits), args.span));
+DiagResult<Value> calc_round(const CallSite& call, DecNum value, std::int64_t digits) {
+  SELVO_TRY(DecNum result, located(calc::round(value, digits), call.span));
   return number_value(result);
 }
 
-DiagResult<Value> clamp_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(DecNum value, take(args, kclamp_value));
-  SELVO_TRY(DecNum min, take(args, kclamp_min));
-  SELVO_TRY(Spanned<DecNum> max, take_spanned(args, kclamp_max));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(DecNum result, located(calc::clamp(value, min, max.v), args.span, {{"max", max.span}}));
+DiagResult<Value> calc_clamp(const CallSite& call, DecNum value, DecNum min, Spanned<DecNum> max) {
+  SELVO_TRY(DecNum result, located(calc::clamp(value, min, max.v), call.span, {{"max", max.span}}));
   return number_value(result);
 }
 
-DiagResult<Value> extremum_call(Args& args, Goal goal) {
-  SELVO_TRY(std::vector<Spanned<Value>> values, take_all_spanned<Value>(args));
-  SELVO_CHECK(finish_call(args));
+DiagResult<Value> extremum_of(const CallSite& call, std::vector<Spanned<Value>> values, Goal goal) {
   std::vector<Span> spans;
   spans.reserve(values.size());
   for (const Spanned<Value>& value : values) spans.push_back(value.span);
@@ -382,64 +270,46 @@ DiagResult<Value> extremum_call(Args& args, Goal goal) {
     if (!ordering.has_value()) return utils::unexpected(std::move(ordering).error());
     return std::partial_ordering(*ordering);
   };
-  SELVO_TRY(std::size_t index, located(extremum(values.size(), goal, compare), args.span, {}, spans));
+  SELVO_TRY(std::size_t index, located(extremum(values.size(), goal, compare), call.span, {}, spans));
   return std::move(values[index].v);
 }
 
-DiagResult<Value> min_call(Engine&, const Context&, Args& args) {
-  return extremum_call(args, Goal::min);
+DiagResult<Value> calc_min(const CallSite& call, std::vector<Spanned<Value>> values) {
+  return extremum_of(call, std::move(values), Goal::min);
 }
-DiagResult<Value> max_call(Engine&, const Context&, Args& args) {
-  return extremum_call(args, Goal::max);
-}
-
-DiagResult<Value> even_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(std::int64_t value, take(args, keven_value));
-  SELVO_CHECK(finish_call(args));
-  return Value::from_bool(calc::even(value));
+DiagResult<Value> calc_max(const CallSite& call, std::vector<Spanned<Value>> values) {
+  return extremum_of(call, std::move(values), Goal::max);
 }
 
-DiagResult<Value> odd_call(Engine&, const Context&, Args& args) {
-  SELVO_TRY(std::int64_t value, take(args, kodd_value));
-  SELVO_CHECK(finish_call(args));
-  return Value::from_bool(calc::odd(value));
-}
+DiagResult<Value> calc_even(const CallSite&, std::int64_t value) { return Value::from_bool(calc::even(value)); }
+DiagResult<Value> calc_odd(const CallSite&, std::int64_t value) { return Value::from_bool(calc::odd(value)); }
 
-template <class R, CalcResult<R> (*Op)(const DecNum&, const DecNum&),
-          const Positional<DecNum>* Dividend, const Positional<DecNum>* Divisor>
-DiagResult<Value> division_call(Args& args) {
-  SELVO_TRY(DecNum dividend, take(args, *Dividend));
-  SELVO_TRY(Spanned<DecNum> divisor, take_spanned(args, *Divisor));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(R result, located(Op(dividend, divisor.v), args.span, {{"divisor", divisor.span}}));
+// A division whose errors point at the divisor.
+template <class R>
+DiagResult<Value> quotient(CalcResult<R> result, const CallSite& call, Span divisor) {
+  SELVO_TRY(R out, located(std::move(result), call.span, {{"divisor", divisor}}));
   if constexpr (std::is_same_v<R, std::int64_t>) {
-    return Value::from_int(result);
+    return Value::from_int(out);
   } else {
-    return number_value(result);
+    return number_value(out);
   }
 }
 
-DiagResult<Value> rem_call(Engine&, const Context&, Args& args) {
-  return division_call<DecNum, &calc::rem, &krem_dividend, &krem_divisor>(args);
+DiagResult<Value> calc_rem(const CallSite& call, DecNum dividend, Spanned<DecNum> divisor) {
+  return quotient(calc::rem(dividend, divisor.v), call, divisor.span);
 }
-DiagResult<Value> div_euclid_call(Engine&, const Context&, Args& args) {
-  return division_call<DecNum, &calc::div_euclid, &kdiv_euclid_dividend, &kdiv_euclid_divisor>(
-      args);
+DiagResult<Value> calc_div_euclid(const CallSite& call, DecNum dividend, Spanned<DecNum> divisor) {
+  return quotient(calc::div_euclid(dividend, divisor.v), call, divisor.span);
 }
-DiagResult<Value> rem_euclid_call(Engine&, const Context&, Args& args) {
-  return division_call<DecNum, &calc::rem_euclid, &krem_euclid_dividend, &krem_euclid_divisor>(
-      args);
+DiagResult<Value> calc_rem_euclid(const CallSite& call, DecNum dividend, Spanned<DecNum> divisor) {
+  return quotient(calc::rem_euclid(dividend, divisor.v), call, divisor.span);
 }
-DiagResult<Value> quo_call(Engine&, const Context&, Args& args) {
-  return division_call<std::int64_t, &calc::quo, &kquo_dividend, &kquo_divisor>(args);
+DiagResult<Value> calc_quo(const CallSite& call, DecNum dividend, Spanned<DecNum> divisor) {
+  return quotient(calc::quo(dividend, divisor.v), call, divisor.span);
 }
 
-DiagResult<Value> norm_call(Engine&, const Context&, Args& args) {
-  const Span p_span = named_value_span(args, "p");
-  SELVO_TRY(double p, take(args, knorm_p));
-  SELVO_TRY(std::vector<double> values, take(args, knorm_values));
-  SELVO_CHECK(finish_call(args));
-  SELVO_TRY(double result, located(calc::norm(p, values), args.span, {{"p", p_span}}));
+DiagResult<Value> calc_norm(const CallSite& call, Spanned<double> p, std::vector<double> values) {
+  SELVO_TRY(double result, located(calc::norm(p.v, values), call.span, {{"p", p.span}}));
   return Value::from_float(result);
 }
 
@@ -447,7 +317,7 @@ DiagResult<Value> norm_call(Engine&, const Context&, Args& args) {
 
 Module module() {
   Scope scope;
-  for (const NativeFuncData* function : kCalcFunctions) scope.bind_native_func(*function);
+  bind_calc_natives(scope);
   for (const ConstantRecord& constant : constant_records()) {
     scope.define(Str(constant.name), Value::from_float(constant.value));
   }

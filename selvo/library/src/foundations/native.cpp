@@ -43,6 +43,14 @@ std::vector<NativeParamInfo> build_param_infos(const NativeFuncData& data) {
   return infos;
 }
 
+Span named_value_span(const Args& args, std::string_view name) {
+  Span span = args.span;
+  for (const Arg& arg : args.items) {
+    if (detail::has_name(arg, name)) span = arg.value.span;
+  }
+  return span;
+}
+
 void bad_default(const ParamDecl& decl) {
   utils::fault("the default of parameter `" + std::string(decl.name) + "` does not fit its type");
 }
@@ -50,6 +58,11 @@ void bad_default(const ParamDecl& decl) {
 CastInfo returns_any() { return CastInfo::any(); }
 CastInfo returns_none() { return CastInfo::of(Kind::None); }
 CastInfo returns_int() { return CastInfo::of(Kind::Int); }
+CastInfo returns_int_or_none() { return CastInfo::of(Kind::Int) + CastInfo::of(Kind::None); }
+CastInfo returns_bool() { return CastInfo::of(Kind::Bool); }
+CastInfo returns_float() { return CastInfo::of(Kind::Float); }
+CastInfo returns_str() { return CastInfo::of(Kind::Str); }
+CastInfo returns_bytes() { return CastInfo::of(Kind::Bytes); }
 CastInfo returns_array() { return CastInfo::of(Kind::Array); }
 CastInfo returns_dict() { return CastInfo::of(Kind::Dict); }
 CastInfo returns_nothing() { return CastInfo::empty_union(); }

@@ -1,5 +1,6 @@
 // The scopes of `direction` and `alignment`: the constants first, then the
-// functions, in the order documents see them.
+// functions (declared in tools/natives/alignment.txt), in the order
+// documents see them.
 
 #include "selvo/library/layout/alignment_natives.hpp"
 
@@ -9,9 +10,6 @@
 
 namespace selvo::library {
 namespace {
-
-constexpr std::string_view kDirSource = "layout/dir.cpp";
-constexpr std::string_view kAlignSource = "layout/alignment.cpp";
 
 CastInfo axis_name(std::string_view name, std::string_view docs) {
   return CastInfo::value(Value::from_str(Str(name)), docs);
@@ -25,95 +23,38 @@ CastInfo returns_alignment() { return CastInfo::type(Alignment::type()); }
 
 Value axis_value(bool horizontal) { return Value::from_str(Str(horizontal ? "horizontal" : "vertical")); }
 
+}  // namespace
+
+#include "alignment_natives.inc"
+
+namespace {
+
 // ---- direction --------------------------------------------------------------------------
 
-constexpr Positional<Dir> kDirSelf{"self", ""};
-constexpr const ParamDecl* kDirSelfOnly[] = {&kDirSelf.decl};
-constexpr Positional<Side> kSide{"side", "The side of the box."};
-constexpr const ParamDecl* kSideParams[] = {&kSide.decl};
+DiagResult<Value> dir_from(const CallSite&, Side side) { return Dir::from(side).into_value(); }
 
-template <Dir (*Of)(Side)>
-DiagResult<Value> dir_of_side(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Side side, take(args, kSide));
-  SELVO_CHECK(finish_call(args));
-  return Of(side).into_value();
-}
+DiagResult<Value> dir_to(const CallSite&, Side side) { return Dir::to(side).into_value(); }
 
-Dir starting_at(Side side) { return Dir::from(side); }
-Dir ending_at(Side side) { return Dir::to(side); }
+DiagResult<Value> dir_axis(const CallSite&, Dir self) { return axis_value(self.is_horizontal()); }
 
-DiagResult<Value> dir_axis(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Dir self, take(args, kDirSelf));
-  SELVO_CHECK(finish_call(args));
-  return axis_value(self.is_horizontal());
-}
+DiagResult<Value> dir_sign(const CallSite&, Dir self) { return Value::from_int(self.sign()); }
 
-DiagResult<Value> dir_sign(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Dir self, take(args, kDirSelf));
-  SELVO_CHECK(finish_call(args));
-  return Value::from_int(self.sign());
-}
+DiagResult<Value> dir_start(const CallSite&, Dir self) { return into_value(self.start()); }
 
-DiagResult<Value> dir_start(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Dir self, take(args, kDirSelf));
-  SELVO_CHECK(finish_call(args));
-  return into_value(self.start());
-}
+DiagResult<Value> dir_end(const CallSite&, Dir self) { return into_value(self.end()); }
 
-DiagResult<Value> dir_end(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Dir self, take(args, kDirSelf));
-  SELVO_CHECK(finish_call(args));
-  return into_value(self.end());
-}
-
-DiagResult<Value> dir_inv(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Dir self, take(args, kDirSelf));
-  SELVO_CHECK(finish_call(args));
-  return self.inv().into_value();
-}
-
-#define SELVO_LAYOUT_FUNC(var, fn, name_, title_, source_, path_, docs_, params_, returns_) \
-  SELVO_NATIVE_FUNC(var, fn, name_, title_, docs_, source_, path_, params_, returns_)
-
-SELVO_LAYOUT_FUNC(kDirFrom, &dir_of_side<&starting_at>, "from", "From", kDirSource, "Dir::from",
-                  "Returns a direction from a starting point.", kSideParams, &returns_direction);
-SELVO_LAYOUT_FUNC(kDirTo, &dir_of_side<&ending_at>, "to", "To", kDirSource, "Dir::to",
-                  "Returns a direction from an end point.", kSideParams, &returns_direction);
-SELVO_LAYOUT_FUNC(kDirAxis, &dir_axis, "axis", "Axis", kDirSource, "Dir::axis",
-                  "The axis this direction belongs to, either `{\"horizontal\"}` or\n"
-                  "`{\"vertical\"}`.",
-                  kDirSelfOnly, &returns_axis);
-SELVO_LAYOUT_FUNC(kDirSign, &dir_sign, "sign", "Sign", kDirSource, "Dir::sign",
-                  "The corresponding sign, for use in calculations: `{1}` for `ltr` and\n"
-                  "`ttb`, `{-1}` for `rtl` and `btt`.",
-                  kDirSelfOnly, &returns_int);
-SELVO_LAYOUT_FUNC(kDirStart, &dir_start, "start", "Start", kDirSource, "Dir::start",
-                  "The start point of this direction, as an alignment.", kDirSelfOnly,
-                  &returns_alignment);
-SELVO_LAYOUT_FUNC(kDirEnd, &dir_end, "end", "End", kDirSource, "Dir::end",
-                  "The end point of this direction, as an alignment.", kDirSelfOnly,
-                  &returns_alignment);
-SELVO_LAYOUT_FUNC(kDirInv, &dir_inv, "inv", "Inverse", kDirSource, "Dir::inv",
-                  "The inverse direction.", kDirSelfOnly, &returns_direction);
+DiagResult<Value> dir_inv(const CallSite&, Dir self) { return self.inv().into_value(); }
 
 void define_direction_scope(Scope& scope) {
   for (Dir dir : {Dir::LTR, Dir::RTL, Dir::TTB, Dir::BTT}) {
     scope.define(Str(dir.repr()), dir.into_value());
   }
-  for (const NativeFuncData* func :
-       {&kDirFrom, &kDirTo, &kDirAxis, &kDirSign, &kDirStart, &kDirEnd, &kDirInv}) {
-    scope.bind_native_func(*func);
-  }
+  bind_direction_natives(scope);
 }
 
 // ---- alignment --------------------------------------------------------------------------
 
-constexpr Positional<Alignment> kAlignSelf{"self", ""};
-constexpr const ParamDecl* kAlignSelfOnly[] = {&kAlignSelf.decl};
-
-DiagResult<Value> align_axis(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Alignment self, take(args, kAlignSelf));
-  SELVO_CHECK(finish_call(args));
+DiagResult<Value> align_axis(const CallSite&, Alignment self) {
   switch (self.variant()) {
     case Alignment::Variant::H: return axis_value(true);
     case Alignment::Variant::V: return axis_value(false);
@@ -122,22 +63,7 @@ DiagResult<Value> align_axis(Engine&, const Context&, Args& args) {
   return Value::none();
 }
 
-DiagResult<Value> align_inv(Engine&, const Context&, Args& args) {
-  SELVO_TRY(Alignment self, take(args, kAlignSelf));
-  SELVO_CHECK(finish_call(args));
-  return self.inv().into_value();
-}
-
-SELVO_LAYOUT_FUNC(kAlignAxis, &align_axis, "axis", "Axis", kAlignSource, "Alignment::axis",
-                  "The axis this alignment belongs to: `{\"horizontal\"}` or\n"
-                  "`{\"vertical\"}`, or `{none}` for a 2D alignment.",
-                  kAlignSelfOnly, &returns_axis_or_none);
-SELVO_LAYOUT_FUNC(kAlignInv, &align_inv, "inv", "Inverse", kAlignSource, "Alignment::inv",
-                  "The inverse alignment: each part is mirrored to the other end of its\n"
-                  "axis, while `center` and `horizon` stay.",
-                  kAlignSelfOnly, &returns_alignment);
-
-#undef SELVO_LAYOUT_FUNC
+DiagResult<Value> align_inv(const CallSite&, Alignment self) { return self.inv().into_value(); }
 
 void define_alignment_scope(Scope& scope) {
   for (HAlignment h : {HAlignment::Start, HAlignment::Left, HAlignment::Center, HAlignment::Right,
@@ -147,8 +73,7 @@ void define_alignment_scope(Scope& scope) {
   for (VAlignment v : {VAlignment::Top, VAlignment::Horizon, VAlignment::Bottom}) {
     scope.define(Str(repr(v)), into_value(v));
   }
-  scope.bind_native_func(kAlignAxis);
-  scope.bind_native_func(kAlignInv);
+  bind_alignment_natives(scope);
 }
 
 }  // namespace
@@ -156,7 +81,7 @@ void define_alignment_scope(Scope& scope) {
 constinit const NativeTypeData kDirectionType{
     .type = [] { return Dir::type(); },
     .docs = "The four directions into which content can be laid out.",
-    .source_file = kDirSource,
+    .source_file = "layout/dir.cpp",
     .path = "Dir",
     .define_scope = &define_direction_scope,
 };
@@ -164,7 +89,7 @@ constinit const NativeTypeData kDirectionType{
 constinit const NativeTypeData kAlignmentType{
     .type = [] { return Alignment::type(); },
     .docs = "Where to align something along an axis.",
-    .source_file = kAlignSource,
+    .source_file = "layout/alignment.cpp",
     .path = "Alignment",
     .define_scope = &define_alignment_scope,
 };

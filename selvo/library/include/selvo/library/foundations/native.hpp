@@ -1,20 +1,38 @@
 #pragma once
-// Declaring native functions. A parameter is declared once, as constant
-// data: its name, documentation, cast (its type T) and kind. The same
-// declaration builds the parameter record that documentation and
-// introspection read, and takes the argument out of the call (`take`), so
-// the name in an error can never drift from the documented one. FUNCS.md
-// has a worked example.
+// Declaring native functions. A function is declared once, as data in
+// tools/natives/ (name, title, docs, parameters with kind, type, default and
+// docs); tools/gen_natives.py turns each declaration into the typed parameter
+// declarations below, the record, and the glue that takes every declared
+// parameter out of the call (`take`) and hands it, typed, to the body. The
+// declared list and what the body reads cannot differ. FUNCS.md has a
+// worked example.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/func.hpp"
+
+// Propagates the failure of an expression yielding a DiagResult, or binds
+// its value: SELVO_TRY(auto x, args.expect<bool>("x"));
+#define SELVO_TRY_CAT2(a, b) a##b
+#define SELVO_TRY_CAT(a, b) SELVO_TRY_CAT2(a, b)
+#define SELVO_TRY(decl, expr) SELVO_TRY_IMPL(decl, expr, SELVO_TRY_CAT(selvo_try_, __LINE__))
+#define SELVO_TRY_IMPL(decl, expr, tmp)                                  \
+  auto tmp = (expr);                                                     \
+  if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error()); \
+  decl = std::move(tmp).value()
+
+// Propagates the failure of an expression yielding a DiagResult<void>.
+#define SELVO_CHECK(expr) SELVO_TRY_CHECK_IMPL(expr, SELVO_TRY_CAT(selvo_check_, __LINE__))
+#define SELVO_TRY_CHECK_IMPL(expr, tmp) \
+  auto tmp = (expr);                    \
+  if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error())
 
 namespace selvo::library {
 
@@ -73,8 +91,17 @@ struct Positional {
 template <class T>
 struct OptionalPositional {
   ParamDecl decl;
-  constexpr OptionalPositional(std::string_view name, std::string_view docs,
-                               Value (*default_value)() = nullptr)
+  constexpr OptionalPositional(std::string_view name, std::string_view docs)
+      : decl{name, docs, &FromValue<T>::info, nullptr, ParamKind::OptionalPositional} {}
+};
+
+// An optional positional parameter with a default; `take` yields the
+// default when absent.
+template <class T>
+struct OptionalPositionalOr {
+  ParamDecl decl;
+  constexpr OptionalPositionalOr(std::string_view name, std::string_view docs,
+                                 Value (*default_value)())
       : decl{name, docs, &FromValue<T>::info, default_value, ParamKind::OptionalPositional} {}
 };
 
@@ -119,29 +146,99 @@ DiagResult<std::optional<T>> take(Args& args, const OptionalPositional<T>& param
   return args.eat<T>();
 }
 
+// A default that does not cast to its own parameter's type is a fault in
+// the declaration, not in the document.
+[[noreturn]] void bad_default(const ParamDecl& decl);
+
+namespace detail {
+template <class T>
+DiagResult<T> or_default(DiagResult<std::optional<T>> found, const ParamDecl& decl) {
+  if (!found.has_value()) return utils::unexpected(std::move(found).error());
+  if (found.value()) return std::move(*found.value());
+  auto fallback = FromValue<T>::cast(decl.default_value());
+  if (!fallback.has_value()) bad_default(decl);
+  return std::move(fallback).value();
+}
+}  // namespace detail
+
+template <class T>
+DiagResult<T> take(Args& args, const OptionalPositionalOr<T>& param) {
+  return detail::or_default(args.eat<T>(), param.decl);
+}
+
 template <class T>
 DiagResult<std::optional<T>> take(Args& args, const Named<T>& param) {
   return args.named<T>(param.decl.name);
 }
 
-// A default that does not cast to its own parameter's type is a fault in
-// the declaration, not in the document.
-[[noreturn]] void bad_default(const ParamDecl& decl);
-
 template <class T>
 DiagResult<T> take(Args& args, const NamedOr<T>& param) {
-  auto found = args.named<T>(param.decl.name);
-  if (!found.has_value()) return utils::unexpected(std::move(found).error());
-  if (found.value()) return std::move(*found.value());
-  auto fallback = FromValue<T>::cast(param.decl.default_value());
-  if (!fallback.has_value()) bad_default(param.decl);
-  return std::move(fallback).value();
+  return detail::or_default(args.named<T>(param.decl.name), param.decl);
 }
 
 template <class T>
 DiagResult<std::vector<T>> take(Args& args, const Variadic<T>& param) {
   (void)param;
   return args.all<T>();
+}
+
+// The span of the value of the last argument named `name` (the one that
+// counts), or the span of the call's arguments when there is none.
+Span named_value_span(const Args& args, std::string_view name);
+
+// A named parameter with the span of its value, for errors about it.
+template <class T>
+DiagResult<Spanned<std::optional<T>>> take_spanned(Args& args, const Named<T>& param) {
+  const Span span = named_value_span(args, param.decl.name);
+  SELVO_TRY(std::optional<T> value, take(args, param));
+  return Spanned<std::optional<T>>{std::move(value), span};
+}
+
+template <class T>
+DiagResult<Spanned<T>> take_spanned(Args& args, const NamedOr<T>& param) {
+  const Span span = named_value_span(args, param.decl.name);
+  SELVO_TRY(T value, take(args, param));
+  return Spanned<T>{std::move(value), span};
+}
+
+// Every positional argument with its span; the cast errors of all
+// arguments come back together, as for `take`.
+template <class T>
+DiagResult<std::vector<Spanned<T>>> take_spanned(Args& args, const Variadic<T>& param) {
+  (void)param;
+  std::vector<Spanned<T>> values;
+  std::vector<SourceDiagnostic> errors;
+  while (std::optional<Spanned<Value>> value = args.eat_value()) {
+    const Span span = value->span;
+    auto cast = detail::cast_at<T>(std::move(*value));
+    if (cast.has_value()) {
+      values.push_back(Spanned<T>{std::move(cast).value(), span});
+    } else {
+      for (const SourceDiagnostic& error : cast.error()) errors.push_back(error);
+    }
+  }
+  if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
+  return values;
+}
+
+// Where a native function was called: what its body may need besides its
+// parameters. `span` is the span of the call's arguments, where a failure of
+// the function itself is reported.
+struct CallSite {
+  Engine& engine;
+  const Context& context;
+  Span span;
+};
+
+// A failure of the function itself, reported at the call's arguments.
+template <class T, class E>
+DiagResult<T> at_call(utils::Expected<T, E> result, const CallSite& call) {
+  if constexpr (std::is_same_v<E, std::string>) {
+    if (!result.has_value()) return utils::unexpected(error_at_span(call.span, SharedString(result.error())));
+    return std::move(result).value();
+  } else {
+    return at_span(std::move(result), call.span);
+  }
 }
 
 // Step two of every wrapper that does not keep the live list: the rest of
@@ -154,6 +251,11 @@ CastInfo returns_any();
 CastInfo returns_none();
 CastInfo returns_nothing();
 CastInfo returns_int();
+CastInfo returns_int_or_none();
+CastInfo returns_bool();
+CastInfo returns_float();
+CastInfo returns_str();
+CastInfo returns_bytes();
 CastInfo returns_array();
 CastInfo returns_dict();
 CastInfo returns_func();
@@ -162,27 +264,3 @@ CastInfo returns_type();
 CastInfo returns_selector();
 
 }  // namespace selvo::library
-
-// Propagates the failure of an expression yielding a DiagResult, or binds
-// its value: SELVO_TRY(auto x, args.expect<bool>("x"));
-#define SELVO_TRY_CAT2(a, b) a##b
-#define SELVO_TRY_CAT(a, b) SELVO_TRY_CAT2(a, b)
-#define SELVO_TRY(decl, expr) SELVO_TRY_IMPL(decl, expr, SELVO_TRY_CAT(selvo_try_, __LINE__))
-#define SELVO_TRY_IMPL(decl, expr, tmp)                                  \
-  auto tmp = (expr);                                                     \
-  if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error()); \
-  decl = std::move(tmp).value()
-
-// Propagates the failure of an expression yielding a DiagResult<void>.
-#define SELVO_CHECK(expr) SELVO_TRY_CHECK_IMPL(expr, SELVO_TRY_CAT(selvo_check_, __LINE__))
-#define SELVO_TRY_CHECK_IMPL(expr, tmp) \
-  auto tmp = (expr);                    \
-  if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error())
-
-// Declares the constant record of a native function. Further designated
-// fields (such as `.contextual = true`) follow the return information.
-#define SELVO_NATIVE_FUNC(VAR, CALL, NAME, TITLE, DOCS, SOURCE, PATH, PARAMS, RETURNS, ...) \
-  constinit const ::selvo::library::NativeFuncData VAR {                                    \
-    .call = CALL, .name = NAME, .title = TITLE, .docs = DOCS, .source_file = SOURCE,       \
-    .path = PATH, .params = PARAMS, .returns = RETURNS, __VA_ARGS__                         \
-  }
