@@ -98,7 +98,9 @@ void Hints::text(std::uint64_t column, std::string_view text, hints::Style style
     const std::int32_t at = i;
     UChar32 c;
     U8_NEXT(bytes, i, n, c);
-    if (c >= 0 && u_isUWhiteSpace(c)) {
+    // ASCII, most of any table, is told apart without the property lookup.
+    const bool space = c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : u_isUWhiteSpace(c) != 0;
+    if (space) {
       finish(at);
       start = i;
       continue;
