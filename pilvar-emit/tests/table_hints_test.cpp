@@ -68,6 +68,16 @@ TEST(Hints, SkipsLongPiecesAndUnspacedScripts) {
   EXPECT_EQ(hints_of({{" - ", Style::Plain}, {" \t\n ", Style::Plain}}), (std::vector<Hint>{{"-", Style::Plain}}));
 }
 
+TEST(Hints, WidthsCountTheBytesThatStartACharacter) {
+  // A bad lead byte and a stray continuation byte are two characters for
+  // the length limit but one for the width: the piece is as wide as a
+  // four-letter word, and the tie goes to the smaller word.
+  EXPECT_EQ(hints_of({{"\xC0\x80" "abc wxyz", Style::Plain}}),
+            (std::vector<Hint>{{"wxyz", Style::Plain}, {"\xC0\x80" "abc", Style::Plain}}));
+  // 28 letters and the two bytes are 30 characters: too long.
+  EXPECT_TRUE(hints_of({{"\xC0\x80" + std::string(28, 'a'), Style::Plain}}).empty());
+}
+
 TEST(Hints, ColumnsOutOfRangeAreIgnored) {
   Hints h(2);
   h.text(2, "word", Style::Plain);

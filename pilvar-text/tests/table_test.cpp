@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <new>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "pilvar/text/table.hpp"
+#include "table/csv_reader.hpp"
 
 namespace pilvar::text::table {
 namespace {
@@ -211,6 +215,71 @@ TEST(ParseTable, TabExtensionAndTsvText) {
   EXPECT_EQ(t.delimiter, '\t');
   ASSERT_TRUE(t.header.has_value());
   EXPECT_EQ(*t.header, (Row{"x,y", "z"}));
+}
+
+TEST(CsvReader, CountsAndCellsAgreeWithTheRowsRead) {
+  struct Case {
+    std::string_view text;
+    bool quoting;
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      {"a,b\r\n\r\nc,\n", true, {{"a", "b"}, {"c", ""}}},
+      {"\"x\"\"y\",\"p\"q,\"\"\r\"multi\nline\"", true, {{"x\"y", "pq", ""}, {"multi\nline"}}},
+      // A quote that is never closed runs to the end of the text.
+      {"1,\"open\n2,3\"\"", true, {{"1", "open\n2,3\""}}},
+      {"\"a\",\"b", false, {{"\"a\"", "\"b"}}},
+      {",\r,,", true, {{"", ""}, {"", "", ""}}},
+  };
+  for (const Case& c : cases) {
+    detail::CsvReader rows(c.text, ',', c.quoting);
+    detail::CsvReader counts(c.text, ',', c.quoting);
+    for (const Row& expected : c.rows) {
+      Row row;
+      ASSERT_EQ(rows.next(row), detail::CsvReader::Next::Record) << c.text;
+      EXPECT_EQ(row, expected) << c.text;
+      ASSERT_EQ(counts.next(), detail::CsvReader::Next::Record) << c.text;
+      EXPECT_EQ(counts.cells(), expected.size()) << c.text;
+      Row again;
+      counts.for_each_cell(counts.record(), [&again](std::string_view cell) { again.emplace_back(cell); });
+      EXPECT_EQ(again, expected) << c.text;
+    }
+    Row row;
+    EXPECT_EQ(rows.next(row), detail::CsvReader::Next::End) << c.text;
+    EXPECT_EQ(counts.next(), detail::CsvReader::Next::End) << c.text;
+  }
+}
+
+TEST(Guess, QuotedCellsCountAsTheirText) {
+  // Read by semicolon every cell is a quoted number; read by comma the
+  // quotes leave no number.
+  EXPECT_EQ(sniff::guess("\"1,5\";\"2,5\"\n\"3,5\";\"4,5\"\n", "csv"), ';');
+  // One record of a million cells is read for its count.
+  EXPECT_EQ(sniff::guess(std::string(1'000'000, ';'), "csv"), ';');
+}
+
+TEST(ParseTable, WideFirstRowAboveManyShortRows) {
+  // 20,000 names above 20,000 one-cell rows: the header test and the
+  // numeric columns must follow the cells, not width times rows.
+  std::string names;
+  for (int i = 0; i < 20'000; ++i) names += "c" + std::to_string(i) + ",";
+  names.back() = '\n';
+  std::vector<Row> rows = {Row{}};
+  for (int i = 0; i < 20'000; ++i) rows.front().push_back("c" + std::to_string(i));
+  for (const char* cell : {"7", "x"}) {
+    rows.resize(1);
+    rows.resize(20'001, Row{cell});
+    EXPECT_TRUE(header::looks_like_header(rows)) << cell;
+  }
+  rows.back() = Row{"c0"};
+  EXPECT_FALSE(header::looks_like_header(rows));
+  const std::vector<bool> numeric = numeric::numeric_columns(std::span(rows).subspan(1, 20'000), 20'000);
+  EXPECT_EQ(std::count(numeric.begin(), numeric.end(), true), 0);
+
+  std::string text = names;
+  for (int i = 0; i < 20'000; ++i) text += "7\n";
+  // Padding that many rows is refused, after the header test.
+  EXPECT_THROW(parse(text, CsvDelimiter::Comma, TableHeader::Auto), std::bad_alloc);
 }
 
 TEST(CountRecords, CountsRecordsHeaderIncluded) {

@@ -2,6 +2,7 @@
 
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/options.hpp"
+#include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 #include "pilvar/emit/table/hints.hpp"
 #include "unicode/white_space.hpp"
@@ -35,16 +36,17 @@ std::vector<svo::Arg> grid_args(const TableView& table, const core::ConvertOptio
 
   svo::Val header = svo::Val::raw("none");
   if (table.header) {
-    std::vector<svo::Val> cells;
-    cells.reserve(table.header->size());
+    header = svo::Val{};
+    header.markup += '(';
     for (std::size_t column = 0; column < table.header->size(); ++column) {
       const std::string& text = (*table.header)[column];
       hints.text(column, text, hints::Style::Bold);
       add_cell_text(plain, text);
-      cells.push_back(svo::Val::str(text));
+      svo::append_str_lit(header.markup, text);
+      header.markup += ", ";
     }
+    header.markup += ')';
     plain += '\n';
-    header = svo::Val::array(std::move(cells));
   }
 
   // The chunks are written straight into one value in the array form
@@ -70,15 +72,18 @@ std::vector<svo::Arg> grid_args(const TableView& table, const core::ConvertOptio
   }
   chunks.markup += ')';
 
-  std::vector<svo::Val> align;
-  align.reserve(table.numeric.size());
-  for (const bool numeric : table.numeric) align.push_back(svo::Val::raw(numeric ? "right" : "auto"));
+  // Like the chunks, written straight into the array form: no value per
+  // column.
+  svo::Val align;
+  align.markup += '(';
+  for (const bool numeric : table.numeric) align.markup += numeric ? "right, " : "auto, ";
+  align.markup += ')';
 
   std::vector<svo::Arg> args;
   args.reserve(11);
   args.push_back({"columns", svo::Val::raw(std::to_string(table.columns))});
   args.push_back({"header", std::move(header)});
-  args.push_back({"align", svo::Val::array(std::move(align))});
+  args.push_back({"align", std::move(align)});
   args.push_back({"hints", hints_val(hints)});
   args.push_back({"stripes", flag(options.row_stripes)});
   args.push_back({"numbers", flag(options.row_numbers)});

@@ -3,14 +3,16 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "pilvar/emit/svo/literal.hpp"
 
 namespace pilvar::emit::table {
 namespace {
 
 // The template lets words this long break anywhere.
 constexpr std::uint64_t kMaxChars = 30;
-constexpr std::size_t kPerColumn = 3;
 
 // Estimated width per character in hundredths of an em; integers keep
 // equal widths exactly equal.
@@ -26,13 +28,6 @@ std::uint64_t factor(hints::Style style) {
   return 50;
 }
 
-std::uint64_t char_count(std::string_view word) {
-  return static_cast<std::uint64_t>(std::count_if(
-      word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::uint64_t width(const hints::Hint& hint) { return char_count(hint.word) * factor(hint.style); }
-
 // Scripts written without spaces between words: their "words" are whole
 // phrases, so they give no useful hint.
 bool unspaced_script(char32_t c) {
@@ -41,33 +36,24 @@ bool unspaced_script(char32_t c) {
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
-bool usable(std::string_view piece) {
-  std::uint64_t count = 0;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
-  const auto n = static_cast<std::int32_t>(piece.size());
-  std::int32_t i = 0;
-  while (i < n) {
-    UChar32 c;
-    U8_NEXT(bytes, i, n, c);
-    if (++count >= kMaxChars) return false;
-    if (c >= 0 && unspaced_script(static_cast<char32_t>(c))) return false;
-  }
-  return true;
-}
-
-void add(std::vector<hints::Hint>& list, std::string_view piece, hints::Style style) {
-  const std::uint64_t w = char_count(piece) * factor(style);
+template <std::size_t N>
+void add(std::vector<hints::Hint>& list, std::array<std::uint8_t, N>& counts, std::string_view piece,
+         std::uint8_t count, hints::Style style) {
+  const std::uint64_t w = count * factor(style);
   // Widest first, then by word; the list stays sorted, so one insertion
   // point and one neighbour check replace a sort, and a piece that would
   // fall off the end is never copied.
-  const auto at = std::find_if(list.begin(), list.end(), [&](const hints::Hint& other) {
-    const std::uint64_t ow = width(other);
-    return ow != w ? ow < w : std::string_view(other.word) > piece;
-  });
-  if (static_cast<std::size_t>(at - list.begin()) >= kPerColumn) return;
-  if (at != list.begin() && (at - 1)->style == style && (at - 1)->word == piece) return;
-  list.insert(at, hints::Hint{std::string(piece), style});
-  if (list.size() > kPerColumn) list.pop_back();
+  std::size_t at = 0;
+  for (; at < list.size(); ++at) {
+    const std::uint64_t ow = counts[at] * factor(list[at].style);
+    if (ow != w ? ow < w : std::string_view(list[at].word) > piece) break;
+  }
+  if (at >= N) return;
+  if (at > 0 && list[at - 1].style == style && list[at - 1].word == piece) return;
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), hints::Hint{std::string(piece), style});
+  for (std::size_t k = N - 1; k > at; --k) counts[k] = counts[k - 1];
+  counts[at] = count;
+  if (list.size() > N) list.pop_back();
 }
 
 }  // namespace
@@ -87,53 +73,67 @@ std::string_view hints::to_string(Style style) {
 void Hints::text(std::uint64_t column, std::string_view text, hints::Style style) {
   if (column >= columns_.size()) return;
   std::vector<hints::Hint>& list = columns_[column];
+  std::array<std::uint8_t, kPerColumn>& counts = counts_[column];
+  // One pass over the characters: words end at white space, pieces end
+  // after every hyphen as well. A piece is offered when it has fewer than
+  // kMaxChars characters and none of an unspaced script.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto n = static_cast<std::int32_t>(text.size());
+  std::int32_t start = 0;
+  std::uint64_t decoded = 0;  // characters, an invalid sequence counting as one
+  std::uint64_t leads = 0;    // bytes that start a character: the count the width estimate uses
+  bool unspaced = false;
+  const auto finish = [&](std::int32_t end) {
+    if (end > start && decoded < kMaxChars && !unspaced) {
+      // Every decoded character holds at most one lead byte, so the count fits.
+      add(list, counts, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)),
+          static_cast<std::uint8_t>(leads), style);
+    }
+    decoded = 0;
+    leads = 0;
+    unspaced = false;
+  };
   std::int32_t i = 0;
   while (i < n) {
-    // One word: the characters up to the next white space.
-    std::int32_t start = i;
-    std::int32_t end = i;
-    while (end < n) {
-      std::int32_t next = end;
-      UChar32 c;
-      U8_NEXT(bytes, next, n, c);
-      if (c >= 0 && u_isUWhiteSpace(c)) break;
-      end = next;
+    const std::int32_t at = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, n, c);
+    // ASCII, most of any table, is told apart without the property lookup.
+    const bool space = c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : u_isUWhiteSpace(c) != 0;
+    if (space) {
+      finish(at);
+      start = i;
+      continue;
     }
-    // Pieces end after every hyphen.
-    std::string_view word = text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-    while (!word.empty()) {
-      const std::size_t hyphen = word.find('-');
-      const std::size_t cut = hyphen == std::string_view::npos ? word.size() : hyphen + 1;
-      const std::string_view piece = word.substr(0, cut);
-      if (usable(piece)) add(list, piece, style);
-      word.remove_prefix(cut);
-    }
-    // Step over the white space after the word.
-    i = end;
-    while (i < n) {
-      std::int32_t next = i;
-      UChar32 c;
-      U8_NEXT(bytes, next, n, c);
-      if (c < 0 || !u_isUWhiteSpace(c)) break;
-      i = next;
+    ++decoded;
+    for (std::int32_t b = at; b < i; ++b) leads += (bytes[b] & 0xC0) != 0x80 ? 1 : 0;
+    if (c >= 0 && unspaced_script(static_cast<char32_t>(c))) unspaced = true;
+    if (c == '-') {
+      finish(i);
+      start = i;
     }
   }
+  finish(n);
 }
 
 svo::Val hints_val(const Hints& hints) {
-  std::vector<svo::Val> columns;
-  columns.reserve(hints.columns().size());
+  // Written straight into one value in the array form "(item, item, )",
+  // so that a table of many columns costs no value per column.
+  svo::Val out;
+  out.markup += '(';
   for (const std::vector<hints::Hint>& list : hints.columns()) {
-    std::vector<svo::Val> items;
-    items.reserve(list.size());
+    out.markup += '(';
     for (const hints::Hint& hint : list) {
-      items.push_back(svo::Val::array({svo::Val::str(hint.word), svo::Val::str(hints::to_string(hint.style))}));
+      out.markup += '(';
+      svo::append_str_lit(out.markup, hint.word);
+      out.markup += ", ";
+      svo::append_str_lit(out.markup, hints::to_string(hint.style));
+      out.markup += ", ), ";
     }
-    columns.push_back(svo::Val::array(std::move(items)));
+    out.markup += "), ";
   }
-  return svo::Val::array(std::move(columns));
+  out.markup += ')';
+  return out;
 }
 
 }  // namespace pilvar::emit::table

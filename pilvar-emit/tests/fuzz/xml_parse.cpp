@@ -19,13 +19,22 @@ void check_tree(const parse::Document& doc) {
   const parse::NodeId element = doc.document_element();
   if (element == parse::no_node) std::abort();
   std::vector<std::size_t> depth(doc.size(), 0);
-  for (parse::NodeId id = 1; id < doc.size(); ++id) {
+  // Each node's child list is taken once, so that the check stays linear
+  // in the tree however wide it is: every node but the root must be listed
+  // exactly once, under its own parent.
+  std::vector<bool> listed(doc.size(), false);
+  for (parse::NodeId id = 0; id < doc.size(); ++id) {
     const parse::Node& node = doc.node(id);
-    if (node.parent >= id) std::abort();  // parents come first in document order
-    depth[id] = depth[node.parent] + (node.kind == parse::NodeKind::Element ? 1 : 0);
-    if (depth[id] > parse::max_depth) std::abort();
-    const std::vector<parse::NodeId> siblings = doc.children(node.parent);
-    if (std::find(siblings.begin(), siblings.end(), id) == siblings.end()) std::abort();
+    if (id > 0) {
+      if (node.parent >= id) std::abort();  // parents come first in document order
+      depth[id] = depth[node.parent] + (node.kind == parse::NodeKind::Element ? 1 : 0);
+      if (depth[id] > parse::max_depth) std::abort();
+      if (!listed[id]) std::abort();
+    }
+    for (const parse::NodeId child : doc.children(id)) {
+      if (child >= doc.size() || child <= id || listed[child] || doc.node(child).parent != id) std::abort();
+      listed[child] = true;
+    }
     if (node.kind == parse::NodeKind::Element) doc.attributes(node), doc.namespaces(node);
   }
 }

@@ -111,6 +111,24 @@ TEST(HtmlSvg, EscapesDropsBadNamesAndDuplicates) {
   EXPECT_EQ(root_only, "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>");
 }
 
+TEST(HtmlSvg, ManyAttributesKeepTheFirstOfEachNameInOrder) {
+  // Enough names to leave the short list the writer starts with; every
+  // name comes twice, the repeat at a distance.
+  constexpr int kNames = 40;
+  std::vector<HtmlAttr> attrs;
+  std::string expected = "<svg";
+  for (int i = 0; i < kNames; ++i) {
+    attrs.push_back({"a" + std::to_string(i), std::to_string(i)});
+    expected += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  }
+  for (int i = kNames - 1; i >= 0; --i) attrs.push_back({"a" + std::to_string(i), "again"});
+  attrs.push_back({"last", "z"});
+  expected += " last=\"z\"></svg>";
+  std::string out;
+  serialize_svg(HtmlNode::make_element("svg", std::move(attrs)), false, false, out);
+  EXPECT_EQ(out, expected);
+}
+
 TEST(HtmlSvg, XmlNames) {
   EXPECT_TRUE(is_xml_name("_a-b.c:d9"));
   EXPECT_FALSE(is_xml_name(""));

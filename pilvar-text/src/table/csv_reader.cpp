@@ -1,5 +1,7 @@
 #include "csv_reader.hpp"
 
+#include <utility>
+
 #include "../utf.hpp"
 
 namespace pilvar::text::table::detail {
@@ -9,61 +11,111 @@ bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
 
-CsvReader::Next CsvReader::next(Row* out) {
+// One field as written: the text inside its opening and closing quotes
+// (doubled quotes not yet undone; to the end of the text when the quote is
+// never closed), then whatever follows up to the delimiter or line end,
+// which is read as written.
+struct CsvReader::Field {
+  bool quoted = false;
+  std::string_view inside;
+  std::string_view rest;
+
+  void append_to(std::string& out) const {
+    std::string_view in = inside;
+    // `inside` holds quotes only in doubled pairs: the reader takes a quote
+    // that is not followed by another as the closing one.
+    for (std::size_t quote = in.find('"'); quote != std::string_view::npos; quote = in.find('"')) {
+      out.append(in.substr(0, quote + 1));
+      in.remove_prefix(quote + 2);
+    }
+    out.append(in);
+    out.append(rest);
+  }
+
+  std::string_view view(std::string& scratch) const {
+    if (!quoted) return rest;
+    if (rest.empty() && inside.find('"') == std::string_view::npos) return inside;
+    scratch.clear();
+    append_to(scratch);
+    return scratch;
+  }
+};
+
+template <class OnField>
+CsvReader::Next CsvReader::read(OnField&& on_field) {
   const std::size_t n = text_.size();
   while (pos_ < n && is_line_end(text_[pos_])) ++pos_;
   if (pos_ >= n) return Next::End;
 
-  if (out != nullptr) out->clear();
-  const std::size_t record_start = pos_;
-  std::string field;
-  bool record_done = false;
-  while (!record_done) {
-    field.clear();
+  const std::size_t start = pos_;
+  cells_ = 0;
+  for (;;) {
+    Field field;
     if (quoting_ && pos_ < n && text_[pos_] == '"') {
-      ++pos_;
+      field.quoted = true;
+      const std::size_t open = ++pos_;
+      std::size_t close = n;
       while (pos_ < n) {
         const std::size_t quote = text_.find('"', pos_);
         if (quote == std::string_view::npos) {
-          if (out != nullptr) field.append(text_, pos_, n - pos_);
           pos_ = n;
           break;
         }
-        if (out != nullptr) field.append(text_, pos_, quote - pos_);
-        pos_ = quote + 1;
-        if (pos_ < n && text_[pos_] == '"') {
-          if (out != nullptr) field += '"';
-          ++pos_;
+        if (quote + 1 < n && text_[quote + 1] == '"') {
+          pos_ = quote + 2;
           continue;
         }
+        close = quote;
+        pos_ = quote + 1;
         break;
       }
+      field.inside = text_.substr(open, close - open);
     }
-    // The unquoted part, or what follows a closing quote: read as written.
     const std::size_t run = pos_;
     while (pos_ < n && text_[pos_] != delimiter_ && !is_line_end(text_[pos_])) ++pos_;
-    if (out != nullptr) {
-      field.append(text_, run, pos_ - run);
-      out->push_back(std::move(field));
-    }
+    field.rest = text_.substr(run, pos_ - run);
+    ++cells_;
+    on_field(std::as_const(field));
     if (pos_ >= n) {
-      record_done = true;
-    } else if (text_[pos_] == delimiter_) {
-      ++pos_;
-      // A delimiter at the very end still opens an empty last field.
-    } else {
-      if (text_[pos_] == '\r' && pos_ + 1 < n && text_[pos_ + 1] == '\n') ++pos_;
-      ++pos_;
-      record_done = true;
+      record_ = text_.substr(start);
+      break;
     }
+    if (text_[pos_] == delimiter_) {
+      // A delimiter at the very end still opens an empty last field.
+      ++pos_;
+      continue;
+    }
+    record_ = text_.substr(start, pos_ - start);
+    if (text_[pos_] == '\r' && pos_ + 1 < n && text_[pos_ + 1] == '\n') ++pos_;
+    ++pos_;
+    break;
   }
   // Delimiters, quotes and line ends are ASCII, so the record is valid
   // UTF-8 exactly when every cell is.
-  if (!text::detail::is_valid_utf8(text_.substr(record_start, pos_ - record_start))) {
-    if (out != nullptr) out->clear();
-    return Next::Faulty;
-  }
-  return Next::Record;
+  return text::detail::is_valid_utf8(record_) ? Next::Record : Next::Faulty;
+}
+
+CsvReader::Next CsvReader::next() {
+  return read([](const Field&) {});
+}
+
+CsvReader::Next CsvReader::next(Row& out) {
+  // Counted first, so that the row is allocated once: growing it cell by
+  // cell would move every cell of a wide record several times.
+  const Next found = next();
+  if (found == Next::End) return found;
+  out.clear();
+  if (found == Next::Faulty) return found;
+  out.reserve(cells_);
+  for_each_cell(record_, [&out](std::string_view cell) { out.emplace_back(cell); });
+  return found;
+}
+
+void CsvReader::for_each_cell(std::string_view record, const std::function<void(std::string_view)>& cell) const {
+  // The record read again on its own ends where it ended in the text.
+  CsvReader again(record, delimiter_, quoting_);
+  std::string scratch;
+  again.read([&](const Field& field) { cell(field.view(scratch)); });
 }
 
 bool quotes_pair_up(std::string_view text, char delimiter) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "chars.hpp"
 #include "pilvar/text/table.hpp"
@@ -11,11 +12,14 @@ bool looks_like_header(std::span<const Row> rows) {
   const Row& first = rows.front();
   const std::span<const Row> rest = rows.subspan(1);
 
+  std::vector<std::string_view> names;
+  names.reserve(first.size());
   std::unordered_set<std::string_view> seen;
   seen.reserve(first.size());
   for (const std::string& cell : first) {
     const std::string_view trimmed = detail::trim(cell);
     if (trimmed.empty() || !seen.insert(trimmed).second) return false;
+    names.push_back(trimmed);
   }
 
   const std::vector<bool> numeric = numeric::numeric_columns(rest, first.size());
@@ -26,10 +30,12 @@ bool looks_like_header(std::span<const Row> rows) {
     return false;
   }
 
-  for (std::size_t column = 0; column < first.size(); ++column) {
-    const std::string_view name = detail::trim(first[column]);
-    for (const Row& row : rest) {
-      if (column < row.size() && detail::trim(row[column]) == name) return false;
+  // Row by row, so that the work follows the cells there are, not the
+  // first row's width times the number of rows.
+  for (const Row& row : rest) {
+    const std::size_t cells = std::min(row.size(), names.size());
+    for (std::size_t column = 0; column < cells; ++column) {
+      if (detail::trim(row[column]) == names[column]) return false;
     }
   }
   return true;

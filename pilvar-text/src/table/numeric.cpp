@@ -105,20 +105,27 @@ bool is_numeric(std::string_view cell) {
 }
 
 std::vector<bool> numeric_columns(std::span<const Row> rows, std::uint64_t columns) {
-  std::vector<bool> flags;
-  flags.reserve(columns);
-  for (std::uint64_t column = 0; column < columns; ++column) {
+  // Row by row, each cell visited once: walking column by column would
+  // visit every row once per column, which for one wide row above many
+  // short ones grows with the product of the two.
+  struct Tally {
     std::uint64_t remaining = 0;
     std::uint64_t numbers = 0;
-    for (const Row& row : rows) {
-      if (column >= row.size()) continue;
+  };
+  std::vector<Tally> tallies(columns);
+  for (const Row& row : rows) {
+    const std::size_t cells = static_cast<std::size_t>(std::min<std::uint64_t>(row.size(), columns));
+    for (std::size_t column = 0; column < cells; ++column) {
       const std::string_view cell = trim(row[column]);
       if (is_placeholder(cell)) continue;
-      ++remaining;
-      if (is_numeric(cell)) ++numbers;
+      ++tallies[column].remaining;
+      if (is_numeric(cell)) ++tallies[column].numbers;
     }
-    flags.push_back(remaining > 0 &&
-                    static_cast<double>(numbers) >= 0.8 * static_cast<double>(remaining));
+  }
+  std::vector<bool> flags;
+  flags.reserve(columns);
+  for (const Tally& t : tallies) {
+    flags.push_back(t.remaining > 0 && static_cast<double>(t.numbers) >= 0.8 * static_cast<double>(t.remaining));
   }
   return flags;
 }

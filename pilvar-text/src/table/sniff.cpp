@@ -1,4 +1,6 @@
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "chars.hpp"
 #include "csv_reader.hpp"
@@ -33,16 +35,19 @@ int compare_fractions(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::ui
 }
 
 std::optional<Score> score(std::string_view text, char delimiter) {
+  // The sample is kept as views with cell counts; cells are looked at only
+  // in the records of the modal count, so a record of a million cells is
+  // counted, not copied.
   detail::CsvReader reader(text, delimiter, true);
-  std::vector<Row> records;
-  Row record;
+  std::vector<std::pair<std::string_view, std::uint64_t>> records;
+  records.reserve(kSampleRecords);
   while (records.size() < kSampleRecords) {
-    const auto next = reader.next(&record);
+    const auto next = reader.next();
     if (next == detail::CsvReader::Next::End) break;
-    if (next == detail::CsvReader::Next::Record) records.push_back(std::move(record));
+    if (next == detail::CsvReader::Next::Record) records.emplace_back(reader.record(), reader.cells());
   }
   std::map<std::uint64_t, std::uint64_t> by_count;
-  for (const Row& r : records) ++by_count[r.size()];
+  for (const auto& [record, cells] : records) ++by_count[cells];
   Score s;
   for (const auto& [count, held] : by_count) {
     // Ascending order: a later count of equal frequency is larger and wins.
@@ -53,14 +58,14 @@ std::optional<Score> score(std::string_view text, char delimiter) {
   }
   if (s.modal_count < 2) return std::nullopt;
   s.records = records.size();
-  for (const Row& r : records) {
-    if (r.size() != s.modal_count) continue;
-    for (const std::string& cell : r) {
+  for (const auto& [record, cells] : records) {
+    if (cells != s.modal_count) continue;
+    reader.for_each_cell(record, [&s](std::string_view cell) {
       const std::string_view trimmed = detail::trim(cell);
-      if (trimmed.empty()) continue;
+      if (trimmed.empty()) return;
       ++s.filled_cells;
       if (numeric::is_numeric(trimmed)) ++s.numeric_cells;
-    }
+    });
   }
   if (s.filled_cells == 0) s.filled_cells = 1;
   return s;

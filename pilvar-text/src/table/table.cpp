@@ -54,7 +54,7 @@ Table parse_table(std::string_view text, std::string_view extension, core::CsvDe
   std::vector<Row> records;
   Row record;
   for (;;) {
-    const auto next = reader.next(&record);
+    const auto next = reader.next(record);
     if (next == detail::CsvReader::Next::End) break;
     if (next == detail::CsvReader::Next::Record) {
       table.width = std::max<std::uint64_t>(table.width, record.size());
@@ -89,7 +89,7 @@ std::uint64_t count_records(std::string_view text, std::string_view extension) {
   const char delimiter = stripped.hint ? *stripped.hint : sniff::guess(stripped.text, extension);
   detail::CsvReader reader(stripped.text, delimiter, detail::quotes_pair_up(stripped.text, delimiter));
   std::uint64_t count = 0;
-  while (reader.next(nullptr) == detail::CsvReader::Next::Record) ++count;
+  while (reader.next() == detail::CsvReader::Next::Record) ++count;
   return count;
 }
 

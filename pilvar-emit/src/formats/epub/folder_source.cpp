@@ -134,6 +134,8 @@ Expected<FolderSource, FormatError> FolderSource::open_with(std::string_view pat
   return source;
 }
 
+bool FolderSource::has_name(std::string_view name) const { return folded_.contains(zipread::fold_case(name)); }
+
 Expected<Bytes, FormatError> FolderSource::read(std::string_view name) {
   const std::optional<std::string> normalized = zipread::normalize(name);
   if (!normalized) return unexpected(FormatError::zip_bad_path(std::string(name)));

@@ -1,5 +1,7 @@
 #include "pilvar/emit/formats/html/node.hpp"
 
+#include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "pilvar/core/utf8.hpp"
@@ -21,6 +23,29 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 constexpr bool is_ascii_ws(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The attribute names already written on one element, compared byte for
+// byte. Elements mostly carry a few attributes, where a scan beats hashing;
+// a hostile one may carry a hundred thousand, which must not cost the
+// square of that.
+class WrittenNames final {
+ public:
+  // False when `name` was written before.
+  bool insert(std::string_view name) {
+    if (few_.size() < kFew) {
+      if (std::find(few_.begin(), few_.end(), name) != few_.end()) return false;
+      few_.push_back(name);
+      return true;
+    }
+    if (many_.empty()) many_.insert(few_.begin(), few_.end());
+    return many_.insert(name).second;
+  }
+
+ private:
+  static constexpr std::size_t kFew = 16;
+  std::vector<std::string_view> few_;
+  std::unordered_set<std::string_view> many_;
+};
 
 void append_text(const HtmlNode& node, std::string& out) {
   if (node.is_text()) {
@@ -190,17 +215,14 @@ void serialize_svg(const HtmlNode& node, bool root, bool xlink, std::string& out
     append_attribute("xmlns", svg_namespace, out);
     if (xlink) append_attribute("xmlns:xlink", xlink_namespace, out);
   }
-  std::vector<std::string_view> written;
+  WrittenNames written;
   for (const HtmlAttr& a : node.attrs) {
     const std::string_view name = a.name;
     if (name.find(':') != std::string_view::npos && !name.starts_with("xlink:") && !name.starts_with("xml:")) {
       continue;
     }
     if (name == "xmlns" || !is_xml_name(name)) continue;
-    bool seen = false;
-    for (const std::string_view w : written) seen = seen || w == name;
-    if (seen) continue;
-    written.push_back(name);
+    if (!written.insert(name)) continue;
     append_attribute(name, a.value, out);
   }
   out += '>';

@@ -204,6 +204,8 @@ Expected<ZipBook, FormatError> ZipBook::open(SharedBytes bytes, const BookLimits
   return book;
 }
 
+bool ZipBook::has_name(std::string_view name) const { return folded_.contains(fold_case(name)); }
+
 Expected<epub::source::Bytes, FormatError> ZipBook::read(std::string_view name) {
   const std::optional<std::string> normalized = normalize(name);
   if (!normalized) return unexpected(FormatError::zip_bad_path(std::string(name)));

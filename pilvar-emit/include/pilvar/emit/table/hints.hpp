@@ -2,6 +2,7 @@
 // Per-column word hints of a table: the few widest words each column must
 // fit, which the table template measures for its minimum column widths.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ struct Hint {
 
 class Hints final {
  public:
-  explicit Hints(std::uint64_t columns) : columns_(columns) {}
+  explicit Hints(std::uint64_t columns) : columns_(columns), counts_(columns) {}
 
   // Offers the words of a cell to its column. The column keeps its three
   // widest distinct (word, style) pairs whatever the order of the calls.
@@ -40,7 +41,13 @@ class Hints final {
   const std::vector<std::vector<hints::Hint>>& columns() const { return columns_; }
 
  private:
+  static constexpr std::size_t kPerColumn = 3;
+
   std::vector<std::vector<hints::Hint>> columns_;
+  // The character count of each kept word, beside `columns_`, so that a
+  // word is counted once and not again for every later comparison. Kept
+  // words have fewer than 30 characters.
+  std::vector<std::array<std::uint8_t, kPerColumn>> counts_;
 };
 
 // The `hints` argument of the table templates: per column an array of

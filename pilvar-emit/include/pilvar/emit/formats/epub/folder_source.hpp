@@ -34,6 +34,8 @@ class FolderSource final : public BookSource {
   // Relative names of the files served, sorted by bytes.
   std::vector<std::string> names() const override { return names_; }
   std::vector<FormatNote> notes() const override { return notes_; }
+  // Answers from the folded names indexed on opening.
+  bool has_name(std::string_view name) const override;
 
   // The folder's path as UTF-8, invalid sequences shown as U+FFFD.
   const std::string& root() const { return root_; }

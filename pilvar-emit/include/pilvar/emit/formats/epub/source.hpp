@@ -33,7 +33,9 @@ class BookSource {
   virtual std::vector<FormatNote> notes() const = 0;
 
   // Whether any name equals `name` when letter case is ignored. `name` is
-  // compared as given (not normalized) and no note is recorded.
+  // compared as given (not normalized) and no note is recorded. The default
+  // folds every name on each call; sources that index their folded names
+  // answer from the index.
   virtual bool has_name(std::string_view name) const;
 
  protected:

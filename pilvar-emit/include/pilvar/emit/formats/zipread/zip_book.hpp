@@ -43,6 +43,8 @@ class ZipBook final : public epub::source::BookSource {
   // Normalized names of the usable entries, in central-directory order.
   std::vector<std::string> names() const override { return names_; }
   std::vector<FormatNote> notes() const override { return notes_; }
+  // Answers from the folded names indexed on opening.
+  bool has_name(std::string_view name) const override;
 
   // Per central-directory index, the entry's normalized name, or nothing
   // for an entry that was skipped (a folder, an empty name, a repeat).
