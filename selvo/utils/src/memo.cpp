@@ -1,5 +1,9 @@
 #include "selvo/utils/memo.hpp"
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 #include <mutex>
@@ -205,10 +209,6 @@ void Record::release(Record* record) {
   free_record_memory(record);
 }
 
-bool validate(const Record& record, const void* value) {
-  return validate_log(record.begin(), record.end(), value);
-}
-
 bool validate_log(const std::byte* begin, const std::byte* end, const void* value) {
   LazyVisited visited;
   return validate_items(begin, end, value, visited);
@@ -264,6 +264,8 @@ void RecordBuilder::reset() {
   ids_ = 0;
   relocates_ = false;
   destroys_ = false;
+  mixed_ = false;
+  first_kind_ = nullptr;
   delete[] index_;
   index_ = nullptr;
   index_mask_ = 0;
@@ -287,6 +289,8 @@ void RecordBuilder::commit(const ItemKind& kind, std::byte* at) {
   bytes_ += kind.size;
   relocates_ |= kind.relocate != nullptr;
   destroys_ |= kind.destroy != nullptr;
+  if (first_kind_ == nullptr) first_kind_ = &kind;
+  mixed_ |= first_kind_ != &kind || kind.role != ItemRole::Read;
   if (!dedup_ || kind.role == ItemRole::Change) return;
   ++ids_;
   if (index_ != nullptr) {
@@ -360,6 +364,7 @@ RecordRef RecordBuilder::finish() {
   }
   record->bytes_ = bytes_;
   record->destroys_ = destroys_;
+  record->only_reads_ = mixed_ ? nullptr : first_kind_;
   reset();
   return RecordRef::adopt(record);
 }
@@ -375,6 +380,12 @@ class Reclaimer final {
   static Reclaimer& get() {
     static Reclaimer* reclaimer = new Reclaimer;
     return *reclaimer;
+  }
+
+  Reclaimer() {
+    if (syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0) {
+      g_readers_fence.store(false, std::memory_order_relaxed);
+    }
   }
 
   void add(ReaderSlot* slot) {
@@ -401,6 +412,13 @@ class Reclaimer final {
       std::lock_guard lock(mutex_);
       if (retired_.empty()) return;
       g_epoch.fetch_add(1, std::memory_order_seq_cst);
+      // Readers that announce without a fence of their own are fenced here:
+      // afterwards each either shows its announcement or sees what was
+      // unlinked before.
+      if (!g_readers_fence.load(std::memory_order_relaxed) &&
+          syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) {
+        fault("the memo cache could not fence its readers");
+      }
       std::uint64_t oldest = std::numeric_limits<std::uint64_t>::max();
       for (const ReaderSlot* slot : slots_) {
         std::uint64_t state = slot->state.load(std::memory_order_seq_cst);
@@ -469,9 +487,9 @@ void reclaim() { Reclaimer::get().reclaim(); }
 // ---- Entry maps ----------------------------------------------------------------
 
 EntryMap::Table* EntryMap::make_table(std::size_t capacity) {
-  void* memory = ::operator new(sizeof(Table) + capacity * sizeof(std::atomic<EntryBase*>));
+  void* memory = ::operator new(sizeof(Table) + capacity * sizeof(Slot));
   auto* table = ::new (memory) Table{capacity - 1};
-  for (std::size_t i = 0; i < capacity; ++i) ::new (&table->slots()[i]) std::atomic<EntryBase*>(nullptr);
+  for (std::size_t i = 0; i < capacity; ++i) ::new (&table->slots()[i]) Slot;
   return table;
 }
 
@@ -481,11 +499,14 @@ void EntryMap::free_table(void* table) {
   ::operator delete(table);
 }
 
-void EntryMap::place(Table& table, EntryBase* head) {
+void EntryMap::place(Table& table, const Slot& from) {
+  EntryBase* head = from.head.load(std::memory_order_relaxed);
   for (std::size_t i = slot_of(head->key);; ++i) {
-    auto& slot = table.slots()[i & table.mask];
-    if (slot.load(std::memory_order_relaxed) == nullptr) {
-      slot.store(head, std::memory_order_relaxed);
+    Slot& slot = table.slots()[i & table.mask];
+    if (slot.head.load(std::memory_order_relaxed) == nullptr) {
+      slot.head.store(head, std::memory_order_relaxed);
+      slot.used.store(from.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
+      slot.entries = from.entries;
       return;
     }
   }
@@ -496,7 +517,8 @@ EntryMap::~EntryMap() {
     Table* table = shard.table.load(std::memory_order_relaxed);
     if (table == nullptr) continue;
     for (std::size_t i = 0; i <= table->mask; ++i) {
-      for (EntryBase* entry = table->slots()[i].load(std::memory_order_relaxed); entry != nullptr;) {
+      for (EntryBase* entry = table->slots()[i].head.load(std::memory_order_relaxed);
+           entry != nullptr;) {
         EntryBase* older = entry->older.load(std::memory_order_relaxed);
         free_(entry);
         entry = older;
@@ -515,11 +537,13 @@ void EntryMap::insert(EntryBase* entry) {
     shard.table.store(table, std::memory_order_seq_cst);
   }
   for (std::size_t i = slot_of(entry->key);; ++i) {
-    auto& slot = table->slots()[i & table->mask];
-    EntryBase* head = slot.load(std::memory_order_relaxed);
+    Slot& slot = table->slots()[i & table->mask];
+    EntryBase* head = slot.head.load(std::memory_order_relaxed);
     if (head != nullptr && head->key != entry->key) continue;
     entry->older.store(head, std::memory_order_relaxed);
-    slot.store(entry, std::memory_order_seq_cst);
+    slot.used.store(entry->used.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    ++slot.entries;
+    slot.head.store(entry, std::memory_order_seq_cst);
     if (head != nullptr) return;
     break;
   }
@@ -527,7 +551,9 @@ void EntryMap::insert(EntryBase* entry) {
   if (++shard.keys * 2 <= table->mask + 1) return;
   Table* grown = make_table((table->mask + 1) * 2);
   for (std::size_t i = 0; i <= table->mask; ++i) {
-    if (EntryBase* head = table->slots()[i].load(std::memory_order_relaxed)) place(*grown, head);
+    if (table->slots()[i].head.load(std::memory_order_relaxed) != nullptr) {
+      place(*grown, table->slots()[i]);
+    }
   }
   shard.table.store(grown, std::memory_order_seq_cst);
   Retired old{table, &free_table};
@@ -547,20 +573,24 @@ void EntryMap::evict(std::size_t max_age) {
     if (table == nullptr) continue;
     emptied.clear();
     for (std::size_t i = 0; i <= table->mask; ++i) {
-      auto& slot = table->slots()[i];
-      // Entries lie scattered in memory: fetch ahead while this one is read.
-      constexpr std::size_t kAhead = 16;
-      if (i + kAhead <= table->mask) {
-        __builtin_prefetch(table->slots()[i + kAhead].load(std::memory_order_relaxed));
+      Slot& slot = table->slots()[i];
+      EntryBase* head = slot.head.load(std::memory_order_relaxed);
+      if (head == nullptr) continue;
+      // Most keys hold one entry used lately: kept without visiting it.
+      if (slot.entries == 1 && round - slot.used.load(std::memory_order_relaxed) <= max_age) {
+        continue;
       }
-      // Each entry's age is read once: readers may mark a dropped entry
-      // used again, and it must not come back.
+      // Each entry's age is read once: readers may mark a dropped entry used
+      // again, and it must not come back.
       chain.clear();
       std::size_t kept = 0;
-      for (EntryBase* entry = slot.load(std::memory_order_relaxed); entry != nullptr;
+      std::uint32_t last_used = round + 1;  // older than any entry kept
+      for (EntryBase* entry = head; entry != nullptr;
            entry = entry->older.load(std::memory_order_relaxed)) {
-        if (round - entry->used.load(std::memory_order_relaxed) <= max_age) {
+        const std::uint32_t used = entry->used.load(std::memory_order_relaxed);
+        if (round - used <= max_age) {
           chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(kept++), entry);
+          if (round - used < round - last_used) last_used = used;
         } else {
           chain.push_back(entry);
         }
@@ -577,15 +607,15 @@ void EntryMap::evict(std::size_t max_age) {
       }
       // Survivors are linked past the dropped entries; a reader standing on
       // a dropped entry finds its way on through that entry's own link.
-      if (slot.load(std::memory_order_relaxed) != chain[0]) {
-        slot.store(chain[0], std::memory_order_seq_cst);
-      }
+      if (head != chain[0]) slot.head.store(chain[0], std::memory_order_seq_cst);
       for (std::size_t j = 0; j < kept; ++j) {
         EntryBase* next = j + 1 < kept ? chain[j + 1] : nullptr;
         if (chain[j]->older.load(std::memory_order_relaxed) != next) {
           chain[j]->older.store(next, std::memory_order_seq_cst);
         }
       }
+      slot.entries = static_cast<std::uint32_t>(kept);
+      slot.used.store(last_used, std::memory_order_relaxed);
     }
     if (emptied.empty()) continue;
     shard.keys -= emptied.size();
@@ -600,8 +630,8 @@ void EntryMap::evict(std::size_t max_age) {
           ++next_emptied;
           continue;
         }
-        if (EntryBase* head = table->slots()[i].load(std::memory_order_relaxed)) {
-          place(*rebuilt, head);
+        if (table->slots()[i].head.load(std::memory_order_relaxed) != nullptr) {
+          place(*rebuilt, table->slots()[i]);
         }
       }
     }
@@ -616,14 +646,9 @@ std::size_t EntryMap::size() const {
   std::size_t count = 0;
   for (const Shard& shard : shards_) {
     std::lock_guard lock(const_cast<std::mutex&>(shard.mutex));
-    const Table* table = shard.table.load(std::memory_order_relaxed);
+    Table* table = shard.table.load(std::memory_order_relaxed);
     if (table == nullptr) continue;
-    for (std::size_t i = 0; i <= table->mask; ++i) {
-      for (const EntryBase* entry = table->slots()[i].load(std::memory_order_relaxed);
-           entry != nullptr; entry = entry->older.load(std::memory_order_relaxed)) {
-        ++count;
-      }
-    }
+    for (std::size_t i = 0; i <= table->mask; ++i) count += table->slots()[i].entries;
   }
   return count;
 }

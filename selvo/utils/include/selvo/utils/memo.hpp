@@ -10,10 +10,10 @@
 // through them; when a cached result is reused the changes are made again, in
 // order, on the caller's input.
 //
-// Nesting composes: a memoised function called inside another pushes the
-// calls it recorded (or, on reuse, the calls its cached result depends on)
-// into the outer function's record, and replays its changes through the outer
-// view, which records them again. See selvo/utils/MEMO.md.
+// Nesting composes: a memoised function called inside another hands the
+// outer function's record one reference to its own record (what it read and
+// changed, or on reuse what its cached result depends on), and on reuse makes
+// its changes again on the outer view's value. See selvo/utils/MEMO.md.
 
 #include <cstddef>
 #include <cstdint>
@@ -405,17 +405,16 @@ class MemoCache final : public MemoCacheBase {
     using Access = detail::MemoAccess;
     {
       detail::ReadGuard guard;
-      for (detail::EntryBase* found = entries_.find(key); found != nullptr;
-           found = found->older.load(std::memory_order_seq_cst)) {
+      detail::EntryMap::Slot* slot = entries_.find(key);
+      for (detail::EntryBase* found = slot != nullptr ? slot->head.load(std::memory_order_seq_cst)
+                                                      : nullptr;
+           found != nullptr; found = found->older.load(std::memory_order_seq_cst)) {
         const auto& entry = static_cast<const Entry&>(*found);
         bool valid = std::apply(
             [&](const auto&... records) { return (Access::holds(views, records) && ...); },
             entry.records);
         if (!valid) continue;
-        std::uint32_t round = entries_.round();
-        if (entry.used.load(std::memory_order_relaxed) != round) {
-          found->used.store(round, std::memory_order_relaxed);
-        }
+        entries_.touch(*slot, *found);
         std::apply([&](const auto&... records) { (Access::hand_on(views, records, true), ...); },
                    entry.records);
         return entry.result;

@@ -219,6 +219,11 @@ class alignas(kItemAlign) Record final {
   std::uint32_t capacity_;
   // Whether some item needs its destroy hook (else freeing is one call).
   bool destroys_ = false;
+  // The kind of every item when all are reads of one kind (the usual record
+  // of a call that asked one kind of question), else null.
+  const ItemKind* only_reads_ = nullptr;
+
+  friend bool validate(const Record& record, const void* value);
 };
 
 // One counted reference to a record (null: nothing was recorded).
@@ -254,10 +259,14 @@ class RecordRef final {
   Record* record_ = nullptr;
 };
 
+bool validate_log(const std::byte* begin, const std::byte* end, const void* value);
+
 // Whether every read in the record, and in the records it refers to, gives
 // the same answer on `value` (a T for the T the reads were made on).
-bool validate(const Record& record, const void* value);
-bool validate_log(const std::byte* begin, const std::byte* end, const void* value);
+inline bool validate(const Record& record, const void* value) {
+  if (record.only_reads_ != nullptr) return record.only_reads_->holds(record.begin(), record.end(), value);
+  return validate_log(record.begin(), record.end(), value);
+}
 // Makes every change in the record, and in the records it refers to, in order.
 void replay(const Record& record, void* value);
 // The number of distinct reads, counting those of referred records.
@@ -341,6 +350,8 @@ class RecordBuilder final {
   const bool dedup_;
   bool relocates_ = false;  // some item needs its relocate hook
   bool destroys_ = false;
+  bool mixed_ = false;  // the items are not all reads of one kind
+  const ItemKind* first_kind_ = nullptr;
   std::uint32_t bytes_ = 0;
   std::uint32_t ids_ = 0;  // items with an id
   Record* heap_ = nullptr;
@@ -364,6 +375,11 @@ struct alignas(64) ReaderSlot {
 };
 
 inline std::atomic<std::uint64_t> g_epoch{1};
+// Whether readers fence their announcement themselves. Where the kernel lets
+// reclamation fence every thread of the process at once (membarrier), they
+// need not, and a hit costs no locked instruction. Set once, before the first
+// reader announces.
+inline std::atomic<bool> g_readers_fence{true};
 inline thread_local ReaderSlot* t_reader_slot = nullptr;
 inline thread_local std::uint32_t t_read_depth = 0;
 
@@ -376,10 +392,15 @@ class ReadGuard final {
   ReadGuard() {
     if (t_read_depth++ != 0) return;
     ReaderSlot* slot = t_reader_slot != nullptr ? t_reader_slot : register_reader();
-    // Sequentially consistent: the announcement must be visible before any
-    // entry is loaded, so that reclamation either sees it or the reader sees
-    // the entry unlinked.
-    slot->state.store(g_epoch.load(std::memory_order_seq_cst) << 1 | 1, std::memory_order_seq_cst);
+    // The announcement must be visible before any entry is loaded, so that
+    // reclamation either sees it or the reader sees the entry unlinked.
+    const std::uint64_t state = g_epoch.load(std::memory_order_seq_cst) << 1 | 1;
+    if (g_readers_fence.load(std::memory_order_relaxed)) {
+      slot->state.store(state, std::memory_order_seq_cst);
+    } else {
+      slot->state.store(state, std::memory_order_relaxed);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
   }
   ~ReadGuard() {
     if (--t_read_depth == 0) t_reader_slot->state.store(0, std::memory_order_release);
@@ -416,18 +437,43 @@ struct EntryBase {
 // and retire what they replace.
 class EntryMap final {
  public:
+  // The place of one key: its newest entry, and what ageing needs to pass
+  // over the key without visiting its entries.
+  struct Slot {
+    std::atomic<EntryBase*> head{nullptr};
+    // The last round any entry of the key was used: a hint that is only
+    // ever late or too recent while an entry is dropped, so it only decides
+    // to keep a key with one entry.
+    std::atomic<std::uint32_t> used{0};
+    std::uint32_t entries = 0;  // written and read by writers only
+  };
+
   explicit EntryMap(void (*free)(void*)) : free_(free) {}
   EntryMap(const EntryMap&) = delete;
   EntryMap& operator=(const EntryMap&) = delete;
   ~EntryMap();
 
-  // The newest entry under `key`, or null. The caller holds a ReadGuard.
-  EntryBase* find(Hash128 key) const {
-    const Table* table = shard(key).table.load(std::memory_order_seq_cst);
+  // The slot of `key`, or null. The caller holds a ReadGuard.
+  Slot* find(Hash128 key) const {
+    Table* table = shard(key).table.load(std::memory_order_seq_cst);
     if (table == nullptr) return nullptr;
     for (std::size_t i = slot_of(key);; ++i) {
-      EntryBase* entry = table->slots()[i & table->mask].load(std::memory_order_seq_cst);
-      if (entry == nullptr || entry->key == key) return entry;
+      Slot& slot = table->slots()[i & table->mask];
+      EntryBase* entry = slot.head.load(std::memory_order_seq_cst);
+      if (entry == nullptr) return nullptr;
+      if (entry->key == key) return &slot;
+    }
+  }
+
+  // Marks an entry found in `slot` as used in this round; writes only when
+  // that changes something, so hits share no written cache lines.
+  void touch(Slot& slot, EntryBase& entry) const {
+    const std::uint32_t now = round_.load(std::memory_order_relaxed);
+    if (entry.used.load(std::memory_order_relaxed) != now) {
+      entry.used.store(now, std::memory_order_relaxed);
+    }
+    if (slot.used.load(std::memory_order_relaxed) != now) {
+      slot.used.store(now, std::memory_order_relaxed);
     }
   }
 
@@ -440,10 +486,7 @@ class EntryMap final {
  private:
   struct Table {
     std::size_t mask;
-    std::atomic<EntryBase*>* slots() { return reinterpret_cast<std::atomic<EntryBase*>*>(this + 1); }
-    const std::atomic<EntryBase*>* slots() const {
-      return reinterpret_cast<const std::atomic<EntryBase*>*>(this + 1);
-    }
+    Slot* slots() { return reinterpret_cast<Slot*>(this + 1); }
   };
   struct Shard {
     alignas(64) std::atomic<Table*> table{nullptr};
@@ -460,7 +503,8 @@ class EntryMap final {
   Shard& shard(Hash128 key) { return shards_[static_cast<std::size_t>(key >> 64) % kShards]; }
   static Table* make_table(std::size_t capacity);
   static void free_table(void* table);
-  static void place(Table& table, EntryBase* head);
+  // Copies a slot into a table not yet published.
+  static void place(Table& table, const Slot& slot);
 
   void (*free_)(void*);
   std::atomic<std::uint32_t> round_{0};
