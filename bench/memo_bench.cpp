@@ -131,6 +131,14 @@ std::uint64_t memoised_sum(Cache& cache, Hash128 key, std::uint64_t start, std::
       key, [&](View cells) { return sum_cells(start, reads, cells); }, cells);
 }
 
+// Fills the cache with the results of kKeys keys, each made with `reads`
+// reads; returns the keys.
+std::vector<Hash128> warm(Cache& cache, const bench::Cells& cells, std::int64_t reads) {
+  std::vector<Hash128> keys = make_keys(kKeys);
+  for (std::uint64_t i = 0; i < kKeys; ++i) memoised_sum(cache, keys[i], i, reads, View(cells));
+  return keys;
+}
+
 // The reference: a warm lookup in a hash map keyed by 128-bit hashes.
 void reference_lookup(benchmark::State& state) {
   std::vector<Hash128> keys = make_keys(kKeys);
@@ -161,8 +169,7 @@ void hit(benchmark::State& state) {
   const std::int64_t reads = state.range(0);
   bench::Cells cells;
   Cache cache;
-  std::vector<Hash128> keys = make_keys(kKeys);
-  for (std::uint64_t i = 0; i < kKeys; ++i) memoised_sum(cache, keys[i], i, reads, View(cells));
+  std::vector<Hash128> keys = warm(cache, cells, reads);
   std::uint64_t i = 0;
   for (auto _ : state) {
     std::uint64_t k = i++ & (kKeys - 1);
@@ -249,8 +256,7 @@ void hit_in_recording_caller(benchmark::State& state) {
   const std::int64_t reads = state.range(0);
   bench::Cells cells;
   Cache cache;
-  std::vector<Hash128> keys = make_keys(kKeys);
-  for (std::uint64_t i = 0; i < kKeys; ++i) memoised_sum(cache, keys[i], i, reads, View(cells));
+  std::vector<Hash128> keys = warm(cache, cells, reads);
   std::uint64_t i = 0;
   for (auto _ : state) {
     Constraint<bench::Cells> caller;
@@ -275,9 +281,7 @@ void threaded_hit(benchmark::State& state) {
   if (state.thread_index() == 0) {
     g_shared_cells = new bench::Cells;
     g_shared_cache = new Cache;
-    for (std::uint64_t i = 0; i < kKeys; ++i) {
-      memoised_sum(*g_shared_cache, keys[i], i, 1, View(*g_shared_cells));
-    }
+    warm(*g_shared_cache, *g_shared_cells, 1);
   }
   // The benchmark library starts the timed loop of all threads together, after
   // the setup of thread 0 above.

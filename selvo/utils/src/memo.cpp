@@ -501,15 +501,10 @@ void EntryMap::free_table(void* table) {
 
 void EntryMap::place(Table& table, const Slot& from) {
   EntryBase* head = from.head.load(std::memory_order_relaxed);
-  for (std::size_t i = slot_of(head->key);; ++i) {
-    Slot& slot = table.slots()[i & table.mask];
-    if (slot.head.load(std::memory_order_relaxed) == nullptr) {
-      slot.head.store(head, std::memory_order_relaxed);
-      slot.used.store(from.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
-      slot.entries = from.entries;
-      return;
-    }
-  }
+  Slot& slot = slot_for(table, head->key);
+  slot.head.store(head, std::memory_order_relaxed);
+  slot.used.store(from.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  slot.entries = from.entries;
 }
 
 EntryMap::~EntryMap() {
@@ -528,36 +523,45 @@ EntryMap::~EntryMap() {
   }
 }
 
+EntryMap::Slot& EntryMap::slot_for(Table& table, Hash128 key) {
+  for (std::size_t i = slot_of(key);; ++i) {
+    Slot& slot = table.slots()[i & table.mask];
+    EntryBase* head = slot.head.load(std::memory_order_relaxed);
+    if (head == nullptr || head->key == key) return slot;
+  }
+}
+
 void EntryMap::insert(EntryBase* entry) {
   Shard& shard = this->shard(entry->key);
   std::lock_guard lock(shard.mutex);
+  // Everything that may fail happens before the entry is linked, so that a
+  // failed insertion leaves the entry to its caller.
   Table* table = shard.table.load(std::memory_order_relaxed);
   if (table == nullptr) {
     table = make_table(16);
     shard.table.store(table, std::memory_order_seq_cst);
   }
-  for (std::size_t i = slot_of(entry->key);; ++i) {
-    Slot& slot = table->slots()[i & table->mask];
-    EntryBase* head = slot.head.load(std::memory_order_relaxed);
-    if (head != nullptr && head->key != entry->key) continue;
-    entry->older.store(head, std::memory_order_relaxed);
-    slot.used.store(entry->used.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    ++slot.entries;
-    slot.head.store(entry, std::memory_order_seq_cst);
-    if (head != nullptr) return;
-    break;
-  }
+  Slot* slot = &slot_for(*table, entry->key);
+  EntryBase* head = slot->head.load(std::memory_order_relaxed);
   // Kept at most half full, so that probes stay short.
-  if (++shard.keys * 2 <= table->mask + 1) return;
-  Table* grown = make_table((table->mask + 1) * 2);
-  for (std::size_t i = 0; i <= table->mask; ++i) {
-    if (table->slots()[i].head.load(std::memory_order_relaxed) != nullptr) {
-      place(*grown, table->slots()[i]);
+  if (head == nullptr && (shard.keys + 1) * 2 > table->mask + 1) {
+    Table* grown = make_table((table->mask + 1) * 2);
+    for (std::size_t i = 0; i <= table->mask; ++i) {
+      if (table->slots()[i].head.load(std::memory_order_relaxed) != nullptr) {
+        place(*grown, table->slots()[i]);
+      }
     }
+    shard.table.store(grown, std::memory_order_seq_cst);
+    Retired old{table, &free_table};
+    retire(&old, 1);
+    table = grown;
+    slot = &slot_for(*table, entry->key);
   }
-  shard.table.store(grown, std::memory_order_seq_cst);
-  Retired old{table, &free_table};
-  retire(&old, 1);
+  if (head == nullptr) ++shard.keys;
+  entry->older.store(head, std::memory_order_relaxed);
+  slot->used.store(entry->used.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  ++slot->entries;
+  slot->head.store(entry, std::memory_order_seq_cst);
 }
 
 void EntryMap::evict(std::size_t max_age) {

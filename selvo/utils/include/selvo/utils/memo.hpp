@@ -425,13 +425,14 @@ class MemoCache final : public MemoCacheBase {
     R result = std::apply(
         [&](auto&... live) { return std::forward<Body>(body)(Access::rebind(views, live)...); },
         lives);
-    auto* entry = new Entry(
+    auto entry = std::make_unique<Entry>(
         key, entries_.round(),
         std::apply([](auto&... live) { return Records(Access::finish<Views>(live)...); }, lives),
         result);
     std::apply([&](const auto&... records) { (Access::hand_on(views, records, false), ...); },
                entry->records);
-    entries_.insert(entry);
+    entries_.insert(entry.get());
+    entry.release();  // owned by the map from here
     return result;
   }
 

@@ -505,6 +505,8 @@ class EntryMap final {
   static void free_table(void* table);
   // Copies a slot into a table not yet published.
   static void place(Table& table, const Slot& slot);
+  // The slot holding `key`, or the empty one where it would go.
+  static Slot& slot_for(Table& table, Hash128 key);
 
   void (*free_)(void*);
   std::atomic<std::uint32_t> round_{0};
