@@ -131,6 +131,12 @@ std::uint64_t memoised_sum(Cache& cache, Hash128 key, std::uint64_t start, std::
       key, [&](View cells) { return sum_cells(start, reads, cells); }, cells);
 }
 
+// A counter showing the time of one of `count` operations made per iteration.
+benchmark::Counter time_of_one(const benchmark::State& state, double count) {
+  return benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // Fills the cache with the results of kKeys keys, each made with `reads`
 // reads; returns the keys.
 std::vector<Hash128> warm(Cache& cache, const bench::Cells& cells, std::int64_t reads) {
@@ -265,9 +271,7 @@ void hit_in_recording_caller(benchmark::State& state) {
       benchmark::DoNotOptimize(memoised_sum(cache, keys[k], k, reads, View(cells, &caller)));
     }
   }
-  state.counters["per_hit"] = benchmark::Counter(static_cast<double>(state.iterations()) * 16,
-                                                 benchmark::Counter::kIsRate |
-                                                     benchmark::Counter::kInvert);
+  state.counters["per_hit"] = time_of_one(state, 16);
 }
 BENCHMARK(hit_in_recording_caller)->Arg(0)->Arg(10)->Arg(1000);
 
@@ -318,33 +322,34 @@ void memory_per_read(benchmark::State& state) {
 }
 BENCHMARK(memory_per_read)->Arg(10)->Arg(100)->Arg(1000)->Iterations(3);
 
+constexpr std::uint64_t kAged = 100000;
+
+void fill_aged(Cache& cache, const bench::Cells& cells, const std::vector<Hash128>& keys) {
+  for (std::uint64_t i = 0; i < keys.size(); ++i) memoised_sum(cache, keys[i], i, 2, View(cells));
+}
+
 // Ageing: one round ends for a cache of 100,000 entries that all stay
 // (per_entry is the time per entry), and dropping them all.
 void age_entries(benchmark::State& state) {
   bench::Cells cells;
   Cache cache;
-  std::vector<Hash128> keys = make_keys(100000, 4);
-  for (std::uint64_t i = 0; i < keys.size(); ++i) memoised_sum(cache, keys[i], i, 2, View(cells));
+  fill_aged(cache, cells, make_keys(kAged, 4));
   for (auto _ : state) cache.evict(1u << 30);
-  state.counters["per_entry"] = benchmark::Counter(static_cast<double>(state.iterations()) * 100000,
-                                                   benchmark::Counter::kIsRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["per_entry"] = time_of_one(state, kAged);
 }
 BENCHMARK(age_entries)->Unit(benchmark::kMicrosecond);
 
 void drop_entries(benchmark::State& state) {
   bench::Cells cells;
   Cache cache;
-  std::vector<Hash128> keys = make_keys(100000, 5);
+  std::vector<Hash128> keys = make_keys(kAged, 5);
   for (auto _ : state) {
     state.PauseTiming();
-    for (std::uint64_t i = 0; i < keys.size(); ++i) memoised_sum(cache, keys[i], i, 2, View(cells));
+    fill_aged(cache, cells, keys);
     state.ResumeTiming();
     cache.evict(0);
   }
-  state.counters["per_entry"] = benchmark::Counter(static_cast<double>(state.iterations()) * 100000,
-                                                   benchmark::Counter::kIsRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["per_entry"] = time_of_one(state, kAged);
 }
 BENCHMARK(drop_entries)->Unit(benchmark::kMicrosecond);
 
