@@ -1,8 +1,16 @@
 #include "selvo/utils/memo.hpp"
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <limits>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
+
+#include "selvo/utils/fault.hpp"
 
 namespace selvo::utils {
 namespace {
@@ -45,4 +53,609 @@ void MemoCacheBase::withdraw() { Registry::get().remove(this); }
 
 void evict(std::size_t max_age) { Registry::get().evict(max_age); }
 
+namespace detail {
+namespace {
+
+constexpr std::align_val_t kRecordAlign{kItemAlign};
+
+Record* child_at(const std::byte* item) {
+  Record* child;
+  std::memcpy(&child, item + kChildOffset, sizeof child);
+  return child;
+}
+
+void destroy_child(void* item) {
+  // Dropping the reference the item held, as a RecordRef would.
+  RecordRef::adopt(child_at(static_cast<const std::byte*>(item)));
+}
+
+constexpr ItemKind kChildKind{static_cast<std::uint32_t>(align_up(kChildOffset + sizeof(Record*),
+                                                                  kItemAlign)),
+                              ItemRole::Child,
+                              nullptr,
+                              &destroy_child,
+                              nullptr,
+                              nullptr};
+
+// Records already walked in one pass: a nested record reachable along
+// several paths (a call made by several callers) is checked once.
+class Visited final {
+ public:
+  // Whether `record` was not seen before; it is seen from now on.
+  bool insert(const Record* record) {
+    if (count_ < kInline) {
+      for (std::size_t i = 0; i < count_; ++i) {
+        if (inline_[i] == record) return false;
+      }
+      inline_[count_++] = record;
+      return true;
+    }
+    if (std::find(inline_, inline_ + kInline, record) != inline_ + kInline) return false;
+    return more_.insert(record).second;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 16;
+  const Record* inline_[kInline];
+  std::size_t count_ = 0;
+  std::unordered_set<const Record*> more_;
+};
+
+// A Visited made on first use: most records refer to no other, and a hit
+// should not pay for clearing the set.
+class LazyVisited final {
+ public:
+  LazyVisited() {}  // NOLINT: the union member stays unmade
+  ~LazyVisited() {
+    if (made_) visited_.~Visited();
+  }
+  LazyVisited(const LazyVisited&) = delete;
+  LazyVisited& operator=(const LazyVisited&) = delete;
+
+  Visited* operator->() {
+    if (!made_) {
+      ::new (&visited_) Visited;
+      made_ = true;
+    }
+    return &visited_;
+  }
+
+ private:
+  bool made_ = false;
+  union {
+    Visited visited_;
+  };
+};
+
+bool validate_items(const std::byte* begin, const std::byte* end, const void* value,
+                    LazyVisited& visited) {
+  for (const std::byte* item = begin; item < end;) {
+    const ItemKind& kind = kind_of(item);
+    if (kind.role == ItemRole::Read) {
+      const std::byte* run_end = item + kind.size;
+      while (run_end < end && &kind_of(run_end) == &kind) run_end += kind.size;
+      if (!kind.holds(item, run_end, value)) return false;
+      item = run_end;
+      continue;
+    }
+    if (kind.role == ItemRole::Child) {
+      const Record* child = child_at(item);
+      if (visited->insert(child) && !validate_items(child->begin(), child->end(), value, visited)) {
+        return false;
+      }
+    }
+    item += kind.size;
+  }
+  return true;
+}
+
+void count_reads_into(const std::byte* begin, const std::byte* end,
+                      std::unordered_set<Hash128, Hash128Bucket>& ids, Visited& visited) {
+  for (const std::byte* item = begin; item < end; item += kind_of(item).size) {
+    const ItemKind& kind = kind_of(item);
+    if (kind.role == ItemRole::Read) {
+      Fingerprint id = id_of(item);
+      ids.insert(static_cast<Hash128>(id.high) << 64 | id.low);
+    } else if (kind.role == ItemRole::Child) {
+      const Record* child = child_at(item);
+      if (visited.insert(child)) count_reads_into(child->begin(), child->end(), ids, visited);
+    }
+  }
+}
+
+void relocate_items(std::byte* to, std::byte* from, std::size_t bytes, bool relocates) {
+  if (!relocates) {
+    std::memcpy(to, from, bytes);
+    return;
+  }
+  for (std::size_t offset = 0; offset < bytes;) {
+    const ItemKind& kind = kind_of(from + offset);
+    if (kind.relocate != nullptr) {
+      kind.relocate(to + offset, from + offset);
+    } else {
+      std::memcpy(to + offset, from + offset, kind.size);
+    }
+    offset += kind.size;
+  }
+}
+
+void destroy_range(std::byte* begin, std::byte* end) {
+  for (std::byte* item = begin; item < end;) {
+    const ItemKind& kind = kind_of(item);
+    if (kind.destroy != nullptr) kind.destroy(item);
+    item += kind.size;
+  }
+}
+
+void free_record_memory(Record* record) {
+  record->~Record();
+  ::operator delete(static_cast<void*>(record), kRecordAlign);
+}
+
+}  // namespace
+
+// ---- Records -----------------------------------------------------------------
+
+Record* Record::allocate(std::size_t capacity) {
+  if (capacity > std::numeric_limits<std::uint32_t>::max()) {
+    fault("a memoised call recorded more than 4 GiB of reads");
+  }
+  void* memory = ::operator new(sizeof(Record) + capacity, kRecordAlign);
+  return ::new (memory) Record(static_cast<std::uint32_t>(capacity));
+}
+
+void Record::release(Record* record) {
+  if (record->destroys_) destroy_range(record->data(), record->data() + record->bytes_);
+  free_record_memory(record);
+}
+
+bool validate_log(const std::byte* begin, const std::byte* end, const void* value) {
+  LazyVisited visited;
+  return validate_items(begin, end, value, visited);
+}
+
+void replay(const Record& record, void* value) {
+  for_each_change(record.begin(), record.end(), value,
+                  [](void* target, const std::byte* item) { kind_of(item).change(item, target); });
+}
+
+std::size_t count_reads(const std::byte* begin, const std::byte* end) {
+  std::unordered_set<Hash128, Hash128Bucket> ids;
+  Visited visited;
+  count_reads_into(begin, end, ids, visited);
+  return ids.size();
+}
+
+std::size_t count_changes(const std::byte* begin, const std::byte* end) {
+  std::size_t count = 0;
+  for_each_change(begin, end, &count,
+                  [](void* counter, const std::byte*) { ++*static_cast<std::size_t*>(counter); });
+  return count;
+}
+
+void for_each_change(const std::byte* begin, const std::byte* end, void* context,
+                     void (*visit)(void* context, const std::byte* item)) {
+  for (const std::byte* item = begin; item < end; item += kind_of(item).size) {
+    const ItemKind& kind = kind_of(item);
+    if (kind.role == ItemRole::Change) {
+      visit(context, item);
+    } else if (kind.role == ItemRole::Child) {
+      const Record* child = child_at(item);
+      for_each_change(child->begin(), child->end(), context, visit);
+    }
+  }
+}
+
+// ---- Builders ----------------------------------------------------------------
+
+RecordBuilder::~RecordBuilder() {
+  destroy_items();
+  if (heap_ != nullptr) free_record_memory(heap_);
+  delete[] index_;
+}
+
+void RecordBuilder::destroy_items() {
+  if (destroys_) destroy_range(base(), base() + bytes_);
+}
+
+void RecordBuilder::reset() {
+  heap_ = nullptr;
+  bytes_ = 0;
+  ids_ = 0;
+  relocates_ = false;
+  destroys_ = false;
+  mixed_ = false;
+  first_kind_ = nullptr;
+  delete[] index_;
+  index_ = nullptr;
+  index_mask_ = 0;
+}
+
+std::byte* RecordBuilder::reserve(std::size_t size) {
+  std::size_t capacity = heap_ != nullptr ? heap_->capacity_ : kInline;
+  if (bytes_ + size > capacity) {
+    std::size_t grown = std::max<std::size_t>(capacity * 2, 512);
+    while (grown < bytes_ + size) grown *= 2;
+    Record* record = Record::allocate(grown);
+    relocate_items(record->data(), base(), bytes_, relocates_);
+    if (heap_ != nullptr) free_record_memory(heap_);
+    heap_ = record;
+  }
+  return base() + bytes_;
+}
+
+void RecordBuilder::commit(const ItemKind& kind, std::byte* at) {
+  auto offset = static_cast<std::uint32_t>(at - base());
+  bytes_ += kind.size;
+  relocates_ |= kind.relocate != nullptr;
+  destroys_ |= kind.destroy != nullptr;
+  if (first_kind_ == nullptr) first_kind_ = &kind;
+  mixed_ |= first_kind_ != &kind || kind.role != ItemRole::Read;
+  if (!dedup_ || kind.role == ItemRole::Change) return;
+  ++ids_;
+  if (index_ != nullptr) {
+    if (ids_ * 2 > index_mask_ + 1) {
+      rebuild_index((index_mask_ + 1) * 2);
+    } else {
+      index(id_of(at), offset);
+    }
+  } else if (ids_ > kLinearIds) {
+    rebuild_index(64);
+  }
+}
+
+bool RecordBuilder::contains(const Fingerprint& id) const {
+  const std::byte* log = base();
+  if (index_ == nullptr) {
+    for (const std::byte* item = log; item < log + bytes_; item += kind_of(item).size) {
+      if (kind_of(item).role != ItemRole::Change && id_of(item) == id) return true;
+    }
+    return false;
+  }
+  for (std::size_t slot = id.low;; ++slot) {
+    std::uint32_t entry = index_[slot & index_mask_];
+    if (entry == 0) return false;
+    if (id_of(log + entry - 1) == id) return true;
+  }
+}
+
+void RecordBuilder::index(const Fingerprint& id, std::uint32_t offset) {
+  std::size_t slot = id.low;
+  while (index_[slot & index_mask_] != 0) ++slot;
+  index_[slot & index_mask_] = offset + 1;
+}
+
+void RecordBuilder::rebuild_index(std::size_t capacity) {
+  delete[] index_;
+  index_ = new std::uint32_t[capacity]();
+  index_mask_ = static_cast<std::uint32_t>(capacity - 1);
+  const std::byte* log = base();
+  for (const std::byte* item = log; item < log + bytes_; item += kind_of(item).size) {
+    if (kind_of(item).role != ItemRole::Change) {
+      index(id_of(item), static_cast<std::uint32_t>(item - log));
+    }
+  }
+}
+
+void RecordBuilder::append_child(const RecordRef& child) {
+  if (!child) return;
+  Record* record = const_cast<Record*>(child.get());
+  Fingerprint id{reinterpret_cast<std::uintptr_t>(record), ~std::uint64_t{0}};
+  append(kChildKind, &id, [record](std::byte* at) {
+    record->refs_.fetch_add(1, std::memory_order_relaxed);
+    std::memcpy(at + kChildOffset, &record, sizeof record);
+  });
+}
+
+RecordRef RecordBuilder::finish() {
+  std::lock_guard lock(lock_);
+  if (bytes_ == 0) {
+    if (heap_ != nullptr) free_record_memory(heap_);
+    reset();
+    return {};
+  }
+  Record* record = heap_;
+  // A small log moves out of the builder; a large one is kept where it
+  // grew unless too much of it would stay unused.
+  if (record == nullptr || record->capacity_ - bytes_ > bytes_ / 8) {
+    record = Record::allocate(bytes_);
+    relocate_items(record->data(), base(), bytes_, relocates_);
+    if (heap_ != nullptr) free_record_memory(heap_);
+  }
+  record->bytes_ = bytes_;
+  record->destroys_ = destroys_;
+  record->only_reads_ = mixed_ ? nullptr : first_kind_;
+  reset();
+  return RecordRef::adopt(record);
+}
+
+// ---- Reclamation ---------------------------------------------------------------
+
+namespace {
+
+class Reclaimer final {
+ public:
+  // Never destroyed: threads may end, and caches be torn down, after the
+  // static objects of the program are gone.
+  static Reclaimer& get() {
+    static Reclaimer* reclaimer = new Reclaimer;
+    return *reclaimer;
+  }
+
+  Reclaimer() {
+    if (syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0) {
+      g_readers_fence.store(false, std::memory_order_relaxed);
+    }
+  }
+
+  void add(ReaderSlot* slot) {
+    std::lock_guard lock(mutex_);
+    slots_.push_back(slot);
+  }
+
+  void remove(ReaderSlot* slot) {
+    std::lock_guard lock(mutex_);
+    std::erase(slots_, slot);
+  }
+
+  void retire(const Retired* objects, std::size_t count) {
+    std::lock_guard lock(mutex_);
+    std::uint64_t epoch = g_epoch.load(std::memory_order_seq_cst);
+    for (std::size_t i = 0; i < count; ++i) retired_.push_back({objects[i], epoch});
+  }
+
+  void reclaim() {
+    std::lock_guard reclaiming(reclaim_mutex_);
+    std::vector<Retired>& ready = ready_;
+    ready.clear();
+    {
+      std::lock_guard lock(mutex_);
+      if (retired_.empty()) return;
+      g_epoch.fetch_add(1, std::memory_order_seq_cst);
+      // Readers that announce without a fence of their own are fenced here:
+      // afterwards each either shows its announcement or sees what was
+      // unlinked before.
+      if (!g_readers_fence.load(std::memory_order_relaxed) &&
+          syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0) {
+        fault("the memo cache could not fence its readers");
+      }
+      std::uint64_t oldest = std::numeric_limits<std::uint64_t>::max();
+      for (const ReaderSlot* slot : slots_) {
+        std::uint64_t state = slot->state.load(std::memory_order_seq_cst);
+        if ((state & 1) != 0) oldest = std::min(oldest, state >> 1);
+      }
+      // A reader that may hold an object announced an epoch no later than
+      // the one the object was retired in.
+      auto kept = std::partition(retired_.begin(), retired_.end(),
+                                 [oldest](const Tagged& tagged) { return tagged.epoch >= oldest; });
+      for (auto it = kept; it != retired_.end(); ++it) ready.push_back(it->object);
+      retired_.erase(kept, retired_.end());
+    }
+    // Freed outside the lock that readers register under: freeing a result
+    // may run arbitrary destructors.
+    for (std::size_t i = 0; i < ready.size(); ++i) {
+      constexpr std::size_t kAhead = 8;
+      if (i + kAhead < ready.size()) __builtin_prefetch(ready[i + kAhead].object);
+      ready[i].free(ready[i].object);
+    }
+    ready.clear();
+  }
+
+ private:
+  struct Tagged {
+    Retired object;
+    std::uint64_t epoch;
+  };
+
+  std::mutex mutex_;
+  std::vector<ReaderSlot*> slots_;
+  std::vector<Tagged> retired_;
+  // Serialises reclamations, which reuse this buffer.
+  std::mutex reclaim_mutex_;
+  std::vector<Retired> ready_;
+};
+
+// Gives the thread's slot back when the thread ends.
+struct ReaderRegistration {
+  ReaderSlot* slot = nullptr;
+  ~ReaderRegistration() {
+    if (slot == nullptr) return;
+    Reclaimer::get().remove(slot);
+    delete slot;
+    t_reader_slot = nullptr;
+  }
+};
+
+thread_local ReaderRegistration t_registration;
+
+}  // namespace
+
+ReaderSlot* register_reader() {
+  auto* slot = new ReaderSlot;
+  Reclaimer::get().add(slot);
+  t_registration.slot = slot;
+  t_reader_slot = slot;
+  return slot;
+}
+
+void retire(const Retired* objects, std::size_t count) {
+  if (count > 0) Reclaimer::get().retire(objects, count);
+}
+
+void reclaim() { Reclaimer::get().reclaim(); }
+
+// ---- Entry maps ----------------------------------------------------------------
+
+EntryMap::Table* EntryMap::make_table(std::size_t capacity) {
+  void* memory = ::operator new(sizeof(Table) + capacity * sizeof(Slot));
+  auto* table = ::new (memory) Table{capacity - 1};
+  for (std::size_t i = 0; i < capacity; ++i) ::new (&table->slots()[i]) Slot;
+  return table;
+}
+
+void EntryMap::free_table(void* table) {
+  auto* typed = static_cast<Table*>(table);
+  typed->~Table();
+  ::operator delete(table);
+}
+
+void EntryMap::place(Table& table, const Slot& from) {
+  EntryBase* head = from.head.load(std::memory_order_relaxed);
+  Slot& slot = slot_for(table, head->key);
+  slot.head.store(head, std::memory_order_relaxed);
+  slot.used.store(from.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  slot.entries = from.entries;
+}
+
+EntryMap::~EntryMap() {
+  for (Shard& shard : shards_) {
+    Table* table = shard.table.load(std::memory_order_relaxed);
+    if (table == nullptr) continue;
+    for (std::size_t i = 0; i <= table->mask; ++i) {
+      for (EntryBase* entry = table->slots()[i].head.load(std::memory_order_relaxed);
+           entry != nullptr;) {
+        EntryBase* older = entry->older.load(std::memory_order_relaxed);
+        free_(entry);
+        entry = older;
+      }
+    }
+    free_table(table);
+  }
+}
+
+EntryMap::Slot& EntryMap::slot_for(Table& table, Hash128 key) {
+  for (std::size_t i = slot_of(key);; ++i) {
+    Slot& slot = table.slots()[i & table.mask];
+    EntryBase* head = slot.head.load(std::memory_order_relaxed);
+    if (head == nullptr || head->key == key) return slot;
+  }
+}
+
+void EntryMap::insert(EntryBase* entry) {
+  Shard& shard = this->shard(entry->key);
+  std::lock_guard lock(shard.mutex);
+  // Everything that may fail happens before the entry is linked, so that a
+  // failed insertion leaves the entry to its caller.
+  Table* table = shard.table.load(std::memory_order_relaxed);
+  if (table == nullptr) {
+    table = make_table(16);
+    shard.table.store(table, std::memory_order_seq_cst);
+  }
+  Slot* slot = &slot_for(*table, entry->key);
+  EntryBase* head = slot->head.load(std::memory_order_relaxed);
+  // Kept at most half full, so that probes stay short.
+  if (head == nullptr && (shard.keys + 1) * 2 > table->mask + 1) {
+    Table* grown = make_table((table->mask + 1) * 2);
+    for (std::size_t i = 0; i <= table->mask; ++i) {
+      if (table->slots()[i].head.load(std::memory_order_relaxed) != nullptr) {
+        place(*grown, table->slots()[i]);
+      }
+    }
+    shard.table.store(grown, std::memory_order_seq_cst);
+    Retired old{table, &free_table};
+    retire(&old, 1);
+    table = grown;
+    slot = &slot_for(*table, entry->key);
+  }
+  if (head == nullptr) ++shard.keys;
+  entry->older.store(head, std::memory_order_relaxed);
+  slot->used.store(entry->used.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  ++slot->entries;
+  slot->head.store(entry, std::memory_order_seq_cst);
+}
+
+void EntryMap::evict(std::size_t max_age) {
+  std::lock_guard evicting(evict_mutex_);
+  const std::uint32_t round = round_.fetch_add(1, std::memory_order_relaxed) + 1;
+  std::vector<Retired>& dropped = dropped_;
+  std::vector<EntryBase*>& chain = chain_;
+  std::vector<std::size_t>& emptied = emptied_;
+  dropped.clear();
+  for (Shard& shard : shards_) {
+    std::lock_guard lock(shard.mutex);
+    Table* table = shard.table.load(std::memory_order_relaxed);
+    if (table == nullptr) continue;
+    emptied.clear();
+    for (std::size_t i = 0; i <= table->mask; ++i) {
+      Slot& slot = table->slots()[i];
+      EntryBase* head = slot.head.load(std::memory_order_relaxed);
+      if (head == nullptr) continue;
+      // Most keys hold one entry used lately: kept without visiting it.
+      if (slot.entries == 1 && round - slot.used.load(std::memory_order_relaxed) <= max_age) {
+        continue;
+      }
+      // Each entry's age is read once: readers may mark a dropped entry used
+      // again, and it must not come back.
+      chain.clear();
+      std::size_t kept = 0;
+      std::uint32_t last_used = round + 1;  // older than any entry kept
+      for (EntryBase* entry = head; entry != nullptr;
+           entry = entry->older.load(std::memory_order_relaxed)) {
+        const std::uint32_t used = entry->used.load(std::memory_order_relaxed);
+        if (round - used <= max_age) {
+          chain.insert(chain.begin() + static_cast<std::ptrdiff_t>(kept++), entry);
+          if (round - used < round - last_used) last_used = used;
+        } else {
+          chain.push_back(entry);
+        }
+      }
+      if (kept == chain.size()) continue;
+      for (std::size_t j = kept; j < chain.size(); ++j) {
+        dropped.push_back({static_cast<void*>(chain[j]), free_});
+      }
+      if (kept == 0) {
+        // The key keeps its slot until the table is rebuilt, so that probes
+        // for other keys still pass over it.
+        emptied.push_back(i);
+        continue;
+      }
+      // Survivors are linked past the dropped entries; a reader standing on
+      // a dropped entry finds its way on through that entry's own link.
+      if (head != chain[0]) slot.head.store(chain[0], std::memory_order_seq_cst);
+      for (std::size_t j = 0; j < kept; ++j) {
+        EntryBase* next = j + 1 < kept ? chain[j + 1] : nullptr;
+        if (chain[j]->older.load(std::memory_order_relaxed) != next) {
+          chain[j]->older.store(next, std::memory_order_seq_cst);
+        }
+      }
+      slot.entries = static_cast<std::uint32_t>(kept);
+      slot.used.store(last_used, std::memory_order_relaxed);
+    }
+    if (emptied.empty()) continue;
+    shard.keys -= emptied.size();
+    Table* rebuilt = nullptr;
+    if (shard.keys > 0) {
+      std::size_t capacity = 16;
+      while (capacity < shard.keys * 2) capacity *= 2;
+      rebuilt = make_table(capacity);
+      auto next_emptied = emptied.begin();
+      for (std::size_t i = 0; i <= table->mask; ++i) {
+        if (next_emptied != emptied.end() && *next_emptied == i) {
+          ++next_emptied;
+          continue;
+        }
+        if (table->slots()[i].head.load(std::memory_order_relaxed) != nullptr) {
+          place(*rebuilt, table->slots()[i]);
+        }
+      }
+    }
+    shard.table.store(rebuilt, std::memory_order_seq_cst);
+    dropped.push_back({table, &free_table});
+  }
+  retire(dropped.data(), dropped.size());
+  reclaim();
+}
+
+std::size_t EntryMap::size() const {
+  std::size_t count = 0;
+  for (const Shard& shard : shards_) {
+    std::lock_guard lock(const_cast<std::mutex&>(shard.mutex));
+    Table* table = shard.table.load(std::memory_order_relaxed);
+    if (table == nullptr) continue;
+    for (std::size_t i = 0; i <= table->mask; ++i) count += table->slots()[i].entries;
+  }
+  return count;
+}
+
+}  // namespace detail
 }  // namespace selvo::utils

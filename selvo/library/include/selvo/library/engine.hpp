@@ -214,8 +214,9 @@ class Tracked<library::World> final : public TrackedBase<library::World> {
   }
 
  private:
+  // Hashed only when a read is recorded; refers to `args`, which outlive the call.
   template <class... Args>
-  static Hash128 id(Op op, const Args&... args) {
+  static CallId<Args...> id(Op op, const Args&... args) {
     return call_id(static_cast<std::uint64_t>(op), args...);
   }
 };

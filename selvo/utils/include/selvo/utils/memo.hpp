@@ -10,26 +10,22 @@
 // through them; when a cached result is reused the changes are made again, in
 // order, on the caller's input.
 //
-// Nesting composes: a memoised function called inside another pushes the
-// calls it recorded (or, on reuse, the calls its cached result depends on)
-// into the outer function's record, and replays its changes through the outer
-// view, which records them again. See selvo/utils/MEMO.md.
+// Nesting composes: a memoised function called inside another hands the
+// outer function's record one reference to its own record (what it read and
+// changed, or on reuse what its cached result depends on), and on reuse makes
+// its changes again on the outer view's value. See selvo/utils/MEMO.md.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/memo_record.hpp"
 
 namespace selvo::utils {
 
@@ -41,13 +37,32 @@ struct Hash128Bucket {
 };
 
 // The identity of a tracked call: the operation's index as a machine word,
-// then its arguments in order by the ordinary hashing rules.
+// then its arguments in order by the ordinary hashing rules. It is hashed
+// only when asked for, so that a view that records nothing hashes nothing;
+// it refers to the arguments, so use it within the expression that made it.
 template <class... Args>
-Hash128 call_id(std::uint64_t operation, const Args&... args) {
-  StableHasher hasher;
-  hasher.write_usize(operation);
-  hash_fields(hasher, args...);
-  return hasher.finish128();
+class [[nodiscard]] CallId final {
+ public:
+  explicit CallId(std::uint64_t operation, const Args&... args)
+      : operation_(operation), args_(args...) {}
+
+  Hash128 hash() const {
+    StableHasher hasher;
+    hasher.write_usize(operation_);
+    std::apply([&hasher](const Args&... args) { hash_fields(hasher, args...); }, args_);
+    return hasher.finish128();
+  }
+  operator Hash128() const { return hash(); }  // NOLINT: an id is its hash
+  friend bool operator==(const CallId& a, const CallId& b) { return a.hash() == b.hash(); }
+
+ private:
+  std::uint64_t operation_;
+  std::tuple<const Args&...> args_;
+};
+
+template <class... Args>
+CallId<Args...> call_id(std::uint64_t operation, const Args&... args) {
+  return CallId<Args...>(operation, args...);
 }
 
 // The key of a memoised call: the hash of its plain (untracked) arguments.
@@ -59,7 +74,9 @@ Hash128 memo_key(const Args&... args) {
 }
 
 // Hashes an answer of a tracked call by the ordinary hashing rules, so values
-// with a cached hash contribute only that hash.
+// with a cached hash contribute only that hash. Answers that are small and
+// plain (no padding, one representation per value) are compared as values
+// instead and never hashed.
 struct AnswerHash {
   template <class A>
   Hash128 operator()(const A& answer) const {
@@ -67,22 +84,34 @@ struct AnswerHash {
   }
 };
 
+namespace detail {
+struct MemoAccess;
+}
+
 // ---- Reads -----------------------------------------------------------------
 
-// One recorded read: what was asked, the hash of the answer, and how to ask
-// the same question of another value.
+// Reads taken out of a constraint: whether they all still hold for a value.
 template <class T>
-struct TrackedCall {
-  Hash128 id = 0;
-  Hash128 answer = 0;
-  std::function<Hash128(const T&)> ask;
+class Reads final {
+ public:
+  Reads() = default;
+  explicit Reads(detail::RecordRef record) : record_(std::move(record)) {}
+
+  // The number of distinct reads (by call id), nested calls' included.
+  std::size_t size() const {
+    return record_ ? detail::count_reads(record_.get()->begin(), record_.get()->end()) : 0;
+  }
+  bool empty() const { return !record_; }
+
+  // Whether every read gives an answer with the same fingerprint on `value`.
+  bool validate(const T& value) const { return !record_ || detail::validate(*record_.get(), &value); }
+
+ private:
+  detail::RecordRef record_;
 };
 
-template <class T>
-using TrackedCallPtr = std::shared_ptr<const TrackedCall<T>>;
-
 // The reads recorded on one tracked input of type T, in the order they were
-// first made. An equal call (same id) is recorded once. Calls may be pushed
+// first made. An equal call (same id) is recorded once. Reads may be recorded
 // from several threads at once.
 template <class T>
 class Constraint final {
@@ -91,49 +120,38 @@ class Constraint final {
   Constraint(const Constraint&) = delete;
   Constraint& operator=(const Constraint&) = delete;
 
-  void push(TrackedCallPtr<T> call) {
-    std::lock_guard lock(mutex_);
-    if (ids_.insert(call->id).second) calls_.push_back(std::move(call));
+  // Records the read `op` (a callable taking const T&) under `id`, whose
+  // answer had the fingerprint `answer`; `op` is kept to ask again.
+  template <class Op, class HashAnswer>
+  void record(Hash128 id, detail::Fingerprint answer, Op&& op, HashAnswer&& hash_answer) {
+    using Asked = detail::Asked<T, std::decay_t<Op>, std::decay_t<HashAnswer>>;
+    const auto key = detail::Fingerprint::of(id);
+    log_.append(detail::kAskedKind<T, std::decay_t<Op>, std::decay_t<HashAnswer>>, &key,
+                [&](std::byte* at) {
+                  std::memcpy(at + detail::kAnswerOffset, &answer, sizeof answer);
+                  ::new (at + Asked::kOffset)
+                      Asked{std::forward<Op>(op), std::forward<HashAnswer>(hash_answer)};
+                });
   }
 
-  // The recorded calls, taken out; the constraint is empty afterwards.
-  std::vector<TrackedCallPtr<T>> take() {
-    std::lock_guard lock(mutex_);
-    ids_.clear();
-    return std::exchange(calls_, {});
-  }
+  // The recorded reads, taken out; the constraint is empty afterwards.
+  Reads<T> take() { return Reads<T>(log_.finish()); }
 
-  std::size_t size() const {
-    std::lock_guard lock(mutex_);
-    return calls_.size();
-  }
+  // The number of distinct reads (by call id), nested calls' included.
+  std::size_t size() const { return log_.with_log(detail::count_reads); }
 
-  // Whether every recorded call gives an answer with the same hash on `value`.
+  // Whether every recorded read gives an answer with the same fingerprint on
+  // `value`.
   bool validate(const T& value) const {
-    std::vector<TrackedCallPtr<T>> calls;
-    {
-      std::lock_guard lock(mutex_);
-      calls = calls_;
-    }
-    return still_valid(calls, value);
-  }
-
-  static bool still_valid(const std::vector<TrackedCallPtr<T>>& calls, const T& value) {
-    for (const auto& call : calls) {
-      if (call->ask(value) != call->answer) return false;
-    }
-    return true;
+    return log_.with_log([&value](const std::byte* begin, const std::byte* end) {
+      return detail::validate_log(begin, end, &value);
+    });
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<TrackedCallPtr<T>> calls_;
-  std::unordered_set<Hash128, Hash128Bucket> ids_;
+  friend struct detail::MemoAccess;
+  detail::RecordBuilder log_{true};
 };
-
-namespace detail {
-struct MemoAccess;
-}
 
 // A read-only view of a tracked input. Without a constraint a call is just
 // made; with one it is recorded. A type becomes tracked by giving its view
@@ -153,16 +171,17 @@ class TrackedBase {
   bool is_tracking() const { return constraint_ != nullptr; }
 
   // Makes the call `op` (a copyable callable taking const T&, holding copies
-  // of its arguments) and, when tracking, records it under `id` with the hash
-  // of its answer. `op` is kept to ask the question again later.
-  template <class Op, class HashAnswer = AnswerHash>
-  std::invoke_result_t<Op&, const T&> call(Hash128 id, Op op, HashAnswer hash_answer = {}) const {
+  // of its arguments) and, when tracking, records it under `id` (a CallId or
+  // its hash, computed only then) with the fingerprint of its answer. `op` is
+  // kept to ask the question again later.
+  template <class Id, class Op, class HashAnswer = AnswerHash>
+  std::invoke_result_t<Op&, const T&> call(const Id& id, Op op, HashAnswer hash_answer = {}) const {
     if (constraint_ == nullptr) return op(*value_);
     decltype(auto) answer = op(*value_);
-    Hash128 answer_hash = hash_answer(answer);
-    constraint_->push(std::make_shared<const TrackedCall<T>>(TrackedCall<T>{
-        id, answer_hash,
-        [op = std::move(op), hash_answer](const T& value) { return hash_answer(op(value)); }}));
+    constraint_->record(static_cast<Hash128>(id),
+                        detail::fingerprint<std::remove_cvref_t<decltype(answer)>>(answer,
+                                                                                   hash_answer),
+                        std::move(op), std::move(hash_answer));
     return answer;
   }
 
@@ -199,24 +218,39 @@ class MutableConstraint final {
   MutableConstraint(const MutableConstraint&) = delete;
   MutableConstraint& operator=(const MutableConstraint&) = delete;
 
-  void push(MutationPtr<T> change) {
-    std::lock_guard lock(mutex_);
-    changes_.push_back(std::move(change));
+  // Records `change` (a callable taking T&) to make again on replay.
+  template <class Change>
+  void record(Change&& change) {
+    using Changed = detail::Changed<T, std::decay_t<Change>>;
+    log_.append(detail::kChangedKind<T, std::decay_t<Change>>, nullptr, [&](std::byte* at) {
+      ::new (at + Changed::kOffset) Changed{std::forward<Change>(change)};
+    });
   }
 
+  // The recorded changes in replay order, nested calls' included, taken out.
   std::vector<MutationPtr<T>> take() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(changes_, {});
+    detail::RecordRef record = log_.finish();
+    std::vector<MutationPtr<T>> changes;
+    if (!record) return changes;
+    struct Collect {
+      const detail::RecordRef* record;
+      std::vector<MutationPtr<T>>* changes;
+    } collect{&record, &changes};
+    detail::for_each_change(
+        record.get()->begin(), record.get()->end(), &collect,
+        [](void* context, const std::byte* item) {
+          auto& [owner, out] = *static_cast<Collect*>(context);
+          out->push_back(std::make_shared<const Mutation<T>>(
+              [keep = *owner, item](T& value) { detail::kind_of(item).change(item, &value); }));
+        });
+    return changes;
   }
 
-  std::size_t size() const {
-    std::lock_guard lock(mutex_);
-    return changes_.size();
-  }
+  std::size_t size() const { return log_.with_log(detail::count_changes); }
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<MutationPtr<T>> changes_;
+  friend struct detail::MemoAccess;
+  detail::RecordBuilder log_{false};
 };
 
 // A mutable view of a tracked input: every change goes through `apply`, which
@@ -236,24 +270,12 @@ class TrackedMutBase {
   // of its arguments); when tracking, keeps it to make again on replay.
   template <class Change>
   void apply(Change change) const {
-    if (constraint_ == nullptr) {
-      change(*value_);
-      return;
-    }
-    auto recorded = std::make_shared<const Mutation<T>>(std::move(change));
-    (*recorded)(*value_);
-    constraint_->push(std::move(recorded));
+    std::as_const(change)(*value_);
+    if (constraint_ != nullptr) constraint_->record(std::move(change));
   }
 
  private:
   friend struct detail::MemoAccess;
-
-  // Makes a change recorded elsewhere and records it here in turn.
-  void replay(const MutationPtr<T>& change) const {
-    (*change)(*value_);
-    if (constraint_ != nullptr) constraint_->push(change);
-  }
-
   T* value_;
   MutableConstraint<T>* constraint_;
 };
@@ -303,10 +325,6 @@ struct MemoAccess {
   using Live = std::conditional_t<is_mutable<V>, MutableConstraint<typename V::Target>,
                                   Constraint<typename V::Target>>;
 
-  template <class V>
-  using Record = std::conditional_t<is_mutable<V>, std::vector<MutationPtr<typename V::Target>>,
-                                    std::vector<TrackedCallPtr<typename V::Target>>>;
-
   // A view of the same value that records into `live`.
   template <class V>
   static V rebind(const V& view, Live<V>& live) {
@@ -317,36 +335,37 @@ struct MemoAccess {
     }
   }
 
+  template <class V>
+  static RecordRef finish(Live<V>& live) {
+    return live.log_.finish();
+  }
+
   // Whether a cached record still holds for the value behind `view`. Changes
   // do not depend on the state of what they change, so they always hold.
   template <class V>
-  static bool holds(const V& view, const Record<V>& record) {
+  static bool holds(const V& view, const RecordRef& record) {
     if constexpr (is_mutable<V>) {
       return true;
     } else {
-      const auto& base = static_cast<const TrackedBase<typename V::Target>&>(view);
-      return Constraint<typename V::Target>::still_valid(record, *base.value_);
+      if (!record) return true;
+      return validate(*record.get(), static_cast<const TrackedBase<typename V::Target>&>(view).value_);
     }
   }
 
-  // Hands a finished record to the caller's view. Reads become reads of the
-  // caller; changes are recorded by the caller and, when `replay` is set (the
-  // result came from the cache), made again on its value.
+  // Hands a finished record to the caller's view as one reference: its reads
+  // become reads of the caller, its changes changes of the caller. When
+  // `replay` is set (the result came from the cache) the changes are made
+  // again on the caller's value first.
   template <class V>
-  static void hand_on(const V& view, const Record<V>& record, bool replay) {
+  static void hand_on(const V& view, const RecordRef& record, bool replay) {
+    if (!record) return;
     if constexpr (is_mutable<V>) {
       const auto& base = static_cast<const TrackedMutBase<typename V::Target>&>(view);
-      for (const auto& change : record) {
-        if (replay) {
-          base.replay(change);
-        } else if (base.constraint_ != nullptr) {
-          base.constraint_->push(change);
-        }
-      }
+      if (replay) detail::replay(*record.get(), base.value_);
+      if (base.constraint_ != nullptr) base.constraint_->log_.append_child(record);
     } else {
       const auto& base = static_cast<const TrackedBase<typename V::Target>&>(view);
-      if (base.constraint_ == nullptr) return;
-      for (const auto& call : record) base.constraint_->push(call);
+      if (base.constraint_ != nullptr) base.constraint_->log_.append_child(record);
     }
   }
 };
@@ -368,80 +387,75 @@ struct MemoAccess {
 // safe; no lock is held while a body runs or a record is checked, so bodies
 // may call memoised functions (this one included) freely. Two threads that
 // miss on the same call both compute it.
+//
+// A hit takes no lock and writes nothing shared: entries are found in a map
+// read without locks, checked, and copied out; an entry is freed only after
+// eviction has unlinked it and every thread that could still be reading it
+// has left (see ReadGuard).
 template <class R, class... Views>
 class MemoCache final : public MemoCacheBase {
   static_assert(std::is_copy_constructible_v<R>, "a memoised result is handed out as a copy");
 
  public:
-  MemoCache() { enroll(); }
+  MemoCache() : entries_(&free_entry) { enroll(); }
   ~MemoCache() override { withdraw(); }
 
   template <class Body>
   R call(Hash128 key, Body&& body, const Views&... views) {
     using Access = detail::MemoAccess;
-    std::vector<std::shared_ptr<const Entry>> candidates;
     {
-      std::shared_lock lock(mutex_);
-      if (auto found = entries_.find(key); found != entries_.end()) candidates = found->second;
-    }
-    for (const auto& entry : candidates) {
-      bool valid = std::apply(
-          [&](const auto&... records) { return (Access::holds(views, records) && ...); },
-          entry->records);
-      if (!valid) continue;
-      entry->age.store(0, std::memory_order_relaxed);
-      std::apply([&](const auto&... records) { (Access::hand_on(views, records, true), ...); },
-                 entry->records);
-      return entry->result;
+      detail::ReadGuard guard;
+      detail::EntryMap::Slot* slot = entries_.find(key);
+      for (detail::EntryBase* found = slot != nullptr ? slot->head.load(std::memory_order_seq_cst)
+                                                      : nullptr;
+           found != nullptr; found = found->older.load(std::memory_order_seq_cst)) {
+        const auto& entry = static_cast<const Entry&>(*found);
+        bool valid = std::apply(
+            [&](const auto&... records) { return (Access::holds(views, records) && ...); },
+            entry.records);
+        if (!valid) continue;
+        entries_.touch(*slot, *found);
+        std::apply([&](const auto&... records) { (Access::hand_on(views, records, true), ...); },
+                   entry.records);
+        return entry.result;
+      }
     }
 
     std::tuple<Access::Live<Views>...> lives;
     R result = std::apply(
         [&](auto&... live) { return std::forward<Body>(body)(Access::rebind(views, live)...); },
         lives);
-    auto entry = std::make_shared<Entry>(
-        std::apply([](auto&... live) { return Records(live.take()...); }, lives), result);
+    auto entry = std::make_unique<Entry>(
+        key, entries_.round(),
+        std::apply([](auto&... live) { return Records(Access::finish<Views>(live)...); }, lives),
+        result);
     std::apply([&](const auto&... records) { (Access::hand_on(views, records, false), ...); },
                entry->records);
-    {
-      std::unique_lock lock(mutex_);
-      entries_[key].push_back(std::move(entry));
-    }
+    entries_.insert(entry.get());
+    entry.release();  // owned by the map from here
     return result;
   }
 
   // The number of results held.
-  std::size_t size() const {
-    std::shared_lock lock(mutex_);
-    std::size_t count = 0;
-    for (const auto& [key, list] : entries_) count += list.size();
-    return count;
-  }
+  std::size_t size() const { return entries_.size(); }
 
-  void evict(std::size_t max_age) override {
-    std::unique_lock lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end();) {
-      auto& list = it->second;
-      std::erase_if(list, [max_age](const std::shared_ptr<const Entry>& entry) {
-        return entry->age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
-      });
-      it = list.empty() ? entries_.erase(it) : std::next(it);
-    }
-  }
+  void evict(std::size_t max_age) override { entries_.evict(max_age); }
 
  private:
-  using Records = std::tuple<detail::MemoAccess::Record<Views>...>;
+  using Records = std::tuple<std::conditional_t<true, detail::RecordRef, Views>...>;
 
-  struct Entry {
-    Entry(Records records, R result) : records(std::move(records)), result(std::move(result)) {}
-    Records records;
-    R result;
-    // Rounds since the entry was last used; reset on every use.
-    mutable std::atomic<std::size_t> age{0};
+  struct Entry final : detail::EntryBase {
+    Entry(Hash128 key, std::uint32_t round, Records records, const R& result)
+        : EntryBase(key, round), records(std::move(records)), result(result) {}
+    const Records records;
+    const R result;
   };
 
-  mutable std::shared_mutex mutex_;
-  std::unordered_map<Hash128, std::vector<std::shared_ptr<const Entry>>, Hash128Bucket> entries_;
+  static void free_entry(void* entry) {
+    delete static_cast<Entry*>(static_cast<detail::EntryBase*>(entry));
+  }
+
+  detail::EntryMap entries_;
 };
 
 }  // namespace selvo::utils

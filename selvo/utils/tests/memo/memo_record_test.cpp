@@ -1,0 +1,268 @@
+// How records are kept: answers compared as values, ids hashed only when
+// recorded, nested records shared by reference and checked once, large
+// records, and entries freed while other threads hit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "selvo/utils/memo.hpp"
+
+namespace selvo::utils {
+
+// Numbers asked one at a time, counting the questions.
+struct Numbers {
+  std::vector<std::uint64_t> values;
+  mutable std::atomic<int> asked{0};
+
+  std::uint64_t get(std::uint64_t index) const {
+    ++asked;
+    return index < values.size() ? values[index] : 0;
+  }
+};
+
+// Counts how often answers are hashed.
+struct CountingHash {
+  std::atomic<int>* count;
+  template <class A>
+  Hash128 operator()(const A& answer) const {
+    ++*count;
+    return hash128(answer);
+  }
+};
+
+// An argument that counts how often it is hashed.
+struct Counted {
+  std::uint64_t value;
+  std::atomic<int>* hashed;
+  friend void hash_into(StableHasher& hasher, const Counted& counted) {
+    ++*counted.hashed;
+    hash_into(hasher, counted.value);
+  }
+};
+
+template <>
+class Tracked<Numbers> final : public TrackedBase<Numbers> {
+ public:
+  using TrackedBase::TrackedBase;
+  std::uint64_t get(std::uint64_t index) const {
+    return call(call_id(0, index), [index](const Numbers& numbers) { return numbers.get(index); });
+  }
+  std::uint64_t get_hashed_by(std::uint64_t index, std::atomic<int>* count) const {
+    return call(call_id(1, index), [index](const Numbers& numbers) { return numbers.get(index); },
+                CountingHash{count});
+  }
+  std::string text(std::uint64_t index, std::atomic<int>* count) const {
+    return call(
+        call_id(2, index),
+        [index](const Numbers& numbers) { return std::to_string(numbers.get(index)); },
+        CountingHash{count});
+  }
+  std::uint64_t get_counted(Counted index) const {
+    return call(call_id(3, index),
+                [value = index.value](const Numbers& numbers) { return numbers.get(value); });
+  }
+};
+
+template <>
+class TrackedMut<std::vector<std::string>> final
+    : public TrackedMutBase<std::vector<std::string>> {
+ public:
+  using TrackedMutBase::TrackedMutBase;
+  void push(std::string text) const {
+    apply([text = std::move(text)](std::vector<std::string>& log) { log.push_back(text); });
+  }
+};
+
+namespace {
+
+using NumbersView = Tracked<Numbers>;
+using LogView = TrackedMut<std::vector<std::string>>;
+
+TEST(MemoRecord, SmallPlainAnswersAreComparedWithoutHashing) {
+  Numbers numbers{{5, 6}};
+  std::atomic<int> hashed{0};
+  Constraint<Numbers> reads;
+  NumbersView view(numbers, &reads);
+  EXPECT_EQ(view.get_hashed_by(0, &hashed), 5u);
+  EXPECT_EQ(hashed, 0);
+  EXPECT_EQ(view.text(1, &hashed), "6");
+  EXPECT_EQ(hashed, 1);
+
+  Numbers same{{5, 6}};
+  EXPECT_TRUE(reads.validate(same));
+  EXPECT_EQ(hashed, 2);  // the text is hashed again, the number is not
+  for (const auto& [values, holds] : std::vector<std::pair<std::vector<std::uint64_t>, bool>>{
+           {{5, 6}, true}, {{4, 6}, false}, {{5, 7}, false}, {{5}, false}}) {
+    EXPECT_EQ(reads.validate(Numbers{values}), holds) << values.size();
+  }
+}
+
+TEST(MemoRecord, CallIdsAreHashedOnlyWhenRecorded) {
+  Numbers numbers{{1, 2, 3}};
+  std::atomic<int> hashed{0};
+  NumbersView untracked(numbers);
+  EXPECT_EQ(untracked.get_counted(Counted{2, &hashed}), 3u);
+  EXPECT_EQ(hashed, 0);
+
+  Constraint<Numbers> reads;
+  NumbersView tracked(numbers, &reads);
+  EXPECT_EQ(tracked.get_counted(Counted{2, &hashed}), 3u);
+  EXPECT_EQ(hashed, 1);
+}
+
+TEST(MemoRecord, LargeRecordsKeepEveryReadOnce) {
+  Numbers numbers;
+  for (std::uint64_t i = 0; i < 1000; ++i) numbers.values.push_back(i * 3);
+  Constraint<Numbers> reads;
+  NumbersView view(numbers, &reads);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::uint64_t i = 0; i < 1000; ++i) view.get(i);
+  }
+  EXPECT_EQ(reads.size(), 1000u);
+  EXPECT_TRUE(reads.validate(numbers));
+  Numbers changed = {numbers.values};
+  changed.values[999] = 1;
+  EXPECT_FALSE(reads.validate(changed));
+
+  Reads<Numbers> taken = reads.take();
+  EXPECT_EQ(taken.size(), 1000u);
+  EXPECT_EQ(reads.size(), 0u);
+  EXPECT_TRUE(taken.validate(numbers));
+  EXPECT_FALSE(taken.validate(changed));
+}
+
+// leaf reads one number; two middles call the leaf; the top calls both.
+struct Diamond {
+  MemoCache<std::uint64_t, NumbersView, LogView> leaf_cache, middle_cache, top_cache;
+
+  std::uint64_t leaf(NumbersView numbers, LogView log) {
+    return leaf_cache.call(
+        memo_key(0),
+        [](NumbersView numbers, LogView log) {
+          log.push("leaf");
+          return numbers.get(0);
+        },
+        numbers, log);
+  }
+  std::uint64_t middle(std::uint64_t which, NumbersView numbers, LogView log) {
+    return middle_cache.call(
+        memo_key(which),
+        [&](NumbersView numbers, LogView log) {
+          log.push("middle " + std::to_string(which));
+          return leaf(numbers, log) + numbers.get(which);
+        },
+        numbers, log);
+  }
+  std::uint64_t top(NumbersView numbers, LogView log) {
+    return top_cache.call(
+        memo_key(0),
+        [&](NumbersView numbers, LogView log) {
+          return middle(1, numbers, log) + middle(2, numbers, log);
+        },
+        numbers, log);
+  }
+};
+
+TEST(MemoRecord, SharedNestedRecordsAreCheckedOnceAndReplayedWhereCalled) {
+  Numbers numbers{{100, 10, 20}};
+  Diamond diamond;
+  std::vector<std::string> first;
+  EXPECT_EQ(diamond.top(NumbersView(numbers), LogView(first)), 230u);
+  const std::vector<std::string> expected{"middle 1", "leaf", "middle 2", "leaf"};
+  EXPECT_EQ(first, expected);
+
+  numbers.asked = 0;
+  std::vector<std::string> second;
+  Constraint<Numbers> outer;
+  EXPECT_EQ(diamond.top(NumbersView(numbers, &outer), LogView(second)), 230u);
+  EXPECT_EQ(second, expected);  // the leaf's change is made once per call to it
+  EXPECT_EQ(numbers.asked, 3);  // the shared leaf's read is asked once
+  EXPECT_EQ(outer.size(), 3u);
+
+  numbers.values[0] = 200;
+  EXPECT_FALSE(outer.validate(numbers));
+  std::vector<std::string> third;
+  EXPECT_EQ(diamond.top(NumbersView(numbers), LogView(third)), 430u);
+  EXPECT_EQ(third, expected);
+}
+
+TEST(MemoRecord, ChangesOfNestedCallsComeOutInOrder) {
+  Numbers numbers{{1, 2, 3}};
+  Diamond diamond;
+  std::vector<std::string> warm;
+  diamond.top(NumbersView(numbers), LogView(warm));
+
+  std::vector<std::string> log;
+  MutableConstraint<std::vector<std::string>> changes;
+  diamond.top(NumbersView(numbers), LogView(log, &changes));
+  EXPECT_EQ(changes.size(), 4u);
+  std::vector<std::string> replayed;
+  for (const auto& change : changes.take()) (*change)(replayed);
+  EXPECT_EQ(replayed, warm);
+  EXPECT_EQ(changes.size(), 0u);
+}
+
+TEST(MemoRecord, ManyKeysAndVersionsStayReachable) {
+  Numbers numbers{{0}};
+  MemoCache<std::uint64_t, NumbersView> cache;
+  int runs = 0;
+  auto at = [&](std::uint64_t key) {
+    return cache.call(
+        memo_key(key),
+        [&](NumbersView numbers) {
+          ++runs;
+          return key + numbers.get(0);
+        },
+        NumbersView(numbers));
+  };
+  for (std::uint64_t version = 0; version < 3; ++version) {
+    numbers.values[0] = version;
+    for (std::uint64_t key = 0; key < 5000; ++key) ASSERT_EQ(at(key), key + version);
+  }
+  EXPECT_EQ(runs, 15000);
+  for (std::uint64_t version = 0; version < 3; ++version) {
+    numbers.values[0] = version;
+    for (std::uint64_t key = 0; key < 5000; ++key) ASSERT_EQ(at(key), key + version);
+  }
+  EXPECT_EQ(runs, 15000);
+  EXPECT_EQ(cache.size(), 15000u);
+  cache.evict(0);
+  EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST(MemoRecord, EvictionWhileOtherThreadsHit) {
+  Numbers numbers{{7, 8, 9}};
+  MemoCache<std::string, NumbersView> cache;
+  auto call = [&](std::uint64_t key, NumbersView view) {
+    return cache.call(
+        memo_key(key),
+        [key](NumbersView numbers) {
+          return std::to_string(key) + ":" + std::to_string(numbers.get(key % 3));
+        },
+        view);
+  };
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::uint64_t i = 0; !stop || i < 2000; ++i) {
+        std::uint64_t key = (i * 7 + static_cast<std::uint64_t>(t)) % 64;
+        Constraint<Numbers> outer;
+        std::string expected = std::to_string(key) + ":" + std::to_string(7 + key % 3);
+        if (call(key, NumbersView(numbers, &outer)) != expected || outer.size() != 1) ++wrong;
+      }
+    });
+  }
+  for (int round = 0; round < 200; ++round) cache.evict(round % 3 == 0 ? 0 : 1);
+  stop = true;
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace selvo::utils
