@@ -641,7 +641,18 @@ SyntaxKind Lexer::math_general(std::size_t start, char32_t c) {
 
     SyntaxKind kind = SyntaxKind::MathIdent;
     SyntaxNode node = SyntaxNode::leaf(kind, SharedString(s_.from(start)));
-    while (s_.at(U'.') && is_math_id_start(s_.scout(1))) {
+    auto at_field = [this] { return s_.at(U'.') && is_math_id_start(s_.scout(1)); };
+    for (std::uint32_t fields = 1; at_field(); ++fields) {
+      if (fields == max_parse_depth) {
+        // Each field nests the access one level deeper: a chain that would
+        // pass the parser's depth limit is one error token instead.
+        while (at_field()) {
+          s_.eat();
+          s_.eat();
+          s_.eat_while(is_math_id_continue);
+        }
+        return error(SharedString("maximum parsing depth exceeded"));
+      }
       s_.eat();
       std::size_t field_start = s_.cursor();
       s_.eat();

@@ -127,23 +127,26 @@ std::string SyntaxNode::full_text() const {
 }
 
 void SyntaxNode::take_subtrees(std::vector<SyntaxNode>& out) {
-  auto deep = [](const SyntaxNode& node) { return node.tag() == Tag::Inner || node.tag() == Tag::Warning; };
-  switch (tag()) {
-    case Tag::Inner: {
-      auto& inner = std::get<1>(payload_);
-      if (!inner.is_unique()) return;
-      for (SyntaxNode& child : inner.make_mut().children) {
-        if (deep(child)) out.push_back(std::move(child));
-      }
-      return;
+  // Whether freeing the node would free nodes below it: a shared payload
+  // only loses one owner.
+  auto owns_subtrees = [](const SyntaxNode& node) {
+    switch (node.tag()) {
+      case Tag::Inner:
+        return std::get<1>(node.payload_).is_unique();
+      case Tag::Warning:
+        return std::get<3>(node.payload_).is_unique();
+      default:
+        return false;
     }
-    case Tag::Warning: {
-      auto& warning = std::get<3>(payload_);
-      if (warning.is_unique() && deep(warning->node)) out.push_back(std::move(warning.make_mut().node));
-      return;
+  };
+  if (!owns_subtrees(*this)) return;
+  if (tag() == Tag::Inner) {
+    for (SyntaxNode& child : std::get<1>(payload_).make_mut().children) {
+      if (owns_subtrees(child)) out.push_back(std::move(child));
     }
-    default:
-      return;
+  } else {
+    SyntaxNode& wrapped = std::get<3>(payload_).make_mut().node;
+    if (owns_subtrees(wrapped)) out.push_back(std::move(wrapped));
   }
 }
 

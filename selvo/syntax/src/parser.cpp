@@ -70,7 +70,7 @@ constexpr KindSet MATH_EXPR_START = {K::Linebreak, K::Escape,    K::MathText,  K
 constexpr KindSet UNCLOSED_AT = {K::End, K::RightBrace, K::RightBracket, K::Semicolon};
 constexpr KindSet MATH_ARG_STOP = {K::End, K::RightParen, K::Comma, K::Semicolon, K::Dollar};
 
-constexpr std::uint32_t max_depth = 256;
+constexpr std::uint32_t max_depth = max_parse_depth;
 
 int binary_precedence(K kind) {
   switch (kind) {
@@ -377,13 +377,43 @@ class Parser {
   }
 
   // ---- Depth limit -------------------------------------------------------------------
-  struct DepthGuard {
-    explicit DepthGuard(std::uint32_t& depth) : depth_(depth) { ++depth_; }
-    ~DepthGuard() { --depth_; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
+  // Gives back, on leaving a scope, the depth it was entered at; `deeper`
+  // may raise it within the scope.
+  struct DepthScope {
+    explicit DepthScope(std::uint32_t& depth) : depth_(depth), entered_(depth) {}
+    ~DepthScope() { depth_ = entered_; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
     std::uint32_t& depth_;
+    std::uint32_t entered_;
   };
+  struct DepthGuard : DepthScope {
+    explicit DepthGuard(std::uint32_t& depth) : DepthScope(depth) { ++depth; }
+  };
+
+  // One more level for a construct that wraps what was parsed before it
+  // (an operator chain, a call on a call, an `else if`): the tree grows as
+  // deep with such chains as with nesting, so they count against the same
+  // limit. At the limit the next group becomes the depth error and the
+  // chain ends there.
+  bool deeper() {
+    if (depth_ >= max_depth) {
+      depth_exceeded(std::nullopt);
+      return false;
+    }
+    ++depth_;
+    return true;
+  }
+  // For the wraps of a loop that wraps its own result again and again: the
+  // first makes the level that the loop's function already counts, and each
+  // one after it a level more.
+  bool next_link(bool& linked) {
+    if (!linked) {
+      linked = true;
+      return true;
+    }
+    return deeper();
+  }
 
   // Covers one bracketed group (or, with a stop set, everything up to it)
   // with one error node, without recursing.
@@ -832,8 +862,10 @@ void Parser::code_expr_prec(bool atomic, int min_prec) {
       break;
   }
 
+  bool linked = false;
   for (;;) {
     if ((at(K::LeftParen) || at(K::LeftBracket)) && !had_trivia()) {
+      if (!next_link(linked)) continue;
       args();
       wrap(m, K::FuncCall);
       continue;
@@ -845,6 +877,7 @@ void Parser::code_expr_prec(bool atomic, int min_prec) {
     }
     if (atomic && !attached_field) break;
     if (at(K::Dot)) {
+      if (!next_link(linked)) break;
       eat();
       expect(K::Ident);
       wrap(m, K::FieldAccess);
@@ -866,6 +899,7 @@ void Parser::code_expr_prec(bool atomic, int min_prec) {
       break;
     }
     if (*precedence < min_prec) break;
+    if (!next_link(linked)) break;
     eat();
     code_expr_prec(false, right_assoc ? *precedence : *precedence + 1);
     wrap(m, K::Binary);
@@ -1026,7 +1060,9 @@ void Parser::set_rule() {
   eat();
   std::size_t t = marker();
   expect(K::Ident);
-  while (eat_if(K::Dot)) {
+  DepthScope scope(depth_);
+  while (at(K::Dot) && deeper()) {
+    eat();
     expect(K::Ident);
     wrap(t, K::FieldAccess);
   }
@@ -1062,7 +1098,8 @@ void Parser::conditional() {
   block();
   if (eat_if(K::Else)) {
     if (at(K::If)) {
-      conditional();
+      DepthScope scope(depth_);
+      if (deeper()) conditional();
     } else {
       block();
     }
@@ -1352,6 +1389,7 @@ void Parser::math_expr_prec(int min_prec, KindSet script_stop) {
     wrap(m, K::Math);
   }
 
+  bool linked = false;
   for (;;) {
     if (at_set(script_stop)) break;
     K op = current();
@@ -1384,6 +1422,7 @@ void Parser::math_expr_prec(int min_prec, KindSet script_stop) {
         return;
     }
     if (precedence < min_prec) return;
+    if (!next_link(linked)) return;
 
     KindSet scripts;
     if (op == K::Underscore || op == K::Hat || op == K::MathPrimes) {

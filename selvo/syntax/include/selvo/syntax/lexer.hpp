@@ -5,6 +5,7 @@
 // or a math field access. Lexing never fails: problems become error tokens.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,11 @@
 #include "selvo/utils/shared_string.hpp"
 
 namespace selvo::syntax {
+
+// The deepest the parser nests the tree it builds, and so the deepest any
+// walk over a parsed tree recurses. The lexer keeps the nodes it nests (math
+// field accesses) within it too.
+inline constexpr std::uint32_t max_parse_depth = 256;
 
 class Lexer final {
  public:
