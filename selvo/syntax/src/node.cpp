@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <new>
 #include <utility>
@@ -57,9 +58,13 @@ SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) 
 }
 
 SyntaxNode SyntaxNode::error(utils::SharedString message, utils::SharedString text) {
-  return SyntaxNode(SyntaxKind::Error,
-                    Payload(std::in_place_index<2>,
-                            utils::make_arc<ErrorNode>(ErrorNode{{}, std::move(text), std::move(message)})));
+  return error(std::move(message), std::move(text), {});
+}
+
+SyntaxNode SyntaxNode::error(utils::SharedString message, utils::SharedString text, std::vector<Hint> hints) {
+  return SyntaxNode(SyntaxKind::Error, Payload(std::in_place_index<2>,
+                                               utils::make_arc<ErrorNode>(ErrorNode{
+                                                   std::move(hints), std::move(text), std::move(message)})));
 }
 
 const SyntaxNode& SyntaxNode::unwrapped() const {
@@ -249,7 +254,17 @@ void SyntaxNode::expected(std::string_view what) {
   }
 }
 
-void SyntaxNode::unexpected() { convert_to_error(utils::SharedString(fmt::format("unexpected {}", name(kind_)))); }
+void SyntaxNode::unexpected() {
+  // Made once per kind and shared: junk input makes this error per token.
+  static const auto messages = [] {
+    std::array<utils::SharedString, kind_count> texts;
+    for (std::size_t i = 0; i < kind_count; ++i) {
+      texts[i] = utils::SharedString(fmt::format("unexpected {}", name(static_cast<SyntaxKind>(i))));
+    }
+    return texts;
+  }();
+  convert_to_error(messages[static_cast<std::size_t>(kind_)]);
+}
 
 void SyntaxNode::hint(utils::SharedString text) {
   switch (tag()) {

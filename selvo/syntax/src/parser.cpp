@@ -15,6 +15,7 @@
 #include "selvo/syntax/ast.hpp"
 #include "selvo/syntax/chars.hpp"
 #include "selvo/syntax/lexer.hpp"
+#include "message_cache.hpp"
 #include "selvo/utils/math_class.hpp"
 #include "selvo/utils/timing.hpp"
 
@@ -161,7 +162,7 @@ struct MemoEntry {
 
 class Parser {
  public:
-  Parser(std::string_view text, SyntaxMode mode) : text_(text), lexer_(text, mode) { token_ = lex(); }
+  Parser(std::string_view text, SyntaxMode mode) : text_(text), lexer_(text, mode, &messages_) { token_ = lex(); }
 
   SyntaxNode finish(K kind) { return SyntaxNode::inner(kind, std::move(nodes_)); }
 
@@ -304,7 +305,7 @@ class Parser {
       for (;;) {
         if (eat_if(K::RightParen)) break;
         if (at_set(UNCLOSED_AT)) {
-          nodes_[open].convert_to_error(SharedString("unclosed delimiter"));
+          nodes_[open].convert_to_error(messages_.get("unclosed delimiter"));
           break;
         }
         if (!at_set(start)) {
@@ -337,7 +338,7 @@ class Parser {
 
   void expected_at(std::size_t at, std::string_view what) {
     nodes_.insert(nodes_.begin() + static_cast<std::ptrdiff_t>(at),
-                  SyntaxNode::error(SharedString(fmt::format("expected {}", what)), SharedString()));
+                  SyntaxNode::error(messages_.format("expected {}", what), SharedString()));
   }
 
   void expected(std::string_view what) {
@@ -373,7 +374,7 @@ class Parser {
     if (m == 0) return;
     SyntaxNode& node = nodes_[m - 1];
     // The grammar only hints at errors it just made; anything else is left alone.
-    if (node.tag() == SyntaxNode::Tag::Error || node.tag() == SyntaxNode::Tag::Warning) node.hint(SharedString(text));
+    if (node.tag() == SyntaxNode::Tag::Error || node.tag() == SyntaxNode::Tag::Warning) node.hint(messages_.get(text));
   }
 
   // ---- Depth limit -------------------------------------------------------------------
@@ -441,7 +442,7 @@ class Parser {
     std::size_t len = 0;
     for (std::size_t i = from; i < to; ++i) len += nodes_[i].len();
     std::size_t text_end = token_.prev_end;
-    SyntaxNode error = SyntaxNode::error(SharedString("maximum parsing depth exceeded"),
+    SyntaxNode error = SyntaxNode::error(messages_.get("maximum parsing depth exceeded"),
                                          SharedString(text_.substr(text_end - len, len)));
     nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(from), nodes_.begin() + static_cast<std::ptrdiff_t>(to));
     nodes_.insert(nodes_.begin() + static_cast<std::ptrdiff_t>(from), std::move(error));
@@ -522,6 +523,7 @@ class Parser {
   void math_args();
 
   std::string_view text_;
+  MessageCache messages_;  // before the lexer, which uses it
   Lexer lexer_;
   NewlineMode nl_mode_;
   Token token_;
@@ -615,13 +617,13 @@ void Parser::strong_or_emph(K delimiter, K node_kind) {
     flush_trivia();
     wrap(b, K::Markup);
     closed = eat_if(delimiter);
-    if (!closed) nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
+    if (!closed) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
     wrap(m, node_kind);
   });
   if (closed && nodes_[m].len() == 2) {
     bool strong = node_kind == K::Strong;
-    nodes_[m].warn(SharedString(strong ? "no text within stars" : "no text within underscores"));
-    nodes_[m].hint(SharedString(strong ? "using multiple consecutive stars (e.g. **) has no additional effect"
+    nodes_[m].warn(messages_.get(strong ? "no text within stars" : "no text within underscores"));
+    nodes_[m].hint(messages_.get(strong ? "using multiple consecutive stars (e.g. **) has no additional effect"
                                        : "using multiple consecutive underscores (e.g. __) has no additional effect"));
   }
 }
@@ -700,7 +702,7 @@ void Parser::content_block() {
     markup_exprs(true, {K::End, K::RightBracket});
     flush_trivia();
     wrap(b, K::Markup);
-    if (!eat_if(K::RightBracket)) nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
+    if (!eat_if(K::RightBracket)) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
   });
   wrap(m, K::ContentBlock);
 }
@@ -737,7 +739,7 @@ void Parser::code_block() {
     std::size_t b = marker();
     code_exprs({K::End, K::RightBrace, K::RightBracket, K::RightParen});
     wrap(b, K::Code);
-    if (!eat_if(K::RightBrace)) nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
+    if (!eat_if(K::RightBrace)) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
   });
   wrap(m, K::CodeBlock);
 }
@@ -963,7 +965,7 @@ K Parser::parenthesized_or_array_or_dict() {
         if (key.kind() == K::Ident) text = key.text().str();
         if (auto str = ast::Str::from_untyped(key)) text = str->get().str();
         if (text && !keys.insert(*text).second) {
-          key.convert_to_error(SharedString(fmt::format("duplicate key: {}", *text)));
+          key.convert_to_error(messages_.format("duplicate key: {}", *text));
         }
         wrap(i, pair);
         group = false;
@@ -1006,7 +1008,7 @@ void Parser::args() {
       if (eat_if(K::Colon)) {
         if (nodes_[i].kind() == K::Ident) {
           if (!names.insert(text).second) {
-            nodes_[i].convert_to_error(SharedString(fmt::format("duplicate argument: {}", text)));
+            nodes_[i].convert_to_error(messages_.format("duplicate argument: {}", text));
           }
         } else {
           nodes_[i].expected("identifier");
@@ -1123,7 +1125,7 @@ void Parser::for_loop() {
   if (at(K::Comma)) {
     std::size_t comma = eat();
     nodes_[comma].unexpected();
-    nodes_[comma].hint(SharedString("destructuring patterns must be wrapped in parentheses"));
+    nodes_[comma].hint(messages_.get("destructuring patterns must be wrapped in parentheses"));
     if (at_set(PATTERN_START)) pattern(false, names, std::nullopt);
   }
   expect(K::In);
@@ -1143,7 +1145,7 @@ void Parser::module_import() {
         std::size_t p = marker();
         eat();
         import_items();
-        if (!eat_if(K::RightParen)) nodes_[p].convert_to_error(SharedString("unclosed delimiter"));
+        if (!eat_if(K::RightParen)) nodes_[p].convert_to_error(messages_.get("unclosed delimiter"));
       });
     } else if (!eat_if(K::Star)) {
       import_items();
@@ -1222,7 +1224,7 @@ void Parser::pattern_leaf(bool reassignment, Names& names, std::optional<std::st
   if (node.kind() != K::Ident) {
     node.expected("pattern");
   } else if (!names.insert(text).second) {
-    node.convert_to_error(SharedString(fmt::format("duplicate {}: {}", word.value_or("binding"), text)));
+    node.convert_to_error(messages_.format("duplicate {}: {}", word.value_or("binding"), text));
   }
 }
 
@@ -1242,7 +1244,7 @@ void Parser::destructuring_or_parenthesized(bool reassignment, Names& names) {
       if (eat_if(K::Dots)) {
         if (at_set(ATOMIC_START)) pattern_leaf(reassignment, names, std::nullopt);
         wrap(i, K::Spread);
-        if (sink) nodes_[i].convert_to_error(SharedString("only one destructuring sink is allowed"));
+        if (sink) nodes_[i].convert_to_error(messages_.get("only one destructuring sink is allowed"));
         sink = true;
       } else {
         Checkpoint cp = checkpoint();
@@ -1263,7 +1265,7 @@ void Parser::destructuring_or_parenthesized(bool reassignment, Names& names) {
       ++count;
       if (!is_terminator(current()) && expect(K::Comma)) group = false;
     }
-    if (!eat_if(K::RightParen)) nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
+    if (!eat_if(K::RightParen)) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
   });
   wrap(m, !sink && count == 1 && group ? K::Parenthesized : K::Destructuring);
 }
@@ -1276,7 +1278,7 @@ void Parser::params(std::size_t p) {
     if (eat_if(K::Dots)) {
       if (at_set(ATOMIC_START)) pattern_leaf(false, names, "parameter");
       wrap(i, K::Spread);
-      if (sink) nodes_[i].convert_to_error(SharedString("only one argument sink is allowed"));
+      if (sink) nodes_[i].convert_to_error(messages_.get("only one argument sink is allowed"));
       sink = true;
       return;
     }
@@ -1298,7 +1300,7 @@ void Parser::equation() {
     std::size_t b = marker();
     math_exprs({K::End, K::Dollar});
     wrap(b, K::Math);
-    if (!eat_if(K::Dollar)) nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
+    if (!eat_if(K::Dollar)) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
   });
   wrap(m, K::Equation);
 }
@@ -1515,14 +1517,14 @@ void Parser::math_args() {
         wrap(a, K::Spread);
       } else if (!ident.empty()) {
         lexer_.jump(token_.start + ident.size());
-        token_.node = ident == "_" ? SyntaxNode::error(SharedString("expected identifier, found underscore"),
+        token_.node = ident == "_" ? SyntaxNode::error(messages_.get("expected identifier, found underscore"),
                                                        SharedString(ident))
                                    : SyntaxNode::leaf(K::Ident, SharedString(ident));
         token_.kind = token_.node.kind();
         std::size_t name = eat();
         convert_and_eat(K::Colon);
         if (ident != "_" && !names.insert(std::string(ident)).second) {
-          nodes_[name].convert_to_error(SharedString(fmt::format("duplicate argument: {}", ident)));
+          nodes_[name].convert_to_error(messages_.format("duplicate argument: {}", ident));
         }
         std::size_t b = marker();
         std::size_t count = math_exprs(MATH_ARG_STOP);
@@ -1544,7 +1546,7 @@ void Parser::math_args() {
       }
     }
   }
-  if (!eat_if(K::RightParen)) nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
+  if (!eat_if(K::RightParen)) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
   wrap(m, K::MathArgs);
 }
 

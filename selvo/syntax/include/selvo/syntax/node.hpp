@@ -92,6 +92,8 @@ class SyntaxNode final {
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
   // An error node covering `text`, without hints.
   static SyntaxNode error(utils::SharedString message, utils::SharedString text);
+  // The same with hints (detached).
+  static SyntaxNode error(utils::SharedString message, utils::SharedString text, std::vector<Hint> hints);
 
   SyntaxNode(const SyntaxNode&);
   SyntaxNode(SyntaxNode&&) noexcept;
