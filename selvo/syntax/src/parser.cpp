@@ -374,7 +374,9 @@ class Parser {
     if (m == 0) return;
     SyntaxNode& node = nodes_[m - 1];
     // The grammar only hints at errors it just made; anything else is left alone.
-    if (node.tag() == SyntaxNode::Tag::Error || node.tag() == SyntaxNode::Tag::Warning) node.hint(messages_.get(text));
+    if (node.tag() == SyntaxNode::Tag::Error || node.tag() == SyntaxNode::Tag::Warning) {
+      node.hint(messages_.get(text));
+    }
   }
 
   // ---- Depth limit -------------------------------------------------------------------
@@ -624,7 +626,7 @@ void Parser::strong_or_emph(K delimiter, K node_kind) {
     bool strong = node_kind == K::Strong;
     nodes_[m].warn(messages_.get(strong ? "no text within stars" : "no text within underscores"));
     nodes_[m].hint(messages_.get(strong ? "using multiple consecutive stars (e.g. **) has no additional effect"
-                                       : "using multiple consecutive underscores (e.g. __) has no additional effect"));
+                                        : "using multiple consecutive underscores (e.g. __) has no additional effect"));
   }
 }
 
