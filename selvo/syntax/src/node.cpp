@@ -46,6 +46,12 @@ SyntaxNode SyntaxNode::leaf(SyntaxKind kind, utils::SharedString text) {
 }
 
 SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) {
+  if (children.empty()) {
+    // Empty inner nodes (such as the body of `**`) are all alike until a
+    // change copies one on write: they share one payload.
+    static const utils::Arc<InnerNode> empty = utils::make_arc<InnerNode>();
+    return SyntaxNode(kind, Payload(std::in_place_index<1>, empty));
+  }
   InnerNode node;
   for (const SyntaxNode& child : children) {
     node.len += child.len();

@@ -228,6 +228,22 @@ TEST(SyntaxNode, SharedTreesAreCopiedOnWrite) {
   EXPECT_FALSE(copy.children()[1].children()[0].span().is_detached());
 }
 
+TEST(SyntaxNode, EmptyInnerNodesChangeApart) {
+  auto a = inner(K::Markup, {});
+  auto b = inner(K::Code, {});
+  ASSERT_TRUE(a.numberize(test_file(), 2, 100));
+  a.children_mut();
+  EXPECT_EQ(a.upper(), 100u);
+  EXPECT_EQ(b.upper(), 0u);
+  EXPECT_EQ(inner(K::Math, {}).upper(), 0u);
+  b.synthesize(Span::from_number(test_file(), 7).value());
+  EXPECT_EQ(b.upper(), 7u);
+  EXPECT_EQ(inner(K::Math, {}).upper(), 0u);
+  EXPECT_EQ(b.kind(), K::Code);
+  EXPECT_EQ(b.len(), 0u);
+  EXPECT_EQ(b.descendants(), 1u);
+}
+
 TEST(SyntaxNode, Synthesize) {
   auto bad = error("e", "xy");
   bad.hint_with_range(0, 1, SharedString("h"));
