@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <vector>
 
 #include "pilvar/emit/math/latex.hpp"
 #include "pilvar/emit/math/renames.hpp"
@@ -71,64 +73,241 @@ std::string without_spaces(std::string_view text) {
 
 using Reason = std::optional<std::string>;
 
-// Checks children in order; a hash takes the next child as code.
-Reason walk(std::span<const SyntaxNode> children) {
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const SyntaxNode& child = children[i];
-    if (child.kind() == SyntaxKind::Hash) {
-      if (i + 1 == children.size()) return "a lone #";
-      if (auto r = check_code(children[i + 1])) return r;
-      ++i;
-      continue;
-    }
-    if (auto r = check(child)) return r;
-  }
-  return std::nullopt;
-}
+// The check walks the tree with a stack of its own rather than by recursion,
+// so that it holds for trees of any depth, not only those a length limit or
+// the parser keeps shallow. Each step checks one node as far as it can on
+// its own and leaves its parts to later steps, which run in text order: the
+// first refusal found is the one a depth-first reading meets first.
+class Walk final {
+ public:
+  enum class As : std::uint8_t {
+    Math,            // a node of the formula
+    Code,            // the code after a "#"
+    TextArgument,    // an argument of a text function
+    Markup,          // markup inside a text function's content
+    InlineEquation,  // `math.equation(block: false, $...$)`
+    BlockFalse,      // the named argument of an inline equation
+    Refused,         // a node that is not allowed
+    Failed,          // a reason found while queueing
+  };
 
-Reason check_content_block(const SyntaxNode& block) {
-  for (const SyntaxNode& part : block.children()) {
-    switch (part.kind()) {
-      case SyntaxKind::LeftBracket:
-      case SyntaxKind::RightBracket:
-        break;
-      case SyntaxKind::Markup:
-        if (auto r = check_markup(part)) return r;
-        break;
-      default:
-        return refuse(part);
-    }
+  void add(As as, const SyntaxNode& node) { queued_.push_back({as, &node, nullptr}); }
+  // The children of `node` from `first` on, as math.
+  void add_rest(const SyntaxNode& node, std::size_t first) {
+    const auto children = node.children();
+    for (std::size_t i = first; i < children.size(); ++i) add(As::Math, children[i]);
   }
-  return std::nullopt;
-}
 
-// `math.equation(block: false, $...$)` inside a text function's content.
-Reason check_inline_equation(const SyntaxNode& call) {
-  const auto children = call.children();
-  if (children.size() == 1) return "no arguments";
-  if (children.size() != 2 || children[1].kind() != SyntaxKind::Args) return refuse(call);
-  for (const SyntaxNode& arg : children[1].children()) {
-    switch (arg.kind()) {
+  Reason run() {
+    while (!queued_.empty() || !pending_.empty()) {
+      // What the last step queued comes next, in its order.
+      pending_.insert(pending_.end(), queued_.rbegin(), queued_.rend());
+      queued_.clear();
+      const Step step = pending_.back();
+      pending_.pop_back();
+      if (auto r = check(step)) return r;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Step {
+    As as;
+    const SyntaxNode* node;
+    const char* reason;
+  };
+
+  void fail(const char* reason) { queued_.push_back({As::Failed, nullptr, reason}); }
+
+  Reason check(const Step& step) {
+    if (step.as == As::Failed) return std::string(step.reason);
+    const SyntaxNode& node = *step.node;
+    switch (step.as) {
+      case As::Math:
+        return math(node);
+      case As::Code:
+        return code(node);
+      case As::TextArgument:
+        if (node.kind() != SyntaxKind::ContentBlock) return refuse(node);
+        for (const SyntaxNode& part : node.children()) {
+          if (part.kind() == SyntaxKind::LeftBracket || part.kind() == SyntaxKind::RightBracket) continue;
+          add(part.kind() == SyntaxKind::Markup ? As::Markup : As::Refused, part);
+        }
+        return std::nullopt;
+      case As::Markup:
+        markup(node);
+        return std::nullopt;
+      case As::InlineEquation:
+        return inline_equation(node);
+      case As::BlockFalse:
+        if (without_spaces(node.full_text()) != "block:false") return refuse(node);
+        return std::nullopt;
+      case As::Refused:
+      case As::Failed:
+        return refuse(node);
+    }
+    return std::nullopt;
+  }
+
+  Reason math(const SyntaxNode& node) {
+    switch (node.kind()) {
       case SyntaxKind::Space:
+      case SyntaxKind::Linebreak:
+      case SyntaxKind::Escape:
+      case SyntaxKind::Shorthand:
+      case SyntaxKind::MathText:
+      case SyntaxKind::MathShorthand:
+      case SyntaxKind::MathAlignPoint:
       case SyntaxKind::LeftParen:
       case SyntaxKind::RightParen:
       case SyntaxKind::Comma:
-        break;
-      case SyntaxKind::Named:
-        if (without_spaces(arg.full_text()) != "block:false") return refuse(arg);
-        break;
-      case SyntaxKind::Equation:
-        for (const SyntaxNode& part : arg.children()) {
-          if (part.kind() == SyntaxKind::Space || part.kind() == SyntaxKind::Dollar) continue;
-          if (part.kind() != SyntaxKind::Math) return refuse(part);
-          if (auto r = check(part)) return r;
+      case SyntaxKind::Semicolon:
+      case SyntaxKind::Colon:
+      case SyntaxKind::Underscore:
+      case SyntaxKind::Slash:
+      case SyntaxKind::Hat:
+      case SyntaxKind::Dot:
+      case SyntaxKind::Root:
+      case SyntaxKind::Bang:
+      case SyntaxKind::Str:
+        return std::nullopt;
+      case SyntaxKind::Math:
+      case SyntaxKind::MathArgs:
+      case SyntaxKind::MathDelimited:
+      case SyntaxKind::MathAttach:
+      case SyntaxKind::MathPrimes:
+      case SyntaxKind::MathFrac:
+      case SyntaxKind::MathRoot: {
+        // A hash takes the next child as code.
+        const auto children = node.children();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+          if (children[i].kind() != SyntaxKind::Hash) {
+            add(As::Math, children[i]);
+          } else if (i + 1 == children.size()) {
+            fail("a lone #");
+          } else {
+            add(As::Code, children[++i]);
+          }
         }
-        break;
+        return std::nullopt;
+      }
+      case SyntaxKind::MathIdent:
+      case SyntaxKind::MathFieldAccess:
+        return check_name(node);
+      case SyntaxKind::MathCall: {
+        const auto children = node.children();
+        if (children.empty()) return "empty call";
+        const SyntaxNode& callee = children[0];
+        if (callee.kind() != SyntaxKind::MathIdent && callee.kind() != SyntaxKind::MathFieldAccess)
+          return refuse(callee);
+        if (auto r = check_name(callee)) return r;
+        add_rest(node, 1);
+        return std::nullopt;
+      }
+      case SyntaxKind::Named: {
+        const auto children = node.children();
+        if (children.empty()) return "empty named argument";
+        if (!is_positional_name(children[0].full_text())) return refuse(node);
+        add_rest(node, 1);
+        return std::nullopt;
+      }
       default:
-        return refuse(arg);
+        return refuse(node);
     }
   }
-  return std::nullopt;
+
+  Reason code(const SyntaxNode& node) {
+    if (node.kind() != SyntaxKind::FuncCall) return refuse(node);
+    const auto children = node.children();
+    if (children.empty()) return "empty call";
+    const SyntaxNode& callee = children[0];
+    if (callee.kind() != SyntaxKind::Ident || !is_text_function(callee.full_text())) return refuse(callee);
+    if (children.size() == 1) return "no arguments";
+    if (children.size() != 2 || children[1].kind() != SyntaxKind::Args) return refuse(children[1]);
+    for (const SyntaxNode& arg : children[1].children()) add(As::TextArgument, arg);
+    return std::nullopt;
+  }
+
+  void markup(const SyntaxNode& node) {
+    const auto children = node.children();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const SyntaxNode& child = children[i];
+      switch (child.kind()) {
+        case SyntaxKind::Text:
+        case SyntaxKind::Space:
+        case SyntaxKind::Linebreak:
+        case SyntaxKind::Parbreak:
+        case SyntaxKind::Escape:
+        case SyntaxKind::Shorthand:
+        case SyntaxKind::SmartQuote:
+        case SyntaxKind::Semicolon:
+          break;
+        case SyntaxKind::Strong:
+        case SyntaxKind::Emph:
+          for (const SyntaxNode& part : child.children()) {
+            if (part.kind() == SyntaxKind::Star || part.kind() == SyntaxKind::Underscore) continue;
+            add(part.kind() == SyntaxKind::Markup ? As::Markup : As::Refused, part);
+          }
+          break;
+        case SyntaxKind::Hash: {
+          if (i + 1 == children.size()) {
+            fail("a lone #");
+            break;
+          }
+          const SyntaxNode& code = children[++i];
+          const auto parts = code.children();
+          if (!parts.empty() && parts[0].kind() == SyntaxKind::Ident) {
+            add(As::Code, code);
+          } else if (parts.empty()) {
+            fail("empty call");
+          } else if (code.kind() == SyntaxKind::FuncCall && parts[0].full_text() == "math.equation") {
+            add(As::InlineEquation, code);
+          } else {
+            add(As::Refused, code);
+          }
+          break;
+        }
+        default:
+          add(As::Refused, child);
+      }
+    }
+  }
+
+  Reason inline_equation(const SyntaxNode& call) {
+    const auto children = call.children();
+    if (children.size() == 1) return "no arguments";
+    if (children.size() != 2 || children[1].kind() != SyntaxKind::Args) return refuse(call);
+    for (const SyntaxNode& arg : children[1].children()) {
+      switch (arg.kind()) {
+        case SyntaxKind::Space:
+        case SyntaxKind::LeftParen:
+        case SyntaxKind::RightParen:
+        case SyntaxKind::Comma:
+          break;
+        case SyntaxKind::Named:
+          add(As::BlockFalse, arg);
+          break;
+        case SyntaxKind::Equation:
+          for (const SyntaxNode& part : arg.children()) {
+            if (part.kind() == SyntaxKind::Space || part.kind() == SyntaxKind::Dollar) continue;
+            add(part.kind() == SyntaxKind::Math ? As::Math : As::Refused, part);
+          }
+          break;
+        default:
+          add(As::Refused, arg);
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::vector<Step> queued_;   // what the current step adds, in text order
+  std::vector<Step> pending_;  // what is left, the next at the back
+};
+
+Reason walk_from(Walk::As as, const SyntaxNode& node) {
+  Walk walk;
+  walk.add(as, node);
+  return walk.run();
 }
 
 }  // namespace
@@ -172,58 +351,7 @@ const NameSet& allowed_names() {
   return names;
 }
 
-std::optional<std::string> check(const SyntaxNode& node) {
-  switch (node.kind()) {
-    case SyntaxKind::Space:
-    case SyntaxKind::Linebreak:
-    case SyntaxKind::Escape:
-    case SyntaxKind::Shorthand:
-    case SyntaxKind::MathText:
-    case SyntaxKind::MathShorthand:
-    case SyntaxKind::MathAlignPoint:
-    case SyntaxKind::LeftParen:
-    case SyntaxKind::RightParen:
-    case SyntaxKind::Comma:
-    case SyntaxKind::Semicolon:
-    case SyntaxKind::Colon:
-    case SyntaxKind::Underscore:
-    case SyntaxKind::Slash:
-    case SyntaxKind::Hat:
-    case SyntaxKind::Dot:
-    case SyntaxKind::Root:
-    case SyntaxKind::Bang:
-    case SyntaxKind::Str:
-      return std::nullopt;
-    case SyntaxKind::Math:
-    case SyntaxKind::MathArgs:
-    case SyntaxKind::MathDelimited:
-    case SyntaxKind::MathAttach:
-    case SyntaxKind::MathPrimes:
-    case SyntaxKind::MathFrac:
-    case SyntaxKind::MathRoot:
-      return walk(node.children());
-    case SyntaxKind::MathIdent:
-    case SyntaxKind::MathFieldAccess:
-      return check_name(node);
-    case SyntaxKind::MathCall: {
-      const auto children = node.children();
-      if (children.empty()) return "empty call";
-      const SyntaxNode& callee = children[0];
-      if (callee.kind() != SyntaxKind::MathIdent && callee.kind() != SyntaxKind::MathFieldAccess)
-        return refuse(callee);
-      if (auto r = check_name(callee)) return r;
-      return check_rest(node, 1);
-    }
-    case SyntaxKind::Named: {
-      const auto children = node.children();
-      if (children.empty()) return "empty named argument";
-      if (!is_positional_name(children[0].full_text())) return refuse(node);
-      return check_rest(node, 1);
-    }
-    default:
-      return refuse(node);
-  }
-}
+std::optional<std::string> check(const SyntaxNode& node) { return walk_from(Walk::As::Math, node); }
 
 std::optional<std::string> check_name(const SyntaxNode& node) {
   std::string name = node.full_text();
@@ -232,70 +360,14 @@ std::optional<std::string> check_name(const SyntaxNode& node) {
 }
 
 std::optional<std::string> check_rest(const SyntaxNode& node, std::size_t first) {
-  const auto children = node.children();
-  for (std::size_t i = first; i < children.size(); ++i)
-    if (auto r = check(children[i])) return r;
-  return std::nullopt;
+  Walk walk;
+  walk.add_rest(node, first);
+  return walk.run();
 }
 
-std::optional<std::string> check_code(const SyntaxNode& node) {
-  if (node.kind() != SyntaxKind::FuncCall) return refuse(node);
-  const auto children = node.children();
-  if (children.empty()) return "empty call";
-  const SyntaxNode& callee = children[0];
-  if (callee.kind() != SyntaxKind::Ident || !is_text_function(callee.full_text())) return refuse(callee);
-  if (children.size() == 1) return "no arguments";
-  if (children.size() != 2 || children[1].kind() != SyntaxKind::Args) return refuse(children[1]);
-  for (const SyntaxNode& arg : children[1].children()) {
-    if (arg.kind() != SyntaxKind::ContentBlock) return refuse(arg);
-    if (auto r = check_content_block(arg)) return r;
-  }
-  return std::nullopt;
-}
+std::optional<std::string> check_code(const SyntaxNode& node) { return walk_from(Walk::As::Code, node); }
 
-std::optional<std::string> check_markup(const SyntaxNode& node) {
-  const auto children = node.children();
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const SyntaxNode& child = children[i];
-    switch (child.kind()) {
-      case SyntaxKind::Text:
-      case SyntaxKind::Space:
-      case SyntaxKind::Linebreak:
-      case SyntaxKind::Parbreak:
-      case SyntaxKind::Escape:
-      case SyntaxKind::Shorthand:
-      case SyntaxKind::SmartQuote:
-      case SyntaxKind::Semicolon:
-        break;
-      case SyntaxKind::Strong:
-      case SyntaxKind::Emph:
-        for (const SyntaxNode& part : child.children()) {
-          if (part.kind() == SyntaxKind::Star || part.kind() == SyntaxKind::Underscore) continue;
-          if (part.kind() != SyntaxKind::Markup) return refuse(part);
-          if (auto r = check_markup(part)) return r;
-        }
-        break;
-      case SyntaxKind::Hash: {
-        if (i + 1 == children.size()) return "a lone #";
-        const SyntaxNode& code = children[++i];
-        const auto parts = code.children();
-        if (!parts.empty() && parts[0].kind() == SyntaxKind::Ident) {
-          if (auto r = check_code(code)) return r;
-        } else if (parts.empty()) {
-          return "empty call";
-        } else if (code.kind() == SyntaxKind::FuncCall && parts[0].full_text() == "math.equation") {
-          if (auto r = check_inline_equation(code)) return r;
-        } else {
-          return refuse(code);
-        }
-        break;
-      }
-      default:
-        return refuse(child);
-    }
-  }
-  return std::nullopt;
-}
+std::optional<std::string> check_markup(const SyntaxNode& node) { return walk_from(Walk::As::Markup, node); }
 
 std::string refuse(const SyntaxNode& node) {
   const std::string text = node.full_text();

@@ -65,25 +65,34 @@ bool starts_alnum(const SyntaxNode& node) {
   return detail::is_alnum(detail::next_code_point(text, pos));
 }
 
-void collect(const SyntaxNode& node, std::size_t offset, std::vector<Edit>& edits) {
-  if (node.kind() == SyntaxKind::MathIdent || node.kind() == SyntaxKind::MathFieldAccess) {
-    if (auto name = renamed(node.full_text())) {
-      edits.push_back({offset, offset + node.len(), *name});
-      return;
+// Walks with a stack of its own, in text order, so that a formula of any
+// depth is safe here whatever screened it before.
+void collect(const SyntaxNode& root, std::vector<Edit>& edits) {
+  std::vector<std::pair<const SyntaxNode*, std::size_t>> pending{{&root, 0}};
+  while (!pending.empty()) {
+    const auto [node, offset] = pending.back();
+    pending.pop_back();
+    if (node->kind() == SyntaxKind::MathIdent || node->kind() == SyntaxKind::MathFieldAccess) {
+      if (auto name = renamed(node->full_text())) {
+        edits.push_back({offset, offset + node->len(), *name});
+        continue;
+      }
     }
-  }
-  const auto children = node.children();
-  std::size_t at = offset;
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const SyntaxNode& child = children[i];
-    if (child.kind() == SyntaxKind::Space && i > 0 && i + 1 < children.size()) {
-      const SyntaxNode& before = children[i - 1];
-      const SyntaxNode& after = children[i + 1];
-      if ((is_bar(before) && starts_alnum(after)) || (starts_alnum(before) && is_bar(after)))
-        edits.push_back({at, at + child.len(), {}});
+    const auto children = node->children();
+    std::size_t at = offset;
+    const std::size_t first_child = pending.size();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const SyntaxNode& child = children[i];
+      if (child.kind() == SyntaxKind::Space && i > 0 && i + 1 < children.size()) {
+        const SyntaxNode& before = children[i - 1];
+        const SyntaxNode& after = children[i + 1];
+        if ((is_bar(before) && starts_alnum(after)) || (starts_alnum(before) && is_bar(after)))
+          edits.push_back({at, at + child.len(), {}});
+      }
+      pending.emplace_back(&child, at);
+      at += child.len();
     }
-    collect(child, at, edits);
-    at += child.len();
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first_child), pending.end());
   }
 }
 
@@ -99,7 +108,7 @@ std::optional<std::string_view> renamed(std::string_view name) {
 std::string apply(std::string_view text) {
   const SyntaxNode root = selvo::syntax::parse_math(text);
   std::vector<Edit> edits;
-  collect(root, 0, edits);
+  collect(root, edits);
   if (edits.empty()) return std::string(text);
   std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.start < b.start; });
   std::string out;

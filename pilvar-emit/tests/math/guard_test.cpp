@@ -109,6 +109,34 @@ TEST(Check, ShapesTheParserDoesNotMake) {
   EXPECT_EQ(guard::check(inner(SyntaxKind::Named, {})), "empty named argument");
 }
 
+// A formula nested far deeper than any recursive walk survives, handed in
+// without the source screen's length limit or the parser's depth limit.
+TEST(Check, DeepFormulasAreWalkedWithoutRecursion) {
+  using selvo::syntax::SyntaxKind;
+  using selvo::syntax::SyntaxNode;
+  const auto leaf = [](SyntaxKind kind, std::string_view text) {
+    return SyntaxNode::leaf(kind, selvo::utils::SharedString(text));
+  };
+  const auto chain = [&](SyntaxNode bottom) {
+    SyntaxNode node = SyntaxNode::inner(SyntaxKind::Math, {std::move(bottom)});
+    for (int i = 0; i < 200'000; ++i) {
+      node = SyntaxNode::inner(SyntaxKind::MathFrac,
+                               {std::move(node), leaf(SyntaxKind::Slash, "/"), leaf(SyntaxKind::MathText, "a")});
+    }
+    return SyntaxNode::inner(SyntaxKind::Math, {std::move(node)});
+  };
+  EXPECT_EQ(guard::check(chain(leaf(SyntaxKind::MathText, "a"))), std::nullopt);
+  EXPECT_EQ(guard::check(chain(leaf(SyntaxKind::MathIdent, "foo"))), "the name foo is not allowed");
+  const SyntaxNode deep = chain(leaf(SyntaxKind::Ident, "x"));
+  EXPECT_EQ(guard::check(deep), "Ident is not allowed: x");
+  EXPECT_EQ(guard::check_rest(deep, 0), "Ident is not allowed: x");
+
+  // 10,916 chained fractions with a rename at the bottom.
+  std::string text;
+  for (int i = 0; i < 10'916; ++i) text += "a/";
+  EXPECT_TRUE(renames::apply(text + "diff") == text + "partial");
+}
+
 TEST(Check, RefusalTextIsCutAtFortyCharacters) {
   const std::string text = "#\"" + std::string(30, 'x') + "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\"";
   const auto reason = check_text(text);

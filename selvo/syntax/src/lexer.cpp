@@ -5,8 +5,10 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
+#include "message_cache.hpp"
 #include "selvo/syntax/chars.hpp"
 #include "selvo/utils/math_class.hpp"
 
@@ -25,6 +27,20 @@ std::string char_text(char32_t c) {
   utf8::append(out, c);
   return out;
 }
+
+// The message for a character that cannot stand in code, formatted on the
+// stack: junk in code repeats it once per character, and the parse's cache
+// then shares it without allocating.
+class InvalidCharacter final {
+ public:
+  explicit InvalidCharacter(char32_t c) {
+    fmt::format_to(std::back_inserter(text_), "the character `{}` is not valid in code", char_text(c));
+  }
+  operator std::string_view() const { return {text_.data(), text_.size()}; }  // NOLINT: read as text
+
+ private:
+  fmt::basic_memory_buffer<char, 64> text_;
+};
 
 // ASCII characters that stop a markup text run; other characters stop it
 // only when they are Unicode whitespace.
@@ -83,13 +99,20 @@ std::size_t prefix_bytes(std::string_view line, std::size_t chars) {
 
 // ---- Driver -------------------------------------------------------------------
 
-SyntaxKind Lexer::error(SharedString message) {
-  error_ = PendingError{std::move(message), {}};
+SharedString Lexer::shared(std::string_view text) const {
+  return messages_ != nullptr ? messages_->get(text) : SharedString(text);
+}
+
+SyntaxKind Lexer::error(std::string_view message) {
+  error_ = PendingError{shared(message), {}};
   return SyntaxKind::Error;
 }
 
-void Lexer::hint(SharedString text) {
-  if (error_) error_->hints.push_back(std::move(text));
+void Lexer::hint(std::string_view text) {
+  if (!error_) return;
+  // No error has more than two hints; one allocation serves them.
+  if (error_->hints.empty()) error_->hints.reserve(2);
+  error_->hints.push_back({shared(text), {}});
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
@@ -113,8 +136,8 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   } else if (c == '/' && s_.eat_if(U'*')) {
     kind = block_comment();
   } else if (c == '*' && s_.eat_if(U'/')) {
-    kind = error(SharedString("unexpected end of block comment"));
-    hint(SharedString("consider escaping the `*` with a backslash or opening the block comment with `/*`"));
+    kind = error("unexpected end of block comment");
+    hint("consider escaping the `*` with a backslash or opening the block comment with `/*`");
   } else if (c == '`' && mode_ != SyntaxMode::Math) {
     kind = raw();
   } else if (mode_ == SyntaxMode::Markup) {
@@ -127,8 +150,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
 
   SharedString text(s_.from(start));
   if (error_) {
-    SyntaxNode node = SyntaxNode::error(std::move(error_->message), std::move(text));
-    for (auto& hint : error_->hints) node.hint(std::move(hint));
+    SyntaxNode node = SyntaxNode::error(std::move(error_->message), std::move(text), std::move(error_->hints));
     error_.reset();
     return {SyntaxKind::Error, std::move(node)};
   }
@@ -235,7 +257,7 @@ SyntaxKind Lexer::raw() {
   std::size_t found = 0;
   while (found < backticks) {
     char32_t c = s_.eat();
-    if (c == Scanner::none) return error(SharedString("unclosed raw text"));
+    if (c == Scanner::none) return error("unclosed raw text");
     found = c == '`' ? found + 1 : 0;
   }
   std::size_t end = s_.cursor();
@@ -447,12 +469,12 @@ SyntaxKind Lexer::markup(std::size_t start, char32_t c) {
 SyntaxKind Lexer::backslash() {
   if (s_.eat_if("u{")) {
     std::string_view hex = s_.eat_while(is_ascii_alnum);
-    if (!s_.eat_if(U'}')) return error(SharedString("unclosed Unicode escape sequence"));
+    if (!s_.eat_if(U'}')) return error("unclosed Unicode escape sequence");
     std::uint32_t value = 0;
     auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
     bool valid = !hex.empty() && ec == std::errc() && end == hex.data() + hex.size() && value <= 0x10FFFF &&
                  !(value >= 0xD800 && value <= 0xDFFF);
-    if (!valid) return error(SharedString(fmt::format("invalid Unicode codepoint: {}", hex)));
+    if (!valid) return error(fmt::format("invalid Unicode codepoint: {}", hex));
     return SyntaxKind::Escape;
   }
   if (s_.done() || s_.at([](char32_t c) { return is_whitespace(c); })) return SyntaxKind::Linebreak;
@@ -464,8 +486,8 @@ SyntaxKind Lexer::link() {
   auto [prefix, balanced] = link_prefix(s_.after());
   s_.jump(s_.cursor() + prefix.size());
   if (!balanced) {
-    return error(SharedString(
-        "automatic links cannot contain unbalanced brackets, use the `link` function instead"));
+    return error(
+        "automatic links cannot contain unbalanced brackets, use the `link` function instead");
   }
   return SyntaxKind::Link;
 }
@@ -491,7 +513,7 @@ SyntaxKind Lexer::ref_marker() {
 SyntaxKind Lexer::label() {
   std::string_view label = s_.eat_while(is_valid_in_label_literal);
   if (label.empty()) return text();
-  if (!s_.eat_if(U'>')) return error(SharedString("unclosed label"));
+  if (!s_.eat_if(U'>')) return error("unclosed label");
   return SyntaxKind::Label;
 }
 
@@ -641,7 +663,18 @@ SyntaxKind Lexer::math_general(std::size_t start, char32_t c) {
 
     SyntaxKind kind = SyntaxKind::MathIdent;
     SyntaxNode node = SyntaxNode::leaf(kind, SharedString(s_.from(start)));
-    while (s_.at(U'.') && is_math_id_start(s_.scout(1))) {
+    auto at_field = [this] { return s_.at(U'.') && is_math_id_start(s_.scout(1)); };
+    for (std::uint32_t fields = 1; at_field(); ++fields) {
+      if (fields == max_parse_depth) {
+        // Each field nests the access one level deeper: a chain that would
+        // pass the parser's depth limit is one error token instead.
+        while (at_field()) {
+          s_.eat();
+          s_.eat();
+          s_.eat_while(is_math_id_continue);
+        }
+        return error("maximum parsing depth exceeded");
+      }
       s_.eat();
       std::size_t field_start = s_.cursor();
       s_.eat();
@@ -805,11 +838,11 @@ SyntaxKind Lexer::number(std::size_t start, char32_t c) {
   }
 
   if (number_error) {
-    error(SharedString(*number_error));
-    if (suffix_error) hint(SharedString(*suffix_error));
+    error(*number_error);
+    if (suffix_error) hint(*suffix_error);
     return SyntaxKind::Error;
   }
-  if (suffix_error) return error(SharedString(*suffix_error));
+  if (suffix_error) return error(*suffix_error);
   if (unit) return SyntaxKind::Numeric;
   return is_float ? SyntaxKind::Float : SyntaxKind::Int;
 }
@@ -821,7 +854,7 @@ SyntaxKind Lexer::string() {
     escaped = c == '\\' && !escaped;
     return stop;
   });
-  if (!s_.eat_if(U'"')) return error(SharedString("unclosed string"));
+  if (!s_.eat_if(U'"')) return error("unclosed string");
   return SyntaxKind::Str;
 }
 
@@ -839,47 +872,47 @@ SyntaxKind Lexer::ident(std::size_t start) {
 
 SyntaxKind Lexer::invalid(std::size_t start, char32_t c) {
   if (start > 0 && s_.string()[start - 1] == '#') {
-    error(SharedString(fmt::format("the character `{}` is not valid in code", char_text(c))));
-    hint(SharedString("the preceding hash is causing this to parse in code mode"));
-    hint(SharedString("try escaping the preceding hash: `\\#`"));
+    error(InvalidCharacter(c));
+    hint("the preceding hash is causing this to parse in code mode");
+    hint("try escaping the preceding hash: `\\#`");
     return SyntaxKind::Error;
   }
   switch (c) {
     case '!':
-      error(SharedString("the character `!` is not valid in code"));
-      hint(SharedString("in Selvo, `not` is used for negation"));
-      hint(SharedString("or did you mean to write `!=` for not-equal?"));
+      error("the character `!` is not valid in code");
+      hint("in Selvo, `not` is used for negation");
+      hint("or did you mean to write `!=` for not-equal?");
       return SyntaxKind::Error;
     case '#':
-      error(SharedString("the character `#` is not valid in code"));
-      hint(SharedString("you are already in code mode"));
-      hint(SharedString("try removing the `#`"));
+      error("the character `#` is not valid in code");
+      hint("you are already in code mode");
+      hint("try removing the `#`");
       return SyntaxKind::Error;
     case '&':
       if (s_.eat_if(U'&')) {
-        error(SharedString("`&&` is not valid in code"));
-        hint(SharedString("in Selvo, `and` is used for logical AND"));
+        error("`&&` is not valid in code");
+        hint("in Selvo, `and` is used for logical AND");
         return SyntaxKind::Error;
       }
       break;
     case '|':
       if (s_.eat_if(U'|')) {
-        error(SharedString("`||` is not valid in code"));
-        hint(SharedString("in Selvo, `or` is used for logical OR"));
+        error("`||` is not valid in code");
+        hint("in Selvo, `or` is used for logical OR");
         return SyntaxKind::Error;
       }
       break;
     case '~':
       if (s_.eat_if(U'=')) {
-        error(SharedString("`~=` is not valid in code"));
-        hint(SharedString("in Selvo, `!=` is used for not-equal"));
+        error("`~=` is not valid in code");
+        hint("in Selvo, `!=` is used for not-equal");
         return SyntaxKind::Error;
       }
       break;
     default:
       break;
   }
-  return error(SharedString(fmt::format("the character `{}` is not valid in code", char_text(c))));
+  return error(InvalidCharacter(c));
 }
 
 // ---- Free functions ------------------------------------------------------------------

@@ -3,7 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <new>
+#include <utility>
+#include <vector>
 #include <ostream>
 
 #include "debug_text.hpp"
@@ -42,6 +46,12 @@ SyntaxNode SyntaxNode::leaf(SyntaxKind kind, utils::SharedString text) {
 }
 
 SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) {
+  if (children.empty()) {
+    // Empty inner nodes (such as the body of `**`) are all alike until a
+    // change copies one on write: they share one payload.
+    static const utils::Arc<InnerNode> empty = utils::make_arc<InnerNode>();
+    return SyntaxNode(kind, Payload(std::in_place_index<1>, empty));
+  }
   InnerNode node;
   for (const SyntaxNode& child : children) {
     node.len += child.len();
@@ -54,9 +64,13 @@ SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) 
 }
 
 SyntaxNode SyntaxNode::error(utils::SharedString message, utils::SharedString text) {
-  return SyntaxNode(SyntaxKind::Error,
-                    Payload(std::in_place_index<2>,
-                            utils::make_arc<ErrorNode>(ErrorNode{{}, std::move(text), std::move(message)})));
+  return error(std::move(message), std::move(text), {});
+}
+
+SyntaxNode SyntaxNode::error(utils::SharedString message, utils::SharedString text, std::vector<Hint> hints) {
+  return SyntaxNode(SyntaxKind::Error, Payload(std::in_place_index<2>,
+                                               utils::make_arc<ErrorNode>(ErrorNode{
+                                                   std::move(hints), std::move(text), std::move(message)})));
 }
 
 const SyntaxNode& SyntaxNode::unwrapped() const {
@@ -104,15 +118,64 @@ const utils::SharedString& SyntaxNode::text() const {
 std::string SyntaxNode::full_text() const {
   std::string out;
   out.reserve(len());
-  auto visit = [&out](const SyntaxNode& node, auto& self) -> void {
+  // The children still to visit, one run per open level.
+  std::vector<std::span<const SyntaxNode>> pending{std::span<const SyntaxNode>(this, 1)};
+  while (!pending.empty()) {
+    std::span<const SyntaxNode>& run = pending.back();
+    if (run.empty()) {
+      pending.pop_back();
+      continue;
+    }
+    const SyntaxNode& node = run.front();
+    run = run.subspan(1);
     if (node.is_inner()) {
-      for (const SyntaxNode& child : node.children()) self(child, self);
+      pending.push_back(node.children());
     } else {
       out += node.text().view();
     }
-  };
-  visit(*this, visit);
+  }
   return out;
+}
+
+void SyntaxNode::take_subtrees(std::vector<SyntaxNode>& out) {
+  // Whether freeing the node would free nodes below it: a shared payload
+  // only loses one owner.
+  auto owns_subtrees = [](const SyntaxNode& node) {
+    switch (node.tag()) {
+      case Tag::Inner:
+        return std::get<1>(node.payload_).is_unique();
+      case Tag::Warning:
+        return std::get<3>(node.payload_).is_unique();
+      default:
+        return false;
+    }
+  };
+  if (!owns_subtrees(*this)) return;
+  if (tag() == Tag::Inner) {
+    for (SyntaxNode& child : std::get<1>(payload_).make_mut().children) {
+      if (owns_subtrees(child)) out.push_back(std::move(child));
+    }
+  } else {
+    SyntaxNode& wrapped = std::get<3>(payload_).make_mut().node;
+    if (owns_subtrees(wrapped)) out.push_back(std::move(wrapped));
+  }
+}
+
+void SyntaxNode::release_subtrees() noexcept {
+  // Only the nodes with children of their own are moved out, so a node over
+  // leaves frees them in place without touching the heap. A moved-out node
+  // is freed once its own subtrees are moved out in turn.
+  std::vector<SyntaxNode> pending;
+  try {
+    take_subtrees(pending);
+    while (!pending.empty()) {
+      SyntaxNode node = std::move(pending.back());
+      pending.pop_back();
+      node.take_subtrees(pending);
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory: what was not moved out is freed recursively instead.
+  }
 }
 
 std::span<const SyntaxNode> SyntaxNode::children() const {
@@ -197,7 +260,17 @@ void SyntaxNode::expected(std::string_view what) {
   }
 }
 
-void SyntaxNode::unexpected() { convert_to_error(utils::SharedString(fmt::format("unexpected {}", name(kind_)))); }
+void SyntaxNode::unexpected() {
+  // Made once per kind and shared: junk input makes this error per token.
+  static const auto messages = [] {
+    std::array<utils::SharedString, kind_count> texts;
+    for (std::size_t i = 0; i < kind_count; ++i) {
+      texts[i] = utils::SharedString(fmt::format("unexpected {}", name(static_cast<SyntaxKind>(i))));
+    }
+    return texts;
+  }();
+  convert_to_error(messages[static_cast<std::size_t>(kind_)]);
+}
 
 void SyntaxNode::hint(utils::SharedString text) {
   switch (tag()) {
@@ -247,60 +320,100 @@ void SyntaxNode::warn_with_range(std::size_t start, std::size_t end, utils::Shar
 // ---- Numbering and synthesized spans ---------------------------------------
 
 utils::Expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t start, std::uint64_t end) {
-  if (is_inner()) return numberize_inner(id, start, end);
   if (end <= start) return utils::unexpected(Unnumberable{});
-  span_ = number_span(id, start + (end - start) / 2);
-  return {};
-}
+  if (!is_inner()) {
+    span_ = number_span(id, start + (end - start) / 2);
+    return {};
+  }
 
-utils::Expected<void, Unnumberable> SyntaxNode::numberize_inner(FileId id, std::uint64_t start,
-                                                                 std::uint64_t end) {
-  if (end <= start) return utils::unexpected(Unnumberable{});
-  std::uint64_t space = end - start;
-  std::uint64_t count = descendants();
-  std::uint64_t stride = space / (2 * count);
-  if (stride == 0) stride = space / count;
-  if (stride == 0) return utils::unexpected(Unnumberable{});
+  // An inner node numbered over [start, end) takes the middle of its first
+  // stride and hands each child a run of strides as long as its subtree.
+  struct Level {
+    std::span<SyntaxNode> children;
+    std::uint64_t next_start;
+    std::uint64_t stride;
+  };
+  std::vector<Level> levels;
+  auto open = [&](SyntaxNode& node, std::uint64_t from, std::uint64_t to) -> bool {
+    std::uint64_t space = to - from;
+    std::uint64_t count = node.descendants();
+    std::uint64_t stride = space / (2 * count);
+    if (stride == 0) stride = space / count;
+    if (stride == 0) return false;
+    node.span_ = number_span(id, (from + (from + stride)) / 2);
+    InnerNode* inner = node.inner_mut();
+    inner->upper = to;
+    levels.push_back({inner->children, from + stride, stride});
+    return true;
+  };
 
-  span_ = number_span(id, (start + (start + stride)) / 2);
-  InnerNode* inner = inner_mut();
-  inner->upper = end;
-  std::uint64_t child_start = start + stride;
-  for (SyntaxNode& child : inner->children) {
-    std::uint64_t child_end = child_start + stride * child.descendants();
+  if (!open(*this, start, end)) return utils::unexpected(Unnumberable{});
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.children.empty()) {
+      levels.pop_back();
+      continue;
+    }
+    SyntaxNode& child = level.children.front();
+    level.children = level.children.subspan(1);
+    std::uint64_t child_start = level.next_start;
+    std::uint64_t child_end = child_start + level.stride * child.descendants();
     if (child_end <= child_start) return utils::unexpected(Unnumberable{});
+    level.next_start = child_end;
     if (child.is_inner()) {
-      if (auto done = child.numberize_inner(id, child_start, child_end); !done) return done;
+      if (!open(child, child_start, child_end)) return utils::unexpected(Unnumberable{});
     } else {
       child.span_ = number_span(id, (child_start + child_end) / 2);
     }
-    child_start = child_end;
   }
   return {};
 }
 
-void SyntaxNode::synthesize(Span span) {
-  span_ = span;
-  switch (tag()) {
-    case Tag::Leaf:
-      return;
-    case Tag::Inner: {
-      InnerNode& inner = std::get<1>(payload_).make_mut();
-      inner.upper = span.number();
-      for (SyntaxNode& child : inner.children) child.synthesize(span);
-      return;
-    }
-    case Tag::Error:
-      for (Hint& hint : std::get<2>(payload_).make_mut().hints) hint.range = {};
-      return;
-    case Tag::Warning: {
-      WarningWrapper& warning = std::get<3>(payload_).make_mut();
-      warning.range = {};
-      for (Hint& hint : warning.hints) hint.range = {};
-      warning.node.synthesize(span);
-      return;
+template <class F>
+void SyntaxNode::for_each_mut(F&& visit) {
+  std::vector<std::pair<SyntaxNode*, std::size_t>> pending{{this, 0}};
+  while (!pending.empty()) {
+    auto [node, offset] = pending.back();
+    pending.pop_back();
+    visit(*node, offset);
+    switch (node->tag()) {
+      case Tag::Inner: {
+        std::size_t child_offset = offset;
+        for (SyntaxNode& child : std::get<1>(node->payload_).make_mut().children) {
+          pending.emplace_back(&child, child_offset);
+          child_offset += child.len();
+        }
+        break;
+      }
+      case Tag::Warning:
+        pending.emplace_back(&std::get<3>(node->payload_).make_mut().node, offset);
+        break;
+      default:
+        break;
     }
   }
+}
+
+void SyntaxNode::synthesize(Span span) {
+  for_each_mut([span](SyntaxNode& node, std::size_t) {
+    node.span_ = span;
+    switch (node.tag()) {
+      case Tag::Leaf:
+        return;
+      case Tag::Inner:
+        std::get<1>(node.payload_).make_mut().upper = span.number();
+        return;
+      case Tag::Error:
+        for (Hint& hint : std::get<2>(node.payload_).make_mut().hints) hint.range = {};
+        return;
+      case Tag::Warning: {
+        WarningWrapper& warning = std::get<3>(node.payload_).make_mut();
+        warning.range = {};
+        for (Hint& hint : warning.hints) hint.range = {};
+        return;
+      }
+    }
+  });
 }
 
 namespace {
@@ -360,40 +473,30 @@ utils::Expected<void, std::string> SyntaxNode::synthesize_mapped(FileId id, cons
     return utils::unexpected(
         fmt::format("text length ({}) is greater than mapper length ({})", len(), mapper.len));
   }
-  synthesize_mapped_at(id, mapper, 0);
-  return {};
-}
-
-void SyntaxNode::synthesize_mapped_at(FileId id, const SpanMapper& mapper, std::size_t offset) {
   Mapping mapping(mapper);
-  ByteRange mapped = mapping.range(offset, offset + len());
-  span_ = Span::from_range(id, mapped);
-  switch (tag()) {
-    case Tag::Leaf:
-      return;
-    case Tag::Inner: {
-      InnerNode& inner = std::get<1>(payload_).make_mut();
-      inner.upper = span_.number();
-      std::size_t child_offset = offset;
-      for (SyntaxNode& child : inner.children) {
-        child.synthesize_mapped_at(id, mapper, child_offset);
-        child_offset += child.len();
+  for_each_mut([&](SyntaxNode& node, std::size_t offset) {
+    ByteRange mapped = mapping.range(offset, offset + node.len());
+    node.span_ = Span::from_range(id, mapped);
+    switch (node.tag()) {
+      case Tag::Leaf:
+        return;
+      case Tag::Inner:
+        std::get<1>(node.payload_).make_mut().upper = node.span_.number();
+        return;
+      case Tag::Error:
+        for (Hint& hint : std::get<2>(node.payload_).make_mut().hints) {
+          hint.range = remap(mapping, offset, mapped.start, hint.range);
+        }
+        return;
+      case Tag::Warning: {
+        WarningWrapper& warning = std::get<3>(node.payload_).make_mut();
+        warning.range = remap(mapping, offset, mapped.start, warning.range);
+        for (Hint& hint : warning.hints) hint.range = remap(mapping, offset, mapped.start, hint.range);
+        return;
       }
-      return;
     }
-    case Tag::Error:
-      for (Hint& hint : std::get<2>(payload_).make_mut().hints) {
-        hint.range = remap(mapping, offset, mapped.start, hint.range);
-      }
-      return;
-    case Tag::Warning: {
-      WarningWrapper& warning = std::get<3>(payload_).make_mut();
-      warning.range = remap(mapping, offset, mapped.start, warning.range);
-      for (Hint& hint : warning.hints) hint.range = remap(mapping, offset, mapped.start, hint.range);
-      warning.node.synthesize_mapped_at(id, mapper, offset);
-      return;
-    }
-  }
+  });
+  return {};
 }
 
 // ---- Diagnostics ----------------------------------------------------------------
@@ -417,31 +520,35 @@ std::vector<DiagnosticHint> convert_hints(std::span<const Hint> hints, Span span
 
 void SyntaxNode::diagnostics(std::vector<SyntaxDiagnostic>& errors,
                              std::vector<SyntaxDiagnostic>& warnings) const {
-  collect(span_, errors, warnings);
-}
-
-void SyntaxNode::collect(Span span, std::vector<SyntaxDiagnostic>& errors,
-                         std::vector<SyntaxDiagnostic>& warnings) const {
-  switch (tag()) {
-    case Tag::Leaf:
-      return;
-    case Tag::Inner: {
-      const InnerNode& inner = *std::get<1>(payload_);
-      if (!inner.erroneous && !inner.warned) return;
-      for (const SyntaxNode& child : inner.children) child.collect(child.span_, errors, warnings);
-      return;
-    }
-    case Tag::Error: {
-      const ErrorNode& error = *std::get<2>(payload_);
-      errors.push_back({Severity::Error, span, 0, error.message, convert_hints(error.hints, span)});
-      return;
-    }
-    case Tag::Warning: {
-      const WarningWrapper& warning = *std::get<3>(payload_);
-      warnings.push_back(
-          {Severity::Warning, span, warning.range.word(), warning.message, convert_hints(warning.hints, span)});
-      warning.node.collect(span, errors, warnings);
-      return;
+  // In text order: a warning before what it wraps, which reports at the
+  // warning's span.
+  std::vector<std::pair<const SyntaxNode*, Span>> pending{{this, span_}};
+  while (!pending.empty()) {
+    auto [node, span] = pending.back();
+    pending.pop_back();
+    switch (node->tag()) {
+      case Tag::Leaf:
+        break;
+      case Tag::Inner: {
+        const InnerNode& inner = *std::get<1>(node->payload_);
+        if (!inner.erroneous && !inner.warned) break;
+        for (auto child = inner.children.rbegin(); child != inner.children.rend(); ++child) {
+          pending.emplace_back(&*child, child->span_);
+        }
+        break;
+      }
+      case Tag::Error: {
+        const ErrorNode& error = *std::get<2>(node->payload_);
+        errors.push_back({Severity::Error, span, 0, error.message, convert_hints(error.hints, span)});
+        break;
+      }
+      case Tag::Warning: {
+        const WarningWrapper& warning = *std::get<3>(node->payload_);
+        warnings.push_back({Severity::Warning, span, warning.range.word(), warning.message,
+                            convert_hints(warning.hints, span)});
+        pending.emplace_back(&warning.node, span);
+        break;
+      }
     }
   }
 }
@@ -458,33 +565,49 @@ void hash_hints(utils::StableHasher& hasher, std::span<const Hint> hints) {
 
 }  // namespace
 
-void hash_into(utils::StableHasher& hasher, const SyntaxNode& node) {
-  hash_into(hasher, node.tag());
-  hash_into(hasher, node.kind());
-  hash_into(hasher, node.span());
-  switch (node.tag()) {
-    case Tag::Leaf:
-      hash_into(hasher, node.text());
-      return;
-    case Tag::Inner: {
-      auto children = node.children();
-      hasher.write_usize(children.size());
-      for (const SyntaxNode& child : children) hash_into(hasher, child);
-      hash_into(hasher, node.upper());
-      return;
+void hash_into(utils::StableHasher& hasher, const SyntaxNode& root) {
+  // Depth first in text order; an inner node's upper end goes in after its
+  // children, as a step of its own (no node).
+  struct Step {
+    const SyntaxNode* node;
+    std::uint64_t upper;
+  };
+  std::vector<Step> pending{{&root, 0}};
+  while (!pending.empty()) {
+    Step step = pending.back();
+    pending.pop_back();
+    if (step.node == nullptr) {
+      hash_into(hasher, step.upper);
+      continue;
     }
-    case Tag::Error:
-      hash_into(hasher, node.text());
-      hash_into(hasher, node.error_message());
-      hash_hints(hasher, node.hints());
-      return;
-    case Tag::Warning: {
-      const WarningWrapper& warning = *std::get<3>(node.payload_);
-      hash_into(hasher, warning.message);
-      hash_hints(hasher, warning.hints);
-      utils::hash_fields(hasher, warning.range.start, warning.range.end);
-      hash_into(hasher, warning.node);
-      return;
+    const SyntaxNode& node = *step.node;
+    hash_into(hasher, node.tag());
+    hash_into(hasher, node.kind());
+    hash_into(hasher, node.span());
+    switch (node.tag()) {
+      case Tag::Leaf:
+        hash_into(hasher, node.text());
+        break;
+      case Tag::Inner: {
+        auto children = node.children();
+        hasher.write_usize(children.size());
+        pending.push_back({nullptr, node.upper()});
+        for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back({&*child, 0});
+        break;
+      }
+      case Tag::Error:
+        hash_into(hasher, node.text());
+        hash_into(hasher, node.error_message());
+        hash_hints(hasher, node.hints());
+        break;
+      case Tag::Warning: {
+        const WarningWrapper& warning = *std::get<3>(node.payload_);
+        hash_into(hasher, warning.message);
+        hash_hints(hasher, warning.hints);
+        utils::hash_fields(hasher, warning.range.start, warning.range.end);
+        pending.push_back({&warning.node, 0});
+        break;
+      }
     }
   }
 }

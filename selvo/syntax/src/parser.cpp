@@ -15,6 +15,7 @@
 #include "selvo/syntax/ast.hpp"
 #include "selvo/syntax/chars.hpp"
 #include "selvo/syntax/lexer.hpp"
+#include "message_cache.hpp"
 #include "selvo/utils/math_class.hpp"
 #include "selvo/utils/timing.hpp"
 
@@ -70,7 +71,7 @@ constexpr KindSet MATH_EXPR_START = {K::Linebreak, K::Escape,    K::MathText,  K
 constexpr KindSet UNCLOSED_AT = {K::End, K::RightBrace, K::RightBracket, K::Semicolon};
 constexpr KindSet MATH_ARG_STOP = {K::End, K::RightParen, K::Comma, K::Semicolon, K::Dollar};
 
-constexpr std::uint32_t max_depth = 256;
+constexpr std::uint32_t max_depth = max_parse_depth;
 
 int binary_precedence(K kind) {
   switch (kind) {
@@ -161,7 +162,7 @@ struct MemoEntry {
 
 class Parser {
  public:
-  Parser(std::string_view text, SyntaxMode mode) : text_(text), lexer_(text, mode) { token_ = lex(); }
+  Parser(std::string_view text, SyntaxMode mode) : text_(text), lexer_(text, mode, &messages_) { token_ = lex(); }
 
   SyntaxNode finish(K kind) { return SyntaxNode::inner(kind, std::move(nodes_)); }
 
@@ -304,7 +305,7 @@ class Parser {
       for (;;) {
         if (eat_if(K::RightParen)) break;
         if (at_set(UNCLOSED_AT)) {
-          nodes_[open].convert_to_error(SharedString("unclosed delimiter"));
+          nodes_[open].convert_to_error(messages_.get("unclosed delimiter"));
           break;
         }
         if (!at_set(start)) {
@@ -337,7 +338,7 @@ class Parser {
 
   void expected_at(std::size_t at, std::string_view what) {
     nodes_.insert(nodes_.begin() + static_cast<std::ptrdiff_t>(at),
-                  SyntaxNode::error(SharedString(fmt::format("expected {}", what)), SharedString()));
+                  SyntaxNode::error(messages_.format("expected {}", what), SharedString()));
   }
 
   void expected(std::string_view what) {
@@ -373,17 +374,49 @@ class Parser {
     if (m == 0) return;
     SyntaxNode& node = nodes_[m - 1];
     // The grammar only hints at errors it just made; anything else is left alone.
-    if (node.tag() == SyntaxNode::Tag::Error || node.tag() == SyntaxNode::Tag::Warning) node.hint(SharedString(text));
+    if (node.tag() == SyntaxNode::Tag::Error || node.tag() == SyntaxNode::Tag::Warning) {
+      node.hint(messages_.get(text));
+    }
   }
 
   // ---- Depth limit -------------------------------------------------------------------
-  struct DepthGuard {
-    explicit DepthGuard(std::uint32_t& depth) : depth_(depth) { ++depth_; }
-    ~DepthGuard() { --depth_; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
+  // Gives back, on leaving a scope, the depth it was entered at; `deeper`
+  // may raise it within the scope.
+  struct DepthScope {
+    explicit DepthScope(std::uint32_t& depth) : depth_(depth), entered_(depth) {}
+    ~DepthScope() { depth_ = entered_; }
+    DepthScope(const DepthScope&) = delete;
+    DepthScope& operator=(const DepthScope&) = delete;
     std::uint32_t& depth_;
+    std::uint32_t entered_;
   };
+  struct DepthGuard : DepthScope {
+    explicit DepthGuard(std::uint32_t& depth) : DepthScope(depth) { ++depth; }
+  };
+
+  // One more level for a construct that wraps what was parsed before it
+  // (an operator chain, a call on a call, an `else if`): the tree grows as
+  // deep with such chains as with nesting, so they count against the same
+  // limit. At the limit the next group becomes the depth error and the
+  // chain ends there.
+  bool deeper() {
+    if (depth_ >= max_depth) {
+      depth_exceeded(std::nullopt);
+      return false;
+    }
+    ++depth_;
+    return true;
+  }
+  // For the wraps of a loop that wraps its own result again and again: the
+  // first makes the level that the loop's function already counts, and each
+  // one after it a level more.
+  bool next_link(bool& linked) {
+    if (!linked) {
+      linked = true;
+      return true;
+    }
+    return deeper();
+  }
 
   // Covers one bracketed group (or, with a stop set, everything up to it)
   // with one error node, without recursing.
@@ -411,7 +444,7 @@ class Parser {
     std::size_t len = 0;
     for (std::size_t i = from; i < to; ++i) len += nodes_[i].len();
     std::size_t text_end = token_.prev_end;
-    SyntaxNode error = SyntaxNode::error(SharedString("maximum parsing depth exceeded"),
+    SyntaxNode error = SyntaxNode::error(messages_.get("maximum parsing depth exceeded"),
                                          SharedString(text_.substr(text_end - len, len)));
     nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(from), nodes_.begin() + static_cast<std::ptrdiff_t>(to));
     nodes_.insert(nodes_.begin() + static_cast<std::ptrdiff_t>(from), std::move(error));
@@ -492,6 +525,7 @@ class Parser {
   void math_args();
 
   std::string_view text_;
+  MessageCache messages_;  // before the lexer, which uses it
   Lexer lexer_;
   NewlineMode nl_mode_;
   Token token_;
@@ -585,14 +619,14 @@ void Parser::strong_or_emph(K delimiter, K node_kind) {
     flush_trivia();
     wrap(b, K::Markup);
     closed = eat_if(delimiter);
-    if (!closed) nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
+    if (!closed) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
     wrap(m, node_kind);
   });
   if (closed && nodes_[m].len() == 2) {
     bool strong = node_kind == K::Strong;
-    nodes_[m].warn(SharedString(strong ? "no text within stars" : "no text within underscores"));
-    nodes_[m].hint(SharedString(strong ? "using multiple consecutive stars (e.g. **) has no additional effect"
-                                       : "using multiple consecutive underscores (e.g. __) has no additional effect"));
+    nodes_[m].warn(messages_.get(strong ? "no text within stars" : "no text within underscores"));
+    nodes_[m].hint(messages_.get(strong ? "using multiple consecutive stars (e.g. **) has no additional effect"
+                                        : "using multiple consecutive underscores (e.g. __) has no additional effect"));
   }
 }
 
@@ -670,7 +704,7 @@ void Parser::content_block() {
     markup_exprs(true, {K::End, K::RightBracket});
     flush_trivia();
     wrap(b, K::Markup);
-    if (!eat_if(K::RightBracket)) nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
+    if (!eat_if(K::RightBracket)) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
   });
   wrap(m, K::ContentBlock);
 }
@@ -707,7 +741,7 @@ void Parser::code_block() {
     std::size_t b = marker();
     code_exprs({K::End, K::RightBrace, K::RightBracket, K::RightParen});
     wrap(b, K::Code);
-    if (!eat_if(K::RightBrace)) nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
+    if (!eat_if(K::RightBrace)) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
   });
   wrap(m, K::CodeBlock);
 }
@@ -832,8 +866,10 @@ void Parser::code_expr_prec(bool atomic, int min_prec) {
       break;
   }
 
+  bool linked = false;
   for (;;) {
     if ((at(K::LeftParen) || at(K::LeftBracket)) && !had_trivia()) {
+      if (!next_link(linked)) continue;
       args();
       wrap(m, K::FuncCall);
       continue;
@@ -845,6 +881,7 @@ void Parser::code_expr_prec(bool atomic, int min_prec) {
     }
     if (atomic && !attached_field) break;
     if (at(K::Dot)) {
+      if (!next_link(linked)) break;
       eat();
       expect(K::Ident);
       wrap(m, K::FieldAccess);
@@ -866,6 +903,7 @@ void Parser::code_expr_prec(bool atomic, int min_prec) {
       break;
     }
     if (*precedence < min_prec) break;
+    if (!next_link(linked)) break;
     eat();
     code_expr_prec(false, right_assoc ? *precedence : *precedence + 1);
     wrap(m, K::Binary);
@@ -929,7 +967,7 @@ K Parser::parenthesized_or_array_or_dict() {
         if (key.kind() == K::Ident) text = key.text().str();
         if (auto str = ast::Str::from_untyped(key)) text = str->get().str();
         if (text && !keys.insert(*text).second) {
-          key.convert_to_error(SharedString(fmt::format("duplicate key: {}", *text)));
+          key.convert_to_error(messages_.format("duplicate key: {}", *text));
         }
         wrap(i, pair);
         group = false;
@@ -972,7 +1010,7 @@ void Parser::args() {
       if (eat_if(K::Colon)) {
         if (nodes_[i].kind() == K::Ident) {
           if (!names.insert(text).second) {
-            nodes_[i].convert_to_error(SharedString(fmt::format("duplicate argument: {}", text)));
+            nodes_[i].convert_to_error(messages_.format("duplicate argument: {}", text));
           }
         } else {
           nodes_[i].expected("identifier");
@@ -1026,7 +1064,9 @@ void Parser::set_rule() {
   eat();
   std::size_t t = marker();
   expect(K::Ident);
-  while (eat_if(K::Dot)) {
+  DepthScope scope(depth_);
+  while (at(K::Dot) && deeper()) {
+    eat();
     expect(K::Ident);
     wrap(t, K::FieldAccess);
   }
@@ -1062,7 +1102,8 @@ void Parser::conditional() {
   block();
   if (eat_if(K::Else)) {
     if (at(K::If)) {
-      conditional();
+      DepthScope scope(depth_);
+      if (deeper()) conditional();
     } else {
       block();
     }
@@ -1086,7 +1127,7 @@ void Parser::for_loop() {
   if (at(K::Comma)) {
     std::size_t comma = eat();
     nodes_[comma].unexpected();
-    nodes_[comma].hint(SharedString("destructuring patterns must be wrapped in parentheses"));
+    nodes_[comma].hint(messages_.get("destructuring patterns must be wrapped in parentheses"));
     if (at_set(PATTERN_START)) pattern(false, names, std::nullopt);
   }
   expect(K::In);
@@ -1106,7 +1147,7 @@ void Parser::module_import() {
         std::size_t p = marker();
         eat();
         import_items();
-        if (!eat_if(K::RightParen)) nodes_[p].convert_to_error(SharedString("unclosed delimiter"));
+        if (!eat_if(K::RightParen)) nodes_[p].convert_to_error(messages_.get("unclosed delimiter"));
       });
     } else if (!eat_if(K::Star)) {
       import_items();
@@ -1185,7 +1226,7 @@ void Parser::pattern_leaf(bool reassignment, Names& names, std::optional<std::st
   if (node.kind() != K::Ident) {
     node.expected("pattern");
   } else if (!names.insert(text).second) {
-    node.convert_to_error(SharedString(fmt::format("duplicate {}: {}", word.value_or("binding"), text)));
+    node.convert_to_error(messages_.format("duplicate {}: {}", word.value_or("binding"), text));
   }
 }
 
@@ -1205,7 +1246,7 @@ void Parser::destructuring_or_parenthesized(bool reassignment, Names& names) {
       if (eat_if(K::Dots)) {
         if (at_set(ATOMIC_START)) pattern_leaf(reassignment, names, std::nullopt);
         wrap(i, K::Spread);
-        if (sink) nodes_[i].convert_to_error(SharedString("only one destructuring sink is allowed"));
+        if (sink) nodes_[i].convert_to_error(messages_.get("only one destructuring sink is allowed"));
         sink = true;
       } else {
         Checkpoint cp = checkpoint();
@@ -1226,7 +1267,7 @@ void Parser::destructuring_or_parenthesized(bool reassignment, Names& names) {
       ++count;
       if (!is_terminator(current()) && expect(K::Comma)) group = false;
     }
-    if (!eat_if(K::RightParen)) nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
+    if (!eat_if(K::RightParen)) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
   });
   wrap(m, !sink && count == 1 && group ? K::Parenthesized : K::Destructuring);
 }
@@ -1239,7 +1280,7 @@ void Parser::params(std::size_t p) {
     if (eat_if(K::Dots)) {
       if (at_set(ATOMIC_START)) pattern_leaf(false, names, "parameter");
       wrap(i, K::Spread);
-      if (sink) nodes_[i].convert_to_error(SharedString("only one argument sink is allowed"));
+      if (sink) nodes_[i].convert_to_error(messages_.get("only one argument sink is allowed"));
       sink = true;
       return;
     }
@@ -1261,7 +1302,7 @@ void Parser::equation() {
     std::size_t b = marker();
     math_exprs({K::End, K::Dollar});
     wrap(b, K::Math);
-    if (!eat_if(K::Dollar)) nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
+    if (!eat_if(K::Dollar)) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
   });
   wrap(m, K::Equation);
 }
@@ -1352,6 +1393,7 @@ void Parser::math_expr_prec(int min_prec, KindSet script_stop) {
     wrap(m, K::Math);
   }
 
+  bool linked = false;
   for (;;) {
     if (at_set(script_stop)) break;
     K op = current();
@@ -1384,6 +1426,7 @@ void Parser::math_expr_prec(int min_prec, KindSet script_stop) {
         return;
     }
     if (precedence < min_prec) return;
+    if (!next_link(linked)) return;
 
     KindSet scripts;
     if (op == K::Underscore || op == K::Hat || op == K::MathPrimes) {
@@ -1476,14 +1519,14 @@ void Parser::math_args() {
         wrap(a, K::Spread);
       } else if (!ident.empty()) {
         lexer_.jump(token_.start + ident.size());
-        token_.node = ident == "_" ? SyntaxNode::error(SharedString("expected identifier, found underscore"),
+        token_.node = ident == "_" ? SyntaxNode::error(messages_.get("expected identifier, found underscore"),
                                                        SharedString(ident))
                                    : SyntaxNode::leaf(K::Ident, SharedString(ident));
         token_.kind = token_.node.kind();
         std::size_t name = eat();
         convert_and_eat(K::Colon);
         if (ident != "_" && !names.insert(std::string(ident)).second) {
-          nodes_[name].convert_to_error(SharedString(fmt::format("duplicate argument: {}", ident)));
+          nodes_[name].convert_to_error(messages_.format("duplicate argument: {}", ident));
         }
         std::size_t b = marker();
         std::size_t count = math_exprs(MATH_ARG_STOP);
@@ -1505,7 +1548,7 @@ void Parser::math_args() {
       }
     }
   }
-  if (!eat_if(K::RightParen)) nodes_[m].convert_to_error(SharedString("unclosed delimiter"));
+  if (!eat_if(K::RightParen)) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
   wrap(m, K::MathArgs);
 }
 

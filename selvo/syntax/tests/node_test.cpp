@@ -228,6 +228,22 @@ TEST(SyntaxNode, SharedTreesAreCopiedOnWrite) {
   EXPECT_FALSE(copy.children()[1].children()[0].span().is_detached());
 }
 
+TEST(SyntaxNode, EmptyInnerNodesChangeApart) {
+  auto a = inner(K::Markup, {});
+  auto b = inner(K::Code, {});
+  ASSERT_TRUE(a.numberize(test_file(), 2, 100));
+  a.children_mut();
+  EXPECT_EQ(a.upper(), 100u);
+  EXPECT_EQ(b.upper(), 0u);
+  EXPECT_EQ(inner(K::Math, {}).upper(), 0u);
+  b.synthesize(Span::from_number(test_file(), 7).value());
+  EXPECT_EQ(b.upper(), 7u);
+  EXPECT_EQ(inner(K::Math, {}).upper(), 0u);
+  EXPECT_EQ(b.kind(), K::Code);
+  EXPECT_EQ(b.len(), 0u);
+  EXPECT_EQ(b.descendants(), 1u);
+}
+
 TEST(SyntaxNode, Synthesize) {
   auto bad = error("e", "xy");
   bad.hint_with_range(0, 1, SharedString("h"));
@@ -306,6 +322,90 @@ TEST(LinkedNode, FindRange) {
   EXPECT_EQ(root.find_range({2, 4})->kind(), K::Strong);
   EXPECT_EQ(root.find_range({3, 4})->get().text(), "c");
   EXPECT_FALSE(root.find_range({1, 3}));
+}
+
+}  // namespace
+}  // namespace selvo::syntax
+
+namespace selvo::syntax {
+namespace {
+
+// `a/a/.../a` nested one level per slash, the bottom `a` a warned error.
+SyntaxNode deep_chain(std::size_t depth) {
+  SyntaxNode bottom = error("boom", "a");
+  bottom.warn(SharedString("careful"));
+  SyntaxNode node = inner(K::Math, {std::move(bottom)});
+  for (std::size_t i = 1; i < depth; ++i) {
+    node = inner(K::MathFrac, {std::move(node), leaf(K::Slash, "/"), leaf(K::MathText, "a")});
+  }
+  return node;
+}
+
+// Far deeper than any stack holds frames of a recursive walk.
+constexpr std::size_t very_deep = 200'000;
+
+TEST(SyntaxNode, TreesOfAnyDepthAreWalkedAndFreedWithoutRecursion) {
+  SyntaxNode tree = deep_chain(very_deep);
+  std::string text = tree.full_text();
+  EXPECT_EQ(text.size(), 2 * very_deep - 1);
+  EXPECT_EQ(text.substr(0, 4), "a/a/");
+
+  SyntaxNode copy = tree;
+  ASSERT_TRUE(copy.numberize(test_file(), 2, Span::number_limit));
+  EXPECT_FALSE(copy.children()[2].span().is_detached());
+  EXPECT_TRUE(tree.children()[2].span().is_detached());
+
+  std::vector<SyntaxDiagnostic> errors, warnings;
+  copy.diagnostics(errors, warnings);
+  ASSERT_EQ(errors.size(), 1u);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(errors[0].message, "boom");
+  EXPECT_EQ(warnings[0].message, "careful");
+
+  Span span = Span::from_number(test_file(), 77).value();
+  copy.synthesize(span);
+  EXPECT_EQ(copy.children()[1].span(), span);
+  ASSERT_TRUE(copy.synthesize_mapped(test_file(), SpanMapper{text.size(), {{0, 5}}}));
+  EXPECT_EQ(copy.span().range(), (ByteRange{5, 5 + text.size()}));
+
+  utils::StableHasher a, b;
+  hash_into(a, tree);
+  hash_into(b, deep_chain(very_deep));
+  EXPECT_EQ(a.finish128(), b.finish128());
+
+  // Dropping a tree that shares its payloads, then the last owner.
+  SyntaxNode shared = tree;
+  shared = SyntaxNode();
+  tree = SyntaxNode();
+  copy = SyntaxNode();
+}
+
+TEST(SyntaxNode, HashFeedsChildrenBeforeTheUpperEnd) {
+  auto tree = inner(K::Markup, {leaf(K::Text, "a"), inner(K::Strong, {leaf(K::Star, "*")})});
+  ASSERT_TRUE(tree.numberize(test_file(), 2, 1000));
+  auto feed_header = [](utils::StableHasher& h, const SyntaxNode& node) {
+    hash_into(h, node.tag());
+    hash_into(h, node.kind());
+    hash_into(h, node.span());
+  };
+  const SyntaxNode& text = tree.children()[0];
+  const SyntaxNode& strong = tree.children()[1];
+  const SyntaxNode& star = strong.children()[0];
+  utils::StableHasher expected;
+  feed_header(expected, tree);
+  expected.write_usize(2);
+  feed_header(expected, text);
+  hash_into(expected, text.text());
+  feed_header(expected, strong);
+  expected.write_usize(1);
+  feed_header(expected, star);
+  hash_into(expected, star.text());
+  hash_into(expected, strong.upper());
+  hash_into(expected, tree.upper());
+
+  utils::StableHasher actual;
+  hash_into(actual, tree);
+  EXPECT_EQ(actual.finish128(), expected.finish128());
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "selvo/syntax/lexer.hpp"
 
 namespace selvo::syntax {
 namespace {
@@ -362,6 +365,60 @@ TEST(Parser, DeepNestingReportsTheDepthError) {
   for (const std::string& deep : {std::string(5000, '('), std::string(5000, '['), std::string(5000, '{')}) {
     for (Entry entry : {Entry::Markup, Entry::Code, Entry::Math}) {
       EXPECT_EQ(parse_as(entry, deep).full_text(), deep);
+    }
+  }
+}
+
+// Levels from the root to the deepest leaf, counted without recursion.
+std::size_t height(const SyntaxNode& root) {
+  std::vector<std::pair<const SyntaxNode*, std::size_t>> pending{{&root, 1}};
+  std::size_t deepest = 0;
+  while (!pending.empty()) {
+    auto [node, level] = pending.back();
+    pending.pop_back();
+    deepest = std::max(deepest, level);
+    for (const SyntaxNode& child : node->children()) pending.emplace_back(&child, level + 1);
+  }
+  return deepest;
+}
+
+std::string repeated(std::string_view prefix, std::string_view unit, std::size_t count, std::string_view suffix) {
+  std::string text(prefix);
+  for (std::size_t i = 0; i < count; ++i) text += unit;
+  return text += suffix;
+}
+
+// Chains that wrap what came before them once per link build the tree as
+// deep as nesting does, so they meet the same limit; below it they parse
+// cleanly.
+TEST(Parser, ChainsAreBoundedByTheDepthLimit) {
+  struct Chain {
+    Entry entry;
+    std::string_view prefix, unit, suffix;
+  };
+  const Chain chains[] = {
+      {E::Markup, "#(1", "+1", ")"},          {E::Code, "1", " - 1", ""},
+      {E::Code, "a", ".b", ""},               {E::Code, "f", "(x)", ""},
+      {E::Code, "[a]", "(b)", ""},            {E::Code, "x", " = x", ""},
+      {E::Code, "a", " not in b", ""},        {E::Markup, "#set a", ".b", "()"},
+      {E::Code, "if x {}", " else if x {}", ""}, {E::Math, "a", "/a", ""},
+      {E::Math, "a", "_a", ""},               {E::Math, "a", "!", ""},
+      {E::Math, "ab", ".ab", ""},             {E::Markup, "$a", "/a", "$"},
+  };
+  const std::size_t limit = max_parse_depth;
+  for (const Chain& chain : chains) {
+    for (std::size_t links : {limit - 16, 40 * limit}) {
+      std::string text = repeated(chain.prefix, chain.unit, links, chain.suffix);
+      SyntaxNode root = parse_as(chain.entry, text);
+      EXPECT_EQ(root.full_text(), text) << text.substr(0, 40);
+      EXPECT_LE(height(root), 2 * limit + 8) << text.substr(0, 40);
+      auto messages = errors(root);
+      if (links < limit) {
+        EXPECT_TRUE(messages.empty()) << text.substr(0, 40) << ": " << messages.front();
+      } else {
+        EXPECT_NE(std::find(messages.begin(), messages.end(), "maximum parsing depth exceeded"), messages.end())
+            << text.substr(0, 40);
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 // or a math field access. Lexing never fails: problems become error tokens.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -17,9 +18,19 @@
 
 namespace selvo::syntax {
 
+// The deepest the parser nests the tree it builds, and so the deepest any
+// walk over a parsed tree recurses. The lexer keeps the nodes it nests (math
+// field accesses) within it too.
+inline constexpr std::uint32_t max_parse_depth = 256;
+
+class MessageCache;
+
 class Lexer final {
  public:
-  Lexer(std::string_view text, SyntaxMode mode) : s_(text), mode_(mode) {}
+  // Error and hint texts come from `messages` when given, so that a parse
+  // shares the texts that repeat; it must outlive the lexer.
+  Lexer(std::string_view text, SyntaxMode mode, MessageCache* messages = nullptr)
+      : s_(text), mode_(mode), messages_(messages) {}
 
   // Lexes the token at the cursor and moves past it. At the end: `End` with an
   // empty leaf, again and again.
@@ -39,11 +50,12 @@ class Lexer final {
  private:
   struct PendingError {
     utils::SharedString message;
-    std::vector<utils::SharedString> hints;
+    std::vector<Hint> hints;
   };
 
-  SyntaxKind error(utils::SharedString message);
-  void hint(utils::SharedString text);
+  utils::SharedString shared(std::string_view text) const;
+  SyntaxKind error(std::string_view message);
+  void hint(std::string_view text);
 
   SyntaxKind whitespace(std::size_t start);
   SyntaxKind block_comment();
@@ -76,6 +88,7 @@ class Lexer final {
 
   Scanner s_;
   SyntaxMode mode_;
+  MessageCache* messages_;
   bool newline_ = false;
   std::optional<PendingError> error_;
   // A node the token built itself (raw blocks, math field accesses).

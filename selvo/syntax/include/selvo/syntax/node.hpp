@@ -92,6 +92,8 @@ class SyntaxNode final {
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
   // An error node covering `text`, without hints.
   static SyntaxNode error(utils::SharedString message, utils::SharedString text);
+  // The same with hints (detached).
+  static SyntaxNode error(utils::SharedString message, utils::SharedString text, std::vector<Hint> hints);
 
   SyntaxNode(const SyntaxNode&);
   SyntaxNode(SyntaxNode&&) noexcept;
@@ -176,9 +178,16 @@ class SyntaxNode final {
   SyntaxNode& unwrapped_mut();
   InnerNode* inner_mut();
   void check_sub_range(std::size_t start, std::size_t end) const;
-  utils::Expected<void, Unnumberable> numberize_inner(FileId id, std::uint64_t start, std::uint64_t end);
-  void synthesize_mapped_at(FileId id, const SpanMapper& mapper, std::size_t offset);
-  void collect(Span span, std::vector<SyntaxDiagnostic>& errors, std::vector<SyntaxDiagnostic>& warnings) const;
+  // Moves the nodes below this one that have children of their own into
+  // `out`, when this node alone owns its payload.
+  void take_subtrees(std::vector<SyntaxNode>& out);
+  void release_subtrees() noexcept;
+  // Calls `visit(node, offset)` on every node of the tree, wrapped ones
+  // included, with its byte offset in this node's text: a node before the
+  // nodes below it, in no other set order. `visit` may change the node's
+  // own fields but not its children.
+  template <class F>
+  void for_each_mut(F&& visit);
 
   Payload payload_;
   SyntaxKind kind_ = SyntaxKind::End;
@@ -211,7 +220,11 @@ inline SyntaxNode::SyntaxNode(const SyntaxNode&) = default;
 inline SyntaxNode::SyntaxNode(SyntaxNode&&) noexcept = default;
 inline SyntaxNode& SyntaxNode::operator=(const SyntaxNode&) = default;
 inline SyntaxNode& SyntaxNode::operator=(SyntaxNode&&) noexcept = default;
-inline SyntaxNode::~SyntaxNode() = default;
+// Freeing a tree frees its nodes one by one rather than recursively, so that
+// a tree of any depth can be dropped on any stack.
+inline SyntaxNode::~SyntaxNode() {
+  if (payload_.index() != 0) release_subtrees();
+}
 
 // Feeds the whole subtree: tags, kinds, spans, texts, messages and hints.
 void hash_into(utils::StableHasher& hasher, const SyntaxNode& node);
