@@ -3,16 +3,12 @@
 #include <re2/re2.h>
 
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
 
 namespace {
 constexpr TypeRecord kRegexRecord{"regex", "regex", "Regex"};
-
-// The byte length of the UTF-8 sequence whose lead byte is `lead`.
-std::size_t sequence_length(unsigned char lead) {
-  return lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
-}
 }  // namespace
 
 struct Regex::Compiled final : Bounds {
@@ -99,7 +95,7 @@ std::vector<RegexCaptures> Regex::all_captures(std::string_view text) const {
     const MatchSpan whole = *(*found)[0];
     if (whole.start == whole.end && last_end == whole.start) {
       if (whole.start >= text.size()) break;
-      from = whole.start + sequence_length(static_cast<unsigned char>(text[whole.start]));
+      from = whole.start + utils::utf8::decode(text, whole.start).len;
       continue;
     }
     last_end = whole.end;

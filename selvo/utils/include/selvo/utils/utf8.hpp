@@ -76,6 +76,11 @@ inline Decoded decode_before(std::string_view text, std::size_t pos) {
 // text's length first.
 std::size_t floor_boundary(std::string_view text, std::size_t pos) noexcept;
 
+// Whether a character starts or the text ends at `pos`.
+inline bool is_boundary(std::string_view text, std::size_t pos) {
+  return pos >= text.size() || !is_continuation(text[pos]) || floor_boundary(text, pos) == pos;
+}
+
 // The length of the longest well-formed prefix of the text.
 std::size_t valid_prefix(std::string_view text) noexcept;
 
