@@ -211,7 +211,7 @@ std::string paste_default_stem(const std::optional<std::string_view>& text, std:
     if (!empty_after_trim(chars)) {
       std::string stem = sanitize_chars(cut_at_word(chars, kPasteChars));
       // A device name grows by "_"; one character less makes room for it.
-      if (utf8::length(stem) > kPasteChars) stem = sanitize_chars(cut_at_word(chars, kPasteChars - 1));
+      if (utf8::count(stem) > kPasteChars) stem = sanitize_chars(cut_at_word(chars, kPasteChars - 1));
       return stem;
     }
   }

@@ -50,8 +50,7 @@ std::string to_lower(std::string_view text) {
 
 std::string path_text(const std::filesystem::path& path) {
   const std::string& native = path.native();
-  if (utf8::valid(native)) return native;
-  return encode(decode(native));
+  return utf8::to_valid(native);
 }
 
 std::filesystem::path normal_name(const std::filesystem::path& path) {
@@ -164,8 +163,8 @@ namespace {
 
 std::u32string lowered(std::string_view text) {
   std::string valid;
-  if (!utf8::valid(text)) {
-    valid = detail::encode(detail::decode(text));
+  if (!utf8::is_valid(text)) {
+    valid = utf8::to_valid(text);
     text = valid;
   }
   return detail::decode(detail::to_lower(text));

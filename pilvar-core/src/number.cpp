@@ -13,7 +13,7 @@ namespace {
 // Inserts the group separator before every third character from the right.
 void append_grouped(std::string& out, Lang lang, std::string_view digits) {
   const std::string_view separator = plain(lang, "number.group").value_or(",");
-  const std::size_t count = utf8::length(digits);
+  const std::size_t count = utf8::count(digits);
   std::size_t index = 0;
   for (std::size_t pos = 0; pos < digits.size(); ++index) {
     if (index > 0 && (count - index) % 3 == 0) out.append(separator);

@@ -337,7 +337,7 @@ std::vector<ExtraField> over_limit(const ConvertOptions& options) {
   for (ExtraField field : kAll) {
     const std::string* text = text_of(field);
     // Characters never outnumber bytes, so short texts need no counting.
-    if (text && text->size() > limit(field) && utf8::length(*text) > limit(field)) over.push_back(field);
+    if (text && text->size() > limit(field) && utf8::count(*text) > limit(field)) over.push_back(field);
   }
   return over;
 }

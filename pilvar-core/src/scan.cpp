@@ -80,7 +80,7 @@ std::optional<SourceKind> ScanOptions::kind_of(const std::filesystem::path& file
   const std::size_t dot = text.rfind('.');
   if (dot == std::string::npos || dot == 0) return std::nullopt;
   const std::string_view extension = std::string_view(text).substr(dot + 1);
-  if (!utf8::valid(extension)) return std::nullopt;
+  if (!utf8::is_valid(extension)) return std::nullopt;
   const auto kind = kinds::of_extension(ascii::to_lower(extension));
   if (!kind || std::find(kinds.begin(), kinds.end(), *kind) == kinds.end()) return std::nullopt;
   return kind;

@@ -71,8 +71,9 @@ TEST(Sanitize, NeverLeavesPathsOrTraversal) {
 }
 
 TEST(Sanitize, InvalidUtf8BecomesReplacementCharacters) {
-  // Each byte of a broken sequence is one replaced character.
-  EXPECT_EQ(sanitize::sanitize("a\xff" "b\xe2\x82"), "a\uFFFDb\uFFFD\uFFFD");
+  // Each maximal subpart of a broken sequence is one replaced character.
+  EXPECT_EQ(sanitize::sanitize("a\xff" "b\xe2\x82"), "a\uFFFDb\uFFFD");
+  EXPECT_EQ(sanitize::sanitize("a\xc0\xaf" "b\xe2\x82" "c"), "a\uFFFD\uFFFDb\uFFFDc");
 }
 
 TEST(Sanitize, ClipsToCharactersAndBytes) {

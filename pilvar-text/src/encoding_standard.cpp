@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/utf8.hpp"
 #include "utf.hpp"
 
 namespace pilvar::text::detail {
@@ -205,7 +206,9 @@ bool decode_any(const EncodingSpec& spec, std::string_view bytes, bool strict,
         return true;
       }
       if (strict) return false;
-      return icu_convert("UTF-8", bytes, false, out, malformed);
+      out = selvo::utils::utf8::to_valid(bytes);
+      malformed = true;
+      return true;
     case DecoderKind::Utf16Le:
       return icu_convert("UTF-16LE", bytes, strict, out, malformed);
     case DecoderKind::Utf16Be:

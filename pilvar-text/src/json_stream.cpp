@@ -38,9 +38,7 @@ bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xD
 
 // The offset just past the character that starts at `at`.
 std::size_t next_char(std::string_view s, std::size_t at) {
-  std::size_t end = at + 1;
-  while (end < s.size() && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) ++end;
-  return end;
+  return at + selvo::utils::utf8::decode(s, at).len;
 }
 
 }  // namespace
@@ -322,10 +320,7 @@ bool looks_minified(std::string_view text) {
     std::string_view line = text.substr(start, end - start);
     if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
     if (!wide_line && line.size() > wide) {
-      const auto chars = std::count_if(line.begin(), line.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-      });
-      wide_line = static_cast<std::size_t>(chars) > wide;
+      wide_line = selvo::utils::utf8::count(line) > wide;
     }
     start = next;
   }

@@ -1,8 +1,5 @@
 #include "pilvar/text/markdown_score.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include "pilvar/core/utf8.hpp"
 
 namespace pilvar::text::markdown_score {
@@ -11,9 +8,8 @@ namespace {
 constexpr std::size_t kCodeIndent = 4;
 
 using core::utf8::is_blank;
+using core::utf8::is_white_space;
 using core::utf8::trim;
-
-bool is_white_space(UChar32 c) { return c >= 0 && core::utf8::is_white_space(static_cast<char32_t>(c)); }
 
 // Bytes of leading White_Space.
 std::size_t leading_white_space(std::string_view text) {
@@ -93,8 +89,6 @@ std::uint32_t bold_spans(std::string_view body) {
 // along, so a line of many "](" stays linear.
 std::uint32_t links(std::string_view body) {
   constexpr std::size_t npos = std::string_view::npos;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(body.data());
-  const auto length = static_cast<std::int32_t>(body.size());
   std::uint32_t count = 0;
   std::size_t open = npos;
   std::size_t last_non_blank = npos;
@@ -102,10 +96,9 @@ std::uint32_t links(std::string_view body) {
   std::size_t space = 0;
   bool close_known = false;
   bool space_known = false;
-  for (std::int32_t i = 0; i < length;) {
-    const auto at = static_cast<std::size_t>(i);
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
+  for (std::size_t i = 0; i < body.size();) {
+    const std::size_t at = i;
+    const char32_t c = core::utf8::next(body, i);
     if (c == ']' && at + 1 < body.size() && body[at + 1] == '(') {
       const std::size_t target = at + 2;
       if (!close_known || (close != npos && close < target)) {
@@ -130,11 +123,7 @@ std::uint32_t links(std::string_view body) {
 MarkdownCounts markdown_score(std::string_view text) {
   std::size_t size = text.size();
   if (size > kSampleBytes) {
-    size = kSampleBytes;
-    // A UTF-8 character has at most three continuation bytes.
-    for (int back = 0; back < 3 && size > 0 && (static_cast<std::uint8_t>(text[size]) & 0xC0) == 0x80; ++back) {
-      --size;
-    }
+    size = selvo::utils::utf8::floor_boundary(text, kSampleBytes);
   }
   std::string_view sample = text.substr(0, size);
 

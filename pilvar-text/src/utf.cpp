@@ -1,63 +1,13 @@
 #include "utf.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 namespace pilvar::text::detail {
-namespace {
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// The allowed range of the second byte after a lead byte; later bytes are
-// always 0x80-0xBF.
-struct LeadInfo {
-  int length;  // 0: not a lead byte
-  std::uint8_t lo, hi;
-};
-
-LeadInfo lead_info(std::uint8_t b) {
-  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-  if (b == 0xE0) return {3, 0xA0, 0xBF};
-  if (b == 0xED) return {3, 0x80, 0x9F};
-  if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
-  if (b == 0xF0) return {4, 0x90, 0xBF};
-  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-  if (b == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
-}  // namespace
 
 Utf8Check check_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & kHighBits) == 0) {
-        i += 8;
-        continue;
-      }
-    }
-    const std::uint8_t b = p[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    const LeadInfo lead = lead_info(b);
-    if (lead.length == 0) return {false, false};
-    std::size_t k = 1;
-    for (; k < static_cast<std::size_t>(lead.length); ++k) {
-      if (i + k >= n) return {false, true};  // cut off by the end
-      const std::uint8_t c = p[i + k];
-      const bool ok = k == 1 ? (c >= lead.lo && c <= lead.hi) : (c >= 0x80 && c <= 0xBF);
-      if (!ok) return {false, false};
-    }
-    i += k;
-  }
-  return {};
+  const std::size_t valid = selvo::utils::utf8::valid_prefix(bytes);
+  if (valid == bytes.size()) return {};
+  return {false, selvo::utils::utf8::is_cut_short(bytes, valid, selvo::utils::utf8::decode(bytes, valid))};
 }
 
 std::string unify_line_endings(std::string text) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pilvar/core/naming.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace {
 
@@ -24,21 +25,8 @@ void check(bool ok) {
 // Decodes strict UTF-8; false on any invalid sequence.
 bool decode(std::string_view text, std::u32string& out) {
   out.clear();
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<std::uint8_t>(text[i]);
-    const int length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (length == 0 || b > 0xF4 || i + length > text.size()) return false;
-    char32_t c = length == 1 ? b : b & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-      const auto t = static_cast<std::uint8_t>(text[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    const char32_t min = length == 1 ? 0 : length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    out.push_back(c);
-    i += length;
-  }
+  if (!selvo::utils::utf8::is_valid(text)) return false;
+  for (const char32_t c : selvo::utils::utf8::chars(text)) out.push_back(c);
   return true;
 }
 

@@ -1,7 +1,6 @@
 #include "pilvar/emit/code.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 #include "pilvar/text/json_stream.hpp"
+#include "selvo/utils/utf8.hpp"
 #include "text/writer.hpp"
 #include "unicode/white_space.hpp"
 
@@ -111,27 +111,23 @@ Shown shown(std::string_view text, unsigned tab_width) {
     ++result.line_count;
 
     std::uint64_t chars = 0;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
-    const auto length = static_cast<std::int32_t>(line.size());
-    std::int32_t at = 0;
-    std::int32_t copied = 0;
-    while (at < length) {
-      const std::int32_t here = at;
-      UChar32 c;
-      U8_NEXT(bytes, at, length, c);
+    std::size_t copied = 0;
+    const selvo::utils::utf8::Chars line_chars(line);
+    for (auto it = line_chars.begin(); it != line_chars.end(); ++it) {
+      const auto c = static_cast<UChar32>(*it);
       ++chars;
       if (const std::string_view symbol = shown_as(c); !symbol.empty()) {
-        result.text.append(line.substr(static_cast<std::size_t>(copied), static_cast<std::size_t>(here - copied)));
+        result.text.append(line.substr(copied, it.offset() - copied));
         result.text.append(symbol);
-        copied = at;
+        copied = it.offset() + it.size();
         ++run;  // the symbols are not white space
-      } else if (c >= 0 && u_isUWhiteSpace(c)) {
+      } else if (u_isUWhiteSpace(c)) {
         end_run();
       } else {
         ++run;
       }
     }
-    result.text.append(line.substr(static_cast<std::size_t>(copied)));
+    result.text.append(line.substr(copied));
     end_run();
     longest = std::max(longest, chars);
     if (feed == std::string_view::npos) break;

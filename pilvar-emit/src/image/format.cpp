@@ -40,7 +40,7 @@ std::optional<ImageFileFormat> sniff(std::span<const std::uint8_t> bytes) {
   // An SVG is text; a character cut at the end of the window does no harm.
   std::string_view head(reinterpret_cast<const char*>(bytes.data()),
                         std::min<std::size_t>(bytes.size(), 4096));
-  head = head.substr(0, detail::valid_utf8_prefix(head));
+  head = head.substr(0, selvo::utils::utf8::valid_prefix(head));
   head = detail::skip_white_space(detail::skip_bom(head));
   if (!head.starts_with('<')) return std::nullopt;
   if (head.find("<svg") == std::string_view::npos) return std::nullopt;

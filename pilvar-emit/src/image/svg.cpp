@@ -2,7 +2,6 @@
 
 #include <pugixml.hpp>
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <charconv>
 #include <cmath>
@@ -116,12 +115,9 @@ std::optional<double> svg_length(std::string_view text) {
 namespace {
 
 bool is_separator(std::string_view s, std::size_t at, std::size_t& next) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
-  auto i = static_cast<std::int32_t>(at);
-  UChar32 c;
-  U8_NEXT(p, i, static_cast<std::int32_t>(s.size()), c);
-  next = static_cast<std::size_t>(i);
-  return c == ',' || (c >= 0 && u_isUWhiteSpace(c));
+  next = at;
+  const char32_t c = selvo::utils::utf8::next(s, next);
+  return c == ',' || u_isUWhiteSpace(static_cast<UChar32>(c));
 }
 
 }  // namespace
@@ -144,7 +140,7 @@ std::optional<double> ViewBoxNumbers::next() {
 
 std::optional<SvgInfo> svg_info(std::span<const std::uint8_t> bytes) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (detail::valid_utf8_prefix(text) != text.size()) return std::nullopt;
+  if (!selvo::utils::utf8::is_valid(text)) return std::nullopt;
   text = detail::skip_bom(text);
 
   pugi::xml_document doc;

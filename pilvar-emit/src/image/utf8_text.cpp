@@ -1,25 +1,8 @@
 #include "utf8_text.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
-#include <cstdint>
 
 namespace pilvar::emit::image::detail {
-
-std::size_t valid_utf8_prefix(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto n = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < n) {
-    std::int32_t next = i;
-    UChar32 c;
-    U8_NEXT(s, next, n, c);
-    if (c < 0) break;
-    i = next;
-  }
-  return static_cast<std::size_t>(i);
-}
 
 std::string_view skip_bom(std::string_view text) {
   while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -27,17 +10,14 @@ std::string_view skip_bom(std::string_view text) {
 }
 
 std::string_view skip_white_space(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto n = static_cast<std::int32_t>(text.size());
-  std::int32_t i = 0;
-  while (i < n) {
-    std::int32_t next = i;
-    UChar32 c;
-    U8_NEXT(s, next, n, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t next = i;
+    // A replaced ill-formed sequence reads as U+FFFD, which is no white space.
+    if (!u_isUWhiteSpace(static_cast<UChar32>(selvo::utils::utf8::next(text, next)))) break;
     i = next;
   }
-  return text.substr(static_cast<std::size_t>(i));
+  return text.substr(i);
 }
 
 }  // namespace pilvar::emit::image::detail

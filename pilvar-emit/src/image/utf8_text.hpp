@@ -1,13 +1,13 @@
 #pragma once
-// UTF-8 checks and Unicode white space for the text formats among images.
+// Unicode white space for the text formats among images; their UTF-8
+// checks are the shared ones.
 
 #include <cstddef>
 #include <string_view>
 
-namespace pilvar::emit::image::detail {
+#include "selvo/utils/utf8.hpp"
 
-// The length of the longest prefix of `text` that is valid UTF-8.
-std::size_t valid_utf8_prefix(std::string_view text);
+namespace pilvar::emit::image::detail {
 
 // `text` without leading U+FEFF characters.
 std::string_view skip_bom(std::string_view text);

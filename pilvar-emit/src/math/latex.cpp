@@ -314,9 +314,7 @@ class Parser final {
     if (is_letter(src_[pos_])) {
       while (!at_end() && is_letter(src_[pos_])) ++pos_;
     } else {
-      // One character, which may be several bytes.
-      ++pos_;
-      while (!at_end() && (static_cast<unsigned char>(src_[pos_]) & 0xC0) == 0x80) ++pos_;
+      detail::next_code_point(src_, pos_);  // one character, which may be several bytes
     }
     std::string name(src_.substr(start, pos_ - start));
     if (!at_end() && src_[pos_] == '*' && table().contains(cat({name, "*"}))) {

@@ -1,21 +1,14 @@
 #include "unicode_name.hpp"
 
-#include <cstdint>
-
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
+
+#include "selvo/utils/utf8.hpp"
 
 namespace pilvar::emit::math::detail {
 
 int next_code_point(std::string_view text, std::size_t& pos) {
   if (pos >= text.size()) return -1;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  auto i = static_cast<std::int32_t>(pos);
-  UChar32 cp = 0;
-  U8_NEXT(bytes, i, length, cp);
-  pos = static_cast<std::size_t>(i);
-  return cp < 0 ? 0xFFFD : cp;
+  return static_cast<int>(selvo::utils::utf8::next(text, pos));
 }
 
 bool is_alnum(int cp) {

@@ -1,13 +1,13 @@
 #include "writer.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "pilvar/emit/svo/templates.hpp"
+#include "selvo/utils/utf8.hpp"
 #include "unicode/white_space.hpp"
 
 namespace pilvar::emit::text::detail {
@@ -19,17 +19,12 @@ constexpr std::size_t kRunLines = 200;
 
 using Lines = std::vector<std::string_view>;
 
-// Calls `visit` with each scalar value of UTF-8 text; malformed bytes come
-// as negative values.
+// Calls `visit` with each character of UTF-8 text until it returns false;
+// ill-formed bytes come as U+FFFD, which has no strong direction.
 template <class F>
 void for_each_char(std::string_view s, F&& visit) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
-  const auto n = static_cast<std::int32_t>(s.size());
-  std::int32_t i = 0;
-  while (i < n) {
-    UChar32 c;
-    U8_NEXT(p, i, n, c);
-    if (!visit(c)) return;
+  for (const char32_t c : selvo::utils::utf8::chars(s)) {
+    if (!visit(static_cast<UChar32>(c))) return;
   }
 }
 
@@ -75,7 +70,6 @@ bool is_right_to_left(std::span<const std::string_view> lines) {
   std::optional<bool> rtl;
   for (const std::string_view line : lines) {
     for_each_char(line, [&](UChar32 c) {
-      if (c < 0) return true;
       switch (u_charDirection(c)) {
         case U_LEFT_TO_RIGHT_ISOLATE:
         case U_RIGHT_TO_LEFT_ISOLATE:

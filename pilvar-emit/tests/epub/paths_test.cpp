@@ -87,7 +87,10 @@ TEST(PercentDecode, DecodesEscapesAndRepairsTheBytes) {
   EXPECT_EQ(percent_decode("%4"), "%4");
   EXPECT_EQ(percent_decode("%%41"), "%A");
   EXPECT_EQ(percent_decode("%C3"), "\xEF\xBF\xBD");
-  EXPECT_EQ(percent_decode("\xE2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  // One U+FFFD per maximal subpart: a cut sequence is one, whatever
+  // follows it.
+  EXPECT_EQ(percent_decode("\xE2\x82"), "\xEF\xBF\xBD");
+  EXPECT_EQ(percent_decode("%E2%82%C3"), "\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(percent_decode("%E2%82%AC"), "\xE2\x82\xAC");
 }
 

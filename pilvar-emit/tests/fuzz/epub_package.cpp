@@ -66,7 +66,7 @@ void check_resolved(std::string_view href) {
   const epub::paths::Resolved resolved = epub::paths::resolve(kPath, href);
   if (const auto* local = std::get_if<epub::paths::LocalRef>(&resolved)) {
     require(local->path == kPath || canonical(local->path));
-    if (local->fragment) require(!local->fragment->empty() && pilvar::core::utf8::valid(*local->fragment));
+    if (local->fragment) require(!local->fragment->empty() && pilvar::core::utf8::is_valid(*local->fragment));
   } else if (const auto* external = std::get_if<epub::paths::External>(&resolved)) {
     require(!external->href.empty() && external->href.find(':') != std::string::npos);
   }

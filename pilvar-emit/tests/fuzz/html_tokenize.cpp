@@ -11,43 +11,13 @@
 
 #include "pilvar/emit/markdown/html/entities.hpp"
 #include "pilvar/emit/markdown/html/tokenize.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace {
 
 using namespace pilvar::emit::markdown::html;
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    std::uint32_t c;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      n = 1, c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      n = 2, c = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      n = 3, c = b & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if ((n == 2 && c < 0x800) || (n == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
-        (c >= 0xD800 && c <= 0xDFFF)) {
-      return false;
-    }
-    i += n + 1;
-  }
-  return true;
-}
+bool valid_utf8(std::string_view s) { return selvo::utils::utf8::is_valid(s); }
 
 bool is_tag_name(std::string_view name) {
   if (name.empty() || name.front() < 'a' || name.front() > 'z') return false;

@@ -9,8 +9,8 @@
 
 namespace pilvar::text::table::detail {
 
-// Decodes the character at `pos` and advances past it; an invalid
-// sequence gives U+FFFD and advances by at least one byte.
+// Decodes the character at `pos` and advances past it; an ill-formed
+// sequence gives U+FFFD for each maximal subpart.
 char32_t next_char(std::string_view text, std::size_t& pos);
 // The character ending at `end` and moves `end` to its start.
 char32_t prev_char(std::string_view text, std::size_t& end);

@@ -11,6 +11,7 @@
 #include "pilvar/text/decode.hpp"
 #include "pilvar/text/normalize.hpp"
 #include "pilvar/text/sniff.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace {
 
@@ -21,26 +22,9 @@ constexpr std::string_view kLabels[] = {
 
 // Valid UTF-8 holding no CR and nothing of the removal set.
 bool is_clean(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    if (b < 0x80) {
-      if ((b < 0x20 && b != '\t' && b != '\n' && b != '\f') || b == 0x7F) return false;
-      ++i;
-      continue;
-    }
-    int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-    if (length == 0 || b > 0xF4 || i + length > s.size()) return false;
-    std::uint32_t c = b & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-      const auto t = static_cast<std::uint8_t>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    const std::uint32_t min = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-    if (c >= 0x80 && c <= 0x9F) return false;
-    i += length;
+  if (!selvo::utils::utf8::is_valid(s)) return false;
+  for (const char32_t c : selvo::utils::utf8::chars(s)) {
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\f') || (c >= 0x7F && c <= 0x9F)) return false;
   }
   return true;
 }

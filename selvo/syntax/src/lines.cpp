@@ -44,7 +44,7 @@ std::optional<LineColumn> Lines::byte_to_line_column(std::size_t byte) const {
   std::string_view text = inner_->text;
   if (utf8::floor_boundary(text, byte) != byte) return std::nullopt;
   std::size_t start = inner_->starts[*line].byte;
-  std::size_t column = utf8::count_chars(text.substr(start, byte - start));
+  std::size_t column = utf8::count(text.substr(start, byte - start));
   constexpr std::size_t max = std::numeric_limits<std::uint32_t>::max();
   return LineColumn{static_cast<std::uint32_t>(std::min(*line, max)),
                     static_cast<std::uint32_t>(std::min(column, max))};

@@ -122,7 +122,7 @@ TEST(Utf8, DecodingIllFormedInputCoversEveryByte) {
     EXPECT_EQ(pos, text.size());
   }
   EXPECT_EQ(utf8::floor_boundary("ab", 10), 2u);
-  EXPECT_EQ(utf8::count_chars("a\xC3\xA9\xF0\x9F\x98\x80"), 3u);
+  EXPECT_EQ(utf8::count("a\xC3\xA9\xF0\x9F\x98\x80"), 3u);
   std::string out;
   for (char32_t c : {U'a', U'é', U'€', U'😀'}) utf8::append(out, c);
   EXPECT_EQ(out, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");

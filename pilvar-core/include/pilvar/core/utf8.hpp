@@ -1,5 +1,5 @@
 #pragma once
-// Small UTF-8 helpers shared by the model, the text readers and the
+// White space of UTF-8 text, shared by the model, the text readers and the
 // generators. Trimming is by the Unicode White_Space property, which is
 // what every trim of a document means (not ASCII blanks only).
 
@@ -12,19 +12,13 @@
 
 namespace pilvar::core::utf8 {
 
-inline constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes the character at `pos` and advances `pos`; an invalid sequence
-// gives U+FFFD and advances by one byte.
-char32_t next(std::string_view text, std::size_t& pos);
-
-// Whether the text is well-formed UTF-8.
-bool valid(std::string_view text);
-
+// Decoding follows the shared policy: an ill-formed sequence reads as one
+// U+FFFD per maximal subpart.
 using selvo::utils::utf8::append;
-
-// Count of characters (an invalid byte counts as one).
-std::size_t length(std::string_view text);
+using selvo::utils::utf8::count;
+using selvo::utils::utf8::is_valid;
+using selvo::utils::utf8::next;
+using selvo::utils::utf8::to_valid;
 
 // Unicode White_Space property.
 bool is_white_space(char32_t c);

@@ -14,6 +14,7 @@
 
 #include "formats/zipread/fold.hpp"
 #include "pilvar/emit/formats/zipread/names.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace pilvar::emit::formats::epub::source {
 
@@ -86,7 +87,7 @@ Expected<FolderSource, FormatError> FolderSource::open_with(std::string_view pat
   if (path.find('\0') != std::string_view::npos) return unexpected(system_damaged(EINVAL));
   FolderSource source;
   source.root_path_ = std::string(path);
-  source.root_ = zipread::to_valid_utf8(path);
+  source.root_ = selvo::utils::utf8::to_valid(path);
 
   std::vector<Pending> stack;
   stack.push_back({source.root_path_, {}, 0});
@@ -108,7 +109,7 @@ Expected<FolderSource, FormatError> FolderSource::open_with(std::string_view pat
 
       struct stat info {};
       if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (!zipread::is_valid_utf8(name)) continue;
+      if (!selvo::utils::utf8::is_valid(name)) continue;
       std::string relative = folder.prefix;
       relative += name;
       if (S_ISDIR(info.st_mode)) {

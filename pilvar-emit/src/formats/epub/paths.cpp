@@ -34,11 +34,8 @@ bool has_scheme(std::string_view href) {
 }
 
 std::string valid_utf8(std::string bytes) {
-  if (core::utf8::valid(bytes)) return bytes;
-  std::string out;
-  out.reserve(bytes.size() + 8);
-  for (std::size_t pos = 0; pos < bytes.size();) core::utf8::append(out, core::utf8::next(bytes, pos));
-  return out;
+  if (core::utf8::is_valid(bytes)) return bytes;
+  return core::utf8::to_valid(bytes);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "pilvar/emit/formats/xml/lexer.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
 
+#include "selvo/utils/utf8.hpp"
 #include "unicode/white_space.hpp"
 
 namespace pilvar::emit::formats::xml::lexer {
@@ -34,14 +34,9 @@ std::size_t find_unicode_space(std::string_view text, std::size_t from) {
       ++i;
       continue;
     }
-    // Decode at most four bytes; offsets past 2 GiB never reach ICU's
-    // 32-bit indices because only the window is handed over.
-    const std::size_t window = std::min<std::size_t>(4, text.size() - i);
-    std::int32_t next = 0;
-    UChar32 c = 0;
-    U8_NEXT(bytes + i, next, static_cast<std::int32_t>(window), c);
-    if (c >= 0 && u_isUWhiteSpace(c)) return i;
-    i += static_cast<std::size_t>(next);
+    const selvo::utils::utf8::Decoded d = selvo::utils::utf8::decode(text, i);
+    if (u_isUWhiteSpace(static_cast<UChar32>(d.c))) return i;
+    i += d.len;
   }
   return npos;
 }

@@ -45,35 +45,11 @@ bool is_name_char(char32_t c) {
 }
 
 // Decodes one UTF-8 character at `at`; its length in `size`, 0 when the
-// bytes are not valid UTF-8 (overlong forms and surrogates included).
+// bytes are ill-formed.
 char32_t decode(std::string_view s, std::size_t at, std::size_t& size) {
-  const auto b0 = static_cast<unsigned char>(s[at]);
-  size = 0;
-  if (b0 < 0x80) {
-    size = 1;
-    return b0;
-  }
-  std::size_t n = 0;
-  char32_t c = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    n = 2, c = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    n = 3, c = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    n = 4, c = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (at + n > s.size()) return 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(s[at + i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  size = n;
-  return c;
+  const selvo::utils::utf8::Decoded d = selvo::utils::utf8::decode(s, at);
+  size = selvo::utils::utf8::is_ill_formed(s, at, d) ? 0 : d.len;
+  return d.c;
 }
 
 std::optional<char32_t> predefined(std::string_view name) {

@@ -10,9 +10,4 @@ namespace pilvar::emit::formats::zipread {
 // sequences become U+FFFD first.
 std::string fold_case(std::string_view text);
 
-bool is_valid_utf8(std::string_view text);
-
-// `text` with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string to_valid_utf8(std::string_view text);
-
 }  // namespace pilvar::emit::formats::zipread

@@ -5,27 +5,10 @@
 #include <optional>
 
 #include "pilvar/emit/formats/html/named_references.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace pilvar::emit::markdown::html::entities {
 namespace {
-
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 int digit_value(char c, int radix) {
   int v;
@@ -94,7 +77,7 @@ std::string decode(std::string_view text) {
     const std::string_view name = window.substr(0, semi);
     if (name.front() == '#') {
       if (const auto c = numeric(name)) {
-        append_utf8(out, *c);
+        selvo::utils::utf8::append(out, *c);
         pos += semi + 1;
         continue;
       }

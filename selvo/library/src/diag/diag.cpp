@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "selvo/syntax/utf8.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
 
@@ -90,7 +90,7 @@ HintedString unknown_variable_in_math(std::string_view name, bool in_global_scop
   } else {
     std::string letters;
     for (std::size_t pos = 0; pos < name.size();) {
-      std::size_t len = syntax::utf8::decode(name, pos).len;
+      std::size_t len = utils::utf8::decode(name, pos).len;
       if (pos != 0) letters.push_back(' ');
       letters.append(name.substr(pos, len));
       pos += len;

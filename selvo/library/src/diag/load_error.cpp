@@ -7,7 +7,7 @@
 #include "selvo/syntax/lines.hpp"
 #include "selvo/syntax/package.hpp"
 #include "selvo/syntax/path.hpp"
-#include "selvo/syntax/utf8.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
 namespace {
@@ -18,27 +18,12 @@ std::uint32_t saturate(std::uint64_t value) {
   return static_cast<std::uint32_t>(std::min(value, kMax32));
 }
 
-// An ill-formed sequence decodes as U+FFFD from bytes other than its own
-// encoding.
-bool is_ill_formed(std::string_view data, std::size_t pos, syntax::utf8::Decoded decoded) {
-  return decoded.c == syntax::utf8::replacement && data.substr(pos, decoded.len) != "\xEF\xBF\xBD";
-}
-
-bool is_valid_utf8(std::string_view data) {
-  for (std::size_t pos = 0; pos < data.size();) {
-    auto decoded = syntax::utf8::decode(data, pos);
-    if (is_ill_formed(data, pos, decoded)) return false;
-    pos += decoded.len;
-  }
-  return true;
-}
-
 // The message without its last character (one scalar value), ready to take
 // a position and a closing parenthesis.
 std::string reopened(const SharedString& message) {
   std::string_view text = message.view();
   if (text.empty()) return {};
-  return std::string(text.substr(0, syntax::utf8::prev_boundary(text, text.size())));
+  return std::string(text.substr(0, utils::utf8::prev_boundary(text, text.size())));
 }
 
 void append_line_col(std::string& out, LineCol at) {
@@ -93,7 +78,7 @@ LineCol LineCol::try_from_byte_pos(std::size_t offset, std::string_view data) {
   std::string_view prefix = before.substr(line_start);
   std::uint64_t column = 0;
   for (std::size_t pos = 0; pos < prefix.size(); ++column) {
-    pos += syntax::utf8::decode(prefix, pos).len;
+    pos += utils::utf8::decode(prefix, pos).len;
   }
   return zero_based(line, column);
 }
@@ -110,13 +95,10 @@ LoadError LoadError::invalid_utf8(std::string_view data) {
   std::size_t pos = 0;
   std::size_t length = 0;
   while (pos < data.size()) {
-    auto decoded = syntax::utf8::decode(data, pos);
-    if (is_ill_formed(data, pos, decoded)) {
-      // A maximal ill-formed part that starts with a lead byte and runs into
-      // the end of the data is a sequence cut short: it has no length.
-      auto lead = static_cast<unsigned char>(data[pos]);
-      bool cut_short = pos + decoded.len == data.size() && lead >= 0xC2 && lead <= 0xF4;
-      length = cut_short ? 0 : decoded.len;
+    auto decoded = utils::utf8::decode(data, pos);
+    if (utils::utf8::is_ill_formed(data, pos, decoded)) {
+      // A sequence cut short by the end of the data has no length.
+      length = utils::utf8::is_cut_short(data, pos, decoded) ? 0 : decoded.len;
       break;
     }
     pos += decoded.len;
@@ -135,7 +117,7 @@ DiagList report_load_error(const LoadError& error, const DataOrigin& origin,
 
 DiagList load_err_in_text(const LoadError& error, const DataOrigin& origin,
                           std::string_view data) {
-  if (error.position.kind == ErrorPosition::Kind::NotText || !is_valid_utf8(data)) {
+  if (error.position.kind == ErrorPosition::Kind::NotText || !utils::utf8::is_valid(data)) {
     return load_err_in_binary(error, origin, data);
   }
   syntax::Lines lines{std::string(data)};

@@ -4,40 +4,15 @@
 
 #include "selvo/syntax/lines.hpp"
 #include "selvo/utils/memo.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
 
 std::optional<Utf8Error> validate_utf8(std::span<const std::uint8_t> bytes) {
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    std::uint8_t b = bytes[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t min;
-    std::uint32_t cp;
-    if ((b & 0xE0) == 0xC0) {
-      len = 2, min = 0x80, cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3, min = 0x800, cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4, min = 0x10000, cp = b & 0x07;
-    } else {
-      return Utf8Error{i};
-    }
-    if (n - i < len) return Utf8Error{i};
-    for (std::size_t k = 1; k < len; ++k) {
-      std::uint8_t c = bytes[i + k];
-      if ((c & 0xC0) != 0x80) return Utf8Error{i};
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Utf8Error{i};
-    i += len;
-  }
-  return std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::size_t valid = utils::utf8::valid_prefix(text);
+  if (valid == text.size()) return std::nullopt;
+  return Utf8Error{valid};
 }
 
 Bytes::Bytes(std::vector<std::uint8_t> bytes) {

@@ -5,6 +5,7 @@
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/syntax/chars.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
 namespace {
@@ -12,15 +13,7 @@ namespace {
 // A text that `<name>` would accept as a label.
 bool is_label_name(std::string_view text) {
   if (text.empty()) return false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto b = static_cast<unsigned char>(text[i]);
-    int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k < len && i + static_cast<std::size_t>(k) < text.size(); ++k) {
-      c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
-    }
-    i += static_cast<std::size_t>(len);
+  for (char32_t c : utils::utf8::chars(text)) {
     if (!(syntax::is_id_continue(c) || c == '-' || c == '.' || c == ':')) return false;
   }
   return true;

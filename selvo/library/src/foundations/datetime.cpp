@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundations/datetime_format.hpp"
-#include "foundations/text_support.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
 
@@ -376,7 +376,7 @@ Expected<std::string, std::string> Datetime::display(const DisplayPattern* patte
       return unexpected("invalid component '" + done.error().component + "'");
     return unexpected(std::string("failed to format datetime (insufficient information)"));
   }
-  return detail::utf8_lossy(bytes);
+  return utils::utf8::to_valid(bytes);
 }
 
 namespace {

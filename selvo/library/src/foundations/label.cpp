@@ -2,7 +2,7 @@
 
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/syntax/chars.hpp"
-#include "selvo/syntax/utf8.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
 
@@ -16,7 +16,7 @@ std::string repr(Label label) {
   const std::string_view name = resolved.view();
   bool literal = !name.empty();
   for (std::size_t i = 0; literal && i < name.size();) {
-    const auto decoded = syntax::utf8::decode(name, i);
+    const auto decoded = utils::utf8::decode(name, i);
     literal = syntax::is_valid_in_label_literal(decoded.c);
     i += decoded.len;
   }

@@ -11,6 +11,7 @@
 #include "selvo/syntax/chars.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/round.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
 namespace {
@@ -19,18 +20,6 @@ std::string chars(double number, std::chars_format format) {
   char buf[400];  // the longest fixed form of a double is below 330 bytes
   auto result = std::to_chars(buf, buf + sizeof buf, number, format);
   return std::string(buf, result.ptr);
-}
-
-// Decodes one UTF-8 sequence of valid text; advances `i`.
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-  auto b = static_cast<unsigned char>(text[i]);
-  int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
-  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (int k = 1; k < len && i + static_cast<std::size_t>(k) < text.size(); ++k) {
-    c = (c << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
-  }
-  i += static_cast<std::size_t>(len);
-  return c;
 }
 
 bool needs_escape(char32_t c) {
@@ -129,7 +118,7 @@ std::string string_literal(std::string_view text) {
   out.push_back('"');
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
-    const char32_t c = next_code_point(text, i);
+    const char32_t c = utils::utf8::next(text, i);
     switch (c) {
       case 0: out += "\\u{0}"; continue;
       case '\'': out.push_back('\''); continue;
@@ -199,7 +188,7 @@ bool is_identifier(std::string_view key) {
   std::size_t i = 0;
   bool first = true;
   while (i < key.size()) {
-    char32_t c = next_code_point(key, i);
+    char32_t c = utils::utf8::next(key, i);
     if (first ? !(syntax::is_id_start(c) || c == '_')
               : !(syntax::is_id_continue(c) || c == '_' || c == '-')) {
       return false;

@@ -17,12 +17,8 @@
 
 namespace selvo::library {
 
-using detail::decode_at;
-using detail::decode_before;
 using detail::Graphemes;
-using detail::is_char_boundary;
 using detail::is_white_space;
-using detail::utf8_length;
 
 namespace {
 
@@ -65,7 +61,7 @@ utils::Expected<Char, HintedString> FromValue<Char>::cast(const Value& v) {
   std::string_view view = text.value();
   std::size_t pos = 0;
   if (view.empty()) return utils::unexpected(plain("expected exactly one character"));
-  char32_t c = decode_at(view, pos);
+  char32_t c = utils::utf8::next(view, pos);
   if (pos != view.size()) return utils::unexpected(plain("expected exactly one character"));
   return Char{c};
 }
@@ -214,7 +210,7 @@ SharedString not_a_boundary(std::int64_t index) {
 MessageResult<std::size_t> resolve_index(std::string_view text, std::int64_t index) {
   auto pos = locate(text.size(), index);
   if (!pos) return utils::unexpected(out_of_bounds(index, text.size()));
-  if (!is_char_boundary(text, *pos)) return utils::unexpected(not_a_boundary(index));
+  if (!utils::utf8::is_boundary(text, *pos)) return utils::unexpected(not_a_boundary(index));
   return *pos;
 }
 
@@ -239,7 +235,7 @@ MessageResult<Value> last(const Str& text, std::optional<Value> fallback) {
 MessageResult<Value> at(const Str& text, std::int64_t index, std::optional<Value> fallback) {
   const std::string_view view = text;
   auto pos = locate(view.size(), index);
-  if (pos && !is_char_boundary(view, *pos)) return utils::unexpected(not_a_boundary(index));
+  if (pos && !utils::utf8::is_boundary(view, *pos)) return utils::unexpected(not_a_boundary(index));
   if (pos && *pos < view.size()) {
     Graphemes graphemes(view);
     const std::size_t end = graphemes.next_end(*pos);
@@ -289,7 +285,7 @@ Array codepoints(const Str& text) {
   std::vector<Value> out;
   out.reserve((view.size() + 3) / 4);
   for (std::size_t pos = 0; pos < view.size();) {
-    const std::size_t len = utf8_length(static_cast<unsigned char>(view[pos]));
+    const std::size_t len = utils::utf8::decode(view, pos).len;
     out.push_back(Value::from_str(Str(view.substr(pos, len))));
     pos += len;
   }
@@ -335,7 +331,7 @@ struct Found {
 std::vector<std::size_t> occurrences(std::string_view text, std::string_view pattern) {
   std::vector<std::size_t> out;
   if (pattern.empty()) {
-    for (std::size_t pos = 0; pos < text.size(); pos += utf8_length(static_cast<unsigned char>(text[pos]))) {
+    for (std::size_t pos = 0; pos < text.size(); pos += utils::utf8::decode(text, pos).len) {
       out.push_back(pos);
     }
     out.push_back(text.size());
@@ -425,7 +421,7 @@ bool ends_with(const Str& text, const StrPattern& pattern) {
     if (!found) return false;
     if (found->end == view.size()) return true;
     if (found->start == view.size()) return false;
-    from = found->start + utf8_length(static_cast<unsigned char>(view[found->start]));
+    from = found->start + utils::utf8::decode(view, found->start).len;
   }
 }
 
@@ -500,14 +496,14 @@ std::string_view trim_white_space(std::string_view view, bool at_start, bool at_
   if (at_start) {
     while (start < end) {
       std::size_t next = start;
-      if (!is_white_space(decode_at(view, next))) break;
+      if (!is_white_space(utils::utf8::next(view, next))) break;
       start = next;
     }
   }
   if (at_end) {
     while (end > start) {
-      std::size_t previous = end;
-      if (!is_white_space(decode_before(view, previous))) break;
+      const std::size_t previous = utils::utf8::prev_boundary(view, end);
+      if (!is_white_space(utils::utf8::decode(view, previous).c)) break;
       end = previous;
     }
   }
@@ -579,14 +575,14 @@ Array split(const Str& text, const std::optional<StrPattern>& pattern) {
     std::size_t pos = 0;
     while (pos < view.size()) {
       std::size_t next = pos;
-      if (is_white_space(decode_at(view, next))) {
+      if (is_white_space(utils::utf8::next(view, next))) {
         pos = next;
         continue;
       }
       std::size_t end = pos;
       while (end < view.size()) {
         std::size_t after = end;
-        if (is_white_space(decode_at(view, after))) break;
+        if (is_white_space(utils::utf8::next(view, after))) break;
         end = after;
       }
       parts.push_back(Value::from_str(Str(view.substr(pos, end - pos))));

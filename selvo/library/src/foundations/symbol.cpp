@@ -5,8 +5,8 @@
 
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/syntax/chars.hpp"
-#include "selvo/syntax/utf8.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
 
@@ -115,7 +115,7 @@ Symbol Symbol::table(std::span<const VariantEntry> static_entries) {
 Symbol Symbol::runtime_char(char32_t c) {
   auto record = std::make_shared<Modified>();
   std::string text;
-  syntax::utf8::append(text, c);
+  utils::utf8::append(text, c);
   record->owned = std::make_shared<const std::vector<OwnedEntry>>(
       std::vector<OwnedEntry>{OwnedEntry{std::string(), std::move(text)}});
   return Symbol(std::move(record));

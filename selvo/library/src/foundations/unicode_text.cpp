@@ -11,26 +11,6 @@
 
 namespace selvo::library::detail {
 
-char32_t decode_at(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  const std::size_t len = utf8_length(lead);
-  char32_t c = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
-  for (std::size_t k = 1; k < len && pos + k < text.size(); ++k) {
-    c = (c << 6) | (static_cast<unsigned char>(text[pos + k]) & 0x3F);
-  }
-  pos += len;
-  return c;
-}
-
-char32_t decode_before(std::string_view text, std::size_t& end) {
-  std::size_t start = end - 1;
-  while (start > 0 && !is_char_boundary(text, start)) --start;
-  std::size_t pos = start;
-  char32_t c = decode_at(text, pos);
-  end = start;
-  return c;
-}
-
 bool is_white_space(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
 }
