@@ -22,10 +22,13 @@ declare -A skipped=(
   [selvo/utils/tools/gen_math_class.py]=1
 )
 
-# The state of the working tree: uncommitted changes and untracked files.
+# One line per uncommitted or untracked file: its content hash and its path.
 fingerprint() {
-  git diff --binary HEAD --
-  git ls-files -z --others --exclude-standard | xargs -0 -r sha256sum --
+  local path
+  { git diff --name-only -z HEAD --; git ls-files -z --others --exclude-standard; } |
+    while IFS= read -r -d '' path; do
+      if [[ -e "$path" ]]; then sha256sum -- "$path"; else echo "deleted  $path"; fi
+    done | sort -u
 }
 
 mapfile -t generators < <(git ls-files -- '*/tools/gen_*.py' 'pilvar-core/tools/embed_data.py')
@@ -34,7 +37,7 @@ if ((${#generators[@]} == 0)); then
   exit 1
 fi
 
-before="$(fingerprint | sha256sum)"
+before="$(fingerprint)"
 for generator in "${generators[@]}"; do
   if [[ -n "${skipped[$generator]:-}" ]]; then
     echo "check_generated: skipping $generator"
@@ -44,12 +47,12 @@ for generator in "${generators[@]}"; do
   # From another folder, so that a generator relying on the current folder fails.
   (cd / && python3 "$root/$generator" >/dev/null)
 done
-after="$(fingerprint | sha256sum)"
+after="$(fingerprint)"
 
 if [[ "$before" != "$after" ]]; then
-  echo "check_generated: generated files differ from the checked-in ones;" \
-    "run the generators and commit their outputs:" >&2
-  git status --porcelain --untracked-files=all >&2
+  echo "check_generated: these files differ from their generators' output;" \
+    "run the generators and commit what they write:" >&2
+  diff <(echo "$before") <(echo "$after") | sed -n 's/^[<>] [^ ]*  //p' | sort -u >&2
   git diff --stat >&2
   exit 1
 fi
