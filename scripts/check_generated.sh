@@ -31,6 +31,11 @@ fingerprint() {
     done | sort -u
 }
 
+if ! git rev-parse --git-dir >/dev/null 2>&1; then
+  echo "check_generated: needs a git working copy to compare against" >&2
+  exit 1
+fi
+
 mapfile -t generators < <(git ls-files -- '*/tools/gen_*.py' 'pilvar-core/tools/embed_data.py')
 if ((${#generators[@]} == 0)); then
   echo "check_generated: no generators found" >&2
