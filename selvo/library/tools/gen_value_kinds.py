@@ -174,7 +174,17 @@ def private_members(rows):
         tag = f"std::type_identity<{row.payload}>"
         out.append(f"  {row.payload}& of({tag}) {{ return {row.member}; }}")
         out.append(f"  const {row.payload}& of({tag}) const {{ return {row.member}; }}")
-    out += ["};", "", "// The kind of each payload type."]
+    out += ["};", "", "// The kinds whose payload is trivially copyable, one bit per kind: such a",
+            "// value is copied, moved and destroyed as bytes, without a branch per kind.",
+            "static_assert(kKindCount <= 64);",
+            "static constexpr std::uint64_t kTrivialKinds ="]
+    out.append(" |\n".join(
+        f"    (std::uint64_t{{std::is_trivially_copyable_v<{row.payload}>}} << {i})"
+        for i, row in enumerate(rows) if row.has_payload) + ";")
+    out += ["static constexpr bool is_trivial(Kind kind) {",
+            "  return (kTrivialKinds >> static_cast<unsigned>(kind)) & 1;",
+            "}"]
+    out += ["", "// The kind of each payload type."]
     out += [f"static constexpr Kind kind_of(std::type_identity<{row.payload}>) "
             f"{{ return Kind::{row.enumerator}; }}" for row in payload_rows]
     out += [

@@ -42,23 +42,31 @@ void Value::swap(Value& other) noexcept {
 }
 
 void Value::destroy() noexcept {
-  visit_payload(*this, []<class T>(T& payload) {
-    if constexpr (!std::is_trivially_destructible_v<T>) std::destroy_at(&payload);
-  });
+  if (!is_trivial(kind_)) {
+    visit_payload(*this, []<class T>(T& payload) { std::destroy_at(&payload); });
+  }
   kind_ = Kind::None;
 }
 
 void Value::copy_from(const Value& other) {
-  other.visit([this]<class T>(const T& payload) {
-    std::construct_at(&p_.of(std::type_identity<T>{}), payload);
-  });
+  if (is_trivial(other.kind_)) {
+    std::memcpy(static_cast<void*>(&p_), &other.p_, sizeof p_);
+  } else {
+    other.visit([this]<class T>(const T& payload) {
+      std::construct_at(&p_.of(std::type_identity<T>{}), payload);
+    });
+  }
   kind_ = other.kind_;
 }
 
 void Value::move_from(Value&& other) noexcept {
-  visit_payload(other, [this]<class T>(T& payload) {
-    std::construct_at(&p_.of(std::type_identity<T>{}), std::move(payload));
-  });
+  if (is_trivial(other.kind_)) {
+    std::memcpy(static_cast<void*>(&p_), &other.p_, sizeof p_);
+  } else {
+    visit_payload(other, [this]<class T>(T& payload) {
+      std::construct_at(&p_.of(std::type_identity<T>{}), std::move(payload));
+    });
+  }
   kind_ = other.kind_;
   other.destroy();
 }
