@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything once with clang under AddressSanitizer
 # and UndefinedBehaviorSanitizer (warnings as errors), and runs every test:
-# the unit tests, then each fuzz target for a few seconds.
+# the generator check, the unit tests, then each fuzz target for a few seconds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 jobs="$(nproc)"
 
 bash scripts/setup.sh
+
+# Every generated file must match its generator's output.
+bash scripts/check_generated.sh
 
 # Lets clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1

@@ -2,7 +2,7 @@
 """Writes tests/data/decimal_vectors.txt: reference results for the decimal
 operations, computed exactly with Python's decimal and fractions modules.
 
-Run once from this folder: python3 gen_decimal_vectors.py
+Run from anywhere, with no arguments: python3 selvo/library/tools/gen_decimal_vectors.py
 The output is checked in; the build never runs this script.
 
 Each line: operation, left operand, right operand, expected result, separated

@@ -279,13 +279,34 @@ bool is_zero_divisor(const Value& v) {
   }
 }
 
-bool dict_equal(const Dict& a, const Dict& b) {
+// Equality of two payloads of one kind.
+bool same_kind_equal(const Array& x, const Array& y) {
+  if (x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!equal(x[i], y[i])) return false;
+  }
+  return true;
+}
+bool same_kind_equal(const Dict& a, const Dict& b) {
   if (a.size() != b.size()) return false;
   for (const auto& [key, value] : a) {
     const Value* other = b.find(key);
     if (other == nullptr || !equal(value, *other)) return false;
   }
   return true;
+}
+bool same_kind_equal(const std::shared_ptr<const Args>& x, const std::shared_ptr<const Args>& y) {
+  return *x == *y;
+}
+bool same_kind_equal(const std::shared_ptr<const Bounds>& x,
+                     const std::shared_ptr<const Bounds>& y) {
+  return x->equals(*y);
+}
+// Every other payload compares as its type does (floats: NaN is unequal to
+// itself).
+template <class T>
+bool same_kind_equal(const T& x, const T& y) {
+  return x == y;
 }
 
 std::string float_repr(double f) { return format_float(f, std::nullopt, true, ""); }
@@ -512,43 +533,7 @@ bool equal(const Value& a, const Value& b) {
     return a.as_rel() == *as_relative(b);
   }
   if (ka != kb) return false;
-  switch (ka) {
-    case Kind::None:
-    case Kind::Auto: return true;
-    case Kind::Bool: return a.as_bool() == b.as_bool();
-    case Kind::Int: return a.as_int() == b.as_int();
-    case Kind::Float: return a.as_float() == b.as_float();
-    case Kind::Length: return a.as_length() == b.as_length();
-    case Kind::Angle: return a.as_angle() == b.as_angle();
-    case Kind::Ratio: return a.as_ratio() == b.as_ratio();
-    case Kind::Relative: return a.as_rel() == b.as_rel();
-    case Kind::Fraction: return a.as_fr() == b.as_fr();
-    case Kind::Decimal: return a.as_decimal() == b.as_decimal();
-    case Kind::Symbol: return a.as_symbol() == b.as_symbol();
-    case Kind::Version: return a.as_version() == b.as_version();
-    case Kind::Str: return a.as_str() == b.as_str();
-    case Kind::Label: return a.as_label() == b.as_label();
-    case Kind::Bytes: return a.as_bytes() == b.as_bytes();
-    case Kind::Datetime: return a.as_datetime() == b.as_datetime();
-    case Kind::Duration: return a.as_duration() == b.as_duration();
-    case Kind::Array: {
-      const Array& x = a.as_array();
-      const Array& y = b.as_array();
-      if (x.size() != y.size()) return false;
-      for (std::size_t i = 0; i < x.size(); ++i) {
-        if (!equal(x[i], y[i])) return false;
-      }
-      return true;
-    }
-    case Kind::Dict: return dict_equal(a.as_dict(), b.as_dict());
-    case Kind::Type: return a.as_type() == b.as_type();
-    case Kind::Func: return a.as_func() == b.as_func();
-    case Kind::Args: return a.as_args() == b.as_args();
-    case Kind::Module: return a.as_module() == b.as_module();
-    case Kind::Dyn: return a.as_dynamic().equals(b.as_dynamic());
-    // Gradients, tilings and styles are unequal to everything.
-    default: return false;
-  }
+  return a.visit([&b]<class T>(const T& x) { return same_kind_equal(x, b.payload<T>()); });
 }
 
 utils::Expected<std::strong_ordering, std::string> compare(const Value& a, const Value& b) {

@@ -9,7 +9,6 @@
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/syntax/chars.hpp"
-#include "selvo/utils/fault.hpp"
 #include "selvo/utils/round.hpp"
 #include "selvo/utils/utf8.hpp"
 
@@ -228,37 +227,33 @@ std::string dict_repr(const Dict& dict) {
 
 }  // namespace
 
+namespace {
+
+std::string repr_payload(NonePayload) { return "none"; }
+std::string repr_payload(AutoPayload) { return "auto"; }
+std::string repr_payload(bool value) { return value ? "true" : "false"; }
+std::string repr_payload(std::int64_t value) { return std::to_string(value); }
+std::string repr_payload(double value) { return format_float(value, std::nullopt, true, ""); }
+std::string repr_payload(const Str& str) { return string_literal(str); }
+std::string repr_payload(const Decimal& decimal) {
+  return "decimal(\"" + decimal.to_text() + "\")";
+}
+std::string repr_payload(const Array& array) { return array_repr(array); }
+std::string repr_payload(const Dict& dict) { return dict_repr(dict); }
+std::string repr_payload(const Func& func) { return func.repr(); }
+std::string repr_payload(const std::shared_ptr<const Args>& args) { return args->repr(); }
+std::string repr_payload(const Module& module) { return module.repr(); }
+std::string repr_payload(const std::shared_ptr<const Bounds>& object) { return object->repr(); }
+// The rest write themselves.
+template <class T>
+std::string repr_payload(const T& payload) {
+  return repr(payload);
+}
+
+}  // namespace
+
 std::string repr(const Value& value) {
-  switch (value.kind()) {
-    case Kind::None: return "none";
-    case Kind::Auto: return "auto";
-    case Kind::Bool: return value.as_bool() ? "true" : "false";
-    case Kind::Int: return std::to_string(value.as_int());
-    case Kind::Float: return format_float(value.as_float(), std::nullopt, true, "");
-    case Kind::Length: return repr(value.as_length());
-    case Kind::Angle: return repr(value.as_angle());
-    case Kind::Ratio: return repr(value.as_ratio());
-    case Kind::Relative: return repr(value.as_rel());
-    case Kind::Fraction: return repr(value.as_fr());
-    case Kind::Symbol: return repr(value.as_symbol());
-    case Kind::Version: return repr(value.as_version());
-    case Kind::Str: return string_literal(value.as_str());
-    case Kind::Label: return repr(value.as_label());
-    case Kind::Bytes: return repr(value.as_bytes());
-    case Kind::Datetime: return repr(value.as_datetime());
-    case Kind::Decimal: return "decimal(\"" + value.as_decimal().to_text() + "\")";
-    case Kind::Duration: return repr(value.as_duration());
-    case Kind::Array: return array_repr(value.as_array());
-    case Kind::Dict: return dict_repr(value.as_dict());
-    case Kind::Type: return repr(value.as_type());
-    case Kind::Func: return value.as_func().repr();
-    case Kind::Args: return value.as_args().repr();
-    case Kind::Module: return value.as_module().repr();
-    case Kind::Dyn: return value.as_dynamic().repr();
-    default:
-      utils::fault("value of kind " + std::to_string(static_cast<int>(value.kind())) +
-                   " cannot exist before its type does");
-  }
+  return value.visit([](const auto& payload) { return repr_payload(payload); });
 }
 
 }  // namespace selvo::library

@@ -1,7 +1,7 @@
 #pragma once
 // An engine for calling functions in tests: a real sink and route, a
-// routine table the test fills, and stand-ins for the world and the
-// introspector, which the functions under test never consult.
+// routine table the test fills, a fake world the test may fill, and an
+// introspector that knows no elements.
 
 #include <string>
 #include <string_view>
@@ -11,23 +11,19 @@
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/routines.hpp"
+#include "support/fake_world.hpp"
 
 namespace selvo::library::testing {
 
-// A place for a reference that is passed on but never used.
-template <class T>
-const T& unused_reference() {
-  alignas(64) static unsigned char storage[256] = {};
-  return *reinterpret_cast<const T*>(storage);
-}
-
 struct TestEngine {
   RoutineTable routines{};
+  FakeWorld world{FileId::from_raw(1).value()};
+  Introspector introspector;
   TracedSpan traced;
   Sink sink;
   Engine engine{&routines,
-                Tracked<World>(unused_reference<World>()),
-                Tracked<Introspector>(unused_reference<Introspector>()),
+                Tracked<World>(world),
+                Tracked<Introspector>(introspector),
                 Tracked<TracedSpan>(traced),
                 TrackedMut<Sink>(sink),
                 Route()};

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <type_traits>
+#include <vector>
 
+#include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/utils/fault.hpp"
@@ -102,6 +106,67 @@ TEST(Value, CopyAndMove) {
   EXPECT_EQ(moved, a);
   a.swap(moved);
   EXPECT_EQ(a.as_array().size(), 2u);
+}
+
+// One value of every kind that can exist, made through its factory.
+std::vector<Value> one_of_each_kind() {
+  Dict dict{{Str("a"), Value::from_int(1)}};
+  return {
+      Value::none(),
+      Value::auto_(),
+      Value::from_bool(true),
+      Value::from_int(-7),
+      Value::from_float(2.5),
+      Value::from_length({Abs::pt(1), Em(2)}),
+      Value::from_angle(Angle::deg(90)),
+      Value::from_ratio(Ratio(0.5)),
+      Value::from_rel({Ratio(0.5), Length::from_em(Em(1))}),
+      Value::from_fr(Fr(2)),
+      Value::from_symbol(Symbol::plain("x")),
+      Value::from_version(Version({1, 2})),
+      Value::from_str(Str("a text longer than fifteen bytes")),
+      Value::from_bytes(Bytes(Str("ab"))),
+      Value::from_label(Label(utils::PicoStr::intern("intro"))),
+      Value::from_datetime(*Datetime::from_ymd(2024, 3, 7)),
+      Value::from_decimal(*Decimal::parse("1.5")),
+      Value::from_duration(*Duration::from_parts(3, 5)),
+      Value::from_array(Array{Value::from_int(1), str("two")}),
+      Value::from_dict(dict),
+      Value::from_args(Args(Span::detached(), {Arg{Span::detached(), std::nullopt,
+                                                   {Value::from_int(1), Span::detached()}}})),
+      Value::from_type(Type::of(Kind::Int)),
+  };
+}
+
+// The members generated from the kind table agree with it, and copying,
+// moving and hashing work the same for every kind.
+TEST(Value, EveryKindFollowsTheTable) {
+  const std::vector<Value> values = one_of_each_kind();
+  std::set<Kind> kinds;
+  for (const Value& value : values) {
+    SCOPED_TRACE(debug(value));
+    kinds.insert(value.kind());
+    // `visit` hands over the payload that `payload<T>()` reads.
+    value.visit([&]<class T>(const T& payload) {
+      EXPECT_EQ(&value.payload<T>(), &payload);
+      if constexpr (!std::is_same_v<T, NonePayload>) {
+        EXPECT_THROW((void)Value().payload<T>(), utils::InternalError);
+      }
+    });
+    const Value copy = value;
+    EXPECT_EQ(copy.kind(), value.kind());
+    EXPECT_EQ(debug(copy), debug(value));
+    EXPECT_EQ(copy, value);
+    EXPECT_EQ(hash(copy), hash(value));
+    Value source = value;
+    const Value moved = std::move(source);
+    EXPECT_TRUE(source.is_none());  // NOLINT: a moved-from value is none
+    EXPECT_EQ(hash(moved), hash(value));
+    EXPECT_EQ(repr(moved), repr(value));
+  }
+  EXPECT_EQ(kinds.size(), values.size());
+  EXPECT_TRUE(values[2].is_bool() && values[3].is_int() && values[20].is_args());
+  EXPECT_FALSE(values[3].is_float());
 }
 
 TEST(Value, HashTable) {

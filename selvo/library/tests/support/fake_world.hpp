@@ -24,9 +24,10 @@
 #include "selvo/syntax/source.hpp"
 #include "selvo/utils/hash.hpp"
 
-// Stand-ins for the world's answer types that this library does not define
-// yet: just a name, compared and hashed by it. Each goes when the real type
-// arrives (a test that sees both fails to compile, which is the reminder).
+// Stand-ins for the world's answer types and the introspector, which this
+// library does not define yet: the answer types are just a name, compared and
+// hashed by it. Each goes when the real type arrives (a test that sees both
+// fails to compile, which is the reminder).
 namespace selvo::library {
 
 class Library final {
@@ -67,6 +68,9 @@ class Font final {
  private:
   std::string family_;
 };
+
+// The introspector of a document without elements.
+class Introspector final {};
 
 }  // namespace selvo::library
 

@@ -1,6 +1,8 @@
 #pragma once
 // The dynamic value of Selvo's language. See VALUES.md for the layout and
-// for how the kinds that are declared but not yet constructible are added.
+// for how a kind is added: the members that follow from the kind table
+// (tools/value_kinds.tsv) are generated into value_public.inc and
+// value_private.inc.
 //
 // A value is a one-byte kind tag and a payload of up to 24 bytes (32 bytes
 // in all): scalars, the units of layout (a relative length, the largest, is
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "selvo/library/foundations/bytes.hpp"
@@ -70,6 +73,14 @@ class Bounds {
   }
 };
 
+// The payloads of none and auto: nothing but their kind.
+struct NonePayload {
+  friend bool operator==(NonePayload, NonePayload) = default;
+};
+struct AutoPayload {
+  friend bool operator==(AutoPayload, AutoPayload) = default;
+};
+
 class Value final {
  public:
   // none.
@@ -80,66 +91,10 @@ class Value final {
   Value& operator=(Value&& other) noexcept;
   ~Value() { destroy(); }
 
-  static Value none() { return Value(); }
-  static Value auto_() { return Value(Kind::Auto); }
-  static Value from_bool(bool value);
-  static Value from_int(std::int64_t value);
-  static Value from_float(double value);
-  static Value from_length(Length value);
-  static Value from_angle(Angle value);
-  static Value from_ratio(Ratio value);
-  static Value from_rel(Rel value);
-  static Value from_fr(Fr value);
-  static Value from_symbol(Symbol value);
-  static Value from_version(Version value);
-  static Value from_str(Str value);
-  static Value from_bytes(Bytes value);
-  static Value from_label(Label value);
-  static Value from_datetime(Datetime value);
-  static Value from_decimal(Decimal value);
-  static Value from_duration(Duration value);
-  static Value from_array(Array value);
-  static Value from_dict(Dict value);
-  static Value from_type(Type value);
-  static Value from_func(Func value);
-  static Value from_args(Args value);
-  static Value from_module(Module value);
-  static Value from_dynamic(std::shared_ptr<const Bounds> value);
-
   Kind kind() const { return kind_; }
   bool is(Kind kind) const { return kind_ == kind; }
-  bool is_none() const { return kind_ == Kind::None; }
-  bool is_auto() const { return kind_ == Kind::Auto; }
 
-  // Payload access; asking for another kind's payload is an internal fault.
-  bool as_bool() const { return checked(Kind::Bool).p_.boolean; }
-  std::int64_t as_int() const { return checked(Kind::Int).p_.integer; }
-  double as_float() const { return checked(Kind::Float).p_.floating; }
-  Length as_length() const { return checked(Kind::Length).p_.length; }
-  Angle as_angle() const { return checked(Kind::Angle).p_.angle; }
-  Ratio as_ratio() const { return checked(Kind::Ratio).p_.ratio; }
-  Rel as_rel() const { return checked(Kind::Relative).p_.rel; }
-  Fr as_fr() const { return checked(Kind::Fraction).p_.fr; }
-  const Symbol& as_symbol() const { return checked(Kind::Symbol).p_.symbol; }
-  const Version& as_version() const { return checked(Kind::Version).p_.version; }
-  const Str& as_str() const { return checked(Kind::Str).p_.str; }
-  const Bytes& as_bytes() const { return checked(Kind::Bytes).p_.bytes; }
-  Label as_label() const { return checked(Kind::Label).p_.label; }
-  const Datetime& as_datetime() const { return checked(Kind::Datetime).p_.datetime; }
-  const Decimal& as_decimal() const { return checked(Kind::Decimal).p_.decimal; }
-  const Duration& as_duration() const { return checked(Kind::Duration).p_.duration; }
-  const Array& as_array() const { return checked(Kind::Array).p_.array; }
-  const Dict& as_dict() const { return checked(Kind::Dict).p_.dict; }
-  Array& as_array_mut() { return checked(Kind::Array).p_.array; }
-  Dict& as_dict_mut() { return checked(Kind::Dict).p_.dict; }
-  Type as_type() const { return checked(Kind::Type).p_.type; }
-  const Func& as_func() const { return checked(Kind::Func).p_.func; }
-  const Args& as_args() const { return *checked(Kind::Args).p_.args; }
-  const Module& as_module() const { return checked(Kind::Module).p_.module; }
-  const Bounds& as_dynamic() const { return *checked(Kind::Dyn).p_.dynamic; }
-  const std::shared_ptr<const Bounds>& dynamic_handle() const {
-    return checked(Kind::Dyn).p_.dynamic;
-  }
+#include "selvo/library/foundations/value_public.inc"
 
   // The type of the value: its kind's type, or for a dynamic value the type
   // its object reports.
@@ -171,41 +126,14 @@ class Value final {
     return *this;
   }
   [[noreturn]] void wrong_kind(Kind wanted) const;
+  // A kind that is declared but has no payload yet.
+  [[noreturn]] static void no_payload(Kind kind);
   void destroy() noexcept;
   void copy_from(const Value& other);
   void move_from(Value&& other) noexcept;
   static void hash_value(utils::StableHasher& hasher, const Value& value);
 
-  // Only the member named by kind_ is alive.
-  union Payload {
-    Payload() noexcept {}
-    ~Payload() {}
-    bool boolean;
-    std::int64_t integer;
-    double floating;
-    Length length;
-    Angle angle;
-    Ratio ratio;
-    Rel rel;
-    Fr fr;
-    Symbol symbol;
-    Version version;
-    Str str;
-    Bytes bytes;
-    Label label;
-    Datetime datetime;
-    Decimal decimal;
-    Duration duration;
-    Array array;
-    Dict dict;
-    Type type;
-    Func func;
-    // An argument list holds values, so it sits behind a shared pointer;
-    // it never changes once it is in a value.
-    std::shared_ptr<const Args> args;
-    Module module;
-    std::shared_ptr<const Bounds> dynamic;
-  };
+#include "selvo/library/foundations/value_private.inc"
 
   Kind kind_;
   Payload p_;
