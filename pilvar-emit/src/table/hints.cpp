@@ -1,12 +1,12 @@
 #include "pilvar/emit/table/hints.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <array>
 #include <cstddef>
 
 #include "pilvar/emit/svo/literal.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace pilvar::emit::table {
 namespace {
@@ -78,36 +78,34 @@ void Hints::text(std::uint64_t column, std::string_view text, hints::Style style
   // after every hyphen as well. A piece is offered when it has fewer than
   // kMaxChars characters and none of an unspaced script.
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto n = static_cast<std::int32_t>(text.size());
-  std::int32_t start = 0;
+  const std::size_t n = text.size();
+  std::size_t start = 0;
   std::uint64_t decoded = 0;  // characters, an invalid sequence counting as one
   std::uint64_t leads = 0;    // bytes that start a character: the count the width estimate uses
   bool unspaced = false;
-  const auto finish = [&](std::int32_t end) {
+  const auto finish = [&](std::size_t end) {
     if (end > start && decoded < kMaxChars && !unspaced) {
       // Every decoded character holds at most one lead byte, so the count fits.
-      add(list, counts, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)),
-          static_cast<std::uint8_t>(leads), style);
+      add(list, counts, text.substr(start, end - start), static_cast<std::uint8_t>(leads), style);
     }
     decoded = 0;
     leads = 0;
     unspaced = false;
   };
-  std::int32_t i = 0;
+  std::size_t i = 0;
   while (i < n) {
-    const std::int32_t at = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, n, c);
+    const std::size_t at = i;
+    const char32_t c = selvo::utils::utf8::next(text, i);
     // ASCII, most of any table, is told apart without the property lookup.
-    const bool space = c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : u_isUWhiteSpace(c) != 0;
+    const bool space = c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
     if (space) {
       finish(at);
       start = i;
       continue;
     }
     ++decoded;
-    for (std::int32_t b = at; b < i; ++b) leads += (bytes[b] & 0xC0) != 0x80 ? 1 : 0;
-    if (c >= 0 && unspaced_script(static_cast<char32_t>(c))) unspaced = true;
+    for (std::size_t b = at; b < i; ++b) leads += (bytes[b] & 0xC0) != 0x80 ? 1 : 0;
+    if (unspaced_script(c)) unspaced = true;
     if (c == '-') {
       finish(i);
       start = i;
