@@ -15,12 +15,14 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-# Generators that cannot run here, each with its reason.
-declare -A skipped=(
-  # Reads Unicode's MathClass data from the shared data folder beside the
-  # repository, which a clone does not have; it takes the file as an argument.
-  [selvo/utils/tools/gen_math_class.py]=1
-)
+# Generators whose input lives outside the repository run only where that
+# input is present; elsewhere they are skipped, each with its reason.
+declare -A skipped=()
+# Reads Unicode's MathClass data from the shared data folder beside the
+# repository, which a clone on its own does not have.
+if [[ ! -f "$root/../shared/data/unicode/MathClass-15.txt" ]]; then
+  skipped[selvo/utils/tools/gen_math_class.py]=1
+fi
 
 # One line per uncommitted or untracked file: its content hash and its path.
 fingerprint() {
