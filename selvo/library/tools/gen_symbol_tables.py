@@ -170,17 +170,24 @@ def literal(text):
 
 
 def identifier(prefix, name):
-    return prefix + "_" + re.sub(r"[^A-Za-z0-9]", "_", name)
+    """`prefix` followed by the name's ASCII letters and digits in CamelCase."""
+    parts = re.split(r"[^A-Za-z0-9]+", name)
+    return prefix + "".join(part[:1].upper() + part[1:] for part in parts)
 
 
-def emit(out, prefix, definitions):
+def emit(out, prefix, definitions, used=None):
     """Writes the arrays a definition list needs, children first; returns the
     name of the definition array."""
+    used = set() if used is None else used
     arrays = {}
     for index, definition in enumerate(definitions):
-        key = f"{identifier(prefix, definition.name)}_{index}"
+        key = f"{identifier(prefix, definition.name)}{index}"
+        # Without separators a name ending in digits could meet another's index.
+        if key in used:
+            raise DataError(f"two arrays would both be named {key}")
+        used.add(key)
         if definition.module is not None:
-            arrays[index] = emit(out, key, definition.module)
+            arrays[index] = emit(out, key, definition.module, used)
         elif definition.variants is not None:
             out.append(f"constexpr VariantEntry {key}[] = {{")
             for modifiers, text, deprecation in definition.variants:
@@ -190,7 +197,7 @@ def emit(out, prefix, definitions):
                 out.append(f"    {{{fields}}},")
             out.append("};")
             arrays[index] = key
-    table = f"{prefix}_defs"
+    table = f"{prefix}Defs"
     out.append(f"constexpr SymbolDefinition {table}[] = {{")
     for index, definition in enumerate(definitions):
         name = literal(definition.name)
@@ -226,7 +233,7 @@ def main():
     for module in ("sym", "emoji"):
         definitions = parse(DATA / f"{module}.txt")
         check(definitions)
-        tables[module] = emit(out, f"k_{module}", definitions)
+        tables[module] = emit(out, identifier("k", module), definitions)
     out += [
         "}  // namespace",
         "",

@@ -30,10 +30,10 @@ namespace detail {
 
 Decoded decode_multibyte(const unsigned char* s, std::size_t available) noexcept {
   const unsigned b0 = s[0];
-  if (b0 < 0xC2 || b0 > 0xF4 || available < 2) return {replacement, 1};
+  if (b0 < 0xC2 || b0 > 0xF4 || available < 2) return {kReplacement, 1};
   const unsigned b1 = s[1];
   if (b0 < 0xE0) {
-    if (!is_trail(static_cast<unsigned char>(b1))) return {replacement, 1};
+    if (!is_trail(static_cast<unsigned char>(b1))) return {kReplacement, 1};
     return {static_cast<char32_t>(((b0 & 0x1F) << 6) | (b1 & 0x3F)), 2};
   }
   // The second byte's range excludes overlong forms (after E0 and F0),
@@ -47,13 +47,13 @@ Decoded decode_multibyte(const unsigned char* s, std::size_t available) noexcept
     case 0xF4: hi = 0x8F; break;
     default: break;
   }
-  if (b1 < lo || b1 > hi) return {replacement, 1};
-  if (available < 3 || !is_trail(s[2])) return {replacement, 2};
+  if (b1 < lo || b1 > hi) return {kReplacement, 1};
+  if (available < 3 || !is_trail(s[2])) return {kReplacement, 2};
   const unsigned b2 = s[2];
   if (b0 < 0xF0) {
     return {static_cast<char32_t>(((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F)), 3};
   }
-  if (available < 4 || !is_trail(s[3])) return {replacement, 3};
+  if (available < 4 || !is_trail(s[3])) return {kReplacement, 3};
   const unsigned b3 = s[3];
   return {static_cast<char32_t>(((b0 & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((b2 & 0x3F) << 6) |
                                 (b3 & 0x3F)),

@@ -32,8 +32,8 @@ EngineVersion parse(std::string_view raw) {
 }  // namespace
 
 EngineVersion version() {
-  static const EngineVersion parsed = parse(kRawVersion);
-  return parsed;
+  static const EngineVersion kParsed = parse(kRawVersion);
+  return kParsed;
 }
 
 }  // namespace selvo::utils

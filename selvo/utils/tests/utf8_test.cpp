@@ -10,7 +10,7 @@
 namespace selvo::utils::utf8 {
 namespace {
 
-constexpr char32_t R = replacement;
+constexpr char32_t R = kReplacement;
 
 std::u32string decode_all(std::string_view text) {
   std::u32string out;

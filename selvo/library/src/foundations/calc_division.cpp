@@ -18,22 +18,22 @@ namespace {
 
 constexpr std::int64_t kIntMin = std::numeric_limits<std::int64_t>::min();
 
-enum class Direction { down, up, toward_zero };
+enum class Direction { Down, Up, TowardZero };
 
 double round_float(double x, Direction direction) {
   switch (direction) {
-    case Direction::down: return std::floor(x);
-    case Direction::up: return std::ceil(x);
-    case Direction::toward_zero: return std::trunc(x);
+    case Direction::Down: return std::floor(x);
+    case Direction::Up: return std::ceil(x);
+    case Direction::TowardZero: return std::trunc(x);
   }
   return x;
 }
 
 Decimal round_decimal(const Decimal& x, Direction direction) {
   switch (direction) {
-    case Direction::down: return x.floor();
-    case Direction::up: return x.ceil();
-    case Direction::toward_zero: return x.trunc();
+    case Direction::Down: return x.floor();
+    case Direction::Up: return x.ceil();
+    case Direction::TowardZero: return x.trunc();
   }
   return x;
 }
@@ -42,12 +42,12 @@ CalcResult<std::int64_t> round_to_int(const DecNum& value, Direction direction) 
   if (const auto* i = std::get_if<std::int64_t>(&value)) return *i;
   if (const auto* d = std::get_if<Decimal>(&value)) {
     const std::optional<std::int64_t> integer = round_decimal(*d, direction).to_i64();
-    if (!integer) return fail(message::too_large);
+    if (!integer) return fail(message::kTooLarge);
     return *integer;
   }
   const double rounded = round_float(std::get<double>(value), direction);
   if (std::isnan(rounded)) return 0;
-  if (detail::outside_int_range(rounded)) return fail(message::too_large);
+  if (detail::outside_int_range(rounded)) return fail(message::kTooLarge);
   return static_cast<std::int64_t>(rounded);
 }
 
@@ -67,16 +67,16 @@ std::int64_t int_rem_euclid(std::int64_t a, std::int64_t b) {
 // The divisor test comes before the operand kinds, so a zero divisor is
 // reported even when a decimal meets a float.
 CalcResult<Arithmetic> division_arithmetic(const DecNum& dividend, const DecNum& divisor) {
-  if (is_zero(divisor)) return fail(message::divisor_zero, "divisor");
+  if (is_zero(divisor)) return fail(message::kDivisorZero, "divisor");
   const Arithmetic arithmetic = detail::arithmetic({&dividend, &divisor});
-  if (arithmetic == Arithmetic::decimal_and_float) return detail::fail_decimal_and_float();
+  if (arithmetic == Arithmetic::DecimalAndFloat) return detail::fail_decimal_and_float();
   return arithmetic;
 }
 
 }  // namespace
 
 CalcResult<std::int64_t> abs(std::int64_t value) {
-  if (value == kIntMin) return fail(message::too_large, "value");
+  if (value == kIntMin) return fail(message::kTooLarge, "value");
   return value < 0 ? -value : value;
 }
 
@@ -92,13 +92,13 @@ CalcResult<LengthParts> abs(const LengthParts& value) {
 }
 
 CalcResult<std::int64_t> floor(const DecNum& value) {
-  return round_to_int(value, Direction::down);
+  return round_to_int(value, Direction::Down);
 }
 
-CalcResult<std::int64_t> ceil(const DecNum& value) { return round_to_int(value, Direction::up); }
+CalcResult<std::int64_t> ceil(const DecNum& value) { return round_to_int(value, Direction::Up); }
 
 CalcResult<std::int64_t> trunc(const DecNum& value) {
-  return round_to_int(value, Direction::toward_zero);
+  return round_to_int(value, Direction::TowardZero);
 }
 
 DecNum fract(const DecNum& value) {
@@ -111,12 +111,12 @@ DecNum fract(const DecNum& value) {
 CalcResult<DecNum> rem(const DecNum& dividend, const DecNum& divisor) {
   auto arithmetic = division_arithmetic(dividend, divisor);
   if (!arithmetic) return utils::unexpected(std::move(arithmetic).error());
-  if (*arithmetic == Arithmetic::integer) {
+  if (*arithmetic == Arithmetic::Integer) {
     return DecNum(int_rem(std::get<std::int64_t>(dividend), std::get<std::int64_t>(divisor)));
   }
-  if (*arithmetic == Arithmetic::decimal) {
+  if (*arithmetic == Arithmetic::Decimal) {
     std::optional<Decimal> r = detail::to_decimal(dividend).checked_rem(detail::to_decimal(divisor));
-    if (!r) return fail(message::dividend_too_small);
+    if (!r) return fail(message::kDividendTooSmall);
     return DecNum(*r);
   }
   return DecNum(std::fmod(detail::to_double(dividend), detail::to_double(divisor)));
@@ -125,18 +125,18 @@ CalcResult<DecNum> rem(const DecNum& dividend, const DecNum& divisor) {
 CalcResult<DecNum> div_euclid(const DecNum& dividend, const DecNum& divisor) {
   auto arithmetic = division_arithmetic(dividend, divisor);
   if (!arithmetic) return utils::unexpected(std::move(arithmetic).error());
-  if (*arithmetic == Arithmetic::integer) {
+  if (*arithmetic == Arithmetic::Integer) {
     const std::int64_t a = std::get<std::int64_t>(dividend);
     const std::int64_t b = std::get<std::int64_t>(divisor);
-    if (a == kIntMin && b == -1) return fail(message::too_large);
+    if (a == kIntMin && b == -1) return fail(message::kTooLarge);
     const std::int64_t q = a / b;
     if (a % b < 0) return DecNum(b > 0 ? q - 1 : q + 1);
     return DecNum(q);
   }
-  if (*arithmetic == Arithmetic::decimal) {
+  if (*arithmetic == Arithmetic::Decimal) {
     std::optional<Decimal> q =
         detail::to_decimal(dividend).checked_div_euclid(detail::to_decimal(divisor));
-    if (!q) return fail(message::too_large);
+    if (!q) return fail(message::kTooLarge);
     return DecNum(*q);
   }
   const double a = detail::to_double(dividend);
@@ -149,14 +149,14 @@ CalcResult<DecNum> div_euclid(const DecNum& dividend, const DecNum& divisor) {
 CalcResult<DecNum> rem_euclid(const DecNum& dividend, const DecNum& divisor) {
   auto arithmetic = division_arithmetic(dividend, divisor);
   if (!arithmetic) return utils::unexpected(std::move(arithmetic).error());
-  if (*arithmetic == Arithmetic::integer) {
+  if (*arithmetic == Arithmetic::Integer) {
     return DecNum(
         int_rem_euclid(std::get<std::int64_t>(dividend), std::get<std::int64_t>(divisor)));
   }
-  if (*arithmetic == Arithmetic::decimal) {
+  if (*arithmetic == Arithmetic::Decimal) {
     std::optional<Decimal> r =
         detail::to_decimal(dividend).checked_rem_euclid(detail::to_decimal(divisor));
-    if (!r) return fail(message::dividend_too_small);
+    if (!r) return fail(message::kDividendTooSmall);
     return DecNum(*r);
   }
   const double b = detail::to_double(divisor);
@@ -167,16 +167,16 @@ CalcResult<DecNum> rem_euclid(const DecNum& dividend, const DecNum& divisor) {
 CalcResult<std::int64_t> quo(const DecNum& dividend, const DecNum& divisor) {
   auto arithmetic = division_arithmetic(dividend, divisor);
   if (!arithmetic) return utils::unexpected(std::move(arithmetic).error());
-  if (*arithmetic == Arithmetic::integer) {
+  if (*arithmetic == Arithmetic::Integer) {
     const std::int64_t a = std::get<std::int64_t>(dividend);
     const std::int64_t b = std::get<std::int64_t>(divisor);
-    if (a == kIntMin && b == -1) return fail(message::too_large);
+    if (a == kIntMin && b == -1) return fail(message::kTooLarge);
     const std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
   }
-  if (*arithmetic == Arithmetic::decimal) {
+  if (*arithmetic == Arithmetic::Decimal) {
     std::optional<Decimal> q = detail::to_decimal(dividend).checked_div(detail::to_decimal(divisor));
-    if (!q) return fail(message::too_large);
+    if (!q) return fail(message::kTooLarge);
     return floor(DecNum(*q));
   }
   return floor(DecNum(detail::to_double(dividend) / detail::to_double(divisor)));

@@ -20,12 +20,12 @@ constexpr std::int64_t kIntMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::uint64_t kIntMax = std::numeric_limits<std::int64_t>::max();
 
 CalcResult<std::int64_t> fitting(std::uint64_t value) {
-  if (value > kIntMax) return fail(message::too_large);
+  if (value > kIntMax) return fail(message::kTooLarge);
   return static_cast<std::int64_t>(value);
 }
 
 CalcResult<std::int64_t> checked_abs(std::int64_t a) {
-  if (a == kIntMin) return fail(message::too_large);
+  if (a == kIntMin) return fail(message::kTooLarge);
   return a < 0 ? -a : a;
 }
 
@@ -33,7 +33,7 @@ CalcResult<std::int64_t> checked_abs(std::int64_t a) {
 // magnitude of the smallest int count as overflows.
 CalcResult<std::int64_t> checked_gcd(std::int64_t a, std::int64_t b) {
   while (b != 0) {
-    if (a == kIntMin && b == -1) return fail(message::too_large);
+    if (a == kIntMin && b == -1) return fail(message::kTooLarge);
     const std::int64_t r = a % b;
     a = b;
     b = r;
@@ -45,42 +45,42 @@ CalcResult<std::int64_t> checked_gcd(std::int64_t a, std::int64_t b) {
 
 CalcResult<DecNum> clamp(const DecNum& value, const DecNum& min, const DecNum& max) {
   switch (detail::arithmetic({&min, &max})) {
-    case Arithmetic::integer:
+    case Arithmetic::Integer:
       if (std::get<std::int64_t>(max) < std::get<std::int64_t>(min)) {
         return fail("max must be greater than or equal to min", "max");
       }
       break;
-    case Arithmetic::floating:
+    case Arithmetic::Floating:
       if (detail::to_double(max) < detail::to_double(min)) {
         return fail("max must be greater than or equal to min", "max");
       }
       break;
-    case Arithmetic::decimal:
+    case Arithmetic::Decimal:
       if (detail::to_decimal(max) < detail::to_decimal(min)) {
         return fail("max must be greater than or equal to min", "max");
       }
       break;
-    case Arithmetic::decimal_and_float:
+    case Arithmetic::DecimalAndFloat:
       break;
   }
 
   switch (detail::arithmetic({&value, &min, &max})) {
-    case Arithmetic::integer:
+    case Arithmetic::Integer:
       return DecNum(std::clamp(std::get<std::int64_t>(value), std::get<std::int64_t>(min),
                                std::get<std::int64_t>(max)));
-    case Arithmetic::floating: {
+    case Arithmetic::Floating: {
       double v = detail::to_double(value);
       if (v < detail::to_double(min)) v = detail::to_double(min);
       if (v > detail::to_double(max)) v = detail::to_double(max);
       return DecNum(v);
     }
-    case Arithmetic::decimal: {
+    case Arithmetic::Decimal: {
       Decimal v = detail::to_decimal(value);
       if (v < detail::to_decimal(min)) v = detail::to_decimal(min);
       if (v > detail::to_decimal(max)) v = detail::to_decimal(max);
       return DecNum(v);
     }
-    case Arithmetic::decimal_and_float:
+    case Arithmetic::DecimalAndFloat:
       break;
   }
   return detail::fail_decimal_and_float();
@@ -109,7 +109,7 @@ CalcResult<double> norm(double p, std::span<const double> values) {
 CalcResult<std::int64_t> fact(std::uint64_t number) {
   std::uint64_t product = 1;
   for (std::uint64_t i = 2; i <= number; ++i) {
-    if (__builtin_mul_overflow(product, i, &product)) return fail(message::too_large);
+    if (__builtin_mul_overflow(product, i, &product)) return fail(message::kTooLarge);
   }
   return fitting(product);
 }
@@ -119,7 +119,7 @@ CalcResult<std::int64_t> perm(std::uint64_t base, std::uint64_t numbers) {
   if (numbers == 0) return 1;
   std::uint64_t product = 1;
   for (std::uint64_t i = base - numbers + 1;; ++i) {
-    if (__builtin_mul_overflow(product, i, &product)) return fail(message::too_large);
+    if (__builtin_mul_overflow(product, i, &product)) return fail(message::kTooLarge);
     if (i == base) break;
   }
   return fitting(product);
@@ -131,7 +131,7 @@ CalcResult<std::int64_t> binom(std::uint64_t n, std::uint64_t k) {
   std::uint64_t c = 1;
   for (std::uint64_t i = 0; i < r; ++i) {
     // c · (n − i) is divisible by i + 1: it is (i + 1) times a binomial coefficient.
-    if (__builtin_mul_overflow(c, n - i, &c)) return fail(message::too_large);
+    if (__builtin_mul_overflow(c, n - i, &c)) return fail(message::kTooLarge);
     c /= i + 1;
   }
   return fitting(c);
@@ -145,7 +145,7 @@ CalcResult<std::int64_t> lcm(std::int64_t a, std::int64_t b) {
   if (!g) return g;
   std::int64_t product = 0;
   if (__builtin_mul_overflow(a / *g, b, &product) || product == kIntMin) {
-    return fail(message::too_large);
+    return fail(message::kTooLarge);
   }
   return product < 0 ? -product : product;
 }

@@ -18,12 +18,12 @@ inline utils::Unexpected<CalcError> fail(std::string_view message,
 }
 
 inline utils::Unexpected<CalcError> fail_decimal_and_float() {
-  return utils::unexpected(CalcError{std::string(message::decimal_and_float),
-                                     message::decimal_and_float_hint, {}, 0});
+  return utils::unexpected(CalcError{std::string(message::kDecimalAndFloat),
+                                     message::kDecimalAndFloatHint, {}, 0});
 }
 
 // The arithmetic that operands of mixed kinds are computed in.
-enum class Arithmetic { integer, floating, decimal, decimal_and_float };
+enum class Arithmetic { Integer, Floating, Decimal, DecimalAndFloat };
 
 inline Arithmetic arithmetic(std::initializer_list<const DecNum*> operands) {
   bool any_float = false;
@@ -32,10 +32,10 @@ inline Arithmetic arithmetic(std::initializer_list<const DecNum*> operands) {
     any_float = any_float || std::holds_alternative<double>(*operand);
     any_decimal = any_decimal || std::holds_alternative<Decimal>(*operand);
   }
-  if (any_float && any_decimal) return Arithmetic::decimal_and_float;
-  if (any_float) return Arithmetic::floating;
-  if (any_decimal) return Arithmetic::decimal;
-  return Arithmetic::integer;
+  if (any_float && any_decimal) return Arithmetic::DecimalAndFloat;
+  if (any_float) return Arithmetic::Floating;
+  if (any_decimal) return Arithmetic::Decimal;
+  return Arithmetic::Integer;
 }
 
 // An operand in floating-point arithmetic: an int widened to the nearest double.

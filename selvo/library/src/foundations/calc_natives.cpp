@@ -275,10 +275,10 @@ DiagResult<Value> extremum_of(const CallSite& call, std::vector<Spanned<Value>> 
 }
 
 DiagResult<Value> calc_min(const CallSite& call, std::vector<Spanned<Value>> values) {
-  return extremum_of(call, std::move(values), Goal::min);
+  return extremum_of(call, std::move(values), Goal::Min);
 }
 DiagResult<Value> calc_max(const CallSite& call, std::vector<Spanned<Value>> values) {
-  return extremum_of(call, std::move(values), Goal::max);
+  return extremum_of(call, std::move(values), Goal::Max);
 }
 
 DiagResult<Value> calc_even(const CallSite&, std::int64_t value) { return Value::from_bool(calc::even(value)); }

@@ -92,7 +92,7 @@ CalcResult<DecNum> pow(const DecNum& base, const Num& exponent) {
       int_base != nullptr && int_exponent != nullptr && *int_exponent >= 0) {
     std::int64_t result = 0;
     if (!checked_int_pow(*int_base, static_cast<std::uint32_t>(*int_exponent), result)) {
-      return fail(message::too_large);
+      return fail(message::kTooLarge);
     }
     return DecNum(result);
   }
@@ -101,7 +101,7 @@ CalcResult<DecNum> pow(const DecNum& base, const Num& exponent) {
     if (int_exponent == nullptr) return detail::fail_decimal_and_float();
     // A negative exponent divides 1 by the power; a zero base fails there.
     std::optional<Decimal> result = decimal_base->checked_powi(*int_exponent);
-    if (!result) return fail(message::too_large);
+    if (!result) return fail(message::kTooLarge);
     return DecNum(*result);
   }
 
@@ -117,7 +117,7 @@ CalcResult<DecNum> pow(const DecNum& base, const Num& exponent) {
   } else {
     result = std::pow(b, std::get<double>(exponent));
   }
-  if (std::isnan(result)) return fail(message::not_real);
+  if (std::isnan(result)) return fail(message::kNotReal);
   return DecNum(result);
 }
 
@@ -126,7 +126,7 @@ CalcResult<double> exp(const Num& exponent) {
     return utils::unexpected(std::move(checked).error());
   }
   const double result = std::exp(as_float(exponent));
-  if (std::isnan(result)) return fail(message::not_real);
+  if (std::isnan(result)) return fail(message::kNotReal);
   return result;
 }
 
@@ -149,7 +149,7 @@ CalcResult<double> root(double radicand, std::int64_t index) {
 
 CalcResult<double> log(const Num& value, double base) {
   const double v = as_float(value);
-  if (v <= 0.0) return fail(message::not_positive, "value");
+  if (v <= 0.0) return fail(message::kNotPositive, "value");
   if (!std::isnormal(base)) {
     return fail("base may not be zero, NaN, infinite, or subnormal", "base");
   }
@@ -163,13 +163,13 @@ CalcResult<double> log(const Num& value, double base) {
   } else {
     result = std::log(v) / std::log(base);
   }
-  if (!std::isfinite(result)) return fail(message::not_real);
+  if (!std::isfinite(result)) return fail(message::kNotReal);
   return result;
 }
 
 CalcResult<double> ln(const Num& value) {
   const double v = as_float(value);
-  if (v <= 0.0) return fail(message::not_positive, "value");
+  if (v <= 0.0) return fail(message::kNotPositive, "value");
   const double result = std::log(v);
   if (std::isinf(result)) return fail("result close to -inf");
   return result;

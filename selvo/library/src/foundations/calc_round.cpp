@@ -29,12 +29,12 @@ CalcResult<DecNum> round(const DecNum& value, std::int64_t digits) {
   if (const auto* n = std::get_if<std::int64_t>(&value)) {
     const std::optional<std::int64_t> rounded =
         utils::round_int_with_precision(*n, saturate<std::int16_t>(digits));
-    if (!rounded) return detail::fail(message::too_large);
+    if (!rounded) return detail::fail(message::kTooLarge);
     return DecNum(*rounded);
   }
   const std::optional<Decimal> rounded =
       std::get<Decimal>(value).round(saturate<std::int32_t>(digits));
-  if (!rounded) return detail::fail(message::too_large);
+  if (!rounded) return detail::fail(message::kTooLarge);
   return DecNum(*rounded);
 }
 

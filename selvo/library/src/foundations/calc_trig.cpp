@@ -22,13 +22,13 @@ double tan(double radians) { return std::tan(radians); }
 
 CalcResult<double> asin(const Num& value) {
   const double v = as_float(value);
-  if (std::fabs(v) > 1.0) return fail(message::not_unit_range, "value");
+  if (std::fabs(v) > 1.0) return fail(message::kNotUnitRange, "value");
   return angle_radians(std::asin(v));
 }
 
 CalcResult<double> acos(const Num& value) {
   const double v = as_float(value);
-  if (std::fabs(v) > 1.0) return fail(message::not_unit_range, "value");
+  if (std::fabs(v) > 1.0) return fail(message::kNotUnitRange, "value");
   return angle_radians(std::acos(v));
 }
 

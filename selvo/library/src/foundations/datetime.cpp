@@ -107,18 +107,19 @@ std::string missing_list(const std::vector<std::string_view>& names) {
 }
 
 const detail::FormatDescription& default_description(DatetimeKind kind) {
-  static const auto make = [](std::string_view pattern) {
+  const auto make = [](std::string_view pattern) {
     return std::move(*detail::parse_format(pattern));
   };
-  static const detail::FormatDescription date = make("[year]-[month]-[day]");
-  static const detail::FormatDescription time = make("[hour]:[minute]:[second]");
-  static const detail::FormatDescription both = make("[year]-[month]-[day] [hour]:[minute]:[second]");
+  static const detail::FormatDescription kDate = make("[year]-[month]-[day]");
+  static const detail::FormatDescription kTime = make("[hour]:[minute]:[second]");
+  static const detail::FormatDescription kBoth =
+      make("[year]-[month]-[day] [hour]:[minute]:[second]");
   switch (kind) {
-    case DatetimeKind::Date: return date;
-    case DatetimeKind::Time: return time;
+    case DatetimeKind::Date: return kDate;
+    case DatetimeKind::Time: return kTime;
     case DatetimeKind::Datetime: break;
   }
-  return both;
+  return kBoth;
 }
 
 // A fixed number of digits; nothing if any is missing.

@@ -9,7 +9,7 @@ namespace {
 
 using K = SymbolDefinition::Kind;
 
-constexpr VariantEntry k_sym_dot_0[] = {
+constexpr VariantEntry kSymDot0[] = {
     {"", "⋅"},
     {"basic", "."},
     {"middle", "·"},
@@ -22,31 +22,31 @@ constexpr VariantEntry k_sym_dot_0[] = {
     {"bullet", "•"},
     {"op", "⋅"},
 };
-constexpr VariantEntry k_sym_colon_2[] = {
+constexpr VariantEntry kSymColon2[] = {
     {"", ":"},
     {"double", "∷"},
     {"equals", "≔"},
     {"triple", "⁝"},
 };
-constexpr VariantEntry k_sym_question_4[] = {
+constexpr VariantEntry kSymQuestion4[] = {
     {"", "?"},
     {"inverted", "¿"},
     {"double", "⁇"},
     {"exclamation", "⁈"},
 };
-constexpr VariantEntry k_sym_exclamation_5[] = {
+constexpr VariantEntry kSymExclamation5[] = {
     {"", "!"},
     {"inverted", "¡"},
     {"double", "‼"},
     {"question", "⁉"},
 };
-constexpr VariantEntry k_sym_ellipsis_6[] = {
+constexpr VariantEntry kSymEllipsis6[] = {
     {"", "…"},
     {"horizontal", "…"},
     {"vertical", "⋮"},
     {"midline", "⋯"},
 };
-constexpr VariantEntry k_sym_quote_7[] = {
+constexpr VariantEntry kSymQuote7[] = {
     {"", "\x22"},
     {"single", "'"},
     {"left", "“"},
@@ -64,7 +64,7 @@ constexpr VariantEntry k_sym_quote_7[] = {
     {"triple-prime", "‴"},
     {"reversed", "‵"},
 };
-constexpr VariantEntry k_sym_prime_8[] = {
+constexpr VariantEntry kSymPrime8[] = {
     {"", "′"},
     {"double", "″"},
     {"triple", "‴"},
@@ -73,7 +73,7 @@ constexpr VariantEntry k_sym_prime_8[] = {
     {"double.reversed", "‶"},
     {"triple.reversed", "‷"},
 };
-constexpr VariantEntry k_sym_dash_9[] = {
+constexpr VariantEntry kSymDash9[] = {
     {"", "–"},
     {"en", "–"},
     {"em", "—"},
@@ -84,7 +84,7 @@ constexpr VariantEntry k_sym_dash_9[] = {
     {"swung", "⁓"},
     {"wave", "〜"},
 };
-constexpr VariantEntry k_sym_hyphen_10[] = {
+constexpr VariantEntry kSymHyphen10[] = {
     {"", "‐"},
     {"minus", "-"},
     {"non-breaking", "‑"},
@@ -92,7 +92,7 @@ constexpr VariantEntry k_sym_hyphen_10[] = {
     {"bullet", "⁃"},
     {"point", "‧"},
 };
-constexpr VariantEntry k_sym_slash_11[] = {
+constexpr VariantEntry kSymSlash11[] = {
     {"", "/"},
     {"fraction", "⁄"},
     {"division", "∕"},
@@ -100,13 +100,13 @@ constexpr VariantEntry k_sym_slash_11[] = {
     {"double", "⫽"},
     {"triple", "⫻"},
 };
-constexpr VariantEntry k_sym_backslash_12[] = {
+constexpr VariantEntry kSymBackslash12[] = {
     {"", "\x5C"},
     {"set-minus", "∖"},
     {"big", "⧹"},
     {"circled", "⦸"},
 };
-constexpr VariantEntry k_sym_bar_13[] = {
+constexpr VariantEntry kSymBar13[] = {
     {"", "|"},
     {"vertical", "|"},
     {"double", "‖"},
@@ -116,11 +116,11 @@ constexpr VariantEntry k_sym_bar_13[] = {
     {"dotted", "⦙"},
     {"horizontal", "―"},
 };
-constexpr VariantEntry k_sym_ampersand_15[] = {
+constexpr VariantEntry kSymAmpersand15[] = {
     {"", "&"},
     {"turned", "⅋"},
 };
-constexpr VariantEntry k_sym_asterisk_16[] = {
+constexpr VariantEntry kSymAsterisk16[] = {
     {"", "*"},
     {"operator", "∗"},
     {"low", "⁎"},
@@ -129,12 +129,12 @@ constexpr VariantEntry k_sym_asterisk_16[] = {
     {"squared", "⧆"},
     {"heavy", "✱"},
 };
-constexpr VariantEntry k_sym_pilcrow_23[] = {
+constexpr VariantEntry kSymPilcrow23[] = {
     {"", "¶"},
     {"reversed", "⁋"},
     {"capitulum", "⸿"},
 };
-constexpr VariantEntry k_sym_dagger_24[] = {
+constexpr VariantEntry kSymDagger24[] = {
     {"", "†"},
     {"double", "‡"},
     {"triple", "⹋"},
@@ -142,7 +142,7 @@ constexpr VariantEntry k_sym_dagger_24[] = {
     {"right", "⸷"},
     {"inverted", "⸸"},
 };
-constexpr VariantEntry k_sym_tilde_25[] = {
+constexpr VariantEntry kSymTilde25[] = {
     {"", "~"},
     {"operator", "∼"},
     {"reversed", "∽"},
@@ -152,24 +152,24 @@ constexpr VariantEntry k_sym_tilde_25[] = {
     {"double", "≈"},
     {"wave", "⁓"},
 };
-constexpr VariantEntry k_sym_ordinal_33[] = {
+constexpr VariantEntry kSymOrdinal33[] = {
     {"feminine", "ª"},
     {"masculine", "º"},
 };
-constexpr VariantEntry k_sym_degree_34[] = {
+constexpr VariantEntry kSymDegree34[] = {
     {"", "°"},
     {"celsius", "℃"},
     {"fahrenheit", "℉"},
 };
-constexpr VariantEntry k_sym_copyright_37[] = {
+constexpr VariantEntry kSymCopyright37[] = {
     {"", "©"},
     {"sound", "℗"},
 };
-constexpr VariantEntry k_sym_trademark_39[] = {
+constexpr VariantEntry kSymTrademark39[] = {
     {"", "™"},
     {"service", "℠"},
 };
-constexpr VariantEntry k_sym_paren_40[] = {
+constexpr VariantEntry kSymParen40[] = {
     {"left", "("},
     {"right", ")"},
     {"left.double", "⦅"},
@@ -182,7 +182,7 @@ constexpr VariantEntry k_sym_paren_40[] = {
     {"left.flat", "⟮"},
     {"right.flat", "⟯"},
 };
-constexpr VariantEntry k_sym_brace_41[] = {
+constexpr VariantEntry kSymBrace41[] = {
     {"left", "{"},
     {"right", "}"},
     {"left.double", "⦃"},
@@ -190,7 +190,7 @@ constexpr VariantEntry k_sym_brace_41[] = {
     {"top", "⏞"},
     {"bottom", "⏟"},
 };
-constexpr VariantEntry k_sym_bracket_42[] = {
+constexpr VariantEntry kSymBracket42[] = {
     {"left", "["},
     {"right", "]"},
     {"left.double", "⟦"},
@@ -202,7 +202,7 @@ constexpr VariantEntry k_sym_bracket_42[] = {
     {"left.squared", "⦋"},
     {"right.squared", "⦌"},
 };
-constexpr VariantEntry k_sym_angle_43[] = {
+constexpr VariantEntry kSymAngle43[] = {
     {"", "∠"},
     {"left", "⟨"},
     {"right", "⟩"},
@@ -219,7 +219,7 @@ constexpr VariantEntry k_sym_angle_43[] = {
     {"acute", "⦟"},
     {"arc", "⦣"},
 };
-constexpr VariantEntry k_sym_shell_44[] = {
+constexpr VariantEntry kSymShell44[] = {
     {"left", "❲"},
     {"right", "❳"},
     {"left.white", "⟬"},
@@ -227,32 +227,32 @@ constexpr VariantEntry k_sym_shell_44[] = {
     {"top", "⏠"},
     {"bottom", "⏡"},
 };
-constexpr VariantEntry k_sym_ceil_45[] = {
+constexpr VariantEntry kSymCeil45[] = {
     {"left", "⌈"},
     {"right", "⌉"},
 };
-constexpr VariantEntry k_sym_floor_46[] = {
+constexpr VariantEntry kSymFloor46[] = {
     {"left", "⌊"},
     {"right", "⌋"},
 };
-constexpr VariantEntry k_sym_corner_47[] = {
+constexpr VariantEntry kSymCorner47[] = {
     {"left.top", "⌜"},
     {"right.top", "⌝"},
     {"left.bottom", "⌞"},
     {"right.bottom", "⌟"},
 };
-constexpr VariantEntry k_sym_moustache_48[] = {
+constexpr VariantEntry kSymMoustache48[] = {
     {"left", "⎰"},
     {"right", "⎱"},
 };
-constexpr VariantEntry k_sym_fence_49[] = {
+constexpr VariantEntry kSymFence49[] = {
     {"left", "⧘"},
     {"right", "⧙"},
     {"left.double", "⧚"},
     {"right.double", "⧛"},
     {"dotted", "⦙"},
 };
-constexpr VariantEntry k_sym_plus_50[] = {
+constexpr VariantEntry kSymPlus50[] = {
     {"", "+"},
     {"circled", "⊕"},
     {"circled.big", "⨁"},
@@ -265,7 +265,7 @@ constexpr VariantEntry k_sym_plus_50[] = {
     {"triangle", "⨹"},
     {"hat", "⨣"},
 };
-constexpr VariantEntry k_sym_minus_51[] = {
+constexpr VariantEntry kSymMinus51[] = {
     {"", "−"},
     {"circled", "⊖"},
     {"dot", "∸"},
@@ -274,7 +274,7 @@ constexpr VariantEntry k_sym_minus_51[] = {
     {"tilde", "≂"},
     {"triangle", "⨺"},
 };
-constexpr VariantEntry k_sym_times_52[] = {
+constexpr VariantEntry kSymTimes52[] = {
     {"", "×"},
     {"big", "⨉"},
     {"circled", "⊗"},
@@ -287,18 +287,18 @@ constexpr VariantEntry k_sym_times_52[] = {
     {"squared", "⊠"},
     {"triangle", "⨻"},
 };
-constexpr VariantEntry k_sym_divides_53[] = {
+constexpr VariantEntry kSymDivides53[] = {
     {"", "∣"},
     {"negated", "∤"},
     {"struck", "⟊"},
 };
-constexpr VariantEntry k_sym_division_54[] = {
+constexpr VariantEntry kSymDivision54[] = {
     {"", "÷"},
     {"circled", "⨸"},
     {"slanted", "∕"},
     {"times", "⋇"},
 };
-constexpr VariantEntry k_sym_eq_57[] = {
+constexpr VariantEntry kSymEq57[] = {
     {"", "="},
     {"star", "≛"},
     {"circle", "⊜"},
@@ -319,14 +319,14 @@ constexpr VariantEntry k_sym_eq_57[] = {
     {"hat", "≙"},
     {"parallel", "⋕"},
 };
-constexpr VariantEntry k_sym_approx_58[] = {
+constexpr VariantEntry kSymApprox58[] = {
     {"", "≈"},
     {"equals", "≊"},
     {"negated", "≉"},
     {"triple", "≋"},
     {"tilde", "≅"},
 };
-constexpr VariantEntry k_sym_lt_59[] = {
+constexpr VariantEntry kSymLt59[] = {
     {"", "<"},
     {"circle", "⧀"},
     {"dot", "⋖"},
@@ -343,7 +343,7 @@ constexpr VariantEntry k_sym_lt_59[] = {
     {"closed.equals", "⊴"},
     {"neq", "⪇"},
 };
-constexpr VariantEntry k_sym_gt_60[] = {
+constexpr VariantEntry kSymGt60[] = {
     {"", ">"},
     {"circle", "⧁"},
     {"dot", "⋗"},
@@ -360,7 +360,7 @@ constexpr VariantEntry k_sym_gt_60[] = {
     {"closed.equals", "⊵"},
     {"neq", "⪈"},
 };
-constexpr VariantEntry k_sym_prec_61[] = {
+constexpr VariantEntry kSymPrec61[] = {
     {"", "≺"},
     {"equals", "≼"},
     {"negated", "⊀"},
@@ -368,7 +368,7 @@ constexpr VariantEntry k_sym_prec_61[] = {
     {"double", "⪻"},
     {"curly.equals", "⪯"},
 };
-constexpr VariantEntry k_sym_succ_62[] = {
+constexpr VariantEntry kSymSucc62[] = {
     {"", "≻"},
     {"equals", "≽"},
     {"negated", "⊁"},
@@ -376,25 +376,25 @@ constexpr VariantEntry k_sym_succ_62[] = {
     {"double", "⪼"},
     {"curly.equals", "⪰"},
 };
-constexpr VariantEntry k_sym_equiv_63[] = {
+constexpr VariantEntry kSymEquiv63[] = {
     {"", "≡"},
     {"negated", "≢"},
 };
-constexpr VariantEntry k_sym_infinity_65[] = {
+constexpr VariantEntry kSymInfinity65[] = {
     {"", "∞"},
     {"incomplete", "⧜"},
     {"tie", "⧝"},
     {"bar", "⧞"},
 };
-constexpr VariantEntry k_sym_sum_66[] = {
+constexpr VariantEntry kSymSum66[] = {
     {"", "∑"},
     {"integral", "⨋"},
 };
-constexpr VariantEntry k_sym_product_67[] = {
+constexpr VariantEntry kSymProduct67[] = {
     {"", "∏"},
     {"co", "∐"},
 };
-constexpr VariantEntry k_sym_integral_68[] = {
+constexpr VariantEntry kSymIntegral68[] = {
     {"", "∫"},
     {"double", "∬"},
     {"triple", "∭"},
@@ -417,34 +417,34 @@ constexpr VariantEntry k_sym_integral_68[] = {
     {"double-bar", "⨎"},
     {"finite-part", "⨍"},
 };
-constexpr VariantEntry k_sym_root_73[] = {
+constexpr VariantEntry kSymRoot73[] = {
     {"", "√"},
     {"cube", "∛"},
     {"fourth", "∜"},
 };
-constexpr VariantEntry k_sym_wedge_74[] = {
+constexpr VariantEntry kSymWedge74[] = {
     {"", "∧"},
     {"big", "⋀"},
     {"curly", "⋏"},
     {"dot", "⟑"},
     {"double", "⩓"},
 };
-constexpr VariantEntry k_sym_vee_75[] = {
+constexpr VariantEntry kSymVee75[] = {
     {"", "∨"},
     {"big", "⋁"},
     {"curly", "⋎"},
     {"dot", "⟇"},
     {"double", "⩔"},
 };
-constexpr VariantEntry k_sym_xor_76[] = {
+constexpr VariantEntry kSymXor76[] = {
     {"", "⊕"},
     {"big", "⨁"},
 };
-constexpr VariantEntry k_sym_exists_79[] = {
+constexpr VariantEntry kSymExists79[] = {
     {"", "∃"},
     {"negated", "∄"},
 };
-constexpr VariantEntry k_sym_tack_85[] = {
+constexpr VariantEntry kSymTack85[] = {
     {"right", "⊢"},
     {"left", "⊣"},
     {"down", "⊤"},
@@ -460,7 +460,7 @@ constexpr VariantEntry k_sym_tack_85[] = {
     {"forces.negated", "⊮"},
     {"triple", "⊪"},
 };
-constexpr VariantEntry k_sym_emptyset_86[] = {
+constexpr VariantEntry kSymEmptyset86[] = {
     {"", "∅"},
     {"arrow.right", "⦳"},
     {"arrow.left", "⦴"},
@@ -468,7 +468,7 @@ constexpr VariantEntry k_sym_emptyset_86[] = {
     {"circle", "⦲"},
     {"reversed", "⦰"},
 };
-constexpr VariantEntry k_sym_element_87[] = {
+constexpr VariantEntry kSymElement87[] = {
     {"", "∈"},
     {"negated", "∉"},
     {"rev", "∋"},
@@ -478,7 +478,7 @@ constexpr VariantEntry k_sym_element_87[] = {
     {"dot", "⋵"},
     {"long-bar", "⋲"},
 };
-constexpr VariantEntry k_sym_subset_88[] = {
+constexpr VariantEntry kSymSubset88[] = {
     {"", "⊂"},
     {"dot", "⪽"},
     {"double", "⋐"},
@@ -490,7 +490,7 @@ constexpr VariantEntry k_sym_subset_88[] = {
     {"square.equals", "⊑"},
     {"square.equals.negated", "⋢"},
 };
-constexpr VariantEntry k_sym_supset_89[] = {
+constexpr VariantEntry kSymSupset89[] = {
     {"", "⊃"},
     {"dot", "⪾"},
     {"double", "⋑"},
@@ -502,7 +502,7 @@ constexpr VariantEntry k_sym_supset_89[] = {
     {"square.equals", "⊒"},
     {"square.equals.negated", "⋣"},
 };
-constexpr VariantEntry k_sym_union_90[] = {
+constexpr VariantEntry kSymUnion90[] = {
     {"", "∪"},
     {"big", "⋃"},
     {"double", "⋓"},
@@ -513,7 +513,7 @@ constexpr VariantEntry k_sym_union_90[] = {
     {"square.big", "⨆"},
     {"arrow", "⊌"},
 };
-constexpr VariantEntry k_sym_intersection_91[] = {
+constexpr VariantEntry kSymIntersection91[] = {
     {"", "∩"},
     {"big", "⋂"},
     {"double", "⋒"},
@@ -522,11 +522,11 @@ constexpr VariantEntry k_sym_intersection_91[] = {
     {"square.big", "⨅"},
     {"wedge", "⩄"},
 };
-constexpr VariantEntry k_sym_planck_98[] = {
+constexpr VariantEntry kSymPlanck98[] = {
     {"", "ℎ"},
     {"reduced", "ℏ"},
 };
-constexpr VariantEntry k_sym_arrow_100[] = {
+constexpr VariantEntry kSymArrow100[] = {
     {"right", "→"},
     {"left", "←"},
     {"up", "↑"},
@@ -614,7 +614,7 @@ constexpr VariantEntry k_sym_arrow_100[] = {
     {"up.paired", "⇈"},
     {"down.paired", "⇊"},
 };
-constexpr VariantEntry k_sym_harpoon_101[] = {
+constexpr VariantEntry kSymHarpoon101[] = {
     {"right.barb-up", "⇀"},
     {"right.barb-down", "⇁"},
     {"left.barb-up", "↼"},
@@ -634,80 +634,80 @@ constexpr VariantEntry k_sym_harpoon_101[] = {
     {"up.barb-left.bar", "⥠"},
     {"down.barb-left.bar", "⥡"},
 };
-constexpr VariantEntry k_sym_beta_107[] = {
+constexpr VariantEntry kSymBeta107[] = {
     {"", "β"},
     {"curly", "ϐ"},
 };
-constexpr VariantEntry k_sym_epsilon_113[] = {
+constexpr VariantEntry kSymEpsilon113[] = {
     {"", "ε"},
     {"lunate", "ϵ"},
     {"lunate.reversed", "϶"},
 };
-constexpr VariantEntry k_sym_theta_119[] = {
+constexpr VariantEntry kSymTheta119[] = {
     {"", "θ"},
     {"symbol", "ϑ"},
 };
-constexpr VariantEntry k_sym_Theta_120[] = {
+constexpr VariantEntry kSymTheta120[] = {
     {"", "Θ"},
     {"symbol", "ϴ"},
 };
-constexpr VariantEntry k_sym_iota_121[] = {
+constexpr VariantEntry kSymIota121[] = {
     {"", "ι"},
     {"inverted", "℩"},
 };
-constexpr VariantEntry k_sym_kappa_123[] = {
+constexpr VariantEntry kSymKappa123[] = {
     {"", "κ"},
     {"symbol", "ϰ"},
 };
-constexpr VariantEntry k_sym_pi_135[] = {
+constexpr VariantEntry kSymPi135[] = {
     {"", "π"},
     {"symbol", "ϖ"},
 };
-constexpr VariantEntry k_sym_rho_137[] = {
+constexpr VariantEntry kSymRho137[] = {
     {"", "ρ"},
     {"symbol", "ϱ"},
 };
-constexpr VariantEntry k_sym_sigma_139[] = {
+constexpr VariantEntry kSymSigma139[] = {
     {"", "σ"},
     {"final", "ς"},
 };
-constexpr VariantEntry k_sym_Upsilon_144[] = {
+constexpr VariantEntry kSymUpsilon144[] = {
     {"", "Υ"},
     {"hook", "ϒ"},
 };
-constexpr VariantEntry k_sym_phi_145[] = {
+constexpr VariantEntry kSymPhi145[] = {
     {"", "φ"},
     {"symbol", "ϕ"},
 };
-constexpr VariantEntry k_sym_Omega_152[] = {
+constexpr VariantEntry kSymOmega152[] = {
     {"", "Ω"},
     {"inverted", "℧"},
 };
-constexpr VariantEntry k_sym_digamma_153[] = {
+constexpr VariantEntry kSymDigamma153[] = {
     {"", "ϝ"},
     {"capital", "Ϝ"},
 };
-constexpr VariantEntry k_sym_koppa_154[] = {
+constexpr VariantEntry kSymKoppa154[] = {
     {"", "ϟ"},
     {"capital", "Ϟ"},
 };
-constexpr VariantEntry k_sym_sampi_155[] = {
+constexpr VariantEntry kSymSampi155[] = {
     {"", "ϡ"},
     {"capital", "Ϡ"},
 };
-constexpr VariantEntry k_sym_stigma_156[] = {
+constexpr VariantEntry kSymStigma156[] = {
     {"", "ϛ"},
     {"capital", "Ϛ"},
 };
-constexpr VariantEntry k_sym_dollar_158[] = {
+constexpr VariantEntry kSymDollar158[] = {
     {"", "$"},
     {"cent", "¢"},
 };
-constexpr VariantEntry k_sym_rupee_165[] = {
+constexpr VariantEntry kSymRupee165[] = {
     {"", "₹"},
     {"generic", "₨"},
 };
-constexpr VariantEntry k_sym_circle_185[] = {
+constexpr VariantEntry kSymCircle185[] = {
     {"", "○"},
     {"filled", "●"},
     {"large", "◯"},
@@ -723,7 +723,7 @@ constexpr VariantEntry k_sym_circle_185[] = {
     {"filled.small", "•"},
     {"filled.large", "⬤"},
 };
-constexpr VariantEntry k_sym_square_186[] = {
+constexpr VariantEntry kSymSquare186[] = {
     {"", "□"},
     {"filled", "■"},
     {"small", "▫"},
@@ -742,13 +742,13 @@ constexpr VariantEntry k_sym_square_186[] = {
     {"crossed", "⊠"},
     {"dot", "⊡"},
 };
-constexpr VariantEntry k_sym_rectangle_187[] = {
+constexpr VariantEntry kSymRectangle187[] = {
     {"", "▭"},
     {"filled", "▬"},
     {"vertical", "▯"},
     {"filled.vertical", "▮"},
 };
-constexpr VariantEntry k_sym_diamond_188[] = {
+constexpr VariantEntry kSymDiamond188[] = {
     {"", "◇"},
     {"filled", "◆"},
     {"dot", "⟐"},
@@ -759,13 +759,13 @@ constexpr VariantEntry k_sym_diamond_188[] = {
     {"suit", "♢"},
     {"filled.suit", "♦"},
 };
-constexpr VariantEntry k_sym_lozenge_189[] = {
+constexpr VariantEntry kSymLozenge189[] = {
     {"", "◊"},
     {"filled", "⧫"},
     {"small", "⬨"},
     {"filled.small", "⬩"},
 };
-constexpr VariantEntry k_sym_triangle_190[] = {
+constexpr VariantEntry kSymTriangle190[] = {
     {"", "△"},
     {"filled", "▲"},
     {"small", "▵"},
@@ -782,16 +782,16 @@ constexpr VariantEntry k_sym_triangle_190[] = {
     {"times", "⨻"},
     {"nested", "⟁"},
 };
-constexpr VariantEntry k_sym_pentagon_191[] = {
+constexpr VariantEntry kSymPentagon191[] = {
     {"", "⬠"},
     {"filled", "⬟"},
 };
-constexpr VariantEntry k_sym_hexagon_192[] = {
+constexpr VariantEntry kSymHexagon192[] = {
     {"", "⬡"},
     {"filled", "⬢"},
     {"horizontal", "⎔"},
 };
-constexpr VariantEntry k_sym_star_193[] = {
+constexpr VariantEntry kSymStar193[] = {
     {"", "☆"},
     {"filled", "★"},
     {"op", "⋆"},
@@ -801,7 +801,7 @@ constexpr VariantEntry k_sym_star_193[] = {
     {"circled", "✪"},
     {"outlined", "✩"},
 };
-constexpr VariantEntry k_sym_suit_194[] = {
+constexpr VariantEntry kSymSuit194[] = {
     {"spade", "♠"},
     {"heart", "♡"},
     {"diamond", "♢"},
@@ -811,41 +811,41 @@ constexpr VariantEntry k_sym_suit_194[] = {
     {"diamond.filled", "♦"},
     {"club.white", "♧"},
 };
-constexpr VariantEntry k_sym_note_195[] = {
+constexpr VariantEntry kSymNote195[] = {
     {"quarter", "♩"},
     {"eighth", "♪"},
     {"beamed", "♫"},
     {"sixteenth", "♬"},
 };
-constexpr VariantEntry k_sym_sharp_197[] = {
+constexpr VariantEntry kSymSharp197[] = {
     {"", "♯"},
     {"double", "𝄪"},
 };
-constexpr VariantEntry k_sym_checkmark_199[] = {
+constexpr VariantEntry kSymCheckmark199[] = {
     {"", "✓"},
     {"heavy", "✔"},
 };
-constexpr VariantEntry k_sym_ballot_200[] = {
+constexpr VariantEntry kSymBallot200[] = {
     {"", "☐"},
     {"check", "☑"},
     {"cross", "☒"},
     {"x", "✗"},
     {"x.heavy", "✘"},
 };
-constexpr VariantEntry k_sym_smile_202[] = {
+constexpr VariantEntry kSymSmile202[] = {
     {"", "⌣"},
     {"face", "☺"},
     {"face.filled", "☻"},
 };
-constexpr VariantEntry k_sym_frown_203[] = {
+constexpr VariantEntry kSymFrown203[] = {
     {"", "⌢"},
     {"face", "☹"},
 };
-constexpr VariantEntry k_sym_hourglass_206[] = {
+constexpr VariantEntry kSymHourglass206[] = {
     {"", "⧖"},
     {"filled", "⧗"},
 };
-constexpr VariantEntry k_sym_errorbar_207[] = {
+constexpr VariantEntry kSymErrorbar207[] = {
     {"square", "⧮"},
     {"square.filled", "⧯"},
     {"diamond", "⧰"},
@@ -853,22 +853,22 @@ constexpr VariantEntry k_sym_errorbar_207[] = {
     {"circle", "⧲"},
     {"circle.filled", "⧳"},
 };
-constexpr VariantEntry k_sym_sun_209[] = {
+constexpr VariantEntry kSymSun209[] = {
     {"", "☉"},
     {"rays", "☼"},
 };
-constexpr VariantEntry k_sym_moon_210[] = {
+constexpr VariantEntry kSymMoon210[] = {
     {"first-quarter", "☽"},
     {"last-quarter", "☾"},
 };
-constexpr VariantEntry k_sym_hand_222[] = {
+constexpr VariantEntry kSymHand222[] = {
     {"right", "☞"},
     {"left", "☜"},
     {"up", "☝"},
     {"down", "☟"},
     {"writing", "✍"},
 };
-constexpr VariantEntry k_sym_fraction_245[] = {
+constexpr VariantEntry kSymFraction245[] = {
     {"half", "½"},
     {"third", "⅓"},
     {"two-thirds", "⅔"},
@@ -882,49 +882,49 @@ constexpr VariantEntry k_sym_fraction_245[] = {
     {"ninth", "⅑"},
     {"zero-thirds", "↉"},
 };
-constexpr VariantEntry k_sym_interrobang_247[] = {
+constexpr VariantEntry kSymInterrobang247[] = {
     {"", "‽"},
     {"inverted", "⸘"},
 };
-constexpr VariantEntry k_sym_tie_251[] = {
+constexpr VariantEntry kSymTie251[] = {
     {"", "⁀"},
     {"inverted", "⁔"},
     {"character", "⁐"},
 };
-constexpr VariantEntry k_sym_parallel_253[] = {
+constexpr VariantEntry kSymParallel253[] = {
     {"", "∥"},
     {"negated", "∦"},
     {"circled", "⦷"},
     {"equals", "⋕"},
     {"struck", "⫲"},
 };
-constexpr VariantEntry k_sym_perp_254[] = {
+constexpr VariantEntry kSymPerp254[] = {
     {"", "⟂"},
     {"circled", "⦹"},
 };
-constexpr VariantEntry k_sym_bowtie_255[] = {
+constexpr VariantEntry kSymBowtie255[] = {
     {"", "⋈"},
     {"big", "⨝"},
     {"filled", "⧓"},
 };
-constexpr VariantEntry k_sym_asymp_256[] = {
+constexpr VariantEntry kSymAsymp256[] = {
     {"", "≍"},
     {"negated", "≭"},
 };
-constexpr VariantEntry k_sym_bumpeq_257[] = {
+constexpr VariantEntry kSymBumpeq257[] = {
     {"", "≏"},
     {"double", "≎"},
 };
-constexpr VariantEntry k_sym_multimap_258[] = {
+constexpr VariantEntry kSymMultimap258[] = {
     {"", "⊸"},
     {"left", "⟜"},
     {"both", "⧟"},
 };
-constexpr VariantEntry k_sym_wave_259[] = {
+constexpr VariantEntry kSymWave259[] = {
     {"", "∿"},
     {"triple", "≋"},
 };
-constexpr VariantEntry k_sym_die_261[] = {
+constexpr VariantEntry kSymDie261[] = {
     {"one", "⚀"},
     {"two", "⚁"},
     {"three", "⚂"},
@@ -932,7 +932,7 @@ constexpr VariantEntry k_sym_die_261[] = {
     {"five", "⚄"},
     {"six", "⚅"},
 };
-constexpr VariantEntry k_sym_chess_262[] = {
+constexpr VariantEntry kSymChess262[] = {
     {"white.king", "♔"},
     {"white.queen", "♕"},
     {"white.rook", "♖"},
@@ -946,7 +946,7 @@ constexpr VariantEntry k_sym_chess_262[] = {
     {"black.knight", "♞"},
     {"black.pawn", "♟"},
 };
-constexpr VariantEntry k_sym_roman_263[] = {
+constexpr VariantEntry kSymRoman263[] = {
     {"one", "Ⅰ"},
     {"two", "Ⅱ"},
     {"three", "Ⅲ"},
@@ -970,7 +970,7 @@ constexpr VariantEntry k_sym_roman_263[] = {
     {"small.five", "ⅴ"},
     {"small.ten", "ⅹ"},
 };
-constexpr VariantEntry k_sym_cross_264[] = {
+constexpr VariantEntry kSymCross264[] = {
     {"latin", "✝"},
     {"heavy", "✚"},
     {"maltese", "✠"},
@@ -978,54 +978,54 @@ constexpr VariantEntry k_sym_cross_264[] = {
     {"outlined", "✙"},
     {"orthodox", "☦"},
 };
-constexpr VariantEntry k_sym_arrowhead_265[] = {
+constexpr VariantEntry kSymArrowhead265[] = {
     {"up", "⌃"},
     {"down", "⌄"},
     {"right", "➤"},
 };
-constexpr VariantEntry k_sym_dotless_266[] = {
+constexpr VariantEntry kSymDotless266[] = {
     {"i", "ı"},
     {"j", "ȷ"},
 };
-constexpr VariantEntry k_sym_eth_267[] = {
+constexpr VariantEntry kSymEth267[] = {
     {"", "ð"},
     {"capital", "Ð"},
 };
-constexpr VariantEntry k_sym_thorn_268[] = {
+constexpr VariantEntry kSymThorn268[] = {
     {"", "þ"},
     {"capital", "Þ"},
 };
-constexpr VariantEntry k_sym_eszett_269[] = {
+constexpr VariantEntry kSymEszett269[] = {
     {"", "ß"},
     {"capital", "ẞ"},
 };
-constexpr VariantEntry k_sym_ae_270[] = {
+constexpr VariantEntry kSymAe270[] = {
     {"", "æ"},
     {"capital", "Æ"},
 };
-constexpr VariantEntry k_sym_oe_271[] = {
+constexpr VariantEntry kSymOe271[] = {
     {"", "œ"},
     {"capital", "Œ"},
 };
-constexpr VariantEntry k_sym_oslash_272[] = {
+constexpr VariantEntry kSymOslash272[] = {
     {"", "ø"},
     {"capital", "Ø"},
 };
-constexpr VariantEntry k_sym_fleuron_273[] = {
+constexpr VariantEntry kSymFleuron273[] = {
     {"", "❦"},
     {"rotated", "❧"},
     {"floral", "☙"},
 };
-constexpr VariantEntry k_sym_clef_274[] = {
+constexpr VariantEntry kSymClef274[] = {
     {"treble", "𝄞"},
     {"bass", "𝄢"},
     {"alto", "𝄡"},
 };
-constexpr VariantEntry k_sym_flag_275[] = {
+constexpr VariantEntry kSymFlag275[] = {
     {"white", "⚐"},
     {"filled", "⚑"},
 };
-constexpr VariantEntry k_sym_media_276[] = {
+constexpr VariantEntry kSymMedia276[] = {
     {"play", "⏵"},
     {"pause", "⏸"},
     {"stop", "⏹"},
@@ -1035,11 +1035,11 @@ constexpr VariantEntry k_sym_media_276[] = {
     {"next", "⏭"},
     {"previous", "⏮"},
 };
-constexpr VariantEntry k_sym_shift_277[] = {
+constexpr VariantEntry kSymShift277[] = {
     {"", "⇧"},
     {"lock", "⇪"},
 };
-constexpr SymbolDefinition k_sym_control_297_defs[] = {
+constexpr SymbolDefinition kSymControl297Defs[] = {
     {"space", K::Single, " ", {}, {}},
     {"no-break-space", K::Single, "\xC2\xA0", {}, {}},
     {"narrow-no-break-space", K::Single, "\xE2\x80\xAF", {}, {}},
@@ -1074,7 +1074,7 @@ constexpr SymbolDefinition k_sym_control_297_defs[] = {
     {"replacement", K::Single, "�", {}, {}},
 };
 
-constexpr SymbolDefinition k_sym_gender_298_defs[] = {
+constexpr SymbolDefinition kSymGender298Defs[] = {
     {"female", K::Single, "♀", {}, {}},
     {"male", K::Single, "♂", {}, {}},
     {"intersex", K::Single, "⚥", {}, {}},
@@ -1082,33 +1082,33 @@ constexpr SymbolDefinition k_sym_gender_298_defs[] = {
     {"neuter", K::Single, "⚲", {}, {}},
 };
 
-constexpr SymbolDefinition k_sym_defs[] = {
-    {"dot", K::Variants, {}, k_sym_dot_0, {}},
+constexpr SymbolDefinition kSymDefs[] = {
+    {"dot", K::Variants, {}, kSymDot0, {}},
     {"comma", K::Single, ",", {}, {}},
-    {"colon", K::Variants, {}, k_sym_colon_2, {}},
+    {"colon", K::Variants, {}, kSymColon2, {}},
     {"semicolon", K::Single, ";", {}, {}},
-    {"question", K::Variants, {}, k_sym_question_4, {}},
-    {"exclamation", K::Variants, {}, k_sym_exclamation_5, {}},
-    {"ellipsis", K::Variants, {}, k_sym_ellipsis_6, {}},
-    {"quote", K::Variants, {}, k_sym_quote_7, {}},
-    {"prime", K::Variants, {}, k_sym_prime_8, {}},
-    {"dash", K::Variants, {}, k_sym_dash_9, {}},
-    {"hyphen", K::Variants, {}, k_sym_hyphen_10, {}},
-    {"slash", K::Variants, {}, k_sym_slash_11, {}},
-    {"backslash", K::Variants, {}, k_sym_backslash_12, {}},
-    {"bar", K::Variants, {}, k_sym_bar_13, {}},
+    {"question", K::Variants, {}, kSymQuestion4, {}},
+    {"exclamation", K::Variants, {}, kSymExclamation5, {}},
+    {"ellipsis", K::Variants, {}, kSymEllipsis6, {}},
+    {"quote", K::Variants, {}, kSymQuote7, {}},
+    {"prime", K::Variants, {}, kSymPrime8, {}},
+    {"dash", K::Variants, {}, kSymDash9, {}},
+    {"hyphen", K::Variants, {}, kSymHyphen10, {}},
+    {"slash", K::Variants, {}, kSymSlash11, {}},
+    {"backslash", K::Variants, {}, kSymBackslash12, {}},
+    {"bar", K::Variants, {}, kSymBar13, {}},
     {"underscore", K::Single, "_", {}, {}},
-    {"ampersand", K::Variants, {}, k_sym_ampersand_15, {}},
-    {"asterisk", K::Variants, {}, k_sym_asterisk_16, {}},
+    {"ampersand", K::Variants, {}, kSymAmpersand15, {}},
+    {"asterisk", K::Variants, {}, kSymAsterisk16, {}},
     {"at", K::Single, "@", {}, {}},
     {"hash", K::Single, "#", {}, {}},
     {"percent", K::Single, "%", {}, {}},
     {"permille", K::Single, "‰", {}, {}},
     {"pertenthousand", K::Single, "‱", {}, {}},
     {"section", K::Single, "§", {}, {}},
-    {"pilcrow", K::Variants, {}, k_sym_pilcrow_23, {}},
-    {"dagger", K::Variants, {}, k_sym_dagger_24, {}},
-    {"tilde", K::Variants, {}, k_sym_tilde_25, {}},
+    {"pilcrow", K::Variants, {}, kSymPilcrow23, {}},
+    {"dagger", K::Variants, {}, kSymDagger24, {}},
+    {"tilde", K::Variants, {}, kSymTilde25, {}},
     {"caret", K::Single, "‸", {}, {}},
     {"hat", K::Single, "^", {}, {}},
     {"grave", K::Single, "`", {}, {}},
@@ -1116,97 +1116,97 @@ constexpr SymbolDefinition k_sym_defs[] = {
     {"diaeresis", K::Single, "¨", {}, {}},
     {"macron", K::Single, "¯", {}, {}},
     {"cedilla", K::Single, "¸", {}, {}},
-    {"ordinal", K::Variants, {}, k_sym_ordinal_33, {}},
-    {"degree", K::Variants, {}, k_sym_degree_34, {}},
+    {"ordinal", K::Variants, {}, kSymOrdinal33, {}},
+    {"degree", K::Variants, {}, kSymDegree34, {}},
     {"numero", K::Single, "№", {}, {}},
     {"care-of", K::Single, "℅", {}, {}},
-    {"copyright", K::Variants, {}, k_sym_copyright_37, {}},
+    {"copyright", K::Variants, {}, kSymCopyright37, {}},
     {"registered", K::Single, "®", {}, {}},
-    {"trademark", K::Variants, {}, k_sym_trademark_39, {}},
-    {"paren", K::Variants, {}, k_sym_paren_40, {}},
-    {"brace", K::Variants, {}, k_sym_brace_41, {}},
-    {"bracket", K::Variants, {}, k_sym_bracket_42, {}},
-    {"angle", K::Variants, {}, k_sym_angle_43, {}},
-    {"shell", K::Variants, {}, k_sym_shell_44, {}},
-    {"ceil", K::Variants, {}, k_sym_ceil_45, {}},
-    {"floor", K::Variants, {}, k_sym_floor_46, {}},
-    {"corner", K::Variants, {}, k_sym_corner_47, {}},
-    {"moustache", K::Variants, {}, k_sym_moustache_48, {}},
-    {"fence", K::Variants, {}, k_sym_fence_49, {}},
-    {"plus", K::Variants, {}, k_sym_plus_50, {}},
-    {"minus", K::Variants, {}, k_sym_minus_51, {}},
-    {"times", K::Variants, {}, k_sym_times_52, {}},
-    {"divides", K::Variants, {}, k_sym_divides_53, {}},
-    {"division", K::Variants, {}, k_sym_division_54, {}},
+    {"trademark", K::Variants, {}, kSymTrademark39, {}},
+    {"paren", K::Variants, {}, kSymParen40, {}},
+    {"brace", K::Variants, {}, kSymBrace41, {}},
+    {"bracket", K::Variants, {}, kSymBracket42, {}},
+    {"angle", K::Variants, {}, kSymAngle43, {}},
+    {"shell", K::Variants, {}, kSymShell44, {}},
+    {"ceil", K::Variants, {}, kSymCeil45, {}},
+    {"floor", K::Variants, {}, kSymFloor46, {}},
+    {"corner", K::Variants, {}, kSymCorner47, {}},
+    {"moustache", K::Variants, {}, kSymMoustache48, {}},
+    {"fence", K::Variants, {}, kSymFence49, {}},
+    {"plus", K::Variants, {}, kSymPlus50, {}},
+    {"minus", K::Variants, {}, kSymMinus51, {}},
+    {"times", K::Variants, {}, kSymTimes52, {}},
+    {"divides", K::Variants, {}, kSymDivides53, {}},
+    {"division", K::Variants, {}, kSymDivision54, {}},
     {"ratio", K::Single, "∶", {}, {}},
     {"proportion", K::Single, "∷", {}, {}},
-    {"eq", K::Variants, {}, k_sym_eq_57, {}},
-    {"approx", K::Variants, {}, k_sym_approx_58, {}},
-    {"lt", K::Variants, {}, k_sym_lt_59, {}},
-    {"gt", K::Variants, {}, k_sym_gt_60, {}},
-    {"prec", K::Variants, {}, k_sym_prec_61, {}},
-    {"succ", K::Variants, {}, k_sym_succ_62, {}},
-    {"equiv", K::Variants, {}, k_sym_equiv_63, {}},
+    {"eq", K::Variants, {}, kSymEq57, {}},
+    {"approx", K::Variants, {}, kSymApprox58, {}},
+    {"lt", K::Variants, {}, kSymLt59, {}},
+    {"gt", K::Variants, {}, kSymGt60, {}},
+    {"prec", K::Variants, {}, kSymPrec61, {}},
+    {"succ", K::Variants, {}, kSymSucc62, {}},
+    {"equiv", K::Variants, {}, kSymEquiv63, {}},
     {"prop", K::Single, "∝", {}, {}},
-    {"infinity", K::Variants, {}, k_sym_infinity_65, {}},
-    {"sum", K::Variants, {}, k_sym_sum_66, {}},
-    {"product", K::Variants, {}, k_sym_product_67, {}},
-    {"integral", K::Variants, {}, k_sym_integral_68, {}},
+    {"infinity", K::Variants, {}, kSymInfinity65, {}},
+    {"sum", K::Variants, {}, kSymSum66, {}},
+    {"product", K::Variants, {}, kSymProduct67, {}},
+    {"integral", K::Variants, {}, kSymIntegral68, {}},
     {"partial", K::Single, "∂", {}, {}},
     {"nabla", K::Single, "∇", {}, {}},
     {"laplace", K::Single, "∆", {}, {}},
     {"increment", K::Single, "∆", {}, {}},
-    {"root", K::Variants, {}, k_sym_root_73, {}},
-    {"wedge", K::Variants, {}, k_sym_wedge_74, {}},
-    {"vee", K::Variants, {}, k_sym_vee_75, {}},
-    {"xor", K::Variants, {}, k_sym_xor_76, {}},
+    {"root", K::Variants, {}, kSymRoot73, {}},
+    {"wedge", K::Variants, {}, kSymWedge74, {}},
+    {"vee", K::Variants, {}, kSymVee75, {}},
+    {"xor", K::Variants, {}, kSymXor76, {}},
     {"negation", K::Single, "¬", {}, {}},
     {"forall", K::Single, "∀", {}, {}},
-    {"exists", K::Variants, {}, k_sym_exists_79, {}},
+    {"exists", K::Variants, {}, kSymExists79, {}},
     {"therefore", K::Single, "∴", {}, {}},
     {"because", K::Single, "∵", {}, {}},
     {"qed", K::Single, "∎", {}, {}},
     {"top", K::Single, "⊤", {}, {}},
     {"bottom", K::Single, "⊥", {}, {}},
-    {"tack", K::Variants, {}, k_sym_tack_85, {}},
-    {"emptyset", K::Variants, {}, k_sym_emptyset_86, {}},
-    {"element", K::Variants, {}, k_sym_element_87, {}},
-    {"subset", K::Variants, {}, k_sym_subset_88, {}},
-    {"supset", K::Variants, {}, k_sym_supset_89, {}},
-    {"union", K::Variants, {}, k_sym_union_90, {}},
-    {"intersection", K::Variants, {}, k_sym_intersection_91, {}},
+    {"tack", K::Variants, {}, kSymTack85, {}},
+    {"emptyset", K::Variants, {}, kSymEmptyset86, {}},
+    {"element", K::Variants, {}, kSymElement87, {}},
+    {"subset", K::Variants, {}, kSymSubset88, {}},
+    {"supset", K::Variants, {}, kSymSupset89, {}},
+    {"union", K::Variants, {}, kSymUnion90, {}},
+    {"intersection", K::Variants, {}, kSymIntersection91, {}},
     {"complement", K::Single, "∁", {}, {}},
     {"aleph", K::Single, "ℵ", {}, {}},
     {"beth", K::Single, "ℶ", {}, {}},
     {"gimel", K::Single, "ℷ", {}, {}},
     {"daleth", K::Single, "ℸ", {}, {}},
     {"ell", K::Single, "ℓ", {}, {}},
-    {"planck", K::Variants, {}, k_sym_planck_98, {}},
+    {"planck", K::Variants, {}, kSymPlanck98, {}},
     {"wp", K::Single, "℘", {}, {}},
-    {"arrow", K::Variants, {}, k_sym_arrow_100, {}},
-    {"harpoon", K::Variants, {}, k_sym_harpoon_101, {}},
+    {"arrow", K::Variants, {}, kSymArrow100, {}},
+    {"harpoon", K::Variants, {}, kSymHarpoon101, {}},
     {"maps-to", K::Single, "↦", {}, {}},
     {"implies", K::Single, "⟹", {}, {}},
     {"iff", K::Single, "⟺", {}, {}},
     {"alpha", K::Single, "α", {}, {}},
     {"Alpha", K::Single, "Α", {}, {}},
-    {"beta", K::Variants, {}, k_sym_beta_107, {}},
+    {"beta", K::Variants, {}, kSymBeta107, {}},
     {"Beta", K::Single, "Β", {}, {}},
     {"gamma", K::Single, "γ", {}, {}},
     {"Gamma", K::Single, "Γ", {}, {}},
     {"delta", K::Single, "δ", {}, {}},
     {"Delta", K::Single, "Δ", {}, {}},
-    {"epsilon", K::Variants, {}, k_sym_epsilon_113, {}},
+    {"epsilon", K::Variants, {}, kSymEpsilon113, {}},
     {"Epsilon", K::Single, "Ε", {}, {}},
     {"zeta", K::Single, "ζ", {}, {}},
     {"Zeta", K::Single, "Ζ", {}, {}},
     {"eta", K::Single, "η", {}, {}},
     {"Eta", K::Single, "Η", {}, {}},
-    {"theta", K::Variants, {}, k_sym_theta_119, {}},
-    {"Theta", K::Variants, {}, k_sym_Theta_120, {}},
-    {"iota", K::Variants, {}, k_sym_iota_121, {}},
+    {"theta", K::Variants, {}, kSymTheta119, {}},
+    {"Theta", K::Variants, {}, kSymTheta120, {}},
+    {"iota", K::Variants, {}, kSymIota121, {}},
     {"Iota", K::Single, "Ι", {}, {}},
-    {"kappa", K::Variants, {}, k_sym_kappa_123, {}},
+    {"kappa", K::Variants, {}, kSymKappa123, {}},
     {"Kappa", K::Single, "Κ", {}, {}},
     {"lambda", K::Single, "λ", {}, {}},
     {"Lambda", K::Single, "Λ", {}, {}},
@@ -1218,37 +1218,37 @@ constexpr SymbolDefinition k_sym_defs[] = {
     {"Xi", K::Single, "Ξ", {}, {}},
     {"omicron", K::Single, "ο", {}, {}},
     {"Omicron", K::Single, "Ο", {}, {}},
-    {"pi", K::Variants, {}, k_sym_pi_135, {}},
+    {"pi", K::Variants, {}, kSymPi135, {}},
     {"Pi", K::Single, "Π", {}, {}},
-    {"rho", K::Variants, {}, k_sym_rho_137, {}},
+    {"rho", K::Variants, {}, kSymRho137, {}},
     {"Rho", K::Single, "Ρ", {}, {}},
-    {"sigma", K::Variants, {}, k_sym_sigma_139, {}},
+    {"sigma", K::Variants, {}, kSymSigma139, {}},
     {"Sigma", K::Single, "Σ", {}, {}},
     {"tau", K::Single, "τ", {}, {}},
     {"Tau", K::Single, "Τ", {}, {}},
     {"upsilon", K::Single, "υ", {}, {}},
-    {"Upsilon", K::Variants, {}, k_sym_Upsilon_144, {}},
-    {"phi", K::Variants, {}, k_sym_phi_145, {}},
+    {"Upsilon", K::Variants, {}, kSymUpsilon144, {}},
+    {"phi", K::Variants, {}, kSymPhi145, {}},
     {"Phi", K::Single, "Φ", {}, {}},
     {"chi", K::Single, "χ", {}, {}},
     {"Chi", K::Single, "Χ", {}, {}},
     {"psi", K::Single, "ψ", {}, {}},
     {"Psi", K::Single, "Ψ", {}, {}},
     {"omega", K::Single, "ω", {}, {}},
-    {"Omega", K::Variants, {}, k_sym_Omega_152, {}},
-    {"digamma", K::Variants, {}, k_sym_digamma_153, {}},
-    {"koppa", K::Variants, {}, k_sym_koppa_154, {}},
-    {"sampi", K::Variants, {}, k_sym_sampi_155, {}},
-    {"stigma", K::Variants, {}, k_sym_stigma_156, {}},
+    {"Omega", K::Variants, {}, kSymOmega152, {}},
+    {"digamma", K::Variants, {}, kSymDigamma153, {}},
+    {"koppa", K::Variants, {}, kSymKoppa154, {}},
+    {"sampi", K::Variants, {}, kSymSampi155, {}},
+    {"stigma", K::Variants, {}, kSymStigma156, {}},
     {"currency", K::Single, "¤", {}, {}},
-    {"dollar", K::Variants, {}, k_sym_dollar_158, {}},
+    {"dollar", K::Variants, {}, kSymDollar158, {}},
     {"euro", K::Single, "€", {}, {}},
     {"pound", K::Single, "£", {}, {}},
     {"yen", K::Single, "¥", {}, {}},
     {"franc", K::Single, "₣", {}, {}},
     {"lira", K::Single, "₤", {}, {}},
     {"peseta", K::Single, "₧", {}, {}},
-    {"rupee", K::Variants, {}, k_sym_rupee_165, {}},
+    {"rupee", K::Variants, {}, kSymRupee165, {}},
     {"won", K::Single, "₩", {}, {}},
     {"shekel", K::Single, "₪", {}, {}},
     {"dong", K::Single, "₫", {}, {}},
@@ -1268,32 +1268,32 @@ constexpr SymbolDefinition k_sym_defs[] = {
     {"baht", K::Single, "฿", {}, {}},
     {"riel", K::Single, "៛", {}, {}},
     {"afghani", K::Single, "؋", {}, {}},
-    {"circle", K::Variants, {}, k_sym_circle_185, {}},
-    {"square", K::Variants, {}, k_sym_square_186, {}},
-    {"rectangle", K::Variants, {}, k_sym_rectangle_187, {}},
-    {"diamond", K::Variants, {}, k_sym_diamond_188, {}},
-    {"lozenge", K::Variants, {}, k_sym_lozenge_189, {}},
-    {"triangle", K::Variants, {}, k_sym_triangle_190, {}},
-    {"pentagon", K::Variants, {}, k_sym_pentagon_191, {}},
-    {"hexagon", K::Variants, {}, k_sym_hexagon_192, {}},
-    {"star", K::Variants, {}, k_sym_star_193, {}},
-    {"suit", K::Variants, {}, k_sym_suit_194, {}},
-    {"note", K::Variants, {}, k_sym_note_195, {}},
+    {"circle", K::Variants, {}, kSymCircle185, {}},
+    {"square", K::Variants, {}, kSymSquare186, {}},
+    {"rectangle", K::Variants, {}, kSymRectangle187, {}},
+    {"diamond", K::Variants, {}, kSymDiamond188, {}},
+    {"lozenge", K::Variants, {}, kSymLozenge189, {}},
+    {"triangle", K::Variants, {}, kSymTriangle190, {}},
+    {"pentagon", K::Variants, {}, kSymPentagon191, {}},
+    {"hexagon", K::Variants, {}, kSymHexagon192, {}},
+    {"star", K::Variants, {}, kSymStar193, {}},
+    {"suit", K::Variants, {}, kSymSuit194, {}},
+    {"note", K::Variants, {}, kSymNote195, {}},
     {"flat", K::Single, "♭", {}, {}},
-    {"sharp", K::Variants, {}, k_sym_sharp_197, {}},
+    {"sharp", K::Variants, {}, kSymSharp197, {}},
     {"natural", K::Single, "♮", {}, {}},
-    {"checkmark", K::Variants, {}, k_sym_checkmark_199, {}},
-    {"ballot", K::Variants, {}, k_sym_ballot_200, {}},
+    {"checkmark", K::Variants, {}, kSymCheckmark199, {}},
+    {"ballot", K::Variants, {}, kSymBallot200, {}},
     {"crossmark", K::Single, "✕", {}, {}},
-    {"smile", K::Variants, {}, k_sym_smile_202, {}},
-    {"frown", K::Variants, {}, k_sym_frown_203, {}},
+    {"smile", K::Variants, {}, kSymSmile202, {}},
+    {"frown", K::Variants, {}, kSymFrown203, {}},
     {"diameter", K::Single, "⌀", {}, {}},
     {"house", K::Single, "⌂", {}, {}},
-    {"hourglass", K::Variants, {}, k_sym_hourglass_206, {}},
-    {"errorbar", K::Variants, {}, k_sym_errorbar_207, {}},
+    {"hourglass", K::Variants, {}, kSymHourglass206, {}},
+    {"errorbar", K::Variants, {}, kSymErrorbar207, {}},
     {"lightning", K::Single, "↯", {}, {}},
-    {"sun", K::Variants, {}, k_sym_sun_209, {}},
-    {"moon", K::Variants, {}, k_sym_moon_210, {}},
+    {"sun", K::Variants, {}, kSymSun209, {}},
+    {"moon", K::Variants, {}, kSymMoon210, {}},
     {"earth", K::Single, "♁", {}, {}},
     {"mercury", K::Single, "☿", {}, {}},
     {"venus", K::Single, "♀", {}, {}},
@@ -1305,7 +1305,7 @@ constexpr SymbolDefinition k_sym_defs[] = {
     {"pluto", K::Single, "♇", {}, {}},
     {"recycle", K::Single, "♲", {}, {}},
     {"skull", K::Single, "☠", {}, {}},
-    {"hand", K::Variants, {}, k_sym_hand_222, {}},
+    {"hand", K::Variants, {}, kSymHand222, {}},
     {"scissors", K::Single, "✂", {}, {}},
     {"telephone", K::Single, "☎", {}, {}},
     {"envelope", K::Single, "✉", {}, {}},
@@ -1328,39 +1328,39 @@ constexpr SymbolDefinition k_sym_defs[] = {
     {"ohm", K::Single, "Ω", {}, {}},
     {"micro", K::Single, "µ", {}, {}},
     {"estimated", K::Single, "℮", {}, {}},
-    {"fraction", K::Variants, {}, k_sym_fraction_245, {}},
+    {"fraction", K::Variants, {}, kSymFraction245, {}},
     {"fullstop", K::Single, "⸼", {}, {}},
-    {"interrobang", K::Variants, {}, k_sym_interrobang_247, {}},
+    {"interrobang", K::Variants, {}, kSymInterrobang247, {}},
     {"lozenge-bullet", K::Single, "◊", {}, {}},
     {"reference", K::Single, "※", {}, {}},
     {"asterism", K::Single, "⁂", {}, {}},
-    {"tie", K::Variants, {}, k_sym_tie_251, {}},
+    {"tie", K::Variants, {}, kSymTie251, {}},
     {"undertie", K::Single, "‿", {}, {}},
-    {"parallel", K::Variants, {}, k_sym_parallel_253, {}},
-    {"perp", K::Variants, {}, k_sym_perp_254, {}},
-    {"bowtie", K::Variants, {}, k_sym_bowtie_255, {}},
-    {"asymp", K::Variants, {}, k_sym_asymp_256, {}},
-    {"bumpeq", K::Variants, {}, k_sym_bumpeq_257, {}},
-    {"multimap", K::Variants, {}, k_sym_multimap_258, {}},
-    {"wave", K::Variants, {}, k_sym_wave_259, {}},
+    {"parallel", K::Variants, {}, kSymParallel253, {}},
+    {"perp", K::Variants, {}, kSymPerp254, {}},
+    {"bowtie", K::Variants, {}, kSymBowtie255, {}},
+    {"asymp", K::Variants, {}, kSymAsymp256, {}},
+    {"bumpeq", K::Variants, {}, kSymBumpeq257, {}},
+    {"multimap", K::Variants, {}, kSymMultimap258, {}},
+    {"wave", K::Variants, {}, kSymWave259, {}},
     {"wreath", K::Single, "≀", {}, {}},
-    {"die", K::Variants, {}, k_sym_die_261, {}},
-    {"chess", K::Variants, {}, k_sym_chess_262, {}},
-    {"roman", K::Variants, {}, k_sym_roman_263, {}},
-    {"cross", K::Variants, {}, k_sym_cross_264, {}},
-    {"arrowhead", K::Variants, {}, k_sym_arrowhead_265, {}},
-    {"dotless", K::Variants, {}, k_sym_dotless_266, {}},
-    {"eth", K::Variants, {}, k_sym_eth_267, {}},
-    {"thorn", K::Variants, {}, k_sym_thorn_268, {}},
-    {"eszett", K::Variants, {}, k_sym_eszett_269, {}},
-    {"ae", K::Variants, {}, k_sym_ae_270, {}},
-    {"oe", K::Variants, {}, k_sym_oe_271, {}},
-    {"oslash", K::Variants, {}, k_sym_oslash_272, {}},
-    {"fleuron", K::Variants, {}, k_sym_fleuron_273, {}},
-    {"clef", K::Variants, {}, k_sym_clef_274, {}},
-    {"flag", K::Variants, {}, k_sym_flag_275, {}},
-    {"media", K::Variants, {}, k_sym_media_276, {}},
-    {"shift", K::Variants, {}, k_sym_shift_277, {}},
+    {"die", K::Variants, {}, kSymDie261, {}},
+    {"chess", K::Variants, {}, kSymChess262, {}},
+    {"roman", K::Variants, {}, kSymRoman263, {}},
+    {"cross", K::Variants, {}, kSymCross264, {}},
+    {"arrowhead", K::Variants, {}, kSymArrowhead265, {}},
+    {"dotless", K::Variants, {}, kSymDotless266, {}},
+    {"eth", K::Variants, {}, kSymEth267, {}},
+    {"thorn", K::Variants, {}, kSymThorn268, {}},
+    {"eszett", K::Variants, {}, kSymEszett269, {}},
+    {"ae", K::Variants, {}, kSymAe270, {}},
+    {"oe", K::Variants, {}, kSymOe271, {}},
+    {"oslash", K::Variants, {}, kSymOslash272, {}},
+    {"fleuron", K::Variants, {}, kSymFleuron273, {}},
+    {"clef", K::Variants, {}, kSymClef274, {}},
+    {"flag", K::Variants, {}, kSymFlag275, {}},
+    {"media", K::Variants, {}, kSymMedia276, {}},
+    {"shift", K::Variants, {}, kSymShift277, {}},
     {"peace", K::Single, "☮", {}, {}},
     {"radioactive", K::Single, "☢", {}, {}},
     {"biohazard", K::Single, "☣", {}, {}},
@@ -1380,11 +1380,11 @@ constexpr SymbolDefinition k_sym_defs[] = {
     {"delete", K::Single, "⌦", {}, {}},
     {"escape", K::Single, "⎋", {}, {}},
     {"power", K::Single, "⏻", {}, {}},
-    {"control", K::Module, {}, {}, k_sym_control_297_defs},
-    {"gender", K::Module, {}, {}, k_sym_gender_298_defs},
+    {"control", K::Module, {}, {}, kSymControl297Defs},
+    {"gender", K::Module, {}, {}, kSymGender298Defs},
 };
 
-constexpr VariantEntry k_emoji_mark_2[] = {
+constexpr VariantEntry kEmojiMark2[] = {
     {"double.exclamation", "‼" "\xEF\xB8\x8F"},
     {"exclamation.question", "⁉" "\xEF\xB8\x8F"},
     {"trade", "™" "\xEF\xB8\x8F"},
@@ -1395,7 +1395,7 @@ constexpr VariantEntry k_emoji_mark_2[] = {
     {"part.alternation", "〽" "\xEF\xB8\x8F"},
     {"kiss", "💋"},
 };
-constexpr VariantEntry k_emoji_arrow_4[] = {
+constexpr VariantEntry kEmojiArrow4[] = {
     {"left.right", "↔" "\xEF\xB8\x8F"},
     {"up.down", "↕" "\xEF\xB8\x8F"},
     {"north.west", "↖" "\xEF\xB8\x8F"},
@@ -1410,15 +1410,15 @@ constexpr VariantEntry k_emoji_arrow_4[] = {
     {"downwards.black", "⬇" "\xEF\xB8\x8F"},
     {"bow", "🏹"},
 };
-constexpr VariantEntry k_emoji_hourglass_6[] = {
+constexpr VariantEntry kEmojiHourglass6[] = {
     {"", "⌛"},
     {"flowing-sand", "⏳"},
 };
-constexpr VariantEntry k_emoji_keyboard_7[] = {
+constexpr VariantEntry kEmojiKeyboard7[] = {
     {"", "⌨" "\xEF\xB8\x8F"},
     {"musical", "🎹"},
 };
-constexpr VariantEntry k_emoji_triangle_9[] = {
+constexpr VariantEntry kEmojiTriangle9[] = {
     {"black.right-pointing.double", "⏩"},
     {"black.left-pointing.double", "⏪"},
     {"black.up-pointing.double", "⏫"},
@@ -1433,7 +1433,7 @@ constexpr VariantEntry k_emoji_triangle_9[] = {
     {"up-pointing.small.red", "🔼"},
     {"down-pointing.small.red", "🔽"},
 };
-constexpr VariantEntry k_emoji_clock_10[] = {
+constexpr VariantEntry kEmojiClock10[] = {
     {"alarm", "⏰"},
     {"timer", "⏲" "\xEF\xB8\x8F"},
     {"one", "🕐"},
@@ -1462,15 +1462,15 @@ constexpr VariantEntry k_emoji_clock_10[] = {
     {"twelve-thirty", "🕧"},
     {"mantelpiece", "🕰" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_bar_12[] = {
+constexpr VariantEntry kEmojiBar12[] = {
     {"double.vertical", "⏸" "\xEF\xB8\x8F"},
     {"chocolate", "🍫"},
 };
-constexpr VariantEntry k_emoji_stop_13[] = {
+constexpr VariantEntry kEmojiStop13[] = {
     {"black.square", "⏹" "\xEF\xB8\x8F"},
     {"bus", "🚏"},
 };
-constexpr VariantEntry k_emoji_square_15[] = {
+constexpr VariantEntry kEmojiSquare15[] = {
     {"black.small", "▪" "\xEF\xB8\x8F"},
     {"white.small", "▫" "\xEF\xB8\x8F"},
     {"white.medium", "◻" "\xEF\xB8\x8F"},
@@ -1487,12 +1487,12 @@ constexpr VariantEntry k_emoji_square_15[] = {
     {"large.purple", "🟪"},
     {"large.brown", "🟫"},
 };
-constexpr VariantEntry k_emoji_sun_16[] = {
+constexpr VariantEntry kEmojiSun16[] = {
     {"black.rays", "☀" "\xEF\xB8\x8F"},
     {"face", "🌞"},
     {"white.small-cloud", "🌤" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_cloud_17[] = {
+constexpr VariantEntry kEmojiCloud17[] = {
     {"", "☁" "\xEF\xB8\x8F"},
     {"sun.behind", "⛅"},
     {"white.sun.behind", "🌥" "\xEF\xB8\x8F"},
@@ -1502,12 +1502,12 @@ constexpr VariantEntry k_emoji_cloud_17[] = {
     {"lightning", "🌩" "\xEF\xB8\x8F"},
     {"tornado", "🌪" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_umbrella_18[] = {
+constexpr VariantEntry kEmojiUmbrella18[] = {
     {"", "☂" "\xEF\xB8\x8F"},
     {"rain-drops", "☔"},
     {"closed", "🌂"},
 };
-constexpr VariantEntry k_emoji_box_22[] = {
+constexpr VariantEntry kEmojiBox22[] = {
     {"ballot.check", "☑" "\xEF\xB8\x8F"},
     {"bento", "🍱"},
     {"card.file", "🗃" "\xEF\xB8\x8F"},
@@ -1515,7 +1515,7 @@ constexpr VariantEntry k_emoji_box_22[] = {
     {"takeout", "🥡"},
     {"beverage", "🧃"},
 };
-constexpr VariantEntry k_emoji_index_25[] = {
+constexpr VariantEntry kEmojiIndex25[] = {
     {"white.up.pointing", "☝" "\xEF\xB8\x8F"},
     {"white.up.pointing.backhand", "👆"},
     {"white.down.pointing.backhand", "👇"},
@@ -1523,11 +1523,11 @@ constexpr VariantEntry k_emoji_index_25[] = {
     {"white.right.pointing.backhand", "👉"},
     {"card", "📇"},
 };
-constexpr VariantEntry k_emoji_peace_31[] = {
+constexpr VariantEntry kEmojiPeace31[] = {
     {"", "☮" "\xEF\xB8\x8F"},
     {"dove", "🕊" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_face_34[] = {
+constexpr VariantEntry kEmojiFace34[] = {
     {"white.frowning", "☹" "\xEF\xB8\x8F"},
     {"white.smiling", "☺" "\xEF\xB8\x8F"},
     {"wind.blowing", "🌬" "\xEF\xB8\x8F"},
@@ -1657,30 +1657,30 @@ constexpr VariantEntry k_emoji_face_34[] = {
     {"diagonal-mouth", "🫤"},
     {"dotted.line", "🫥"},
 };
-constexpr VariantEntry k_emoji_male_36[] = {
+constexpr VariantEntry kEmojiMale36[] = {
     {"", "♂" "\xEF\xB8\x8F"},
     {"stroke.female-sign", "⚧" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_suit_50[] = {
+constexpr VariantEntry kEmojiSuit50[] = {
     {"black.spade", "♠" "\xEF\xB8\x8F"},
     {"black.club", "♣" "\xEF\xB8\x8F"},
     {"black.heart", "♥" "\xEF\xB8\x8F"},
     {"black.diamond", "♦" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_paper_53[] = {
+constexpr VariantEntry kEmojiPaper53[] = {
     {"permanent", "♾" "\xEF\xB8\x8F"},
     {"roll", "🧻"},
 };
-constexpr VariantEntry k_emoji_wheelchair_54[] = {
+constexpr VariantEntry kEmojiWheelchair54[] = {
     {"", "♿"},
     {"motorized", "🦼"},
     {"manual", "🦽"},
 };
-constexpr VariantEntry k_emoji_pick_55[] = {
+constexpr VariantEntry kEmojiPick55[] = {
     {"hammer", "⚒" "\xEF\xB8\x8F"},
     {"", "⛏" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_circle_66[] = {
+constexpr VariantEntry kEmojiCircle66[] = {
     {"medium.white", "⚪"},
     {"medium.black", "⚫"},
     {"heavy.large", "⭕"},
@@ -1692,7 +1692,7 @@ constexpr VariantEntry k_emoji_circle_66[] = {
     {"large.purple", "🟣"},
     {"large.brown", "🟤"},
 };
-constexpr VariantEntry k_emoji_ball_69[] = {
+constexpr VariantEntry kEmojiBall69[] = {
     {"soccer", "⚽"},
     {"rice", "🍙"},
     {"confetti", "🎊"},
@@ -1704,26 +1704,26 @@ constexpr VariantEntry k_emoji_ball_69[] = {
     {"lacrosse.stick", "🥍"},
     {"mirror", "🪩"},
 };
-constexpr VariantEntry k_emoji_helmet_74[] = {
+constexpr VariantEntry kEmojiHelmet74[] = {
     {"white-cross", "⛑" "\xEF\xB8\x8F"},
     {"military", "🪖"},
 };
-constexpr VariantEntry k_emoji_entry_76[] = {
+constexpr VariantEntry kEmojiEntry76[] = {
     {"no", "⛔"},
 };
-constexpr VariantEntry k_emoji_mountain_79[] = {
+constexpr VariantEntry kEmojiMountain79[] = {
     {"", "⛰" "\xEF\xB8\x8F"},
     {"snow.capped", "🏔" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_hole_82[] = {
+constexpr VariantEntry kEmojiHole82[] = {
     {"flag", "⛳"},
     {"", "🕳" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_skate_86[] = {
+constexpr VariantEntry kEmojiSkate86[] = {
     {"ice", "⛸" "\xEF\xB8\x8F"},
     {"roller", "🛼"},
 };
-constexpr VariantEntry k_emoji_person_87[] = {
+constexpr VariantEntry kEmojiPerson87[] = {
     {"ball", "⛹" "\xEF\xB8\x8F"},
     {"blond-hair", "👱"},
     {"information.desk", "💁"},
@@ -1737,26 +1737,26 @@ constexpr VariantEntry k_emoji_person_87[] = {
     {"pregnant", "🫄"},
     {"crown", "🫅"},
 };
-constexpr VariantEntry k_emoji_tent_88[] = {
+constexpr VariantEntry kEmojiTent88[] = {
     {"", "⛺"},
     {"circus", "🎪"},
 };
-constexpr VariantEntry k_emoji_airplane_91[] = {
+constexpr VariantEntry kEmojiAirplane91[] = {
     {"", "✈" "\xEF\xB8\x8F"},
     {"small", "🛩" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_envelope_92[] = {
+constexpr VariantEntry kEmojiEnvelope92[] = {
     {"", "✉" "\xEF\xB8\x8F"},
     {"incoming", "📨"},
     {"downwards-arrow-above", "📩"},
     {"red.gift", "🧧"},
 };
-constexpr VariantEntry k_emoji_fist_93[] = {
+constexpr VariantEntry kEmojiFist93[] = {
     {"raised", "✊"},
     {"left-facing", "🤛"},
     {"right-facing", "🤜"},
 };
-constexpr VariantEntry k_emoji_hand_94[] = {
+constexpr VariantEntry kEmojiHand94[] = {
     {"raised", "✋"},
     {"victory", "✌" "\xEF\xB8\x8F"},
     {"writing", "✍" "\xEF\xB8\x8F"},
@@ -1778,20 +1778,20 @@ constexpr VariantEntry k_emoji_hand_94[] = {
     {"palm.down", "🫳"},
     {"palm.up", "🫴"},
 };
-constexpr VariantEntry k_emoji_star_101[] = {
+constexpr VariantEntry kEmojiStar101[] = {
     {"eight.pointed.black", "✴" "\xEF\xB8\x8F"},
     {"white.medium", "⭐"},
     {"glowing", "🌟"},
     {"shooting", "🌠"},
     {"six.pointed.middle-dot", "🔯"},
 };
-constexpr VariantEntry k_emoji_ornament_104[] = {
+constexpr VariantEntry kEmojiOrnament104[] = {
     {"black.question.mark", "❓"},
     {"white.question.mark", "❔"},
     {"white.exclamation.mark", "❕"},
     {"heavy.heart.exclamation.mark", "❣" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_heart_105[] = {
+constexpr VariantEntry kEmojiHeart105[] = {
     {"heavy.black", "❤" "\xEF\xB8\x8F"},
     {"beating", "💓"},
     {"broken", "💔"},
@@ -1809,27 +1809,27 @@ constexpr VariantEntry k_emoji_heart_105[] = {
     {"orange", "🧡"},
     {"anatomical", "🫀"},
 };
-constexpr VariantEntry k_emoji_loop_109[] = {
+constexpr VariantEntry kEmojiLoop109[] = {
     {"curly", "➰"},
     {"double.curly", "➿"},
 };
-constexpr VariantEntry k_emoji_dash_112[] = {
+constexpr VariantEntry kEmojiDash112[] = {
     {"wavy", "〰" "\xEF\xB8\x8F"},
     {"", "💨"},
 };
-constexpr VariantEntry k_emoji_dragon_113[] = {
+constexpr VariantEntry kEmojiDragon113[] = {
     {"mahjong.tile.red", "🀄"},
     {"", "🐉"},
 };
-constexpr VariantEntry k_emoji_night_117[] = {
+constexpr VariantEntry kEmojiNight117[] = {
     {"stars", "🌃"},
     {"bridge", "🌉"},
 };
-constexpr VariantEntry k_emoji_buildings_121[] = {
+constexpr VariantEntry kEmojiBuildings121[] = {
     {"sunset.over", "🌇"},
     {"house", "🏘" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_moon_130[] = {
+constexpr VariantEntry kEmojiMoon130[] = {
     {"new", "🌑"},
     {"waxing.crescent", "🌒"},
     {"first.quarter", "🌓"},
@@ -1844,182 +1844,182 @@ constexpr VariantEntry k_emoji_moon_130[] = {
     {"last.quarter.face", "🌜"},
     {"full.face", "🌝"},
 };
-constexpr VariantEntry k_emoji_dog_133[] = {
+constexpr VariantEntry kEmojiDog133[] = {
     {"hot", "🌭"},
     {"", "🐕"},
     {"guide", "🦮"},
 };
-constexpr VariantEntry k_emoji_tree_138[] = {
+constexpr VariantEntry kEmojiTree138[] = {
     {"evergreen", "🌲"},
     {"deciduous", "🌳"},
     {"palm", "🌴"},
     {"christmas", "🎄"},
     {"tanabata", "🎋"},
 };
-constexpr VariantEntry k_emoji_pepper_140[] = {
+constexpr VariantEntry kEmojiPepper140[] = {
     {"hot", "🌶" "\xEF\xB8\x8F"},
     {"bell", "🫑"},
 };
-constexpr VariantEntry k_emoji_blossom_142[] = {
+constexpr VariantEntry kEmojiBlossom142[] = {
     {"cherry", "🌸"},
     {"", "🌼"},
 };
-constexpr VariantEntry k_emoji_rice_147[] = {
+constexpr VariantEntry kEmojiRice147[] = {
     {"ear", "🌾"},
     {"cooked", "🍚"},
     {"curry", "🍛"},
 };
-constexpr VariantEntry k_emoji_leaf_150[] = {
+constexpr VariantEntry kEmojiLeaf150[] = {
     {"maple", "🍁"},
     {"fallen", "🍂"},
 };
-constexpr VariantEntry k_emoji_apple_162[] = {
+constexpr VariantEntry kEmojiApple162[] = {
     {"red", "🍎"},
     {"green", "🍏"},
 };
-constexpr VariantEntry k_emoji_bone_169[] = {
+constexpr VariantEntry kEmojiBone169[] = {
     {"meat", "🍖"},
     {"", "🦴"},
 };
-constexpr VariantEntry k_emoji_leg_170[] = {
+constexpr VariantEntry kEmojiLeg170[] = {
     {"poultry", "🍗"},
     {"", "🦵"},
     {"mechanical", "🦿"},
 };
-constexpr VariantEntry k_emoji_bowl_172[] = {
+constexpr VariantEntry kEmojiBowl172[] = {
     {"steaming", "🍜"},
     {"spoon", "🥣"},
 };
-constexpr VariantEntry k_emoji_bread_174[] = {
+constexpr VariantEntry kEmojiBread174[] = {
     {"", "🍞"},
     {"baguette", "🥖"},
 };
-constexpr VariantEntry k_emoji_potato_176[] = {
+constexpr VariantEntry kEmojiPotato176[] = {
     {"roasted.sweet", "🍠"},
     {"", "🥔"},
 };
-constexpr VariantEntry k_emoji_shrimp_180[] = {
+constexpr VariantEntry kEmojiShrimp180[] = {
     {"fried", "🍤"},
     {"", "🦐"},
 };
-constexpr VariantEntry k_emoji_cake_181[] = {
+constexpr VariantEntry kEmojiCake181[] = {
     {"fish.swirl-design", "🍥"},
     {"birthday", "🎂"},
     {"moon", "🥮"},
 };
-constexpr VariantEntry k_emoji_cream_182[] = {
+constexpr VariantEntry kEmojiCream182[] = {
     {"soft.ice", "🍦"},
     {"ice", "🍨"},
 };
-constexpr VariantEntry k_emoji_cookie_185[] = {
+constexpr VariantEntry kEmojiCookie185[] = {
     {"", "🍪"},
     {"fortune", "🥠"},
 };
-constexpr VariantEntry k_emoji_food_191[] = {
+constexpr VariantEntry kEmojiFood191[] = {
     {"pot", "🍲"},
     {"face.savouring.delicious", "😋"},
     {"shallow.pan", "🥘"},
     {"canned", "🥫"},
 };
-constexpr VariantEntry k_emoji_knife_193[] = {
+constexpr VariantEntry kEmojiKnife193[] = {
     {"fork", "🍴"},
     {"fork.plate", "🍽" "\xEF\xB8\x8F"},
     {"dagger", "🗡" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_cup_195[] = {
+constexpr VariantEntry kEmojiCup195[] = {
     {"sake.bottle", "🍶"},
     {"straw", "🥤"},
 };
-constexpr VariantEntry k_emoji_glass_196[] = {
+constexpr VariantEntry kEmojiGlass196[] = {
     {"wine", "🍷"},
     {"cocktail", "🍸"},
     {"left-pointing.magnifying", "🔍"},
     {"right-pointing.magnifying", "🔎"},
     {"tumbler", "🥃"},
 };
-constexpr VariantEntry k_emoji_drink_197[] = {
+constexpr VariantEntry kEmojiDrink197[] = {
     {"tropical", "🍹"},
     {"mate", "🧉"},
 };
-constexpr VariantEntry k_emoji_bottle_200[] = {
+constexpr VariantEntry kEmojiBottle200[] = {
     {"baby", "🍼"},
     {"popping-cork", "🍾"},
     {"lotion", "🧴"},
 };
-constexpr VariantEntry k_emoji_ribbon_202[] = {
+constexpr VariantEntry kEmojiRibbon202[] = {
     {"", "🎀"},
     {"reminder", "🎗" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_christmas_205[] = {
+constexpr VariantEntry kEmojiChristmas205[] = {
     {"father", "🎅"},
     {"mother", "🤶"},
 };
-constexpr VariantEntry k_emoji_balloon_208[] = {
+constexpr VariantEntry kEmojiBalloon208[] = {
     {"", "🎈"},
     {"speech", "💬"},
     {"thought", "💭"},
 };
-constexpr VariantEntry k_emoji_decoration_211[] = {
+constexpr VariantEntry kEmojiDecoration211[] = {
     {"pine", "🎍"},
     {"heart", "💟"},
 };
-constexpr VariantEntry k_emoji_dolls_212[] = {
+constexpr VariantEntry kEmojiDolls212[] = {
     {"japanese", "🎎"},
     {"nesting", "🪆"},
 };
-constexpr VariantEntry k_emoji_cap_217[] = {
+constexpr VariantEntry kEmojiCap217[] = {
     {"graduation", "🎓"},
     {"billed", "🧢"},
 };
-constexpr VariantEntry k_emoji_medal_218[] = {
+constexpr VariantEntry kEmojiMedal218[] = {
     {"military", "🎖" "\xEF\xB8\x8F"},
     {"sports", "🏅"},
     {"first.place", "🥇"},
     {"second.place", "🥈"},
     {"third.place", "🥉"},
 };
-constexpr VariantEntry k_emoji_microphone_219[] = {
+constexpr VariantEntry kEmojiMicrophone219[] = {
     {"studio", "🎙" "\xEF\xB8\x8F"},
     {"", "🎤"},
 };
-constexpr VariantEntry k_emoji_horse_224[] = {
+constexpr VariantEntry kEmojiHorse224[] = {
     {"carousel", "🎠"},
     {"", "🐎"},
 };
-constexpr VariantEntry k_emoji_wheel_225[] = {
+constexpr VariantEntry kEmojiWheel225[] = {
     {"ferris", "🎡"},
     {"", "🛞"},
 };
-constexpr VariantEntry k_emoji_fish_227[] = {
+constexpr VariantEntry kEmojiFish227[] = {
     {"fishing.pole", "🎣"},
     {"", "🐟"},
     {"tropical", "🐠"},
 };
-constexpr VariantEntry k_emoji_camera_228[] = {
+constexpr VariantEntry kEmojiCamera228[] = {
     {"movie", "🎥"},
     {"", "📷"},
     {"flash", "📸"},
     {"video", "📹"},
 };
-constexpr VariantEntry k_emoji_hat_232[] = {
+constexpr VariantEntry kEmojiHat232[] = {
     {"top", "🎩"},
     {"womans", "👒"},
 };
-constexpr VariantEntry k_emoji_machine_238[] = {
+constexpr VariantEntry kEmojiMachine238[] = {
     {"slot", "🎰"},
     {"automated.teller", "🏧"},
     {"fax", "📠"},
 };
-constexpr VariantEntry k_emoji_boot_251[] = {
+constexpr VariantEntry kEmojiBoot251[] = {
     {"ski", "🎿"},
     {"hiking", "🥾"},
 };
-constexpr VariantEntry k_emoji_flag_253[] = {
+constexpr VariantEntry kEmojiFlag253[] = {
     {"chequered", "🏁"},
     {"waving.white", "🏳" "\xEF\xB8\x8F"},
     {"waving.black", "🏴"},
 };
-constexpr VariantEntry k_emoji_snowboarder_254[] = {
+constexpr VariantEntry kEmojiSnowboarder254[] = {
     {"", "🏂"},
     {"light", "🏂🏻"},
     {"medium-light", "🏂🏼"},
@@ -2027,7 +2027,7 @@ constexpr VariantEntry k_emoji_snowboarder_254[] = {
     {"medium-dark", "🏂🏾"},
     {"dark", "🏂🏿"},
 };
-constexpr VariantEntry k_emoji_runner_255[] = {
+constexpr VariantEntry kEmojiRunner255[] = {
     {"", "🏃"},
     {"light", "🏃🏻"},
     {"medium-light", "🏃🏼"},
@@ -2035,7 +2035,7 @@ constexpr VariantEntry k_emoji_runner_255[] = {
     {"medium-dark", "🏃🏾"},
     {"dark", "🏃🏿"},
 };
-constexpr VariantEntry k_emoji_surfer_256[] = {
+constexpr VariantEntry kEmojiSurfer256[] = {
     {"", "🏄"},
     {"light", "🏄🏻"},
     {"medium-light", "🏄🏼"},
@@ -2043,7 +2043,7 @@ constexpr VariantEntry k_emoji_surfer_256[] = {
     {"medium-dark", "🏄🏾"},
     {"dark", "🏄🏿"},
 };
-constexpr VariantEntry k_emoji_horse_racing_258[] = {
+constexpr VariantEntry kEmojiHorseRacing258[] = {
     {"", "🏇"},
     {"light", "🏇🏻"},
     {"medium-light", "🏇🏼"},
@@ -2051,11 +2051,11 @@ constexpr VariantEntry k_emoji_horse_racing_258[] = {
     {"medium-dark", "🏇🏾"},
     {"dark", "🏇🏿"},
 };
-constexpr VariantEntry k_emoji_football_259[] = {
+constexpr VariantEntry kEmojiFootball259[] = {
     {"american", "🏈"},
     {"rugby", "🏉"},
 };
-constexpr VariantEntry k_emoji_swimmer_260[] = {
+constexpr VariantEntry kEmojiSwimmer260[] = {
     {"", "🏊"},
     {"light", "🏊🏻"},
     {"medium-light", "🏊🏼"},
@@ -2063,7 +2063,7 @@ constexpr VariantEntry k_emoji_swimmer_260[] = {
     {"medium-dark", "🏊🏾"},
     {"dark", "🏊🏿"},
 };
-constexpr VariantEntry k_emoji_weight_lifter_261[] = {
+constexpr VariantEntry kEmojiWeightLifter261[] = {
     {"", "🏋" "\xEF\xB8\x8F"},
     {"light", "🏋🏻"},
     {"medium-light", "🏋🏼"},
@@ -2071,7 +2071,7 @@ constexpr VariantEntry k_emoji_weight_lifter_261[] = {
     {"medium-dark", "🏋🏾"},
     {"dark", "🏋🏿"},
 };
-constexpr VariantEntry k_emoji_golfer_262[] = {
+constexpr VariantEntry kEmojiGolfer262[] = {
     {"", "🏌" "\xEF\xB8\x8F"},
     {"light", "🏌🏻"},
     {"medium-light", "🏌🏼"},
@@ -2079,83 +2079,83 @@ constexpr VariantEntry k_emoji_golfer_262[] = {
     {"medium-dark", "🏌🏾"},
     {"dark", "🏌🏿"},
 };
-constexpr VariantEntry k_emoji_car_264[] = {
+constexpr VariantEntry kEmojiCar264[] = {
     {"racing", "🏎" "\xEF\xB8\x8F"},
     {"railway", "🚃"},
     {"tram", "🚋"},
     {"police", "🚓"},
     {"oncoming.police", "🚔"},
 };
-constexpr VariantEntry k_emoji_construction_269[] = {
+constexpr VariantEntry kEmojiConstruction269[] = {
     {"building", "🏗" "\xEF\xB8\x8F"},
     {"", "🚧"},
 };
-constexpr VariantEntry k_emoji_building_271[] = {
+constexpr VariantEntry kEmojiBuilding271[] = {
     {"derelict.house", "🏚" "\xEF\xB8\x8F"},
     {"classical", "🏛" "\xEF\xB8\x8F"},
     {"house", "🏠"},
     {"office", "🏢"},
 };
-constexpr VariantEntry k_emoji_office_277[] = {
+constexpr VariantEntry kEmojiOffice277[] = {
     {"japanese.post", "🏣"},
     {"european.post", "🏤"},
 };
-constexpr VariantEntry k_emoji_hotel_280[] = {
+constexpr VariantEntry kEmojiHotel280[] = {
     {"", "🏨"},
     {"love", "🏩"},
 };
-constexpr VariantEntry k_emoji_store_281[] = {
+constexpr VariantEntry kEmojiStore281[] = {
     {"convenience", "🏪"},
     {"department", "🏬"},
 };
-constexpr VariantEntry k_emoji_castle_285[] = {
+constexpr VariantEntry kEmojiCastle285[] = {
     {"japanese", "🏯"},
     {"european", "🏰"},
 };
-constexpr VariantEntry k_emoji_mouse_291[] = {
+constexpr VariantEntry kEmojiMouse291[] = {
     {"", "🐁"},
     {"three.button", "🖱" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_whale_300[] = {
+constexpr VariantEntry kEmojiWhale300[] = {
     {"", "🐋"},
     {"spouting", "🐳"},
 };
-constexpr VariantEntry k_emoji_monkey_306[] = {
+constexpr VariantEntry kEmojiMonkey306[] = {
     {"", "🐒"},
     {"see-no-evil", "🙈"},
     {"hear-no-evil", "🙉"},
     {"speak-no-evil", "🙊"},
 };
-constexpr VariantEntry k_emoji_beetle_317[] = {
+constexpr VariantEntry kEmojiBeetle317[] = {
     {"lady", "🐞"},
     {"", "🪲"},
 };
-constexpr VariantEntry k_emoji_chick_320[] = {
+constexpr VariantEntry kEmojiChick320[] = {
     {"hatching", "🐣"},
     {"baby", "🐤"},
     {"front-facing.baby", "🐥"},
 };
-constexpr VariantEntry k_emoji_camel_325[] = {
+constexpr VariantEntry kEmojiCamel325[] = {
     {"dromedary", "🐪"},
     {"bactrian", "🐫"},
 };
-constexpr VariantEntry k_emoji_nose_327[] = {
+constexpr VariantEntry kEmojiNose327[] = {
     {"pig", "🐽"},
     {"", "👃"},
 };
-constexpr VariantEntry k_emoji_ear_332[] = {
+constexpr VariantEntry kEmojiEar332[] = {
     {"", "👂"},
     {"hearing-aid", "🦻"},
 };
-constexpr VariantEntry k_emoji_mouth_333[] = {
+constexpr VariantEntry kEmojiMouth333[] = {
     {"", "👄"},
     {"face.without", "😶"},
 };
-constexpr VariantEntry k_emoji_up_335[] = {
+constexpr VariantEntry kEmojiUp335[] = {
     {"thumbs", "👍"},
     {"page.facing", "📄"},
 };
-constexpr VariantEntry k_emoji_thumbs_down_336[] = {
+constexpr VariantEntry kEmojiThumbsDown336[] = {
     {"", "👎"},
     {"light", "👎🏻"},
     {"medium-light", "👎🏼"},
@@ -2163,7 +2163,7 @@ constexpr VariantEntry k_emoji_thumbs_down_336[] = {
     {"medium-dark", "👎🏾"},
     {"dark", "👎🏿"},
 };
-constexpr VariantEntry k_emoji_hands_337[] = {
+constexpr VariantEntry kEmojiHands337[] = {
     {"clapping", "👏"},
     {"open", "👐"},
     {"man.woman.holding", "👫"},
@@ -2171,22 +2171,22 @@ constexpr VariantEntry k_emoji_hands_337[] = {
     {"two.women.holding", "👭"},
     {"heart", "🫶"},
 };
-constexpr VariantEntry k_emoji_shoe_350[] = {
+constexpr VariantEntry kEmojiShoe350[] = {
     {"mans", "👞"},
     {"athletic", "👟"},
     {"high-heeled", "👠"},
     {"flat", "🥿"},
 };
-constexpr VariantEntry k_emoji_sandal_351[] = {
+constexpr VariantEntry kEmojiSandal351[] = {
     {"womans", "👡"},
     {"thong", "🩴"},
 };
-constexpr VariantEntry k_emoji_silhouette_354[] = {
+constexpr VariantEntry kEmojiSilhouette354[] = {
     {"bust", "👤"},
     {"busts", "👥"},
     {"speaking.head", "🗣" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_boy_355[] = {
+constexpr VariantEntry kEmojiBoy355[] = {
     {"", "👦"},
     {"light", "👦🏻"},
     {"medium-light", "👦🏼"},
@@ -2194,7 +2194,7 @@ constexpr VariantEntry k_emoji_boy_355[] = {
     {"medium-dark", "👦🏾"},
     {"dark", "👦🏿"},
 };
-constexpr VariantEntry k_emoji_girl_356[] = {
+constexpr VariantEntry kEmojiGirl356[] = {
     {"", "👧"},
     {"light", "👧🏻"},
     {"medium-light", "👧🏼"},
@@ -2202,20 +2202,20 @@ constexpr VariantEntry k_emoji_girl_356[] = {
     {"medium-dark", "👧🏾"},
     {"dark", "👧🏿"},
 };
-constexpr VariantEntry k_emoji_man_357[] = {
+constexpr VariantEntry kEmojiMan357[] = {
     {"", "👨"},
     {"gua-pi-mao", "👲"},
     {"turban", "👳"},
     {"older", "👴"},
     {"pregnant", "🫃"},
 };
-constexpr VariantEntry k_emoji_woman_358[] = {
+constexpr VariantEntry kEmojiWoman358[] = {
     {"", "👩"},
     {"bunny-ears", "👯"},
     {"older", "👵"},
     {"pregnant", "🤰"},
 };
-constexpr VariantEntry k_emoji_family_359[] = {
+constexpr VariantEntry kEmojiFamily359[] = {
     {"", "👪"},
     {"light", "👪🏻"},
     {"medium-light", "👪🏼"},
@@ -2223,7 +2223,7 @@ constexpr VariantEntry k_emoji_family_359[] = {
     {"medium-dark", "👪🏾"},
     {"dark", "👪🏿"},
 };
-constexpr VariantEntry k_emoji_police_officer_360[] = {
+constexpr VariantEntry kEmojiPoliceOfficer360[] = {
     {"", "👮"},
     {"light", "👮🏻"},
     {"medium-light", "👮🏼"},
@@ -2231,7 +2231,7 @@ constexpr VariantEntry k_emoji_police_officer_360[] = {
     {"medium-dark", "👮🏾"},
     {"dark", "👮🏿"},
 };
-constexpr VariantEntry k_emoji_veil_bride_361[] = {
+constexpr VariantEntry kEmojiVeilBride361[] = {
     {"", "👰"},
     {"light", "👰🏻"},
     {"medium-light", "👰🏼"},
@@ -2239,10 +2239,10 @@ constexpr VariantEntry k_emoji_veil_bride_361[] = {
     {"medium-dark", "👰🏾"},
     {"dark", "👰🏿"},
 };
-constexpr VariantEntry k_emoji_baby_362[] = {
+constexpr VariantEntry kEmojiBaby362[] = {
     {"", "👶"},
 };
-constexpr VariantEntry k_emoji_construction_worker_363[] = {
+constexpr VariantEntry kEmojiConstructionWorker363[] = {
     {"", "👷"},
     {"light", "👷🏻"},
     {"medium-light", "👷🏼"},
@@ -2250,7 +2250,7 @@ constexpr VariantEntry k_emoji_construction_worker_363[] = {
     {"medium-dark", "👷🏾"},
     {"dark", "👷🏿"},
 };
-constexpr VariantEntry k_emoji_princess_364[] = {
+constexpr VariantEntry kEmojiPrincess364[] = {
     {"", "👸"},
     {"light", "👸🏻"},
     {"medium-light", "👸🏼"},
@@ -2258,7 +2258,7 @@ constexpr VariantEntry k_emoji_princess_364[] = {
     {"medium-dark", "👸🏾"},
     {"dark", "👸🏿"},
 };
-constexpr VariantEntry k_emoji_baby_angel_368[] = {
+constexpr VariantEntry kEmojiBabyAngel368[] = {
     {"", "👼"},
     {"light", "👼🏻"},
     {"medium-light", "👼🏼"},
@@ -2266,7 +2266,7 @@ constexpr VariantEntry k_emoji_baby_angel_368[] = {
     {"medium-dark", "👼🏾"},
     {"dark", "👼🏿"},
 };
-constexpr VariantEntry k_emoji_guardsman_373[] = {
+constexpr VariantEntry kEmojiGuardsman373[] = {
     {"", "💂"},
     {"light", "💂🏻"},
     {"medium-light", "💂🏼"},
@@ -2274,7 +2274,7 @@ constexpr VariantEntry k_emoji_guardsman_373[] = {
     {"medium-dark", "💂🏾"},
     {"dark", "💂🏿"},
 };
-constexpr VariantEntry k_emoji_dancer_374[] = {
+constexpr VariantEntry kEmojiDancer374[] = {
     {"", "💃"},
     {"light", "💃🏻"},
     {"medium-light", "💃🏼"},
@@ -2282,7 +2282,7 @@ constexpr VariantEntry k_emoji_dancer_374[] = {
     {"medium-dark", "💃🏾"},
     {"dark", "💃🏿"},
 };
-constexpr VariantEntry k_emoji_nail_polish_376[] = {
+constexpr VariantEntry kEmojiNailPolish376[] = {
     {"", "💅"},
     {"light", "💅🏻"},
     {"medium-light", "💅🏼"},
@@ -2290,7 +2290,7 @@ constexpr VariantEntry k_emoji_nail_polish_376[] = {
     {"medium-dark", "💅🏾"},
     {"dark", "💅🏿"},
 };
-constexpr VariantEntry k_emoji_face_massage_377[] = {
+constexpr VariantEntry kEmojiFaceMassage377[] = {
     {"", "💆"},
     {"light", "💆🏻"},
     {"medium-light", "💆🏼"},
@@ -2298,7 +2298,7 @@ constexpr VariantEntry k_emoji_face_massage_377[] = {
     {"medium-dark", "💆🏾"},
     {"dark", "💆🏿"},
 };
-constexpr VariantEntry k_emoji_haircut_378[] = {
+constexpr VariantEntry kEmojiHaircut378[] = {
     {"", "💇"},
     {"light", "💇🏻"},
     {"medium-light", "💇🏼"},
@@ -2306,15 +2306,15 @@ constexpr VariantEntry k_emoji_haircut_378[] = {
     {"medium-dark", "💇🏾"},
     {"dark", "💇🏿"},
 };
-constexpr VariantEntry k_emoji_stone_384[] = {
+constexpr VariantEntry kEmojiStone384[] = {
     {"gem", "💎"},
     {"curling", "🥌"},
 };
-constexpr VariantEntry k_emoji_kiss_385[] = {
+constexpr VariantEntry kEmojiKiss385[] = {
     {"", "💏"},
     {"face.throwing", "😘"},
 };
-constexpr VariantEntry k_emoji_heart_couple_387[] = {
+constexpr VariantEntry kEmojiHeartCouple387[] = {
     {"", "💑"},
     {"light", "💑🏻"},
     {"medium-light", "💑🏼"},
@@ -2322,11 +2322,11 @@ constexpr VariantEntry k_emoji_heart_couple_387[] = {
     {"medium-dark", "💑🏾"},
     {"dark", "💑🏿"},
 };
-constexpr VariantEntry k_emoji_hearts_389[] = {
+constexpr VariantEntry kEmojiHearts389[] = {
     {"two", "💕"},
     {"revolving", "💞"},
 };
-constexpr VariantEntry k_emoji_flexed_biceps_399[] = {
+constexpr VariantEntry kEmojiFlexedBiceps399[] = {
     {"", "💪"},
     {"light", "💪🏻"},
     {"medium-light", "💪🏼"},
@@ -2334,134 +2334,134 @@ constexpr VariantEntry k_emoji_flexed_biceps_399[] = {
     {"medium-dark", "💪🏾"},
     {"dark", "💪🏿"},
 };
-constexpr VariantEntry k_emoji_flower_401[] = {
+constexpr VariantEntry kEmojiFlower401[] = {
     {"white", "💮"},
     {"wilted", "🥀"},
 };
-constexpr VariantEntry k_emoji_card_406[] = {
+constexpr VariantEntry kEmojiCard406[] = {
     {"credit", "💳"},
     {"identification", "🪪"},
 };
-constexpr VariantEntry k_emoji_banknote_407[] = {
+constexpr VariantEntry kEmojiBanknote407[] = {
     {"yen-sign", "💴"},
     {"dollar-sign", "💵"},
     {"euro-sign", "💶"},
     {"pound-sign", "💷"},
 };
-constexpr VariantEntry k_emoji_chart_409[] = {
+constexpr VariantEntry kEmojiChart409[] = {
     {"upwards-trend.yen-sign", "💹"},
     {"upwards-trend", "📈"},
     {"downwards-trend", "📉"},
     {"bar", "📊"},
 };
-constexpr VariantEntry k_emoji_computer_411[] = {
+constexpr VariantEntry kEmojiComputer411[] = {
     {"personal", "💻"},
     {"desktop", "🖥" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_disc_415[] = {
+constexpr VariantEntry kEmojiDisc415[] = {
     {"optical", "💿"},
     {"flying", "🥏"},
 };
-constexpr VariantEntry k_emoji_folder_417[] = {
+constexpr VariantEntry kEmojiFolder417[] = {
     {"file", "📁"},
     {"open.file", "📂"},
 };
-constexpr VariantEntry k_emoji_calendar_419[] = {
+constexpr VariantEntry kEmojiCalendar419[] = {
     {"", "📅"},
     {"tear-off", "📆"},
 };
-constexpr VariantEntry k_emoji_pushpin_421[] = {
+constexpr VariantEntry kEmojiPushpin421[] = {
     {"", "📌"},
     {"round", "📍"},
 };
-constexpr VariantEntry k_emoji_ruler_423[] = {
+constexpr VariantEntry kEmojiRuler423[] = {
     {"straight", "📏"},
     {"triangular", "📐"},
 };
-constexpr VariantEntry k_emoji_notebook_426[] = {
+constexpr VariantEntry kEmojiNotebook426[] = {
     {"", "📓"},
     {"decorative-cover", "📔"},
 };
-constexpr VariantEntry k_emoji_book_427[] = {
+constexpr VariantEntry kEmojiBook427[] = {
     {"closed", "📕"},
     {"open", "📖"},
     {"green", "📗"},
     {"blue", "📘"},
     {"orange", "📙"},
 };
-constexpr VariantEntry k_emoji_antenna_434[] = {
+constexpr VariantEntry kEmojiAntenna434[] = {
     {"satellite", "📡"},
     {"bars", "📶"},
 };
-constexpr VariantEntry k_emoji_tray_437[] = {
+constexpr VariantEntry kEmojiTray437[] = {
     {"outbox", "📤"},
     {"inbox", "📥"},
 };
-constexpr VariantEntry k_emoji_mailbox_440[] = {
+constexpr VariantEntry kEmojiMailbox440[] = {
     {"closed.lowered-flag", "📪"},
     {"closed.raised-flag", "📫"},
     {"open.raised-flag", "📬"},
     {"open.lowered-flag", "📭"},
 };
-constexpr VariantEntry k_emoji_newspaper_443[] = {
+constexpr VariantEntry kEmojiNewspaper443[] = {
     {"", "📰"},
     {"rolled-up", "🗞" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_phone_444[] = {
+constexpr VariantEntry kEmojiPhone444[] = {
     {"mobile", "📱"},
     {"mobile.rightwards-arrow-left", "📲"},
 };
-constexpr VariantEntry k_emoji_arrows_453[] = {
+constexpr VariantEntry kEmojiArrows453[] = {
     {"twisted.rightwards", "🔀"},
     {"clockwise.rightwards.leftwards.open.circle", "🔁"},
     {"clockwise.downwards.upwards.open.circle", "🔃"},
     {"anticlockwise.downwards.upwards.open.circle", "🔄"},
 };
-constexpr VariantEntry k_emoji_brightness_454[] = {
+constexpr VariantEntry kEmojiBrightness454[] = {
     {"low", "🔅"},
     {"high", "🔆"},
 };
-constexpr VariantEntry k_emoji_speaker_455[] = {
+constexpr VariantEntry kEmojiSpeaker455[] = {
     {"cancellation-stroke", "🔇"},
     {"", "🔈"},
     {"one-sound-wave", "🔉"},
     {"three-sound-waves", "🔊"},
 };
-constexpr VariantEntry k_emoji_battery_456[] = {
+constexpr VariantEntry kEmojiBattery456[] = {
     {"", "🔋"},
     {"low", "🪫"},
 };
-constexpr VariantEntry k_emoji_lock_458[] = {
+constexpr VariantEntry kEmojiLock458[] = {
     {"ink-pen", "🔏"},
     {"closed.key", "🔐"},
     {"", "🔒"},
     {"open", "🔓"},
 };
-constexpr VariantEntry k_emoji_key_459[] = {
+constexpr VariantEntry kEmojiKey459[] = {
     {"", "🔑"},
     {"old", "🗝" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_bell_460[] = {
+constexpr VariantEntry kEmojiBell460[] = {
     {"", "🔔"},
     {"cancellation-stroke", "🔕"},
     {"bellhop", "🛎" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_button_463[] = {
+constexpr VariantEntry kEmojiButton463[] = {
     {"radio", "🔘"},
     {"black.square", "🔲"},
     {"white.square", "🔳"},
 };
-constexpr VariantEntry k_emoji_wrench_471[] = {
+constexpr VariantEntry kEmojiWrench471[] = {
     {"", "🔧"},
     {"hammer", "🛠" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_diamond_480[] = {
+constexpr VariantEntry kEmojiDiamond480[] = {
     {"large.orange", "🔶"},
     {"large.blue", "🔷"},
     {"small.orange", "🔸"},
     {"small.blue", "🔹"},
 };
-constexpr VariantEntry k_emoji_man_business_suit_levitating_487[] = {
+constexpr VariantEntry kEmojiManBusinessSuitLevitating487[] = {
     {"", "🕴" "\xEF\xB8\x8F"},
     {"light", "🕴🏻"},
     {"medium-light", "🕴🏼"},
@@ -2469,7 +2469,7 @@ constexpr VariantEntry k_emoji_man_business_suit_levitating_487[] = {
     {"medium-dark", "🕴🏾"},
     {"dark", "🕴🏿"},
 };
-constexpr VariantEntry k_emoji_sleuth_or_spy_488[] = {
+constexpr VariantEntry kEmojiSleuthOrSpy488[] = {
     {"", "🕵" "\xEF\xB8\x8F"},
     {"light", "🕵🏻"},
     {"medium-light", "🕵🏼"},
@@ -2477,140 +2477,140 @@ constexpr VariantEntry k_emoji_sleuth_or_spy_488[] = {
     {"medium-dark", "🕵🏾"},
     {"dark", "🕵🏿"},
 };
-constexpr VariantEntry k_emoji_pen_495[] = {
+constexpr VariantEntry kEmojiPen495[] = {
     {"lower.left.ballpoint", "🖊" "\xEF\xB8\x8F"},
     {"lower.left.fountain", "🖋" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_pad_504[] = {
+constexpr VariantEntry kEmojiPad504[] = {
     {"spiral.note", "🗒" "\xEF\xB8\x8F"},
     {"spiral.calendar", "🗓" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_bubble_506[] = {
+constexpr VariantEntry kEmojiBubble506[] = {
     {"left.speech", "🗨" "\xEF\xB8\x8F"},
     {"right.anger", "🗯" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_train_520[] = {
+constexpr VariantEntry kEmojiTrain520[] = {
     {"high-speed", "🚄"},
     {"high-speed.bullet-nose", "🚅"},
     {"", "🚆"},
 };
-constexpr VariantEntry k_emoji_bus_525[] = {
+constexpr VariantEntry kEmojiBus525[] = {
     {"", "🚌"},
     {"oncoming", "🚍"},
 };
-constexpr VariantEntry k_emoji_taxi_530[] = {
+constexpr VariantEntry kEmojiTaxi530[] = {
     {"", "🚕"},
     {"oncoming", "🚖"},
 };
-constexpr VariantEntry k_emoji_automobile_531[] = {
+constexpr VariantEntry kEmojiAutomobile531[] = {
     {"", "🚗"},
     {"oncoming", "🚘"},
 };
-constexpr VariantEntry k_emoji_truck_533[] = {
+constexpr VariantEntry kEmojiTruck533[] = {
     {"delivery", "🚚"},
     {"pickup", "🛻"},
 };
-constexpr VariantEntry k_emoji_railway_537[] = {
+constexpr VariantEntry kEmojiRailway537[] = {
     {"mountain", "🚞"},
     {"suspension", "🚟"},
 };
-constexpr VariantEntry k_emoji_ship_540[] = {
+constexpr VariantEntry kEmojiShip540[] = {
     {"", "🚢"},
     {"passenger", "🛳" "\xEF\xB8\x8F"},
 };
-constexpr VariantEntry k_emoji_light_543[] = {
+constexpr VariantEntry kEmojiLight543[] = {
     {"horizontal.traffic", "🚥"},
     {"vertical.traffic", "🚦"},
     {"police.cars.revolving", "🚨"},
 };
-constexpr VariantEntry k_emoji_smoking_546[] = {
+constexpr VariantEntry kEmojiSmoking546[] = {
     {"", "🚬"},
     {"no", "🚭"},
 };
-constexpr VariantEntry k_emoji_water_549[] = {
+constexpr VariantEntry kEmojiWater549[] = {
     {"potable", "🚰"},
     {"non-potable", "🚱"},
 };
-constexpr VariantEntry k_emoji_bicyclist_552[] = {
+constexpr VariantEntry kEmojiBicyclist552[] = {
     {"", "🚴"},
     {"mountain", "🚵"},
 };
-constexpr VariantEntry k_emoji_luggage_567[] = {
+constexpr VariantEntry kEmojiLuggage567[] = {
     {"left", "🛅"},
     {"", "🧳"},
 };
-constexpr VariantEntry k_emoji_lamp_568[] = {
+constexpr VariantEntry kEmojiLamp568[] = {
     {"couch", "🛋" "\xEF\xB8\x8F"},
     {"diya", "🪔"},
 };
-constexpr VariantEntry k_emoji_drum_581[] = {
+constexpr VariantEntry kEmojiDrum581[] = {
     {"oil", "🛢" "\xEF\xB8\x8F"},
     {"drumsticks", "🥁"},
     {"long", "🪘"},
 };
-constexpr VariantEntry k_emoji_scooter_588[] = {
+constexpr VariantEntry kEmojiScooter588[] = {
     {"", "🛴"},
     {"motor", "🛵"},
 };
-constexpr VariantEntry k_emoji_flatbread_625[] = {
+constexpr VariantEntry kEmojiFlatbread625[] = {
     {"stuffed", "🥙"},
     {"", "🫓"},
 };
-constexpr VariantEntry k_emoji_coat_645[] = {
+constexpr VariantEntry kEmojiCoat645[] = {
     {"lab", "🥼"},
     {"", "🧥"},
 };
-constexpr VariantEntry k_emoji_hair_688[] = {
+constexpr VariantEntry kEmojiHair688[] = {
     {"emoji.component.red", "🦰"},
     {"emoji.component.curly", "🦱"},
     {"emoji.component.white", "🦳"},
 };
-constexpr VariantEntry k_emoji_adult_707[] = {
+constexpr VariantEntry kEmojiAdult707[] = {
     {"", "🧑"},
     {"older", "🧓"},
 };
-constexpr VariantEntry k_emoji_nest_771[] = {
+constexpr VariantEntry kEmojiNest771[] = {
     {"empty", "🪹"},
     {"eggs", "🪺"},
 };
-constexpr SymbolDefinition k_emoji_defs[] = {
+constexpr SymbolDefinition kEmojiDefs[] = {
     {"copyright", K::Single, "©" "\xEF\xB8\x8F", {}, {}},
     {"registered", K::Single, "®" "\xEF\xB8\x8F", {}, {}},
-    {"mark", K::Variants, {}, k_emoji_mark_2, {}},
+    {"mark", K::Variants, {}, kEmojiMark2, {}},
     {"information-source", K::Single, "ℹ" "\xEF\xB8\x8F", {}, {}},
-    {"arrow", K::Variants, {}, k_emoji_arrow_4, {}},
+    {"arrow", K::Variants, {}, kEmojiArrow4, {}},
     {"watch", K::Single, "⌚", {}, {}},
-    {"hourglass", K::Variants, {}, k_emoji_hourglass_6, {}},
-    {"keyboard", K::Variants, {}, k_emoji_keyboard_7, {}},
+    {"hourglass", K::Variants, {}, kEmojiHourglass6, {}},
+    {"keyboard", K::Variants, {}, kEmojiKeyboard7, {}},
     {"eject", K::Single, "⏏" "\xEF\xB8\x8F", {}, {}},
-    {"triangle", K::Variants, {}, k_emoji_triangle_9, {}},
-    {"clock", K::Variants, {}, k_emoji_clock_10, {}},
+    {"triangle", K::Variants, {}, kEmojiTriangle9, {}},
+    {"clock", K::Variants, {}, kEmojiClock10, {}},
     {"stopwatch", K::Single, "⏱" "\xEF\xB8\x8F", {}, {}},
-    {"bar", K::Variants, {}, k_emoji_bar_12, {}},
-    {"stop", K::Variants, {}, k_emoji_stop_13, {}},
+    {"bar", K::Variants, {}, kEmojiBar12, {}},
+    {"stop", K::Variants, {}, kEmojiStop13, {}},
     {"black-circle-record", K::Single, "⏺" "\xEF\xB8\x8F", {}, {}},
-    {"square", K::Variants, {}, k_emoji_square_15, {}},
-    {"sun", K::Variants, {}, k_emoji_sun_16, {}},
-    {"cloud", K::Variants, {}, k_emoji_cloud_17, {}},
-    {"umbrella", K::Variants, {}, k_emoji_umbrella_18, {}},
+    {"square", K::Variants, {}, kEmojiSquare15, {}},
+    {"sun", K::Variants, {}, kEmojiSun16, {}},
+    {"cloud", K::Variants, {}, kEmojiCloud17, {}},
+    {"umbrella", K::Variants, {}, kEmojiUmbrella18, {}},
     {"snowman", K::Single, "☃" "\xEF\xB8\x8F", {}, {}},
     {"comet", K::Single, "☄" "\xEF\xB8\x8F", {}, {}},
     {"black-telephone", K::Single, "☎" "\xEF\xB8\x8F", {}, {}},
-    {"box", K::Variants, {}, k_emoji_box_22, {}},
+    {"box", K::Variants, {}, kEmojiBox22, {}},
     {"hot-beverage", K::Single, "☕", {}, {}},
     {"shamrock", K::Single, "☘" "\xEF\xB8\x8F", {}, {}},
-    {"index", K::Variants, {}, k_emoji_index_25, {}},
+    {"index", K::Variants, {}, kEmojiIndex25, {}},
     {"skull-crossbones", K::Single, "☠" "\xEF\xB8\x8F", {}, {}},
     {"radioactive", K::Single, "☢" "\xEF\xB8\x8F", {}, {}},
     {"biohazard", K::Single, "☣" "\xEF\xB8\x8F", {}, {}},
     {"orthodox-cross", K::Single, "☦" "\xEF\xB8\x8F", {}, {}},
     {"star-crescent", K::Single, "☪" "\xEF\xB8\x8F", {}, {}},
-    {"peace", K::Variants, {}, k_emoji_peace_31, {}},
+    {"peace", K::Variants, {}, kEmojiPeace31, {}},
     {"yin-yang", K::Single, "☯" "\xEF\xB8\x8F", {}, {}},
     {"wheel-dharma", K::Single, "☸" "\xEF\xB8\x8F", {}, {}},
-    {"face", K::Variants, {}, k_emoji_face_34, {}},
+    {"face", K::Variants, {}, kEmojiFace34, {}},
     {"female", K::Single, "♀" "\xEF\xB8\x8F", {}, {}},
-    {"male", K::Variants, {}, k_emoji_male_36, {}},
+    {"male", K::Variants, {}, kEmojiMale36, {}},
     {"aries", K::Single, "♈", {}, {}},
     {"taurus", K::Single, "♉", {}, {}},
     {"gemini", K::Single, "♊", {}, {}},
@@ -2624,12 +2624,12 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"aquarius", K::Single, "♒", {}, {}},
     {"pisces", K::Single, "♓", {}, {}},
     {"black-chess-pawn", K::Single, "♟" "\xEF\xB8\x8F", {}, {}},
-    {"suit", K::Variants, {}, k_emoji_suit_50, {}},
+    {"suit", K::Variants, {}, kEmojiSuit50, {}},
     {"hot-springs", K::Single, "♨" "\xEF\xB8\x8F", {}, {}},
     {"black-universal-recycling", K::Single, "♻" "\xEF\xB8\x8F", {}, {}},
-    {"paper", K::Variants, {}, k_emoji_paper_53, {}},
-    {"wheelchair", K::Variants, {}, k_emoji_wheelchair_54, {}},
-    {"pick", K::Variants, {}, k_emoji_pick_55, {}},
+    {"paper", K::Variants, {}, kEmojiPaper53, {}},
+    {"wheelchair", K::Variants, {}, kEmojiWheelchair54, {}},
+    {"pick", K::Variants, {}, kEmojiPick55, {}},
     {"anchor", K::Single, "⚓", {}, {}},
     {"crossed-swords", K::Single, "⚔" "\xEF\xB8\x8F", {}, {}},
     {"staff-aesculapius", K::Single, "⚕" "\xEF\xB8\x8F", {}, {}},
@@ -2640,62 +2640,62 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"fleur-de-lis", K::Single, "⚜" "\xEF\xB8\x8F", {}, {}},
     {"warning", K::Single, "⚠" "\xEF\xB8\x8F", {}, {}},
     {"high-voltage", K::Single, "⚡", {}, {}},
-    {"circle", K::Variants, {}, k_emoji_circle_66, {}},
+    {"circle", K::Variants, {}, kEmojiCircle66, {}},
     {"coffin", K::Single, "⚰" "\xEF\xB8\x8F", {}, {}},
     {"funeral-urn", K::Single, "⚱" "\xEF\xB8\x8F", {}, {}},
-    {"ball", K::Variants, {}, k_emoji_ball_69, {}},
+    {"ball", K::Variants, {}, kEmojiBall69, {}},
     {"baseball", K::Single, "⚾", {}, {}},
     {"snowman-without-snow", K::Single, "⛄", {}, {}},
     {"thunder-cloud-rain", K::Single, "⛈" "\xEF\xB8\x8F", {}, {}},
     {"ophiuchus", K::Single, "⛎", {}, {}},
-    {"helmet", K::Variants, {}, k_emoji_helmet_74, {}},
+    {"helmet", K::Variants, {}, kEmojiHelmet74, {}},
     {"chains", K::Single, "⛓" "\xEF\xB8\x8F", {}, {}},
-    {"entry", K::Variants, {}, k_emoji_entry_76, {}},
+    {"entry", K::Variants, {}, kEmojiEntry76, {}},
     {"shinto-shrine", K::Single, "⛩" "\xEF\xB8\x8F", {}, {}},
     {"church", K::Single, "⛪", {}, {}},
-    {"mountain", K::Variants, {}, k_emoji_mountain_79, {}},
+    {"mountain", K::Variants, {}, kEmojiMountain79, {}},
     {"umbrella-ground", K::Single, "⛱" "\xEF\xB8\x8F", {}, {}},
     {"fountain", K::Single, "⛲", {}, {}},
-    {"hole", K::Variants, {}, k_emoji_hole_82, {}},
+    {"hole", K::Variants, {}, kEmojiHole82, {}},
     {"ferry", K::Single, "⛴" "\xEF\xB8\x8F", {}, {}},
     {"sailboat", K::Single, "⛵", {}, {}},
     {"skier", K::Single, "⛷" "\xEF\xB8\x8F", {}, {}},
-    {"skate", K::Variants, {}, k_emoji_skate_86, {}},
-    {"person", K::Variants, {}, k_emoji_person_87, {}},
-    {"tent", K::Variants, {}, k_emoji_tent_88, {}},
+    {"skate", K::Variants, {}, kEmojiSkate86, {}},
+    {"person", K::Variants, {}, kEmojiPerson87, {}},
+    {"tent", K::Variants, {}, kEmojiTent88, {}},
     {"fuel-pump", K::Single, "⛽", {}, {}},
     {"black-scissors", K::Single, "✂" "\xEF\xB8\x8F", {}, {}},
-    {"airplane", K::Variants, {}, k_emoji_airplane_91, {}},
-    {"envelope", K::Variants, {}, k_emoji_envelope_92, {}},
-    {"fist", K::Variants, {}, k_emoji_fist_93, {}},
-    {"hand", K::Variants, {}, k_emoji_hand_94, {}},
+    {"airplane", K::Variants, {}, kEmojiAirplane91, {}},
+    {"envelope", K::Variants, {}, kEmojiEnvelope92, {}},
+    {"fist", K::Variants, {}, kEmojiFist93, {}},
+    {"hand", K::Variants, {}, kEmojiHand94, {}},
     {"pencil", K::Single, "✏" "\xEF\xB8\x8F", {}, {}},
     {"black-nib", K::Single, "✒" "\xEF\xB8\x8F", {}, {}},
     {"heavy-multiplication-x", K::Single, "✖" "\xEF\xB8\x8F", {}, {}},
     {"star-david", K::Single, "✡" "\xEF\xB8\x8F", {}, {}},
     {"sparkles", K::Single, "✨", {}, {}},
     {"eight-spoked-asterisk", K::Single, "✳" "\xEF\xB8\x8F", {}, {}},
-    {"star", K::Variants, {}, k_emoji_star_101, {}},
+    {"star", K::Variants, {}, kEmojiStar101, {}},
     {"snowflake", K::Single, "❄" "\xEF\xB8\x8F", {}, {}},
     {"sparkle", K::Single, "❇" "\xEF\xB8\x8F", {}, {}},
-    {"ornament", K::Variants, {}, k_emoji_ornament_104, {}},
-    {"heart", K::Variants, {}, k_emoji_heart_105, {}},
+    {"ornament", K::Variants, {}, kEmojiOrnament104, {}},
+    {"heart", K::Variants, {}, kEmojiHeart105, {}},
     {"heavy-plus", K::Single, "➕", {}, {}},
     {"heavy-minus", K::Single, "➖", {}, {}},
     {"heavy-division", K::Single, "➗", {}, {}},
-    {"loop", K::Variants, {}, k_emoji_loop_109, {}},
+    {"loop", K::Variants, {}, kEmojiLoop109, {}},
     {"arrow-pointing-rightwards-then-curving-upwards", K::Single, "⤴" "\xEF\xB8\x8F", {}, {}},
     {"arrow-pointing-rightwards-then-curving-downwards", K::Single, "⤵" "\xEF\xB8\x8F", {}, {}},
-    {"dash", K::Variants, {}, k_emoji_dash_112, {}},
-    {"dragon", K::Variants, {}, k_emoji_dragon_113, {}},
+    {"dash", K::Variants, {}, kEmojiDash112, {}},
+    {"dragon", K::Variants, {}, kEmojiDragon113, {}},
     {"playing-card-black-joker", K::Single, "🃏", {}, {}},
     {"cyclone", K::Single, "🌀", {}, {}},
     {"foggy", K::Single, "🌁", {}, {}},
-    {"night", K::Variants, {}, k_emoji_night_117, {}},
+    {"night", K::Variants, {}, kEmojiNight117, {}},
     {"sunrise-over-mountains", K::Single, "🌄", {}, {}},
     {"sunrise", K::Single, "🌅", {}, {}},
     {"cityscape-dusk", K::Single, "🌆", {}, {}},
-    {"buildings", K::Variants, {}, k_emoji_buildings_121, {}},
+    {"buildings", K::Variants, {}, kEmojiBuildings121, {}},
     {"rainbow", K::Single, "🌈", {}, {}},
     {"water-wave", K::Single, "🌊", {}, {}},
     {"volcano", K::Single, "🌋", {}, {}},
@@ -2704,27 +2704,27 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"earth-globe-americas", K::Single, "🌎", {}, {}},
     {"earth-globe-asia-australia", K::Single, "🌏", {}, {}},
     {"meridians-globe", K::Single, "🌐", {}, {}},
-    {"moon", K::Variants, {}, k_emoji_moon_130, {}},
+    {"moon", K::Variants, {}, kEmojiMoon130, {}},
     {"thermometer", K::Single, "🌡" "\xEF\xB8\x8F", {}, {}},
     {"fog", K::Single, "🌫" "\xEF\xB8\x8F", {}, {}},
-    {"dog", K::Variants, {}, k_emoji_dog_133, {}},
+    {"dog", K::Variants, {}, kEmojiDog133, {}},
     {"taco", K::Single, "🌮", {}, {}},
     {"burrito", K::Single, "🌯", {}, {}},
     {"chestnut", K::Single, "🌰", {}, {}},
     {"seedling", K::Single, "🌱", {}, {}},
-    {"tree", K::Variants, {}, k_emoji_tree_138, {}},
+    {"tree", K::Variants, {}, kEmojiTree138, {}},
     {"cactus", K::Single, "🌵", {}, {}},
-    {"pepper", K::Variants, {}, k_emoji_pepper_140, {}},
+    {"pepper", K::Variants, {}, kEmojiPepper140, {}},
     {"tulip", K::Single, "🌷", {}, {}},
-    {"blossom", K::Variants, {}, k_emoji_blossom_142, {}},
+    {"blossom", K::Variants, {}, kEmojiBlossom142, {}},
     {"rose", K::Single, "🌹", {}, {}},
     {"hibiscus", K::Single, "🌺", {}, {}},
     {"sunflower", K::Single, "🌻", {}, {}},
     {"ear-maize", K::Single, "🌽", {}, {}},
-    {"rice", K::Variants, {}, k_emoji_rice_147, {}},
+    {"rice", K::Variants, {}, kEmojiRice147, {}},
     {"herb", K::Single, "🌿", {}, {}},
     {"four-leaf-clover", K::Single, "🍀", {}, {}},
-    {"leaf", K::Variants, {}, k_emoji_leaf_150, {}},
+    {"leaf", K::Variants, {}, kEmojiLeaf150, {}},
     {"leaf-fluttering-wind", K::Single, "🍃", {}, {}},
     {"mushroom", K::Single, "🍄", {}, {}},
     {"tomato", K::Single, "🍅", {}, {}},
@@ -2736,83 +2736,83 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"lemon", K::Single, "🍋", {}, {}},
     {"banana", K::Single, "🍌", {}, {}},
     {"pineapple", K::Single, "🍍", {}, {}},
-    {"apple", K::Variants, {}, k_emoji_apple_162, {}},
+    {"apple", K::Variants, {}, kEmojiApple162, {}},
     {"pear", K::Single, "🍐", {}, {}},
     {"peach", K::Single, "🍑", {}, {}},
     {"cherries", K::Single, "🍒", {}, {}},
     {"strawberry", K::Single, "🍓", {}, {}},
     {"hamburger", K::Single, "🍔", {}, {}},
     {"slice-pizza", K::Single, "🍕", {}, {}},
-    {"bone", K::Variants, {}, k_emoji_bone_169, {}},
-    {"leg", K::Variants, {}, k_emoji_leg_170, {}},
+    {"bone", K::Variants, {}, kEmojiBone169, {}},
+    {"leg", K::Variants, {}, kEmojiLeg170, {}},
     {"rice-cracker", K::Single, "🍘", {}, {}},
-    {"bowl", K::Variants, {}, k_emoji_bowl_172, {}},
+    {"bowl", K::Variants, {}, kEmojiBowl172, {}},
     {"spaghetti", K::Single, "🍝", {}, {}},
-    {"bread", K::Variants, {}, k_emoji_bread_174, {}},
+    {"bread", K::Variants, {}, kEmojiBread174, {}},
     {"french-fries", K::Single, "🍟", {}, {}},
-    {"potato", K::Variants, {}, k_emoji_potato_176, {}},
+    {"potato", K::Variants, {}, kEmojiPotato176, {}},
     {"dango", K::Single, "🍡", {}, {}},
     {"oden", K::Single, "🍢", {}, {}},
     {"sushi", K::Single, "🍣", {}, {}},
-    {"shrimp", K::Variants, {}, k_emoji_shrimp_180, {}},
-    {"cake", K::Variants, {}, k_emoji_cake_181, {}},
-    {"cream", K::Variants, {}, k_emoji_cream_182, {}},
+    {"shrimp", K::Variants, {}, kEmojiShrimp180, {}},
+    {"cake", K::Variants, {}, kEmojiCake181, {}},
+    {"cream", K::Variants, {}, kEmojiCream182, {}},
     {"shaved-ice", K::Single, "🍧", {}, {}},
     {"doughnut", K::Single, "🍩", {}, {}},
-    {"cookie", K::Variants, {}, k_emoji_cookie_185, {}},
+    {"cookie", K::Variants, {}, kEmojiCookie185, {}},
     {"candy", K::Single, "🍬", {}, {}},
     {"lollipop", K::Single, "🍭", {}, {}},
     {"custard", K::Single, "🍮", {}, {}},
     {"honey-pot", K::Single, "🍯", {}, {}},
     {"shortcake", K::Single, "🍰", {}, {}},
-    {"food", K::Variants, {}, k_emoji_food_191, {}},
+    {"food", K::Variants, {}, kEmojiFood191, {}},
     {"cooking", K::Single, "🍳", {}, {}},
-    {"knife", K::Variants, {}, k_emoji_knife_193, {}},
+    {"knife", K::Variants, {}, kEmojiKnife193, {}},
     {"teacup-without-handle", K::Single, "🍵", {}, {}},
-    {"cup", K::Variants, {}, k_emoji_cup_195, {}},
-    {"glass", K::Variants, {}, k_emoji_glass_196, {}},
-    {"drink", K::Variants, {}, k_emoji_drink_197, {}},
+    {"cup", K::Variants, {}, kEmojiCup195, {}},
+    {"glass", K::Variants, {}, kEmojiGlass196, {}},
+    {"drink", K::Variants, {}, kEmojiDrink197, {}},
     {"beer-mug", K::Single, "🍺", {}, {}},
     {"clinking-beer-mugs", K::Single, "🍻", {}, {}},
-    {"bottle", K::Variants, {}, k_emoji_bottle_200, {}},
+    {"bottle", K::Variants, {}, kEmojiBottle200, {}},
     {"popcorn", K::Single, "🍿", {}, {}},
-    {"ribbon", K::Variants, {}, k_emoji_ribbon_202, {}},
+    {"ribbon", K::Variants, {}, kEmojiRibbon202, {}},
     {"wrapped-present", K::Single, "🎁", {}, {}},
     {"jack-o-lantern", K::Single, "🎃", {}, {}},
-    {"christmas", K::Variants, {}, k_emoji_christmas_205, {}},
+    {"christmas", K::Variants, {}, kEmojiChristmas205, {}},
     {"fireworks", K::Single, "🎆", {}, {}},
     {"firework-sparkler", K::Single, "🎇", {}, {}},
-    {"balloon", K::Variants, {}, k_emoji_balloon_208, {}},
+    {"balloon", K::Variants, {}, kEmojiBalloon208, {}},
     {"party-popper", K::Single, "🎉", {}, {}},
     {"crossed-flags", K::Single, "🎌", {}, {}},
-    {"decoration", K::Variants, {}, k_emoji_decoration_211, {}},
-    {"dolls", K::Variants, {}, k_emoji_dolls_212, {}},
+    {"decoration", K::Variants, {}, kEmojiDecoration211, {}},
+    {"dolls", K::Variants, {}, kEmojiDolls212, {}},
     {"carp-streamer", K::Single, "🎏", {}, {}},
     {"wind-chime", K::Single, "🎐", {}, {}},
     {"moon-viewing-ceremony", K::Single, "🎑", {}, {}},
     {"school-satchel", K::Single, "🎒", {}, {}},
-    {"cap", K::Variants, {}, k_emoji_cap_217, {}},
-    {"medal", K::Variants, {}, k_emoji_medal_218, {}},
-    {"microphone", K::Variants, {}, k_emoji_microphone_219, {}},
+    {"cap", K::Variants, {}, kEmojiCap217, {}},
+    {"medal", K::Variants, {}, kEmojiMedal218, {}},
+    {"microphone", K::Variants, {}, kEmojiMicrophone219, {}},
     {"level-slider", K::Single, "🎚" "\xEF\xB8\x8F", {}, {}},
     {"control-knobs", K::Single, "🎛" "\xEF\xB8\x8F", {}, {}},
     {"film-frames", K::Single, "🎞" "\xEF\xB8\x8F", {}, {}},
     {"admission-tickets", K::Single, "🎟" "\xEF\xB8\x8F", {}, {}},
-    {"horse", K::Variants, {}, k_emoji_horse_224, {}},
-    {"wheel", K::Variants, {}, k_emoji_wheel_225, {}},
+    {"horse", K::Variants, {}, kEmojiHorse224, {}},
+    {"wheel", K::Variants, {}, kEmojiWheel225, {}},
     {"roller-coaster", K::Single, "🎢", {}, {}},
-    {"fish", K::Variants, {}, k_emoji_fish_227, {}},
-    {"camera", K::Variants, {}, k_emoji_camera_228, {}},
+    {"fish", K::Variants, {}, kEmojiFish227, {}},
+    {"camera", K::Variants, {}, kEmojiCamera228, {}},
     {"cinema", K::Single, "🎦", {}, {}},
     {"headphone", K::Single, "🎧", {}, {}},
     {"artist-palette", K::Single, "🎨", {}, {}},
-    {"hat", K::Variants, {}, k_emoji_hat_232, {}},
+    {"hat", K::Variants, {}, kEmojiHat232, {}},
     {"ticket", K::Single, "🎫", {}, {}},
     {"clapper-board", K::Single, "🎬", {}, {}},
     {"performing-arts", K::Single, "🎭", {}, {}},
     {"video-game", K::Single, "🎮", {}, {}},
     {"direct-hit", K::Single, "🎯", {}, {}},
-    {"machine", K::Variants, {}, k_emoji_machine_238, {}},
+    {"machine", K::Variants, {}, kEmojiMachine238, {}},
     {"billiards", K::Single, "🎱", {}, {}},
     {"game-die", K::Single, "🎲", {}, {}},
     {"bowling", K::Single, "🎳", {}, {}},
@@ -2825,47 +2825,47 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"violin", K::Single, "🎻", {}, {}},
     {"musical-score", K::Single, "🎼", {}, {}},
     {"running-sash-shirt", K::Single, "🎽", {}, {}},
-    {"boot", K::Variants, {}, k_emoji_boot_251, {}},
+    {"boot", K::Variants, {}, kEmojiBoot251, {}},
     {"basketball-hoop", K::Single, "🏀", {}, {}},
-    {"flag", K::Variants, {}, k_emoji_flag_253, {}},
-    {"snowboarder", K::Variants, {}, k_emoji_snowboarder_254, {}},
-    {"runner", K::Variants, {}, k_emoji_runner_255, {}},
-    {"surfer", K::Variants, {}, k_emoji_surfer_256, {}},
+    {"flag", K::Variants, {}, kEmojiFlag253, {}},
+    {"snowboarder", K::Variants, {}, kEmojiSnowboarder254, {}},
+    {"runner", K::Variants, {}, kEmojiRunner255, {}},
+    {"surfer", K::Variants, {}, kEmojiSurfer256, {}},
     {"trophy", K::Single, "🏆", {}, {}},
-    {"horse-racing", K::Variants, {}, k_emoji_horse_racing_258, {}},
-    {"football", K::Variants, {}, k_emoji_football_259, {}},
-    {"swimmer", K::Variants, {}, k_emoji_swimmer_260, {}},
-    {"weight-lifter", K::Variants, {}, k_emoji_weight_lifter_261, {}},
-    {"golfer", K::Variants, {}, k_emoji_golfer_262, {}},
+    {"horse-racing", K::Variants, {}, kEmojiHorseRacing258, {}},
+    {"football", K::Variants, {}, kEmojiFootball259, {}},
+    {"swimmer", K::Variants, {}, kEmojiSwimmer260, {}},
+    {"weight-lifter", K::Variants, {}, kEmojiWeightLifter261, {}},
+    {"golfer", K::Variants, {}, kEmojiGolfer262, {}},
     {"racing-motorcycle", K::Single, "🏍" "\xEF\xB8\x8F", {}, {}},
-    {"car", K::Variants, {}, k_emoji_car_264, {}},
+    {"car", K::Variants, {}, kEmojiCar264, {}},
     {"volleyball", K::Single, "🏐", {}, {}},
     {"ice-hockey-stick-puck", K::Single, "🏒", {}, {}},
     {"camping", K::Single, "🏕" "\xEF\xB8\x8F", {}, {}},
     {"umbrella-beach", K::Single, "🏖" "\xEF\xB8\x8F", {}, {}},
-    {"construction", K::Variants, {}, k_emoji_construction_269, {}},
+    {"construction", K::Variants, {}, kEmojiConstruction269, {}},
     {"cityscape", K::Single, "🏙" "\xEF\xB8\x8F", {}, {}},
-    {"building", K::Variants, {}, k_emoji_building_271, {}},
+    {"building", K::Variants, {}, kEmojiBuilding271, {}},
     {"desert", K::Single, "🏜" "\xEF\xB8\x8F", {}, {}},
     {"desert-island", K::Single, "🏝" "\xEF\xB8\x8F", {}, {}},
     {"national-park", K::Single, "🏞" "\xEF\xB8\x8F", {}, {}},
     {"stadium", K::Single, "🏟" "\xEF\xB8\x8F", {}, {}},
     {"garden-house", K::Single, "🏡", {}, {}},
-    {"office", K::Variants, {}, k_emoji_office_277, {}},
+    {"office", K::Variants, {}, kEmojiOffice277, {}},
     {"hospital", K::Single, "🏥", {}, {}},
     {"bank", K::Single, "🏦", {}, {}},
-    {"hotel", K::Variants, {}, k_emoji_hotel_280, {}},
-    {"store", K::Variants, {}, k_emoji_store_281, {}},
+    {"hotel", K::Variants, {}, kEmojiHotel280, {}},
+    {"store", K::Variants, {}, kEmojiStore281, {}},
     {"school", K::Single, "🏫", {}, {}},
     {"factory", K::Single, "🏭", {}, {}},
     {"izakaya-lantern", K::Single, "🏮", {}, {}},
-    {"castle", K::Variants, {}, k_emoji_castle_285, {}},
+    {"castle", K::Variants, {}, kEmojiCastle285, {}},
     {"rosette", K::Single, "🏵" "\xEF\xB8\x8F", {}, {}},
     {"label", K::Single, "🏷" "\xEF\xB8\x8F", {}, {}},
     {"badminton-racquet-shuttlecock", K::Single, "🏸", {}, {}},
     {"amphora", K::Single, "🏺", {}, {}},
     {"rat", K::Single, "🐀", {}, {}},
-    {"mouse", K::Variants, {}, k_emoji_mouse_291, {}},
+    {"mouse", K::Variants, {}, kEmojiMouse291, {}},
     {"ox", K::Single, "🐂", {}, {}},
     {"water-buffalo", K::Single, "🐃", {}, {}},
     {"cow", K::Single, "🐄", {}, {}},
@@ -2874,13 +2874,13 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"rabbit", K::Single, "🐇", {}, {}},
     {"cat", K::Single, "🐈", {}, {}},
     {"crocodile", K::Single, "🐊", {}, {}},
-    {"whale", K::Variants, {}, k_emoji_whale_300, {}},
+    {"whale", K::Variants, {}, kEmojiWhale300, {}},
     {"snail", K::Single, "🐌", {}, {}},
     {"snake", K::Single, "🐍", {}, {}},
     {"ram", K::Single, "🐏", {}, {}},
     {"goat", K::Single, "🐐", {}, {}},
     {"sheep", K::Single, "🐑", {}, {}},
-    {"monkey", K::Variants, {}, k_emoji_monkey_306, {}},
+    {"monkey", K::Variants, {}, kEmojiMonkey306, {}},
     {"rooster", K::Single, "🐓", {}, {}},
     {"chicken", K::Single, "🐔", {}, {}},
     {"pig", K::Single, "🐖", {}, {}},
@@ -2891,27 +2891,27 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"bug", K::Single, "🐛", {}, {}},
     {"ant", K::Single, "🐜", {}, {}},
     {"honeybee", K::Single, "🐝", {}, {}},
-    {"beetle", K::Variants, {}, k_emoji_beetle_317, {}},
+    {"beetle", K::Variants, {}, kEmojiBeetle317, {}},
     {"blowfish", K::Single, "🐡", {}, {}},
     {"turtle", K::Single, "🐢", {}, {}},
-    {"chick", K::Variants, {}, k_emoji_chick_320, {}},
+    {"chick", K::Variants, {}, kEmojiChick320, {}},
     {"bird", K::Single, "🐦", {}, {}},
     {"penguin", K::Single, "🐧", {}, {}},
     {"koala", K::Single, "🐨", {}, {}},
     {"poodle", K::Single, "🐩", {}, {}},
-    {"camel", K::Variants, {}, k_emoji_camel_325, {}},
+    {"camel", K::Variants, {}, kEmojiCamel325, {}},
     {"dolphin", K::Single, "🐬", {}, {}},
-    {"nose", K::Variants, {}, k_emoji_nose_327, {}},
+    {"nose", K::Variants, {}, kEmojiNose327, {}},
     {"paw-prints", K::Single, "🐾", {}, {}},
     {"chipmunk", K::Single, "🐿" "\xEF\xB8\x8F", {}, {}},
     {"eyes", K::Single, "👀", {}, {}},
     {"eye", K::Single, "👁" "\xEF\xB8\x8F", {}, {}},
-    {"ear", K::Variants, {}, k_emoji_ear_332, {}},
-    {"mouth", K::Variants, {}, k_emoji_mouth_333, {}},
+    {"ear", K::Variants, {}, kEmojiEar332, {}},
+    {"mouth", K::Variants, {}, kEmojiMouth333, {}},
     {"tongue", K::Single, "👅", {}, {}},
-    {"up", K::Variants, {}, k_emoji_up_335, {}},
-    {"thumbs-down", K::Variants, {}, k_emoji_thumbs_down_336, {}},
-    {"hands", K::Variants, {}, k_emoji_hands_337, {}},
+    {"up", K::Variants, {}, kEmojiUp335, {}},
+    {"thumbs-down", K::Variants, {}, kEmojiThumbsDown336, {}},
+    {"hands", K::Variants, {}, kEmojiHands337, {}},
     {"crown", K::Single, "👑", {}, {}},
     {"eyeglasses", K::Single, "👓", {}, {}},
     {"necktie", K::Single, "👔", {}, {}},
@@ -2924,46 +2924,46 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"purse", K::Single, "👛", {}, {}},
     {"handbag", K::Single, "👜", {}, {}},
     {"pouch", K::Single, "👝", {}, {}},
-    {"shoe", K::Variants, {}, k_emoji_shoe_350, {}},
-    {"sandal", K::Variants, {}, k_emoji_sandal_351, {}},
+    {"shoe", K::Variants, {}, kEmojiShoe350, {}},
+    {"sandal", K::Variants, {}, kEmojiSandal351, {}},
     {"womans-boots", K::Single, "👢", {}, {}},
     {"footprints", K::Single, "👣", {}, {}},
-    {"silhouette", K::Variants, {}, k_emoji_silhouette_354, {}},
-    {"boy", K::Variants, {}, k_emoji_boy_355, {}},
-    {"girl", K::Variants, {}, k_emoji_girl_356, {}},
-    {"man", K::Variants, {}, k_emoji_man_357, {}},
-    {"woman", K::Variants, {}, k_emoji_woman_358, {}},
-    {"family", K::Variants, {}, k_emoji_family_359, {}},
-    {"police-officer", K::Variants, {}, k_emoji_police_officer_360, {}},
-    {"veil-bride", K::Variants, {}, k_emoji_veil_bride_361, {}},
-    {"baby", K::Variants, {}, k_emoji_baby_362, {}},
-    {"construction-worker", K::Variants, {}, k_emoji_construction_worker_363, {}},
-    {"princess", K::Variants, {}, k_emoji_princess_364, {}},
+    {"silhouette", K::Variants, {}, kEmojiSilhouette354, {}},
+    {"boy", K::Variants, {}, kEmojiBoy355, {}},
+    {"girl", K::Variants, {}, kEmojiGirl356, {}},
+    {"man", K::Variants, {}, kEmojiMan357, {}},
+    {"woman", K::Variants, {}, kEmojiWoman358, {}},
+    {"family", K::Variants, {}, kEmojiFamily359, {}},
+    {"police-officer", K::Variants, {}, kEmojiPoliceOfficer360, {}},
+    {"veil-bride", K::Variants, {}, kEmojiVeilBride361, {}},
+    {"baby", K::Variants, {}, kEmojiBaby362, {}},
+    {"construction-worker", K::Variants, {}, kEmojiConstructionWorker363, {}},
+    {"princess", K::Variants, {}, kEmojiPrincess364, {}},
     {"japanese-ogre", K::Single, "👹", {}, {}},
     {"japanese-goblin", K::Single, "👺", {}, {}},
     {"ghost", K::Single, "👻", {}, {}},
-    {"baby-angel", K::Variants, {}, k_emoji_baby_angel_368, {}},
+    {"baby-angel", K::Variants, {}, kEmojiBabyAngel368, {}},
     {"extraterrestrial-alien", K::Single, "👽", {}, {}},
     {"alien-monster", K::Single, "👾", {}, {}},
     {"imp", K::Single, "👿", {}, {}},
     {"skull", K::Single, "💀", {}, {}},
-    {"guardsman", K::Variants, {}, k_emoji_guardsman_373, {}},
-    {"dancer", K::Variants, {}, k_emoji_dancer_374, {}},
+    {"guardsman", K::Variants, {}, kEmojiGuardsman373, {}},
+    {"dancer", K::Variants, {}, kEmojiDancer374, {}},
     {"lipstick", K::Single, "💄", {}, {}},
-    {"nail-polish", K::Variants, {}, k_emoji_nail_polish_376, {}},
-    {"face-massage", K::Variants, {}, k_emoji_face_massage_377, {}},
-    {"haircut", K::Variants, {}, k_emoji_haircut_378, {}},
+    {"nail-polish", K::Variants, {}, kEmojiNailPolish376, {}},
+    {"face-massage", K::Variants, {}, kEmojiFaceMassage377, {}},
+    {"haircut", K::Variants, {}, kEmojiHaircut378, {}},
     {"barber-pole", K::Single, "💈", {}, {}},
     {"syringe", K::Single, "💉", {}, {}},
     {"pill", K::Single, "💊", {}, {}},
     {"love-letter", K::Single, "💌", {}, {}},
     {"ring", K::Single, "💍", {}, {}},
-    {"stone", K::Variants, {}, k_emoji_stone_384, {}},
-    {"kiss", K::Variants, {}, k_emoji_kiss_385, {}},
+    {"stone", K::Variants, {}, kEmojiStone384, {}},
+    {"kiss", K::Variants, {}, kEmojiKiss385, {}},
     {"bouquet", K::Single, "💐", {}, {}},
-    {"heart-couple", K::Variants, {}, k_emoji_heart_couple_387, {}},
+    {"heart-couple", K::Variants, {}, kEmojiHeartCouple387, {}},
     {"wedding", K::Single, "💒", {}, {}},
-    {"hearts", K::Variants, {}, k_emoji_hearts_389, {}},
+    {"hearts", K::Variants, {}, kEmojiHearts389, {}},
     {"diamond-dot-inside-shape", K::Single, "💠", {}, {}},
     {"electric-light-bulb", K::Single, "💡", {}, {}},
     {"anger", K::Single, "💢", {}, {}},
@@ -2973,52 +2973,52 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"splashing-sweat", K::Single, "💦", {}, {}},
     {"droplet", K::Single, "💧", {}, {}},
     {"pile-poo", K::Single, "💩", {}, {}},
-    {"flexed-biceps", K::Variants, {}, k_emoji_flexed_biceps_399, {}},
+    {"flexed-biceps", K::Variants, {}, kEmojiFlexedBiceps399, {}},
     {"dizzy", K::Single, "💫", {}, {}},
-    {"flower", K::Variants, {}, k_emoji_flower_401, {}},
+    {"flower", K::Variants, {}, kEmojiFlower401, {}},
     {"hundred-points", K::Single, "💯", {}, {}},
     {"money-bag", K::Single, "💰", {}, {}},
     {"currency-exchange", K::Single, "💱", {}, {}},
     {"heavy-dollar", K::Single, "💲", {}, {}},
-    {"card", K::Variants, {}, k_emoji_card_406, {}},
-    {"banknote", K::Variants, {}, k_emoji_banknote_407, {}},
+    {"card", K::Variants, {}, kEmojiCard406, {}},
+    {"banknote", K::Variants, {}, kEmojiBanknote407, {}},
     {"wings-money", K::Single, "💸", {}, {}},
-    {"chart", K::Variants, {}, k_emoji_chart_409, {}},
+    {"chart", K::Variants, {}, kEmojiChart409, {}},
     {"seat", K::Single, "💺", {}, {}},
-    {"computer", K::Variants, {}, k_emoji_computer_411, {}},
+    {"computer", K::Variants, {}, kEmojiComputer411, {}},
     {"briefcase", K::Single, "💼", {}, {}},
     {"minidisc", K::Single, "💽", {}, {}},
     {"floppy-disk", K::Single, "💾", {}, {}},
-    {"disc", K::Variants, {}, k_emoji_disc_415, {}},
+    {"disc", K::Variants, {}, kEmojiDisc415, {}},
     {"dvd", K::Single, "📀", {}, {}},
-    {"folder", K::Variants, {}, k_emoji_folder_417, {}},
+    {"folder", K::Variants, {}, kEmojiFolder417, {}},
     {"curl-page", K::Single, "📃", {}, {}},
-    {"calendar", K::Variants, {}, k_emoji_calendar_419, {}},
+    {"calendar", K::Variants, {}, kEmojiCalendar419, {}},
     {"clipboard", K::Single, "📋", {}, {}},
-    {"pushpin", K::Variants, {}, k_emoji_pushpin_421, {}},
+    {"pushpin", K::Variants, {}, kEmojiPushpin421, {}},
     {"paperclip", K::Single, "📎", {}, {}},
-    {"ruler", K::Variants, {}, k_emoji_ruler_423, {}},
+    {"ruler", K::Variants, {}, kEmojiRuler423, {}},
     {"bookmark-tabs", K::Single, "📑", {}, {}},
     {"ledger", K::Single, "📒", {}, {}},
-    {"notebook", K::Variants, {}, k_emoji_notebook_426, {}},
-    {"book", K::Variants, {}, k_emoji_book_427, {}},
+    {"notebook", K::Variants, {}, kEmojiNotebook426, {}},
+    {"book", K::Variants, {}, kEmojiBook427, {}},
     {"books", K::Single, "📚", {}, {}},
     {"name-badge", K::Single, "📛", {}, {}},
     {"scroll", K::Single, "📜", {}, {}},
     {"memo", K::Single, "📝", {}, {}},
     {"telephone-receiver", K::Single, "📞", {}, {}},
     {"pager", K::Single, "📟", {}, {}},
-    {"antenna", K::Variants, {}, k_emoji_antenna_434, {}},
+    {"antenna", K::Variants, {}, kEmojiAntenna434, {}},
     {"public-address-loudspeaker", K::Single, "📢", {}, {}},
     {"cheering-megaphone", K::Single, "📣", {}, {}},
-    {"tray", K::Variants, {}, k_emoji_tray_437, {}},
+    {"tray", K::Variants, {}, kEmojiTray437, {}},
     {"package", K::Single, "📦", {}, {}},
     {"e-mail", K::Single, "📧", {}, {}},
-    {"mailbox", K::Variants, {}, k_emoji_mailbox_440, {}},
+    {"mailbox", K::Variants, {}, kEmojiMailbox440, {}},
     {"postbox", K::Single, "📮", {}, {}},
     {"postal-horn", K::Single, "📯", {}, {}},
-    {"newspaper", K::Variants, {}, k_emoji_newspaper_443, {}},
-    {"phone", K::Variants, {}, k_emoji_phone_444, {}},
+    {"newspaper", K::Variants, {}, kEmojiNewspaper443, {}},
+    {"phone", K::Variants, {}, kEmojiPhone444, {}},
     {"vibration-mode", K::Single, "📳", {}, {}},
     {"mobile-phone-off", K::Single, "📴", {}, {}},
     {"no-mobile-phones", K::Single, "📵", {}, {}},
@@ -3027,17 +3027,17 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"videocassette", K::Single, "📼", {}, {}},
     {"film-projector", K::Single, "📽" "\xEF\xB8\x8F", {}, {}},
     {"prayer-beads", K::Single, "📿", {}, {}},
-    {"arrows", K::Variants, {}, k_emoji_arrows_453, {}},
-    {"brightness", K::Variants, {}, k_emoji_brightness_454, {}},
-    {"speaker", K::Variants, {}, k_emoji_speaker_455, {}},
-    {"battery", K::Variants, {}, k_emoji_battery_456, {}},
+    {"arrows", K::Variants, {}, kEmojiArrows453, {}},
+    {"brightness", K::Variants, {}, kEmojiBrightness454, {}},
+    {"speaker", K::Variants, {}, kEmojiSpeaker455, {}},
+    {"battery", K::Variants, {}, kEmojiBattery456, {}},
     {"electric-plug", K::Single, "🔌", {}, {}},
-    {"lock", K::Variants, {}, k_emoji_lock_458, {}},
-    {"key", K::Variants, {}, k_emoji_key_459, {}},
-    {"bell", K::Variants, {}, k_emoji_bell_460, {}},
+    {"lock", K::Variants, {}, kEmojiLock458, {}},
+    {"key", K::Variants, {}, kEmojiKey459, {}},
+    {"bell", K::Variants, {}, kEmojiBell460, {}},
     {"bookmark", K::Single, "🔖", {}, {}},
     {"link", K::Single, "🔗", {}, {}},
-    {"button", K::Variants, {}, k_emoji_button_463, {}},
+    {"button", K::Variants, {}, kEmojiButton463, {}},
     {"leftwards-arrow-above-back", K::Single, "🔙", {}, {}},
     {"leftwards-arrow-above-end", K::Single, "🔚", {}, {}},
     {"rightwards-arrow-above-soon", K::Single, "🔜", {}, {}},
@@ -3045,7 +3045,7 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"no-one-under-eighteen", K::Single, "🔞", {}, {}},
     {"fire", K::Single, "🔥", {}, {}},
     {"electric-torch", K::Single, "🔦", {}, {}},
-    {"wrench", K::Variants, {}, k_emoji_wrench_471, {}},
+    {"wrench", K::Variants, {}, kEmojiWrench471, {}},
     {"hammer", K::Single, "🔨", {}, {}},
     {"nut-bolt", K::Single, "🔩", {}, {}},
     {"hocho", K::Single, "🔪", {}, {}},
@@ -3054,22 +3054,22 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"telescope", K::Single, "🔭", {}, {}},
     {"japanese-symbol-beginner", K::Single, "🔰", {}, {}},
     {"trident-emblem", K::Single, "🔱", {}, {}},
-    {"diamond", K::Variants, {}, k_emoji_diamond_480, {}},
+    {"diamond", K::Variants, {}, kEmojiDiamond480, {}},
     {"om", K::Single, "🕉" "\xEF\xB8\x8F", {}, {}},
     {"kaaba", K::Single, "🕋", {}, {}},
     {"mosque", K::Single, "🕌", {}, {}},
     {"synagogue", K::Single, "🕍", {}, {}},
     {"nine-branches-menorah", K::Single, "🕎", {}, {}},
     {"candle", K::Single, "🕯" "\xEF\xB8\x8F", {}, {}},
-    {"man-business-suit-levitating", K::Variants, {}, k_emoji_man_business_suit_levitating_487, {}},
-    {"sleuth-or-spy", K::Variants, {}, k_emoji_sleuth_or_spy_488, {}},
+    {"man-business-suit-levitating", K::Variants, {}, kEmojiManBusinessSuitLevitating487, {}},
+    {"sleuth-or-spy", K::Variants, {}, kEmojiSleuthOrSpy488, {}},
     {"dark-sunglasses", K::Single, "🕶" "\xEF\xB8\x8F", {}, {}},
     {"spider", K::Single, "🕷" "\xEF\xB8\x8F", {}, {}},
     {"spider-web", K::Single, "🕸" "\xEF\xB8\x8F", {}, {}},
     {"joystick", K::Single, "🕹" "\xEF\xB8\x8F", {}, {}},
     {"man-dancing", K::Single, "🕺", {}, {}},
     {"linked-paperclips", K::Single, "🖇" "\xEF\xB8\x8F", {}, {}},
-    {"pen", K::Variants, {}, k_emoji_pen_495, {}},
+    {"pen", K::Variants, {}, kEmojiPen495, {}},
     {"lower-left-paintbrush", K::Single, "🖌" "\xEF\xB8\x8F", {}, {}},
     {"lower-left-crayon", K::Single, "🖍" "\xEF\xB8\x8F", {}, {}},
     {"printer", K::Single, "🖨" "\xEF\xB8\x8F", {}, {}},
@@ -3078,9 +3078,9 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"card-index-dividers", K::Single, "🗂" "\xEF\xB8\x8F", {}, {}},
     {"file-cabinet", K::Single, "🗄" "\xEF\xB8\x8F", {}, {}},
     {"wastebasket", K::Single, "🗑" "\xEF\xB8\x8F", {}, {}},
-    {"pad", K::Variants, {}, k_emoji_pad_504, {}},
+    {"pad", K::Variants, {}, kEmojiPad504, {}},
     {"compression", K::Single, "🗜" "\xEF\xB8\x8F", {}, {}},
-    {"bubble", K::Variants, {}, k_emoji_bubble_506, {}},
+    {"bubble", K::Variants, {}, kEmojiBubble506, {}},
     {"world-map", K::Single, "🗺" "\xEF\xB8\x8F", {}, {}},
     {"mount-fuji", K::Single, "🗻", {}, {}},
     {"tokyo-tower", K::Single, "🗼", {}, {}},
@@ -3094,39 +3094,39 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"rocket", K::Single, "🚀", {}, {}},
     {"helicopter", K::Single, "🚁", {}, {}},
     {"steam-locomotive", K::Single, "🚂", {}, {}},
-    {"train", K::Variants, {}, k_emoji_train_520, {}},
+    {"train", K::Variants, {}, kEmojiTrain520, {}},
     {"metro", K::Single, "🚇", {}, {}},
     {"light-rail", K::Single, "🚈", {}, {}},
     {"station", K::Single, "🚉", {}, {}},
     {"tram", K::Single, "🚊", {}, {}},
-    {"bus", K::Variants, {}, k_emoji_bus_525, {}},
+    {"bus", K::Variants, {}, kEmojiBus525, {}},
     {"trolleybus", K::Single, "🚎", {}, {}},
     {"minibus", K::Single, "🚐", {}, {}},
     {"ambulance", K::Single, "🚑", {}, {}},
     {"fire-engine", K::Single, "🚒", {}, {}},
-    {"taxi", K::Variants, {}, k_emoji_taxi_530, {}},
-    {"automobile", K::Variants, {}, k_emoji_automobile_531, {}},
+    {"taxi", K::Variants, {}, kEmojiTaxi530, {}},
+    {"automobile", K::Variants, {}, kEmojiAutomobile531, {}},
     {"recreational-vehicle", K::Single, "🚙", {}, {}},
-    {"truck", K::Variants, {}, k_emoji_truck_533, {}},
+    {"truck", K::Variants, {}, kEmojiTruck533, {}},
     {"articulated-lorry", K::Single, "🚛", {}, {}},
     {"tractor", K::Single, "🚜", {}, {}},
     {"monorail", K::Single, "🚝", {}, {}},
-    {"railway", K::Variants, {}, k_emoji_railway_537, {}},
+    {"railway", K::Variants, {}, kEmojiRailway537, {}},
     {"mountain-cableway", K::Single, "🚠", {}, {}},
     {"aerial-tramway", K::Single, "🚡", {}, {}},
-    {"ship", K::Variants, {}, k_emoji_ship_540, {}},
+    {"ship", K::Variants, {}, kEmojiShip540, {}},
     {"rowboat", K::Single, "🚣", {}, {}},
     {"speedboat", K::Single, "🚤", {}, {}},
-    {"light", K::Variants, {}, k_emoji_light_543, {}},
+    {"light", K::Variants, {}, kEmojiLight543, {}},
     {"triangular-flag-post", K::Single, "🚩", {}, {}},
     {"door", K::Single, "🚪", {}, {}},
-    {"smoking", K::Variants, {}, k_emoji_smoking_546, {}},
+    {"smoking", K::Variants, {}, kEmojiSmoking546, {}},
     {"put-litter-its-place", K::Single, "🚮", {}, {}},
     {"do-not-litter", K::Single, "🚯", {}, {}},
-    {"water", K::Variants, {}, k_emoji_water_549, {}},
+    {"water", K::Variants, {}, kEmojiWater549, {}},
     {"bicycle", K::Single, "🚲", {}, {}},
     {"no-bicycles", K::Single, "🚳", {}, {}},
-    {"bicyclist", K::Variants, {}, k_emoji_bicyclist_552, {}},
+    {"bicyclist", K::Variants, {}, kEmojiBicyclist552, {}},
     {"pedestrian", K::Single, "🚶", {}, {}},
     {"no-pedestrians", K::Single, "🚷", {}, {}},
     {"children-crossing", K::Single, "🚸", {}, {}},
@@ -3141,8 +3141,8 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"passport-control", K::Single, "🛂", {}, {}},
     {"customs", K::Single, "🛃", {}, {}},
     {"baggage-claim", K::Single, "🛄", {}, {}},
-    {"luggage", K::Variants, {}, k_emoji_luggage_567, {}},
-    {"lamp", K::Variants, {}, k_emoji_lamp_568, {}},
+    {"luggage", K::Variants, {}, kEmojiLuggage567, {}},
+    {"lamp", K::Variants, {}, kEmojiLamp568, {}},
     {"sleeping-accommodation", K::Single, "🛌", {}, {}},
     {"shopping-bags", K::Single, "🛍" "\xEF\xB8\x8F", {}, {}},
     {"bed", K::Single, "🛏" "\xEF\xB8\x8F", {}, {}},
@@ -3155,14 +3155,14 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"playground-slide", K::Single, "🛝", {}, {}},
     {"ring-buoy", K::Single, "🛟", {}, {}},
     {"shield", K::Single, "🛡" "\xEF\xB8\x8F", {}, {}},
-    {"drum", K::Variants, {}, k_emoji_drum_581, {}},
+    {"drum", K::Variants, {}, kEmojiDrum581, {}},
     {"motorway", K::Single, "🛣" "\xEF\xB8\x8F", {}, {}},
     {"railway-track", K::Single, "🛤" "\xEF\xB8\x8F", {}, {}},
     {"motor-boat", K::Single, "🛥" "\xEF\xB8\x8F", {}, {}},
     {"airplane-departure", K::Single, "🛫", {}, {}},
     {"airplane-arriving", K::Single, "🛬", {}, {}},
     {"satellite", K::Single, "🛰" "\xEF\xB8\x8F", {}, {}},
-    {"scooter", K::Variants, {}, k_emoji_scooter_588, {}},
+    {"scooter", K::Variants, {}, kEmojiScooter588, {}},
     {"canoe", K::Single, "🛶", {}, {}},
     {"sled", K::Single, "🛷", {}, {}},
     {"flying-saucer", K::Single, "🛸", {}, {}},
@@ -3199,7 +3199,7 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"bacon", K::Single, "🥓", {}, {}},
     {"carrot", K::Single, "🥕", {}, {}},
     {"green-salad", K::Single, "🥗", {}, {}},
-    {"flatbread", K::Variants, {}, k_emoji_flatbread_625, {}},
+    {"flatbread", K::Variants, {}, kEmojiFlatbread625, {}},
     {"egg", K::Single, "🥚", {}, {}},
     {"glass-milk", K::Single, "🥛", {}, {}},
     {"peanuts", K::Single, "🥜", {}, {}},
@@ -3219,7 +3219,7 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"ninja", K::Single, "🥷", {}, {}},
     {"face-holding-back-tears", K::Single, "🥹", {}, {}},
     {"sari", K::Single, "🥻", {}, {}},
-    {"coat", K::Variants, {}, k_emoji_coat_645, {}},
+    {"coat", K::Variants, {}, kEmojiCoat645, {}},
     {"goggles", K::Single, "🥽", {}, {}},
     {"crab", K::Single, "🦀", {}, {}},
     {"scorpion", K::Single, "🦂", {}, {}},
@@ -3262,7 +3262,7 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"bison", K::Single, "🦬", {}, {}},
     {"seal", K::Single, "🦭", {}, {}},
     {"probing-cane", K::Single, "🦯", {}, {}},
-    {"hair", K::Variants, {}, k_emoji_hair_688, {}},
+    {"hair", K::Variants, {}, kEmojiHair688, {}},
     {"emoji-component-bald", K::Single, "🦲", {}, {}},
     {"foot", K::Single, "🦶", {}, {}},
     {"tooth", K::Single, "🦷", {}, {}},
@@ -3281,7 +3281,7 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"ice-cube", K::Single, "🧊", {}, {}},
     {"bubble-tea", K::Single, "🧋", {}, {}},
     {"troll", K::Single, "🧌", {}, {}},
-    {"adult", K::Variants, {}, k_emoji_adult_707, {}},
+    {"adult", K::Variants, {}, kEmojiAdult707, {}},
     {"child", K::Single, "🧒", {}, {}},
     {"person-steamy-room", K::Single, "🧖", {}, {}},
     {"person-climbing", K::Single, "🧗", {}, {}},
@@ -3345,12 +3345,12 @@ constexpr SymbolDefinition k_emoji_defs[] = {
     {"ladder", K::Single, "🪜", {}, {}},
     {"hook", K::Single, "🪝", {}, {}},
     {"mirror", K::Single, "🪞", {}, {}},
-    {"nest", K::Variants, {}, k_emoji_nest_771, {}},
+    {"nest", K::Variants, {}, kEmojiNest771, {}},
 };
 
 }  // namespace
 
-std::span<const SymbolDefinition> sym_definitions() { return k_sym_defs; }
-std::span<const SymbolDefinition> emoji_definitions() { return k_emoji_defs; }
+std::span<const SymbolDefinition> sym_definitions() { return kSymDefs; }
+std::span<const SymbolDefinition> emoji_definitions() { return kEmojiDefs; }
 
 }  // namespace selvo::library

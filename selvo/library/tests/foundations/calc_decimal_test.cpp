@@ -42,8 +42,8 @@ TEST(CalcDecimal, Powers) {
   EXPECT_TRUE(same(pow(d("2"), std::int64_t{-2}), d("0.25")));
   EXPECT_TRUE(same(pow(d("-1.5"), std::int64_t{3}), d("-3.375")));
   EXPECT_TRUE(same(pow(d("7.5"), std::int64_t{0}), d("1")));
-  EXPECT_TRUE(fails_with(pow(d("0"), std::int64_t{-1}), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(pow(d("10"), std::int64_t{29}), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(pow(d("0"), std::int64_t{-1}), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(pow(d("10"), std::int64_t{29}), message::kTooLarge, kCall));
   EXPECT_TRUE(fails_mixing_decimal_and_float(pow(d("2"), 0.5)));
   EXPECT_TRUE(fails_mixing_decimal_and_float(pow(d("2"), 0.0)));
   // The zero test and the exponent checks come before the kinds are mixed.
@@ -67,9 +67,9 @@ TEST(CalcDecimal, RoundingToIntegers) {
   EXPECT_EQ(floor(d("-9223372036854775808")).value(), kIntMin);
   EXPECT_EQ(trunc(d("-9223372036854775808.5")).value(), kIntMin);
   EXPECT_EQ(floor(d("9223372036854775807.9")).value(), kIntMax);
-  EXPECT_TRUE(fails_with(floor(d("-9223372036854775808.5")), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(ceil(d("9223372036854775807.1")), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(trunc(d(kLargest)), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(floor(d("-9223372036854775808.5")), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(ceil(d("9223372036854775807.1")), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(trunc(d(kLargest)), message::kTooLarge, kCall));
 }
 
 TEST(CalcDecimal, FractionalPart) {
@@ -87,7 +87,7 @@ TEST(CalcDecimal, Rounding) {
   // a hugely negative one gives zero with the value's sign.
   EXPECT_TRUE(same(round(d("1.25"), std::int64_t{1} << 40), d("1.25")));
   EXPECT_TRUE(same(round(d("-5"), -(std::int64_t{1} << 40)), d("-0")));
-  EXPECT_TRUE(fails_with(round(d(kLargest), -1), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(round(d(kLargest), -1), message::kTooLarge, kCall));
 }
 
 TEST(CalcDecimal, DivisionAndRemainders) {
@@ -115,8 +115,8 @@ TEST(CalcDecimal, DivisionAndRemainders) {
     EXPECT_TRUE(same(rem_euclid(c.a, c.b), c.rem_euclid));
     EXPECT_EQ(quo(c.a, c.b).value(), c.quo);
   }
-  EXPECT_TRUE(fails_with(quo(d(kLargest), d("0.1")), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(div_euclid(d(kLargest), d("0.5")), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(quo(d(kLargest), d("0.1")), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(div_euclid(d(kLargest), d("0.5")), message::kTooLarge, kCall));
 }
 
 TEST(CalcDecimal, DecimalMeetingFloat) {
@@ -126,10 +126,10 @@ TEST(CalcDecimal, DecimalMeetingFloat) {
   EXPECT_TRUE(fails_mixing_decimal_and_float(quo(d("7.5"), f(2.0))));
   // The divisor test comes first.
   for (const DecNum& zero : {f(0.0), d("0.00"), i(0)}) {
-    EXPECT_TRUE(fails_with(rem(d("7.5"), zero), message::divisor_zero, Place{"divisor"}));
-    EXPECT_TRUE(fails_with(quo(d("7.5"), zero), message::divisor_zero, Place{"divisor"}));
+    EXPECT_TRUE(fails_with(rem(d("7.5"), zero), message::kDivisorZero, Place{"divisor"}));
+    EXPECT_TRUE(fails_with(quo(d("7.5"), zero), message::kDivisorZero, Place{"divisor"}));
   }
-  EXPECT_TRUE(fails_with(rem(f(7.5), d("0")), message::divisor_zero, Place{"divisor"}));
+  EXPECT_TRUE(fails_with(rem(f(7.5), d("0")), message::kDivisorZero, Place{"divisor"}));
 }
 
 TEST(CalcDecimal, Clamp) {

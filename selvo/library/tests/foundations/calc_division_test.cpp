@@ -30,7 +30,7 @@ TEST(CalcAbs, Numbers) {
   EXPECT_EQ(abs(std::int64_t{-5}).value(), 5);
   EXPECT_EQ(abs(kIntMax).value(), kIntMax);
   EXPECT_EQ(abs(-kIntMax).value(), kIntMax);
-  EXPECT_TRUE(fails_with(abs(kIntMin), message::too_large, Place{"value"}));
+  EXPECT_TRUE(fails_with(abs(kIntMin), message::kTooLarge, Place{"value"}));
   EXPECT_EQ(abs(-2.5), 2.5);
   EXPECT_FALSE(std::signbit(abs(-0.0)));
   EXPECT_EQ(abs(-kInf), kInf);
@@ -69,9 +69,9 @@ TEST(CalcRounding, ToIntegers) {
   }
   // The test is on the magnitude: -2^63 fails although that int exists.
   for (const double x : {1e19, 9223372036854775808.0, -9223372036854775808.0, kInf, -kInf}) {
-    EXPECT_TRUE(fails_with(floor(f(x)), message::too_large, kCall)) << x;
-    EXPECT_TRUE(fails_with(ceil(f(x)), message::too_large, kCall)) << x;
-    EXPECT_TRUE(fails_with(trunc(f(x)), message::too_large, kCall)) << x;
+    EXPECT_TRUE(fails_with(floor(f(x)), message::kTooLarge, kCall)) << x;
+    EXPECT_TRUE(fails_with(ceil(f(x)), message::kTooLarge, kCall)) << x;
+    EXPECT_TRUE(fails_with(trunc(f(x)), message::kTooLarge, kCall)) << x;
   }
 }
 
@@ -128,16 +128,16 @@ TEST(CalcDivision, SignsOfQuotientAndRemainder) {
 TEST(CalcDivision, SmallestIntByMinusOne) {
   EXPECT_TRUE(same(rem(i(kIntMin), i(-1)), i(0)));
   EXPECT_TRUE(same(rem_euclid(i(kIntMin), i(-1)), i(0)));
-  EXPECT_TRUE(fails_with(div_euclid(i(kIntMin), i(-1)), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(quo(i(kIntMin), i(-1)), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(div_euclid(i(kIntMin), i(-1)), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(quo(i(kIntMin), i(-1)), message::kTooLarge, kCall));
 }
 
 TEST(CalcDivision, ZeroDivisorIsReportedAtTheDivisor) {
   for (const DecNum& zero : {i(0), f(0.0), f(-0.0)}) {
-    EXPECT_TRUE(fails_with(rem(i(7), zero), message::divisor_zero, kDivisor));
-    EXPECT_TRUE(fails_with(div_euclid(f(7.0), zero), message::divisor_zero, kDivisor));
-    EXPECT_TRUE(fails_with(rem_euclid(i(7), zero), message::divisor_zero, kDivisor));
-    EXPECT_TRUE(fails_with(quo(i(7), zero), message::divisor_zero, kDivisor));
+    EXPECT_TRUE(fails_with(rem(i(7), zero), message::kDivisorZero, kDivisor));
+    EXPECT_TRUE(fails_with(div_euclid(f(7.0), zero), message::kDivisorZero, kDivisor));
+    EXPECT_TRUE(fails_with(rem_euclid(i(7), zero), message::kDivisorZero, kDivisor));
+    EXPECT_TRUE(fails_with(quo(i(7), zero), message::kDivisorZero, kDivisor));
   }
   // A NaN divisor is not zero.
   EXPECT_TRUE(same(rem(i(7), f(kNaN)), f(kNaN)));
@@ -146,8 +146,8 @@ TEST(CalcDivision, ZeroDivisorIsReportedAtTheDivisor) {
 TEST(CalcDivision, FloatQuotientsBecomeInts) {
   EXPECT_EQ(quo(f(kNaN), f(1.0)).value(), 0);
   EXPECT_EQ(quo(f(-0.5), f(1.0)).value(), -1);
-  EXPECT_TRUE(fails_with(quo(f(1e300), f(1e-10)), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(quo(f(1.0), f(5e-324)), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(quo(f(1e300), f(1e-10)), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(quo(f(1.0), f(5e-324)), message::kTooLarge, kCall));
 }
 
 TEST(CalcDivision, InfinitiesAndNaNInFloatArithmetic) {
@@ -191,8 +191,8 @@ TEST(CalcRounding, ToDecimalPlacesKeepsTheKind) {
     SCOPED_TRACE(::testing::Message() << "row " << (&c - cases.data()));
     EXPECT_TRUE(same(round(c.value, c.digits), c.expected));
   }
-  EXPECT_TRUE(fails_with(round(i(kIntMax), -1), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(round(i(kIntMin), -1), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(round(i(kIntMax), -1), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(round(i(kIntMin), -1), message::kTooLarge, kCall));
 }
 
 }  // namespace

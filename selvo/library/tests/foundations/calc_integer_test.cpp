@@ -54,20 +54,20 @@ CalcResult<std::size_t> extremum_of(const std::vector<Item>& items, Goal goal) {
 TEST(CalcExtremum, PicksTheFirstOfEqualValues) {
   const std::vector<Item> numbers = {std::int64_t{1}, std::int64_t{-3}, std::int64_t{-5},
                                      std::int64_t{20}, std::int64_t{3},  std::int64_t{6}};
-  EXPECT_EQ(extremum_of(numbers, Goal::min).value(), 2U);
-  EXPECT_EQ(extremum_of(numbers, Goal::max).value(), 3U);
-  EXPECT_EQ(extremum_of({std::string("b"), std::string("a"), std::string("c")}, Goal::min).value(),
+  EXPECT_EQ(extremum_of(numbers, Goal::Min).value(), 2U);
+  EXPECT_EQ(extremum_of(numbers, Goal::Max).value(), 3U);
+  EXPECT_EQ(extremum_of({std::string("b"), std::string("a"), std::string("c")}, Goal::Min).value(),
             1U);
   // On equality the earlier value stays, whatever its kind.
-  EXPECT_EQ(extremum_of({std::int64_t{1}, 1.0}, Goal::min).value(), 0U);
-  EXPECT_EQ(extremum_of({1.0, std::int64_t{1}}, Goal::max).value(), 0U);
-  EXPECT_EQ(extremum_of({std::int64_t{7}}, Goal::max).value(), 0U);
+  EXPECT_EQ(extremum_of({std::int64_t{1}, 1.0}, Goal::Min).value(), 0U);
+  EXPECT_EQ(extremum_of({1.0, std::int64_t{1}}, Goal::Max).value(), 0U);
+  EXPECT_EQ(extremum_of({std::int64_t{7}}, Goal::Max).value(), 0U);
 }
 
 TEST(CalcExtremum, Failures) {
-  EXPECT_TRUE(fails_with(extremum_of({}, Goal::min), "expected at least one value", kCall));
+  EXPECT_TRUE(fails_with(extremum_of({}, Goal::Min), "expected at least one value", kCall));
   EXPECT_TRUE(fails_with(extremum_of({std::int64_t{1}, std::int64_t{2}, std::string("x")},
-                                     Goal::max),
+                                     Goal::Max),
                          "cannot compare these", Place{"values", 2}));
 }
 
@@ -136,8 +136,8 @@ TEST(CalcIntegers, FactorialPermutationBinomial) {
   EXPECT_EQ(fact(1).value(), 1);
   EXPECT_EQ(fact(5).value(), 120);
   EXPECT_EQ(fact(20).value(), 2432902008176640000);
-  EXPECT_TRUE(fails_with(fact(21), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(fact(std::uint64_t{1} << 62), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(fact(21), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(fact(std::uint64_t{1} << 62), message::kTooLarge, kCall));
 
   EXPECT_EQ(perm(5, 3).value(), 60);
   EXPECT_EQ(perm(3, 5).value(), 0);
@@ -145,9 +145,9 @@ TEST(CalcIntegers, FactorialPermutationBinomial) {
   EXPECT_EQ(perm(0, 0).value(), 1);
   EXPECT_EQ(perm(20, 20).value(), 2432902008176640000);
   EXPECT_EQ(perm(kIntMax, 1).value(), kIntMax);
-  EXPECT_TRUE(fails_with(perm(21, 21), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(perm(21, 21), message::kTooLarge, kCall));
   // Fits in 64 unsigned bits but not in the int range.
-  EXPECT_TRUE(fails_with(perm(std::uint64_t{1} << 32, 2), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(perm(std::uint64_t{1} << 32, 2), message::kTooLarge, kCall));
 
   EXPECT_EQ(binom(10, 5).value(), 252);
   EXPECT_EQ(binom(5, 6).value(), 0);
@@ -156,8 +156,8 @@ TEST(CalcIntegers, FactorialPermutationBinomial) {
   EXPECT_EQ(binom(62, 31).value(), 465428353255261088);
   EXPECT_EQ(binom(kIntMax, 1).value(), kIntMax);
   // The coefficient fits, but c · (n − i) leaves the unsigned range on the way.
-  EXPECT_TRUE(fails_with(binom(63, 29), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(binom(67, 33), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(binom(63, 29), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(binom(67, 33), message::kTooLarge, kCall));
 }
 
 TEST(CalcIntegers, GcdAndLcm) {
@@ -178,12 +178,12 @@ TEST(CalcIntegers, GcdAndLcm) {
   }
   // The lcm of the smallest int and 2 is 2^63.
   EXPECT_EQ(gcd(kIntMin, 2).value(), 2);
-  EXPECT_TRUE(fails_with(lcm(kIntMin, 2), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(gcd(kIntMin, -1), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(gcd(kIntMin, 0), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(gcd(kIntMin, kIntMin), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(lcm(kIntMin, kIntMin), message::too_large, kCall));
-  EXPECT_TRUE(fails_with(lcm(kIntMax, kIntMax - 1), message::too_large, kCall));
+  EXPECT_TRUE(fails_with(lcm(kIntMin, 2), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(gcd(kIntMin, -1), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(gcd(kIntMin, 0), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(gcd(kIntMin, kIntMin), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(lcm(kIntMin, kIntMin), message::kTooLarge, kCall));
+  EXPECT_TRUE(fails_with(lcm(kIntMax, kIntMax - 1), message::kTooLarge, kCall));
 }
 
 TEST(CalcIntegers, EvenAndOdd) {

@@ -48,14 +48,14 @@ const FunctionRecord& record(std::string_view name) {
 
 // name: kind, type, spanned for every parameter, in order.
 std::string signature(const FunctionRecord& r) {
-  static constexpr const char* kinds[] = {"pos", "named", "variadic"};
-  static constexpr const char* types[] = {"Num", "DecNum", "AngleLike", "ToAbs",
-                                          "float", "int", "uint", "any"};
+  static constexpr const char* kKinds[] = {"pos", "named", "variadic"};
+  static constexpr const char* kTypes[] = {"Num", "DecNum", "AngleLike", "ToAbs",
+                                           "float", "int", "uint", "any"};
   std::string out;
   for (const ParamRecord& p : r.params) {
     if (!out.empty()) out += "; ";
-    out += std::string(p.name) + " " + kinds[static_cast<int>(p.kind)] + " " +
-           types[static_cast<int>(p.type)] + (p.spanned ? " spanned" : "");
+    out += std::string(p.name) + " " + kKinds[static_cast<int>(p.kind)] + " " +
+           kTypes[static_cast<int>(p.type)] + (p.spanned ? " spanned" : "");
   }
   return out;
 }
@@ -68,52 +68,52 @@ TEST(CalcModule, ParametersAndResults) {
     ResultKind result;
   };
   const std::vector<Row> rows = {
-      {"abs", "Absolute", "value pos ToAbs", ResultKind::any},
-      {"pow", "Power", "base pos DecNum; exponent pos Num spanned", ResultKind::number},
-      {"exp", "Exponential", "exponent pos Num spanned", ResultKind::float_},
-      {"sqrt", "Square Root", "value pos Num spanned", ResultKind::float_},
-      {"root", "Root", "radicand pos float; index pos int spanned", ResultKind::float_},
-      {"sin", "Sine", "angle pos AngleLike", ResultKind::float_},
-      {"cos", "Cosine", "angle pos AngleLike", ResultKind::float_},
-      {"tan", "Tangent", "angle pos AngleLike", ResultKind::float_},
-      {"asin", "Arcsine", "value pos Num spanned", ResultKind::angle},
-      {"acos", "Arccosine", "value pos Num spanned", ResultKind::angle},
-      {"atan", "Arctangent", "value pos Num", ResultKind::angle},
-      {"atan2", "Four-quadrant Arctangent", "x pos Num; y pos Num", ResultKind::angle},
-      {"sinh", "Hyperbolic Sine", "value pos float", ResultKind::float_},
-      {"cosh", "Hyperbolic Cosine", "value pos float", ResultKind::float_},
-      {"tanh", "Hyperbolic Tangent", "value pos float", ResultKind::float_},
-      {"asinh", "Inverse Hyperbolic Sine", "value pos float", ResultKind::float_},
-      {"acosh", "Inverse Hyperbolic Cosine", "value pos float spanned", ResultKind::float_},
-      {"atanh", "Inverse Hyperbolic Tangent", "value pos float spanned", ResultKind::float_},
-      {"log", "Logarithm", "value pos Num spanned; base named float spanned", ResultKind::float_},
-      {"ln", "Natural Logarithm", "value pos Num spanned", ResultKind::float_},
-      {"erf", "Error Function", "value pos float", ResultKind::float_},
-      {"fact", "Factorial", "number pos uint", ResultKind::int_},
-      {"perm", "Permutation", "base pos uint; numbers pos uint", ResultKind::int_},
-      {"binom", "Binomial", "n pos uint; k pos uint", ResultKind::int_},
-      {"gcd", "Greatest Common Divisor", "a pos int; b pos int", ResultKind::int_},
-      {"lcm", "Least Common Multiple", "a pos int; b pos int", ResultKind::int_},
-      {"floor", "Floor", "value pos DecNum", ResultKind::int_},
-      {"ceil", "Ceil", "value pos DecNum", ResultKind::int_},
-      {"trunc", "Truncate", "value pos DecNum", ResultKind::int_},
-      {"fract", "Fractional", "value pos DecNum", ResultKind::number},
-      {"round", "Round", "value pos DecNum; digits named int", ResultKind::number},
+      {"abs", "Absolute", "value pos ToAbs", ResultKind::Any},
+      {"pow", "Power", "base pos DecNum; exponent pos Num spanned", ResultKind::Number},
+      {"exp", "Exponential", "exponent pos Num spanned", ResultKind::Float},
+      {"sqrt", "Square Root", "value pos Num spanned", ResultKind::Float},
+      {"root", "Root", "radicand pos float; index pos int spanned", ResultKind::Float},
+      {"sin", "Sine", "angle pos AngleLike", ResultKind::Float},
+      {"cos", "Cosine", "angle pos AngleLike", ResultKind::Float},
+      {"tan", "Tangent", "angle pos AngleLike", ResultKind::Float},
+      {"asin", "Arcsine", "value pos Num spanned", ResultKind::Angle},
+      {"acos", "Arccosine", "value pos Num spanned", ResultKind::Angle},
+      {"atan", "Arctangent", "value pos Num", ResultKind::Angle},
+      {"atan2", "Four-quadrant Arctangent", "x pos Num; y pos Num", ResultKind::Angle},
+      {"sinh", "Hyperbolic Sine", "value pos float", ResultKind::Float},
+      {"cosh", "Hyperbolic Cosine", "value pos float", ResultKind::Float},
+      {"tanh", "Hyperbolic Tangent", "value pos float", ResultKind::Float},
+      {"asinh", "Inverse Hyperbolic Sine", "value pos float", ResultKind::Float},
+      {"acosh", "Inverse Hyperbolic Cosine", "value pos float spanned", ResultKind::Float},
+      {"atanh", "Inverse Hyperbolic Tangent", "value pos float spanned", ResultKind::Float},
+      {"log", "Logarithm", "value pos Num spanned; base named float spanned", ResultKind::Float},
+      {"ln", "Natural Logarithm", "value pos Num spanned", ResultKind::Float},
+      {"erf", "Error Function", "value pos float", ResultKind::Float},
+      {"fact", "Factorial", "number pos uint", ResultKind::Int},
+      {"perm", "Permutation", "base pos uint; numbers pos uint", ResultKind::Int},
+      {"binom", "Binomial", "n pos uint; k pos uint", ResultKind::Int},
+      {"gcd", "Greatest Common Divisor", "a pos int; b pos int", ResultKind::Int},
+      {"lcm", "Least Common Multiple", "a pos int; b pos int", ResultKind::Int},
+      {"floor", "Floor", "value pos DecNum", ResultKind::Int},
+      {"ceil", "Ceil", "value pos DecNum", ResultKind::Int},
+      {"trunc", "Truncate", "value pos DecNum", ResultKind::Int},
+      {"fract", "Fractional", "value pos DecNum", ResultKind::Number},
+      {"round", "Round", "value pos DecNum; digits named int", ResultKind::Number},
       {"clamp", "Clamp", "value pos DecNum; min pos DecNum; max pos DecNum spanned",
-       ResultKind::number},
-      {"min", "Minimum", "values variadic any spanned", ResultKind::any},
-      {"max", "Maximum", "values variadic any spanned", ResultKind::any},
-      {"even", "Even", "value pos int", ResultKind::bool_},
-      {"odd", "Odd", "value pos int", ResultKind::bool_},
+       ResultKind::Number},
+      {"min", "Minimum", "values variadic any spanned", ResultKind::Any},
+      {"max", "Maximum", "values variadic any spanned", ResultKind::Any},
+      {"even", "Even", "value pos int", ResultKind::Bool},
+      {"odd", "Odd", "value pos int", ResultKind::Bool},
       {"rem", "Remainder", "dividend pos DecNum; divisor pos DecNum spanned",
-       ResultKind::number},
+       ResultKind::Number},
       {"div-euclid", "Euclidean Division", "dividend pos DecNum; divisor pos DecNum spanned",
-       ResultKind::number},
+       ResultKind::Number},
       {"rem-euclid", "Euclidean Remainder", "dividend pos DecNum; divisor pos DecNum spanned",
-       ResultKind::number},
-      {"quo", "Quotient", "dividend pos DecNum; divisor pos DecNum spanned", ResultKind::int_},
+       ResultKind::Number},
+      {"quo", "Quotient", "dividend pos DecNum; divisor pos DecNum spanned", ResultKind::Int},
       {"norm", "\U0001D45D-Norm", "p named float spanned; values variadic float",
-       ResultKind::float_},
+       ResultKind::Float},
   };
   ASSERT_EQ(rows.size(), function_records().size());
   for (const Row& row : rows) {

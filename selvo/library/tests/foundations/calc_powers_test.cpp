@@ -56,7 +56,7 @@ TEST(CalcPow, IntegerOverflowFailsAtTheCall) {
   };
   for (const Case c : {Case{2, 63}, Case{-2, 64}, Case{3, 40}, Case{kIntMin, 2},
                        Case{kIntMax, 2}, Case{10, 19}, Case{2, 2147483647}}) {
-    EXPECT_TRUE(fails_with(pow(c.base, c.exponent), message::too_large, kCall))
+    EXPECT_TRUE(fails_with(pow(c.base, c.exponent), message::kTooLarge, kCall))
         << c.base << " ^ " << c.exponent;
   }
 }
@@ -130,8 +130,8 @@ TEST(CalcPow, SquaringOnDoublesMatchesRepeatedSquaring) {
 }
 
 TEST(CalcPow, NotARealNumber) {
-  EXPECT_TRUE(fails_with(pow(-8.0, 1.0 / 3), message::not_real));
-  EXPECT_TRUE(fails_with(pow(kNaN, 0.5), message::not_real));
+  EXPECT_TRUE(fails_with(pow(-8.0, 1.0 / 3), message::kNotReal));
+  EXPECT_TRUE(fails_with(pow(kNaN, 0.5), message::kNotReal));
 }
 
 TEST(CalcExp, Results) {
@@ -184,15 +184,15 @@ TEST(CalcLog, Results) {
 
 TEST(CalcLog, Failures) {
   constexpr std::string_view bad_base = "base may not be zero, NaN, infinite, or subnormal";
-  EXPECT_TRUE(fails_with(log(std::int64_t{5}, 1.0), message::not_real));
-  EXPECT_TRUE(fails_with(log(std::int64_t{5}, -2.0), message::not_real));
-  EXPECT_TRUE(fails_with(log(kInf), message::not_real));
+  EXPECT_TRUE(fails_with(log(std::int64_t{5}, 1.0), message::kNotReal));
+  EXPECT_TRUE(fails_with(log(std::int64_t{5}, -2.0), message::kNotReal));
+  EXPECT_TRUE(fails_with(log(kInf), message::kNotReal));
   for (const double base : {0.0, kNaN, kInf, 1e-310}) {
     EXPECT_TRUE(fails_with(log(std::int64_t{5}, base), bad_base, Place{"base"})) << base;
   }
   // The value is tested first.
-  EXPECT_TRUE(fails_with(log(std::int64_t{0}, 0.0), message::not_positive, Place{"value"}));
-  EXPECT_TRUE(fails_with(log(-0.5), message::not_positive, Place{"value"}));
+  EXPECT_TRUE(fails_with(log(std::int64_t{0}, 0.0), message::kNotPositive, Place{"value"}));
+  EXPECT_TRUE(fails_with(log(-0.5), message::kNotPositive, Place{"value"}));
 }
 
 TEST(CalcLn, Results) {
@@ -202,8 +202,8 @@ TEST(CalcLn, Results) {
   EXPECT_TRUE(std::isfinite(tiny));
   EXPECT_LT(tiny, 0.0);
   EXPECT_TRUE(fails_with(ln(kInf), "result close to -inf"));
-  EXPECT_TRUE(fails_with(ln(std::int64_t{0}), message::not_positive, Place{"value"}));
-  EXPECT_TRUE(fails_with(ln(-0.0), message::not_positive, Place{"value"}));
+  EXPECT_TRUE(fails_with(ln(std::int64_t{0}), message::kNotPositive, Place{"value"}));
+  EXPECT_TRUE(fails_with(ln(-0.0), message::kNotPositive, Place{"value"}));
 }
 
 TEST(CalcPlatformBits, LibraryResultsToTheLastBit) {

@@ -38,7 +38,7 @@ template <class T>
 
 template <class T>
 ::testing::AssertionResult fails_mixing_decimal_and_float(const CalcResult<T>& result) {
-  return fails_with(result, message::decimal_and_float, kCall, message::decimal_and_float_hint);
+  return fails_with(result, message::kDecimalAndFloat, kCall, message::kDecimalAndFloatHint);
 }
 
 // Same kind and the same value; floats compare bit for bit except that any

@@ -46,8 +46,8 @@ TEST(CalcTrig, InverseFunctionsGiveRadiansNeverNaN) {
   EXPECT_EQ(atan(kInf), kPi / 2);
   EXPECT_EQ(atan(kNaN), 0.0);
   for (const Num& v : {Num(1.0001), Num(std::int64_t{2}), Num(-kInf)}) {
-    EXPECT_TRUE(fails_with(asin(v), message::not_unit_range, Place{"value"}));
-    EXPECT_TRUE(fails_with(acos(v), message::not_unit_range, Place{"value"}));
+    EXPECT_TRUE(fails_with(asin(v), message::kNotUnitRange, Place{"value"}));
+    EXPECT_TRUE(fails_with(acos(v), message::kNotUnitRange, Place{"value"}));
   }
 }
 

@@ -257,8 +257,8 @@ class FakeElement final : public Element {
     return std::nullopt;
   }
   const Scope& scope() const override {
-    static const Scope empty;
-    return empty;
+    static const Scope kEmpty;
+    return kEmpty;
   }
 };
 

@@ -319,16 +319,16 @@ namespace detail {
 
 struct MemoAccess {
   template <class V>
-  static constexpr bool is_mutable = std::is_base_of_v<TrackedMutBase<typename V::Target>, V>;
+  static constexpr bool kIsMutable = std::is_base_of_v<TrackedMutBase<typename V::Target>, V>;
 
   template <class V>
-  using Live = std::conditional_t<is_mutable<V>, MutableConstraint<typename V::Target>,
+  using Live = std::conditional_t<kIsMutable<V>, MutableConstraint<typename V::Target>,
                                   Constraint<typename V::Target>>;
 
   // A view of the same value that records into `live`.
   template <class V>
   static V rebind(const V& view, Live<V>& live) {
-    if constexpr (is_mutable<V>) {
+    if constexpr (kIsMutable<V>) {
       return V(*static_cast<const TrackedMutBase<typename V::Target>&>(view).value_, &live);
     } else {
       return V(*static_cast<const TrackedBase<typename V::Target>&>(view).value_, &live);
@@ -344,7 +344,7 @@ struct MemoAccess {
   // do not depend on the state of what they change, so they always hold.
   template <class V>
   static bool holds(const V& view, const RecordRef& record) {
-    if constexpr (is_mutable<V>) {
+    if constexpr (kIsMutable<V>) {
       return true;
     } else {
       if (!record) return true;
@@ -359,7 +359,7 @@ struct MemoAccess {
   template <class V>
   static void hand_on(const V& view, const RecordRef& record, bool replay) {
     if (!record) return;
-    if constexpr (is_mutable<V>) {
+    if constexpr (kIsMutable<V>) {
       const auto& base = static_cast<const TrackedMutBase<typename V::Target>&>(view);
       if (replay) detail::replay(*record.get(), base.value_);
       if (base.constraint_ != nullptr) base.constraint_->log_.append_child(record);

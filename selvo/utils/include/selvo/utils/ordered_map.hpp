@@ -152,8 +152,8 @@ class OrderedMap final {
   };
 
   const std::vector<Entry>& entries() const {
-    static const std::vector<Entry> empty;
-    return inner_ ? inner_->entries : empty;
+    static const std::vector<Entry> kEmpty;
+    return inner_ ? inner_->entries : kEmpty;
   }
   Inner& make_mut() { return inner_.make_mut(); }
 

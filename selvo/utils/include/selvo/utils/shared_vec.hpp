@@ -78,8 +78,8 @@ class SharedVec final {
 
  private:
   static const std::vector<T>& empty_vector() {
-    static const std::vector<T> empty;
-    return empty;
+    static const std::vector<T> kEmpty;
+    return kEmpty;
   }
 
   Arc<std::vector<T>> items_;

@@ -15,7 +15,7 @@
 
 namespace selvo::utils::utf8 {
 
-inline constexpr char32_t replacement = 0xFFFD;
+inline constexpr char32_t kReplacement = 0xFFFD;
 
 struct Decoded {
   char32_t c;
@@ -50,7 +50,7 @@ inline char32_t next(std::string_view text, std::size_t& pos) {
 // being a literal U+FFFD (the only well-formed way to decode to U+FFFD is its
 // three bytes EF BF BD; an ill-formed run of three has a four-byte lead).
 inline bool is_ill_formed(std::string_view text, std::size_t pos, Decoded d) {
-  return d.c == replacement && !(d.len == 3 && static_cast<unsigned char>(text[pos]) == 0xEF);
+  return d.c == kReplacement && !(d.len == 3 && static_cast<unsigned char>(text[pos]) == 0xEF);
 }
 
 // Whether `d`, decoded at `pos`, is a well-formed sequence cut short by the

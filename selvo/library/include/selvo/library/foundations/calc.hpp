@@ -51,17 +51,17 @@ using CalcResult = utils::Expected<T, CalcError>;
 
 // Messages shared by several functions.
 namespace message {
-inline constexpr std::string_view too_large = "the result is too large";
-inline constexpr std::string_view decimal_and_float =
+inline constexpr std::string_view kTooLarge = "the result is too large";
+inline constexpr std::string_view kDecimalAndFloat =
     "cannot apply this operation to a decimal and a float";
-inline constexpr std::string_view decimal_and_float_hint =
+inline constexpr std::string_view kDecimalAndFloatHint =
     "if loss of precision is acceptable, explicitly cast the decimal to a float with "
     "`float(value)`";
-inline constexpr std::string_view divisor_zero = "divisor must not be zero";
-inline constexpr std::string_view dividend_too_small = "dividend too small compared to divisor";
-inline constexpr std::string_view not_real = "the result is not a real number";
-inline constexpr std::string_view not_positive = "value must be strictly positive";
-inline constexpr std::string_view not_unit_range = "value must be between -1 and 1";
+inline constexpr std::string_view kDivisorZero = "divisor must not be zero";
+inline constexpr std::string_view kDividendTooSmall = "dividend too small compared to divisor";
+inline constexpr std::string_view kNotReal = "the result is not a real number";
+inline constexpr std::string_view kNotPositive = "value must be strictly positive";
+inline constexpr std::string_view kNotUnitRange = "value must be between -1 and 1";
 }  // namespace message
 
 // An int taken as a float is the nearest double.
@@ -142,9 +142,9 @@ CalcResult<std::int64_t> quo(const DecNum& dividend, const DecNum& divisor);
 
 // --- Extrema, clamping, norms and integer functions ----------------------
 
-enum class Goal { min, max };
+enum class Goal { Min, Max };
 
-// The position of the least (`Goal::min`) or greatest value among `count`
+// The position of the least (`Goal::Min`) or greatest value among `count`
 // values; on equality the earlier value stays. `compare(v, current)` orders
 // the values at two positions by the language's value ordering and returns
 // `std::partial_ordering` or its own error message (a `utils::Expected`
@@ -178,7 +178,7 @@ CalcResult<std::size_t> extremum(std::size_t count, Goal goal, Compare&& compare
           CalcError{std::string(std::move(ordering).error()), {}, "values", i});
     }
     const std::partial_ordering order = *ordering;
-    if (goal == Goal::min ? order < 0 : order > 0) best = i;
+    if (goal == Goal::Min ? order < 0 : order > 0) best = i;
   }
   return best;
 }

@@ -14,31 +14,31 @@ namespace selvo::library::calc {
 
 // How a parameter is passed.
 enum class ParamKind : std::uint8_t {
-  positional,  // positional and required
-  named,       // optional, by name, with a default
-  variadic,    // every remaining positional argument
+  Positional,  // positional and required
+  Named,       // optional, by name, with a default
+  Variadic,    // every remaining positional argument
 };
 
 // What a parameter accepts.
 enum class ParamType : std::uint8_t {
-  num,         // int, float
-  dec_num,     // int, float, decimal
-  angle_like,  // int, float, angle
-  to_abs,      // int, float, length, angle, ratio, fraction, decimal
-  float_,      // float, or an int widened
-  int_,        // int
-  uint,        // int that is not negative
-  any,         // every value
+  Num,         // int, float
+  DecNum,      // int, float, decimal
+  AngleLike,   // int, float, angle
+  ToAbs,       // int, float, length, angle, ratio, fraction, decimal
+  Float,       // float, or an int widened
+  Int,         // int
+  Uint,        // int that is not negative
+  Any,         // every value
 };
 
 // What a function returns.
-enum class ResultKind : std::uint8_t { any, number, float_, int_, angle, bool_ };
+enum class ResultKind : std::uint8_t { Any, Number, Float, Int, Angle, Bool };
 
 struct ParamRecord {
   std::string_view name;
   std::string_view docs;
-  ParamKind kind = ParamKind::positional;
-  ParamType type = ParamType::any;
+  ParamKind kind = ParamKind::Positional;
+  ParamType type = ParamType::Any;
   // The argument is taken with its span, because errors point at it.
   bool spanned = false;
   // The default of a named parameter, in the kind of its type.
@@ -51,7 +51,7 @@ struct FunctionRecord {
   std::string_view title;
   std::string_view docs;
   std::span<const ParamRecord> params;
-  ResultKind result = ResultKind::any;
+  ResultKind result = ResultKind::Any;
   std::span<const std::string_view> keywords;
 };
 
