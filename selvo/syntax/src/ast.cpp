@@ -115,14 +115,14 @@ namespace detail {
 
 const SyntaxNode& placeholder_node(SyntaxKind kind) {
   // Built once and never freed: views of them may outlive any tree.
-  static const auto* nodes = [] {
-    auto* table = new std::array<SyntaxNode, kind_count>();
-    for (std::size_t i = 0; i < kind_count; ++i) {
+  static const auto* kNodes = [] {
+    auto* table = new std::array<SyntaxNode, kKindCount>();
+    for (std::size_t i = 0; i < kKindCount; ++i) {
       (*table)[i] = SyntaxNode::leaf(static_cast<SyntaxKind>(i), utils::SharedString());
     }
     return table;
   }();
-  return (*nodes)[static_cast<std::size_t>(kind)];
+  return (*kNodes)[static_cast<std::size_t>(kind)];
 }
 
 }  // namespace detail

@@ -123,9 +123,9 @@ char32_t Escape::get() const {
   return utf8::decode(rest, 0).c;
 }
 
-char32_t Shorthand::get() const { return look_up(markup_shorthands, node_->text().view()); }
+char32_t Shorthand::get() const { return look_up(kMarkupShorthands, node_->text().view()); }
 
-char32_t MathShorthand::get() const { return look_up(math_shorthands, node_->text().view()); }
+char32_t MathShorthand::get() const { return look_up(kMathShorthands, node_->text().view()); }
 
 MathTextValue MathText::get() const {
   std::string_view text = node_->text().view();

@@ -44,7 +44,7 @@ class InvalidCharacter final {
 
 // ASCII characters that stop a markup text run; other characters stop it
 // only when they are Unicode whitespace.
-constexpr std::array<bool, 128> text_stops = [] {
+constexpr std::array<bool, 128> kTextStops = [] {
   std::array<bool, 128> table{};
   for (char c : std::string_view(" \t\n\x0b\x0c\r\\/[]~-.'\"*_:h`$<>@#")) {
     table[static_cast<unsigned char>(c)] = true;
@@ -54,7 +54,7 @@ constexpr std::array<bool, 128> text_stops = [] {
 
 std::optional<SyntaxKind> keyword(std::string_view ident) {
   using K = SyntaxKind;
-  static constexpr std::pair<std::string_view, K> keywords[] = {
+  static constexpr std::pair<std::string_view, K> kKeywords[] = {
       {"none", K::None},     {"auto", K::Auto},       {"true", K::Bool},     {"false", K::Bool},
       {"not", K::Not},       {"and", K::And},         {"or", K::Or},         {"let", K::Let},
       {"set", K::Set},       {"show", K::Show},       {"context", K::Context}, {"if", K::If},
@@ -63,7 +63,7 @@ std::optional<SyntaxKind> keyword(std::string_view ident) {
       {"include", K::Include}, {"as", K::As},
   };
   if (ident.size() < 2 || ident.size() > 8) return std::nullopt;
-  for (const auto& [text, kind] : keywords) {
+  for (const auto& [text, kind] : kKeywords) {
     if (text == ident) return kind;
   }
   return std::nullopt;
@@ -121,7 +121,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   built_.reset();
   std::size_t start = s_.cursor();
   char32_t c = s_.eat();
-  if (c == Scanner::none) return {SyntaxKind::End, SyntaxNode::leaf(SyntaxKind::End, SharedString())};
+  if (c == Scanner::kNone) return {SyntaxKind::End, SyntaxNode::leaf(SyntaxKind::End, SharedString())};
 
   bool whitespace_char = mode_ == SyntaxMode::Markup ? is_markup_space(c) : is_whitespace(c);
   SyntaxKind kind;
@@ -194,17 +194,17 @@ SyntaxKind Lexer::whitespace(std::size_t start) {
 
 SyntaxKind Lexer::block_comment() {
   int depth = 1;
-  char32_t previous = Scanner::none;
+  char32_t previous = Scanner::kNone;
   while (!s_.done()) {
     char32_t c = s_.eat();
     if (previous == '/' && c == '*') {
       ++depth;
-      previous = Scanner::none;  // a used pair takes no part in the next one
+      previous = Scanner::kNone;  // a used pair takes no part in the next one
       continue;
     }
     if (previous == '*' && c == '/') {
       if (--depth == 0) break;
-      previous = Scanner::none;
+      previous = Scanner::kNone;
       continue;
     }
     previous = c;
@@ -257,7 +257,7 @@ SyntaxKind Lexer::raw() {
   std::size_t found = 0;
   while (found < backticks) {
     char32_t c = s_.eat();
-    if (c == Scanner::none) return error("unclosed raw text");
+    if (c == Scanner::kNone) return error("unclosed raw text");
     found = c == '`' ? found + 1 : 0;
   }
   std::size_t end = s_.cursor();
@@ -519,7 +519,7 @@ SyntaxKind Lexer::label() {
 
 SyntaxKind Lexer::text() {
   for (;;) {
-    s_.eat_until([](char32_t c) { return c < 128 ? text_stops[c] : is_whitespace(c); });
+    s_.eat_until([](char32_t c) { return c < 128 ? kTextStops[c] : is_whitespace(c); });
     Scanner look = s_;
     char32_t c = look.eat();
     bool go_on = false;
@@ -556,7 +556,7 @@ bool Lexer::space_or_end() const {
 }
 
 bool Lexer::in_word() const {
-  auto wordy = [](char32_t c) { return c != Scanner::none && is_alphanumeric(c) && !is_cjk_script(c); };
+  auto wordy = [](char32_t c) { return c != Scanner::kNone && is_alphanumeric(c) && !is_cjk_script(c); };
   return wordy(s_.scout(-2)) && wordy(s_.peek());
 }
 
@@ -665,7 +665,7 @@ SyntaxKind Lexer::math_general(std::size_t start, char32_t c) {
     SyntaxNode node = SyntaxNode::leaf(kind, SharedString(s_.from(start)));
     auto at_field = [this] { return s_.at(U'.') && is_math_id_start(s_.scout(1)); };
     for (std::uint32_t fields = 1; at_field(); ++fields) {
-      if (fields == max_parse_depth) {
+      if (fields == kMaxParseDepth) {
         // Each field nests the access one level deeper: a chain that would
         // pass the parser's depth limit is one error token instead.
         while (at_field()) {
@@ -805,11 +805,11 @@ SyntaxKind Lexer::number(std::size_t start, char32_t c) {
   }
 
   // The suffix: none, a unit, or an error.
-  static constexpr std::string_view units[] = {"pt", "mm", "cm", "in", "em", "fr", "deg", "rad", "%"};
+  static constexpr std::string_view kUnits[] = {"pt", "mm", "cm", "in", "em", "fr", "deg", "rad", "%"};
   bool unit = false;
   std::optional<std::string> suffix_error;
   if (!suffix.empty()) {
-    for (std::string_view u : units) unit = unit || u == suffix;
+    for (std::string_view u : kUnits) unit = unit || u == suffix;
     if (!unit) suffix_error = fmt::format("invalid number suffix: `{}`", suffix);
   }
 

@@ -19,8 +19,8 @@ namespace {
 using Tag = SyntaxNode::Tag;
 
 const utils::SharedString& empty_text() {
-  static const utils::SharedString empty;
-  return empty;
+  static const utils::SharedString kEmpty;
+  return kEmpty;
 }
 
 std::uint32_t clamp32(std::size_t value) {
@@ -28,7 +28,7 @@ std::uint32_t clamp32(std::size_t value) {
 }
 
 Span number_span(FileId id, std::uint64_t number) {
-  return Span::from_raw((std::uint64_t{id.raw()} << 48) | (number & Span::payload_mask));
+  return Span::from_raw((std::uint64_t{id.raw()} << 48) | (number & Span::kPayloadMask));
 }
 
 }  // namespace
@@ -49,8 +49,8 @@ SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) 
   if (children.empty()) {
     // Empty inner nodes (such as the body of `**`) are all alike until a
     // change copies one on write: they share one payload.
-    static const utils::Arc<InnerNode> empty = utils::make_arc<InnerNode>();
-    return SyntaxNode(kind, Payload(std::in_place_index<1>, empty));
+    static const utils::Arc<InnerNode> kEmpty = utils::make_arc<InnerNode>();
+    return SyntaxNode(kind, Payload(std::in_place_index<1>, kEmpty));
   }
   InnerNode node;
   for (const SyntaxNode& child : children) {
@@ -262,14 +262,14 @@ void SyntaxNode::expected(std::string_view what) {
 
 void SyntaxNode::unexpected() {
   // Made once per kind and shared: junk input makes this error per token.
-  static const auto messages = [] {
-    std::array<utils::SharedString, kind_count> texts;
-    for (std::size_t i = 0; i < kind_count; ++i) {
+  static const auto kMessages = [] {
+    std::array<utils::SharedString, kKindCount> texts;
+    for (std::size_t i = 0; i < kKindCount; ++i) {
       texts[i] = utils::SharedString(fmt::format("unexpected {}", name(static_cast<SyntaxKind>(i))));
     }
     return texts;
   }();
-  convert_to_error(messages[static_cast<std::size_t>(kind_)]);
+  convert_to_error(kMessages[static_cast<std::size_t>(kind_)]);
 }
 
 void SyntaxNode::hint(utils::SharedString text) {

@@ -12,7 +12,7 @@
 namespace selvo::syntax {
 namespace {
 
-constexpr std::array<std::string_view, 3> component_names = {"major", "minor", "patch"};
+constexpr std::array<std::string_view, 3> kComponentNames = {"major", "minor", "patch"};
 
 // Decimal digits with an optional leading "+", as an unsigned 32-bit number.
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
@@ -44,12 +44,12 @@ utils::Expected<PackageVersion, std::string> PackageVersion::from_str(std::strin
   std::array<std::uint32_t, 3> parts{};
   for (std::size_t i = 0; i < 3; ++i) {
     if (i >= pieces.size() || pieces[i].empty()) {
-      return utils::unexpected(fmt::format("version number is missing {} version", component_names[i]));
+      return utils::unexpected(fmt::format("version number is missing {} version", kComponentNames[i]));
     }
     auto number = parse_u32(pieces[i]);
     if (!number) {
       return utils::unexpected(
-          fmt::format("`{}` is not a valid {} version", pieces[i], component_names[i]));
+          fmt::format("`{}` is not a valid {} version", pieces[i], kComponentNames[i]));
     }
     parts[i] = *number;
   }
@@ -75,7 +75,7 @@ utils::Expected<VersionBound, std::string> VersionBound::from_str(std::string_vi
     parts[i] = parse_u32(pieces[i]);
     if (!parts[i]) {
       return utils::unexpected(
-          fmt::format("`{}` is not a valid {} version bound", pieces[i], component_names[i]));
+          fmt::format("`{}` is not a valid {} version bound", pieces[i], kComponentNames[i]));
     }
   }
   if (pieces.size() > 3) {

@@ -52,27 +52,27 @@ class KindSet {
   static_assert(kind_count <= 8 * sizeof bits_, "one bit per kind");
 };
 
-constexpr KindSet CODE_EXPR_START = {
+constexpr KindSet kCodeExprStart = {
     K::Raw,  K::Label,  K::LeftBrace, K::LeftBracket, K::LeftParen, K::Underscore, K::Dollar,   K::Plus,
     K::Minus, K::Not,   K::None,      K::Auto,        K::Let,       K::Set,        K::Show,     K::Context,
     K::If,   K::For,    K::While,     K::Break,       K::Continue,  K::Return,     K::Import,   K::Include,
     K::Ident, K::Bool,  K::Int,       K::Float,       K::Numeric,   K::Str};
-constexpr KindSet ATOMIC_START = CODE_EXPR_START.without({K::Underscore, K::Plus, K::Minus, K::Not});
-constexpr KindSet PATTERN_START = ATOMIC_START | KindSet{K::Underscore};
-constexpr KindSet PARAM_START = PATTERN_START | KindSet{K::Dots};
-constexpr KindSet ITEM_START = CODE_EXPR_START | KindSet{K::Dots};
-constexpr KindSet BINARY_OPS = {K::Star, K::Slash, K::Plus,   K::Minus,  K::EqEq,   K::ExclEq,
+constexpr KindSet kAtomicStart = kCodeExprStart.without({K::Underscore, K::Plus, K::Minus, K::Not});
+constexpr KindSet kPatternStart = kAtomicStart | KindSet{K::Underscore};
+constexpr KindSet kParamStart = kPatternStart | KindSet{K::Dots};
+constexpr KindSet kItemStart = kCodeExprStart | KindSet{K::Dots};
+constexpr KindSet kBinaryOps = {K::Star, K::Slash, K::Plus,   K::Minus,  K::EqEq,   K::ExclEq,
                                 K::Lt,   K::LtEq,  K::Gt,     K::GtEq,   K::In,     K::And,
                                 K::Or,   K::Eq,    K::PlusEq, K::HyphEq, K::StarEq, K::SlashEq};
-constexpr KindSet STMT_START = {K::Let, K::Set, K::Show, K::Import, K::Include, K::Return};
-constexpr KindSet MATH_EXPR_START = {K::Linebreak, K::Escape,    K::MathText,  K::MathIdent,    K::MathFieldAccess,
+constexpr KindSet kStmtStart = {K::Let, K::Set, K::Show, K::Import, K::Include, K::Return};
+constexpr KindSet kMathExprStart = {K::Linebreak, K::Escape,    K::MathText,  K::MathIdent,    K::MathFieldAccess,
                                      K::MathShorthand, K::MathAlignPoint, K::MathPrimes, K::Hash, K::LeftBrace,
                                      K::RightBrace, K::LeftParen, K::RightParen, K::Comma,     K::Semicolon,
                                      K::Dot,       K::Root,      K::Bang,      K::Str};
-constexpr KindSet UNCLOSED_AT = {K::End, K::RightBrace, K::RightBracket, K::Semicolon};
-constexpr KindSet MATH_ARG_STOP = {K::End, K::RightParen, K::Comma, K::Semicolon, K::Dollar};
+constexpr KindSet kUnclosedAt = {K::End, K::RightBrace, K::RightBracket, K::Semicolon};
+constexpr KindSet kMathArgStop = {K::End, K::RightParen, K::Comma, K::Semicolon, K::Dollar};
 
-constexpr std::uint32_t max_depth = max_parse_depth;
+constexpr std::uint32_t kMaxDepth = kMaxParseDepth;
 
 int binary_precedence(K kind) {
   switch (kind) {
@@ -305,7 +305,7 @@ class Parser {
       after_open();
       for (;;) {
         if (eat_if(K::RightParen)) break;
-        if (at_set(UNCLOSED_AT)) {
+        if (at_set(kUnclosedAt)) {
           nodes_[open].convert_to_error(messages_.get("unclosed delimiter"));
           break;
         }
@@ -401,7 +401,7 @@ class Parser {
   // limit. At the limit the next group becomes the depth error and the
   // chain ends there.
   bool deeper() {
-    if (depth_ >= max_depth) {
+    if (depth_ >= kMaxDepth) {
       depth_exceeded(std::nullopt);
       return false;
     }
@@ -481,9 +481,9 @@ class Parser {
 
   // ---- Markup ------------------------------------------------------------------------
   void markup_expr(bool at_start, int& nesting);
-  void strong_or_emph(K delimiter, K node_kind);
+  void strong_or_emph(K delimiter, K kNodeKind);
   void heading();
-  void list_or_enum_item(K node_kind);
+  void list_or_enum_item(K kNodeKind);
   void term_item();
   std::size_t marker_column() const {
     if (token_.newline && token_.newline->column) return *token_.newline->column;
@@ -510,7 +510,7 @@ class Parser {
   void for_loop();
   void module_import();
   void import_items();
-  void keyword_alone(K node_kind);
+  void keyword_alone(K kNodeKind);
   void func_return();
   using Names = std::unordered_set<std::string>;
   void pattern(bool reassignment, Names& names, std::optional<std::string_view> word);
@@ -539,7 +539,7 @@ class Parser {
 // ==== Markup ==============================================================================
 
 void Parser::markup_exprs(bool at_start, KindSet stop) {
-  if (depth_ >= max_depth) {
+  if (depth_ >= kMaxDepth) {
     depth_exceeded(stop);
     return;
   }
@@ -551,7 +551,7 @@ void Parser::markup_exprs(bool at_start, KindSet stop) {
 }
 
 void Parser::markup_expr(bool at_start, int& nesting) {
-  if (depth_ >= max_depth) {
+  if (depth_ >= kMaxDepth) {
     depth_exceeded(std::nullopt);
     return;
   }
@@ -610,7 +610,7 @@ void Parser::markup_expr(bool at_start, int& nesting) {
   }
 }
 
-void Parser::strong_or_emph(K delimiter, K node_kind) {
+void Parser::strong_or_emph(K delimiter, K kNodeKind) {
   std::size_t m = marker();
   bool closed = false;
   with_nl_mode(NewlineMode::stop_at_parbreak(), [&] {
@@ -621,10 +621,10 @@ void Parser::strong_or_emph(K delimiter, K node_kind) {
     wrap(b, K::Markup);
     closed = eat_if(delimiter);
     if (!closed) nodes_[m].convert_to_error(messages_.get("unclosed delimiter"));
-    wrap(m, node_kind);
+    wrap(m, kNodeKind);
   });
   if (closed && nodes_[m].len() == 2) {
-    bool strong = node_kind == K::Strong;
+    bool strong = kNodeKind == K::Strong;
     nodes_[m].warn(messages_.get(strong ? "no text within stars" : "no text within underscores"));
     nodes_[m].hint(messages_.get(strong ? "using multiple consecutive stars (e.g. **) has no additional effect"
                                         : "using multiple consecutive underscores (e.g. __) has no additional effect"));
@@ -642,7 +642,7 @@ void Parser::heading() {
   });
 }
 
-void Parser::list_or_enum_item(K node_kind) {
+void Parser::list_or_enum_item(K kNodeKind) {
   std::size_t column = marker_column();
   std::size_t m = marker();
   with_nl_mode(NewlineMode::require_indent(column), [&] {
@@ -650,7 +650,7 @@ void Parser::list_or_enum_item(K node_kind) {
     std::size_t b = marker();
     markup_exprs(true, {K::End, K::RightBracket});
     wrap(b, K::Markup);
-    wrap(m, node_kind);
+    wrap(m, kNodeKind);
   });
 }
 
@@ -686,7 +686,7 @@ void Parser::embedded_code_expr() {
       expected("expression");
       return;
     }
-    bool statement = at_set(STMT_START);
+    bool statement = at_set(kStmtStart);
     code_expr_prec(true, 0);
     if (statement) {
       if (end() || at(K::RightBracket)) return;
@@ -713,13 +713,13 @@ void Parser::content_block() {
 // ==== Code ================================================================================
 
 void Parser::code_exprs(KindSet stop) {
-  if (depth_ >= max_depth) {
+  if (depth_ >= kMaxDepth) {
     depth_exceeded(stop);
     return;
   }
   while (!at_set(stop)) {
     with_nl_mode(NewlineMode::stop_unless_else_or_dot(), [&] {
-      if (at_set(CODE_EXPR_START)) {
+      if (at_set(kCodeExprStart)) {
         code_expr();
         if (!at_set(stop) && !eat_if(K::Semicolon)) {
           expected("semicolon or line break");
@@ -748,7 +748,7 @@ void Parser::code_block() {
 }
 
 void Parser::code_expr_prec(bool atomic, int min_prec) {
-  if (depth_ >= max_depth) {
+  if (depth_ >= kMaxDepth) {
     depth_exceeded(std::nullopt);
     return;
   }
@@ -891,7 +891,7 @@ void Parser::code_expr_prec(bool atomic, int min_prec) {
 
     std::optional<int> precedence;
     bool right_assoc = false;
-    if (at_set(BINARY_OPS)) {
+    if (at_set(kBinaryOps)) {
       precedence = binary_precedence(current());
       right_assoc = is_assignment(current());
     } else if (min_prec <= 4 && eat_if(K::Not)) {
@@ -952,7 +952,7 @@ K Parser::parenthesized_or_array_or_dict() {
   auto empty_dict = [&] {
     if (eat_if(K::Colon)) guess = K::Dict;
   };
-  bool any_comma = paren_items(m, ITEM_START, empty_dict, [&] {
+  bool any_comma = paren_items(m, kItemStart, empty_dict, [&] {
     std::size_t i = marker();
     if (eat_if(K::Dots)) {
       code_expr();
@@ -999,7 +999,7 @@ void Parser::args() {
   std::size_t a = marker();
   if (at(K::LeftParen)) {
     Names names;
-    paren_items(a, ITEM_START, [&] {
+    paren_items(a, kItemStart, [&] {
       std::size_t i = marker();
       if (eat_if(K::Dots)) {
         code_expr();
@@ -1129,7 +1129,7 @@ void Parser::for_loop() {
     std::size_t comma = eat();
     nodes_[comma].unexpected();
     nodes_[comma].hint(messages_.get("destructuring patterns must be wrapped in parentheses"));
-    if (at_set(PATTERN_START)) pattern(false, names, std::nullopt);
+    if (at_set(kPatternStart)) pattern(false, names, std::nullopt);
   }
   expect(K::In);
   code_expr();
@@ -1184,21 +1184,21 @@ void Parser::import_items() {
   wrap(m, K::ImportItems);
 }
 
-void Parser::keyword_alone(K node_kind) {
+void Parser::keyword_alone(K kNodeKind) {
   std::size_t m = marker();
   eat();
-  wrap(m, node_kind);
+  wrap(m, kNodeKind);
 }
 
 void Parser::func_return() {
   std::size_t m = marker();
   eat();
-  if (at_set(CODE_EXPR_START)) code_expr();
+  if (at_set(kCodeExprStart)) code_expr();
   wrap(m, K::FuncReturn);
 }
 
 void Parser::pattern(bool reassignment, Names& names, std::optional<std::string_view> word) {
-  if (depth_ >= max_depth) {
+  if (depth_ >= kMaxDepth) {
     depth_exceeded(std::nullopt);
     return;
   }
@@ -1215,7 +1215,7 @@ void Parser::pattern_leaf(bool reassignment, Names& names, std::optional<std::st
     nodes_[eat()].expected("pattern");
     return;
   }
-  if (!at_set(ATOMIC_START)) {
+  if (!at_set(kAtomicStart)) {
     expected("pattern");
     return;
   }
@@ -1239,13 +1239,13 @@ void Parser::destructuring_or_parenthesized(bool reassignment, Names& names) {
   with_nl_mode(NewlineMode::continue_(), [&] {
     eat();
     while (!is_terminator(current())) {
-      if (!at_set(PARAM_START)) {
+      if (!at_set(kParamStart)) {
         unexpected();
         continue;
       }
       std::size_t i = marker();
       if (eat_if(K::Dots)) {
-        if (at_set(ATOMIC_START)) pattern_leaf(reassignment, names, std::nullopt);
+        if (at_set(kAtomicStart)) pattern_leaf(reassignment, names, std::nullopt);
         wrap(i, K::Spread);
         if (sink) nodes_[i].convert_to_error(messages_.get("only one destructuring sink is allowed"));
         sink = true;
@@ -1276,10 +1276,10 @@ void Parser::destructuring_or_parenthesized(bool reassignment, Names& names) {
 void Parser::params(std::size_t p) {
   Names names;
   bool sink = false;
-  paren_items(p, PARAM_START, [&] {
+  paren_items(p, kParamStart, [&] {
     std::size_t i = marker();
     if (eat_if(K::Dots)) {
-      if (at_set(ATOMIC_START)) pattern_leaf(false, names, "parameter");
+      if (at_set(kAtomicStart)) pattern_leaf(false, names, "parameter");
       wrap(i, K::Spread);
       if (sink) nodes_[i].convert_to_error(messages_.get("only one argument sink is allowed"));
       sink = true;
@@ -1309,13 +1309,13 @@ void Parser::equation() {
 }
 
 std::size_t Parser::math_exprs(KindSet stop) {
-  if (depth_ >= max_depth) {
+  if (depth_ >= kMaxDepth) {
     depth_exceeded(stop);
     return 1;
   }
   std::size_t count = 0;
   while (!at_set(stop)) {
-    if (at_set(MATH_EXPR_START)) {
+    if (at_set(kMathExprStart)) {
       math_expr_prec(0, {});
     } else {
       unexpected();
@@ -1326,7 +1326,7 @@ std::size_t Parser::math_exprs(KindSet stop) {
 }
 
 void Parser::math_expr_prec(int min_prec, KindSet script_stop) {
-  if (depth_ >= max_depth) {
+  if (depth_ >= kMaxDepth) {
     depth_exceeded(std::nullopt);
     return;
   }
@@ -1399,28 +1399,28 @@ void Parser::math_expr_prec(int min_prec, KindSet script_stop) {
     if (at_set(script_stop)) break;
     K op = current();
     int precedence;
-    K node_kind;
+    K kNodeKind;
     std::optional<int> right;
     switch (op) {
       case K::Bang:
         if (had_trivia()) return;
         precedence = 3;
-        node_kind = K::Math;
+        kNodeKind = K::Math;
         break;
       case K::Underscore:
       case K::Hat:
         precedence = 2;
-        node_kind = K::MathAttach;
+        kNodeKind = K::MathAttach;
         right = 2;
         break;
       case K::MathPrimes:
         if (had_trivia()) return;
         precedence = 2;
-        node_kind = K::MathAttach;
+        kNodeKind = K::MathAttach;
         break;
       case K::Slash:
         precedence = 1;
-        node_kind = K::MathFrac;
+        kNodeKind = K::MathFrac;
         right = 2;
         break;
       default:
@@ -1454,7 +1454,7 @@ void Parser::math_expr_prec(int min_prec, KindSet script_stop) {
         math_unparen(r);
       }
     }
-    wrap(m, node_kind);
+    wrap(m, kNodeKind);
   }
 }
 
@@ -1516,7 +1516,7 @@ void Parser::math_args() {
         token_.kind = K::Dots;
         eat();
         std::size_t b = marker();
-        if (math_exprs(MATH_ARG_STOP) != 1) wrap(b, K::Math);
+        if (math_exprs(kMathArgStop) != 1) wrap(b, K::Math);
         wrap(a, K::Spread);
       } else if (!ident.empty()) {
         lexer_.jump(token_.start + ident.size());
@@ -1530,12 +1530,12 @@ void Parser::math_args() {
           nodes_[name].convert_to_error(messages_.format("duplicate argument: {}", ident));
         }
         std::size_t b = marker();
-        std::size_t count = math_exprs(MATH_ARG_STOP);
+        std::size_t count = math_exprs(kMathArgStop);
         if (count == 0) expected("expression");
         if (count != 1) wrap(b, K::Math);
         wrap(a, K::Named);
       } else {
-        if (math_exprs(MATH_ARG_STOP) != 1) wrap(a, K::Math);
+        if (math_exprs(kMathArgStop) != 1) wrap(a, K::Math);
       }
 
       if (at_set({K::End, K::RightParen, K::Dollar})) break;

@@ -196,7 +196,7 @@ Interner& interner() {
   return *instance;
 }
 
-constexpr std::size_t max_file_ids = 0xFFFF;
+constexpr std::size_t kMaxFileIds = 0xFFFF;
 
 }  // namespace
 
@@ -204,7 +204,7 @@ FileId FileId::create(RootedPath path) {
   Interner& table = interner();
   std::unique_lock guard(table.lock);
   if (auto found = table.ids.find(&path); found != table.ids.end()) return FileId(found->second);
-  if (table.paths.size() >= max_file_ids) utils::fault("out of file ids");
+  if (table.paths.size() >= kMaxFileIds) utils::fault("out of file ids");
   auto raw = static_cast<std::uint16_t>(table.paths.size() + 1);
   const RootedPath& stored = table.paths.emplace_back(std::move(path));
   try {

@@ -7,9 +7,9 @@
 namespace selvo::syntax {
 namespace {
 
-constexpr std::uint64_t number_start = 2;
-constexpr std::uint64_t number_end = std::uint64_t{1} << 47;
-constexpr std::uint64_t lone_root_number = (std::uint64_t{1} << 46) + 1;
+constexpr std::uint64_t kNumberStart = 2;
+constexpr std::uint64_t kNumberEnd = std::uint64_t{1} << 47;
+constexpr std::uint64_t kLoneRootNumber = (std::uint64_t{1} << 46) + 1;
 
 }  // namespace
 
@@ -17,16 +17,16 @@ Source Source::create(FileId id, std::string text) {
   auto scope = utils::TimingScope::create("create source");
   SyntaxNode root = parse(text);
   if (root.is_inner()) {
-    if (!root.numberize(id, number_start, number_end)) utils::fault("source tree could not be numbered");
+    if (!root.numberize(id, kNumberStart, kNumberEnd)) utils::fault("source tree could not be numbered");
   } else {
-    root.set_span(*Span::from_number(id, lone_root_number));
+    root.set_span(*Span::from_number(id, kLoneRootNumber));
   }
   Lines lines(std::move(text));
   return Source(std::make_shared<const utils::LazyHash<Inner>>(Inner{std::move(root), std::move(lines), id}));
 }
 
 std::optional<ByteRange> Source::range(std::uint64_t number, std::optional<ByteRange> sub_range) const {
-  auto node = LinkedNode(root()).find(Span::from_raw(number & Span::payload_mask));
+  auto node = LinkedNode(root()).find(Span::from_raw(number & Span::kPayloadMask));
   if (!node) return std::nullopt;
   ByteRange overall = node->range();
   if (!sub_range) return overall;

@@ -58,8 +58,8 @@ std::string s(const std::optional<V>& view) {
   return view ? s(*view) : "-";
 }
 std::string s(const Pattern& pattern) {
-  static const char* names[] = {"Normal", "Placeholder", "Parenthesized", "Destructuring"};
-  return std::string(names[static_cast<int>(pattern.kind())]) + "(" + kind_text(pattern.to_untyped()) + ")";
+  static const char* kNames[] = {"Normal", "Placeholder", "Parenthesized", "Destructuring"};
+  return std::string(kNames[static_cast<int>(pattern.kind())]) + "(" + kind_text(pattern.to_untyped()) + ")";
 }
 std::string s(const std::vector<Ident>& idents) {
   std::string out;
@@ -81,7 +81,7 @@ std::string join(const T& range, const std::function<std::string(const typename 
 
 template <class T>
 T view_of(const SyntaxNode& root) {
-  const SyntaxNode* node = find(root, T::node_kind);
+  const SyntaxNode* node = find(root, T::kNodeKind);
   if (node == nullptr) throw std::runtime_error("no node of the view's kind");
   return *T::from_untyped(*node);
 }
@@ -105,10 +105,10 @@ using E = Entry;
 // ---- Expressions ---------------------------------------------------------------
 
 TEST(Ast, ExpressionKinds) {
-  std::set<K> variants(expr_variants.begin(), expr_variants.end());
-  EXPECT_EQ(variants.size(), expr_variants.size());
-  EXPECT_EQ(expr_variants[0], K::Text);
-  EXPECT_EQ(expr_variants[1], K::Space);
+  std::set<K> variants(kExprVariants.begin(), kExprVariants.end());
+  EXPECT_EQ(variants.size(), kExprVariants.size());
+  EXPECT_EQ(kExprVariants[0], K::Text);
+  EXPECT_EQ(kExprVariants[1], K::Space);
 
   // Every kind that is no expression: tokens, trivia, markers, part-only kinds.
   for (K kind : {K::Space, K::Markup, K::Code, K::Args, K::Params, K::Named, K::Keyed, K::Spread,
@@ -118,7 +118,7 @@ TEST(Ast, ExpressionKinds) {
     EXPECT_FALSE(Expr::from_untyped(detail::placeholder_node(kind))) << kind;
   }
   std::size_t expressions = 0;
-  for (std::size_t i = 0; i < kind_count; ++i) {
+  for (std::size_t i = 0; i < kKindCount; ++i) {
     auto kind = static_cast<K>(i);
     bool is_expr = Expr::from_untyped(detail::placeholder_node(kind)).has_value();
     EXPECT_EQ(is_expr, kind != K::Space && variants.count(kind) == 1) << kind;

@@ -12,7 +12,7 @@ namespace {
 
 TEST(SyntaxKind, NamesMatchTheTableForEveryKind) {
   // The expected names are spelled out here, independently of the generated list.
-  static const char* const expected[][2] = {
+  static const char* const kExpected[][2] = {
       {"End", "end of tokens"}, {"Error", "syntax error"}, {"Shebang", "shebang"},
       {"LineComment", "line comment"}, {"BlockComment", "block comment"}, {"Markup", "markup"},
       {"Text", "text"}, {"Space", "space"}, {"Linebreak", "line break"},
@@ -65,15 +65,15 @@ TEST(SyntaxKind, NamesMatchTheTableForEveryKind) {
       {"FuncReturn", "`return` expression"}, {"Destructuring", "destructuring pattern"},
       {"DestructAssignment", "destructuring assignment expression"},
   };
-  static_assert(std::size(expected) == 137);
-  ASSERT_EQ(kind_count, std::size(expected));
-  for (std::size_t i = 0; i < kind_count; ++i) {
+  static_assert(std::size(kExpected) == 137);
+  ASSERT_EQ(kKindCount, std::size(kExpected));
+  for (std::size_t i = 0; i < kKindCount; ++i) {
     auto kind = static_cast<SyntaxKind>(i);
-    EXPECT_EQ(variant_name(kind), expected[i][0]) << i;
-    EXPECT_EQ(name(kind), expected[i][1]) << i;
+    EXPECT_EQ(variant_name(kind), kExpected[i][0]) << i;
+    EXPECT_EQ(name(kind), kExpected[i][1]) << i;
     std::ostringstream debug;
     debug << kind;
-    EXPECT_EQ(debug.str(), expected[i][0]);
+    EXPECT_EQ(debug.str(), kExpected[i][0]);
   }
   EXPECT_EQ(name(static_cast<SyntaxKind>(137)), "");
 }
@@ -87,7 +87,7 @@ TEST(SyntaxKind, NumberingAnchors) {
   EXPECT_EQ(sizeof(SyntaxKind), 1u);
   EXPECT_EQ(name(SyntaxKind::DestructAssignment).size(), 35u);
   std::size_t longest = 0;
-  for (std::size_t i = 0; i < kind_count; ++i) {
+  for (std::size_t i = 0; i < kKindCount; ++i) {
     longest = std::max(longest, name(static_cast<SyntaxKind>(i)).size());
   }
   EXPECT_EQ(longest, 35u);
@@ -95,7 +95,7 @@ TEST(SyntaxKind, NumberingAnchors) {
 
 TEST(SyntaxKind, Predicates) {
   std::set<SyntaxKind> trivia, keywords, terminators, grouping;
-  for (std::size_t i = 0; i < kind_count; ++i) {
+  for (std::size_t i = 0; i < kKindCount; ++i) {
     auto kind = static_cast<SyntaxKind>(i);
     if (is_trivia(kind)) trivia.insert(kind);
     if (is_keyword(kind)) keywords.insert(kind);

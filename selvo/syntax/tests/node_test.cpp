@@ -130,7 +130,7 @@ TEST(SyntaxNode, DiagnosticsOfWarnedErrorsAndHints) {
   bad.hint_with_range(0, 1, SharedString("ranged"));
   bad.warn(SharedString("also"));
   auto tree = inner(K::Markup, {leaf(K::Text, "a"), bad});
-  ASSERT_TRUE(tree.numberize(test_file(), 2, Span::number_limit));
+  ASSERT_TRUE(tree.numberize(test_file(), 2, Span::kNumberLimit));
   std::vector<SyntaxDiagnostic> errors, warnings;
   tree.diagnostics(errors, warnings);
   ASSERT_EQ(errors.size(), 1u);
@@ -192,7 +192,7 @@ TEST(SyntaxNode, NumberingOnRandomTrees) {
     std::string text;
     auto tree = random_tree(rng, 5, text);
     EXPECT_EQ(tree.full_text(), text);
-    ASSERT_TRUE(tree.numberize(test_file(), 2, Span::number_limit));
+    ASSERT_TRUE(tree.numberize(test_file(), 2, Span::kNumberLimit));
     std::set<std::uint64_t> seen;
     check_numbering(tree, seen);
     EXPECT_EQ(seen.size(), tree.descendants());
@@ -223,7 +223,7 @@ TEST(SyntaxNode, NumberingFailsWhenTheIntervalIsTooSmall) {
 TEST(SyntaxNode, SharedTreesAreCopiedOnWrite) {
   auto tree = inner(K::Markup, {leaf(K::Text, "a"), inner(K::Strong, {leaf(K::Text, "b")})});
   SyntaxNode copy = tree;
-  ASSERT_TRUE(copy.numberize(test_file(), 2, Span::number_limit));
+  ASSERT_TRUE(copy.numberize(test_file(), 2, Span::kNumberLimit));
   EXPECT_TRUE(tree.children()[1].children()[0].span().is_detached());
   EXPECT_FALSE(copy.children()[1].children()[0].span().is_detached());
 }
@@ -342,16 +342,16 @@ SyntaxNode deep_chain(std::size_t depth) {
 }
 
 // Far deeper than any stack holds frames of a recursive walk.
-constexpr std::size_t very_deep = 200'000;
+constexpr std::size_t kVeryDeep = 200'000;
 
 TEST(SyntaxNode, TreesOfAnyDepthAreWalkedAndFreedWithoutRecursion) {
-  SyntaxNode tree = deep_chain(very_deep);
+  SyntaxNode tree = deep_chain(kVeryDeep);
   std::string text = tree.full_text();
-  EXPECT_EQ(text.size(), 2 * very_deep - 1);
+  EXPECT_EQ(text.size(), 2 * kVeryDeep - 1);
   EXPECT_EQ(text.substr(0, 4), "a/a/");
 
   SyntaxNode copy = tree;
-  ASSERT_TRUE(copy.numberize(test_file(), 2, Span::number_limit));
+  ASSERT_TRUE(copy.numberize(test_file(), 2, Span::kNumberLimit));
   EXPECT_FALSE(copy.children()[2].span().is_detached());
   EXPECT_TRUE(tree.children()[2].span().is_detached());
 
@@ -370,7 +370,7 @@ TEST(SyntaxNode, TreesOfAnyDepthAreWalkedAndFreedWithoutRecursion) {
 
   utils::StableHasher a, b;
   hash_into(a, tree);
-  hash_into(b, deep_chain(very_deep));
+  hash_into(b, deep_chain(kVeryDeep));
   EXPECT_EQ(a.finish128(), b.finish128());
 
   // Dropping a tree that shares its payloads, then the last owner.

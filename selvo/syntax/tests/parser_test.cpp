@@ -405,7 +405,7 @@ TEST(Parser, ChainsAreBoundedByTheDepthLimit) {
       {E::Math, "a", "_a", ""},               {E::Math, "a", "!", ""},
       {E::Math, "ab", ".ab", ""},             {E::Markup, "$a", "/a", "$"},
   };
-  const std::size_t limit = max_parse_depth;
+  const std::size_t limit = kMaxParseDepth;
   for (const Chain& chain : chains) {
     for (std::size_t links : {limit - 16, 40 * limit}) {
       std::string text = repeated(chain.prefix, chain.unit, links, chain.suffix);

@@ -25,8 +25,8 @@ TEST(Span, NodeNumbers) {
   EXPECT_TRUE(span->is_number());
   EXPECT_EQ(span->number(), 42u);
   EXPECT_FALSE(Span::from_number(file(7), 1));
-  EXPECT_FALSE(Span::from_number(file(7), Span::number_limit));
-  EXPECT_TRUE(Span::from_number(file(7), Span::number_limit - 1));
+  EXPECT_FALSE(Span::from_number(file(7), Span::kNumberLimit));
+  EXPECT_TRUE(Span::from_number(file(7), Span::kNumberLimit - 1));
 }
 
 TEST(Span, RangesAndOffsets) {
@@ -41,7 +41,7 @@ TEST(Span, RangesAndOffsets) {
   EXPECT_TRUE(at.is_offset());
   EXPECT_EQ(at.offset(), 1234u);
   EXPECT_FALSE(at.range());
-  EXPECT_EQ(Span::from_offset(file(3), std::size_t{1} << 50).offset(), Span::offset_max);
+  EXPECT_EQ(Span::from_offset(file(3), std::size_t{1} << 50).offset(), Span::kOffsetMax);
 }
 
 TEST(Span, RangeWord) {

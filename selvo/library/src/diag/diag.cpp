@@ -8,7 +8,7 @@
 namespace selvo::library {
 
 DiagnosticSpan DiagnosticSpan::file_range(FileId id, std::uint64_t start, std::uint64_t end) {
-  end = std::min<std::uint64_t>(end, Span::offset_max);
+  end = std::min<std::uint64_t>(end, Span::kOffsetMax);
   return {Span::from_offset(id, start), end};
 }
 

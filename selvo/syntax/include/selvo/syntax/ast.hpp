@@ -57,7 +57,7 @@ struct MathTextValue {
 // The variants of `Expr`, in order. `Space` is second: `Expr::from_untyped`
 // never produces it (so child accessors skip spaces); walks over markup and
 // math make it themselves from a `Space` view, which converts to `Expr`.
-inline constexpr std::array<SyntaxKind, 61> expr_variants = {
+inline constexpr std::array<SyntaxKind, 61> kExprVariants = {
     SyntaxKind::Text, SyntaxKind::Space, SyntaxKind::Linebreak, SyntaxKind::Parbreak, SyntaxKind::Escape,
     SyntaxKind::Shorthand, SyntaxKind::SmartQuote, SyntaxKind::Strong, SyntaxKind::Emph, SyntaxKind::Raw,
     SyntaxKind::Link, SyntaxKind::Label, SyntaxKind::Ref, SyntaxKind::Heading, SyntaxKind::ListItem,
@@ -76,9 +76,9 @@ inline constexpr std::array<SyntaxKind, 61> expr_variants = {
 };
 
 namespace detail {
-inline constexpr std::array<bool, kind_count> expr_kind_table = [] {
-  std::array<bool, kind_count> table{};
-  for (SyntaxKind kind : expr_variants) table[static_cast<std::size_t>(kind)] = true;
+inline constexpr std::array<bool, kKindCount> kExprKindTable = [] {
+  std::array<bool, kKindCount> table{};
+  for (SyntaxKind kind : kExprVariants) table[static_cast<std::size_t>(kind)] = true;
   table[static_cast<std::size_t>(SyntaxKind::Space)] = false;
   return table;
 }();
@@ -93,7 +93,7 @@ struct Checked {
 }  // namespace detail
 
 // Whether `Expr::from_untyped` accepts a node of this kind.
-constexpr bool is_expr_kind(SyntaxKind kind) { return detail::expr_kind_table[static_cast<std::size_t>(kind)]; }
+constexpr bool is_expr_kind(SyntaxKind kind) { return detail::kExprKindTable[static_cast<std::size_t>(kind)]; }
 
 // ---- The view interface ------------------------------------------------------
 
@@ -101,7 +101,7 @@ constexpr bool is_expr_kind(SyntaxKind kind) { return detail::expr_kind_table[st
 template <class Self, SyntaxKind K>
 class AstNode {
  public:
-  static constexpr SyntaxKind node_kind = K;
+  static constexpr SyntaxKind kNodeKind = K;
 
   AstNode(detail::Checked, const SyntaxNode& node) : node_(&node) {}
 

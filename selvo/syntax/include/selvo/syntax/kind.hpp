@@ -16,8 +16,8 @@ enum class SyntaxKind : std::uint8_t {
 #undef SELVO_SYNTAX_KIND
 };
 
-// Number of kinds; valid kinds are 0 .. kind_count - 1.
-inline constexpr std::size_t kind_count = 0
+// Number of kinds; valid kinds are 0 .. kKindCount - 1.
+inline constexpr std::size_t kKindCount = 0
 #define SELVO_SYNTAX_KIND(variant, display) +1
 #include "selvo/syntax/kinds.inc"
 #undef SELVO_SYNTAX_KIND

@@ -21,7 +21,7 @@ namespace selvo::syntax {
 // The deepest the parser nests the tree it builds, and so the deepest any
 // walk over a parsed tree recurses. The lexer keeps the nodes it nests (math
 // field accesses) within it too.
-inline constexpr std::uint32_t max_parse_depth = 256;
+inline constexpr std::uint32_t kMaxParseDepth = 256;
 
 class MessageCache;
 

@@ -15,7 +15,7 @@ namespace selvo::syntax {
 class Scanner final {
  public:
   // What peek and friends answer at either end of the text.
-  static constexpr char32_t none = 0xFFFF'FFFF;
+  static constexpr char32_t kNone = 0xFFFF'FFFF;
 
   explicit Scanner(std::string_view text) : text_(text) {}
 
@@ -27,27 +27,27 @@ class Scanner final {
   std::string_view from(std::size_t start) const { return text_.substr(start, cursor_ - start); }
   std::string_view get(std::size_t start, std::size_t end) const { return text_.substr(start, end - start); }
 
-  char32_t peek() const { return done() ? none : utf8::decode(text_, cursor_).c; }
+  char32_t peek() const { return done() ? kNone : utf8::decode(text_, cursor_).c; }
 
   // The character `n` characters away: 0 is the next one, -1 the one before.
   char32_t scout(int n) const {
     std::size_t pos = cursor_;
     if (n >= 0) {
       for (int i = 0; i < n; ++i) {
-        if (pos >= text_.size()) return none;
+        if (pos >= text_.size()) return kNone;
         pos += utf8::decode(text_, pos).len;
       }
-      return pos >= text_.size() ? none : utf8::decode(text_, pos).c;
+      return pos >= text_.size() ? kNone : utf8::decode(text_, pos).c;
     }
     for (int i = 0; i < -n; ++i) {
-      if (pos == 0) return none;
+      if (pos == 0) return kNone;
       pos = utf8::prev_boundary(text_, pos);
     }
     return utf8::decode(text_, pos).c;
   }
 
   char32_t eat() {
-    if (done()) return none;
+    if (done()) return kNone;
     auto [c, len] = utf8::decode(text_, cursor_);
     cursor_ += len;
     return c;

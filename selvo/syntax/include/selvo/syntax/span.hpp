@@ -31,10 +31,10 @@ struct ByteRange {
 
 class Span final {
  public:
-  static constexpr std::uint64_t number_limit = std::uint64_t{1} << 47;
-  static constexpr std::uint64_t payload_mask = (std::uint64_t{1} << 48) - 1;
-  static constexpr std::uint64_t range_part_max = (std::uint64_t{1} << 23) - 1;
-  static constexpr std::uint64_t offset_max = (std::uint64_t{1} << 46) - 1;
+  static constexpr std::uint64_t kNumberLimit = std::uint64_t{1} << 47;
+  static constexpr std::uint64_t kPayloadMask = (std::uint64_t{1} << 48) - 1;
+  static constexpr std::uint64_t kRangePartMax = (std::uint64_t{1} << 23) - 1;
+  static constexpr std::uint64_t kOffsetMax = (std::uint64_t{1} << 46) - 1;
 
   // The detached span.
   constexpr Span() = default;
@@ -53,7 +53,7 @@ class Span final {
   std::optional<FileId> id() const { return FileId::from_raw(static_cast<std::uint16_t>(raw_ >> 48)); }
 
   // The low 48 bits: the node number for node-number spans.
-  constexpr std::uint64_t number() const { return raw_ & payload_mask; }
+  constexpr std::uint64_t number() const { return raw_ & kPayloadMask; }
   constexpr bool is_number() const { return (raw_ & (std::uint64_t{1} << 47)) == 0; }
   constexpr bool is_range() const { return ((raw_ >> 46) & 3) == 3; }
   constexpr bool is_offset() const { return ((raw_ >> 46) & 3) == 2; }
