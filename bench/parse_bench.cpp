@@ -22,12 +22,12 @@ using selvo::syntax::SyntaxNode;
 std::string generate_markup(std::size_t target) {
   std::mt19937 rng(20240601);
   auto pick = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  static const char* words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "typeset", "page", "figure",
+  static const char* kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet", "typeset", "page", "figure",
                                 "équation", "naïve", "résumé", "数据", "text", "layout", "flow", "grid"};
   auto sentence = [&](std::string& out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
       if (i > 0) out += ' ';
-      std::string word = words[pick(std::size(words))];
+      std::string word = kWords[pick(std::size(kWords))];
       switch (pick(12)) {
         case 0: out += "*" + word + "*"; break;
         case 1: out += "_" + word + "_"; break;

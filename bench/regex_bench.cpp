@@ -39,8 +39,8 @@ bool keep_freed_memory() {
 }
 
 void walk(benchmark::State& state, std::string_view pattern) {
-  static const bool kept = keep_freed_memory();
-  benchmark::DoNotOptimize(kept);
+  static const bool kKept = keep_freed_memory();
+  benchmark::DoNotOptimize(kKept);
   const std::string text = generate_text(static_cast<std::size_t>(state.range(0)));
   const Regex regex = Regex::compile(pattern).value();
   // One walk first, untimed, so that the allocator holds the memory.

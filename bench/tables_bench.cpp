@@ -102,15 +102,15 @@ BENCHMARK(BM_WideHeader)->Arg(kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecond
 // that 8 MiB holds some 227,000 rows.
 std::string tsv_rows(std::size_t size) {
   std::mt19937 rng(1113);
-  static const char* const words[] = {"alpha", "state-of-the-art", "résumé", "x", "well-known", "ledger",
+  static const char* const kWords[] = {"alpha", "state-of-the-art", "résumé", "x", "well-known", "ledger",
                                       "Überprüfung", "n/a", "total amount", "q"};
   std::string out = "name\tnote\tamount\tcode\n";
   while (out.size() < size) {
-    out += words[rng() % std::size(words)];
+    out += kWords[rng() % std::size(kWords)];
     out += '\t';
-    out += words[rng() % std::size(words)];
+    out += kWords[rng() % std::size(kWords)];
     out += ' ';
-    out += words[rng() % std::size(words)];
+    out += kWords[rng() % std::size(kWords)];
     out += '\t';
     out += std::to_string(rng() % 100000);
     out += ".25\tK";

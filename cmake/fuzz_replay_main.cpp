@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   std::size_t count = 0;
-  static const std::uint8_t empty[1] = {0};
-  LLVMFuzzerTestOneInput(empty, 0);
+  static const std::uint8_t kEmpty[1] = {0};
+  LLVMFuzzerTestOneInput(kEmpty, 0);
   for (int i = 1; i < argc; ++i) {
     std::error_code ec;
     if (!fs::is_directory(argv[i], ec)) continue;

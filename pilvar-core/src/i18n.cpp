@@ -101,11 +101,11 @@ const Catalogue& catalogue(Lang lang) {
     return parse_catalogue(name, *text);
   };
   if (lang == Lang::Es) {
-    static const Catalogue es = load("i18n/es.json");
-    return es;
+    static const Catalogue kEs = load("i18n/es.json");
+    return kEs;
   }
-  static const Catalogue en = load("i18n/en.json");
-  return en;
+  static const Catalogue kEn = load("i18n/en.json");
+  return kEn;
 }
 
 const Entry* find(const Catalogue& catalogue, std::string_view key) {

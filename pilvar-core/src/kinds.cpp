@@ -24,17 +24,17 @@ constexpr std::string_view kCodeSniffed[] = {"config"};
 
 // The Code kind lists the extensions of the code-language table, in order.
 const std::array<std::string_view, 55>& code_extensions() {
-  static const auto extensions = [] {
+  static const auto kExtensions = [] {
     std::array<std::string_view, 55> out{};
     const auto table = code_langs::table();
     for (std::size_t i = 0; i < out.size(); ++i) out[i] = table[i].extension;
     return out;
   }();
-  return extensions;
+  return kExtensions;
 }
 
 const std::array<KindRecord, 9>& records() {
-  static const std::array<KindRecord, 9> table = {{
+  static const std::array<KindRecord, 9> kRecords = {{
       {SourceKind::Markdown, kMarkdown, {}, {}, true},
       {SourceKind::Text, kText, {}, {}, true},
       {SourceKind::Code, code_extensions(), kCodeSniffed, {}, true},
@@ -45,7 +45,7 @@ const std::array<KindRecord, 9>& records() {
       {SourceKind::Notebook, kNotebook, {}, {}, true},
       {SourceKind::Ebook, kEbook, {}, {}, true},
   }};
-  return table;
+  return kRecords;
 }
 
 bool is_blank(unsigned unit) { return unit == 9 || unit == 10 || unit == 13 || unit == 32; }

@@ -79,7 +79,7 @@ namespace page {
 
 const std::array<PageSizeRow, 8>& ui_rows() {
   using K = PageSize::Kind;
-  static const std::array<PageSizeRow, 8> rows = {{
+  static const std::array<PageSizeRow, 8> kRows = {{
       {K::Letter, 8.5, 11, Unit::Inch},
       {K::A4, 210, 297, Unit::Mm},
       {K::Legal, 8.5, 14, Unit::Inch},
@@ -89,7 +89,7 @@ const std::array<PageSizeRow, 8>& ui_rows() {
       {K::Executive, 7.25, 10.5, Unit::Inch},
       {K::B5, 176, 250, Unit::Mm},
   }};
-  return rows;
+  return kRows;
 }
 
 }  // namespace page

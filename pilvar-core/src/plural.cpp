@@ -90,14 +90,14 @@ bool holds(const Condition& condition, const Operands& ops) {
 }
 
 const RuleTable& rule_table() {
-  static const RuleTable table = [] {
+  static const RuleTable kTable = [] {
     const auto text = embedded_file("i18n/plural-rules.json");
     if (!text) selvo::utils::fault("i18n/plural-rules.json is valid: the file is not embedded");
     auto parsed = parse_rules(*text);
     if (!parsed) selvo::utils::fault("i18n/plural-rules.json is valid: " + parsed.error());
     return std::move(parsed).value();
   }();
-  return table;
+  return kTable;
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ EmitOutput document_named(EmitBody body, const core::ConvertOptions& options,
   svo::SvoBuf buf;
   buf.markup.reserve(body.buf.markup.size() + 1024);
   buf.markup += "#import ";
-  svo::append_str_lit(buf.markup, svo::templates::theme_path);
+  svo::append_str_lit(buf.markup, svo::templates::kThemePath);
   buf.markup += ": *\n";
   buf.markup += "#show: ";
-  buf.markup += svo::templates::pvr_doc;
+  buf.markup += svo::templates::kPvrDoc;
   buf.markup += ".with(opts: ";
   buf.push_val(svo::opts::opts_val(options, body.kind, body.name, file_name, body.lang));
   buf.markup += ")\n";

@@ -35,13 +35,13 @@ core::ConvertOptions with(AutoToggle pretty_json, AutoToggle pretty_xml = AutoTo
   return options;
 }
 
-const std::string minified_json = "{\"items\":[" + [] {
+const std::string kMinifiedJson = "{\"items\":[" + [] {
   std::string items;
   for (int i = 0; i < 60; ++i) items += (i ? ",\"item-" : "\"item-") + std::to_string(i) + "\"";
   return items;
 }() + "],\"empty\":{}}";
 
-const std::string minified_xml = "<?xml version=\"1.0\"?><list>" + [] {
+const std::string kMinifiedXml = "<?xml version=\"1.0\"?><list>" + [] {
   std::string items;
   for (int i = 0; i < 30; ++i) items += "<item id=\"" + std::to_string(i) + "\">value</item>";
   return items;
@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Tabs, a form feed, separators, quotes and a control character.
         GoldenCase{"python", "tool.py", "py",
                    "def main():\n\tprint(\"a\\tb\")\f\n\treturn 1\u2028x\u2029\x01\n", core::Lang::En, {}},
-        GoldenCase{"json_reindented", "data.JSON", "JSON", minified_json, core::Lang::En, {}},
-        GoldenCase{"xml_reindented", "feed.xml", "xml", minified_xml, core::Lang::En, {}},
+        GoldenCase{"json_reindented", "data.JSON", "JSON", kMinifiedJson, core::Lang::En, {}},
+        GoldenCase{"xml_reindented", "feed.xml", "xml", kMinifiedXml, core::Lang::En, {}},
         // Spanish header, no syntax name, no numbers, tab width 2.
         GoldenCase{"vb_spanish", " Module.vb ", "vb", "Sub Main()\n\tx = 1\nEnd Sub\n", core::Lang::Es,
                    no_numbers()},
@@ -125,9 +125,9 @@ TEST(CodeBody, LanguageOnlyWhenHighlightingIsAllowed) {
 }
 
 TEST(CodeBody, PrettyJsonFollowsTheOption) {
-  const std::string reindented = body_of("data.JSON", "JSON", minified_json).buf.markup;
+  const std::string reindented = body_of("data.JSON", "JSON", kMinifiedJson).buf.markup;
   EXPECT_NE(reindented.find("\\\"items\\\": [\\u{a}"), std::string::npos);
-  const std::string kept = body_of("data.JSON", "JSON", minified_json, with(AutoToggle::Off)).buf.markup;
+  const std::string kept = body_of("data.JSON", "JSON", kMinifiedJson, with(AutoToggle::Off)).buf.markup;
   EXPECT_EQ(kept.find("\\u{a}"), std::string::npos);
   // Other JSON-like extensions are never touched.
   EXPECT_EQ(body_of("a.jsonl", "jsonl", "{\"a\":1}", with(AutoToggle::On)).buf.markup.find("\\u{a}"),
@@ -158,7 +158,7 @@ TEST(CodePretty, JsonWarnings) {
 
 TEST(CodePretty, MalformedXmlIsShownAsWritten) {
   const FixedXmlCheck broken(XmlIssue{1, core::XmlProblem::UnexpectedEnd});
-  const std::string unclosed = minified_xml.substr(0, minified_xml.size() - 7);
+  const std::string unclosed = kMinifiedXml.substr(0, kMinifiedXml.size() - 7);
   for (AutoToggle toggle : {AutoToggle::Auto, AutoToggle::On, AutoToggle::Off}) {
     const Pretty result = pretty("feed.xml", "xml", unclosed, with(AutoToggle::Auto, toggle), &broken);
     EXPECT_FALSE(result.text);
@@ -183,10 +183,10 @@ TEST(CodePretty, XmlFollowsTheOption) {
   const auto pick = [&](AutoToggle toggle, const std::string& text) {
     return pretty("a.xml", "XSD", text, with(AutoToggle::Auto, toggle), &fine).text;
   };
-  EXPECT_TRUE(pick(AutoToggle::Auto, minified_xml));
+  EXPECT_TRUE(pick(AutoToggle::Auto, kMinifiedXml));
   EXPECT_FALSE(pick(AutoToggle::Auto, readable));
   EXPECT_EQ(pick(AutoToggle::On, readable), "<a>\n  <b/>\n</a>");
-  EXPECT_FALSE(pick(AutoToggle::Off, minified_xml));
+  EXPECT_FALSE(pick(AutoToggle::Off, kMinifiedXml));
 }
 
 TEST(CodeLines, SplitExpandAndShow) {

@@ -23,8 +23,8 @@ bool is_blank(int b) { return b == ' ' || b == '\t' || b == '\n' || b == '\f' ||
 // labels of the standard, and answers outside what detection may give,
 // fall back to windows-1252 as the most common legacy encoding.
 const EncodingSpec& from_detector(const char* answer) {
-  static const EncodingSpec& fallback = encoding_named("windows-1252");
-  if (answer == nullptr || *answer == '\0') return fallback;
+  static const EncodingSpec& kFallback = encoding_named("windows-1252");
+  if (answer == nullptr || *answer == '\0') return kFallback;
   const std::string_view name(answer);
   const EncodingSpec* spec = lookup_label(name);
   if (spec == nullptr) {
@@ -35,14 +35,14 @@ const EncodingSpec& from_detector(const char* answer) {
     else if (name == "MAC-CYRILLIC") spec = lookup_label("x-mac-cyrillic");
     else if (name == "MAC-ROMAN") spec = lookup_label("macintosh");
   }
-  if (spec == nullptr) return fallback;
+  if (spec == nullptr) return kFallback;
   switch (spec->kind) {
     case DecoderKind::Utf8:
     case DecoderKind::Utf16Le:
     case DecoderKind::Utf16Be:
     case DecoderKind::Replacement:
     case DecoderKind::XUserDefined:
-      return fallback;
+      return kFallback;
     default:
       return *spec;
   }
@@ -109,23 +109,23 @@ const EncodingSpec& detect(std::string_view bytes) {
   uchardet_data_end(detector.get());
   const EncodingSpec& guess = from_detector(uchardet_get_charset(detector.get()));
 
-  static const EncodingSpec& windows_1252 = encoding_named("windows-1252");
-  return &guess == &windows_1252 ? refine_windows_1252(sample) : guess;
+  static const EncodingSpec& kWindows1252 = encoding_named("windows-1252");
+  return &guess == &kWindows1252 ? refine_windows_1252(sample) : guess;
 }
 
 const EncodingSpec& refine_windows_1252(std::string_view sample) {
-  static const EncodingSpec& windows_1252 = encoding_named("windows-1252");
+  static const EncodingSpec& kWindows1252 = encoding_named("windows-1252");
   const bool has_c1_byte = std::any_of(sample.begin(), sample.end(), [](char c) {
     const auto b = static_cast<std::uint8_t>(c);
     return b >= 0x80 && b <= 0x9F;
   });
   if (has_c1_byte) {
-    static const EncodingSpec& macintosh = encoding_named("macintosh");
-    return score_sample(macintosh, sample) > score_sample(windows_1252, sample) ? macintosh
-                                                                                : windows_1252;
+    static const EncodingSpec& kMacintosh = encoding_named("macintosh");
+    return score_sample(kMacintosh, sample) > score_sample(kWindows1252, sample) ? kMacintosh
+                                                                                  : kWindows1252;
   }
   if (iso_8859_15_clue(sample)) return encoding_named("ISO-8859-15");
-  return windows_1252;
+  return kWindows1252;
 }
 
 }  // namespace pilvar::text::detail

@@ -79,7 +79,7 @@ ByteTable build_table(int encoding) {
 }
 
 const ByteTable& byte_table(const EncodingSpec& spec) {
-  static const auto tables = [] {
+  static const auto kTables = [] {
     std::array<std::unique_ptr<ByteTable>, kEncodingCount> all;
     for (int i = 0; i < kEncodingCount; ++i) {
       if (kEncodings[i].kind == DecoderKind::Sbcs || kEncodings[i].kind == DecoderKind::Table) {
@@ -89,7 +89,7 @@ const ByteTable& byte_table(const EncodingSpec& spec) {
     return all;
   }();
   const auto index = &spec - kEncodings;
-  return *tables[index];
+  return *kTables[index];
 }
 
 // Decodes a single-byte encoding; stops at the first malformed byte when

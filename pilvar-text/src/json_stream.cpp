@@ -251,9 +251,9 @@ selvo::utils::Expected<std::uint64_t, JsonError> try_count_values(std::string_vi
 }  // namespace events
 
 selvo::utils::Expected<std::string, JsonError> reindent(std::string_view text) {
-  events::Events reader(text, reindent_max_depth);
+  events::Events reader(text, kReindentMaxDepth);
   std::string out;
-  out.reserve(std::min<std::uint64_t>(text.size() + text.size() / 2, reindent_max_bytes));
+  out.reserve(std::min<std::uint64_t>(text.size() + text.size() / 2, kReindentMaxBytes));
   // One entry per open level of the output: whether it has a member yet.
   std::vector<bool> has_member;
   bool after_key = false;
@@ -261,7 +261,7 @@ selvo::utils::Expected<std::string, JsonError> reindent(std::string_view text) {
 
   auto new_line = [&]() {
     const std::uint64_t indent = 2 * static_cast<std::uint64_t>(has_member.size());
-    if (out.size() + 1 + indent > reindent_max_bytes) return false;
+    if (out.size() + 1 + indent > kReindentMaxBytes) return false;
     out.push_back('\n');
     out.append(indent, ' ');
     return true;

@@ -162,7 +162,7 @@ TEST(JsonReindent, OutputIsCapped) {
   // Each short element becomes a line with its indentation, so this input
   // grows past the cap when laid out.
   std::string text = "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[";
-  const std::size_t elements = reindent_max_bytes / 32;
+  const std::size_t elements = kReindentMaxBytes / 32;
   text.reserve(text.size() + elements * 2 + 64);
   for (std::size_t i = 0; i < elements; ++i) text += "1,";
   text += "1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]";

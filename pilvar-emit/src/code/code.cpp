@@ -60,8 +60,8 @@ Pretty pretty(std::string_view name, std::string_view extension, std::string_vie
               const core::ConvertOptions& options, const XmlCheck* xml) {
   Pretty result;
   if (core::code_langs::is_xml(extension)) {
-    static const formats::xml::ParsedXmlCheck parsed;
-    if (xml == nullptr) xml = &parsed;
+    static const formats::xml::ParsedXmlCheck kParsed;
+    if (xml == nullptr) xml = &kParsed;
     // Re-indenting is meant for well-formed text only.
     if (const std::optional<XmlIssue> issue = xml->check(text)) {
       result.warning = core::Warning(core::Warning::XmlNotWellFormed{std::string(name), issue->line, issue->problem});
@@ -90,9 +90,9 @@ Shown shown(std::string_view text, unsigned tab_width) {
 
   std::uint64_t longest = 0;
   std::uint64_t run = 0;          // the current run of non-white-space characters
-  std::uint64_t long_chars = 0;   // characters in runs of `long_token` or more
+  std::uint64_t long_chars = 0;   // characters in runs of `kLongToken` or more
   auto end_run = [&] {
-    if (run >= long_token) long_chars += run;
+    if (run >= kLongToken) long_chars += run;
     run = 0;
   };
 
@@ -134,8 +134,8 @@ Shown shown(std::string_view text, unsigned tab_width) {
     start = feed + 1;
   }
 
-  result.group = long_chars > coarse_token_chars ? 8 : 1;
-  result.highlight = result.text.size() <= max_highlight_bytes && longest <= max_highlight_line;
+  result.group = long_chars > kCoarseTokenChars ? 8 : 1;
+  result.highlight = result.text.size() <= kMaxHighlightBytes && longest <= kMaxHighlightLine;
   return result;
 }
 
@@ -161,7 +161,7 @@ EmitBody emit_body(const CodeSource& source, const core::ConvertOptions& options
   body.lang = context.lang;
   body.kind = core::SourceKind::Code;
   if (detail::is_blank(source.text)) {
-    body.buf.call_void(svo::templates::pvr_empty, {});
+    body.buf.call_void(svo::templates::kPvrEmpty, {});
     return body;
   }
 
@@ -172,7 +172,7 @@ EmitBody emit_body(const CodeSource& source, const core::ConvertOptions& options
   const lines::Shown shown = lines::shown(text, std::max<unsigned>(options.tab_width, 1));
   const std::string header = header_info(source.extension, shown.line_count, context.lang);
 
-  body.buf.call_void(svo::templates::pvr_code_header,
+  body.buf.call_void(svo::templates::kPvrCodeHeader,
                      {{"", svo::Val::str(source.name)}, {"", svo::Val::str(header)}});
   body.buf.parbreak();
 
@@ -184,7 +184,7 @@ EmitBody emit_body(const CodeSource& source, const core::ConvertOptions& options
   }
   args.push_back({"numbers", svo::Val::raw(options.line_numbers == AutoToggle::Off ? "false" : "true")});
   if (shown.group > 1) args.push_back({"group", svo::Val::raw(std::to_string(shown.group))});
-  body.buf.call_void(svo::templates::pvr_code, args);
+  body.buf.call_void(svo::templates::kPvrCode, args);
   body.buf.parbreak();
 
   body.plain.reserve(source.name.size() + header.size() + shown.text.size() + 3);

@@ -104,8 +104,8 @@ EmitBody emit_body(const text::table::Table& table, const SourceFacts& source, c
 
   const bool empty = table.width == 0 || (!table.header && table.rows.empty());
   if (empty) {
-    if (source.mark) body.buf.call_void(svo::templates::pvr_file_start, {{"", source.mark->val()}});
-    body.buf.call_void(svo::templates::pvr_empty, {});
+    if (source.mark) body.buf.call_void(svo::templates::kPvrFileStart, {{"", source.mark->val()}});
+    body.buf.call_void(svo::templates::kPvrEmpty, {});
     return body;
   }
 
@@ -114,7 +114,7 @@ EmitBody emit_body(const text::table::Table& table, const SourceFacts& source, c
     body.buf.markup += "#pagebreak(weak: true)\n";
     args.push_back({"mark", source.mark->val()});
   }
-  body.buf.call_void(svo::templates::pvr_csv, args);
+  body.buf.call_void(svo::templates::kPvrCsv, args);
   return body;
 }
 

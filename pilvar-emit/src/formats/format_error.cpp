@@ -7,11 +7,11 @@ namespace pilvar::emit::formats {
 namespace {
 
 enum Carries : std::uint8_t {
-  kNothing = 0,
-  kMax = 1,
-  kSize = 2,
-  kVersion = 4,
-  kDetail = 8,
+  Nothing = 0,
+  Max = 1,
+  Size = 2,
+  Version = 4,
+  Detail = 8,
 };
 
 struct KindRow {
@@ -21,24 +21,24 @@ struct KindRow {
 
 // One row per kind, in the order of `FormatError::Kind`.
 constexpr std::array<KindRow, FormatError::kKindCount> kKinds = {{
-    {"zip.too_many_entries", kMax},
-    {"zip.too_large", kMax},
-    {"zip.entry_too_large", kMax | kDetail},
-    {"zip.ratio", kDetail},
-    {"zip.bad_path", kDetail},
-    {"zip.encrypted", kDetail},
-    {"zip.damaged", kDetail},
-    {"zip.missing", kDetail},
-    {"data.too_deep", kMax},
-    {"embed.too_large", kMax},
-    {"embed.bad_base64", kNothing},
-    {"embed.not_an_image", kNothing},
-    {"notebook.too_large", kSize | kMax},
-    {"notebook.old_format", kVersion},
-    {"notebook.too_complex", kMax},
-    {"notebook.damaged", kDetail},
-    {"ebook.drm", kNothing},
-    {"ebook.damaged", kDetail},
+    {"zip.too_many_entries", Max},
+    {"zip.too_large", Max},
+    {"zip.entry_too_large", Max | Detail},
+    {"zip.ratio", Detail},
+    {"zip.bad_path", Detail},
+    {"zip.encrypted", Detail},
+    {"zip.damaged", Detail},
+    {"zip.missing", Detail},
+    {"data.too_deep", Max},
+    {"embed.too_large", Max},
+    {"embed.bad_base64", Nothing},
+    {"embed.not_an_image", Nothing},
+    {"notebook.too_large", Size | Max},
+    {"notebook.old_format", Version},
+    {"notebook.too_complex", Max},
+    {"notebook.damaged", Detail},
+    {"ebook.drm", Nothing},
+    {"ebook.damaged", Detail},
 }};
 
 const KindRow& row(FormatError::Kind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
@@ -154,28 +154,28 @@ std::string FormatError::catalogue_key() const {
 }
 
 std::optional<std::uint64_t> FormatError::max() const {
-  if (!carries(kind_, kMax)) return std::nullopt;
+  if (!carries(kind_, Max)) return std::nullopt;
   return max_;
 }
 
 std::optional<std::uint64_t> FormatError::size() const {
-  if (!carries(kind_, kSize)) return std::nullopt;
+  if (!carries(kind_, Size)) return std::nullopt;
   return size_;
 }
 
 std::optional<std::uint64_t> FormatError::version() const {
-  if (!carries(kind_, kVersion)) return std::nullopt;
+  if (!carries(kind_, Version)) return std::nullopt;
   return version_;
 }
 
 std::optional<std::string_view> FormatError::detail() const {
-  if (!carries(kind_, kDetail)) return std::nullopt;
+  if (!carries(kind_, Detail)) return std::nullopt;
   return std::string_view(detail_);
 }
 
 std::string FormatError::fmt() const {
   std::string text(code());
-  if (carries(kind_, kDetail) && !detail_.empty()) {
+  if (carries(kind_, Detail) && !detail_.empty()) {
     text += ": ";
     text += detail_;
   }

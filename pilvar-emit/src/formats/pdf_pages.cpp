@@ -79,7 +79,7 @@ EmitBody emit_body(const PreparedPdf& pdf, const std::string& name, const core::
     args.push_back({"alt", svo::Val::str(core::i18n::t(context.lang, "pdf.embedded_page",
                                                        {{"name", pdf.name}, {"page", number}, {"pages", total}}))});
     if (i == 0 && mark) args.push_back({"mark", mark->val()});
-    body.buf.call_void(svo::templates::pvr_pdf_page, args);
+    body.buf.call_void(svo::templates::kPvrPdfPage, args);
   }
   body.files.push_back(VirtualFile{std::move(path), "pdf", pdf.bytes});
   body.name = name;

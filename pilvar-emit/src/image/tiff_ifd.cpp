@@ -9,10 +9,10 @@ namespace {
 
 std::uint64_t type_size(std::uint16_t type) {
   switch (type) {
-    case kByte: case kAscii: case kSByte: case kUndefined: return 1;
-    case kShort: case kSShort: return 2;
-    case kLong: case kSLong: case kFloat: return 4;
-    case kRational: case kSRational: case kDouble: return 8;
+    case Byte: case Ascii: case SByte: case Undefined: return 1;
+    case Short: case SShort: return 2;
+    case Long: case SLong: case Float: return 4;
+    case Rational: case SRational: case Double: return 8;
     default: return 0;
   }
 }
@@ -84,9 +84,9 @@ std::optional<std::uint32_t> TiffReader::unsigned_at(const TiffField& field,
                                                      std::uint32_t i) const {
   if (i >= field.count) return std::nullopt;
   switch (field.type) {
-    case kByte: return field.value[i];
-    case kShort: return u16(field.value, std::uint64_t{i} * 2);
-    case kLong: return u32(field.value, std::uint64_t{i} * 4);
+    case Byte: return field.value[i];
+    case Short: return u16(field.value, std::uint64_t{i} * 2);
+    case Long: return u32(field.value, std::uint64_t{i} * 4);
     default: return std::nullopt;
   }
 }
@@ -96,28 +96,28 @@ std::optional<std::uint32_t> TiffReader::first_unsigned(const TiffField& field) 
 }
 
 std::optional<double> TiffReader::first_rational(const TiffField& field) const {
-  if (field.type != kRational || field.count == 0) return std::nullopt;
+  if (field.type != Rational || field.count == 0) return std::nullopt;
   return static_cast<double>(*u32(field.value, 0)) / static_cast<double>(*u32(field.value, 4));
 }
 
 std::optional<double> TiffReader::first_number(const TiffField& field) const {
   if (field.count == 0) return std::nullopt;
   switch (field.type) {
-    case kByte: case kShort: case kLong: return static_cast<double>(*first_unsigned(field));
-    case kRational: return first_rational(field);
-    case kSByte: return static_cast<double>(static_cast<std::int8_t>(field.value[0]));
-    case kSShort: return static_cast<double>(static_cast<std::int16_t>(*u16(field.value, 0)));
-    case kSLong: return static_cast<double>(static_cast<std::int32_t>(*u32(field.value, 0)));
-    case kSRational:
+    case Byte: case Short: case Long: return static_cast<double>(*first_unsigned(field));
+    case Rational: return first_rational(field);
+    case SByte: return static_cast<double>(static_cast<std::int8_t>(field.value[0]));
+    case SShort: return static_cast<double>(static_cast<std::int16_t>(*u16(field.value, 0)));
+    case SLong: return static_cast<double>(static_cast<std::int32_t>(*u32(field.value, 0)));
+    case SRational:
       return static_cast<double>(static_cast<std::int32_t>(*u32(field.value, 0))) /
              static_cast<double>(static_cast<std::int32_t>(*u32(field.value, 4)));
-    case kFloat: {
+    case Float: {
       const std::uint32_t bits = *u32(field.value, 0);
       float v;
       std::memcpy(&v, &bits, sizeof v);
       return v;
     }
-    case kDouble: {
+    case Double: {
       const std::uint64_t bits = std::uint64_t{*u32(field.value, big_ ? 0 : 4)} << 32 |
                                  *u32(field.value, big_ ? 4 : 0);
       double v;

@@ -12,8 +12,8 @@
 namespace pilvar::emit::image::detail {
 
 enum TiffType : std::uint16_t {
-  kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kSByte = 6, kUndefined = 7,
-  kSShort = 8, kSLong = 9, kSRational = 10, kFloat = 11, kDouble = 12,
+  Byte = 1, Ascii = 2, Short = 3, Long = 4, Rational = 5, SByte = 6, Undefined = 7,
+  SShort = 8, SLong = 9, SRational = 10, Float = 11, Double = 12,
 };
 
 struct TiffField {

@@ -331,7 +331,7 @@ std::optional<std::string> screen(std::string_view source) {
 }
 
 const NameSet& allowed_names() {
-  static const auto names = [] {
+  static const auto kNames = [] {
     NameSet set;
     for (const latex::Command& command : latex::default_translator().commands()) {
       const std::string_view name = command.alias.empty() ? command.name : command.alias;
@@ -348,7 +348,7 @@ const NameSet& allowed_names() {
       set.erase(std::string(latex::kScopePrefix) + std::string(own));
     return set;
   }();
-  return names;
+  return kNames;
 }
 
 std::optional<std::string> check(const SyntaxNode& node) { return walk_from(Walk::As::Math, node); }

@@ -40,17 +40,17 @@ struct Entry {
 
 // What \not followed by a symbol writes, by the symbol's LaTeX spelling.
 const std::unordered_map<std::string_view, std::string_view>& negations() {
-  static const auto map = [] {
+  static const auto kMap = [] {
     std::unordered_map<std::string_view, std::string_view> m;
     for (const Row& row : kRows)
       if (row.kind == Kind::Negated) m.emplace(row.name, row.writes);
     return m;
   }();
-  return map;
+  return kMap;
 }
 
 const std::unordered_map<std::string_view, Entry>& table() {
-  static const auto map = [] {
+  static const auto kMap = [] {
     std::unordered_map<std::string_view, Entry> m;
     for (const Row& row : kRows) {
       if (row.kind == Kind::Negated) continue;
@@ -59,7 +59,7 @@ const std::unordered_map<std::string_view, Entry>& table() {
     }
     return m;
   }();
-  return map;
+  return kMap;
 }
 
 // Ends a translation with a message; caught at the translator's boundary.
@@ -585,8 +585,8 @@ class TableTranslator final : public Translator {
 }  // namespace
 
 const Translator& default_translator() {
-  static const TableTranslator translator;
-  return translator;
+  static const TableTranslator kTranslator;
+  return kTranslator;
 }
 
 }  // namespace pilvar::emit::math::latex

@@ -86,9 +86,9 @@ EmitOutput emit_merged(std::vector<MergePart> parts, const core::ConvertOptions&
 
   svo::SvoBuf buf;
   buf.markup += "#import ";
-  svo::append_str_lit(buf.markup, svo::templates::theme_path);
+  svo::append_str_lit(buf.markup, svo::templates::kThemePath);
   buf.markup += ": *\n#show: ";
-  buf.markup += svo::templates::pvr_doc;
+  buf.markup += svo::templates::kPvrDoc;
   buf.markup += ".with(opts: ";
   buf.push_val(svo::opts::opts_val(options, kind, name, std::nullopt, lang));
   buf.markup += ")\n";
@@ -108,7 +108,7 @@ EmitOutput emit_merged(std::vector<MergePart> parts, const core::ConvertOptions&
     }
     if (!places_itself(body.kind)) {
       const Mark mark{std::move(part.name), std::move(part.place)};
-      buf.call_void(svo::templates::pvr_file_start, {{"", mark.val()}});
+      buf.call_void(svo::templates::kPvrFileStart, {{"", mark.val()}});
       buf.parbreak();
     }
 

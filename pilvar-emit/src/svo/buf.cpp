@@ -72,7 +72,7 @@ void SvoBuf::raw_code(std::string_view code, std::optional<std::string_view> lan
 
 void SvoBuf::math_src(std::string_view source, bool display) {
   markup += '#';
-  markup += templates::pvr_math_src;
+  markup += templates::kPvrMathSrc;
   markup += '(';
   append_str_lit(markup, source);
   if (display) markup += ", block: true";
@@ -86,7 +86,7 @@ void SvoBuf::formula(std::string_view source, std::string_view converted, bool d
   fallback.math_src(source, display);
   const std::uint64_t start = markup.size();
   markup += '#';
-  markup += templates::pvr_math;
+  markup += templates::kPvrMath;
   markup += '(';
   if (display) markup += "block: true, ";
   if (alt) {
@@ -99,7 +99,7 @@ void SvoBuf::formula(std::string_view source, std::string_view converted, bool d
   markup += ", mode: ";
   append_str_lit(markup, "math");
   markup += ", scope: ";
-  markup += templates::pvr_latex_scope;
+  markup += templates::kPvrLatexScope;
   markup += "))";
   formulas.push_back(math::Formula{std::string(source), std::move(fallback.markup), start,
                                    markup.size(), plain_start, plain_end});

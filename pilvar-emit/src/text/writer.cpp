@@ -112,7 +112,7 @@ void write_monospace(const std::vector<Lines>& pages, unsigned tab_width, Writte
       }
       out.plain += joined;
       out.plain += '\n';
-      out.buf.call_void(svo::templates::pvr_mono_text, {{"", svo::Val::str(joined)}});
+      out.buf.call_void(svo::templates::kPvrMonoText, {{"", svo::Val::str(joined)}});
     }
   }
 }
@@ -152,7 +152,7 @@ void write_document(const std::vector<Lines>& pages, unsigned tab_width, Written
       const std::span<const std::string_view> paragraph(lines.data() + i, end - i);
       i = end;
       if (!first_paragraph) {
-        inner.call_void(svo::templates::pvr_text_gap, {});
+        inner.call_void(svo::templates::kPvrTextGap, {});
         inner.markup += "\n\n";
       }
       first_paragraph = false;
@@ -172,7 +172,7 @@ void write_document(const std::vector<Lines>& pages, unsigned tab_width, Written
     }
   }
   out.buf.markup += '#';
-  out.buf.markup += svo::templates::pvr_text_doc;
+  out.buf.markup += svo::templates::kPvrTextDoc;
   out.buf.push_val(svo::Val::content(std::move(inner)));
 }
 
@@ -200,7 +200,7 @@ void append_expanded(std::string& out, std::string_view line, unsigned tab_width
 Written write_text(std::string_view text, unsigned tab_width, core::TextStyle style) {
   Written out;
   if (is_white_space(text)) {
-    out.buf.call_void(svo::templates::pvr_empty, {});
+    out.buf.call_void(svo::templates::kPvrEmpty, {});
     return out;
   }
   const std::vector<Lines> pages = pages_of(text);

@@ -225,23 +225,23 @@ TEST(FolderSource, SkipsUnreadableFoldersSilently) {
 
   // Permissions do not bind the superuser, so the listing runs in a child
   // that gives up its rights first.
-  enum Outcome { kAsExpected = 0, kWrongResult = 1, kCannotDropRights = 2, kRootUnreadable = 3 };
+  enum Outcome { AsExpected = 0, WrongResult = 1, CannotDropRights = 2, RootUnreadable = 3 };
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(kCannotDropRights);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(CannotDropRights);
     auto source = FolderSource::open_with(book.path().string(), BookLimits::standard());
-    if (!source.has_value()) std::_Exit(kRootUnreadable);
-    std::_Exit(source->names() == std::vector<std::string>{"open/a.txt"} ? kAsExpected : kWrongResult);
+    if (!source.has_value()) std::_Exit(RootUnreadable);
+    std::_Exit(source->names() == std::vector<std::string>{"open/a.txt"} ? AsExpected : WrongResult);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   const int outcome = WEXITSTATUS(status);
-  if (outcome == kCannotDropRights || outcome == kRootUnreadable) {
+  if (outcome == CannotDropRights || outcome == RootUnreadable) {
     GTEST_SKIP() << "no unprivileged user can reach the scratch folder";
   }
-  EXPECT_EQ(outcome, kAsExpected);
+  EXPECT_EQ(outcome, AsExpected);
 }
 
 TEST(FolderSource, SkipsNamesThatAreNotUtf8AndReadsUnderARootThatIsNot) {

@@ -38,8 +38,8 @@ void check_tree(const HtmlNode& node, std::size_t depth) {
     check(!has_removed_controls(node.data));
     return;
   }
-  check(depth <= max_html_depth);
-  check(depth < max_html_depth || (node.children.size() == 1 && node.children[0].is_text()));
+  check(depth <= kMaxHtmlDepth);
+  check(depth < kMaxHtmlDepth || (node.children.size() == 1 && node.children[0].is_text()));
   for (const HtmlNode& child : node.children) check_tree(child, depth + 1);
 }
 

@@ -17,7 +17,7 @@ namespace parse = pilvar::emit::formats::xml::parse;
 
 void check_tree(const parse::Document& doc) {
   const parse::NodeId element = doc.document_element();
-  if (element == parse::no_node) std::abort();
+  if (element == parse::kNoNode) std::abort();
   std::vector<std::size_t> depth(doc.size(), 0);
   // Each node's child list is taken once, so that the check stays linear
   // in the tree however wide it is: every node but the root must be listed
@@ -28,7 +28,7 @@ void check_tree(const parse::Document& doc) {
     if (id > 0) {
       if (node.parent >= id) std::abort();  // parents come first in document order
       depth[id] = depth[node.parent] + (node.kind == parse::NodeKind::Element ? 1 : 0);
-      if (depth[id] > parse::max_depth) std::abort();
+      if (depth[id] > parse::kMaxDepth) std::abort();
       if (!listed[id]) std::abort();
     }
     for (const parse::NodeId child : doc.children(id)) {

@@ -138,7 +138,7 @@ TEST(HtmlParse, DeepNestingIsFlattenedAtTheLimit) {
     ASSERT_TRUE(node->is_element());
     ++depth;
   }
-  EXPECT_EQ(depth, max_html_depth);
+  EXPECT_EQ(depth, kMaxHtmlDepth);
   EXPECT_EQ(node->attr("id"), "d509");
   ASSERT_EQ(node->children.size(), 1u);
   ASSERT_TRUE(node->children[0].is_text());

@@ -63,7 +63,7 @@ TEST_P(XmlParse, ReportsTheFirstProblem) {
   EXPECT_EQ(check(GetParam().text), GetParam().expected);
 }
 
-const std::string entity_doctype = "<!DOCTYPE r [\n<!ENTITY e \"x\">\n]>\n";
+const std::string kEntityDoctype = "<!DOCTYPE r [\n<!ENTITY e \"x\">\n]>\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlParse,
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"second_root", "<r/>\n<s/>", DataProblem{2, P::Other}},
         Case{"text_outside_root", "<r/>\ntext", DataProblem{2, P::Other}},
         Case{"same_expanded_attribute", "<r xmlns:a='u' xmlns:b='u'><x a:k='1' b:k='2'/></r>", DataProblem{1, P::BadAttribute}},
-        Case{"entity_expanded", entity_doctype + "<r a='&e;'>&e;</r>", std::nullopt},
+        Case{"entity_expanded", kEntityDoctype + "<r a='&e;'>&e;</r>", std::nullopt},
         Case{"entity_markup", "<!DOCTYPE r [<!ENTITY e \"<b>t</b>\">]><r>&e;</r>", std::nullopt},
         Case{"entity_unbalanced", "<!DOCTYPE r [<!ENTITY e \"<b>\">]>\n<r>&e;</b></r>", DataProblem{2, P::MismatchedTag}},
         Case{"entity_closes_outer", "<!DOCTYPE r [<!ENTITY e \"</r>\">]>\n<r>&e;", DataProblem{2, P::MismatchedTag}},
@@ -136,7 +136,7 @@ TEST(XmlParseTree, ResolvesNamesValuesAndText) {
   ASSERT_TRUE(parsed.has_value()) << static_cast<int>(parsed.error().problem) << " line " << parsed.error().line;
   const Document& doc = parsed.value();
   const NodeId root = doc.document_element();
-  ASSERT_NE(root, no_node);
+  ASSERT_NE(root, kNoNode);
   const Node& r = doc.node(root);
   EXPECT_EQ(r.name.ns, "urn:d");
   EXPECT_EQ(r.name.local, "r");

@@ -46,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (counted.has_value() && counted.value() != values) std::abort();
 
   const auto laid_out = json::reindent(text);
-  const auto counted_deep = json::events::try_count_values(text, json::reindent_max_depth);
+  const auto counted_deep = json::events::try_count_values(text, json::kReindentMaxDepth);
   if (laid_out.has_value() != counted_deep.has_value()) std::abort();
   if (laid_out.has_value()) {
-    const auto again = json::events::try_count_values(laid_out.value(), json::reindent_max_depth);
+    const auto again = json::events::try_count_values(laid_out.value(), json::kReindentMaxDepth);
     if (!again.has_value() || again.value() != counted_deep.value()) std::abort();
     const auto twice = json::reindent(laid_out.value());
     if (!twice.has_value() || twice.value() != laid_out.value()) std::abort();

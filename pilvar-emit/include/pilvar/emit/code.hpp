@@ -52,10 +52,10 @@ Pretty pretty(std::string_view name, std::string_view extension, std::string_vie
 namespace lines {
 
 // Thresholds of the shown text.
-inline constexpr std::size_t max_highlight_bytes = 1u << 20;
-inline constexpr std::uint64_t max_highlight_line = 10000;
-inline constexpr std::size_t long_token = 30;
-inline constexpr std::uint64_t coarse_token_chars = 100000;
+inline constexpr std::size_t kMaxHighlightBytes = 1u << 20;
+inline constexpr std::uint64_t kMaxHighlightLine = 10000;
+inline constexpr std::size_t kLongToken = 30;
+inline constexpr std::uint64_t kCoarseTokenChars = 100000;
 
 struct Shown {
   std::string text;  // lines joined with "\n", no final line end

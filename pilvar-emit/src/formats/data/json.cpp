@@ -70,7 +70,7 @@ bool has_duplicate_key(const std::vector<DataNode::Entry>& entries) {
 
 selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text) {
   using selvo::utils::unexpected;
-  events::Events reader(text, max_depth);
+  events::Events reader(text, kMaxDepth);
   std::vector<Open> stack;
   std::optional<DataNode> root;
   bool duplicate_keys = false;
@@ -105,7 +105,7 @@ selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text) {
       case EventKind::ArrayStart:
         // The reader lets an empty container past its limit; it still
         // counts as one more level here.
-        if (stack.size() >= max_depth) {
+        if (stack.size() >= kMaxDepth) {
           return unexpected(DataProblem{opening_line(text, reader), ProblemKind::JsonTooDeep});
         }
         stack.push_back(Open{event.kind == EventKind::ObjectStart, {}, {}, {}});

@@ -13,10 +13,10 @@ using xml::parse::Document;
 using xml::parse::Node;
 using xml::parse::NodeId;
 using xml::parse::NodeKind;
-using xml::parse::no_node;
+using xml::parse::kNoNode;
 
 NodeId next_element(const Document& document, NodeId id) {
-  while (id != no_node && document.node(id).kind != NodeKind::Element) id = document.node(id).next_sibling;
+  while (id != kNoNode && document.node(id).kind != NodeKind::Element) id = document.node(id).next_sibling;
   return id;
 }
 
@@ -42,15 +42,15 @@ std::optional<DataNode> convert(const Document& document, NodeId id) {
 
   if (name == "dict") {
     DataNode::Object object;
-    for (NodeId key = next_element(document, element.first_child); key != no_node;) {
+    for (NodeId key = next_element(document, element.first_child); key != kNoNode;) {
       const Node& key_node = document.node(key);
       if (key_node.name.local != "key") return std::nullopt;
       const NodeId value = next_element(document, key_node.next_sibling);
-      if (value == no_node) return std::nullopt;
+      if (value == kNoNode) return std::nullopt;
       auto converted = convert(document, value);
       if (!converted) return std::nullopt;
       std::string text;
-      if (key_node.first_child != no_node && document.node(key_node.first_child).kind == NodeKind::Text) {
+      if (key_node.first_child != kNoNode && document.node(key_node.first_child).kind == NodeKind::Text) {
         text = std::string(document.node(key_node.first_child).value);
       }
       std::string raw = quote(text);
@@ -62,7 +62,7 @@ std::optional<DataNode> convert(const Document& document, NodeId id) {
 
   if (name == "array") {
     DataNode::Array array;
-    for (NodeId item = next_element(document, element.first_child); item != no_node;
+    for (NodeId item = next_element(document, element.first_child); item != kNoNode;
          item = next_element(document, document.node(item).next_sibling)) {
       auto converted = convert(document, item);
       if (!converted) return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<DataNode> convert(const Document& document, NodeId id) {
   }
 
   std::string text;
-  for (NodeId child = element.first_child; child != no_node; child = document.node(child).next_sibling) {
+  for (NodeId child = element.first_child; child != kNoNode; child = document.node(child).next_sibling) {
     const Node& node = document.node(child);
     if (node.kind == NodeKind::Element) return std::nullopt;
     if (node.kind == NodeKind::Text) text += node.value;
@@ -105,9 +105,9 @@ std::optional<DataNode> convert(const Document& document, NodeId id) {
 
 std::optional<DataNode> to_data(const Document& document) {
   const NodeId root = document.document_element();
-  if (root == no_node || document.node(root).name.local != "plist") return std::nullopt;
+  if (root == kNoNode || document.node(root).name.local != "plist") return std::nullopt;
   const NodeId first = next_element(document, document.node(root).first_child);
-  if (first == no_node) return std::nullopt;
+  if (first == kNoNode) return std::nullopt;
   return convert(document, first);
 }
 
@@ -134,10 +134,10 @@ std::string quote(std::string_view text) {
         break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
-          static constexpr char hex[] = "0123456789abcdef";
+          static constexpr char kHex[] = "0123456789abcdef";
           out += "\\u00";
-          out += hex[(c >> 4) & 0xF];
-          out += hex[c & 0xF];
+          out += kHex[(c >> 4) & 0xF];
+          out += kHex[c & 0xF];
         } else {
           out += c;
         }

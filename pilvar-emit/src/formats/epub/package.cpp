@@ -35,29 +35,29 @@ std::optional<std::string_view> attribute(const xp::Document& doc, const xp::Nod
 std::string trimmed(std::string_view text) { return std::string(core::utf8::trim(text)); }
 
 // The node after `id` in document order among the descendants of `top`, or
-// no_node past the last one. Walks the links without a stack.
+// kNoNode past the last one. Walks the links without a stack.
 xp::NodeId next_below(const xp::Document& doc, xp::NodeId top, xp::NodeId id) {
-  if (const xp::NodeId child = doc.node(id).first_child; child != xp::no_node) return child;
+  if (const xp::NodeId child = doc.node(id).first_child; child != xp::kNoNode) return child;
   while (id != top) {
     const xp::Node& node = doc.node(id);
-    if (node.next_sibling != xp::no_node) return node.next_sibling;
+    if (node.next_sibling != xp::kNoNode) return node.next_sibling;
     id = node.parent;
   }
-  return xp::no_node;
+  return xp::kNoNode;
 }
 
 // Calls `visit` with every element below `top` (not `top` itself), in
 // document order.
 template <class Visit>
 void for_each_element_below(const xp::Document& doc, xp::NodeId top, Visit&& visit) {
-  for (xp::NodeId id = next_below(doc, top, top); id != xp::no_node; id = next_below(doc, top, id)) {
+  for (xp::NodeId id = next_below(doc, top, top); id != xp::kNoNode; id = next_below(doc, top, id)) {
     if (doc.node(id).kind == xp::NodeKind::Element) visit(id);
   }
 }
 
 // The first element named `local` in the whole document.
 std::optional<xp::NodeId> first_named(const xp::Document& doc, std::string_view local) {
-  for (xp::NodeId id = next_below(doc, doc.root(), doc.root()); id != xp::no_node;
+  for (xp::NodeId id = next_below(doc, doc.root(), doc.root()); id != xp::kNoNode;
        id = next_below(doc, doc.root(), id)) {
     if (is_element(doc.node(id), local)) return id;
   }
@@ -159,7 +159,7 @@ void read_metadata(const xp::Document& doc, xp::NodeId metadata, Package& packag
 }
 
 void read_manifest(const xp::Document& doc, xp::NodeId manifest, Package& package) {
-  for (xp::NodeId id = doc.node(manifest).first_child; id != xp::no_node; id = doc.node(id).next_sibling) {
+  for (xp::NodeId id = doc.node(manifest).first_child; id != xp::kNoNode; id = doc.node(id).next_sibling) {
     const xp::Node& node = doc.node(id);
     if (!is_element(node, "item")) continue;
     const auto item_id = attribute(doc, node, "id");
@@ -183,7 +183,7 @@ void read_spine(const xp::Document& doc, xp::NodeId spine, Package& package) {
   const xp::Node& element = doc.node(spine);
   if (const auto toc = attribute(doc, element, "toc")) package.toc_id = trimmed(*toc);
   package.rtl = attribute(doc, element, "page-progression-direction") == "rtl";
-  for (xp::NodeId id = element.first_child; id != xp::no_node; id = doc.node(id).next_sibling) {
+  for (xp::NodeId id = element.first_child; id != xp::kNoNode; id = doc.node(id).next_sibling) {
     const xp::Node& node = doc.node(id);
     if (!is_element(node, "itemref")) continue;
     const auto idref = attribute(doc, node, "idref");
@@ -213,7 +213,7 @@ std::vector<ReadingStep> Package::reading_order() const {
 
 std::string text_within(const xp::Document& doc, xp::NodeId element) {
   std::string text;
-  for (xp::NodeId id = next_below(doc, element, element); id != xp::no_node; id = next_below(doc, element, id)) {
+  for (xp::NodeId id = next_below(doc, element, element); id != xp::kNoNode; id = next_below(doc, element, id)) {
     const xp::Node& node = doc.node(id);
     if (node.kind == xp::NodeKind::Text) text += node.value;
   }

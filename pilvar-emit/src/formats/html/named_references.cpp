@@ -6,16 +6,16 @@
 namespace pilvar::emit::formats::html {
 namespace {
 
-constexpr NamedReference table[] = {
+constexpr NamedReference kTable[] = {
 #include "formats/html/named_references.inc"
 };
 
 // Lookups are binary searches: the rows must be strictly increasing, which
 // also rules out a name given twice.
-static_assert(std::adjacent_find(std::begin(table), std::end(table),
+static_assert(std::adjacent_find(std::begin(kTable), std::end(kTable),
                                  [](const NamedReference& a, const NamedReference& b) {
                                    return !(a.name < b.name);
-                                 }) == std::end(table));
+                                 }) == std::end(kTable));
 
 }  // namespace
 
@@ -28,8 +28,8 @@ std::optional<std::string_view> NamedReferences::find(std::string_view name) con
 }
 
 const NamedReferences& named_references() {
-  static const NamedReferences references{std::span<const NamedReference>(table)};
-  return references;
+  static const NamedReferences kReferences{std::span<const NamedReference>(kTable)};
+  return kReferences;
 }
 
 }  // namespace pilvar::emit::formats::html

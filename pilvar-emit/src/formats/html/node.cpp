@@ -80,8 +80,8 @@ void append_attribute(std::string_view name, std::string_view value, std::string
   out += '"';
 }
 
-constexpr std::string_view svg_namespace = "http://www.w3.org/2000/svg";
-constexpr std::string_view xlink_namespace = "http://www.w3.org/1999/xlink";
+constexpr std::string_view kSvgNamespace = "http://www.w3.org/2000/svg";
+constexpr std::string_view kXlinkNamespace = "http://www.w3.org/1999/xlink";
 
 }  // namespace
 
@@ -212,8 +212,8 @@ void serialize_svg(const HtmlNode& node, bool root, bool xlink, std::string& out
   out += '<';
   out += node.name;
   if (root) {
-    append_attribute("xmlns", svg_namespace, out);
-    if (xlink) append_attribute("xmlns:xlink", xlink_namespace, out);
+    append_attribute("xmlns", kSvgNamespace, out);
+    if (xlink) append_attribute("xmlns:xlink", kXlinkNamespace, out);
   }
   WrittenNames written;
   for (const HtmlAttr& a : node.attrs) {

@@ -132,7 +132,7 @@ class Builder final {
       const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
       out.attrs.push_back(HtmlAttr{attribute_name(*attribute), attribute->value});
     }
-    if (depth >= max_html_depth) {
+    if (depth >= kMaxHtmlDepth) {
       parsed_.too_deep = true;
       out.children.push_back(HtmlNode::make_text(detail::clean_text(subtree_text(node), parsed_.control_chars)));
       return out;

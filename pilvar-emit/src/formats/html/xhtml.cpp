@@ -16,10 +16,10 @@ namespace {
 
 namespace xp = xml::parse;
 
-constexpr std::string_view xhtml_namespace = "http://www.w3.org/1999/xhtml";
-constexpr std::string_view xml_namespace = "http://www.w3.org/XML/1998/namespace";
-constexpr std::string_view xlink_namespace = "http://www.w3.org/1999/xlink";
-constexpr std::string_view epub_namespace = "http://www.idpf.org/2007/ops";
+constexpr std::string_view kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXlinkNamespace = "http://www.w3.org/1999/xlink";
+constexpr std::string_view kEpubNamespace = "http://www.idpf.org/2007/ops";
 
 constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_ascii_alnum(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9'); }
@@ -29,7 +29,7 @@ bool is_xml_predefined(std::string_view name) {
 }
 
 void append_numeric_references(std::string_view replacement, std::string& out) {
-  static constexpr char digits[] = "0123456789abcdef";
+  static constexpr char kDigits[] = "0123456789abcdef";
   std::size_t pos = 0;
   while (pos < replacement.size()) {
     const char32_t c = core::utf8::next(replacement, pos);
@@ -37,7 +37,7 @@ void append_numeric_references(std::string_view replacement, std::string& out) {
     std::size_t n = 0;
     std::uint32_t v = c;
     do {
-      hex[n++] = digits[v & 0xF];
+      hex[n++] = kDigits[v & 0xF];
       v >>= 4;
     } while (v != 0);
     out += "&#x";
@@ -65,11 +65,11 @@ std::optional<HtmlNode> convert(const xp::Document& doc, xp::NodeId id, std::uin
 
 std::string attribute_name(const xp::ExpandedName& name) {
   std::string_view prefix;
-  if (name.ns == xml_namespace) {
+  if (name.ns == kXmlNamespace) {
     prefix = "xml:";
-  } else if (name.ns == xlink_namespace) {
+  } else if (name.ns == kXlinkNamespace) {
     prefix = "xlink:";
-  } else if (name.ns == epub_namespace) {
+  } else if (name.ns == kEpubNamespace) {
     prefix = "epub:";
   }
   std::string out(prefix);
@@ -82,23 +82,23 @@ std::string attribute_name(const xp::ExpandedName& name) {
 HtmlNode node_from_xml(const xp::Document& doc, xp::NodeId id, std::uint64_t& control_chars) {
   const xp::Node& node = doc.node(id);
   std::string name(node.name.local);
-  if (node.name.ns.empty() || node.name.ns == xhtml_namespace) name = detail::ascii_lowercase(std::move(name));
+  if (node.name.ns.empty() || node.name.ns == kXhtmlNamespace) name = detail::ascii_lowercase(std::move(name));
   HtmlNode out = HtmlNode::make_element(std::move(name));
   for (const xp::Attribute& a : doc.attributes(node)) {
     out.attrs.push_back(HtmlAttr{attribute_name(a.name), std::string(a.value)});
   }
-  for (xp::NodeId child = node.first_child; child != xp::no_node; child = doc.node(child).next_sibling) {
+  for (xp::NodeId child = node.first_child; child != xp::kNoNode; child = doc.node(child).next_sibling) {
     if (auto converted = convert(doc, child, control_chars)) out.children.push_back(std::move(*converted));
   }
   return out;
 }
 
 bool is_raw_text_tag(std::string_view name) {
-  static constexpr std::array<std::string_view, 9> names = {"xmp",      "title",   "style",    "script",  "iframe",
+  static constexpr std::array<std::string_view, 9> kNames = {"xmp",      "title",   "style",    "script",  "iframe",
                                                             "noembed", "textarea", "noscript", "noframes"};
   if (name.size() > 8) return false;
   const std::string lower = detail::ascii_lowercase(std::string(name));
-  for (const std::string_view n : names) {
+  for (const std::string_view n : kNames) {
     if (lower == n) return true;
   }
   return false;
@@ -183,7 +183,7 @@ selvo::utils::Expected<ParsedHtml, xp::DataProblem> parse_xhtml(std::string_view
   if (!doc.has_value()) return selvo::utils::unexpected(doc.error());
   ParsedHtml parsed;
   const xp::NodeId root = doc.value().document_element();
-  if (root != xp::no_node) parsed.nodes.push_back(node_from_xml(doc.value(), root, parsed.control_chars));
+  if (root != xp::kNoNode) parsed.nodes.push_back(node_from_xml(doc.value(), root, parsed.control_chars));
   return parsed;
 }
 

@@ -186,7 +186,7 @@ EmitBody emit_body(std::string_view text, std::string_view name, const LyricsOpt
   if (sheet.ignored > 0) body.warnings.emplace_back(core::Warning::LyricsLinesIgnored{sheet.ignored});
 
   if (is_blank(text)) {
-    body.buf.call_void(svo::templates::pvr_empty, {});
+    body.buf.call_void(svo::templates::kPvrEmpty, {});
     return body;
   }
 

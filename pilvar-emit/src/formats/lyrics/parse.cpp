@@ -12,7 +12,7 @@ namespace {
 
 using emit::detail::trim;
 
-constexpr std::string_view::size_type npos = std::string_view::npos;
+constexpr std::string_view::size_type kNpos = std::string_view::npos;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -61,7 +61,7 @@ TagResult read_tag(std::string_view line, LrcSheet& sheet) {
   if (line.size() < 2 || line.front() != '[' || line.back() != ']') return TagResult::NotATag;
   const std::string_view inner = line.substr(1, line.size() - 2);
   const std::size_t colon = inner.find(':');
-  if (colon == npos) return TagResult::NotATag;
+  if (colon == kNpos) return TagResult::NotATag;
   const std::string key = ascii_lower(trim(inner.substr(0, colon)));
   const std::string_view value = trim(inner.substr(colon + 1));
 
@@ -101,7 +101,7 @@ std::optional<std::string_view> label_of(std::string_view line) {
   const char close = line.back();
   if (!((open == '[' && close == ']') || (open == '(' && close == ')'))) return std::nullopt;
   const std::string_view inner = trim(line.substr(1, line.size() - 2));
-  if (inner.empty() || inner.find_first_of("()[]") != npos) return std::nullopt;
+  if (inner.empty() || inner.find_first_of("()[]") != kNpos) return std::nullopt;
   return inner;
 }
 
@@ -112,13 +112,13 @@ std::optional<std::vector<std::uint64_t>> leading_times(std::string_view& rest) 
   std::vector<std::uint64_t> times;
   while (rest.size() >= 2 && rest[0] == '[' && is_digit(rest[1])) {
     const std::size_t close = rest.find(']');
-    if (close == npos) {
+    if (close == kNpos) {
       // "[1:2" runs to the end: a broken timestamp; "[12" is just text.
-      if (rest.find(':', 1) != npos) return std::nullopt;
+      if (rest.find(':', 1) != kNpos) return std::nullopt;
       break;
     }
     const std::string_view inner = rest.substr(1, close - 1);
-    if (inner.find(':') == npos) break;
+    if (inner.find(':') == kNpos) break;
     const std::optional<std::uint64_t> ms = time_ms(inner);
     if (!ms) return std::nullopt;
     times.push_back(*ms);
@@ -132,7 +132,7 @@ std::optional<std::vector<std::uint64_t>> leading_times(std::string_view& rest) 
 
 std::optional<std::uint64_t> time_ms(std::string_view text) {
   const std::size_t colon = text.find(':');
-  if (colon == npos) return std::nullopt;
+  if (colon == kNpos) return std::nullopt;
   const std::string_view minutes = text.substr(0, colon);
   std::string_view rest = text.substr(colon + 1);
   const std::size_t sep = rest.find_first_of(".:");
@@ -142,7 +142,7 @@ std::optional<std::uint64_t> time_ms(std::string_view text) {
   const std::uint64_t s = digits_value(seconds);
   if (s > 59) return std::nullopt;
   std::uint64_t fraction_ms = 0;
-  if (sep != npos) {
+  if (sep != kNpos) {
     const std::string_view fraction = rest.substr(sep + 1);
     if (fraction.empty() || fraction.size() > 3 || !all_digits(fraction)) return std::nullopt;
     constexpr std::array<std::uint64_t, 4> kScale = {0, 100, 10, 1};
@@ -160,13 +160,13 @@ std::string strip_word_times(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t open = text.find('<', at);
-    if (open == npos) {
+    if (open == kNpos) {
       kept.append(text.substr(at));
       break;
     }
     kept.append(text.substr(at, open - at));
     const std::size_t close = text.substr(open + 1, kWindow).find('>');
-    if (close != npos && time_ms(text.substr(open + 1, close))) {
+    if (close != kNpos && time_ms(text.substr(open + 1, close))) {
       at = open + 1 + close + 1;
     } else {
       kept += '<';
@@ -179,12 +179,12 @@ std::string strip_word_times(std::string_view text) {
   std::size_t start = 0;
   while (start < kept.size()) {
     const std::size_t space = kept.find(' ', start);
-    const std::size_t end = space == npos ? kept.size() : space;
+    const std::size_t end = space == kNpos ? kept.size() : space;
     if (end > start) {
       if (!out.empty()) out += ' ';
       out.append(kept, start, end - start);
     }
-    if (space == npos) break;
+    if (space == kNpos) break;
     start = space + 1;
   }
   return out;
@@ -196,7 +196,7 @@ LrcSheet parse(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t lf = text.find('\n', start);
-    const std::string_view line = trim(text.substr(start, lf == npos ? npos : lf - start));
+    const std::string_view line = trim(text.substr(start, lf == kNpos ? kNpos : lf - start));
 
     const auto ignore = [&] {
       ++sheet.ignored;
@@ -226,7 +226,7 @@ LrcSheet parse(std::string_view text) {
       }
     }
 
-    if (lf == npos) break;
+    if (lf == kNpos) break;
     start = lf + 1;
   }
   return sheet;

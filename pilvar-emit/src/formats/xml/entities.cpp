@@ -8,7 +8,7 @@
 namespace pilvar::emit::formats::xml::entities {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kNpos = std::string_view::npos;
 
 std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -32,7 +32,7 @@ class Scanner final {
   // Moves just after the next `delimiter`; false when there is none.
   bool skip_past(std::string_view delimiter) {
     const std::size_t found = text_.find(delimiter, at);
-    if (found == npos) return false;
+    if (found == kNpos) return false;
     at = found + delimiter.size();
     return true;
   }
@@ -81,7 +81,7 @@ bool read_entity(Scanner& s, Doctype& doctype) {
   std::optional<std::string_view> value;
   if (!s.done() && (text[s.at] == '"' || text[s.at] == '\'')) {
     const std::size_t close = text.find(text[s.at], s.at + 1);
-    if (close == npos) return false;
+    if (close == kNpos) return false;
     value = text.substr(s.at + 1, close - s.at - 1);
     s.at = close + 1;
   }
@@ -120,9 +120,9 @@ bool read_subset(Scanner& s, Doctype& doctype) {
 std::optional<std::string_view> References::next() {
   while (offset_ < text_.size()) {
     const std::size_t amp = text_.find('&', offset_);
-    if (amp == npos) break;
+    if (amp == kNpos) break;
     const std::size_t stop = text_.find_first_of("&;<", amp + 1);
-    if (stop == npos) break;
+    if (stop == kNpos) break;
     const std::string_view name = text_.substr(amp + 1, stop - amp - 1);
     if (text_[stop] == ';' && !name.empty() && name.front() != '#') {
       offset_ = stop + 1;
@@ -177,7 +177,7 @@ std::optional<std::uint64_t> expanded_len(std::string_view name, const EntityMap
                                           std::vector<std::string_view>& stack) {
   if (const auto known = memo.find(name); known != memo.end()) return known->second;
   if (std::find(stack.begin(), stack.end(), name) != stack.end()) return std::nullopt;
-  if (stack.size() > max_expansion_stack) return std::nullopt;
+  if (stack.size() > kMaxExpansionStack) return std::nullopt;
   const auto entry = declared.find(name);
   if (entry == declared.end()) return std::nullopt;
   // Keys of the memo must outlive this call: take the map's own key.
@@ -193,7 +193,7 @@ std::optional<std::uint64_t> expanded_len(std::string_view name, const EntityMap
       return std::nullopt;
     }
     length = sub_saturating(add_saturating(length, *inner), reference->size() + 2);
-    if (length > max_expanded_bytes) {
+    if (length > kMaxExpandedBytes) {
       stack.pop_back();
       return std::nullopt;
     }
@@ -209,7 +209,7 @@ std::optional<parse::FoundProblem> check(std::string_view text) {
   const std::optional<Doctype> found = doctype(text);
   if (!found || found->entities.empty()) return std::nullopt;
   const std::size_t at = found->start;
-  if (found->entities.size() > max_declarations) return FoundProblem{ProblemKind::TooComplex, at};
+  if (found->entities.size() > kMaxDeclarations) return FoundProblem{ProblemKind::TooComplex, at};
 
   EntityMap declared;
   std::vector<std::string_view> order;
@@ -217,7 +217,7 @@ std::optional<parse::FoundProblem> check(std::string_view text) {
     if (declared.emplace(entity.name, entity.value).second) order.push_back(entity.name);
   }
   for (const auto& [name, value] : declared) {
-    if (static_cast<std::size_t>(std::count(value.begin(), value.end(), '<')) > max_markup_per_value) {
+    if (static_cast<std::size_t>(std::count(value.begin(), value.end(), '<')) > kMaxMarkupPerValue) {
       return FoundProblem{ProblemKind::TooDeep, at};
     }
   }
@@ -231,11 +231,11 @@ std::optional<parse::FoundProblem> check(std::string_view text) {
   std::uint64_t total = 0;
   References references(text.substr(found->end));
   while (const std::optional<std::string_view> reference = references.next()) {
-    if (++count > max_references) return FoundProblem{ProblemKind::TooComplex, at};
+    if (++count > kMaxReferences) return FoundProblem{ProblemKind::TooComplex, at};
     const auto known = memo.find(*reference);
     if (known == memo.end()) continue;
     total = add_saturating(total, known->second);
-    if (total > max_expanded_bytes) return FoundProblem{ProblemKind::EntitiesTooLarge, at};
+    if (total > kMaxExpandedBytes) return FoundProblem{ProblemKind::EntitiesTooLarge, at};
   }
   return std::nullopt;
 }

@@ -11,7 +11,7 @@
 namespace pilvar::emit::formats::xml::lexer {
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
+constexpr std::size_t kNpos = std::string_view::npos;
 
 constexpr bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
@@ -19,11 +19,11 @@ constexpr bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n
 // text when it never comes.
 std::size_t after(std::string_view text, std::string_view delimiter, std::size_t from) {
   const std::size_t found = text.find(delimiter, from);
-  return found == npos ? text.size() : found + delimiter.size();
+  return found == kNpos ? text.size() : found + delimiter.size();
 }
 
 // The offset of the first Unicode white space character at or after `from`,
-// or npos. Bytes that are not valid UTF-8 are never white space.
+// or kNpos. Bytes that are not valid UTF-8 are never white space.
 std::size_t find_unicode_space(std::string_view text, std::size_t from) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   std::size_t i = from;
@@ -38,7 +38,7 @@ std::size_t find_unicode_space(std::string_view text, std::size_t from) {
     if (u_isUWhiteSpace(static_cast<UChar32>(d.c))) return i;
     i += d.len;
   }
-  return npos;
+  return kNpos;
 }
 
 // The end of a declaration that starts at the beginning of `rest` ("<!"),
@@ -95,7 +95,7 @@ std::optional<Token> Tokens::next() {
   TokenKind kind = TokenKind::Text;
   if (rest.front() != '<') {
     length = rest.find('<');
-    if (length == npos) length = rest.size();
+    if (length == kNpos) length = rest.size();
   } else if (rest.starts_with("<!--")) {
     kind = TokenKind::Comment;
     length = after(rest, "-->", 4);
@@ -149,9 +149,9 @@ std::string_view tag_name(std::string_view tag) {
   while (tag.starts_with("</")) tag.remove_prefix(2);
   while (tag.starts_with('<')) tag.remove_prefix(1);
   std::size_t end = tag.find_first_of("/>");
-  if (end == npos) end = tag.size();
+  if (end == kNpos) end = tag.size();
   const std::size_t space = find_unicode_space(tag.substr(0, end), 0);
-  if (space != npos) end = space;
+  if (space != kNpos) end = space;
   return tag.substr(0, end);
 }
 
@@ -161,7 +161,7 @@ std::vector<std::string_view> attributes(std::string_view tag) {
   while (tag.ends_with('>')) tag.remove_suffix(1);
   while (tag.ends_with('/')) tag.remove_suffix(1);
   std::size_t at = find_unicode_space(tag, 0);
-  if (at == npos) return result;
+  if (at == kNpos) return result;
   for (;;) {
     while (at < tag.size() && is_ascii_space(tag[at])) ++at;
     if (at >= tag.size()) break;
@@ -169,9 +169,9 @@ std::vector<std::string_view> attributes(std::string_view tag) {
     while (at < tag.size() && !is_ascii_space(tag[at]) && tag[at] != '=') ++at;
     if (at >= tag.size()) break;
     const std::size_t open = tag.find_first_of("\"'", at);
-    if (open == npos) break;
+    if (open == kNpos) break;
     const std::size_t close = tag.find(tag[open], open + 1);
-    const std::size_t end = close == npos ? tag.size() : close + 1;
+    const std::size_t end = close == kNpos ? tag.size() : close + 1;
     result.push_back(tag.substr(start, end - start));
     at = end;
   }
@@ -182,7 +182,7 @@ bool preserves_space(std::string_view tag) {
   for (const std::string_view attribute : attributes(tag)) {
     const std::size_t equals = attribute.find('=');
     const std::string_view name = detail::trim(attribute.substr(0, equals));
-    std::string_view value = equals == npos ? std::string_view() : detail::trim(attribute.substr(equals + 1));
+    std::string_view value = equals == kNpos ? std::string_view() : detail::trim(attribute.substr(equals + 1));
     while (value.starts_with('"') || value.starts_with('\'')) value.remove_prefix(1);
     while (value.ends_with('"') || value.ends_with('\'')) value.remove_suffix(1);
     if (name == "xml:space" && value == "preserve") return true;

@@ -14,12 +14,12 @@ namespace pilvar::emit::formats::xml::parse {
 
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
-constexpr std::string_view xml_ns = "http://www.w3.org/XML/1998/namespace";
-constexpr std::string_view xmlns_ns = "http://www.w3.org/2000/xmlns/";
+constexpr std::size_t kNpos = std::string_view::npos;
+constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNs = "http://www.w3.org/2000/xmlns/";
 // Entity references nested inside each other; the entity check bounds the
 // chains far below this, which only guards the recursion.
-constexpr std::size_t max_entity_nesting = 128;
+constexpr std::size_t kMaxEntityNesting = 128;
 
 struct Failure {
   ProblemKind problem;
@@ -129,7 +129,7 @@ class Parser final {
     node.start = start;
     node.end = end;
     Node& p = doc_.nodes_[parent];
-    if (p.last_child == no_node) {
+    if (p.last_child == kNoNode) {
       p.first_child = id;
     } else {
       doc_.nodes_[p.last_child].next_sibling = id;
@@ -174,8 +174,8 @@ class Parser final {
 
   static bool is_qname(std::string_view name) {
     const std::size_t colon = name.find(':');
-    if (colon == npos) return true;
-    return colon != 0 && colon + 1 != name.size() && name.find(':', colon + 1) == npos;
+    if (colon == kNpos) return true;
+    return colon != 0 && colon + 1 != name.size() && name.find(':', colon + 1) == kNpos;
   }
 
   bool skip_space() {
@@ -223,10 +223,10 @@ class Parser final {
     Frame& f = frame();
     const std::size_t start = f.pos;
     std::size_t end = f.buf.find_first_of("<&", start);
-    if (end == npos) end = f.buf.size();
+    if (end == kNpos) end = f.buf.size();
     const std::string_view raw = f.buf.substr(start, end - start);
     if (const auto bad = bad_char(raw)) return fail_at(ProblemKind::BadCharacter, start + *bad);
-    if (const std::size_t cdata_end = raw.find("]]>"); cdata_end != npos) {
+    if (const std::size_t cdata_end = raw.find("]]>"); cdata_end != kNpos) {
       return fail_at(ProblemKind::BadCharacter, start + cdata_end);
     }
     f.pos = end;
@@ -242,7 +242,7 @@ class Parser final {
   }
 
   void append_normalised(std::string_view raw, std::size_t start, bool from_text) {
-    if (raw.find('\r') == npos) {
+    if (raw.find('\r') == kNpos) {
       append_text(raw, start, from_text);
       return;
     }
@@ -308,7 +308,7 @@ class Parser final {
     for (const Frame& open : frames_) {
       if (open.entity == name) return fail_at(ProblemKind::EntitiesTooLarge, ref_start);
     }
-    if (frames_.size() > max_entity_nesting) return fail_at(ProblemKind::EntitiesTooLarge, ref_start);
+    if (frames_.size() > kMaxEntityNesting) return fail_at(ProblemKind::EntitiesTooLarge, ref_start);
     const auto found = entities_.find(name);
     frames_.push_back(Frame{found->second, 0, origin_of(ref_start), found->first, open_.size()});
     return std::nullopt;
@@ -447,7 +447,7 @@ class Parser final {
   }
 
   std::optional<std::string_view> lookup(std::string_view prefix) const {
-    if (prefix == "xml") return xml_ns;
+    if (prefix == "xml") return kXmlNs;
     for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
       if (it->prefix == prefix) {
         return it->uri;
@@ -466,8 +466,8 @@ class Parser final {
       if (a.qname == "xmlns") prefix = std::string_view();
       if (a.qname.starts_with("xmlns:")) prefix = a.qname.substr(6);
       if (!prefix) continue;
-      if (*prefix == "xmlns" || a.value == xmlns_ns) return fail_at(ProblemKind::Other, at);
-      if ((*prefix == "xml") != (a.value == xml_ns)) return fail_at(ProblemKind::Other, at);
+      if (*prefix == "xmlns" || a.value == kXmlnsNs) return fail_at(ProblemKind::Other, at);
+      if ((*prefix == "xml") != (a.value == kXmlNs)) return fail_at(ProblemKind::Other, at);
       if (!prefix->empty() && a.value.empty()) return fail_at(ProblemKind::Other, at);
       for (std::uint32_t i = ns_begin; i < doc_.namespaces_.size(); ++i) {
         if (doc_.namespaces_[i].prefix == *prefix) return fail_at(ProblemKind::Other, at);
@@ -479,7 +479,7 @@ class Parser final {
 
     auto split = [](std::string_view q) {
       const std::size_t colon = q.find(':');
-      return colon == npos ? std::pair{std::string_view(), q} : std::pair{q.substr(0, colon), q.substr(colon + 1)};
+      return colon == kNpos ? std::pair{std::string_view(), q} : std::pair{q.substr(0, colon), q.substr(colon + 1)};
     };
     const auto [prefix, local] = split(qname);
     if (prefix == "xmlns") return fail_at(ProblemKind::BadCharacter, at);
@@ -516,7 +516,7 @@ class Parser final {
     node.end = here();
 
     const std::size_t depth = open_.size() + 1;
-    if (depth > max_depth && !deepest_offset_) deepest_offset_ = start;
+    if (depth > kMaxDepth && !deepest_offset_) deepest_offset_ = start;
     open_.push_back(OpenElement{id, qname, scope_size, frames_.size()});
     if (empty) return close_element();
     return std::nullopt;
@@ -554,7 +554,7 @@ class Parser final {
     Frame& f = frame();
     const std::size_t start = f.pos;
     const std::size_t end = f.buf.find("--", start + 4);
-    if (end == npos) {
+    if (end == kNpos) {
       f.pos = f.buf.size();
       return cut();
     }
@@ -573,7 +573,7 @@ class Parser final {
     const std::size_t start = f.pos;
     if (open_.empty()) return fail_at(ProblemKind::Other, start);
     const std::size_t end = f.buf.find("]]>", start + 9);
-    if (end == npos) {
+    if (end == kNpos) {
       f.pos = f.buf.size();
       return cut();
     }
@@ -598,7 +598,7 @@ class Parser final {
     const bool spaced = skip_space();
     const std::size_t data_start = frame().pos;
     const std::size_t end = frame().buf.find("?>", data_start);
-    if (end == npos) {
+    if (end == kNpos) {
       frame().pos = frame().buf.size();
       return cut();
     }
@@ -630,7 +630,7 @@ class Parser final {
     auto literal = [&] {
       if (at >= text_.size() || (text_[at] != '"' && text_[at] != '\'')) return false;
       const std::size_t close = text_.find(text_[at], at + 1);
-      if (close == npos) return false;
+      if (close == kNpos) return false;
       at = close + 1;
       return true;
     };
@@ -762,10 +762,10 @@ class Parser final {
 };
 
 NodeId Document::document_element() const {
-  for (NodeId id = nodes_.at(0).first_child; id != no_node; id = nodes_[id].next_sibling) {
+  for (NodeId id = nodes_.at(0).first_child; id != kNoNode; id = nodes_[id].next_sibling) {
     if (nodes_[id].kind == NodeKind::Element) return id;
   }
-  return no_node;
+  return kNoNode;
 }
 
 std::span<const Attribute> Document::attributes(const Node& element) const {
@@ -780,7 +780,7 @@ std::span<const NamespaceDecl> Document::namespaces(const Node& element) const {
 
 std::vector<NodeId> Document::children(NodeId id) const {
   std::vector<NodeId> result;
-  for (NodeId child = nodes_.at(id).first_child; child != no_node; child = nodes_[child].next_sibling) {
+  for (NodeId child = nodes_.at(id).first_child; child != kNoNode; child = nodes_[child].next_sibling) {
     result.push_back(child);
   }
   return result;

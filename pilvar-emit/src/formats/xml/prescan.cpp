@@ -18,14 +18,14 @@ std::optional<parse::FoundProblem> check(std::string_view text) {
     }
     if (token->kind != TokenKind::Open && token->kind != TokenKind::SelfClosing) continue;
     const std::vector<std::string_view> attributes = lexer::attributes(token->text(text));
-    if (attributes.size() > max_attributes) return parse::FoundProblem{parse::ProblemKind::TooComplex, token->start};
+    if (attributes.size() > kMaxAttributes) return parse::FoundProblem{parse::ProblemKind::TooComplex, token->start};
     for (const std::string_view attribute : attributes) {
       if (attribute.size() >= 5 && attribute.starts_with("xmlns")) ++declarations;
     }
-    if (declarations > max_namespace_declarations) {
+    if (declarations > kMaxNamespaceDeclarations) {
       return parse::FoundProblem{parse::ProblemKind::TooComplex, token->start};
     }
-    if (token->kind == TokenKind::Open && ++depth > max_depth) {
+    if (token->kind == TokenKind::Open && ++depth > kMaxDepth) {
       return parse::FoundProblem{parse::ProblemKind::TooDeep, token->start};
     }
   }

@@ -7,9 +7,9 @@ namespace {
 
 using lexer::TokenKind;
 
-constexpr std::size_t max_nesting = 512;
-constexpr std::size_t max_growth = 16;
-constexpr std::size_t growth_allowance = 1u << 20;
+constexpr std::size_t kMaxNesting = 512;
+constexpr std::size_t kMaxGrowth = 16;
+constexpr std::size_t kGrowthAllowance = 1u << 20;
 
 bool is_blank_text(const Layout& layout, std::size_t token) {
   const lexer::Token& t = layout.tokens[token];
@@ -162,7 +162,7 @@ std::string reindent(std::string_view text) {
   // Text nested deeper than the well-formedness check allows never passed
   // it; it is returned as written so that the recursive layout stays
   // shallow whatever a caller hands in.
-  if (nesting(layout) > max_nesting) return std::string(text);
+  if (nesting(layout) > kMaxNesting) return std::string(text);
   const std::vector<Item> top = build(layout);
   std::vector<const Item*> shown;
   std::size_t size = 0;
@@ -175,7 +175,7 @@ std::string reindent(std::string_view text) {
   // Indentation grows with depth: a text of short elements nested hundreds
   // deep would come out hundreds of times larger. Such a text is listed as
   // written rather than multiplied.
-  if (size > max_growth * text.size() + growth_allowance) return std::string(text);
+  if (size > kMaxGrowth * text.size() + kGrowthAllowance) return std::string(text);
   std::string out;
   out.reserve(size);
   for (const Item* item : shown) {

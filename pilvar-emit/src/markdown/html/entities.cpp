@@ -19,11 +19,11 @@ int digit_value(char c, int radix) {
   return v < radix ? v : -1;
 }
 
-constexpr std::uint32_t replacement_character = 0xFFFD;
+constexpr std::uint32_t kReplacementCharacter = 0xFFFD;
 
 // The longest reference name, between "&" and ";", that is looked at; no
 // named reference is longer.
-constexpr std::size_t max_name_length = 32;
+constexpr std::size_t kMaxNameLength = 32;
 
 // The character of a numeric reference's name ("#233", "#xE9"), or nothing
 // when the reference stays as written.
@@ -35,7 +35,7 @@ std::optional<std::uint32_t> numeric(std::string_view name) {
     digits.remove_prefix(1);
     radix = 16;
     limit = 6;
-    if (digits.empty()) return replacement_character;
+    if (digits.empty()) return kReplacementCharacter;
   } else if (digits.empty()) {
     return std::nullopt;
   }
@@ -49,7 +49,7 @@ std::optional<std::uint32_t> numeric(std::string_view name) {
     if (d < 0) return std::nullopt;
     value = value * static_cast<std::uint32_t>(radix) + static_cast<std::uint32_t>(d);
   }
-  if (value == 0) return replacement_character;
+  if (value == 0) return kReplacementCharacter;
   if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) return std::nullopt;
   return value;
 }
@@ -68,7 +68,7 @@ std::string decode(std::string_view text) {
     pos = amp + 1;
     // Only the first ";" counts, and a name longer than the limit is never a
     // reference: looking no further keeps a run of bare "&" linear.
-    const std::string_view window = text.substr(pos, max_name_length + 1);
+    const std::string_view window = text.substr(pos, kMaxNameLength + 1);
     const std::size_t semi = window.find(';');
     if (semi == std::string_view::npos || semi == 0) {
       out += '&';

@@ -9,7 +9,7 @@
 namespace pilvar::emit::markdown::html::tokenize {
 namespace {
 
-constexpr auto npos = std::string_view::npos;
+constexpr auto kNpos = std::string_view::npos;
 
 bool is_html_space(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -33,15 +33,15 @@ std::string lower(std::string_view s) {
 // `needle` is lower case and begins with a character that has no case.
 std::size_t find_ignoring_case(std::string_view source, std::string_view needle,
                                std::size_t from) {
-  if (source.size() < needle.size()) return npos;
+  if (source.size() < needle.size()) return kNpos;
   const std::size_t last = source.size() - needle.size();
-  for (std::size_t at = source.find(needle.front(), from); at != npos && at <= last;
+  for (std::size_t at = source.find(needle.front(), from); at != kNpos && at <= last;
        at = source.find(needle.front(), at + 1)) {
     std::size_t k = 1;
     while (k < needle.size() && ascii_lower(source[at + k]) == needle[k]) ++k;
     if (k == needle.size()) return at;
   }
-  return npos;
+  return kNpos;
 }
 
 bool is_raw_text(std::string_view name) {
@@ -50,11 +50,11 @@ bool is_raw_text(std::string_view name) {
 
 // Where a tag reader stands, between the tag name and the closing ">".
 enum ReadState : std::uint8_t {
-  kGap = 1,     // between attributes
-  kName = 2,    // in an attribute name
-  kValue = 4,   // in an unquoted value
-  kDouble = 8,  // at the start of a value in double quotes
-  kSingle = 16  // at the start of a value in single quotes
+  Gap = 1,     // between attributes
+  Name = 2,    // in an attribute name
+  Value = 4,   // in an unquoted value
+  Double = 8,  // at the start of a value in double quotes
+  Single = 16  // at the start of a value in single quotes
 };
 
 struct Tag {
@@ -68,7 +68,7 @@ class Tokenizer final {
 
   std::vector<Token> run() && {
     std::size_t i = 0;
-    while ((i = s_.find('<', i)) != npos) i = at_open(i);
+    while ((i = s_.find('<', i)) != kNpos) i = at_open(i);
     flush_text(s_.size());
     return std::move(tokens_);
   }
@@ -84,11 +84,11 @@ class Tokenizer final {
     const std::string_view rest = s_.substr(i);
     if (rest.starts_with("<!--")) {
       const std::size_t close = s_.find("-->", i + 4);
-      return skip_to(i, close == npos ? s_.size() : close + 3);
+      return skip_to(i, close == kNpos ? s_.size() : close + 3);
     }
     if (rest.starts_with("<!") || rest.starts_with("<?")) {
       const std::size_t close = s_.find('>', i + 2);
-      return skip_to(i, close == npos ? s_.size() : close + 1);
+      return skip_to(i, close == kNpos ? s_.size() : close + 1);
     }
     if (rest.starts_with("</")) {
       auto tag = read_tag(i + 2);
@@ -128,12 +128,12 @@ class Tokenizer final {
 
     while (true) {
       const std::size_t gap = q;
-      while (q < s.size() && !is_dead(q, kGap) &&
+      while (q < s.size() && !is_dead(q, Gap) &&
              (is_html_space(s[q]) || (s[q] == '/' && (q + 1 >= s.size() || s[q + 1] != '>')))) {
         ++q;
       }
-      if (q >= s.size() || is_dead(q, kGap)) return fail({gap, q + 1, kGap});
-      trail_.push_back({gap, q + 1, kGap});
+      if (q >= s.size() || is_dead(q, Gap)) return fail({gap, q + 1, Gap});
+      trail_.push_back({gap, q + 1, Gap});
       if (s[q] == '>') {
         tag.end = q + 1;
         return tag;
@@ -146,10 +146,10 @@ class Tokenizer final {
 
       const std::size_t name_begin = q;
       while (q < s.size() && !ends_attribute_name(s[q])) {
-        if (is_dead(q, kName)) return fail({name_begin, q, kName});
+        if (is_dead(q, Name)) return fail({name_begin, q, Name});
         ++q;
       }
-      trail_.push_back({name_begin, q, kName});
+      trail_.push_back({name_begin, q, Name});
       const std::string_view name = s.substr(name_begin, q - name_begin);
 
       std::string value;
@@ -157,22 +157,22 @@ class Tokenizer final {
         ++q;
         if (q < s.size() && (s[q] == '"' || s[q] == '\'')) {
           const char quote = s[q++];
-          const ReadState state = quote == '"' ? kDouble : kSingle;
+          const ReadState state = quote == '"' ? Double : Single;
           // A quoted value is only ever entered just after its quote, so
           // its first position stands for all of it.
           if (is_dead(q, state)) return fail({q, q, state});
           const std::size_t close = s.find(quote, q);
-          if (close == npos) return fail({q, q + 1, state});
+          if (close == kNpos) return fail({q, q + 1, state});
           trail_.push_back({q, q + 1, state});
           value = entities::decode(s.substr(q, close - q));
           q = close + 1;
         } else {
           const std::size_t begin = q;
           while (q < s.size() && !is_html_space(s[q]) && s[q] != '>') {
-            if (is_dead(q, kValue)) return fail({begin, q, kValue});
+            if (is_dead(q, Value)) return fail({begin, q, Value});
             ++q;
           }
-          trail_.push_back({begin, q, kValue});
+          trail_.push_back({begin, q, Value});
           value = entities::decode(s.substr(begin, q - begin));
         }
       }
@@ -198,14 +198,14 @@ class Tokenizer final {
   // The content of a script, style or textarea element, starting at `from`.
   std::size_t raw_text(std::string name, std::size_t from) {
     const std::size_t close = find_ignoring_case(s_, "</" + name, from);
-    const std::size_t text_end = close == npos ? s_.size() : close;
+    const std::size_t text_end = close == kNpos ? s_.size() : close;
     if (text_end > from) tokens_.emplace_back(Text{std::string(s_.substr(from, text_end - from))});
-    if (close == npos) {
+    if (close == kNpos) {
       text_begin_ = s_.size();
       return s_.size();
     }
     const std::size_t gt = s_.find('>', close + 2 + name.size());
-    const std::size_t next = gt == npos ? s_.size() : gt + 1;
+    const std::size_t next = gt == kNpos ? s_.size() : gt + 1;
     tokens_.emplace_back(End{std::move(name)});
     text_begin_ = next;
     return next;

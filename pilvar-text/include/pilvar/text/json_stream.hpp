@@ -91,8 +91,8 @@ selvo::utils::Expected<std::uint64_t, JsonError> try_count_values(std::string_vi
 }  // namespace events
 
 // Nesting the code view re-lays out, and its output cap in bytes.
-inline constexpr std::uint64_t reindent_max_depth = 256;
-inline constexpr std::uint64_t reindent_max_bytes = 64ull << 20;
+inline constexpr std::uint64_t kReindentMaxDepth = 256;
+inline constexpr std::uint64_t kReindentMaxBytes = 64ull << 20;
 
 // `text` laid out with two spaces per level, one member per line, scalars
 // and keys written as in the source. No line feed after the last closer.

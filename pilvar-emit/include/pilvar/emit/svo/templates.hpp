@@ -6,36 +6,36 @@
 
 namespace pilvar::emit::svo::templates {
 
-inline constexpr std::string_view theme_path = "/pilvar/theme.svo";
+inline constexpr std::string_view kThemePath = "/pilvar/theme.svo";
 
-inline constexpr std::string_view pvr_doc = "pvr-doc";
-inline constexpr std::string_view pvr_latex_scope = "pvr-latex-scope";
-inline constexpr std::string_view pvr_math = "pvr-math";
-inline constexpr std::string_view pvr_math_src = "pvr-math-src";
-inline constexpr std::string_view pvr_empty = "pvr-empty";
-inline constexpr std::string_view pvr_text_doc = "pvr-text-doc";
-inline constexpr std::string_view pvr_text_gap = "pvr-text-gap";
-inline constexpr std::string_view pvr_mono_text = "pvr-mono-text";
-inline constexpr std::string_view pvr_code_header = "pvr-code-header";
-inline constexpr std::string_view pvr_code = "pvr-code";
-inline constexpr std::string_view pvr_csv = "pvr-csv";
-inline constexpr std::string_view pvr_table = "pvr-table";
-inline constexpr std::string_view pvr_pdf_page = "pvr-pdf-page";
-inline constexpr std::string_view pvr_file_start = "pvr-file-start";
-inline constexpr std::string_view pvr_callout = "pvr-callout";
-inline constexpr std::string_view pvr_task = "pvr-task";
-inline constexpr std::string_view pvr_notes = "pvr-notes";
-inline constexpr std::string_view pvr_note = "pvr-note";
-inline constexpr std::string_view pvr_diagram_src = "pvr-diagram-src";
-inline constexpr std::string_view pvr_deco = "pvr-deco";
-inline constexpr std::string_view pvr_kbd = "pvr-kbd";
-inline constexpr std::string_view pvr_image = "pvr-image";
-inline constexpr std::string_view pvr_image_missing = "pvr-image-missing";
-inline constexpr std::string_view pvr_nb_input = "pvr-nb-input";
-inline constexpr std::string_view pvr_nb_output = "pvr-nb-output";
-inline constexpr std::string_view pvr_nb_rich = "pvr-nb-rich";
-inline constexpr std::string_view pvr_nb_label = "pvr-nb-label";
-inline constexpr std::string_view pvr_nb_note = "pvr-nb-note";
-inline constexpr std::string_view pvr_nb_raw = "pvr-nb-raw";
+inline constexpr std::string_view kPvrDoc = "pvr-doc";
+inline constexpr std::string_view kPvrLatexScope = "pvr-latex-scope";
+inline constexpr std::string_view kPvrMath = "pvr-math";
+inline constexpr std::string_view kPvrMathSrc = "pvr-math-src";
+inline constexpr std::string_view kPvrEmpty = "pvr-empty";
+inline constexpr std::string_view kPvrTextDoc = "pvr-text-doc";
+inline constexpr std::string_view kPvrTextGap = "pvr-text-gap";
+inline constexpr std::string_view kPvrMonoText = "pvr-mono-text";
+inline constexpr std::string_view kPvrCodeHeader = "pvr-code-header";
+inline constexpr std::string_view kPvrCode = "pvr-code";
+inline constexpr std::string_view kPvrCsv = "pvr-csv";
+inline constexpr std::string_view kPvrTable = "pvr-table";
+inline constexpr std::string_view kPvrPdfPage = "pvr-pdf-page";
+inline constexpr std::string_view kPvrFileStart = "pvr-file-start";
+inline constexpr std::string_view kPvrCallout = "pvr-callout";
+inline constexpr std::string_view kPvrTask = "pvr-task";
+inline constexpr std::string_view kPvrNotes = "pvr-notes";
+inline constexpr std::string_view kPvrNote = "pvr-note";
+inline constexpr std::string_view kPvrDiagramSrc = "pvr-diagram-src";
+inline constexpr std::string_view kPvrDeco = "pvr-deco";
+inline constexpr std::string_view kPvrKbd = "pvr-kbd";
+inline constexpr std::string_view kPvrImage = "pvr-image";
+inline constexpr std::string_view kPvrImageMissing = "pvr-image-missing";
+inline constexpr std::string_view kPvrNbInput = "pvr-nb-input";
+inline constexpr std::string_view kPvrNbOutput = "pvr-nb-output";
+inline constexpr std::string_view kPvrNbRich = "pvr-nb-rich";
+inline constexpr std::string_view kPvrNbLabel = "pvr-nb-label";
+inline constexpr std::string_view kPvrNbNote = "pvr-nb-note";
+inline constexpr std::string_view kPvrNbRaw = "pvr-nb-raw";
 
 }  // namespace pilvar::emit::svo::templates

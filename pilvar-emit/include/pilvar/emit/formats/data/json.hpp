@@ -17,7 +17,7 @@ using xml::parse::DataProblem;
 using xml::parse::ProblemKind;
 
 // Containers that may be open at once.
-inline constexpr std::uint64_t max_depth = 512;
+inline constexpr std::uint64_t kMaxDepth = 512;
 
 struct ParsedJson {
   DataNode root;

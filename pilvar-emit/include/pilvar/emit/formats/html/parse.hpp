@@ -15,7 +15,7 @@ namespace pilvar::emit::formats::html {
 
 // Elements at this depth (the top-level ones count as 1) keep only their
 // text.
-inline constexpr std::size_t max_html_depth = 512;
+inline constexpr std::size_t kMaxHtmlDepth = 512;
 
 struct ParsedHtml {
   std::vector<HtmlNode> nodes;    // the top-level nodes, in document order

@@ -15,11 +15,11 @@
 
 namespace pilvar::emit::formats::xml::entities {
 
-inline constexpr std::size_t max_declarations = 1024;
-inline constexpr std::size_t max_markup_per_value = 512;  // "<" characters
-inline constexpr std::uint64_t max_expanded_bytes = 1u << 20;
-inline constexpr std::size_t max_references = 200000;
-inline constexpr std::size_t max_expansion_stack = 64;
+inline constexpr std::size_t kMaxDeclarations = 1024;
+inline constexpr std::size_t kMaxMarkupPerValue = 512;  // "<" characters
+inline constexpr std::uint64_t kMaxExpandedBytes = 1u << 20;
+inline constexpr std::size_t kMaxReferences = 200000;
+inline constexpr std::size_t kMaxExpansionStack = 64;
 
 struct Entity {
   std::string name;
@@ -50,7 +50,7 @@ std::optional<parse::FoundProblem> check(std::string_view text);
 // The byte length of `name` with its references to declared entities
 // expanded, memoised in `memo`; nothing for a name that is undeclared, is
 // already being expanded, nests more than the stack allows, or grows past
-// `max_expanded_bytes`.
+// `kMaxExpandedBytes`.
 std::optional<std::uint64_t> expanded_len(std::string_view name, const EntityMap& declared, LengthMemo& memo,
                                           std::vector<std::string_view>& stack);
 

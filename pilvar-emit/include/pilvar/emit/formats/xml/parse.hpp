@@ -19,10 +19,10 @@
 
 namespace pilvar::emit::formats::xml::parse {
 
-inline constexpr std::size_t max_depth = 512;
+inline constexpr std::size_t kMaxDepth = 512;
 
 using NodeId = std::uint32_t;
-inline constexpr NodeId no_node = std::numeric_limits<NodeId>::max();
+inline constexpr NodeId kNoNode = std::numeric_limits<NodeId>::max();
 
 enum class NodeKind : std::uint8_t { Document, Element, Pi, Comment, Text };
 
@@ -44,10 +44,10 @@ struct NamespaceDecl {
 
 struct Node {
   NodeKind kind = NodeKind::Document;
-  NodeId parent = no_node;
-  NodeId first_child = no_node;
-  NodeId last_child = no_node;
-  NodeId next_sibling = no_node;
+  NodeId parent = kNoNode;
+  NodeId first_child = kNoNode;
+  NodeId last_child = kNoNode;
+  NodeId next_sibling = kNoNode;
   // The byte range of the node's markup in the text; nodes produced by an
   // entity carry the range of the reference.
   std::size_t start = 0;

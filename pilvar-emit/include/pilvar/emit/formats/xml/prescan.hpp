@@ -10,9 +10,9 @@
 
 namespace pilvar::emit::formats::xml::prescan {
 
-inline constexpr std::size_t max_depth = 512;
-inline constexpr std::size_t max_attributes = 1024;
-inline constexpr std::size_t max_namespace_declarations = 256;
+inline constexpr std::size_t kMaxDepth = 512;
+inline constexpr std::size_t kMaxAttributes = 1024;
+inline constexpr std::size_t kMaxNamespaceDeclarations = 256;
 
 // Nothing, or the first problem and the start of the tag where it was found.
 std::optional<parse::FoundProblem> check(std::string_view text);
