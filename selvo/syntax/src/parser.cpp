@@ -49,7 +49,7 @@ class KindSet {
  private:
   static constexpr unsigned index(K kind) { return static_cast<unsigned>(kind); }
   std::uint64_t bits_[3] = {0, 0, 0};
-  static_assert(kind_count <= 8 * sizeof bits_, "one bit per kind");
+  static_assert(kKindCount <= 8 * sizeof bits_, "one bit per kind");
 };
 
 constexpr KindSet kCodeExprStart = {
