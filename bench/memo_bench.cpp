@@ -29,8 +29,8 @@ std::atomic<bool> g_counting{false};
 std::atomic<std::int64_t> g_allocations{0};
 std::atomic<std::int64_t> g_bytes{0};
 
-void* allocate(std::size_t size) {
-  void* pointer = std::malloc(size == 0 ? 1 : size);
+// Counts a fresh block while counting is on; refuses a failed allocation.
+void* counted(void* pointer) {
   if (pointer == nullptr) throw std::bad_alloc();
   if (g_counting.load(std::memory_order_relaxed)) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -39,6 +39,8 @@ void* allocate(std::size_t size) {
   }
   return pointer;
 }
+
+void* allocate(std::size_t size) { return counted(std::malloc(size == 0 ? 1 : size)); }
 
 void release(void* pointer) {
   if (pointer != nullptr && g_counting.load(std::memory_order_relaxed)) {
@@ -52,14 +54,7 @@ void release(void* pointer) {
 
 void* operator new(std::size_t size, std::align_val_t align) {
   const auto alignment = static_cast<std::size_t>(align);
-  void* pointer = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-  if (pointer == nullptr) throw std::bad_alloc();
-  if (g_counting.load(std::memory_order_relaxed)) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    g_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(pointer)),
-                      std::memory_order_relaxed);
-  }
-  return pointer;
+  return counted(std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment));
 }
 void operator delete(void* pointer, std::align_val_t) noexcept { release(pointer); }
 void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept { release(pointer); }

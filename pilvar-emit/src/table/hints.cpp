@@ -77,7 +77,6 @@ void Hints::text(std::uint64_t column, std::string_view text, hints::Style style
   // One pass over the characters: words end at white space, pieces end
   // after every hyphen as well. A piece is offered when it has fewer than
   // kMaxChars characters and none of an unspaced script.
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const std::size_t n = text.size();
   std::size_t start = 0;
   std::uint64_t decoded = 0;  // characters, an invalid sequence counting as one
@@ -104,7 +103,7 @@ void Hints::text(std::uint64_t column, std::string_view text, hints::Style style
       continue;
     }
     ++decoded;
-    for (std::size_t b = at; b < i; ++b) leads += (bytes[b] & 0xC0) != 0x80 ? 1 : 0;
+    for (std::size_t b = at; b < i; ++b) leads += selvo::utils::utf8::is_continuation(text[b]) ? 0 : 1;
     if (unspaced_script(c)) unspaced = true;
     if (c == '-') {
       finish(i);

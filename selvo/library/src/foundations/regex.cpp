@@ -5,6 +5,7 @@
 #include <span>
 
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
 
@@ -19,7 +20,7 @@ std::size_t next_boundary(std::string_view text, std::size_t at) {
   if (at >= text.size()) return text.size() + 1;
   do {
     ++at;
-  } while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+  } while (at < text.size() && utils::utf8::is_continuation(text[at]));
   return at;
 }
 
