@@ -9,7 +9,6 @@
 //     --benchmark_report_aggregates_only=true
 // (the threaded benchmark needs four cores: taskset -c 2-5).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <cstddef>
@@ -21,49 +20,7 @@
 
 #include "selvo/utils/memo.hpp"
 
-// ---- Allocation counting ----------------------------------------------------
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<std::int64_t> g_allocations{0};
-std::atomic<std::int64_t> g_bytes{0};
-
-// Counts a fresh block while counting is on; refuses a failed allocation.
-void* counted(void* pointer) {
-  if (pointer == nullptr) throw std::bad_alloc();
-  if (g_counting.load(std::memory_order_relaxed)) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    g_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(pointer)),
-                      std::memory_order_relaxed);
-  }
-  return pointer;
-}
-
-void* allocate(std::size_t size) { return counted(std::malloc(size == 0 ? 1 : size)); }
-
-void release(void* pointer) {
-  if (pointer != nullptr && g_counting.load(std::memory_order_relaxed)) {
-    g_bytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(pointer)),
-                      std::memory_order_relaxed);
-  }
-  std::free(pointer);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size, std::align_val_t align) {
-  const auto alignment = static_cast<std::size_t>(align);
-  return counted(std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment));
-}
-void operator delete(void* pointer, std::align_val_t) noexcept { release(pointer); }
-void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept { release(pointer); }
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* pointer) noexcept { release(pointer); }
-void operator delete[](void* pointer) noexcept { release(pointer); }
-void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
+#include "heap_counter.hpp"
 
 // ---- A tracked input ---------------------------------------------------------
 
@@ -201,18 +158,18 @@ void miss(benchmark::State& state) {
   std::vector<Hash128> keys = make_keys(4096, 1);
   std::uint64_t i = 0;
   std::int64_t calls = 0;
-  g_allocations = 0;
-  g_counting = true;
+  heap_counter::allocations = 0;
+  heap_counter::on = true;
   for (auto _ : state) {
     std::uint64_t k = i++ & 4095;
     if (k == 0) cache.evict(0);
     benchmark::DoNotOptimize(memoised_sum(cache, keys[k] + i, k, reads, View(cells)));
     ++calls;
   }
-  g_counting = false;
+  heap_counter::on = false;
   cache.evict(0);
   state.counters["allocs_per_miss"] =
-      static_cast<double>(g_allocations.load()) / static_cast<double>(calls);
+      static_cast<double>(heap_counter::allocations.load()) / static_cast<double>(calls);
 }
 BENCHMARK(miss)->Arg(0)->Arg(10)->Arg(100);
 
@@ -307,11 +264,11 @@ void memory_per_read(benchmark::State& state) {
   double per_read = 0;
   for (auto _ : state) {
     Cache cache;
-    g_bytes = 0;
-    g_counting = true;
+    heap_counter::live = 0;
+    heap_counter::on = true;
     for (Hash128 key : keys) memoised_sum(cache, key, 1, reads, View(cells));
-    g_counting = false;
-    per_read = static_cast<double>(g_bytes.load()) / static_cast<double>(1024 * reads);
+    heap_counter::on = false;
+    per_read = static_cast<double>(heap_counter::live.load()) / static_cast<double>(1024 * reads);
   }
   state.counters["bytes_per_read"] = per_read;
 }
