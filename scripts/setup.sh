@@ -11,6 +11,11 @@ packages=(
   libfmt-dev libicu-dev libuchardet-dev nlohmann-json3-dev libre2-dev libtbb-dev
   libzip-dev
   zlib1g-dev libvips-dev libpugixml-dev libgif-dev libgumbo-dev
+  libharfbuzz-dev libfreetype-dev libfontconfig-dev
+  # fonts embedded at build time (cmake/PilvarFonts.cmake), and the tools
+  # the font tests use to make their subset fixtures
+  fonts-jetbrains-mono fonts-noto-core fonts-noto-color-emoji fonts-stix
+  libharfbuzz-bin python3-fonttools
 )
 
 missing=()
@@ -24,4 +29,16 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -q
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The npm font packages, pinned by scripts/fonts/package-lock.json, go into a
+# cache folder beside the build; the build reads the font files from there.
+# npm comes with the machine's Node.js 20.
+fonts_cache="$(cd "$(dirname "$0")/.." && pwd)/.cache/fonts"
+if ! cmp -s "$(dirname "$0")/fonts/package-lock.json" "$fonts_cache/package-lock.json" ||
+   [ ! -d "$fonts_cache/node_modules" ]; then
+  rm -rf "$fonts_cache"
+  mkdir -p "$fonts_cache"
+  cp "$(dirname "$0")/fonts/package.json" "$(dirname "$0")/fonts/package-lock.json" "$fonts_cache/"
+  (cd "$fonts_cache" && npm ci --ignore-scripts --no-audit --no-fund)
 fi

@@ -1,0 +1,72 @@
+#pragma once
+// The catalogue of every face the typesetter may use, with the selection of
+// a face by family and variant and of a fallback face by coverage and
+// likeness. Every comparison and tie-break here is part of the contract:
+// documents must pick the same faces on every run.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "selvo/library/text/font.hpp"
+#include "selvo/utils/hash.hpp"
+
+namespace selvo::library {
+
+// How far a face lies from a wanted variant; smaller is better, compared
+// style first, then stretch, then weight.
+struct VariantDistance {
+  std::uint16_t style = 0;  // 0, 1 or 2
+  double stretch = 0;       // difference of ratios, 1.0 = 100 %
+  std::uint16_t weight = 0;
+  friend auto operator<=>(const VariantDistance&, const VariantDistance&) = default;
+};
+
+VariantDistance variant_distance(const FontInfo& info, const FontVariant& wanted);
+
+// The number of leading words (UAX #29 words with a letter or digit) that
+// two family names share, compared bytewise.
+std::size_t shared_prefix_words(std::string_view a, std::string_view b);
+
+// A family name as the book keys it: full Unicode lowercasing.
+std::string lowercase_family(std::string_view family);
+
+class FontBook final {
+ public:
+  FontBook() = default;
+
+  void push(FontInfo info);
+
+  // The face of `family` (already lowercased) nearest to `variant`; none
+  // when the book has no such family.
+  std::optional<std::size_t> select(std::string_view family, const FontVariant& variant) const;
+  // The face that covers the first visible character of `text` and best
+  // resembles `like` and `variant`; none when no face covers it.
+  std::optional<std::size_t> select_fallback(const FontInfo* like, const FontVariant& variant,
+                                             std::string_view text) const;
+
+  const std::vector<FontInfo>& infos() const { return infos_; }
+  const FontInfo* info(std::size_t index) const {
+    return index < infos_.size() ? &infos_[index] : nullptr;
+  }
+  // Families by lowercased name, each with its faces in push order.
+  const std::map<std::string, std::vector<std::size_t>>& families() const { return families_; }
+
+  friend void hash_into(utils::StableHasher& hasher, const FontBook& book) {
+    hasher.write_usize(book.families_.size());
+    for (const auto& [name, indices] : book.families_) {
+      hash_into(hasher, name);
+      hash_into(hasher, indices);
+    }
+    hash_into(hasher, book.infos_);
+  }
+
+ private:
+  std::map<std::string, std::vector<std::size_t>> families_;
+  std::vector<FontInfo> infos_;
+};
+
+}  // namespace selvo::library
