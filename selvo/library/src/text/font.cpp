@@ -322,6 +322,9 @@ Coverage Coverage::from_ranges(std::vector<std::pair<std::uint32_t, std::uint32_
   std::uint64_t next = 0;
   for (auto [first, last] : ranges) {
     if (first > last) continue;
+    // A run holds at most 2^32 - 1 code points; 0xFFFFFFFF is no character.
+    last = std::min<std::uint32_t>(last, 0xFFFFFFFE);
+    if (first > last) continue;
     if (!coverage.runs_.empty() && first <= next) {
       if (last + std::uint64_t{1} > next) {
         coverage.runs_.back() += static_cast<std::uint32_t>(last + std::uint64_t{1} - next);
