@@ -12,10 +12,8 @@ packages=(
   libzip-dev
   zlib1g-dev libvips-dev libpugixml-dev libgif-dev libgumbo-dev
   libharfbuzz-dev libfreetype-dev libfontconfig-dev
-  # fonts embedded at build time (cmake/PilvarFonts.cmake), and the tools
-  # the font tests use to make their subset fixtures
+  # fonts embedded at build time (cmake/PilvarFonts.cmake)
   fonts-jetbrains-mono fonts-noto-core fonts-noto-color-emoji fonts-stix
-  libharfbuzz-bin python3-fonttools
 )
 
 missing=()
