@@ -123,7 +123,10 @@ utils::Expected<FontVariations, HintedString> FromValue<FontVariations>::cast(co
   if (!v.is(Kind::Dict)) return utils::unexpected(info().error(v));
   FontVariations out;
   std::size_t index = 0;
-  for (const auto& [key, value] : v.as_dict()) {
+  for (const auto& entry : v.as_dict()) {
+    // Named, not a structured binding: lambdas of clang 14 cannot capture one.
+    const Str& key = entry.first;
+    const Value& value = entry.second;
     auto with_hint = [&](HintedString error) {
       error.hints.push_back("occurred in tag at index " + std::to_string(index) + " (`" +
                             string_literal(key) + "`)");
