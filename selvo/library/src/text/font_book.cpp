@@ -11,6 +11,8 @@
 #include <cmath>
 #include <memory>
 
+#include "foundations/unicode_text.hpp"
+
 namespace selvo::library {
 
 namespace {
@@ -62,12 +64,6 @@ bool better_variant(const VariantDistance& a, bool a_variable, const VariantDist
   return a_variable && !b_variable;
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
 bool is_default_ignorable(char32_t c) {
   static constexpr std::pair<char32_t, char32_t> kRanges[] = {
       {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},
@@ -88,7 +84,7 @@ std::optional<char32_t> first_visible(std::string_view text) {
     UChar32 c;
     U8_NEXT(bytes, at, length, c);
     if (c < 0) c = 0xFFFD;
-    if (!is_white_space(static_cast<char32_t>(c)) && !is_default_ignorable(static_cast<char32_t>(c))) {
+    if (!detail::is_white_space(static_cast<char32_t>(c)) && !is_default_ignorable(static_cast<char32_t>(c))) {
       return static_cast<char32_t>(c);
     }
   }
