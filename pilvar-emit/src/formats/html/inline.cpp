@@ -171,8 +171,12 @@ std::vector<svo::Arg> image_args(const ImageRef& ref, std::string_view alt, cons
     args.push_back({"alt", svo::Val::str(core::i18n::t(ctx.lang, "pdf.image.alt"))});
   }
   if (ref.px) {
-    args.push_back(
-        {"px", svo::Val::raw("(" + std::to_string(ref.px->first) + ", " + std::to_string(ref.px->second) + ")")});
+    std::string size = "(";
+    size += std::to_string(ref.px->first);
+    size += ", ";
+    size += std::to_string(ref.px->second);
+    size += ')';
+    args.push_back({"px", svo::Val::raw(std::move(size))});
   }
   return args;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -170,7 +172,8 @@ struct Marks {
 // An estimate of the parser's stack of open elements and list of active
 // formatting elements: never below the real depth by more than a small
 // factor, close to it for ordinary markup, and every step constant time
-// (amortised).
+// (amortised), but for reopening formatting elements, which costs the
+// parser as much.
 class StackModel final {
  public:
   StackModel() {
@@ -191,9 +194,9 @@ class StackModel final {
     section_ids_ = {id_of("tbody"), id_of("thead"), id_of("tfoot")};
   }
 
-  // The depth the parser may reach: open elements plus formatting elements
-  // it may reopen.
-  std::size_t depth() const { return stack_.size() + formatting_; }
+  // The depth the parser reaches at most: the open elements and the
+  // formatting elements it will reopen.
+  std::size_t depth() const { return stack_.size() + closed_formatting_; }
 
   std::uint32_t id_of(std::string_view lower_name) {
     const auto found = ids_.find(std::string(lower_name));
@@ -202,9 +205,13 @@ class StackModel final {
   }
   std::uint32_t flags(std::uint32_t id) const { return flags_[id]; }
 
+  // Text reopens the formatting elements that were closed by other tags.
+  void text() { reopen_formatting(); }
+
   void start_tag(std::uint32_t id, std::string_view attributes, bool self_closing) {
     const std::uint32_t f = flags_[id];
     if (f & kImplied) return;
+    if (!(f & kSpecial)) reopen_formatting();
     if ((f & kVoid) || (self_closing && (in_foreign() || (f & kForeign)))) {
       if (f & kClosesP) close_p();
       return;
@@ -229,24 +236,28 @@ class StackModel final {
       pop_in_table_scope(top);
     } else if (id == option_) {
       if (!stack_.empty() && stack_.back() == option_) pop_to(static_cast<std::int64_t>(stack_.size()) - 1);
-    } else if (id == a_ && formatting_by_name_[a_] > 0) {
+    } else if (id == a_ && latest_entry(a_) != kNone) {
       end_tag(a_);
     } else if (id == nobr_ && in_scope(marks_[nobr_].top())) {
       end_tag(nobr_);
     }
-    push(id);
-    if (f & kFormatting) add_formatting(id, attributes);
+    push(id, (f & kFormatting) ? add_formatting(id, attributes) : kNone);
   }
 
   void end_tag(std::uint32_t id) {
     const std::uint32_t f = flags_[id];
     if (f & kImplied) return;
     if (f & kFormatting) {
-      remove_formatting(id);
-      const std::int64_t top = marks_[id].top();
+      const std::int64_t entry = latest_entry(id);
+      if (entry == kNone) {
+        ordinary_end_tag(id);
+        return;
+      }
+      const std::int64_t at = entries_[entry].at;
+      forget(entry);
       // With a special element above it, the formatting element moves
       // rather than closes: the stack keeps its size.
-      if (in_scope(top) && specials_.top() < top) pop_to(top);
+      if (at != kNone && in_scope(at) && specials_.top() < at) pop_to(at);
       return;
     }
     if (f & kHeading) {
@@ -265,18 +276,26 @@ class StackModel final {
       pop_in_table_scope(top);
     } else if (f & kSpecial) {
       if (in_scope(top)) pop_to(top);
-    } else if (specials_.top() < top) {
-      pop_to(top);
+    } else {
+      ordinary_end_tag(id);
     }
   }
 
  private:
+  // An entry of the list of active formatting elements.
+  struct Entry {
+    std::uint32_t id = 0;
+    std::uint32_t key = 0;
+    std::int64_t at = kNone;  // its element's index on the stack; kNone when closed
+    bool alive = true;
+  };
+
   std::uint32_t intern(std::string_view name, std::uint32_t f) {
     const auto id = static_cast<std::uint32_t>(flags_.size());
     ids_.emplace(std::string(name), id);
     flags_.push_back(f);
     marks_.emplace_back();
-    formatting_by_name_.push_back(0);
+    entries_by_name_.emplace_back();
     return id;
   }
 
@@ -289,15 +308,22 @@ class StackModel final {
     if (index != kNone && index >= table_bounds_.top()) pop_to(index);
   }
 
+  void ordinary_end_tag(std::uint32_t id) {
+    const std::int64_t top = marks_[id].top();
+    if (top != kNone && specials_.top() < top) pop_to(top);
+  }
+
   void close_p() {
     const std::int64_t p = marks_[p_].top();
     if (in_scope(p) && p > button_bounds_.top()) pop_to(p);
   }
 
-  void push(std::uint32_t id) {
+  void push(std::uint32_t id, std::int64_t entry) {
     const auto index = static_cast<std::int64_t>(stack_.size());
     const std::uint32_t f = flags_[id];
     stack_.push_back(id);
+    stack_entries_.push_back(entry);
+    if (entry != kNone) entries_[entry].at = index;
     marks_[id].at.push_back(index);
     for (auto& [flag, marks] : category_marks()) {
       if (flag(f)) marks->at.push_back(index);
@@ -308,7 +334,14 @@ class StackModel final {
     while (static_cast<std::int64_t>(stack_.size()) > index) {
       const std::uint32_t id = stack_.back();
       const auto top = static_cast<std::int64_t>(stack_.size()) - 1;
+      const std::int64_t entry = stack_entries_.back();
+      if (entry != kNone && entries_[entry].alive && entries_[entry].at == top) {
+        entries_[entry].at = kNone;
+        ++closed_formatting_;
+        closed_.push_back(entry);
+      }
       stack_.pop_back();
+      stack_entries_.pop_back();
       marks_[id].at.pop_back();
       for (auto& [flag, marks] : category_marks()) {
         if (marks->top() == top) marks->at.pop_back();
@@ -329,42 +362,98 @@ class StackModel final {
     }};
   }
 
-  // The list of active formatting elements keeps at most three entries
-  // with the same name and attributes.
-  void add_formatting(std::uint32_t id, std::string_view attributes) {
-    std::string key(std::to_string(id));
-    key += ' ';
-    key += attributes;
-    std::uint32_t& same = formatting_by_key_[key];
-    if (same == 3) return;
-    ++same;
-    ++formatting_;
-    ++formatting_by_name_[id];
-    formatting_keys_[id].push_back(std::move(key));
+  // Adds an entry; the list keeps at most three with the same name and
+  // attributes, dropping the earliest (whose element stays open).
+  std::int64_t add_formatting(std::uint32_t id, std::string_view attributes) {
+    std::string key_text = std::to_string(id);
+    key_text += ' ';
+    key_text += attributes;
+    const auto [found, added] = keys_.try_emplace(std::move(key_text), static_cast<std::uint32_t>(by_key_.size()));
+    if (added) by_key_.emplace_back();
+    const std::uint32_t key = found->second;
+    if (by_key_[key].size() == 3) forget(static_cast<std::int64_t>(by_key_[key].front()));
+    const auto entry = static_cast<std::int64_t>(entries_.size());
+    entries_.push_back(Entry{id, key, kNone, true});
+    by_key_[key].push_back(static_cast<std::size_t>(entry));
+    entries_by_name_[id].push_back(static_cast<std::size_t>(entry));
+    return entry;
   }
 
-  void remove_formatting(std::uint32_t id) {
-    if (formatting_by_name_[id] == 0) return;
-    --formatting_by_name_[id];
-    --formatting_;
-    std::vector<std::string>& keys = formatting_keys_[id];
-    --formatting_by_key_[keys.back()];
-    keys.pop_back();
+  // The latest live entry of a name.
+  std::int64_t latest_entry(std::uint32_t id) {
+    std::vector<std::size_t>& list = entries_by_name_[id];
+    while (!list.empty() && !entries_[list.back()].alive) list.pop_back();
+    return list.empty() ? kNone : static_cast<std::int64_t>(list.back());
+  }
+
+  void forget(std::int64_t index) {
+    Entry& entry = entries_[index];
+    if (!entry.alive) return;
+    entry.alive = false;
+    if (entry.at == kNone) --closed_formatting_;
+    std::deque<std::size_t>& same = by_key_[entry.key];
+    same.erase(std::find(same.begin(), same.end(), static_cast<std::size_t>(index)));
+  }
+
+  void reopen_formatting() {
+    if (closed_.empty()) return;
+    std::vector<std::int64_t> closed = std::exchange(closed_, {});
+    std::sort(closed.begin(), closed.end());
+    for (const std::int64_t entry : closed) {
+      if (!entries_[entry].alive || entries_[entry].at != kNone) continue;
+      --closed_formatting_;
+      push(entries_[entry].id, entry);
+    }
   }
 
   std::unordered_map<std::string, std::uint32_t> ids_;
   std::vector<std::uint32_t> flags_;
   std::vector<Marks> marks_;  // per name
   std::vector<std::uint32_t> stack_;
+  std::vector<std::int64_t> stack_entries_;  // per stack slot: its formatting entry or kNone
   Marks specials_, scope_bounds_, table_bounds_, list_bounds_, button_bounds_, li_stops_, dd_stops_;
   std::array<std::uint32_t, 6> heading_ids_{};
   std::array<std::uint32_t, 3> section_ids_{};
   std::uint32_t p_ = 0, li_ = 0, dd_ = 0, dt_ = 0, a_ = 0, nobr_ = 0, tr_ = 0, td_ = 0, th_ = 0, option_ = 0,
                 svg_ = 0, math_ = 0;
-  std::size_t formatting_ = 0;
-  std::vector<std::uint32_t> formatting_by_name_;
-  std::unordered_map<std::uint32_t, std::vector<std::string>> formatting_keys_;
-  std::unordered_map<std::string, std::uint32_t> formatting_by_key_;
+
+  std::vector<Entry> entries_;
+  std::vector<std::vector<std::size_t>> entries_by_name_;
+  std::unordered_map<std::string, std::uint32_t> keys_;
+  std::vector<std::deque<std::size_t>> by_key_;  // live entries per key, earliest first (at most 3)
+  std::vector<std::int64_t> closed_;              // entries closed since the last reopening
+  std::size_t closed_formatting_ = 0;             // live entries whose element is closed
+};
+
+// The elements opened by dropped tags, so that their end tags are dropped
+// too and the structure after the deep part resumes.
+class DroppedStack final {
+ public:
+  bool empty() const { return names_.empty(); }
+  void push(std::uint32_t id) {
+    names_.push_back(id);
+    if (counts_.size() <= id) counts_.resize(id + 1, 0);
+    ++counts_[id];
+  }
+  // Closes the latest open `id` and what lies above it; false when none is
+  // open.
+  bool close(std::uint32_t id) {
+    if (id >= counts_.size() || counts_[id] == 0) return false;
+    while (true) {
+      const std::uint32_t top = names_.back();
+      names_.pop_back();
+      --counts_[top];
+      if (top == id) return true;
+    }
+  }
+  void clear() {
+    for (const std::uint32_t id : names_) --counts_[id];
+    names_.clear();
+  }
+
+ private:
+  std::vector<std::uint32_t> names_;
+  std::vector<std::uint32_t> counts_;
 };
 
 // Copies the text with some stretches left out or replaced, only once the
@@ -478,9 +567,14 @@ Tag read_tag(std::string_view text, std::size_t pos) {
 }  // namespace
 
 std::optional<std::string> flatten_deep_nesting(std::string_view text, std::size_t limit) {
+  // The model follows only the tags that are kept, which are all the
+  // parser will see; the dropped ones are followed apart, to know where
+  // the deep part ends.
   StackModel model;
+  DroppedStack dropped;
   Rewriter rewriter(text);
   std::size_t pos = 0;
+  std::size_t text_from = 0;
   while ((pos = text.find('<', pos)) != std::string_view::npos) {
     const std::size_t start = pos;
     const char next = start + 1 < text.size() ? text[start + 1] : '\0';
@@ -493,7 +587,9 @@ std::optional<std::string> flatten_deep_nesting(std::string_view text, std::size
         const std::size_t close = text.find('>', start + 2);
         end = close == std::string_view::npos ? text.size() : close + 1;
       }
-      if (model.depth() >= limit) rewriter.replace(start, end, "");
+      if (!dropped.empty()) rewriter.replace(start, end, "");
+      if (start > text_from) model.text();
+      text_from = end;
       pos = end;
       continue;
     }
@@ -505,24 +601,42 @@ std::optional<std::string> flatten_deep_nesting(std::string_view text, std::size
     }
     const Tag tag = read_tag(text, name_at);
     if (!tag.complete) break;
+    if (start > text_from) model.text();
+    text_from = tag.end;
+    pos = tag.end;
     const std::uint32_t id = model.id_of(tag.name);
+    const std::uint32_t f = model.flags(id);
     if (closing) {
+      if (dropped.close(id)) {
+        rewriter.replace(start, tag.end, "");
+        continue;
+      }
+      dropped.clear();
       model.end_tag(id);
-      if (model.depth() >= limit) rewriter.replace(start, tag.end, "");
-      pos = tag.end;
       continue;
     }
-    const bool dropped = model.depth() >= limit;
-    if (dropped) rewriter.replace(start, tag.end, "");
-    pos = tag.end;
-    const std::uint32_t f = model.flags(id);
+    const bool drop = !dropped.empty() || model.depth() >= limit;
+    if (drop) rewriter.replace(start, tag.end, "");
     if (f & (kRawText | kRcdata | kPlaintext)) {
       const std::size_t end = (f & kPlaintext) ? text.size() : raw_text_end(text, pos, tag.name);
-      if (dropped) rewriter.replace(pos, end, escaped(text.substr(pos, end - pos), (f & kRcdata) != 0));
       pos = end;
+      if (drop) {
+        rewriter.replace(tag.end, end, escaped(text.substr(tag.end, end - tag.end), (f & kRcdata) != 0));
+        // Its end tag goes with it.
+        if (end < text.size()) {
+          const Tag close = read_tag(text, end + 2);
+          pos = close.complete ? close.end : text.size();
+          rewriter.replace(end, pos, "");
+        }
+      }
+      text_from = pos;
       continue;
     }
-    model.start_tag(id, tag.attributes, tag.self_closing);
+    if (!drop) {
+      model.start_tag(id, tag.attributes, tag.self_closing);
+    } else if (!(f & (kVoid | kImplied)) && !(tag.self_closing && (f & kForeign))) {
+      dropped.push(id);
+    }
   }
   return std::move(rewriter).finish();
 }
