@@ -28,13 +28,6 @@ constexpr std::array<std::string_view, 9> kHeadingWrappers = {"div",    "nav",  
 // How far the search for a heading inside wrappers goes.
 constexpr int kHeadingSearchSteps = 64;
 
-bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
-  for (const std::string_view n : names) {
-    if (n == name) return true;
-  }
-  return false;
-}
-
 // The level of h1 to h6, else 0.
 std::uint8_t heading_level(std::string_view name) {
   if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {

@@ -14,13 +14,6 @@ namespace {
 
 constexpr bool is_ascii_ws(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
-  for (const std::string_view n : names) {
-    if (n == name) return true;
-  }
-  return false;
-}
-
 // Left out without a trace: they belong to a document's head.
 constexpr std::array<std::string_view, 5> kHeadNames = {"head", "meta", "link", "style", "title"};
 // Left out and recorded: their content is not meant to be read.

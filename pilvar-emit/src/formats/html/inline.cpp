@@ -53,9 +53,7 @@ struct SvgFacts {
 
 void scan_svg(const HtmlNode& node, SvgFacts& facts) {
   if (!node.is_element()) return;
-  for (const std::string_view name : kDrawingNames) {
-    if (node.name == name) facts.drawing = true;
-  }
+  if (is_one_of(node.name, kDrawingNames)) facts.drawing = true;
   if (node.name == "image") {
     ++facts.images;
     facts.image = &node;

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "clean.hpp"
+
 namespace pilvar::emit::formats::html::detail {
 
 namespace {
@@ -158,7 +160,6 @@ constexpr Category kCategories[] = {
 
 constexpr bool is_ascii_ws(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 constexpr std::int64_t kNone = -1;
 

@@ -106,6 +106,14 @@ class Writer final {
   void add_toc_marks(std::string_view id);
 };
 
+// Whether `name` is one of `names`.
+inline bool is_one_of(std::string_view name, std::span<const std::string_view> names) {
+  for (const std::string_view n : names) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
 // The id of an element: its first "id" attribute, trimmed; empty when that
 // is blank or absent.
 std::string_view element_id(const HtmlNode& node);
