@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <utility>
 #include <unordered_map>
 #include <vector>
@@ -178,7 +179,9 @@ struct Marks {
 class StackModel final {
  public:
   StackModel() {
-    for (const Category& c : kCategories) intern(c.name, c.flags);
+    for (const Category& c : kCategories) flags_.push_back(c.flags);
+    marks_.resize(flags_.size());
+    entries_by_name_.resize(flags_.size());
     heading_ids_ = {id_of("h1"), id_of("h2"), id_of("h3"), id_of("h4"), id_of("h5"), id_of("h6")};
     p_ = id_of("p");
     li_ = id_of("li");
@@ -200,9 +203,15 @@ class StackModel final {
   std::size_t depth() const { return stack_.size() + closed_formatting_; }
 
   std::uint32_t id_of(std::string_view lower_name) {
-    const auto found = ids_.find(std::string(lower_name));
-    if (found != ids_.end()) return found->second;
-    return intern(lower_name, 0);
+    const auto& known = known_ids();
+    if (const auto found = known.find(lower_name); found != known.end()) return found->second;
+    const auto [found, added] = other_ids_.try_emplace(std::string(lower_name), static_cast<std::uint32_t>(flags_.size()));
+    if (added) {
+      flags_.push_back(0);
+      marks_.emplace_back();
+      entries_by_name_.emplace_back();
+    }
+    return found->second;
   }
   std::uint32_t flags(std::uint32_t id) const { return flags_[id]; }
 
@@ -291,13 +300,14 @@ class StackModel final {
     bool alive = true;
   };
 
-  std::uint32_t intern(std::string_view name, std::uint32_t f) {
-    const auto id = static_cast<std::uint32_t>(flags_.size());
-    ids_.emplace(std::string(name), id);
-    flags_.push_back(f);
-    marks_.emplace_back();
-    entries_by_name_.emplace_back();
-    return id;
+  // The names of the category table by their index, built once.
+  static const std::unordered_map<std::string_view, std::uint32_t>& known_ids() {
+    static const auto* const ids = [] {
+      auto* map = new std::unordered_map<std::string_view, std::uint32_t>();
+      for (std::uint32_t i = 0; i < std::size(kCategories); ++i) map->emplace(kCategories[i].name, i);
+      return map;
+    }();
+    return *ids;
   }
 
   bool in_foreign() const { return !marks_[svg_].at.empty() || !marks_[math_].at.empty(); }
@@ -407,8 +417,8 @@ class StackModel final {
     }
   }
 
-  std::unordered_map<std::string, std::uint32_t> ids_;
-  std::vector<std::uint32_t> flags_;
+  std::unordered_map<std::string, std::uint32_t> other_ids_;  // names outside the table
+  std::vector<std::uint32_t> flags_;  // per name id
   std::vector<Marks> marks_;  // per name
   std::vector<std::uint32_t> stack_;
   std::vector<std::int64_t> stack_entries_;  // per stack slot: its formatting entry or kNone
