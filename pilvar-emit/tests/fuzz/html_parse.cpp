@@ -79,14 +79,18 @@ class RuleBook final : public BookHooks {
   }
   BookLink link(std::string_view href) override {
     if (href.starts_with("#")) {
-      if (auto label = svo::Label::make("l" + std::to_string(href.size()))) return *label;
+      std::string name = "l";
+      name += std::to_string(href.size());
+      if (auto label = svo::Label::make(name)) return *label;
     }
     if (href.starts_with("http")) return std::string(href);
     return NoLink{};
   }
   std::optional<svo::Label> anchor(std::string_view id) override {
     if (!given_.insert(std::string(id)).second) return std::nullopt;
-    return svo::Label::make("a" + std::to_string(given_.size()));
+    std::string name = "a";
+    name += std::to_string(given_.size());
+    return svo::Label::make(name);
   }
   std::vector<TocMark> toc_marks(std::string_view id) override {
     if (id.size() > 2) return {};
