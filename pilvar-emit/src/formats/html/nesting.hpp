@@ -13,10 +13,11 @@
 
 namespace pilvar::emit::formats::html::detail {
 
-// The depth from which tags are dropped. Well beyond the tree's own limit
-// of 512, so that trees within that limit come out exactly as parsed, and
-// low enough that the parser's checks stay cheap.
-inline constexpr std::size_t kParserDepth = 2048;
+// The depth from which tags are dropped: twice the tree's own limit of
+// 512, so that trees within that limit come out exactly as parsed even
+// where the estimate runs high, and low enough that the parser's work per
+// token (it scans its stack for many of them) stays small.
+inline constexpr std::size_t kParserDepth = 1024;
 
 // The text without the tags that would open elements (or active
 // formatting elements) beyond `limit` levels, by an estimate of the
