@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "clean.hpp"
+#include "nesting.hpp"
 
 namespace pilvar::emit::formats::html::parse {
 
@@ -45,16 +46,22 @@ bool has_controls(std::string_view text) {
 // The parser turns control characters into U+FFFD as it reads, so they
 // would never reach the cleaning of the text runs. The whole text is
 // cleaned first (and counted); the runs are cleaned again afterwards for
-// what character references brought in.
+// what character references brought in. Text nested too deep for the
+// parser to read in reasonable time loses its deepest tags first.
 template <typename Parse>
 ParsedHtml parse_cleaned(std::string_view text, Parse&& parse) {
   ParsedHtml parsed;
-  if (!has_controls(text)) {
-    parse(text, parsed);
-    return parsed;
+  std::string cleaned;
+  if (has_controls(text)) {
+    cleaned = detail::clean_text(std::string(text), parsed.control_chars);
+    text = cleaned;
   }
-  const std::string cleaned = detail::clean_text(std::string(text), parsed.control_chars);
-  parse(std::string_view(cleaned), parsed);
+  if (const std::optional<std::string> flat = detail::flatten_deep_nesting(text)) {
+    parsed.too_deep = true;
+    parse(std::string_view(*flat), parsed);
+  } else {
+    parse(text, parsed);
+  }
   return parsed;
 }
 
