@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pilvar/core/options.hpp"
+#include "pilvar/emit/markdown/markdown.hpp"
+
+namespace pilvar::emit::markdown {
+namespace {
+
+TEST(UrlScheme, ReadsOnlyRealSchemes) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> scheme;
+  };
+  for (const Case& c : {Case{"HTTPS://x", "https"}, Case{"  mailto:a@b", "mailto"}, Case{"C:\\x.png", std::nullopt},
+                        Case{"x.png", std::nullopt}, Case{"1ab:x", std::nullopt}, Case{"a_b:x", std::nullopt},
+                        Case{"svn+ssh://h", "svn+ssh"}, Case{"#frag", std::nullopt}}) {
+    EXPECT_EQ(url_scheme(c.url), c.scheme) << c.url;
+  }
+}
+
+TEST(FormulaMarks, RemovesMarkersAndPlacesRecords) {
+  const std::string open = "\xEF\xB7\x90";
+  const std::string mid = "\xEF\xB7\x91";
+  const std::string close = "\xEF\xB7\x92";
+  std::string plain = "a " + open + "+7" + mid + "x^2" + close + " b " + open + "x1" + mid + "y" + close + " " + open +
+                      "9" + mid + "never closed";
+  std::vector<math::Formula> formulas{{"x^2", "", 0, 0, 7, 7}, {"y", "", 0, 0, 1, 1}, {"z", "", 0, 0, 9, 9}};
+  resolve_formula_marks(plain, formulas);
+  EXPECT_EQ(plain, "a x^2 b y never closed");
+  EXPECT_EQ(formulas[0].plain_start, 2u);
+  EXPECT_EQ(formulas[0].plain_end, 5u);
+  EXPECT_EQ(formulas[1].plain_start, 1u);  // "x1" is no number: untouched
+  EXPECT_EQ(formulas[2].plain_start, 9u);  // never closed: untouched
+}
+
+TEST(FirstHeading, FindsWordsOfTheFirstHeadingWithWords) {
+  EXPECT_EQ(first_heading("---\ntitle: x\n---\n\n##   \n\n### Two   words\n# One"), "Two words");
+  EXPECT_EQ(first_heading("no heading"), std::nullopt);
+  EXPECT_EQ(session::first_h1("## Two\n\n# One  here"), "One here");
+}
+
+// Hostile shapes that once made parsers slow or deep: they must give a
+// document, nest no deeper than the writer's bound, and finish.
+TEST(HostileInput, DeepAndLongStructuresStayBounded) {
+  const std::size_t n = 50'000;
+  std::vector<std::string> inputs;
+  inputs.push_back(std::string(n, '>') + " deep quote");
+  std::string list;
+  for (std::size_t i = 0; i < 2'000; ++i) list += std::string(i * 2, ' ') + "- item\n";
+  inputs.push_back(list);
+  inputs.push_back(std::string(n, '*') + "x" + std::string(n, '*'));
+  inputs.push_back(std::string(n, '_') + "x");
+  std::string mixed;
+  for (std::size_t i = 0; i < n / 4; ++i) mixed += "*a _b ";
+  inputs.push_back(mixed);
+  inputs.push_back(std::string(n, '[') + "x" + std::string(n, ']'));
+  std::string tags;
+  for (std::size_t i = 0; i < n / 4; ++i) tags += "<b>";
+  inputs.push_back("x " + tags + "y");
+  std::string dollars;
+  for (std::size_t i = 0; i < n / 2; ++i) dollars += "$a ";
+  inputs.push_back(dollars);
+  std::string notes;
+  for (std::size_t i = 0; i < 500; ++i) notes += "[^n" + std::to_string(i) + "]: see [^n" + std::to_string(i + 1) + "]\n\n";
+  inputs.push_back("Start [^n0]\n\n" + notes);
+  const core::ConvertOptions options;
+  for (const std::string& text : inputs) {
+    const EmitBody body = emit_body(text, "hostile", options, EmitContext{});
+    EXPECT_FALSE(body.buf.markup.empty());
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    const std::string& m = body.buf.markup;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      if (m[i] == '"') {  // skip string literals
+        for (++i; i < m.size() && m[i] != '"'; ++i)
+          if (m[i] == '\\') ++i;
+        continue;
+      }
+      if (m[i] == '[') deepest = std::max(deepest, ++depth);
+      if (m[i] == ']' && depth > 0) --depth;
+    }
+    EXPECT_LT(deepest, 400u) << text.substr(0, 40);
+  }
+}
+
+}  // namespace
+}  // namespace pilvar::emit::markdown
