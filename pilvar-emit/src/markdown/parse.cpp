@@ -150,6 +150,14 @@ struct DocDeleter {
 };
 using DocPtr = std::unique_ptr<cmark_node, DocDeleter>;
 
+// Backslash escapes every ASCII punctuation character but the brackets and
+// parentheses, which stay in the text so that "\(…\)" and "\[…\]" can be
+// read as maths afterwards.
+int escapable(char c) {
+  if (c == '(' || c == ')' || c == '[' || c == ']') return 0;
+  return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
+}
+
 DocPtr run_parser(std::string_view text) {
   static std::once_flag registered;
   std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
@@ -159,6 +167,7 @@ DocPtr run_parser(std::string_view text) {
   for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
     if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) cmark_parser_attach_syntax_extension(parser, ext);
   cmark_parser_attach_syntax_extension(parser, math_extension());
+  cmark_parser_set_backslash_ispunct_func(parser, escapable);
   cmark_parser_feed(parser, text.data(), text.size());
   DocPtr doc(cmark_parser_finish(parser));
   cmark_parser_free(parser);
@@ -395,6 +404,97 @@ void find_alerts(Node& node) {
   }
 }
 
+Node text_node(std::string text, const Node& at) {
+  Node node;
+  node.kind = Kind::Text;
+  node.literal = std::move(text);
+  node.line = at.line;
+  node.column = at.column;
+  return node;
+}
+
+// "\(…\)" inline and "\[…\]" display maths within the inline children
+// of one node; a formula may run over soft and hard breaks.
+void bracket_math(Node& node) {
+  for (Node& child : node.children)
+    if (!child.children.empty()) bracket_math(child);
+  const auto has_opener = [](const Node& n) {
+    return n.kind == Kind::Text && (n.literal.find("\\(") != std::string::npos || n.literal.find("\\[") != std::string::npos);
+  };
+  if (std::none_of(node.children.begin(), node.children.end(), has_opener)) return;
+  std::vector<Node> in = std::move(node.children);
+  std::vector<Node> out;
+  // Once a closer of a kind is missing after some opener, every later
+  // opener of that kind lacks one too: this keeps many openers linear.
+  bool no_inline = false;
+  bool no_display = false;
+  for (std::size_t i = 0; i < in.size();) {
+    Node current = std::move(in[i++]);
+    if (current.kind != Kind::Text) {
+      out.push_back(std::move(current));
+      continue;
+    }
+    while (true) {
+      std::string& text = current.literal;
+      std::size_t open = std::string::npos;
+      for (std::size_t at = text.find('\\'); at != std::string::npos && at + 1 < text.size(); at = text.find('\\', at + 1)) {
+        if ((text[at + 1] == '(' && !no_inline) || (text[at + 1] == '[' && !no_display)) {
+          open = at;
+          break;
+        }
+      }
+      if (open == std::string::npos) break;
+      const bool display = text[open + 1] == '[';
+      const std::string_view closer = display ? "\\]" : "\\)";
+      std::string source;
+      std::size_t close = text.find(closer, open + 2);
+      std::size_t next = i;
+      if (close != std::string::npos) {
+        source = text.substr(open + 2, close - open - 2);
+        Node math = text_node(std::move(source), current);
+        math.kind = Kind::Math;
+        math.flag = display;
+        if (open > 0) out.push_back(text_node(text.substr(0, open), current));
+        out.push_back(std::move(math));
+        text.erase(0, close + 2);
+        continue;
+      }
+      source = text.substr(open + 2);
+      bool found = false;
+      for (; next < in.size(); ++next) {
+        const Node& sibling = in[next];
+        if (sibling.kind == Kind::SoftBreak || sibling.kind == Kind::LineBreak) {
+          source += '\n';
+          continue;
+        }
+        if (sibling.kind != Kind::Text) break;
+        close = sibling.literal.find(closer);
+        if (close != std::string::npos) {
+          source += sibling.literal.substr(0, close);
+          found = true;
+          break;
+        }
+        source += sibling.literal;
+      }
+      if (!found) {
+        (display ? no_display : no_inline) = true;
+        continue;
+      }
+      Node math = text_node(std::move(source), current);
+      math.kind = Kind::Math;
+      math.flag = display;
+      if (open > 0) out.push_back(text_node(text.substr(0, open), current));
+      out.push_back(std::move(math));
+      Node rest = std::move(in[next]);
+      rest.literal.erase(0, close + 2);
+      current = std::move(rest);
+      i = next + 1;
+    }
+    if (!current.literal.empty()) out.push_back(std::move(current));
+  }
+  node.children = std::move(out);
+}
+
 // Labels written as "[^name]:" at the start of a line, after quote marks
 // and list markers: the definitions the source may hold.
 std::set<std::string> definition_candidates(const Lines& lines) {
@@ -527,6 +627,7 @@ Node parse(std::string_view text, bool front_matter) {
     return std::tie(a.line, a.column) < std::tie(b.line, b.column);
   });
 
+  bracket_math(document);
   find_alerts(document);
   if (matter) document.children.insert(document.children.begin(), std::move(*matter));
   return document;
