@@ -14,6 +14,7 @@
 #include "pilvar/core/warning.hpp"
 #include "pilvar/emit/context.hpp"
 #include "pilvar/emit/markdown/html/tokenize.hpp"
+#include "pilvar/emit/markdown/session.hpp"
 #include "pilvar/emit/svo/buf.hpp"
 #include "pilvar/emit/virtual_files.hpp"
 #include "unicode/white_space.hpp"
@@ -27,9 +28,6 @@ namespace tokenize = html::tokenize;
 inline constexpr std::size_t kMaxOpenNotes = 4;
 // HTML elements nested deeper than this are written as their content.
 inline constexpr std::uint64_t kMaxHtmlDepth = 64;
-
-// A notebook cell's attachments: name -> media type -> base64 text.
-using Attachments = std::map<std::string, std::map<std::string, std::string>>;
 
 struct MdContext {
   std::string plain;

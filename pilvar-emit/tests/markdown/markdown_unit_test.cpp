@@ -4,6 +4,7 @@
 
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
+#include "pilvar/emit/markdown/session.hpp"
 
 namespace pilvar::emit::markdown {
 namespace {
@@ -83,6 +84,30 @@ TEST(HostileInput, DeepAndLongStructuresStayBounded) {
     }
     EXPECT_LT(deepest, 400u) << text.substr(0, 40);
   }
+}
+
+}  // namespace
+}  // namespace pilvar::emit::markdown
+
+namespace pilvar::emit::markdown {
+namespace {
+
+TEST(MdSession, NumbersRunOnAcrossCells) {
+  core::ConvertOptions options;
+  options.pdf_ua = true;
+  MdSession session(options, EmitContext{}, "nb");
+  svo::SvoBuf buf;
+  session.cell("# Title\n\nOne[^a]\n\n[^a]: First.\n", nullptr, buf);
+  session.end_block();
+  session.cell("### Deeper\n\nTwo[^a] $x$\n\n[^a]: Second.\n", nullptr, buf);
+  session.cell("---\ntitle: not front matter\n---\n", nullptr, buf);
+  const MdSession::Finished done = std::move(session).finish(buf);
+  EXPECT_NE(buf.markup.find("#footnote[#\"First.\"]<pvr-fn-1>"), std::string::npos) << buf.markup;
+  EXPECT_NE(buf.markup.find("#footnote[#\"Second.\"]<pvr-fn-2>"), std::string::npos) << buf.markup;
+  EXPECT_NE(buf.markup.find("#heading(depth: 2)[#\"Deeper\"]"), std::string::npos) << buf.markup;
+  EXPECT_EQ(buf.markup.find("#pvr-table"), std::string::npos) << buf.markup;
+  ASSERT_EQ(buf.formulas.size(), 1u);
+  EXPECT_EQ(done.plain.substr(buf.formulas[0].plain_start, 1), "x");
 }
 
 }  // namespace
