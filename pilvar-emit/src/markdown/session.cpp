@@ -10,29 +10,16 @@
 
 namespace pilvar::emit::markdown {
 
-// Moves the fields that outlive a cell between the session and a context.
+// Swaps the fields that outlive a cell between the session and a context:
+// once to lend them to the cell's context, once to take them back.
 struct SessionAccess {
-  static void lend(MdSession& s, MdContext& ctx) {
-    ctx.plain = std::move(s.plain_);
-    ctx.files = std::move(s.files_);
-    ctx.warnings = std::move(s.warnings_);
-    ctx.heading_levels = std::move(s.heading_levels_);
-    ctx.emit = s.emit_;
-    ctx.label_scope = s.emit_.label_scope;
-    ctx.source_name = s.source_name_;
-    ctx.formula_failures = s.formula_failures_;
-    ctx.formula_counter = s.formula_counter_;
-    ctx.footnote_offset = s.footnote_offset_;
-    ctx.math_source = s.math_source_;
-    ctx.accessible = s.accessible_;
-  }
-  static void take_back(MdSession& s, MdContext& ctx) {
-    s.plain_ = std::move(ctx.plain);
-    s.files_ = std::move(ctx.files);
-    s.warnings_ = std::move(ctx.warnings);
-    s.heading_levels_ = std::move(ctx.heading_levels);
-    s.formula_failures_ = ctx.formula_failures;
-    s.formula_counter_ = ctx.formula_counter;
+  static void exchange(MdSession& s, MdContext& ctx) {
+    std::swap(ctx.plain, s.plain_);
+    std::swap(ctx.files, s.files_);
+    std::swap(ctx.warnings, s.warnings_);
+    std::swap(ctx.heading_levels, s.heading_levels_);
+    std::swap(ctx.formula_failures, s.formula_failures_);
+    std::swap(ctx.formula_counter, s.formula_counter_);
   }
 };
 
@@ -46,7 +33,13 @@ MdSession::MdSession(const core::ConvertOptions& options, const EmitContext& con
 void MdSession::cell(std::string_view text, const Attachments* attachments, svo::SvoBuf& target) {
   const Node document = parse(text, false);
   MdContext ctx;
-  SessionAccess::lend(*this, ctx);
+  SessionAccess::exchange(*this, ctx);
+  ctx.emit = emit_;
+  ctx.label_scope = emit_.label_scope;
+  ctx.source_name = source_name_;
+  ctx.footnote_offset = footnote_offset_;
+  ctx.math_source = math_source_;
+  ctx.accessible = accessible_;
   ctx.source = text;
   ctx.attachments = attachments;
   collect_footnotes(ctx, document);
@@ -54,7 +47,7 @@ void MdSession::cell(std::string_view text, const Attachments* attachments, svo:
   emit_notes(ctx, target);
   const std::uint64_t raised = static_cast<std::uint64_t>(footnote_offset_) + ctx.definitions.size();
   footnote_offset_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(raised, std::numeric_limits<std::uint32_t>::max()));
-  SessionAccess::take_back(*this, ctx);
+  SessionAccess::exchange(*this, ctx);
 }
 
 void MdSession::end_block() {

@@ -112,3 +112,34 @@ TEST(MdSession, NumbersRunOnAcrossCells) {
 
 }  // namespace
 }  // namespace pilvar::emit::markdown
+
+namespace pilvar::emit::markdown {
+namespace {
+
+TEST(Images, FileUrlsNeedAnEmptyOrLocalHost) {
+  const std::string pic = std::string(PILVAR_TEST_DATA) + "/markdown/pic.png";
+  struct Case {
+    std::string url;
+    bool placed;
+  };
+  for (const Case& c : {Case{"file://" + pic, true}, Case{"file://localhost" + pic, true},
+                        Case{"file://LocalHost" + pic, true}, Case{"file://elsewhere" + pic, false},
+                        Case{"file:" + pic, true}, Case{pic, true}}) {
+    const EmitBody body = emit_body("![](" + c.url + ")", "x", core::ConvertOptions{}, EmitContext{});
+    EXPECT_EQ(body.files.size(), c.placed ? 1u : 0u) << c.url << "\n" << body.buf.markup;
+    EXPECT_EQ(body.warnings.size(), c.placed ? 0u : 1u) << c.url;
+  }
+}
+
+TEST(Images, VirtualPathsStartAtTheDocumentNumber) {
+  EmitContext context;
+  context.folder = std::string(PILVAR_TEST_DATA) + "/markdown";
+  context.document_number = 4;
+  const EmitBody body = emit_body("![](pic.png) ![](pic%20one.png)", "x", core::ConvertOptions{}, context);
+  ASSERT_EQ(body.files.size(), 2u);
+  EXPECT_EQ(body.files[0].path, "/inputs/4.png");
+  EXPECT_EQ(body.files[1].path, "/inputs/5.png");
+}
+
+}  // namespace
+}  // namespace pilvar::emit::markdown
