@@ -202,14 +202,15 @@ namespace {
 
 // Cells of a body row that lie beyond the column count, read again from
 // the row's source line.
-std::vector<std::string> extra_cells(const MdContext& ctx, const Node& row, std::uint64_t columns) {
+std::vector<std::string> extra_cells(MdContext& ctx, const Node& row, std::uint64_t columns) {
   std::string_view source = ctx.source;
-  std::size_t at = 0;
-  for (std::uint32_t line = 1; line < row.line; ++line) {
-    const std::size_t nl = source.find('\n', at);
-    if (nl == std::string_view::npos) return {};
-    at = nl + 1;
+  if (ctx.line_starts.empty()) {
+    ctx.line_starts.push_back(0);
+    for (std::size_t i = 0; i < source.size(); ++i)
+      if (source[i] == '\n') ctx.line_starts.push_back(i + 1);
   }
+  if (row.line == 0 || row.line > ctx.line_starts.size()) return {};
+  const std::size_t at = ctx.line_starts[row.line - 1];
   std::size_t end = source.find('\n', at);
   if (end == std::string_view::npos) end = source.size();
   std::string_view line = source.substr(at, end - at);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,7 +57,9 @@ struct MdContext {
   // Notes written (or being written), by number: only these may be
   // referred to by label, since a label that names nothing fails the
   // typesetting.
-  std::vector<std::uint32_t> written_notes;
+  std::set<std::uint32_t> written_notes;
+  // Byte offsets of the source's line starts, filled on first use.
+  std::vector<std::size_t> line_starts;
   std::uint64_t html_depth = 0;
 };
 

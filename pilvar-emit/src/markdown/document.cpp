@@ -324,9 +324,19 @@ EmitBody emit_body(std::string_view text, std::string_view name, const core::Con
   emit_blocks(ctx, document, buf, false);
   emit_notes(ctx, buf);
 
-  std::string visible = buf.markup;
-  for (std::size_t at; (at = visible.find("#linebreak()")) != std::string::npos;) visible.erase(at, 12);
-  if (detail::is_blank(visible)) buf.markup += "#pvr-empty()";
+  // Blank once every line break is taken out.
+  std::string_view rest = buf.markup;
+  bool blank = true;
+  while (blank && !rest.empty()) {
+    if (rest.starts_with("#linebreak()")) {
+      rest.remove_prefix(12);
+      continue;
+    }
+    const std::size_t next = rest.find("#linebreak()");
+    blank = detail::is_blank(rest.substr(0, next));
+    rest.remove_prefix(next == std::string_view::npos ? rest.size() : next);
+  }
+  if (blank) buf.markup += "#pvr-empty()";
 
   std::string title = matter_title ? *matter_title : heading_text ? *heading_text : std::string(name);
   math::formulas::set_fallback_count(ctx.warnings, ctx.formula_failures);

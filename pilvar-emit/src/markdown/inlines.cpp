@@ -21,9 +21,7 @@ void wrap_children(MdContext& ctx, const Node& node, std::string_view function, 
   wrapped(buf, [&](svo::SvoBuf& inner) { inline_children(ctx, node, inner); });
 }
 
-bool note_written(const MdContext& ctx, std::uint32_t number) {
-  return std::find(ctx.written_notes.begin(), ctx.written_notes.end(), number) != ctx.written_notes.end();
-}
+bool note_written(const MdContext& ctx, std::uint32_t number) { return ctx.written_notes.contains(number); }
 
 void write_reference(MdContext& ctx, const Node& node, svo::SvoBuf& buf) {
   const std::uint32_t index = node.note_index;
@@ -33,7 +31,7 @@ void write_reference(MdContext& ctx, const Node& node, svo::SvoBuf& buf) {
   if (found != ctx.definitions.end() && node.ref_number == 1 && !open && !note_written(ctx, n) &&
       ctx.open_footnotes.size() < kMaxOpenNotes) {
     ctx.open_footnotes.push_back(index);
-    ctx.written_notes.push_back(n);
+    ctx.written_notes.insert(n);
     std::string saved_plain = std::exchange(ctx.plain, {});
     std::string saved_pending = std::exchange(ctx.pending_notes, {});
     buf.markup += "#footnote";
