@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <type_traits>
 
 namespace pilvar::emit::markdown {
 
@@ -331,7 +332,13 @@ bool is_leaf(cmark_node* node) {
 // limit are lifted: their children join the deepest kept ancestor. Leaves
 // are always kept. Every node but a leaf gets an exit event.
 Node convert(cmark_node* root, const Lines& lines) {
+  static_assert(std::is_nothrow_move_constructible_v<Node>, "growing a child list must not copy subtrees");
   Node document = copy_node(root, lines);
+  {
+    std::size_t count = 0;
+    for (cmark_node* child = cmark_node_first_child(root); child; child = cmark_node_next(child)) ++count;
+    document.children.reserve(count);
+  }
   std::vector<Node*> kept{&document};
   std::vector<bool> pushed;  // per open node below the root: was it kept
   cmark_iter* iter = cmark_iter_new(root);
@@ -354,7 +361,11 @@ Node convert(cmark_node* root, const Lines& lines) {
       continue;
     }
     parent->children.push_back(std::move(copied));
-    kept.push_back(&parent->children.back());
+    Node* opened = &parent->children.back();
+    std::size_t count = 0;
+    for (cmark_node* child = cmark_node_first_child(current); child; child = cmark_node_next(child)) ++count;
+    opened->children.reserve(count);
+    kept.push_back(opened);
     pushed.push_back(true);
   }
   cmark_iter_free(iter);
