@@ -22,14 +22,40 @@ constexpr int kMaxYamlDepth = 32;
 struct ParserDeleter {
   void operator()(fy_parser* parser) const { fy_parser_destroy(parser); }
 };
+struct DiagDeleter {
+  void operator()(fy_diag* diag) const { fy_diag_destroy(diag); }
+};
+
+void no_output(fy_diag*, void*, const char*, std::size_t) {}
+
+// YAML allows no control characters but tab, line feed and carriage
+// return, and no malformed UTF-8; the reader is spared such text, which it
+// could only refuse (and on which it was seen to loop).
+bool readable(std::string_view text) {
+  std::int32_t at = 0;
+  const auto length = static_cast<std::int32_t>(text.size());
+  while (at < length) {
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), at, length, c);
+    if (c < 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return false;
+  }
+  return true;
+}
 
 // One YAML document read from a text that holds exactly one; absent for
 // any syntax error or a second document.
 class Yaml final {
  public:
   explicit Yaml(std::string_view text) {
+    if (!readable(text)) return;
+    fy_diag_cfg diag_cfg;
+    fy_diag_cfg_default(&diag_cfg);
+    diag_cfg.fp = nullptr;
+    diag_cfg.output_fn = no_output;
+    diag_.reset(fy_diag_create(&diag_cfg));
     fy_parse_cfg cfg{};
     cfg.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_1_2);
+    cfg.diag = diag_.get();
     parser_.reset(fy_parser_create(&cfg));
     if (!parser_ || fy_parser_set_string(parser_.get(), text.data(), text.size()) != 0) return;
     fy_document* first = fy_parse_load_document(parser_.get());
@@ -53,6 +79,8 @@ class Yaml final {
   bool ok() const { return document_ != nullptr; }
 
  private:
+  // Declared first, destroyed last: the parser reports through it.
+  std::unique_ptr<fy_diag, DiagDeleter> diag_;
   std::unique_ptr<fy_parser, ParserDeleter> parser_;
   fy_document* document_ = nullptr;
 };

@@ -143,3 +143,20 @@ TEST(Images, VirtualPathsStartAtTheDocumentNumber) {
 
 }  // namespace
 }  // namespace pilvar::emit::markdown
+
+namespace pilvar::emit::markdown {
+namespace {
+
+// Control bytes in front matter once sent the YAML reader into a loop; such
+// text is no YAML and is shown as code.
+TEST(FrontMatter, ControlBytesAreNoYaml) {
+  core::ConvertOptions options;
+  options.md_front_matter = core::FrontMatter::Show;
+  const std::string text = std::string("---\n%") + std::string(20, '\0') + "\xff\xff}}}\ntitle: x\n---\nBody.\n";
+  const EmitBody body = emit_body(text, "doc", options, EmitContext{});
+  EXPECT_NE(body.buf.markup.find("lang: \"yaml\""), std::string::npos) << body.buf.markup;
+  EXPECT_EQ(body.name, "doc");
+}
+
+}  // namespace
+}  // namespace pilvar::emit::markdown
