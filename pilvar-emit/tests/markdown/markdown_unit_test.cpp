@@ -86,11 +86,6 @@ TEST(HostileInput, DeepAndLongStructuresStayBounded) {
   }
 }
 
-}  // namespace
-}  // namespace pilvar::emit::markdown
-
-namespace pilvar::emit::markdown {
-namespace {
 
 TEST(MdSession, NumbersRunOnAcrossCells) {
   core::ConvertOptions options;
@@ -110,11 +105,6 @@ TEST(MdSession, NumbersRunOnAcrossCells) {
   EXPECT_EQ(done.plain.substr(buf.formulas[0].plain_start, 1), "x");
 }
 
-}  // namespace
-}  // namespace pilvar::emit::markdown
-
-namespace pilvar::emit::markdown {
-namespace {
 
 TEST(Images, FileUrlsNeedAnEmptyOrLocalHost) {
   const std::string pic = std::string(PILVAR_TEST_DATA) + "/markdown/pic.png";
@@ -141,11 +131,6 @@ TEST(Images, VirtualPathsStartAtTheDocumentNumber) {
   EXPECT_EQ(body.files[1].path, "/inputs/5.png");
 }
 
-}  // namespace
-}  // namespace pilvar::emit::markdown
-
-namespace pilvar::emit::markdown {
-namespace {
 
 // Control bytes in front matter once sent the YAML reader into a loop; such
 // text is no YAML and is shown as code.
