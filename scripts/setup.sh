@@ -14,6 +14,7 @@ packages=(
   libharfbuzz-dev libfreetype-dev libfontconfig-dev
   # fonts embedded at build time (cmake/PilvarFonts.cmake)
   fonts-jetbrains-mono fonts-noto-core fonts-noto-color-emoji fonts-stix
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libfyaml-dev liburiparser-dev
 )
 
 missing=()

@@ -1,0 +1,44 @@
+// A Markdown file of about 1 MB (and 8 MB, to show the cost grows
+// linearly) written to markup: headings, paragraphs with emphasis, code and
+// links, lists, tables, quotes and footnotes.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "pilvar/core/options.hpp"
+#include "pilvar/emit/markdown/markdown.hpp"
+
+namespace {
+
+std::string make_markdown(std::size_t bytes) {
+  std::string out;
+  for (std::size_t section = 0; out.size() < bytes; ++section) {
+    const std::string n = std::to_string(section);
+    out += "## Section " + n + "\n\n";
+    out += "Some *emphasis*, **strong** text, `code` and a [link](https://example.org/" + n +
+           ") in a paragraph that runs\nover two lines with a note[^n" + n + "].\n\n";
+    out += "- first item\n- second item with _words_\n  - nested item\n\n";
+    out += "| Name | Value | Note |\n|------|------:|------|\n";
+    for (int row = 0; row < 5; ++row) out += "| row " + std::to_string(row) + " | " + std::to_string(row * 7) + " | plain |\n";
+    out += "\n> A quote with ~~struck~~ text.\n\n";
+    out += "```cpp\nint main() { return " + n + "; }\n```\n\n";
+    out += "[^n" + n + "]: The note of section " + n + ".\n\n";
+  }
+  return out;
+}
+
+void BM_MarkdownToMarkup(benchmark::State& state) {
+  const std::string text = make_markdown(static_cast<std::size_t>(state.range(0)));
+  const pilvar::core::ConvertOptions options;
+  const pilvar::emit::EmitContext context;
+  for (auto _ : state) {
+    auto body = pilvar::emit::markdown::emit_body(text, "bench", options, context);
+    benchmark::DoNotOptimize(body.buf.markup.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
+BENCHMARK(BM_MarkdownToMarkup)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include <uriparser/Uri.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "markdown/context.hpp"
+#include "pilvar/core/i18n.hpp"
+#include "pilvar/emit/formats/embed.hpp"
+#include "pilvar/emit/image/prepare.hpp"
+#include "pilvar/emit/markdown/markdown.hpp"
+#include "pilvar/emit/svo/literal.hpp"
+#include "pilvar/emit/svo/templates.hpp"
+
+namespace pilvar::emit::markdown::image {
+namespace {
+
+using core::MissingImageReason;
+
+struct LoadedImage {
+  std::string key;
+  SharedBytes data;
+  std::string_view ext;
+  std::optional<formats::embed::PixelSize> size;
+};
+
+struct Remote {};
+using Outcome = std::variant<LoadedImage, Remote, MissingImageReason>;
+
+bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+Outcome load_local(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::error_code error;
+  const bool regular = std::filesystem::is_regular_file(path, error);
+  if (!in || !regular) {
+    const bool exists = std::filesystem::exists(path, error);
+    return exists && regular ? MissingImageReason::Unreadable : MissingImageReason::NotFound;
+  }
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                           std::istreambuf_iterator<char>());
+  if (in.bad()) return MissingImageReason::Unreadable;
+  auto prepared = emit::image::prepare(std::move(bytes));
+  if (!prepared)
+    return prepared.error().kind == emit::image::PrepareError::Kind::Unsupported ? MissingImageReason::Unsupported
+                                                                                 : MissingImageReason::Unreadable;
+  if (prepared->pages.empty()) return MissingImageReason::Unsupported;
+  emit::image::PreparedPage& page = prepared->pages.front();
+  LoadedImage out{path.string(), std::move(page.bytes), formats::embed::extension_of(page.format), std::nullopt};
+  if (page.format != emit::image::ImageFileFormat::Svg) {
+    const auto pixels = [](double v) -> std::uint32_t {
+      if (!(v > 0)) return 0;
+      const double r = std::round(v);
+      return r >= 4294967295.0 ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(r);
+    };
+    out.size = formats::embed::PixelSize{pixels(page.width), pixels(page.height)};
+  }
+  return out;
+}
+
+Outcome from_embedded(std::string key, std::string_view base64, std::optional<std::string_view> type) {
+  auto loaded = formats::embed::load_embedded(formats::embed::EmbedSource{base64}, type);
+  if (!loaded) return MissingImageReason::BadDataUri;
+  return LoadedImage{std::move(key), std::move(loaded->bytes), loaded->ext, loaded->size};
+}
+
+Outcome data_uri(std::string_view u) {
+  const std::string_view rest = u.substr(5);
+  const std::size_t comma = rest.find(',');
+  if (comma == std::string_view::npos) return MissingImageReason::BadDataUri;
+  const std::string_view header = rest.substr(0, comma);
+  bool base64 = false;
+  for (std::size_t at = 0; at <= header.size();) {
+    std::size_t end = header.find(';', at);
+    if (end == std::string_view::npos) end = header.size();
+    const std::string part = trimmed(header.substr(at, end - at));
+    base64 = base64 || (part.size() == 6 && starts_with_ascii_ci(part, "base64"));
+    at = end + 1;
+  }
+  if (!base64) return MissingImageReason::BadDataUri;
+  const std::string_view media = header.substr(0, header.find(';'));
+  const std::optional<std::string_view> type =
+      media.find('/') != std::string_view::npos ? std::optional<std::string_view>(media) : std::nullopt;
+  const std::string payload = percent_decode(rest.substr(comma + 1));
+  return from_embedded("data:" + std::string(u), payload, type);
+}
+
+// The local path of a file URL whose host is empty or the local host.
+std::optional<std::string> file_url_path(const std::string& u) {
+  UriUriA uri;
+  const char* error = nullptr;
+  if (uriParseSingleUriA(&uri, u.c_str(), &error) != URI_SUCCESS) return std::nullopt;
+  const std::string host = uri.hostText.first ? std::string(uri.hostText.first, uri.hostText.afterLast) : "";
+  uriFreeUriMembersA(&uri);
+  std::string lower = host;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (!lower.empty() && lower != "localhost") return std::nullopt;
+  std::string path = u;
+  if (!lower.empty()) {
+    // The converter keeps a host in the path; drop it first.
+    const std::size_t at = u.find(host);
+    path = "file://" + u.substr(at + host.size());
+  }
+  std::vector<char> out(path.size() + 1);
+  if (uriUriStringToUnixFilenameA(path.c_str(), out.data()) != URI_SUCCESS) return std::nullopt;
+  std::string result(out.data());
+  if (result.empty() || result.front() != '/') return std::nullopt;
+  return percent_decode(result);
+}
+
+Outcome attachment(const MdContext& ctx, std::string_view u) {
+  std::string_view name = u.size() > 11 ? u.substr(11) : std::string_view();
+  while (name.starts_with('/')) name.remove_prefix(1);
+  const auto found = ctx.attachments->find(percent_decode(name));
+  if (found == ctx.attachments->end()) return MissingImageReason::NotFound;
+  const std::map<std::string, std::string>& types = found->second;
+  const std::string* chosen_type = nullptr;
+  for (const char* preferred : {"image/png", "image/jpeg", "image/gif", "image/webp", "image/svg+xml"}) {
+    if (const auto it = types.find(preferred); it != types.end()) {
+      chosen_type = &it->first;
+      break;
+    }
+  }
+  if (!chosen_type)
+    for (const auto& [type, text] : types)
+      if (type.starts_with("image/")) {
+        chosen_type = &type;
+        break;
+      }
+  if (!chosen_type) return MissingImageReason::Unsupported;
+  const std::string& text = types.at(*chosen_type);
+  return from_embedded("attachment:" + *chosen_type + ";" + text, text, *chosen_type);
+}
+
+Outcome resolve(const MdContext& ctx, std::string_view url) {
+  const std::optional<std::string> scheme = url_scheme(url);
+  if (ctx.attachments && scheme == "attachment") return attachment(ctx, url);
+  const std::string u = trimmed(url);
+  if (!scheme) {
+    const std::string decoded = percent_decode(u);
+    if (decoded.starts_with('/')) return load_local(decoded);
+    if (!ctx.emit.folder) return MissingImageReason::NotFound;
+    return load_local(*ctx.emit.folder / decoded);
+  }
+  if (*scheme == "http" || *scheme == "https") return Remote{};
+  if (*scheme == "data") return data_uri(u);
+  if (*scheme == "file") {
+    const std::optional<std::string> path = file_url_path(u);
+    if (!path) return MissingImageReason::NotFound;
+    return load_local(*path);
+  }
+  return MissingImageReason::NotFound;
+}
+
+std::string derived_alt(const MdContext& ctx, std::string_view u) {
+  std::string_view part = u;
+  if (part.ends_with('/') || part.ends_with('\\')) part.remove_suffix(1);
+  const std::size_t slash = part.find_last_of("/\\");
+  if (slash != std::string_view::npos) part.remove_prefix(slash + 1);
+  part = part.substr(0, part.find_first_of("?#"));
+  if (part.empty() || u.starts_with("data:")) return core::i18n::t(ctx.emit.lang, "pdf.image.alt");
+  return percent_decode(part);
+}
+
+void emit_missing(MdContext& ctx, svo::SvoBuf& buf, std::string_view label_key, std::string_view alt,
+                  std::optional<std::string_view> shown) {
+  const std::string label = core::i18n::t(ctx.emit.lang, label_key);
+  std::vector<std::string> parts;
+  if (std::string a = trimmed(alt); !a.empty()) parts.push_back(std::move(a));
+  if (shown && !shown->empty()) parts.emplace_back(*shown);
+  buf.markup += '#';
+  buf.markup += svo::templates::kPvrImageMissing;
+  buf.markup += '(';
+  svo::append_str_lit(buf.markup, label);
+  buf.markup += ", ";
+  if (parts.empty()) {
+    buf.markup += "none";
+  } else {
+    buf.markup += '[';
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) buf.markup += "#linebreak()";
+      buf.text(parts[i]);
+    }
+    buf.markup += ']';
+  }
+  buf.markup += ')';
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) ctx.plain += '\n';
+    ctx.plain += parts[i];
+  }
+  end_line(ctx);
+}
+
+}  // namespace
+
+void emit_image(MdContext& ctx, std::string_view url, std::string_view alt, svo::SvoBuf& buf) {
+  const std::string u = trimmed(url);
+  Outcome outcome = resolve(ctx, url);
+  if (LoadedImage* loaded = std::get_if<LoadedImage>(&outcome)) {
+    const std::string path = ctx.files.register_file(std::move(loaded->key), std::move(loaded->data), loaded->ext);
+    std::vector<svo::Arg> args;
+    args.push_back({"", svo::Val::str(path)});
+    if (const std::string a = trimmed(alt); !a.empty())
+      args.push_back({"alt", svo::Val::str(a)});
+    else if (ctx.accessible)
+      args.push_back({"alt", svo::Val::str(derived_alt(ctx, u))});
+    if (loaded->size)
+      args.push_back({"px", svo::Val::array({svo::Val::raw(std::to_string(loaded->size->width)),
+                                             svo::Val::raw(std::to_string(loaded->size->height))})});
+    buf.call_void(svo::templates::kPvrImage, args);
+    return;
+  }
+  if (std::holds_alternative<Remote>(outcome)) {
+    ctx.warnings.emplace_back(core::Warning::RemoteImageSkipped{u});
+    emit_missing(ctx, buf, "pdf.image.remote", alt, u);
+    return;
+  }
+  const MissingImageReason reason = std::get<MissingImageReason>(outcome);
+  std::string shown = u;
+  if (starts_with_ascii_ci(u, "data:")) {
+    std::string_view head = std::string_view(u).substr(0, u.find(','));
+    std::string cut;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < head.size() && chars < 60; ++i) {
+      cut += head[i];
+      const bool continues = i + 1 < head.size() && (static_cast<unsigned char>(head[i + 1]) & 0xC0) == 0x80;
+      if (!continues) ++chars;
+    }
+    shown = cut + ",\xE2\x80\xA6";
+  }
+  ctx.warnings.emplace_back(core::Warning::MissingImage{shown, reason});
+  const std::string key = "pdf.image." + std::string(core::code_of(reason));
+  emit_missing(ctx, buf, key, alt,
+               reason == MissingImageReason::BadDataUri ? std::nullopt : std::optional<std::string_view>(shown));
+}
+
+}  // namespace pilvar::emit::markdown::image

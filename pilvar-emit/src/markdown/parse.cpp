@@ -1,0 +1,647 @@
+#include "markdown/parse.hpp"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm-extension_api.h>
+#include <cmark-gfm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <type_traits>
+
+namespace pilvar::emit::markdown {
+
+bool is_block(Kind kind) {
+  switch (kind) {
+    case Kind::Document:
+    case Kind::FrontMatter:
+    case Kind::BlockQuote:
+    case Kind::Alert:
+    case Kind::List:
+    case Kind::Item:
+    case Kind::TaskItem:
+    case Kind::CodeBlock:
+    case Kind::HtmlBlock:
+    case Kind::Paragraph:
+    case Kind::Heading:
+    case Kind::ThematicBreak:
+    case Kind::FootnoteDefinition:
+    case Kind::Table:
+    case Kind::TableRow:
+    case Kind::TableCell: return true;
+    default: return false;
+  }
+}
+
+namespace {
+
+// Markers in the user data of the code-span nodes that the maths extension
+// makes; only their addresses matter.
+char gInlineMath;
+char gDisplayMath;
+
+// The parser keeps the special characters of its extensions in one table
+// for the whole process and edits it around every parse, so parses are
+// serialised rather than let a parallel one lose "~" or "$" halfway.
+std::mutex gParseMutex;
+
+// Where the last scan for a closing "$" came up empty, per subject: a later
+// opener in the same subject cannot find one either, which keeps a text of
+// many openers linear.
+struct MathScan {
+  const cmark_node* subject = nullptr;
+  int no_single_after = -1;
+  int no_double_after = -1;
+};
+thread_local MathScan gScan;
+
+cmark_node* make_math(cmark_inline_parser* inline_parser, int from, int to, int resume, bool display) {
+  std::string source;
+  source.reserve(static_cast<std::size_t>(to - from));
+  for (int i = from; i < to; ++i) source += static_cast<char>(cmark_inline_parser_peek_at(inline_parser, i));
+  cmark_node* node = cmark_node_new(CMARK_NODE_CODE);
+  cmark_node_set_literal(node, source.c_str());
+  cmark_node_set_user_data(node, display ? &gDisplayMath : &gInlineMath);
+  cmark_inline_parser_set_offset(inline_parser, resume);
+  return node;
+}
+
+bool at_eof(cmark_inline_parser* p, int pos) {
+  const int saved = cmark_inline_parser_get_offset(p);
+  cmark_inline_parser_set_offset(p, pos);
+  const bool eof = cmark_inline_parser_is_eof(p) != 0;
+  cmark_inline_parser_set_offset(p, saved);
+  return eof;
+}
+
+bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// "$$…$$" display maths, "$`…`$" maths code spans and "$…$" inline maths
+// whose inside neither starts nor ends with white space.
+cmark_node* match_math(cmark_syntax_extension*, cmark_parser*, cmark_node* subject, unsigned char c,
+                       cmark_inline_parser* p) {
+  if (c != '$') return nullptr;
+  if (gScan.subject != subject) gScan = MathScan{subject, -1, -1};
+  const int start = cmark_inline_parser_get_offset(p);
+  const auto peek = [&](int pos) { return at_eof(p, pos) ? '\0' : cmark_inline_parser_peek_at(p, pos); };
+
+  if (peek(start + 1) == '$') {
+    if (gScan.no_double_after >= 0 && start >= gScan.no_double_after) return nullptr;
+    for (int i = start + 2; !at_eof(p, i); ++i) {
+      if (peek(i) == '\\' && !at_eof(p, i + 1)) {
+        ++i;
+        continue;
+      }
+      if (peek(i) == '$' && peek(i + 1) == '$') return make_math(p, start + 2, i, i + 2, true);
+    }
+    gScan.no_double_after = start;
+    return nullptr;
+  }
+  if (peek(start + 1) == '`') {
+    int ticks = 0;
+    while (peek(start + 1 + ticks) == '`') ++ticks;
+    const int open_end = start + 1 + ticks;
+    for (int i = open_end; !at_eof(p, i);) {
+      if (peek(i) != '`') {
+        ++i;
+        continue;
+      }
+      int run = 0;
+      while (peek(i + run) == '`') ++run;
+      if (run == ticks && peek(i + run) == '$') return make_math(p, open_end, i, i + run + 1, false);
+      i += run;
+    }
+    return nullptr;
+  }
+  if (gScan.no_single_after >= 0 && start >= gScan.no_single_after) return nullptr;
+  const unsigned char first = peek(start + 1);
+  if (first == '\0' || is_space(first)) return nullptr;
+  for (int i = start + 1; !at_eof(p, i); ++i) {
+    const unsigned char ch = peek(i);
+    if (ch == '\\' && !at_eof(p, i + 1)) {
+      ++i;
+      continue;
+    }
+    if (ch == '$' && i > start + 1 && !is_space(peek(i - 1))) return make_math(p, start + 1, i, i + 1, false);
+  }
+  gScan.no_single_after = start;
+  return nullptr;
+}
+
+cmark_syntax_extension* math_extension() {
+  static cmark_syntax_extension* const extension = [] {
+    cmark_syntax_extension* ext = cmark_syntax_extension_new("pvr-math");
+    cmark_llist* chars = cmark_llist_append(cmark_get_default_mem_allocator(), nullptr,
+                                            reinterpret_cast<void*>(static_cast<std::uintptr_t>('$')));
+    cmark_syntax_extension_set_special_inline_chars(ext, chars);
+    cmark_syntax_extension_set_match_inline_func(ext, match_math);
+    return ext;
+  }();
+  return extension;
+}
+
+struct DocDeleter {
+  void operator()(cmark_node* node) const { cmark_node_free(node); }
+};
+using DocPtr = std::unique_ptr<cmark_node, DocDeleter>;
+
+// Backslash escapes every ASCII punctuation character but the brackets and
+// parentheses, which stay in the text so that "\(…\)" and "\[…\]" can be
+// read as maths afterwards.
+int escapable(char c) {
+  if (c == '(' || c == ')' || c == '[' || c == ']') return 0;
+  return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
+}
+
+DocPtr run_parser(std::string_view text) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
+  const std::lock_guard lock(gParseMutex);
+  gScan = MathScan{};
+  cmark_parser* parser = cmark_parser_new(CMARK_OPT_FOOTNOTES | CMARK_OPT_UNSAFE);
+  for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
+    if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) cmark_parser_attach_syntax_extension(parser, ext);
+  cmark_parser_attach_syntax_extension(parser, math_extension());
+  cmark_parser_set_backslash_ispunct_func(parser, escapable);
+  cmark_parser_feed(parser, text.data(), text.size());
+  DocPtr doc(cmark_parser_finish(parser));
+  cmark_parser_free(parser);
+  gScan = MathScan{};
+  return doc;
+}
+
+// Byte offsets of line starts, for reading names back from the source.
+class Lines final {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {
+    starts_.push_back(0);
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') starts_.push_back(i + 1);
+  }
+  // The source from (line, column) to the end of that line.
+  std::string_view from(std::uint32_t line, std::uint32_t column) const {
+    if (line == 0 || line > starts_.size() || column == 0) return {};
+    const std::size_t begin = starts_[line - 1];
+    std::size_t end = text_.find('\n', begin);
+    if (end == std::string_view::npos) end = text_.size();
+    if (begin + column - 1 > end) return {};
+    return text_.substr(begin + column - 1, end - (begin + column - 1));
+  }
+  std::string_view line(std::uint32_t n) const { return from(n, 1); }
+  std::size_t count() const { return starts_.size(); }
+
+ private:
+  std::string_view text_;
+  std::vector<std::size_t> starts_;
+};
+
+// The name of "[^name]" at the start of `at`.
+std::string ref_name(std::string_view at) {
+  if (!at.starts_with("[^")) return {};
+  const std::size_t close = at.find(']');
+  if (close == std::string_view::npos) return {};
+  return std::string(at.substr(2, close - 2));
+}
+
+Kind kind_of(cmark_node* node) {
+  switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_DOCUMENT: return Kind::Document;
+    case CMARK_NODE_BLOCK_QUOTE: return Kind::BlockQuote;
+    case CMARK_NODE_LIST: return Kind::List;
+    case CMARK_NODE_ITEM:
+      return std::strcmp(cmark_node_get_type_string(node), "tasklist") == 0 ? Kind::TaskItem : Kind::Item;
+    case CMARK_NODE_CODE_BLOCK: return Kind::CodeBlock;
+    case CMARK_NODE_HTML_BLOCK: return Kind::HtmlBlock;
+    case CMARK_NODE_PARAGRAPH: return Kind::Paragraph;
+    case CMARK_NODE_HEADING: return Kind::Heading;
+    case CMARK_NODE_THEMATIC_BREAK: return Kind::ThematicBreak;
+    case CMARK_NODE_FOOTNOTE_DEFINITION: return Kind::FootnoteDefinition;
+    case CMARK_NODE_TEXT: return Kind::Text;
+    case CMARK_NODE_SOFTBREAK: return Kind::SoftBreak;
+    case CMARK_NODE_LINEBREAK: return Kind::LineBreak;
+    case CMARK_NODE_CODE: return cmark_node_get_user_data(node) ? Kind::Math : Kind::Code;
+    case CMARK_NODE_HTML_INLINE: return Kind::HtmlInline;
+    case CMARK_NODE_EMPH: return Kind::Emph;
+    case CMARK_NODE_STRONG: return Kind::Strong;
+    case CMARK_NODE_LINK: return Kind::Link;
+    case CMARK_NODE_IMAGE: return Kind::Image;
+    case CMARK_NODE_FOOTNOTE_REFERENCE: return Kind::FootnoteReference;
+    default: break;
+  }
+  const std::string_view type = cmark_node_get_type_string(node);
+  if (type == "table") return Kind::Table;
+  if (type == "table_header" || type == "table_row") return Kind::TableRow;
+  if (type == "table_cell") return Kind::TableCell;
+  if (type == "strikethrough") return Kind::Strike;
+  // Nodes of kinds this configuration does not make: written as their
+  // children.
+  return cmark_node_first_child(node) && (cmark_node_get_type(cmark_node_first_child(node)) & CMARK_NODE_TYPE_INLINE) !=
+                                             CMARK_NODE_TYPE_INLINE
+             ? Kind::Item
+             : Kind::Emph;
+}
+
+Node copy_node(cmark_node* source, const Lines& lines) {
+  Node node;
+  node.kind = kind_of(source);
+  node.line = static_cast<std::uint32_t>(std::max(0, cmark_node_get_start_line(source)));
+  node.column = static_cast<std::uint32_t>(std::max(0, cmark_node_get_start_column(source)));
+  const auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
+  switch (node.kind) {
+    case Kind::Text:
+    case Kind::Code:
+    case Kind::HtmlInline:
+    case Kind::HtmlBlock:
+    case Kind::Math: node.literal = text(cmark_node_get_literal(source)); break;
+    case Kind::CodeBlock:
+      node.literal = text(cmark_node_get_literal(source));
+      node.info = text(cmark_node_get_fence_info(source));
+      break;
+    case Kind::Link:
+    case Kind::Image: node.literal = text(cmark_node_get_url(source)); break;
+    case Kind::Heading: node.level = static_cast<std::uint8_t>(cmark_node_get_heading_level(source)); break;
+    case Kind::List:
+      node.ordered = cmark_node_get_list_type(source) == CMARK_ORDERED_LIST;
+      node.flag = cmark_node_get_list_tight(source) != 0;
+      node.start = cmark_node_get_list_start(source);
+      break;
+    case Kind::TaskItem: node.flag = cmark_gfm_extensions_get_tasklist_item_checked(source); break;
+    case Kind::TableRow:
+      node.flag = std::strcmp(cmark_node_get_type_string(source), "table_header") == 0;
+      break;
+    case Kind::Table: {
+      const std::uint16_t columns = cmark_gfm_extensions_get_table_columns(source);
+      const std::uint8_t* aligns = cmark_gfm_extensions_get_table_alignments(source);
+      for (std::uint16_t i = 0; aligns && i < columns; ++i)
+        node.aligns.push_back(aligns[i] == 'l'   ? Align::Left
+                              : aligns[i] == 'c' ? Align::Center
+                              : aligns[i] == 'r' ? Align::Right
+                                                 : Align::None);
+      break;
+    }
+    case Kind::FootnoteReference: {
+      node.literal = ref_name(lines.from(node.line, node.column));
+      const char* ix = cmark_node_get_literal(source);
+      node.note_index = ix ? static_cast<std::uint32_t>(std::strtoul(ix, nullptr, 10)) : 0;
+      break;
+    }
+    default: break;
+  }
+  if (node.kind == Kind::Math) node.flag = cmark_node_get_user_data(source) == &gDisplayMath;
+  return node;
+}
+
+bool is_wrapper(Kind kind) {
+  switch (kind) {
+    case Kind::Text:
+    case Kind::SoftBreak:
+    case Kind::LineBreak:
+    case Kind::Code:
+    case Kind::HtmlInline:
+    case Kind::HtmlBlock:
+    case Kind::CodeBlock:
+    case Kind::ThematicBreak:
+    case Kind::Math:
+    case Kind::FootnoteReference:
+    case Kind::Document: return false;
+    default: return true;
+  }
+}
+
+bool is_leaf(cmark_node* node) {
+  switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_HTML_BLOCK:
+    case CMARK_NODE_THEMATIC_BREAK:
+    case CMARK_NODE_CODE_BLOCK:
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_SOFTBREAK:
+    case CMARK_NODE_LINEBREAK:
+    case CMARK_NODE_CODE:
+    case CMARK_NODE_HTML_INLINE: return true;
+    default: return false;
+  }
+}
+
+// Copies the tree without recursion; nodes that would sit deeper than the
+// limit are lifted: their children join the deepest kept ancestor. Leaves
+// are always kept. Every node but a leaf gets an exit event.
+Node convert(cmark_node* root, const Lines& lines) {
+  static_assert(std::is_nothrow_move_constructible_v<Node>, "growing a child list must not copy subtrees");
+  Node document = copy_node(root, lines);
+  {
+    std::size_t count = 0;
+    for (cmark_node* child = cmark_node_first_child(root); child; child = cmark_node_next(child)) ++count;
+    document.children.reserve(count);
+  }
+  std::vector<Node*> kept{&document};
+  std::vector<bool> pushed;  // per open node below the root: was it kept
+  cmark_iter* iter = cmark_iter_new(root);
+  for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+    cmark_node* current = cmark_iter_get_node(iter);
+    if (current == root) continue;
+    if (event == CMARK_EVENT_EXIT) {
+      if (pushed.back()) kept.pop_back();
+      pushed.pop_back();
+      continue;
+    }
+    Node copied = copy_node(current, lines);
+    Node* parent = kept.back();
+    if (is_leaf(current)) {
+      parent->children.push_back(std::move(copied));
+      continue;
+    }
+    if (cmark_node_first_child(current) && is_wrapper(copied.kind) && kept.size() > kMaxDepth) {
+      pushed.push_back(false);
+      continue;
+    }
+    parent->children.push_back(std::move(copied));
+    Node* opened = &parent->children.back();
+    std::size_t count = 0;
+    for (cmark_node* child = cmark_node_first_child(current); child; child = cmark_node_next(child)) ++count;
+    opened->children.reserve(count);
+    kept.push_back(opened);
+    pushed.push_back(true);
+  }
+  cmark_iter_free(iter);
+  return document;
+}
+
+void collect(Node& node, Kind kind, std::vector<Node*>& out) {
+  if (node.kind == kind) out.push_back(&node);
+  for (Node& child : node.children) collect(child, kind, out);
+}
+
+// "[!NOTE]" and its kin open an alert when they stand at the start of a
+// block quote's first paragraph; the rest of that line is its own title.
+void find_alerts(Node& node) {
+  for (Node& child : node.children) find_alerts(child);
+  if (node.kind != Kind::BlockQuote || node.children.empty()) return;
+  Node& para = node.children.front();
+  if (para.kind != Kind::Paragraph || para.children.empty() || para.children.front().kind != Kind::Text) return;
+  const std::string& first = para.children.front().literal;
+  static constexpr std::string_view kKinds[] = {"note", "tip", "important", "warning", "caution"};
+  for (std::string_view kind : kKinds) {
+    const std::size_t length = kind.size() + 3;
+    if (first.size() < length || first[0] != '[' || first[1] != '!' || first[length - 1] != ']') continue;
+    bool same = true;
+    for (std::size_t i = 0; i < kind.size(); ++i) {
+      char c = first[2 + i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = same && c == kind[i];
+    }
+    if (!same) continue;
+    node.kind = Kind::Alert;
+    node.literal = std::string(kind);
+    // The title: the rest of the marker's line, up to the first break.
+    std::string title = first.substr(length);
+    std::size_t end = 1;
+    while (end < para.children.size() && para.children[end].kind != Kind::SoftBreak &&
+           para.children[end].kind != Kind::LineBreak) {
+      title += para.children[end].literal;
+      ++end;
+    }
+    if (end < para.children.size()) ++end;  // the break itself
+    para.children.erase(para.children.begin(), para.children.begin() + static_cast<std::ptrdiff_t>(end));
+    if (para.children.empty()) node.children.erase(node.children.begin());
+    node.info = std::move(title);
+    node.flag = true;
+    return;
+  }
+}
+
+Node text_node(std::string text, const Node& at) {
+  Node node;
+  node.kind = Kind::Text;
+  node.literal = std::move(text);
+  node.line = at.line;
+  node.column = at.column;
+  return node;
+}
+
+// "\(…\)" inline and "\[…\]" display maths within the inline children
+// of one node; a formula may run over soft and hard breaks.
+void bracket_math(Node& node) {
+  for (Node& child : node.children)
+    if (!child.children.empty()) bracket_math(child);
+  const auto has_opener = [](const Node& n) {
+    return n.kind == Kind::Text && (n.literal.find("\\(") != std::string::npos || n.literal.find("\\[") != std::string::npos);
+  };
+  if (std::none_of(node.children.begin(), node.children.end(), has_opener)) return;
+  std::vector<Node> in = std::move(node.children);
+  std::vector<Node> out;
+  // Once a closer of a kind is missing after some opener, every later
+  // opener of that kind lacks one too: this keeps many openers linear.
+  bool no_inline = false;
+  bool no_display = false;
+  for (std::size_t i = 0; i < in.size();) {
+    Node current = std::move(in[i++]);
+    if (current.kind != Kind::Text) {
+      out.push_back(std::move(current));
+      continue;
+    }
+    while (true) {
+      std::string& text = current.literal;
+      std::size_t open = std::string::npos;
+      for (std::size_t at = text.find('\\'); at != std::string::npos && at + 1 < text.size(); at = text.find('\\', at + 1)) {
+        if ((text[at + 1] == '(' && !no_inline) || (text[at + 1] == '[' && !no_display)) {
+          open = at;
+          break;
+        }
+      }
+      if (open == std::string::npos) break;
+      const bool display = text[open + 1] == '[';
+      const std::string_view closer = display ? "\\]" : "\\)";
+      std::string source;
+      std::size_t close = text.find(closer, open + 2);
+      std::size_t next = i;
+      if (close != std::string::npos) {
+        source = text.substr(open + 2, close - open - 2);
+        Node math = text_node(std::move(source), current);
+        math.kind = Kind::Math;
+        math.flag = display;
+        if (open > 0) out.push_back(text_node(text.substr(0, open), current));
+        out.push_back(std::move(math));
+        text.erase(0, close + 2);
+        continue;
+      }
+      source = text.substr(open + 2);
+      bool found = false;
+      for (; next < in.size(); ++next) {
+        const Node& sibling = in[next];
+        if (sibling.kind == Kind::SoftBreak || sibling.kind == Kind::LineBreak) {
+          source += '\n';
+          continue;
+        }
+        if (sibling.kind != Kind::Text) break;
+        close = sibling.literal.find(closer);
+        if (close != std::string::npos) {
+          source += sibling.literal.substr(0, close);
+          found = true;
+          break;
+        }
+        source += sibling.literal;
+      }
+      if (!found) {
+        (display ? no_display : no_inline) = true;
+        continue;
+      }
+      Node math = text_node(std::move(source), current);
+      math.kind = Kind::Math;
+      math.flag = display;
+      if (open > 0) out.push_back(text_node(text.substr(0, open), current));
+      out.push_back(std::move(math));
+      Node rest = std::move(in[next]);
+      rest.literal.erase(0, close + 2);
+      current = std::move(rest);
+      i = next + 1;
+    }
+    if (!current.literal.empty()) out.push_back(std::move(current));
+  }
+  node.children = std::move(out);
+}
+
+// Labels written as "[^name]:" at the start of a line, after quote marks
+// and list markers: the definitions the source may hold.
+std::set<std::string> definition_candidates(const Lines& lines) {
+  std::set<std::string> out;
+  for (std::uint32_t n = 1; n <= lines.count(); ++n) {
+    std::string_view line = lines.line(n);
+    for (bool moved = true; moved;) {
+      moved = false;
+      while (!line.empty() && (line.front() == ' ' || line.front() == '\t' || line.front() == '>')) {
+        line.remove_prefix(1);
+        moved = true;
+      }
+      if (line.size() > 1 && (line[0] == '-' || line[0] == '*' || line[0] == '+') && line[1] == ' ') {
+        line.remove_prefix(2);
+        moved = true;
+      }
+    }
+    if (!line.starts_with("[^")) continue;
+    const std::size_t close = line.find("]:");
+    if (close == std::string_view::npos || close <= 2) continue;
+    const std::string_view name = line.substr(2, close - 2);
+    if (name.find_first_of(" \t[]") != std::string_view::npos) continue;
+    out.emplace(name);
+  }
+  return out;
+}
+
+// Gives definitions their names and reference counts, and references their
+// numbers. The parser places referenced definitions at the end of the
+// document in the order of their note index.
+void number_footnotes(Node& document, std::map<std::uint32_t, std::string>& names_by_index) {
+  std::vector<Node*> refs;
+  collect(document, Kind::FootnoteReference, refs);
+  std::stable_sort(refs.begin(), refs.end(), [](const Node* a, const Node* b) {
+    return std::tie(a->line, a->column) < std::tie(b->line, b->column);
+  });
+  std::map<std::string, std::uint32_t> counts;
+  for (Node* ref : refs) {
+    ref->ref_number = ++counts[ref->literal];
+    names_by_index.emplace(ref->note_index, ref->literal);
+  }
+  std::uint32_t index = 0;
+  for (Node& child : document.children) {
+    if (child.kind != Kind::FootnoteDefinition) continue;
+    ++index;
+    const auto found = names_by_index.find(index);
+    if (found != names_by_index.end()) child.literal = found->second;
+    child.ref_count = counts[child.literal];
+  }
+}
+
+}  // namespace
+
+Node parse(std::string_view text, bool front_matter) {
+  std::string body(text);
+  std::optional<Node> matter;
+  if (front_matter) {
+    std::size_t at = 0;
+    while (body.compare(at, 3, "\xEF\xBB\xBF") == 0) at += 3;
+    const auto line_end = [&](std::size_t from) {
+      const std::size_t nl = body.find('\n', from);
+      return nl == std::string::npos ? body.size() : nl;
+    };
+    const auto is_fence = [&](std::size_t from, std::size_t to, bool closing) {
+      std::string_view line(body.data() + from, to - from);
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+      return line == "---" || (closing && line == "...");
+    };
+    std::size_t first_end = line_end(at);
+    if (is_fence(at, first_end, false) && first_end < body.size()) {
+      for (std::size_t from = first_end + 1; from < body.size();) {
+        const std::size_t end = line_end(from);
+        if (is_fence(from, end, true)) {
+          Node node;
+          node.kind = Kind::FrontMatter;
+          node.line = 1;
+          node.column = 1;
+          node.literal = body.substr(0, end);
+          // Blank lines keep the line numbers of the rest.
+          for (std::size_t i = 0; i < end; ++i)
+            if (body[i] != '\n') body[i] = ' ';
+          matter = std::move(node);
+          break;
+        }
+        from = end + 1;
+      }
+    }
+  }
+
+  const Lines lines(body);
+  Node document;
+  {
+    DocPtr doc = run_parser(body);
+    document = convert(doc.get(), lines);
+  }
+  std::map<std::uint32_t, std::string> names;
+  number_footnotes(document, names);
+
+  // The parser drops definitions that nothing references; parse again with
+  // a reference to each such name appended, to keep them in place.
+  std::set<std::string> missing = definition_candidates(lines);
+  for (const auto& [index, name] : names) missing.erase(name);
+  if (!missing.empty()) {
+    std::string again = body;
+    again += "\n\n";
+    for (const std::string& name : missing) again += "[^" + name + "] ";
+    const Lines again_lines(again);
+    DocPtr doc = run_parser(again);
+    Node second = convert(doc.get(), again_lines);
+    std::map<std::uint32_t, std::string> second_names;
+    number_footnotes(second, second_names);
+    for (Node& child : second.children) {
+      if (child.kind != Kind::FootnoteDefinition || !missing.contains(child.literal)) continue;
+      child.ref_count = 0;
+      document.children.push_back(std::move(child));
+    }
+    // The definitions and every reference again, now in one tree.
+    std::vector<Node*> refs;
+    collect(document, Kind::FootnoteReference, refs);
+    std::stable_sort(refs.begin(), refs.end(), [](const Node* a, const Node* b) {
+      return std::tie(a->line, a->column) < std::tie(b->line, b->column);
+    });
+    std::map<std::string, std::uint32_t> counts;
+    for (Node* ref : refs) ref->ref_number = ++counts[ref->literal];
+  }
+  // Definitions in document order, after every other block.
+  const auto defs = std::stable_partition(document.children.begin(), document.children.end(),
+                                          [](const Node& n) { return n.kind != Kind::FootnoteDefinition; });
+  std::stable_sort(defs, document.children.end(), [](const Node& a, const Node& b) {
+    return std::tie(a.line, a.column) < std::tie(b.line, b.column);
+  });
+
+  bracket_math(document);
+  find_alerts(document);
+  if (matter) document.children.insert(document.children.begin(), std::move(*matter));
+  return document;
+}
+
+}  // namespace pilvar::emit::markdown

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pilvar/core/options.hpp"
+#include "pilvar/emit/markdown/markdown.hpp"
+#include "pilvar/emit/markdown/session.hpp"
+
+namespace pilvar::emit::markdown {
+namespace {
+
+TEST(UrlScheme, ReadsOnlyRealSchemes) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> scheme;
+  };
+  for (const Case& c : {Case{"HTTPS://x", "https"}, Case{"  mailto:a@b", "mailto"}, Case{"C:\\x.png", std::nullopt},
+                        Case{"x.png", std::nullopt}, Case{"1ab:x", std::nullopt}, Case{"a_b:x", std::nullopt},
+                        Case{"svn+ssh://h", "svn+ssh"}, Case{"#frag", std::nullopt}}) {
+    EXPECT_EQ(url_scheme(c.url), c.scheme) << c.url;
+  }
+}
+
+TEST(FormulaMarks, RemovesMarkersAndPlacesRecords) {
+  const std::string open = "\xEF\xB7\x90";
+  const std::string mid = "\xEF\xB7\x91";
+  const std::string close = "\xEF\xB7\x92";
+  std::string plain = "a " + open + "+7" + mid + "x^2" + close + " b " + open + "x1" + mid + "y" + close + " " + open +
+                      "9" + mid + "never closed";
+  std::vector<math::Formula> formulas{{"x^2", "", 0, 0, 7, 7}, {"y", "", 0, 0, 1, 1}, {"z", "", 0, 0, 9, 9}};
+  resolve_formula_marks(plain, formulas);
+  EXPECT_EQ(plain, "a x^2 b y never closed");
+  EXPECT_EQ(formulas[0].plain_start, 2u);
+  EXPECT_EQ(formulas[0].plain_end, 5u);
+  EXPECT_EQ(formulas[1].plain_start, 1u);  // "x1" is no number: untouched
+  EXPECT_EQ(formulas[2].plain_start, 9u);  // never closed: untouched
+}
+
+TEST(FirstHeading, FindsWordsOfTheFirstHeadingWithWords) {
+  EXPECT_EQ(first_heading("---\ntitle: x\n---\n\n##   \n\n### Two   words\n# One"), "Two words");
+  EXPECT_EQ(first_heading("no heading"), std::nullopt);
+  EXPECT_EQ(session::first_h1("## Two\n\n# One  here"), "One here");
+}
+
+// Hostile shapes that once made parsers slow or deep: they must give a
+// document, nest no deeper than the writer's bound, and finish.
+TEST(HostileInput, DeepAndLongStructuresStayBounded) {
+  const std::size_t n = 50'000;
+  std::vector<std::string> inputs;
+  inputs.push_back(std::string(n, '>') + " deep quote");
+  std::string list;
+  for (std::size_t i = 0; i < 2'000; ++i) list += std::string(i * 2, ' ') + "- item\n";
+  inputs.push_back(list);
+  inputs.push_back(std::string(n, '*') + "x" + std::string(n, '*'));
+  inputs.push_back(std::string(n, '_') + "x");
+  std::string mixed;
+  for (std::size_t i = 0; i < n / 4; ++i) mixed += "*a _b ";
+  inputs.push_back(mixed);
+  inputs.push_back(std::string(n, '[') + "x" + std::string(n, ']'));
+  std::string tags;
+  for (std::size_t i = 0; i < n / 4; ++i) tags += "<b>";
+  inputs.push_back("x " + tags + "y");
+  std::string dollars;
+  for (std::size_t i = 0; i < n / 2; ++i) dollars += "$a ";
+  inputs.push_back(dollars);
+  std::string notes;
+  for (std::size_t i = 0; i < 500; ++i) notes += "[^n" + std::to_string(i) + "]: see [^n" + std::to_string(i + 1) + "]\n\n";
+  inputs.push_back("Start [^n0]\n\n" + notes);
+  const core::ConvertOptions options;
+  for (const std::string& text : inputs) {
+    const EmitBody body = emit_body(text, "hostile", options, EmitContext{});
+    EXPECT_FALSE(body.buf.markup.empty());
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    const std::string& m = body.buf.markup;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      if (m[i] == '"') {  // skip string literals
+        for (++i; i < m.size() && m[i] != '"'; ++i)
+          if (m[i] == '\\') ++i;
+        continue;
+      }
+      if (m[i] == '[') deepest = std::max(deepest, ++depth);
+      if (m[i] == ']' && depth > 0) --depth;
+    }
+    EXPECT_LT(deepest, 400u) << text.substr(0, 40);
+  }
+}
+
+
+TEST(MdSession, NumbersRunOnAcrossCells) {
+  core::ConvertOptions options;
+  options.pdf_ua = true;
+  MdSession session(options, EmitContext{}, "nb");
+  svo::SvoBuf buf;
+  session.cell("# Title\n\nOne[^a]\n\n[^a]: First.\n", nullptr, buf);
+  session.end_block();
+  session.cell("### Deeper\n\nTwo[^a] $x$\n\n[^a]: Second.\n", nullptr, buf);
+  session.cell("---\ntitle: not front matter\n---\n", nullptr, buf);
+  const MdSession::Finished done = std::move(session).finish(buf);
+  EXPECT_NE(buf.markup.find("#footnote[#\"First.\"]<pvr-fn-1>"), std::string::npos) << buf.markup;
+  EXPECT_NE(buf.markup.find("#footnote[#\"Second.\"]<pvr-fn-2>"), std::string::npos) << buf.markup;
+  EXPECT_NE(buf.markup.find("#heading(depth: 2)[#\"Deeper\"]"), std::string::npos) << buf.markup;
+  EXPECT_EQ(buf.markup.find("#pvr-table"), std::string::npos) << buf.markup;
+  ASSERT_EQ(buf.formulas.size(), 1u);
+  EXPECT_EQ(done.plain.substr(buf.formulas[0].plain_start, 1), "x");
+}
+
+
+TEST(Images, FileUrlsNeedAnEmptyOrLocalHost) {
+  const std::string pic = std::string(PILVAR_TEST_DATA) + "/markdown/pic.png";
+  struct Case {
+    std::string url;
+    bool placed;
+  };
+  for (const Case& c : {Case{"file://" + pic, true}, Case{"file://localhost" + pic, true},
+                        Case{"file://LocalHost" + pic, true}, Case{"file://elsewhere" + pic, false},
+                        Case{"file:" + pic, true}, Case{pic, true}}) {
+    const EmitBody body = emit_body("![](" + c.url + ")", "x", core::ConvertOptions{}, EmitContext{});
+    EXPECT_EQ(body.files.size(), c.placed ? 1u : 0u) << c.url << "\n" << body.buf.markup;
+    EXPECT_EQ(body.warnings.size(), c.placed ? 0u : 1u) << c.url;
+  }
+}
+
+TEST(Images, VirtualPathsStartAtTheDocumentNumber) {
+  EmitContext context;
+  context.folder = std::string(PILVAR_TEST_DATA) + "/markdown";
+  context.document_number = 4;
+  const EmitBody body = emit_body("![](pic.png) ![](pic%20one.png)", "x", core::ConvertOptions{}, context);
+  ASSERT_EQ(body.files.size(), 2u);
+  EXPECT_EQ(body.files[0].path, "/inputs/4.png");
+  EXPECT_EQ(body.files[1].path, "/inputs/5.png");
+}
+
+
+// Control bytes in front matter once sent the YAML reader into a loop; such
+// text is no YAML and is shown as code.
+TEST(FrontMatter, ControlBytesAreNoYaml) {
+  core::ConvertOptions options;
+  options.md_front_matter = core::FrontMatter::Show;
+  const std::string text = std::string("---\n%") + std::string(20, '\0') + "\xff\xff}}}\ntitle: x\n---\nBody.\n";
+  const EmitBody body = emit_body(text, "doc", options, EmitContext{});
+  EXPECT_NE(body.buf.markup.find("lang: \"yaml\""), std::string::npos) << body.buf.markup;
+  EXPECT_EQ(body.name, "doc");
+}
+
+}  // namespace
+}  // namespace pilvar::emit::markdown
