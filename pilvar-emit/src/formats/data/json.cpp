@@ -42,6 +42,11 @@ std::uint64_t opening_line(std::string_view text, const events::Events& reader) 
   return line;
 }
 
+DataProblem problem_of(const JsonError& error, std::string_view text, const events::Events& reader) {
+  if (error.kind == JsonError::Kind::Limit) return {opening_line(text, reader), ProblemKind::JsonTooDeep};
+  return {std::max<std::uint64_t>(error.line, 1), ProblemKind::JsonSyntax};
+}
+
 ScalarKind scalar_kind(text::json::ScalarKind kind) {
   switch (kind) {
     case text::json::ScalarKind::String:
@@ -89,12 +94,7 @@ selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text) {
 
   for (;;) {
     const events::Next next = reader.next_event();
-    if (!next.has_value()) {
-      if (next.error().kind == JsonError::Kind::Limit) {
-        return unexpected(DataProblem{opening_line(text, reader), ProblemKind::JsonTooDeep});
-      }
-      return unexpected(DataProblem{std::max<std::uint64_t>(next.error().line, 1), ProblemKind::JsonSyntax});
-    }
+    if (!next.has_value()) return unexpected(problem_of(next.error(), text, reader));
     if (!next.value()) {
       if (!root) selvo::utils::fault("JSON text ended without a value");
       return ParsedJson{std::move(*root), duplicate_keys};
@@ -146,12 +146,7 @@ selvo::utils::Expected<std::uint64_t, DataProblem> count(std::string_view text) 
   std::uint64_t values = 0;
   for (;;) {
     const events::Next next = reader.next_event();
-    if (!next.has_value()) {
-      if (next.error().kind == JsonError::Kind::Limit) {
-        return unexpected(DataProblem{opening_line(text, reader), ProblemKind::JsonTooDeep});
-      }
-      return unexpected(DataProblem{std::max<std::uint64_t>(next.error().line, 1), ProblemKind::JsonSyntax});
-    }
+    if (!next.has_value()) return unexpected(problem_of(next.error(), text, reader));
     if (!next.value()) return values;
     switch (next.value()->kind) {
       case EventKind::ObjectStart:
