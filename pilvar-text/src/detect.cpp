@@ -1,52 +1,87 @@
 #include "detect.hpp"
 
-#include <uchardet/uchardet.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
+#include "selvo/utils/utf8.hpp"
+
 namespace pilvar::text::detail {
 namespace {
-
-struct DetectorDeleter {
-  void operator()(uchardet_t detector) const { uchardet_delete(detector); }
-};
 
 bool is_ascii_letter(int b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
 bool is_ascii_lower(int b) { return b >= 'a' && b <= 'z'; }
 bool is_ascii_digit(int b) { return b >= '0' && b <= '9'; }
 bool is_blank(int b) { return b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r'; }
 
-// Maps the detector's answer onto the standard's set. Names that are not
-// labels of the standard, and answers outside what detection may give,
-// fall back to windows-1252 as the most common legacy encoding.
-const EncodingSpec& from_detector(const char* answer) {
-  static const EncodingSpec& kFallback = encoding_named("windows-1252");
-  if (answer == nullptr || *answer == '\0') return kFallback;
-  const std::string_view name(answer);
-  const EncodingSpec* spec = lookup_label(name);
+// The encoding of the standard a detector's answer names, or nothing for
+// an answer that says nothing about bytes known not to be UTF-8: no answer,
+// a name outside the standard's set, UTF-8, UTF-16 and the other decoders
+// detection may not give, and plain ASCII (the bytes that are not UTF-8 lie
+// past what the detector saw).
+const EncodingSpec* from_detector(std::string_view answer) {
+  if (answer.empty()) return nullptr;
+  const EncodingSpec* spec = lookup_label(answer);
   if (spec == nullptr) {
     // Detector names that are no label of the standard but one of its
     // encodings under another name.
-    if (name == "UHC" || name == "CP949") spec = lookup_label("windows-949");
-    else if (name == "CP932") spec = lookup_label("shift_jis");
-    else if (name == "MAC-CYRILLIC") spec = lookup_label("x-mac-cyrillic");
-    else if (name == "MAC-ROMAN") spec = lookup_label("macintosh");
+    if (answer == "UHC" || answer == "CP949") spec = lookup_label("windows-949");
+    else if (answer == "CP932") spec = lookup_label("shift_jis");
+    else if (answer == "MAC-CYRILLIC") spec = lookup_label("x-mac-cyrillic");
+    else if (answer == "MAC-ROMAN") spec = lookup_label("macintosh");
   }
-  if (spec == nullptr) return kFallback;
+  if (spec == nullptr || answer == "ASCII") return nullptr;
   switch (spec->kind) {
     case DecoderKind::Utf8:
     case DecoderKind::Utf16Le:
     case DecoderKind::Utf16Be:
     case DecoderKind::Replacement:
     case DecoderKind::XUserDefined:
-      return kFallback;
+      return nullptr;
     default:
-      return *spec;
+      return spec;
   }
 }
+
+// The detector's guesses in turn, until one names an encoding detection may
+// give. First over the sample, told that the input ended only when the
+// sample is the whole input; then, when it has no answer before the end,
+// once told the end; last, over the bytes that make the input not UTF-8:
+// from the start of the line holding the first invalid sequence.
+const EncodingSpec* guess(std::string_view bytes, std::string_view sample, const DetectorMaker& make) {
+  const bool whole = bytes.size() <= kDetectSample;
+  std::unique_ptr<CharsetDetector> detector = make();
+  detector->feed(sample);
+  if (whole) detector->end();
+  std::string answer = detector->guess();
+  if (const EncodingSpec* spec = from_detector(answer)) return spec;
+  if (!whole && answer.empty()) {
+    detector->end();
+    if (const EncodingSpec* spec = from_detector(detector->guess())) return spec;
+  }
+
+  const std::size_t invalid = selvo::utils::utf8::valid_prefix(bytes);
+  if (invalid >= bytes.size()) return nullptr;
+  const std::size_t line_feed = bytes.rfind('\n', invalid);
+  const std::size_t from = line_feed == std::string_view::npos ? 0 : line_feed + 1;
+  if (from == 0 && whole) return nullptr;  // the same bytes again
+  const std::string_view rest = bytes.substr(from, kDetectSample);
+  std::unique_ptr<CharsetDetector> again = make();
+  again->feed(rest);
+  if (from + rest.size() >= bytes.size()) again->end();
+  answer = again->guess();
+  if (answer.empty() && from + rest.size() < bytes.size()) {
+    again->end();
+    answer = again->guess();
+  }
+  return from_detector(answer);
+}
+
+}  // namespace
+
+namespace {
 
 bool iso_8859_15_clue(std::string_view sample) {
   const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(sample[i]); };
@@ -100,17 +135,13 @@ int score_sample(const EncodingSpec& encoding, std::string_view sample) {
   return score;
 }
 
-const EncodingSpec& detect(std::string_view bytes) {
-  const std::string_view sample = bytes.substr(0, std::min(bytes.size(), kDetectSample));
-  std::unique_ptr<struct uchardet, DetectorDeleter> detector(uchardet_new());
-  // The detector only answers once told the input ended, so it is told so
-  // for a cut sample too; the sample is all it sees either way.
-  uchardet_handle_data(detector.get(), sample.data(), sample.size());
-  uchardet_data_end(detector.get());
-  const EncodingSpec& guess = from_detector(uchardet_get_charset(detector.get()));
+const EncodingSpec& detect(std::string_view bytes) { return detect(bytes, make_uchardet); }
 
+const EncodingSpec& detect(std::string_view bytes, const DetectorMaker& make) {
+  const std::string_view sample = bytes.substr(0, std::min(bytes.size(), kDetectSample));
   static const EncodingSpec& kWindows1252 = encoding_named("windows-1252");
-  return &guess == &kWindows1252 ? refine_windows_1252(sample) : guess;
+  const EncodingSpec* found = guess(bytes, sample, make);
+  return found == nullptr || found == &kWindows1252 ? refine_windows_1252(sample) : *found;
 }
 
 const EncodingSpec& refine_windows_1252(std::string_view sample) {

@@ -197,6 +197,67 @@ bool icu_convert(const char* name, std::string_view bytes, bool strict, std::str
   }
 }
 
+// ---- Big5 ----------------------------------------------------------------
+
+#include "big5_index.inc"
+
+// The standard's Big5 decoder. A lead byte followed by a byte that makes no
+// mapped pointer is one error; when that byte is ASCII it is then read again
+// on its own.
+bool decode_big5(std::string_view bytes, bool strict, std::string& out, bool& malformed) {
+  constexpr std::size_t kTrailCount = 157;
+  const auto fail = [&] {
+    if (strict) return false;
+    malformed = true;
+    out.append("\xEF\xBF\xBD");
+    return true;
+  };
+  out.reserve(bytes.size() * 3 / 2);
+  std::uint8_t lead = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (lead != 0) {
+      const std::uint8_t first = lead;
+      lead = 0;
+      if ((b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE)) {
+        const std::size_t pointer = (first - 0x81) * kTrailCount + (b - (b < 0x7F ? 0x40 : 0x62));
+        // Four pointers stand for a letter and a combining mark.
+        switch (pointer) {
+          case 1133:
+            out.append("\u00CA\u0304");
+            continue;
+          case 1135:
+            out.append("\u00CA\u030C");
+            continue;
+          case 1164:
+            out.append("\u00EA\u0304");
+            continue;
+          case 1166:
+            out.append("\u00EA\u030C");
+            continue;
+          default:
+            break;
+        }
+        if (const char32_t c = kBig5Index[pointer]; c != 0) {
+          append_utf8(out, c);
+          continue;
+        }
+      }
+      if (!fail()) return false;
+      if (b < 0x80) out.push_back(static_cast<char>(b));
+      continue;
+    }
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+    } else if (b >= 0x81 && b <= 0xFE) {
+      lead = b;
+    } else if (!fail()) {
+      return false;
+    }
+  }
+  return lead == 0 || fail();
+}
+
 bool decode_any(const EncodingSpec& spec, std::string_view bytes, bool strict,
                 std::string& out, bool& malformed) {
   switch (spec.kind) {
@@ -218,6 +279,8 @@ bool decode_any(const EncodingSpec& spec, std::string_view bytes, bool strict,
       return decode_bytes(byte_table(spec), bytes, strict, out, malformed);
     case DecoderKind::Icu:
       return icu_convert(spec.icu, bytes, strict, out, malformed);
+    case DecoderKind::Big5:
+      return decode_big5(bytes, strict, out, malformed);
     case DecoderKind::XUserDefined:
       out.reserve(bytes.size() * 3);
       for (const char c : bytes) {

@@ -1,7 +1,8 @@
 #pragma once
 // The encodings of the Encoding Standard: label lookup and decoders. Every
 // decoder turns bytes into UTF-8; single-byte encodings go through byte
-// tables built once from ICU, multi-byte ones through ICU converters.
+// tables built once from ICU, multi-byte ones through ICU converters, Big5
+// through the standard's own decoder and index.
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,7 @@
 namespace pilvar::text::detail {
 
 enum class DecoderKind : std::uint8_t {
-  Utf8, Utf16Le, Utf16Be, Sbcs, Table, Icu, XUserDefined, Replacement
+  Utf8, Utf16Le, Utf16Be, Sbcs, Table, Icu, XUserDefined, Replacement, Big5
 };
 
 struct EncodingSpec {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "detect.hpp"
 
@@ -50,6 +52,86 @@ TEST(Score, FollowsTheNeighbourRules) {
   EXPECT_EQ(score_sample(w, "\x85"), 0);            // ellipsis with nothing before
   EXPECT_EQ(score_sample(w, "x\x85"), 1);
   EXPECT_EQ(score_sample(encoding_named("windows-1253"), "\xD2"), -1);  // unmapped
+}
+
+// A detector that answers from a script and records what it was told.
+struct Script {
+  struct Call {
+    std::size_t fed = 0;
+    bool ended = false;
+  };
+  // Answers per detector made: before the end and after it.
+  std::vector<std::pair<std::string, std::string>> answers;
+  std::vector<Call> calls;
+};
+
+class FakeDetector final : public CharsetDetector {
+ public:
+  FakeDetector(Script& script, std::size_t number) : script_(script), number_(number) {
+    script_.calls.emplace_back();
+  }
+  void feed(std::string_view bytes) override { script_.calls[number_].fed += bytes.size(); }
+  void end() override { script_.calls[number_].ended = true; }
+  std::string guess() override {
+    if (number_ >= script_.answers.size()) return {};
+    return script_.calls[number_].ended ? script_.answers[number_].second : script_.answers[number_].first;
+  }
+
+ private:
+  Script& script_;
+  std::size_t number_;
+};
+
+DetectorMaker maker(Script& script) {
+  return [&script] { return std::make_unique<FakeDetector>(script, script.calls.size()); };
+}
+
+TEST(Detect, TellsTheEndOnlyForInputsOfAtMostTheSample) {
+  Script script{{{"", "windows-1251"}}, {}};
+  EXPECT_EQ(detect(std::string(kDetectSample, '\xE9'), maker(script)).name, "windows-1251");
+  ASSERT_EQ(script.calls.size(), 1U);
+  EXPECT_TRUE(script.calls[0].ended);
+
+  // A longer input: the detector sees the sample and is not told the end
+  // until it has no answer without it.
+  script = Script{{{"", "windows-1251"}}, {}};
+  EXPECT_EQ(detect(std::string(kDetectSample + 1, '\xE9'), maker(script)).name, "windows-1251");
+  ASSERT_EQ(script.calls.size(), 1U);
+  EXPECT_EQ(script.calls[0].fed, kDetectSample);
+
+  script = Script{{{"KOI8-R", "windows-1251"}}, {}};
+  EXPECT_EQ(detect(std::string(kDetectSample + 1, '\xE9'), maker(script)).name, "KOI8-R");
+}
+
+TEST(Detect, TakesTheNextGuessOverTheBytesThatAreNotUtf8) {
+  // The sample is valid UTF-8 or plain ASCII; the bytes that make the
+  // input not UTF-8 come later, on their own line.
+  for (const std::string_view answer : {"UTF-8", "ASCII", "UTF-16", ""}) {
+    SCOPED_TRACE(answer);
+    std::string input(kDetectSample + 10, 'a');
+    input += "\nline \xE9\xE8";
+    Script script{{{"", std::string(answer)}, {"", "ISO-8859-7"}}, {}};
+    EXPECT_EQ(detect(input, maker(script)).name, "ISO-8859-7");
+    ASSERT_EQ(script.calls.size(), 2U);
+    EXPECT_EQ(script.calls[1].fed, 7U);  // from the start of the line
+    EXPECT_TRUE(script.calls[1].ended);
+  }
+}
+
+TEST(Detect, FallsToWindows1252WhenNoGuessNamesAnEncoding) {
+  Script script{{{"", "UTF-8"}}, {}};
+  EXPECT_EQ(detect("caf\xE9", maker(script)).name, "windows-1252");
+  EXPECT_EQ(script.calls.size(), 1U);  // the same bytes are not asked about twice
+  script = Script{{{"", "x-unknown"}}, {}};
+  EXPECT_EQ(detect("cost 5 \xA4", maker(script)).name, "ISO-8859-15");
+}
+
+TEST(Detect, RealDetectorFindsTheEncodingPastAnAsciiSample) {
+  std::string input;
+  while (input.size() <= kDetectSample) input += "plain ascii line\n";
+  // "Привет мир " in windows-1251.
+  for (int i = 0; i < 20; ++i) input += "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0 ";
+  EXPECT_EQ(detect(input).name, "windows-1251");
 }
 
 }  // namespace

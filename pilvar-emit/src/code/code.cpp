@@ -141,17 +141,19 @@ Shown shown(std::string_view text, unsigned tab_width) {
 
 }  // namespace lines
 
-std::string header_info(std::string_view extension, std::uint64_t count, core::Lang lang) {
-  std::string name;
+std::string language_name(std::string_view extension, core::Lang lang) {
   if (const core::code_langs::CodeLang* row = core::code_langs::find(extension)) {
-    name = core::i18n::t(lang, std::string("pdf.code.lang.") + std::string(row->key_suffix));
-  } else {
-    name.assign(extension);
-    for (char& c : name) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    return core::i18n::t(lang, std::string("pdf.code.lang.") + std::string(row->key_suffix));
   }
-  return core::i18n::tn(lang, "pdf.code.lines", count, {{"lang", name}});
+  std::string name(extension);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+std::string header_info(std::string_view extension, std::uint64_t count, core::Lang lang) {
+  return core::i18n::tn(lang, "pdf.code.lines", count, {{"lang", language_name(extension, lang)}});
 }
 
 EmitBody emit_body(const CodeSource& source, const core::ConvertOptions& options,

@@ -1,6 +1,8 @@
 // Arbitrary text as JSON, JSON Lines or a property list. Nothing may crash;
 // the one-line form of a parsed JSON tree reads back as the same tree, and
-// every quoted plist text reads back as JSON to the text itself.
+// every quoted plist text reads back as JSON to the text itself. The whole
+// Readable view runs too: it shows exactly the texts its readable test
+// accepts, and a shown document starts its plain text with the file name.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "pilvar/core/options.hpp"
+#include "pilvar/core/utf8.hpp"
+#include "pilvar/emit/formats/data/document.hpp"
 #include "pilvar/emit/formats/data/json.hpp"
 #include "pilvar/emit/formats/data/plist.hpp"
 #include "pilvar/emit/formats/data/tree.hpp"
@@ -56,6 +61,22 @@ void check_plist(const data::DataNode& root) {
   (void)data::node::compact(root);
 }
 
+void check_document(std::string_view text, pilvar::core::DataFormat format) {
+  const pilvar::core::ConvertOptions options;
+  const data::DataInput input{"f", "json", options, format};
+  const auto body = data::emit_body(text, input, pilvar::core::Lang::En);
+  const auto problem = data::readable(format, text);
+  const bool blank = pilvar::core::utf8::is_blank(text);
+  if (body.has_value() != (blank || !problem.has_value())) std::abort();
+  if (!body.has_value()) {
+    if (!(body.error() == *problem)) std::abort();
+    return;
+  }
+  if (body.value().buf.markup.empty()) std::abort();
+  if (!blank && body.value().plain.rfind("f\n", 0) != 0) std::abort();
+  if (format == pilvar::core::DataFormat::Json && !blank && !data::count_values(format, text)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else if (parsed.error().line == 0) {
         std::abort();
       }
+      check_document(text, pilvar::core::DataFormat::Json);
       break;
     }
     case 1: {
@@ -76,10 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const auto& bad : lines.bad_lines) {
         if (bad.line == 0 || text.find(bad.text) == std::string_view::npos) std::abort();
       }
+      check_document(text, pilvar::core::DataFormat::JsonLines);
       break;
     }
     default: {
       const auto document = xml::parse::parse(text);
+      check_document(text, pilvar::core::DataFormat::Xml);
       if (!document.has_value()) break;
       if (const auto root = data::plist::to_data(document.value())) check_plist(*root);
       break;

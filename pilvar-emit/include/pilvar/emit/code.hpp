@@ -72,6 +72,10 @@ Shown shown(std::string_view text, unsigned tab_width);
 
 }  // namespace lines
 
+// The display name of a language by extension: the code-language table's
+// name in the language, or the extension in upper case when unlisted.
+std::string language_name(std::string_view extension, core::Lang lang);
+
 // "{lang} · {count} lines" in the language, with the language named by the
 // code-language table or, for an unlisted extension, the extension in upper
 // case.

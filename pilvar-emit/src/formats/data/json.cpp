@@ -42,6 +42,11 @@ std::uint64_t opening_line(std::string_view text, const events::Events& reader) 
   return line;
 }
 
+DataProblem problem_of(const JsonError& error, std::string_view text, const events::Events& reader) {
+  if (error.kind == JsonError::Kind::Limit) return {opening_line(text, reader), ProblemKind::JsonTooDeep};
+  return {std::max<std::uint64_t>(error.line, 1), ProblemKind::JsonSyntax};
+}
+
 ScalarKind scalar_kind(text::json::ScalarKind kind) {
   switch (kind) {
     case text::json::ScalarKind::String:
@@ -89,12 +94,7 @@ selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text) {
 
   for (;;) {
     const events::Next next = reader.next_event();
-    if (!next.has_value()) {
-      if (next.error().kind == JsonError::Kind::Limit) {
-        return unexpected(DataProblem{opening_line(text, reader), ProblemKind::JsonTooDeep});
-      }
-      return unexpected(DataProblem{std::max<std::uint64_t>(next.error().line, 1), ProblemKind::JsonSyntax});
-    }
+    if (!next.has_value()) return unexpected(problem_of(next.error(), text, reader));
     if (!next.value()) {
       if (!root) selvo::utils::fault("JSON text ended without a value");
       return ParsedJson{std::move(*root), duplicate_keys};
@@ -139,8 +139,44 @@ selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text) {
   }
 }
 
-JsonLines parse_lines(std::string_view text) {
-  JsonLines result;
+selvo::utils::Expected<std::uint64_t, DataProblem> count(std::string_view text) {
+  using selvo::utils::unexpected;
+  events::Events reader(text, kMaxDepth);
+  std::uint64_t open = 0;
+  std::uint64_t values = 0;
+  for (;;) {
+    const events::Next next = reader.next_event();
+    if (!next.has_value()) return unexpected(problem_of(next.error(), text, reader));
+    if (!next.value()) return values;
+    switch (next.value()->kind) {
+      case EventKind::ObjectStart:
+      case EventKind::ArrayStart:
+        // As in `parse`: an empty container counts as a level too.
+        if (open >= kMaxDepth) return unexpected(DataProblem{opening_line(text, reader), ProblemKind::JsonTooDeep});
+        ++open;
+        ++values;
+        break;
+      case EventKind::ObjectEnd:
+      case EventKind::ArrayEnd:
+        --open;
+        break;
+      case EventKind::Scalar:
+        ++values;
+        break;
+      case EventKind::Key:
+        break;
+    }
+  }
+}
+
+std::optional<DataProblem> check(std::string_view text) {
+  auto counted = count(text);
+  if (counted.has_value()) return std::nullopt;
+  return counted.error();
+}
+
+std::vector<ValueLine> value_lines(std::string_view text) {
+  std::vector<ValueLine> lines;
   std::uint64_t number = 0;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -149,13 +185,20 @@ JsonLines parse_lines(std::string_view text) {
     if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     start = feed == std::string_view::npos ? text.size() : feed + 1;
     ++number;
-    if (core::utf8::is_blank(line)) continue;
-    auto parsed = parse(line);
+    if (!core::utf8::is_blank(line)) lines.push_back({number, line});
+  }
+  return lines;
+}
+
+JsonLines parse_lines(std::string_view text) {
+  JsonLines result;
+  for (const ValueLine& line : value_lines(text)) {
+    auto parsed = parse(line.text);
     if (parsed.has_value()) {
       result.values.push_back(std::move(parsed.value().root));
       result.duplicate_keys = result.duplicate_keys || parsed.value().duplicate_keys;
     } else {
-      result.bad_lines.push_back(BadLine{number, std::string(line)});
+      result.bad_lines.push_back(BadLine{line.number, std::string(line.text)});
     }
   }
   return result;

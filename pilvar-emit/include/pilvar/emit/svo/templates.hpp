@@ -41,5 +41,16 @@ inline constexpr std::string_view kPvrNbRich = "pvr-nb-rich";
 inline constexpr std::string_view kPvrNbLabel = "pvr-nb-label";
 inline constexpr std::string_view kPvrNbNote = "pvr-nb-note";
 inline constexpr std::string_view kPvrNbRaw = "pvr-nb-raw";
+inline constexpr std::string_view kPvrDataLit = "pvr-data-lit";
+inline constexpr std::string_view kPvrDataMuted = "pvr-data-muted";
+inline constexpr std::string_view kPvrDataCell = "pvr-data-cell";
+inline constexpr std::string_view kPvrDataFields = "pvr-data-fields";
+inline constexpr std::string_view kPvrDataNest = "pvr-data-nest";
+inline constexpr std::string_view kPvrXmlHead = "pvr-xml-head";
+inline constexpr std::string_view kPvrXmlElement = "pvr-xml-element";
+inline constexpr std::string_view kPvrXmlComment = "pvr-xml-comment";
+inline constexpr std::string_view kPvrXmlNote = "pvr-xml-note";
+inline constexpr std::string_view kPvrImagePage = "pvr-image-page";
+inline constexpr std::string_view kPvrContactSheet = "pvr-contact-sheet";
 
 }  // namespace pilvar::emit::svo::templates

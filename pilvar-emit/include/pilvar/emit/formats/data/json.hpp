@@ -3,6 +3,7 @@
 // nesting limit of 512 open containers.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,22 @@ struct JsonLines {
 // The tree of a whole JSON text, or its first problem (`JsonSyntax` or
 // `JsonTooDeep`, with the line where reading stopped).
 selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text);
+
+// The number of values of a whole text (container starts and scalars, not
+// keys), or the problem `parse` would give; builds no tree.
+selvo::utils::Expected<std::uint64_t, DataProblem> count(std::string_view text);
+
+// Nothing when `parse` would succeed, else its problem.
+std::optional<DataProblem> check(std::string_view text);
+
+struct ValueLine {
+  std::uint64_t number = 1;  // 1-based
+  std::string_view text;     // without its line end
+};
+
+// The lines of a JSON Lines text that are not blank, split at line feeds,
+// a carriage return before a line feed dropped.
+std::vector<ValueLine> value_lines(std::string_view text);
 
 // One value per line; blank lines are skipped but counted, failing lines
 // are kept. Never fails.
