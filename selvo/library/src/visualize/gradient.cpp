@@ -9,6 +9,7 @@
 #include <numbers>
 #include <string>
 
+#include "selvo/library/foundations/repr.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -304,6 +305,87 @@ Gradient Gradient::with_relative(RelativeTo relative) const {
       },
       *kind_);
   return Gradient(std::move(copy));
+}
+
+std::string repr(const ColorSpace& space) {
+  if (!space.is_process()) return space.colorant()->repr();
+  static constexpr const char* kNames[] = {"oklab", "oklch", "rgb", "luma",
+                                           "linear-rgb", "hsl", "hsv", "cmyk"};
+  return kNames[static_cast<int>(space.process())];
+}
+
+namespace {
+
+std::string percent(double ratio) { return format_float(ratio * 100, 2, false, "%"); }
+
+// The angle reduced to one turn, as the text form compares it.
+double reduced_angle(Angle angle) {
+  constexpr double kTurn = 2 * std::numbers::pi;
+  double a = std::fmod(angle.to_rad(), kTurn);
+  return a < 0 ? a + kTurn : a;
+}
+
+bool near(double a, double b) { return std::fabs(a - b) < 0x1p-52; }
+
+std::string angle_part(Angle angle, bool words) {
+  double a = reduced_angle(angle);
+  constexpr double kPi = std::numbers::pi;
+  if (std::fabs(a) < 0x1p-52) return "";
+  if (words && near(a, kPi / 2)) return "dir: ttb, ";
+  if (words && near(a, kPi)) return "dir: rtl, ";
+  if (words && near(a, 3 * kPi / 2)) return "dir: btt, ";
+  return "angle: " + format_float(angle.to_deg(), 2, false, "deg") + ", ";
+}
+
+std::string center_part(const Axes<Ratio>& center) {
+  if (center.x.get() == 0.5 && center.y.get() == 0.5) return "";
+  return "center: (" + percent(center.x.get()) + ", " + percent(center.y.get()) + "), ";
+}
+
+template <class G>
+std::string common_part(const G& g) {
+  std::string out;
+  if (!(g.space == ColorSpace(ProcessColorSpace::Oklab))) out += "space: " + repr(g.space) + ", ";
+  if (g.relative) {
+    out += std::string("relative: ") +
+           (*g.relative == RelativeTo::Self ? "\"self\"" : "\"parent\"") + ", ";
+  }
+  return out;
+}
+
+std::string stops_part(const Stops& stops, double scale, const char* suffix) {
+  std::string out;
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += "(" + stops[i].color.repr() + ", " +
+           format_float(stops[i].offset.get() * scale, 2, false, suffix) + ")";
+  }
+  return out;
+}
+
+std::string repr_of(const LinearGradient& g) {
+  return "gradient.linear(" + angle_part(g.angle, true) + common_part(g) +
+         stops_part(g.stops, 100, "%") + ")";
+}
+std::string repr_of(const RadialGradient& g) {
+  std::string out = "gradient.radial(" + center_part(g.center);
+  if (g.radius.get() != 0.5) out += "radius: " + percent(g.radius.get()) + ", ";
+  if (g.focal_center.x.get() != g.center.x.get() || g.focal_center.y.get() != g.center.y.get()) {
+    out += "focal-center: (" + percent(g.focal_center.x.get()) + ", " +
+           percent(g.focal_center.y.get()) + "), ";
+  }
+  if (g.focal_radius.get() != 0) out += "focal-radius: " + percent(g.focal_radius.get()) + ", ";
+  return out + common_part(g) + stops_part(g.stops, 100, "%") + ")";
+}
+std::string repr_of(const ConicGradient& g) {
+  return "gradient.conic(" + angle_part(g.angle, false) + center_part(g.center) + common_part(g) +
+         stops_part(g.stops, 360, "deg") + ")";
+}
+
+}  // namespace
+
+std::string Gradient::repr() const {
+  return std::visit([](const auto& g) { return repr_of(g); }, *kind_);
 }
 
 namespace {

@@ -257,3 +257,42 @@ TEST(GradientDerive, RelativeAndEquality) {
 
 }  // namespace
 }  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+TEST(GradientText, Repr) {
+  auto stops = plain({colors::kRed, colors::kBlue});
+  std::string red = colors::kRed.to_oklab().repr(), blue = colors::kBlue.to_oklab().repr();
+  std::string tail = "(" + red + ", 0%), (" + blue + ", 100%))";
+  struct Case {
+    double degrees;
+    const char* head;
+  };
+  const std::vector<Case> cases = {
+      {0, "gradient.linear("},          {90, "gradient.linear(dir: ttb, "},
+      {180, "gradient.linear(dir: rtl, "}, {-90, "gradient.linear(dir: btt, "},
+      {360, "gradient.linear("},        {405, "gradient.linear(angle: 405deg, "},
+      {30.126, "gradient.linear(angle: 30.13deg, "},
+  };
+  for (const Case& c : cases) {
+    auto g = Gradient::linear(span(1), stops, {}, std::nullopt, Angle::deg(c.degrees));
+    EXPECT_EQ(g->repr(), c.head + tail) << c.degrees;
+  }
+  auto spaced = Gradient::linear(span(1), stops, {ColorSpace(ProcessColorSpace::Oklch), span(2)},
+                                 RelativeTo::Parent, Angle::zero());
+  std::string head = "gradient.linear(space: oklch, relative: \"parent\", ";
+  EXPECT_EQ(spaced->repr().substr(0, head.size()), head);
+  auto radial = Gradient::radial(span(1), stops, {}, std::nullopt, {Ratio(0.5), Ratio(0.5)},
+                                 Ratio(0.5), Axes<Ratio>{Ratio(0.6), Ratio(0.5)}, Ratio(0.1),
+                                 Span::detached());
+  EXPECT_EQ(radial->repr(),
+            "gradient.radial(focal-center: (60%, 50%), focal-radius: 10%, " + tail);
+  auto conic = Gradient::conic(span(1), stops, {}, std::nullopt, Angle::deg(90),
+                               {Ratio(0.2), Ratio(0.3)});
+  EXPECT_EQ(conic->repr(), "gradient.conic(angle: 90deg, center: (20%, 30%), (" + red +
+                               ", 0deg), (" + blue + ", 360deg))");
+}
+
+}  // namespace
+}  // namespace selvo::library

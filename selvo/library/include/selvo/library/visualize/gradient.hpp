@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -89,6 +90,9 @@ using GradientKind = std::variant<LinearGradient, RadialGradient, ConicGradient>
 // A position along a gradient: a ratio, or an angle as a share of a turn.
 using RatioOrAngle = std::variant<Ratio, Angle>;
 
+// The space as written: the constructor function's name or the colorant.
+std::string repr(const ColorSpace& space);
+
 // The most stops a derived gradient may have. Counts come from documents
 // (sharp steps, repetitions); a list beyond this would only exhaust memory.
 inline constexpr std::size_t kMaxGradientStops = std::size_t{1} << 20;
@@ -125,6 +129,9 @@ class Gradient final {
   // The stops `repetitions` times across the same extent.
   DiagResult<Gradient> repeat(Spanned<std::int64_t> repetitions, bool mirror) const;
   Gradient with_relative(RelativeTo relative) const;
+
+  // The constructor call that describes the gradient.
+  std::string repr() const;
 
   bool shares_record(const Gradient& other) const { return kind_ == other.kind_; }
   friend bool operator==(const Gradient& a, const Gradient& b);
