@@ -520,6 +520,12 @@ utils::Expected<Color, HintedString> Color::transparentize(double scale) const {
   return opacify(-scale);
 }
 
+std::string debug(const Color& color) {
+  if (color.is_process()) return color.process().debug();
+  const SpotColor& spot = color.spot();
+  return "SpotColor { colorant: " + spot.colorant->repr() + ", tint: " + shortest(static_cast<float>(spot.tint)) + " }";
+}
+
 std::string Color::repr() const { return is_process() ? process().repr() : spot().repr(); }
 
 void hash_into(utils::StableHasher& hasher, const Color& color) {

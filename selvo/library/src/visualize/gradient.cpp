@@ -384,6 +384,13 @@ std::string repr_of(const ConicGradient& g) {
 
 }  // namespace
 
+std::string debug(const Gradient& gradient) {
+  // The text form carries every field but the anti-aliasing flag.
+  static constexpr const char* kNames[] = {"LinearGradient", "RadialGradient", "ConicGradient"};
+  return std::string(kNames[gradient.kind().index()]) + " { " + gradient.repr() +
+         ", anti_alias: " + (gradient.anti_alias() ? "true" : "false") + " }";
+}
+
 std::string Gradient::repr() const {
   return std::visit([](const auto& g) { return repr_of(g); }, *kind_);
 }

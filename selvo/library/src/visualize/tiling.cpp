@@ -120,6 +120,16 @@ std::string Tiling::repr() const {
   return out + ", ..)";
 }
 
+std::string debug(const Tiling& tiling) {
+  auto size = [](Size s) { return "(" + debug(s.x) + ", " + debug(s.y) + ")"; };
+  std::string relative = !tiling.relative()                          ? "Auto"
+                         : *tiling.relative() == RelativeTo::Self ? "Self"
+                                                                  : "Parent";
+  return "TilingInner { frame: Frame(..), size: " + size(tiling.size()) +
+         ", spacing: " + size(tiling.spacing()) + ", offset: " + size(tiling.offset()) +
+         ", relative: " + relative + " }";
+}
+
 bool operator==(const Tiling& a, const Tiling& b) {
   if (a.shares_record(b)) return true;
   const Tiling::Inner& x = *a.inner_;

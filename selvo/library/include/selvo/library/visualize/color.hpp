@@ -244,6 +244,10 @@ class Color final {
   std::variant<ProcessColor, SpotColor> data_;
 };
 
+inline std::string repr(const Color& color) { return color.repr(); }
+// Debug text: a process colour's, or the colorant and tint of a spot colour.
+std::string debug(const Color& color);
+
 // A hue in degrees wrapped into [0, 360) as components and text forms show
 // it (the remainder taken in double precision).
 double wrapped_hue_degrees(float hue);

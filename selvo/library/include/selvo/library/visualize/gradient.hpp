@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "selvo/library/diag.hpp"
-#include "selvo/library/foundations/args.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes.hpp"
 #include "selvo/library/layout/ratio.hpp"
@@ -140,6 +139,10 @@ class Gradient final {
  private:
   std::shared_ptr<const GradientKind> kind_;
 };
+
+inline std::string repr(const Gradient& gradient) { return gradient.repr(); }
+// The record's structure, for logs.
+std::string debug(const Gradient& gradient);
 
 // Validates the written stops, gives them offsets and converts their colours
 // into the interpolation space, which it also chooses for auto.

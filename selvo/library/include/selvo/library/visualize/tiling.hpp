@@ -10,7 +10,6 @@
 #include <string>
 
 #include "selvo/library/diag.hpp"
-#include "selvo/library/foundations/args.hpp"
 #include "selvo/library/layout/axes.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
@@ -71,5 +70,9 @@ class Tiling final {
   explicit Tiling(std::shared_ptr<const Inner> inner) : inner_(std::move(inner)) {}
   std::shared_ptr<const Inner> inner_;
 };
+
+inline std::string repr(const Tiling& tiling) { return tiling.repr(); }
+// The record's structure, for logs.
+std::string debug(const Tiling& tiling);
 
 }  // namespace selvo::library
