@@ -9,6 +9,7 @@
 #include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/visualize/stroke_value.hpp"
 
 namespace selvo::library {
 
@@ -298,6 +299,9 @@ bool same_kind_equal(const Dict& a, const Dict& b) {
 bool same_kind_equal(const std::shared_ptr<const Args>& x, const std::shared_ptr<const Args>& y) {
   return *x == *y;
 }
+bool same_kind_equal(const std::shared_ptr<const Color>& x, const std::shared_ptr<const Color>& y) {
+  return *x == *y;
+}
 bool same_kind_equal(const std::shared_ptr<const Bounds>& x,
                      const std::shared_ptr<const Bounds>& y) {
   return x->equals(*y);
@@ -398,6 +402,20 @@ Result or_(Value lhs, Value rhs) {
 
 // ---- Arithmetic ------------------------------------------------------------------
 
+namespace {
+
+std::optional<Value> length_with_paint(const Value& length, const Value& paint) {
+  if (!length.is(Kind::Length)) return std::nullopt;
+  std::optional<Paint> p = paint_of(paint);
+  if (!p) return std::nullopt;
+  Stroke<Length> stroke;
+  stroke.paint = std::move(*p);
+  stroke.thickness = length.as_length();
+  return stroke_into_value(std::move(stroke));
+}
+
+}  // namespace
+
 Result add(Value lhs, Value rhs) {
   if (rhs.is_none()) return lhs;
   if (lhs.is_none()) return rhs;
@@ -420,6 +438,10 @@ Result add(Value lhs, Value rhs) {
   if (lhs.is(Kind::Duration) && rhs.is(Kind::Duration)) {
     return from_duration(lhs.as_duration().checked_add(rhs.as_duration()));
   }
+  // A thickness and a paint, in either order, make a stroke with just those
+  // two set.
+  if (auto stroke = length_with_paint(lhs, rhs)) return std::move(*stroke);
+  if (auto stroke = length_with_paint(rhs, lhs)) return std::move(*stroke);
   if (lhs.is(Kind::Dyn) && rhs.is(Kind::Dyn)) {
     std::optional<Alignment> a = Alignment::from_value(lhs);
     std::optional<Alignment> b = Alignment::from_value(rhs);

@@ -141,6 +141,9 @@ void hash_payload(StableHasher& hasher, const Dict& dict) {
 void hash_payload(StableHasher& hasher, const std::shared_ptr<const Args>& args) {
   hash_into(hasher, *args);
 }
+void hash_payload(StableHasher& hasher, const std::shared_ptr<const Color>& color) {
+  hash_into(hasher, *color);
+}
 void hash_payload(StableHasher& hasher, const std::shared_ptr<const Bounds>& object) {
   object->hash(hasher);
 }
@@ -226,6 +229,9 @@ void debug_payload(std::string& out, const std::shared_ptr<const Args>& args) {
   out += args->repr();
 }
 void debug_payload(std::string& out, const Module& module) { out += module.repr(); }
+void debug_payload(std::string& out, const std::shared_ptr<const Color>& color) {
+  out += debug(*color);
+}
 void debug_payload(std::string& out, const std::shared_ptr<const Bounds>& object) {
   out += object->debug();
 }

@@ -135,6 +135,10 @@ std::vector<Value> one_of_each_kind() {
       Value::from_args(Args(Span::detached(), {Arg{Span::detached(), std::nullopt,
                                                    {Value::from_int(1), Span::detached()}}})),
       Value::from_type(Type::of(Kind::Int)),
+      Value::from_color(Color(colors::kRed)),
+      Value::from_gradient(Gradient(LinearGradient{
+          {{Color(colors::kRed), Ratio(0)}, {Color(colors::kBlue), Ratio(1)}}, Angle::zero(),
+          ProcessColorSpace::Oklab, std::nullopt, true})),
   };
 }
 

@@ -29,6 +29,13 @@ using syntax::Span;
 using utils::SharedString;
 using utils::SharedVec;
 
+// A value with the span of the expression that produced it.
+template <class T>
+struct Spanned {
+  T v;
+  Span span;
+};
+
 enum class DiagnosticLevel : std::uint8_t { Error = 0, Warning = 1 };
 
 // Where a diagnostic or a hint points: a span and the range word beside it

@@ -27,13 +27,6 @@
 
 namespace selvo::library {
 
-// A value with the span of the expression that produced it.
-template <class T>
-struct Spanned {
-  T v;
-  Span span;
-};
-
 // One argument.
 struct Arg {
   // The whole argument, for a named one its name, the colon and the value.

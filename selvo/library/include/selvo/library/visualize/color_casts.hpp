@@ -1,0 +1,43 @@
+#pragma once
+// Casts of colour arguments: components, weights, weighted colours, colours
+// and process colours, gradient stops and positions.
+
+#include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/visualize/color.hpp"
+#include "selvo/library/visualize/gradient.hpp"
+
+namespace selvo::library {
+
+// An integer 0 to 255 (divided by 255) or a ratio 0% to 100%.
+struct Component {
+  double v;
+};
+// A ratio 0% to 100%.
+struct RatioComponent {
+  double v;
+};
+// A number, or a ratio of 0.4 (100% is a chroma of 0.4).
+struct ChromaComponent {
+  double v;
+};
+// A number or a ratio.
+struct Weight {
+  double v;
+};
+
+SELVO_DECLARE_FROM_VALUE(Component);
+SELVO_DECLARE_FROM_VALUE(RatioComponent);
+SELVO_DECLARE_FROM_VALUE(ChromaComponent);
+SELVO_DECLARE_FROM_VALUE(Weight);
+SELVO_DECLARE_FROM_VALUE(WeightedColor);
+SELVO_DECLARE_FROM_VALUE(Color);
+SELVO_DECLARE_FROM_VALUE(ProcessColor);
+SELVO_DECLARE_FROM_VALUE(Gradient);
+// A colour, or a pair of a colour and its offset.
+SELVO_DECLARE_FROM_VALUE(GradientStop);
+// A ratio or an angle.
+SELVO_DECLARE_FROM_VALUE(RatioOrAngle);
+// "self" or "parent".
+SELVO_DECLARE_FROM_VALUE(RelativeTo);
+
+}  // namespace selvo::library

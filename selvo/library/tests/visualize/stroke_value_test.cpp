@@ -1,0 +1,90 @@
+// Strokes, colours and gradients as values: the `+` of a length and a
+// paint, text forms, equality and hashes through the value type.
+
+#include "selvo/library/visualize/stroke_value.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "selvo/library/foundations/ops.hpp"
+#include "selvo/library/foundations/repr.hpp"
+
+namespace selvo::library {
+namespace {
+
+Value pt(double points) { return Value::from_length(Length::from_abs(Abs::pt(points))); }
+
+Gradient red_to_blue() {
+  return Gradient(LinearGradient{{{Color(colors::kRed), Ratio(0)}, {Color(colors::kBlue), Ratio(1)}},
+                                 Angle::zero(), ProcessColorSpace::Oklab, std::nullopt, true});
+}
+
+TEST(StrokeValue, LengthPlusPaint) {
+  const std::vector<Value> paints = {Value::from_color(Color(colors::kRed)),
+                                     Value::from_gradient(red_to_blue())};
+  for (const Value& paint : paints) {
+    for (bool length_first : {true, false}) {
+      auto sum = length_first ? ops::add(pt(2), paint) : ops::add(paint, pt(2));
+      ASSERT_TRUE(sum) << repr(paint);
+      const Stroke<Length>* stroke = stroke_of(*sum);
+      ASSERT_NE(stroke, nullptr);
+      EXPECT_EQ(stroke->thickness, Length::from_abs(Abs::pt(2)));
+      EXPECT_EQ(stroke->paint, paint_of(paint));
+      EXPECT_FALSE(stroke->cap || stroke->join || stroke->dash || stroke->miter_limit);
+      EXPECT_EQ(std::string(sum->ty().long_name()), "stroke");
+    }
+  }
+  EXPECT_EQ(repr(*ops::add(pt(2), Value::from_color(Color(colors::kRed)))),
+            "2pt + rgb(\"#ff4136\")");
+  EXPECT_FALSE(ops::add(pt(2), Value::from_int(1)));
+}
+
+TEST(StrokeValue, Repr) {
+  struct Case {
+    Stroke<Length> stroke;
+    const char* text;
+  };
+  Stroke<Length> round;
+  round.cap = LineCap::Round;
+  Stroke<Length> miter;
+  miter.miter_limit = 2.0;
+  Stroke<Length> dashed;
+  dashed.dash = std::optional<LengthDashPattern>(
+      LengthDashPattern{{Length::from_abs(Abs::pt(3))}, Length::zero()});
+  Stroke<Length> none;
+  none.dash = std::optional<LengthDashPattern>();
+  none.paint = Paint(colors::kRed);
+  Stroke<Length> thick;
+  thick.thickness = Length::from_abs(Abs::pt(2));
+  const std::vector<Case> cases = {
+      {Stroke<Length>{}, "1pt + black"},
+      {thick, "2pt"},
+      {round, "(cap: \"round\")"},
+      {miter, "(miter-limit: 2.0)"},
+      {dashed, "(dash: (array: (3pt), phase: 0pt))"},
+      {none, "(paint: rgb(\"#ff4136\"), dash: none)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(repr(stroke_into_value(c.stroke)), c.text);
+}
+
+TEST(StrokeValue, EqualityAndHash) {
+  Value a = *ops::add(pt(2), Value::from_color(Color(colors::kRed)));
+  Value b = *ops::add(Value::from_color(Color(colors::kRed)), pt(2));
+  EXPECT_EQ(a, b);
+  utils::StableHasher ha, hb;
+  hash_into(ha, a);
+  hash_into(hb, b);
+  EXPECT_EQ(ha.finish128(), hb.finish128());
+  EXPECT_NE(a, *ops::add(pt(3), Value::from_color(Color(colors::kRed))));
+
+  Value luma = Value::from_color(Color(ProcessColor::luma(0.5f)));
+  Value luma_alpha = Value::from_color(Color(ProcessColor::luma(0.5f, 0.2f)));
+  EXPECT_NE(luma, luma_alpha);
+  EXPECT_EQ(repr(luma_alpha), "luma(50%, 20%)");
+  EXPECT_EQ(Value::from_gradient(red_to_blue()), Value::from_gradient(red_to_blue()));
+}
+
+}  // namespace
+}  // namespace selvo::library
