@@ -7,7 +7,7 @@ namespace selvo::library::foundations {
 
 namespace {
 
-constexpr std::string_view kSource = "src/foundations/content.cpp";
+constexpr std::string_view kSource = "src/elements/foundations.cpp";
 
 // ---- SymbolElem
 constexpr ElementField kSymbolElemFields[] = {
@@ -18,7 +18,7 @@ constexpr CapabilityEntry kSymbolElemCapabilities[] = {{PlainText::kId, &kCapabi
 
 // ---- SequenceElem
 constexpr ElementField kSequenceElemFields[] = {
-    {"children", "The elements.", kSource, "SequenceElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&SequenceElem::children>, &field_get<&SequenceElem::children>, &field_eq<&SequenceElem::children>},
+    {"children", "The elements.", kSource, "SequenceElem::children", true, false, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&SequenceElem::children>, &field_get<&SequenceElem::children>, &field_eq<&SequenceElem::children>},
 };
 constexpr FieldName kSequenceElemNames[] = {{"children", 0}};
 
@@ -43,13 +43,13 @@ constexpr FieldName kTargetElemNames[] = {{"target", 0}};
 const ElementVtable SymbolElem::kVtable = {
     "symbol",
     "Symbol",
-    "A symbol as content: its text, laid out like text.",
+    "The symbol element.",
     kSource,
     "SymbolElem",
     {},
     kSymbolElemFields,
     &field_id_in<kSymbolElemNames>,
-    &unbuilt_construct<SymbolElem>,
+    &SymbolElem::construct,
     nullptr,
     nullptr,
     &empty_scope,
@@ -89,7 +89,7 @@ const ElementVtable SequenceElem::kVtable = {
 const ElementVtable StyledElem::kVtable = {
     "styled",
     "Styled",
-    "Content with styles applied to it.",
+    "The styled element.",
     kSource,
     "StyledElem",
     {},
@@ -112,7 +112,7 @@ const ElementVtable StyledElem::kVtable = {
 const ElementVtable ContextElem::kVtable = {
     "context",
     "Context",
-    "Content that is computed from its context (location and styles) when it is laid out.",
+    "The context element.",
     kSource,
     "ContextElem",
     {},
@@ -135,7 +135,7 @@ const ElementVtable ContextElem::kVtable = {
 const ElementVtable TargetElem::kVtable = {
     "target",
     "Target",
-    "The current export target, as a style.",
+    "The target element.",
     kSource,
     "TargetElem",
     {},

@@ -7,21 +7,174 @@ namespace selvo::library::text {
 
 namespace {
 
-constexpr std::string_view kSource = "src/text/text.cpp";
+constexpr std::string_view kSource = "src/elements/text.cpp";
 
 // ---- TextElem
 constexpr ElementField kTextElemFields[] = {
+    {"font", "The text's font.", kSource, "TextElem::font", false, false, false, true, false, FieldStore::StyleOnly, "FontList", "FontList", nullptr, nullptr, nullptr},
+    {"fallback", "The text's fallback.", kSource, "TextElem::fallback", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"style", "The text's style.", kSource, "TextElem::style", false, false, false, true, false, FieldStore::StyleOnly, "FontStyle", "FontStyle", nullptr, nullptr, nullptr},
+    {"weight", "The text's weight.", kSource, "TextElem::weight", false, false, false, true, false, FieldStore::StyleOnly, "FontWeight", "FontWeight", nullptr, nullptr, nullptr},
+    {"stretch", "The text's stretch.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "FontStretch", nullptr, nullptr, nullptr},
+    {"size", "The text's size.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "TextSize", nullptr, nullptr, nullptr},
+    {"fill", "The text's fill.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "Paint", nullptr, nullptr, nullptr},
+    {"stroke", "The text's stroke.", kSource, "TextElem::stroke", false, false, false, true, false, FieldStore::StyleOnly, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr},
+    {"tracking", "The text's tracking.", kSource, "TextElem::tracking", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"spacing", "The text's spacing.", kSource, "TextElem::spacing", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"cjk-latin-spacing", "The text's cjk latin spacing.", kSource, "TextElem::cjk_latin_spacing", false, false, false, true, false, FieldStore::StyleOnly, "CjkLatinSpacing", "CjkLatinSpacing", nullptr, nullptr, nullptr},
+    {"baseline", "The text's baseline.", kSource, "TextElem::baseline", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"overhang", "The text's overhang.", kSource, "TextElem::overhang", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"top-edge", "The text's top edge.", kSource, "TextElem::top_edge", false, false, false, true, false, FieldStore::StyleOnly, "TopEdge", "TopEdge", nullptr, nullptr, nullptr},
+    {"bottom-edge", "The text's bottom edge.", kSource, "TextElem::bottom_edge", false, false, false, true, false, FieldStore::StyleOnly, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr},
+    {"lang", "The text's lang.", kSource, "TextElem::lang", false, false, false, true, false, FieldStore::StyleOnly, "Lang", "Lang", nullptr, nullptr, nullptr},
+    {"region", "The text's region.", kSource, "TextElem::region", false, false, false, true, false, FieldStore::StyleOnly, "Option<Region>", "Region", nullptr, nullptr, nullptr},
+    {"script", "The text's script.", kSource, "TextElem::script", false, false, false, true, false, FieldStore::StyleOnly, "Smart<WritingScript>", "WritingScript", nullptr, nullptr, nullptr},
+    {"dir", "The text's dir.", kSource, "TextElem::dir", false, false, false, true, false, FieldStore::StyleOnly, "TextDir", "TextDir", nullptr, nullptr, nullptr},
+    {"hyphenate", "The text's hyphenate.", kSource, "TextElem::hyphenate", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Bool>", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"costs", "The text's costs.", kSource, "TextElem::costs", false, false, false, true, false, FieldStore::StyleOnly, "Costs", "Costs", nullptr, nullptr, nullptr},
+    {"kerning", "The text's kerning.", kSource, "TextElem::kerning", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"alternates", "The text's alternates.", kSource, "TextElem::alternates", false, false, false, true, false, FieldStore::StyleOnly, "Alternates", "Alternates", nullptr, nullptr, nullptr},
+    {"stylistic-set", "The text's stylistic set.", kSource, "TextElem::stylistic_set", false, false, false, true, false, FieldStore::StyleOnly, "StylisticSets", "StylisticSets", nullptr, nullptr, nullptr},
+    {"ligatures", "The text's ligatures.", kSource, "TextElem::ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"discretionary-ligatures", "The text's discretionary ligatures.", kSource, "TextElem::discretionary_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"historical-ligatures", "The text's historical ligatures.", kSource, "TextElem::historical_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"number-type", "The text's number type.", kSource, "TextElem::number_type", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberType>", "NumberType", nullptr, nullptr, nullptr},
+    {"number-width", "The text's number width.", kSource, "TextElem::number_width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberWidth>", "NumberWidth", nullptr, nullptr, nullptr},
+    {"slashed-zero", "The text's slashed zero.", kSource, "TextElem::slashed_zero", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"fractions", "The text's fractions.", kSource, "TextElem::fractions", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"features", "The text's features.", kSource, "TextElem::features", false, false, false, true, false, FieldStore::StyleOnly, "FontFeatures", "FontFeatures", nullptr, nullptr, nullptr},
+    {"variations", "The text's variations.", kSource, "TextElem::variations", false, false, false, true, false, FieldStore::StyleOnly, "FontVariations", "FontVariations", nullptr, nullptr, nullptr},
+    {"body", "Content in which all text is styled according to the other arguments.", kSource, "TextElem::body", false, false, false, false, false, FieldStore::ParameterOnly, "Content", "", &field_never_has, &field_never_get, &field_always_eq},
     {"text", "The text.", kSource, "TextElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&TextElem::text>, &field_get<&TextElem::text>, &field_eq<&TextElem::text>},
 };
-constexpr FieldName kTextElemNames[] = {{"text", 0}};
+constexpr FieldName kTextElemNames[] = {{"font", 0}, {"fallback", 1}, {"style", 2}, {"weight", 3}, {"stretch", 4}, {"size", 5}, {"fill", 6}, {"stroke", 7}, {"tracking", 8}, {"spacing", 9}, {"cjk-latin-spacing", 10}, {"baseline", 11}, {"overhang", 12}, {"top-edge", 13}, {"bottom-edge", 14}, {"lang", 15}, {"region", 16}, {"script", 17}, {"dir", 18}, {"hyphenate", 19}, {"costs", 20}, {"kerning", 21}, {"alternates", 22}, {"stylistic-set", 23}, {"ligatures", 24}, {"discretionary-ligatures", 25}, {"historical-ligatures", 26}, {"number-type", 27}, {"number-width", 28}, {"slashed-zero", 29}, {"fractions", 30}, {"features", 31}, {"variations", 32}, {"text", 34}};
 constexpr CapabilityEntry kTextElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}};
+
+// ---- SmallcapsElem
+constexpr ElementField kSmallcapsElemFields[] = {
+    {"all", "Whether to turn uppercase letters into small capitals as well.", kSource, "SmallcapsElem::all", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmallcapsElem::all>, &field_get<&SmallcapsElem::all>, &field_eq<&SmallcapsElem::all>},
+    {"body", "The content to display in small capitals.", kSource, "SmallcapsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SmallcapsElem::body>, &field_get<&SmallcapsElem::body>, &field_eq<&SmallcapsElem::body>},
+};
+constexpr FieldName kSmallcapsElemNames[] = {{"all", 0}, {"body", 1}};
+
+// ---- SmartQuoteElem
+constexpr ElementField kSmartQuoteElemFields[] = {
+    {"double", "A double quote mark (false: a single quote mark).", kSource, "SmartQuoteElem::double", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::double_>, &field_get<&SmartQuoteElem::double_>, &field_eq<&SmartQuoteElem::double_>},
+    {"enabled", "Smart quotes are on.", kSource, "SmartQuoteElem::enabled", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::enabled>, &field_get<&SmartQuoteElem::enabled>, &field_eq<&SmartQuoteElem::enabled>},
+    {"alternative", "Use the language's alternative quotes (no effect for languages without them, or for a kind of quote given explicitly by quotes).", kSource, "SmartQuoteElem::alternative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::alternative>, &field_get<&SmartQuoteElem::alternative>, &field_eq<&SmartQuoteElem::alternative>},
+    {"quotes", "Custom quotes.", kSource, "SmartQuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<SmartQuoteDict>", "SmartQuoteDict", nullptr, nullptr, nullptr},
+};
+constexpr FieldName kSmartQuoteElemNames[] = {{"double", 0}, {"enabled", 1}, {"alternative", 2}, {"quotes", 3}};
+constexpr CapabilityEntry kSmartQuoteElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}};
+
+// ---- RawElem
+constexpr ElementField kRawElemFields[] = {
+    {"text", "The text of the raw Text / Code.", kSource, "RawElem::text", true, false, true, false, false, FieldStore::Stored, "RawContent", "RawContent", nullptr, nullptr, nullptr},
+    {"block", "The block of the raw Text / Code.", kSource, "RawElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&RawElem::block>, &field_get<&RawElem::block>, &field_eq<&RawElem::block>},
+    {"lang", "The lang of the raw Text / Code.", kSource, "RawElem::lang", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&RawElem::lang>, &field_get<&RawElem::lang>, &field_eq<&RawElem::lang>},
+    {"align", "The align of the raw Text / Code.", kSource, "RawElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "HAlignment", nullptr, nullptr, nullptr},
+    {"syntaxes", "The syntaxes of the raw Text / Code.", kSource, "RawElem::syntaxes", false, false, false, true, false, FieldStore::Stored, "RawSyntaxes", "RawSyntaxes", nullptr, nullptr, nullptr},
+    {"theme", "The theme of the raw Text / Code.", kSource, "RawElem::theme", false, false, false, true, false, FieldStore::Stored, "Smart<Option<RawTheme>>", "RawTheme", nullptr, nullptr, nullptr},
+    {"tab-size", "The tab size of the raw Text / Code.", kSource, "RawElem::tab_size", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&RawElem::tab_size>, &field_get<&RawElem::tab_size>, &field_eq<&RawElem::tab_size>},
+    {"lines", "The lines of the raw Text / Code.", kSource, "RawElem::lines", false, false, false, false, true, FieldStore::Stored, "Vec<Content>", "", &field_has<&RawElem::lines>, &field_get<&RawElem::lines>, &field_always_eq},
+};
+constexpr FieldName kRawElemNames[] = {{"text", 0}, {"block", 1}, {"lang", 2}, {"align", 3}, {"syntaxes", 4}, {"theme", 5}, {"tab-size", 6}, {"lines", 7}};
+constexpr CapabilityEntry kRawElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {PlainText::kId, &kCapability<PlainText>}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
+constexpr ScopeBinding kRawElemBinds[] = {{"line", &RawLine::kVtable}};
+
+// ---- RawLine
+constexpr ElementField kRawLineFields[] = {
+    {"number", "\"The line number of the raw line inside of the raw block, starts at 1.\".", kSource, "RawLine::number", true, false, true, false, false, FieldStore::Stored, "Int", "", &field_has<&RawLine::number>, &field_get<&RawLine::number>, &field_eq<&RawLine::number>},
+    {"count", "\"The total number of lines in the raw block.\".", kSource, "RawLine::count", true, false, true, false, false, FieldStore::Stored, "Int", "", &field_has<&RawLine::count>, &field_get<&RawLine::count>, &field_eq<&RawLine::count>},
+    {"text", "\"The line of raw text.\".", kSource, "RawLine::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&RawLine::text>, &field_get<&RawLine::text>, &field_eq<&RawLine::text>},
+    {"body", "\"The highlighted raw text.\".", kSource, "RawLine::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RawLine::body>, &field_get<&RawLine::body>, &field_eq<&RawLine::body>},
+};
+constexpr FieldName kRawLineNames[] = {{"number", 0}, {"count", 1}, {"text", 2}, {"body", 3}};
+constexpr CapabilityEntry kRawLineCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}, {PlainText::kId, &kCapability<PlainText>}};
+
+// ---- UnderlineElem
+constexpr ElementField kUnderlineElemFields[] = {
+    {"stroke", "How to stroke the line.", kSource, "UnderlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr},
+    {"offset", "The position of the line relative to the baseline.", kSource, "UnderlineElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&UnderlineElem::offset>, &field_get<&UnderlineElem::offset>, &field_eq<&UnderlineElem::offset>},
+    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "UnderlineElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&UnderlineElem::extent>, &field_get<&UnderlineElem::extent>, &field_eq<&UnderlineElem::extent>},
+    {"evade", "Whether the line skips sections in which it would collide with glyphs.", kSource, "UnderlineElem::evade", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&UnderlineElem::evade>, &field_get<&UnderlineElem::evade>, &field_eq<&UnderlineElem::evade>},
+    {"background", "Whether the line is placed behind the content.", kSource, "UnderlineElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&UnderlineElem::background>, &field_get<&UnderlineElem::background>, &field_eq<&UnderlineElem::background>},
+    {"body", "The content to decorate.", kSource, "UnderlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderlineElem::body>, &field_get<&UnderlineElem::body>, &field_eq<&UnderlineElem::body>},
+};
+constexpr FieldName kUnderlineElemNames[] = {{"stroke", 0}, {"offset", 1}, {"extent", 2}, {"evade", 3}, {"background", 4}, {"body", 5}};
+constexpr CapabilityEntry kUnderlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
+
+// ---- StrikeElem
+constexpr ElementField kStrikeElemFields[] = {
+    {"stroke", "How to stroke the line.", kSource, "StrikeElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr},
+    {"offset", "The position of the line relative to the baseline.", kSource, "StrikeElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&StrikeElem::offset>, &field_get<&StrikeElem::offset>, &field_eq<&StrikeElem::offset>},
+    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "StrikeElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&StrikeElem::extent>, &field_get<&StrikeElem::extent>, &field_eq<&StrikeElem::extent>},
+    {"background", "Whether the line is placed behind the content.", kSource, "StrikeElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&StrikeElem::background>, &field_get<&StrikeElem::background>, &field_eq<&StrikeElem::background>},
+    {"body", "The content to decorate.", kSource, "StrikeElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StrikeElem::body>, &field_get<&StrikeElem::body>, &field_eq<&StrikeElem::body>},
+};
+constexpr FieldName kStrikeElemNames[] = {{"stroke", 0}, {"offset", 1}, {"extent", 2}, {"background", 3}, {"body", 4}};
+constexpr CapabilityEntry kStrikeElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
+
+// ---- HighlightElem
+constexpr ElementField kHighlightElemFields[] = {
+    {"fill", "The colour to highlight the text with.", kSource, "HighlightElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr},
+    {"stroke", "The border of the highlight rectangle.", kSource, "HighlightElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr},
+    {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "TopEdge", nullptr, nullptr, nullptr},
+    {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr},
+    {"extent", "How far the background extends to the sides beyond the content (within it if negative).", kSource, "HighlightElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&HighlightElem::extent>, &field_get<&HighlightElem::extent>, &field_eq<&HighlightElem::extent>},
+    {"radius", "How much to round the rectangle's corners.", kSource, "HighlightElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr},
+    {"body", "The content to highlight.", kSource, "HighlightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&HighlightElem::body>, &field_get<&HighlightElem::body>, &field_eq<&HighlightElem::body>},
+};
+constexpr FieldName kHighlightElemNames[] = {{"fill", 0}, {"stroke", 1}, {"top-edge", 2}, {"bottom-edge", 3}, {"extent", 4}, {"radius", 5}, {"body", 6}};
+constexpr CapabilityEntry kHighlightElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
+
+// ---- OverlineElem
+constexpr ElementField kOverlineElemFields[] = {
+    {"stroke", "How to stroke the line.", kSource, "OverlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr},
+    {"offset", "The position of the line relative to the baseline.", kSource, "OverlineElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&OverlineElem::offset>, &field_get<&OverlineElem::offset>, &field_eq<&OverlineElem::offset>},
+    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "OverlineElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&OverlineElem::extent>, &field_get<&OverlineElem::extent>, &field_eq<&OverlineElem::extent>},
+    {"evade", "Whether the line skips sections in which it would collide with glyphs.", kSource, "OverlineElem::evade", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&OverlineElem::evade>, &field_get<&OverlineElem::evade>, &field_eq<&OverlineElem::evade>},
+    {"background", "Whether the line is placed behind the content.", kSource, "OverlineElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&OverlineElem::background>, &field_get<&OverlineElem::background>, &field_eq<&OverlineElem::background>},
+    {"body", "The content to decorate.", kSource, "OverlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverlineElem::body>, &field_get<&OverlineElem::body>, &field_eq<&OverlineElem::body>},
+};
+constexpr FieldName kOverlineElemNames[] = {{"stroke", 0}, {"offset", 1}, {"extent", 2}, {"evade", 3}, {"background", 4}, {"body", 5}};
+constexpr CapabilityEntry kOverlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
+
+// ---- SubElem
+constexpr ElementField kSubElemFields[] = {
+    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SubElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SubElem::typographic>, &field_get<&SubElem::typographic>, &field_eq<&SubElem::typographic>},
+    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SubElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&SubElem::baseline>, &field_get<&SubElem::baseline>, &field_eq<&SubElem::baseline>},
+    {"size", "The font size of synthesized glyphs.", kSource, "SubElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr},
+    {"body", "The text to display.", kSource, "SubElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SubElem::body>, &field_get<&SubElem::body>, &field_eq<&SubElem::body>},
+};
+constexpr FieldName kSubElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"size", 2}, {"body", 3}};
+constexpr CapabilityEntry kSubElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
+
+// ---- SuperElem
+constexpr ElementField kSuperElemFields[] = {
+    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SuperElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SuperElem::typographic>, &field_get<&SuperElem::typographic>, &field_eq<&SuperElem::typographic>},
+    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SuperElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&SuperElem::baseline>, &field_get<&SuperElem::baseline>, &field_eq<&SuperElem::baseline>},
+    {"size", "The font size of synthesized glyphs.", kSource, "SuperElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr},
+    {"body", "The text to display.", kSource, "SuperElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SuperElem::body>, &field_get<&SuperElem::body>, &field_eq<&SuperElem::body>},
+};
+constexpr FieldName kSuperElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"size", 2}, {"body", 3}};
+constexpr CapabilityEntry kSuperElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
+
+// ---- SpaceElem
+constexpr CapabilityEntry kSpaceElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}, {LabelSkipped::kId, &kCapability<LabelSkipped>}};
+
+// ---- LinebreakElem
+constexpr ElementField kLinebreakElemFields[] = {
+    {"justify", "The justify of the line Break.", kSource, "LinebreakElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&LinebreakElem::justify>, &field_get<&LinebreakElem::justify>, &field_eq<&LinebreakElem::justify>},
+};
+constexpr FieldName kLinebreakElemNames[] = {{"justify", 0}};
 
 }  // namespace
 
 const ElementVtable TextElem::kVtable = {
     "text",
     "Text",
-    "Customizes the look and layout of text in a variety of ways.",
+    "The text element.",
     kSource,
     "TextElem",
     {},
@@ -37,8 +190,284 @@ const ElementVtable TextElem::kVtable = {
     &hash_element<TextElem>,
     &debug_element,
     nullptr,
-    nullptr,
+    &TextElem::repr,
     &store_of<TextElem>,
+};
+
+const ElementVtable SmallcapsElem::kVtable = {
+    "smallcaps",
+    "Small Capitals",
+    "The small Capitals element.",
+    kSource,
+    "SmallcapsElem",
+    {},
+    kSmallcapsElemFields,
+    &field_id_in<kSmallcapsElemNames>,
+    &unbuilt_construct<SmallcapsElem>,
+    nullptr,
+    nullptr,
+    &empty_scope,
+    &no_capability,
+    &drop_element<SmallcapsElem>,
+    &clone_element<SmallcapsElem>,
+    &hash_element<SmallcapsElem>,
+    &debug_element,
+    nullptr,
+    nullptr,
+    &store_of<SmallcapsElem>,
+};
+
+const ElementVtable SmartQuoteElem::kVtable = {
+    "smartquote",
+    "Smartquote",
+    "The smartquote element.",
+    kSource,
+    "SmartQuoteElem",
+    {},
+    kSmartQuoteElemFields,
+    &field_id_in<kSmartQuoteElemNames>,
+    &unbuilt_construct<SmartQuoteElem>,
+    nullptr,
+    nullptr,
+    &empty_scope,
+    &capability_in<kSmartQuoteElemCapabilities>,
+    &drop_element<SmartQuoteElem>,
+    &clone_element<SmartQuoteElem>,
+    &hash_element<SmartQuoteElem>,
+    &debug_element,
+    nullptr,
+    nullptr,
+    &store_of<SmartQuoteElem>,
+};
+
+const ElementVtable RawElem::kVtable = {
+    "raw",
+    "Raw Text / Code",
+    "The raw Text / Code element.",
+    kSource,
+    "RawElem",
+    {},
+    kRawElemFields,
+    &field_id_in<kRawElemNames>,
+    &unbuilt_construct<RawElem>,
+    nullptr,
+    nullptr,
+    &scope_binding<kRawElemBinds>,
+    &capability_in<kRawElemCapabilities>,
+    &drop_element<RawElem>,
+    &clone_element<RawElem>,
+    &hash_element<RawElem>,
+    &debug_element,
+    nullptr,
+    nullptr,
+    &store_of<RawElem>,
+};
+
+const ElementVtable RawLine::kVtable = {
+    "line",
+    "Line",
+    "The line element.",
+    kSource,
+    "RawLine",
+    {},
+    kRawLineFields,
+    &field_id_in<kRawLineNames>,
+    &unbuilt_construct<RawLine>,
+    nullptr,
+    nullptr,
+    &empty_scope,
+    &capability_in<kRawLineCapabilities>,
+    &drop_element<RawLine>,
+    &clone_element<RawLine>,
+    &hash_element<RawLine>,
+    &debug_element,
+    nullptr,
+    nullptr,
+    &store_of<RawLine>,
+};
+
+const ElementVtable UnderlineElem::kVtable = {
+    "underline",
+    "Underline",
+    "The underline element.",
+    kSource,
+    "UnderlineElem",
+    {},
+    kUnderlineElemFields,
+    &field_id_in<kUnderlineElemNames>,
+    &unbuilt_construct<UnderlineElem>,
+    nullptr,
+    nullptr,
+    &empty_scope,
+    &capability_in<kUnderlineElemCapabilities>,
+    &drop_element<UnderlineElem>,
+    &clone_element<UnderlineElem>,
+    &hash_element<UnderlineElem>,
+    &debug_element,
+    nullptr,
+    nullptr,
+    &store_of<UnderlineElem>,
+};
+
+const ElementVtable StrikeElem::kVtable = {
+    "strike",
+    "Strike",
+    "The strike element.",
+    kSource,
+    "StrikeElem",
+    {},
+    kStrikeElemFields,
+    &field_id_in<kStrikeElemNames>,
+    &unbuilt_construct<StrikeElem>,
+    nullptr,
+    nullptr,
+    &empty_scope,
+    &capability_in<kStrikeElemCapabilities>,
+    &drop_element<StrikeElem>,
+    &clone_element<StrikeElem>,
+    &hash_element<StrikeElem>,
+    &debug_element,
+    nullptr,
+    nullptr,
+    &store_of<StrikeElem>,
+};
+
+const ElementVtable HighlightElem::kVtable = {
+    "highlight",
+    "Highlight",
+    "The highlight element.",
+    kSource,
+    "HighlightElem",
+    {},
+    kHighlightElemFields,
+    &field_id_in<kHighlightElemNames>,
+    &unbuilt_construct<HighlightElem>,
+    nullptr,
+    nullptr,
+    &empty_scope,
+    &capability_in<kHighlightElemCapabilities>,
+    &drop_element<HighlightElem>,
+    &clone_element<HighlightElem>,
+    &hash_element<HighlightElem>,
+    &debug_element,
+    nullptr,
+    nullptr,
+    &store_of<HighlightElem>,
+};
+
+const ElementVtable OverlineElem::kVtable = {
+    "overline",
+    "Overline",
+    "The overline element.",
+    kSource,
+    "OverlineElem",
+    {},
+    kOverlineElemFields,
+    &field_id_in<kOverlineElemNames>,
+    &unbuilt_construct<OverlineElem>,
+    nullptr,
+    nullptr,
+    &empty_scope,
+    &capability_in<kOverlineElemCapabilities>,
+    &drop_element<OverlineElem>,
+    &clone_element<OverlineElem>,
+    &hash_element<OverlineElem>,
+    &debug_element,
+    nullptr,
+    nullptr,
+    &store_of<OverlineElem>,
+};
+
+const ElementVtable SubElem::kVtable = {
+    "sub",
+    "Small Capitals",
+    "The small Capitals element.",
+    kSource,
+    "SubElem",
+    {},
+    kSubElemFields,
+    &field_id_in<kSubElemNames>,
+    &unbuilt_construct<SubElem>,
+    nullptr,
+    nullptr,
+    &empty_scope,
+    &capability_in<kSubElemCapabilities>,
+    &drop_element<SubElem>,
+    &clone_element<SubElem>,
+    &hash_element<SubElem>,
+    &debug_element,
+    nullptr,
+    nullptr,
+    &store_of<SubElem>,
+};
+
+const ElementVtable SuperElem::kVtable = {
+    "super",
+    "Super",
+    "The super element.",
+    kSource,
+    "SuperElem",
+    {},
+    kSuperElemFields,
+    &field_id_in<kSuperElemNames>,
+    &unbuilt_construct<SuperElem>,
+    nullptr,
+    nullptr,
+    &empty_scope,
+    &capability_in<kSuperElemCapabilities>,
+    &drop_element<SuperElem>,
+    &clone_element<SuperElem>,
+    &hash_element<SuperElem>,
+    &debug_element,
+    nullptr,
+    nullptr,
+    &store_of<SuperElem>,
+};
+
+const ElementVtable SpaceElem::kVtable = {
+    "space",
+    "Space",
+    "A text space.",
+    kSource,
+    "SpaceElem",
+    {},
+    {},
+    &no_field_id,
+    &unbuilt_construct<SpaceElem>,
+    nullptr,
+    nullptr,
+    &empty_scope,
+    &capability_in<kSpaceElemCapabilities>,
+    &drop_element<SpaceElem>,
+    &clone_element<SpaceElem>,
+    &hash_element<SpaceElem>,
+    &debug_element,
+    nullptr,
+    &SpaceElem::repr,
+    &store_of<SpaceElem>,
+};
+
+const ElementVtable LinebreakElem::kVtable = {
+    "linebreak",
+    "Line Break",
+    "The line Break element.",
+    kSource,
+    "LinebreakElem",
+    {},
+    kLinebreakElemFields,
+    &field_id_in<kLinebreakElemNames>,
+    &unbuilt_construct<LinebreakElem>,
+    nullptr,
+    nullptr,
+    &empty_scope,
+    &no_capability,
+    &drop_element<LinebreakElem>,
+    &clone_element<LinebreakElem>,
+    &hash_element<LinebreakElem>,
+    &debug_element,
+    nullptr,
+    nullptr,
+    &store_of<LinebreakElem>,
 };
 
 }  // namespace selvo::library::text

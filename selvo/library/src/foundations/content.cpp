@@ -228,7 +228,13 @@ std::string StyledElem::repr(const Content& content) {
 }
 
 std::string SymbolElem::repr(const Content& content) {
-  return "symbol(" + str::repr(fields_of<SymbolElem>(content).text) + ")";
+  return "[" + fields_of<SymbolElem>(content).text.str() + "]";
+}
+
+DiagResult<Content> SymbolElem::construct(Engine&, Args& args) {
+  auto text = args.expect<Str>("text");
+  if (!text.has_value()) return utils::unexpected(std::move(text).error());
+  return Content::pack(SymbolElem{std::move(text).value()});
 }
 
 }  // namespace foundations

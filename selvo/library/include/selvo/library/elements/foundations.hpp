@@ -14,6 +14,7 @@ namespace selvo::library::foundations {
 struct SymbolElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static std::string repr(const Content& content);
 
   Str text;

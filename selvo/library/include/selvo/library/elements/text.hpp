@@ -3,9 +3,13 @@
 #pragma once
 
 #include <tuple>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/layout/length.hpp"
 
 namespace selvo::library::text {
 
@@ -13,11 +17,183 @@ namespace selvo::library::text {
 struct TextElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static std::string repr(const Content& content);
 
   Str text;
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(text); }
+};
+
+// Small Capitals: "smallcaps".
+struct SmallcapsElem final {
+  static const ElementVtable kVtable;
+  static Element elem() { return Element(kVtable); }
+
+  Settable<bool> all;
+  Content body;
+
+  // The stored fields in declaration order (what hashing feeds).
+  auto stored() const { return std::tie(all, body); }
+};
+
+// Smartquote: "smartquote".
+struct SmartQuoteElem final {
+  static const ElementVtable kVtable;
+  static Element elem() { return Element(kVtable); }
+
+  Settable<bool> double_;
+  Settable<bool> enabled;
+  Settable<bool> alternative;
+  // quotes: waits for SmartQuoteDict.
+
+  // The stored fields in declaration order (what hashing feeds).
+  auto stored() const { return std::tie(double_, enabled, alternative); }
+};
+
+// Raw Text / Code: "raw".
+struct RawElem final {
+  static const ElementVtable kVtable;
+  static Element elem() { return Element(kVtable); }
+
+  Settable<bool> block;
+  Settable<std::optional<Str>> lang;
+  Settable<std::uint64_t> tab_size;
+  Settable<std::vector<Content>> lines;
+  // text: waits for RawContent.
+  // align: waits for HAlignment.
+  // syntaxes: waits for RawSyntaxes.
+  // theme: waits for RawTheme.
+
+  // The stored fields in declaration order (what hashing feeds).
+  auto stored() const { return std::tie(block, lang, tab_size, lines); }
+};
+
+// Line: "line".
+struct RawLine final {
+  static const ElementVtable kVtable;
+  static Element elem() { return Element(kVtable); }
+
+  std::int64_t number;
+  std::int64_t count;
+  Str text;
+  Content body;
+
+  // The stored fields in declaration order (what hashing feeds).
+  auto stored() const { return std::tie(number, count, text, body); }
+};
+
+// Underline: "underline".
+struct UnderlineElem final {
+  static const ElementVtable kVtable;
+  static Element elem() { return Element(kVtable); }
+
+  Settable<Smart<Length>> offset;
+  Settable<Length> extent;
+  Settable<bool> evade;
+  Settable<bool> background;
+  Content body;
+  // stroke: waits for Stroke.
+
+  // The stored fields in declaration order (what hashing feeds).
+  auto stored() const { return std::tie(offset, extent, evade, background, body); }
+};
+
+// Strike: "strike".
+struct StrikeElem final {
+  static const ElementVtable kVtable;
+  static Element elem() { return Element(kVtable); }
+
+  Settable<Smart<Length>> offset;
+  Settable<Length> extent;
+  Settable<bool> background;
+  Content body;
+  // stroke: waits for Stroke.
+
+  // The stored fields in declaration order (what hashing feeds).
+  auto stored() const { return std::tie(offset, extent, background, body); }
+};
+
+// Highlight: "highlight".
+struct HighlightElem final {
+  static const ElementVtable kVtable;
+  static Element elem() { return Element(kVtable); }
+
+  Settable<Length> extent;
+  Content body;
+  // fill: waits for Paint.
+  // stroke: waits for Stroke.
+  // top_edge: waits for TopEdge.
+  // bottom_edge: waits for BottomEdge.
+  // radius: waits for Corners.
+
+  // The stored fields in declaration order (what hashing feeds).
+  auto stored() const { return std::tie(extent, body); }
+};
+
+// Overline: "overline".
+struct OverlineElem final {
+  static const ElementVtable kVtable;
+  static Element elem() { return Element(kVtable); }
+
+  Settable<Smart<Length>> offset;
+  Settable<Length> extent;
+  Settable<bool> evade;
+  Settable<bool> background;
+  Content body;
+  // stroke: waits for Stroke.
+
+  // The stored fields in declaration order (what hashing feeds).
+  auto stored() const { return std::tie(offset, extent, evade, background, body); }
+};
+
+// Small Capitals: "sub".
+struct SubElem final {
+  static const ElementVtable kVtable;
+  static Element elem() { return Element(kVtable); }
+
+  Settable<bool> typographic;
+  Settable<Smart<Length>> baseline;
+  Content body;
+  // size: waits for TextSize.
+
+  // The stored fields in declaration order (what hashing feeds).
+  auto stored() const { return std::tie(typographic, baseline, body); }
+};
+
+// Super: "super".
+struct SuperElem final {
+  static const ElementVtable kVtable;
+  static Element elem() { return Element(kVtable); }
+
+  Settable<bool> typographic;
+  Settable<Smart<Length>> baseline;
+  Content body;
+  // size: waits for TextSize.
+
+  // The stored fields in declaration order (what hashing feeds).
+  auto stored() const { return std::tie(typographic, baseline, body); }
+};
+
+// Space: "space".
+struct SpaceElem final {
+  static const ElementVtable kVtable;
+  static Element elem() { return Element(kVtable); }
+  static std::string repr(const Content& content);
+
+  // The stored fields in declaration order (what hashing feeds).
+  auto stored() const { return std::tie(); }
+};
+
+// Line Break: "linebreak".
+struct LinebreakElem final {
+  static const ElementVtable kVtable;
+  static Element elem() { return Element(kVtable); }
+
+  Settable<bool> justify;
+
+  // The stored fields in declaration order (what hashing feeds).
+  auto stored() const { return std::tie(justify); }
 };
 
 }  // namespace selvo::library::text

@@ -82,9 +82,17 @@ inline Value field_value(const Fr& fr) { return Value::from_fr(fr); }
 inline Value field_value(Label label) { return Value::from_label(label); }
 inline Value field_value(const Func& func) { return Value::from_func(func); }
 inline Value field_value(const Bytes& bytes) { return Value::from_bytes(bytes); }
+inline Value field_value(const Datetime& datetime) { return Value::from_datetime(datetime); }
 inline Value field_value(const Dict& dict) { return Value::from_dict(dict); }
 inline Value field_value(const Array& array) { return Value::from_array(array); }
 inline Value field_value(const Value& value) { return value; }
+
+template <class T>
+Value field_value(const Smart<T>& smart);
+template <class T>
+Value field_value(const std::optional<T>& option);
+template <class T>
+Value field_value(const std::vector<T>& items);
 
 // Integers as integers while they fit a signed 64-bit integer, else floats.
 template <std::integral T>
