@@ -217,6 +217,16 @@ TEST(ElementTables, EntriesPerFlagCombination) {
   EXPECT_EQ(counts, expected);
 }
 
+TEST(ElementTables, KindsWithoutSettableFields) {
+  int count = 0;
+  for (const ElementVtable* elem : all_elements()) {
+    bool settable = false;
+    for (const ElementField& field : elem->fields) settable = settable || field.settable;
+    count += !settable;
+  }
+  EXPECT_EQ(count, 41);
+}
+
 TEST(ElementTables, StyleOnlyFields) {
   std::map<std::string_view, int> style_only;
   for (const ElementVtable* elem : all_elements()) {
