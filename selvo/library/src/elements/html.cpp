@@ -51,7 +51,7 @@ const ElementVtable HtmlElem::kVtable = {
 const ElementVtable FrameElem::kVtable = {
     "frame",
     "Frame",
-    "The content that shall be laid out.",
+    "The frame element.",
     kSource,
     "FrameElem",
     {},

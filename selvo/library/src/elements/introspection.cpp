@@ -64,7 +64,7 @@ const ElementVtable TagElem::kVtable = {
 const ElementVtable StateUpdateElem::kVtable = {
     "state-update",
     "State Update",
-    "The state Update element.",
+    "The state update element.",
     kSource,
     "StateUpdateElem",
     {},
@@ -87,7 +87,7 @@ const ElementVtable StateUpdateElem::kVtable = {
 const ElementVtable CounterUpdateElem::kVtable = {
     "counter-update",
     "Counter Update",
-    "The counter Update element.",
+    "The counter update element.",
     kSource,
     "CounterUpdateElem",
     {},
@@ -110,7 +110,7 @@ const ElementVtable CounterUpdateElem::kVtable = {
 const ElementVtable CounterDisplayElem::kVtable = {
     "counter-display",
     "Counter Display",
-    "The counter Display element.",
+    "The counter display element.",
     kSource,
     "CounterDisplayElem",
     {},

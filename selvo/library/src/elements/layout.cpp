@@ -327,7 +327,7 @@ const ElementVtable GridElem::kVtable = {
 const ElementVtable GridFooter::kVtable = {
     "footer",
     "Grid Footer",
-    "The grid Footer element.",
+    "The grid footer element.",
     kSource,
     "GridFooter",
     {},
@@ -349,8 +349,8 @@ const ElementVtable GridFooter::kVtable = {
 
 const ElementVtable GridHLine::kVtable = {
     "hline",
-    "Hline",
-    "The hline element.",
+    "Grid Horizontal Line",
+    "The grid horizontal line element.",
     kSource,
     "GridHLine",
     {},
@@ -372,8 +372,8 @@ const ElementVtable GridHLine::kVtable = {
 
 const ElementVtable GridVLine::kVtable = {
     "vline",
-    "Vline",
-    "The vline element.",
+    "Grid Vertical Line",
+    "The grid vertical line element.",
     kSource,
     "GridVLine",
     {},
@@ -395,8 +395,8 @@ const ElementVtable GridVLine::kVtable = {
 
 const ElementVtable GridCell::kVtable = {
     "cell",
-    "Cell",
-    "The cell element.",
+    "Grid Cell",
+    "The grid cell element.",
     kSource,
     "GridCell",
     {},
@@ -419,7 +419,7 @@ const ElementVtable GridCell::kVtable = {
 const ElementVtable GridHeader::kVtable = {
     "header",
     "Grid Header",
-    "The grid Header element.",
+    "The grid header element.",
     kSource,
     "GridHeader",
     {},
@@ -488,7 +488,7 @@ const ElementVtable PageElem::kVtable = {
 const ElementVtable PagebreakElem::kVtable = {
     "pagebreak",
     "Page Break",
-    "The page Break element.",
+    "The page break element.",
     kSource,
     "PagebreakElem",
     {},
@@ -694,8 +694,8 @@ const ElementVtable LayoutElem::kVtable = {
 
 const ElementVtable HElem::kVtable = {
     "h",
-    "H",
-    "The H element.",
+    "Spacing (H)",
+    "The spacing (H) element.",
     kSource,
     "HElem",
     {},
@@ -717,8 +717,8 @@ const ElementVtable HElem::kVtable = {
 
 const ElementVtable VElem::kVtable = {
     "v",
-    "V",
-    "The V element.",
+    "Spacing (V)",
+    "The spacing (V) element.",
     kSource,
     "VElem",
     {},

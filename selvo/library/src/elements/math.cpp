@@ -261,7 +261,7 @@ constexpr CapabilityEntry kOverlineElemCapabilities[] = {{MathMarker::kId, &kCap
 const ElementVtable AlignPointElem::kVtable = {
     "align-point",
     "Alignment Point",
-    "The alignment Point element.",
+    "The alignment point element.",
     kSource,
     "AlignPointElem",
     {},
@@ -306,8 +306,8 @@ const ElementVtable ClassElem::kVtable = {
 
 const ElementVtable LrElem::kVtable = {
     "lr",
-    "Lr",
-    "The lr element.",
+    "Left/Right",
+    "The left/right element.",
     kSource,
     "LrElem",
     {},
@@ -353,7 +353,7 @@ const ElementVtable MidElem::kVtable = {
 const ElementVtable OpElem::kVtable = {
     "op",
     "Text Operator",
-    "The text Operator element.",
+    "The text operator element.",
     kSource,
     "OpElem",
     {},
@@ -375,8 +375,8 @@ const ElementVtable OpElem::kVtable = {
 
 const ElementVtable FracElem::kVtable = {
     "frac",
-    "Frac",
-    "The frac element.",
+    "Fraction",
+    "The fraction element.",
     kSource,
     "FracElem",
     {},
@@ -398,8 +398,8 @@ const ElementVtable FracElem::kVtable = {
 
 const ElementVtable BinomElem::kVtable = {
     "binom",
-    "Binom",
-    "The binom element.",
+    "Binomial",
+    "The binomial element.",
     kSource,
     "BinomElem",
     {},

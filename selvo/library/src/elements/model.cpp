@@ -427,8 +427,8 @@ const ElementVtable BibliographyElem::kVtable = {
 
 const ElementVtable CslIndentElem::kVtable = {
     "csl-indent",
-    "Csl Indent",
-    "The csl Indent element.",
+    "CSL Indent",
+    "The CSL indent element.",
     kSource,
     "CslIndentElem",
     {},
@@ -450,8 +450,8 @@ const ElementVtable CslIndentElem::kVtable = {
 
 const ElementVtable CslLightElem::kVtable = {
     "csl-light",
-    "Csl Light",
-    "The csl Light element.",
+    "CSL Light",
+    "The CSL light element.",
     kSource,
     "CslLightElem",
     {},
@@ -497,7 +497,7 @@ const ElementVtable ParElem::kVtable = {
 const ElementVtable ParLine::kVtable = {
     "line",
     "Paragraph Line",
-    "The paragraph Line element.",
+    "The paragraph line element.",
     kSource,
     "ParLine",
     kParLineKeywords,
@@ -520,7 +520,7 @@ const ElementVtable ParLine::kVtable = {
 const ElementVtable ParLineMarker::kVtable = {
     "par-line-marker",
     "Par Line Marker",
-    "The par Line Marker element.",
+    "The par line marker element.",
     kSource,
     "ParLineMarker",
     {},
@@ -543,7 +543,7 @@ const ElementVtable ParLineMarker::kVtable = {
 const ElementVtable ParbreakElem::kVtable = {
     "parbreak",
     "Paragraph Break",
-    "The paragraph Break element.",
+    "The paragraph break element.",
     kSource,
     "ParbreakElem",
     {},
@@ -589,7 +589,7 @@ const ElementVtable CiteElem::kVtable = {
 const ElementVtable CiteGroup::kVtable = {
     "cite-group",
     "Cite Group",
-    "The cite Group element.",
+    "The cite group element.",
     kSource,
     "CiteGroup",
     {},
@@ -658,7 +658,7 @@ const ElementVtable LinkElem::kVtable = {
 const ElementVtable LinkMarker::kVtable = {
     "link-marker",
     "Link Marker",
-    "The link Marker element.",
+    "The link marker element.",
     kSource,
     "LinkMarker",
     {},
@@ -681,7 +681,7 @@ const ElementVtable LinkMarker::kVtable = {
 const ElementVtable DirectLinkElem::kVtable = {
     "direct-link",
     "Direct Link",
-    "The direct Link element.",
+    "The direct link element.",
     kSource,
     "DirectLinkElem",
     {},
@@ -704,7 +704,7 @@ const ElementVtable DirectLinkElem::kVtable = {
 const ElementVtable ListElem::kVtable = {
     "list",
     "Bullet List",
-    "The bullet List element.",
+    "The bullet list element.",
     kSource,
     "ListElem",
     {},
@@ -727,7 +727,7 @@ const ElementVtable ListElem::kVtable = {
 const ElementVtable ListItem::kVtable = {
     "item",
     "Bullet List Item",
-    "The bullet List Item element.",
+    "The bullet list item element.",
     kSource,
     "ListItem",
     {},
@@ -773,7 +773,7 @@ const ElementVtable AssetElem::kVtable = {
 const ElementVtable EnumElem::kVtable = {
     "enum",
     "Numbered List",
-    "The numbered List element.",
+    "The numbered list element.",
     kSource,
     "EnumElem",
     {},
@@ -796,7 +796,7 @@ const ElementVtable EnumElem::kVtable = {
 const ElementVtable EnumItem::kVtable = {
     "item",
     "Numbered List Item",
-    "The numbered List Item element.",
+    "The numbered list item element.",
     kSource,
     "EnumItem",
     {},
@@ -865,7 +865,7 @@ const ElementVtable TableElem::kVtable = {
 const ElementVtable TableFooter::kVtable = {
     "footer",
     "Table Footer",
-    "The table Footer element.",
+    "The table footer element.",
     kSource,
     "TableFooter",
     {},
@@ -887,8 +887,8 @@ const ElementVtable TableFooter::kVtable = {
 
 const ElementVtable TableHLine::kVtable = {
     "hline",
-    "Hline",
-    "The hline element.",
+    "Table Horizontal Line",
+    "The table horizontal line element.",
     kSource,
     "TableHLine",
     {},
@@ -910,8 +910,8 @@ const ElementVtable TableHLine::kVtable = {
 
 const ElementVtable TableVLine::kVtable = {
     "vline",
-    "Vline",
-    "The vline element.",
+    "Table Vertical Line",
+    "The table vertical line element.",
     kSource,
     "TableVLine",
     {},
@@ -933,8 +933,8 @@ const ElementVtable TableVLine::kVtable = {
 
 const ElementVtable TableCell::kVtable = {
     "cell",
-    "Cell",
-    "The cell element.",
+    "Table Cell",
+    "The table cell element.",
     kSource,
     "TableCell",
     {},
@@ -957,7 +957,7 @@ const ElementVtable TableCell::kVtable = {
 const ElementVtable TableHeader::kVtable = {
     "header",
     "Table Header",
-    "The table Header element.",
+    "The table header element.",
     kSource,
     "TableHeader",
     {},
@@ -979,8 +979,8 @@ const ElementVtable TableHeader::kVtable = {
 
 const ElementVtable TermsElem::kVtable = {
     "terms",
-    "Terms",
-    "The terms element.",
+    "Term List",
+    "The term list element.",
     kSource,
     "TermsElem",
     {},
@@ -1002,8 +1002,8 @@ const ElementVtable TermsElem::kVtable = {
 
 const ElementVtable TermItem::kVtable = {
     "item",
-    "Term List",
-    "The term List element.",
+    "Term List Item",
+    "The term list item element.",
     kSource,
     "TermItem",
     {},
@@ -1095,7 +1095,7 @@ const ElementVtable FigureCaption::kVtable = {
 const ElementVtable StrongElem::kVtable = {
     "strong",
     "Strong Emphasis",
-    "The strong Emphasis element.",
+    "The strong emphasis element.",
     kSource,
     "StrongElem",
     kStrongElemKeywords,
@@ -1187,7 +1187,7 @@ const ElementVtable OutlineElem::kVtable = {
 const ElementVtable PrefixInfo::kVtable = {
     "prefix-info",
     "Prefix Info",
-    "The prefix Info element.",
+    "The prefix info element.",
     kSource,
     "PrefixInfo",
     {},
@@ -1210,7 +1210,7 @@ const ElementVtable PrefixInfo::kVtable = {
 const ElementVtable OutlineEntry::kVtable = {
     "entry",
     "Outline Entry",
-    "The outline Entry element.",
+    "The outline entry element.",
     kSource,
     "OutlineEntry",
     {},
@@ -1279,7 +1279,7 @@ const ElementVtable FootnoteElem::kVtable = {
 const ElementVtable FootnoteContainer::kVtable = {
     "footnote-container",
     "Footnote Container",
-    "The footnote Container element.",
+    "The footnote container element.",
     kSource,
     "FootnoteContainer",
     {},
@@ -1302,7 +1302,7 @@ const ElementVtable FootnoteContainer::kVtable = {
 const ElementVtable FootnoteMarker::kVtable = {
     "footnote-marker",
     "Footnote Marker",
-    "The footnote Marker element.",
+    "The footnote marker element.",
     kSource,
     "FootnoteMarker",
     {},
@@ -1324,8 +1324,8 @@ const ElementVtable FootnoteMarker::kVtable = {
 
 const ElementVtable FootnoteEntry::kVtable = {
     "entry",
-    "Entry",
-    "The entry element.",
+    "Footnote Entry",
+    "The footnote entry element.",
     kSource,
     "FootnoteEntry",
     {},

@@ -64,7 +64,7 @@ const ElementVtable ArtifactElem::kVtable = {
 const ElementVtable PdfMarkerTag::kVtable = {
     "pdf-marker-tag",
     "Pdf Marker Tag",
-    "The pdf Marker Tag element.",
+    "The pdf marker tag element.",
     kSource,
     "PdfMarkerTag",
     {},

@@ -197,7 +197,7 @@ const ElementVtable TextElem::kVtable = {
 const ElementVtable SmallcapsElem::kVtable = {
     "smallcaps",
     "Small Capitals",
-    "The small Capitals element.",
+    "The small capitals element.",
     kSource,
     "SmallcapsElem",
     {},
@@ -243,7 +243,7 @@ const ElementVtable SmartQuoteElem::kVtable = {
 const ElementVtable RawElem::kVtable = {
     "raw",
     "Raw Text / Code",
-    "The raw Text / Code element.",
+    "The raw text / code element.",
     kSource,
     "RawElem",
     {},
@@ -380,8 +380,8 @@ const ElementVtable OverlineElem::kVtable = {
 
 const ElementVtable SubElem::kVtable = {
     "sub",
-    "Small Capitals",
-    "The small Capitals element.",
+    "Subscript",
+    "The subscript element.",
     kSource,
     "SubElem",
     {},
@@ -403,8 +403,8 @@ const ElementVtable SubElem::kVtable = {
 
 const ElementVtable SuperElem::kVtable = {
     "super",
-    "Super",
-    "The super element.",
+    "Superscript",
+    "The superscript element.",
     kSource,
     "SuperElem",
     {},
@@ -450,7 +450,7 @@ const ElementVtable SpaceElem::kVtable = {
 const ElementVtable LinebreakElem::kVtable = {
     "linebreak",
     "Line Break",
-    "The line Break element.",
+    "The line break element.",
     kSource,
     "LinebreakElem",
     {},

@@ -192,8 +192,8 @@ const ElementVtable CurveElem::kVtable = {
 
 const ElementVtable CurveLine::kVtable = {
     "line",
-    "Line",
-    "The line element.",
+    "Curve Line",
+    "The curve line element.",
     kSource,
     "CurveLine",
     {},
@@ -215,8 +215,8 @@ const ElementVtable CurveLine::kVtable = {
 
 const ElementVtable CurveQuad::kVtable = {
     "quad",
-    "Quad",
-    "The quad element.",
+    "Curve Quadratic Segment",
+    "The curve quadratic segment element.",
     kSource,
     "CurveQuad",
     {},
@@ -238,8 +238,8 @@ const ElementVtable CurveQuad::kVtable = {
 
 const ElementVtable CurveCubic::kVtable = {
     "cubic",
-    "Cubic",
-    "The cubic element.",
+    "Curve Cubic Segment",
+    "The curve cubic segment element.",
     kSource,
     "CurveCubic",
     {},
@@ -261,8 +261,8 @@ const ElementVtable CurveCubic::kVtable = {
 
 const ElementVtable CurveClose::kVtable = {
     "close",
-    "Close",
-    "The close element.",
+    "Curve Close",
+    "The curve close element.",
     kSource,
     "CurveClose",
     {},
@@ -284,8 +284,8 @@ const ElementVtable CurveClose::kVtable = {
 
 const ElementVtable CurveMove::kVtable = {
     "move",
-    "Move",
-    "The move element.",
+    "Curve Move",
+    "The curve move element.",
     kSource,
     "CurveMove",
     {},

@@ -62,7 +62,7 @@ struct GridFooter final {
   auto stored() const { return std::tie(repeat, children); }
 };
 
-// Hline: "hline".
+// Grid Horizontal Line: "hline".
 struct GridHLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -77,7 +77,7 @@ struct GridHLine final {
   auto stored() const { return std::tie(y, start, end); }
 };
 
-// Vline: "vline".
+// Grid Vertical Line: "vline".
 struct GridVLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -92,7 +92,7 @@ struct GridVLine final {
   auto stored() const { return std::tie(x, start, end); }
 };
 
-// Cell: "cell".
+// Grid Cell: "cell".
 struct GridCell final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -257,7 +257,7 @@ struct LayoutElem final {
   auto stored() const { return std::tie(func); }
 };
 
-// H: "h".
+// Spacing (H): "h".
 struct HElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -269,7 +269,7 @@ struct HElem final {
   auto stored() const { return std::tie(weak); }
 };
 
-// V: "v".
+// Spacing (V): "v".
 struct VElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }

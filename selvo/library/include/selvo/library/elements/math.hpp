@@ -34,7 +34,7 @@ struct ClassElem final {
   auto stored() const { return std::tie(body); }
 };
 
-// Lr: "lr".
+// Left/Right: "lr".
 struct LrElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -69,7 +69,7 @@ struct OpElem final {
   auto stored() const { return std::tie(text, limits); }
 };
 
-// Frac: "frac".
+// Fraction: "frac".
 struct FracElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -84,7 +84,7 @@ struct FracElem final {
   auto stored() const { return std::tie(num, denom, num_deparenthesized, denom_deparenthesized); }
 };
 
-// Binom: "binom".
+// Binomial: "binom".
 struct BinomElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }

@@ -29,7 +29,7 @@ struct BibliographyElem final {
   auto stored() const { return std::tie(title, full, target, group); }
 };
 
-// Csl Indent: "csl-indent".
+// CSL Indent: "csl-indent".
 struct CslIndentElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -40,7 +40,7 @@ struct CslIndentElem final {
   auto stored() const { return std::tie(body); }
 };
 
-// Csl Light: "csl-light".
+// CSL Light: "csl-light".
 struct CslLightElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -282,7 +282,7 @@ struct TableFooter final {
   auto stored() const { return std::tie(repeat, children); }
 };
 
-// Hline: "hline".
+// Table Horizontal Line: "hline".
 struct TableHLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -297,7 +297,7 @@ struct TableHLine final {
   auto stored() const { return std::tie(y, start, end); }
 };
 
-// Vline: "vline".
+// Table Vertical Line: "vline".
 struct TableVLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -312,7 +312,7 @@ struct TableVLine final {
   auto stored() const { return std::tie(x, start, end); }
 };
 
-// Cell: "cell".
+// Table Cell: "cell".
 struct TableCell final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -347,7 +347,7 @@ struct TableHeader final {
   auto stored() const { return std::tie(repeat, level, children); }
 };
 
-// Terms: "terms".
+// Term List: "terms".
 struct TermsElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -363,7 +363,7 @@ struct TermsElem final {
   auto stored() const { return std::tie(tight, separator, indent, hanging_indent, spacing, children); }
 };
 
-// Term List: "item".
+// Term List Item: "item".
 struct TermItem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -551,7 +551,7 @@ struct FootnoteMarker final {
   auto stored() const { return std::tie(); }
 };
 
-// Entry: "entry".
+// Footnote Entry: "entry".
 struct FootnoteEntry final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }

@@ -147,7 +147,7 @@ struct OverlineElem final {
   auto stored() const { return std::tie(offset, extent, evade, background, body); }
 };
 
-// Small Capitals: "sub".
+// Subscript: "sub".
 struct SubElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -161,7 +161,7 @@ struct SubElem final {
   auto stored() const { return std::tie(typographic, baseline, body); }
 };
 
-// Super: "super".
+// Superscript: "super".
 struct SuperElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }

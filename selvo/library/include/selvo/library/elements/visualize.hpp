@@ -43,7 +43,7 @@ struct CurveElem final {
   auto stored() const { return std::tie(components); }
 };
 
-// Line: "line".
+// Curve Line: "line".
 struct CurveLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -55,7 +55,7 @@ struct CurveLine final {
   auto stored() const { return std::tie(relative); }
 };
 
-// Quad: "quad".
+// Curve Quadratic Segment: "quad".
 struct CurveQuad final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -68,7 +68,7 @@ struct CurveQuad final {
   auto stored() const { return std::tie(relative); }
 };
 
-// Cubic: "cubic".
+// Curve Cubic Segment: "cubic".
 struct CurveCubic final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -82,7 +82,7 @@ struct CurveCubic final {
   auto stored() const { return std::tie(relative); }
 };
 
-// Close: "close".
+// Curve Close: "close".
 struct CurveClose final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -93,7 +93,7 @@ struct CurveClose final {
   auto stored() const { return std::tie(); }
 };
 
-// Move: "move".
+// Curve Move: "move".
 struct CurveMove final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
