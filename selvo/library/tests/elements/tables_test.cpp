@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "../foundations/engine_fixture.hpp"
 #include "selvo/library/elements/foundations.hpp"
