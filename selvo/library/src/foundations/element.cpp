@@ -10,7 +10,7 @@ const TypeRecord& ElementSelector::type_record() {
 }
 
 std::string ElementSelector::repr() const {
-  std::string out(element_->name());
+  std::string out(element_.name());
   if (filters_.empty()) return out;
   std::vector<std::string> parts;
   parts.reserve(filters_.size());
@@ -23,7 +23,7 @@ std::string ElementSelector::repr() const {
 std::string ElementSelector::debug() const { return "Selector(" + repr() + ")"; }
 
 void ElementSelector::hash(utils::StableHasher& hasher) const {
-  hasher.write_usize(reinterpret_cast<std::uintptr_t>(element_));
+  hash_into(hasher, element_);
   hasher.write_usize(filters_.size());
   for (const FieldFilter& filter : filters_) {
     hash_into(hasher, filter.field);

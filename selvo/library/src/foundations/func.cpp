@@ -91,8 +91,8 @@ struct FromValue<PluginBytes> {
 
 Func::Func(const NativeFuncData& data, Span span) : bits_(tag(&data, Kind::Native)), span_(span) {}
 
-Func Func::element(const Element& element, Span span) {
-  return Func(tag(&element, Kind::Element), span);
+Func Func::element(Element element, Span span) {
+  return Func(tag(&element.vtable(), Kind::Element), span);
 }
 
 Func Func::closure(std::shared_ptr<const Closure> closure, Span span) {
@@ -170,9 +170,9 @@ const NativeFuncData* Func::native() const {
   return reinterpret_cast<const NativeFuncData*>(bits_);
 }
 
-const Element* Func::element() const {
-  if (kind() != Kind::Element) return nullptr;
-  return reinterpret_cast<const Element*>(bits_ & ~kKindMask);
+std::optional<Element> Func::element() const {
+  if (kind() != Kind::Element) return std::nullopt;
+  return Element(*reinterpret_cast<const ElementVtable*>(bits_ & ~kKindMask));
 }
 
 const Closure* Func::closure() const {
@@ -247,8 +247,9 @@ DiagResult<Value> Func::call_impl(Engine& engine, const Context& context, Args a
       return finished(std::move(result), std::move(args));
     }
     case Kind::Element: {
-      auto result = element()->construct(engine, args);
-      return finished(std::move(result), std::move(args));
+      auto result = element()->vtable().construct(engine, args);
+      if (!result.has_value()) return utils::unexpected(std::move(result).error());
+      return finished(Value::from_content(std::move(result).value()), std::move(args));
     }
     case Kind::Closure: {
       if (engine.routines == nullptr || engine.routines->eval_closure == nullptr) {
@@ -300,15 +301,15 @@ MessageResult<Value> Func::where_(Args& args) const {
     if (list.empty()) args.items.clear();
   }
 
-  const Element* elem = element();
-  if (elem == nullptr) {
+  std::optional<Element> elem = element();
+  if (!elem) {
     return utils::unexpected(SharedString("`where()` can only be called on element functions"));
   }
   std::vector<FieldFilter> filters;
   filters.reserve(fields.size());
   for (const auto& [name, value] : fields) {
     if (name == std::string_view("label")) {
-      filters.push_back({Element::kLabelField, value});
+      filters.push_back({FieldFilter::kLabelField, value});
       continue;
     }
     auto id = elem->field_id(name);

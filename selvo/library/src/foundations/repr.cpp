@@ -243,6 +243,7 @@ std::string repr_payload(const Dict& dict) { return dict_repr(dict); }
 std::string repr_payload(const Func& func) { return func.repr(); }
 std::string repr_payload(const std::shared_ptr<const Args>& args) { return args->repr(); }
 std::string repr_payload(const Module& module) { return module.repr(); }
+std::string repr_payload(const Content& content) { return content.repr(); }
 std::string repr_payload(const std::shared_ptr<const Bounds>& object) { return object->repr(); }
 std::string repr_payload(const std::shared_ptr<const Color>& color) { return color->repr(); }
 // The rest write themselves.

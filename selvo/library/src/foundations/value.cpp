@@ -232,6 +232,7 @@ void debug_payload(std::string& out, const Module& module) { out += module.repr(
 void debug_payload(std::string& out, const std::shared_ptr<const Color>& color) {
   out += debug(*color);
 }
+void debug_payload(std::string& out, const Content& content) { out += content.debug(); }
 void debug_payload(std::string& out, const std::shared_ptr<const Bounds>& object) {
   out += object->debug();
 }

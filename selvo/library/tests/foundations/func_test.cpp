@@ -243,26 +243,26 @@ TEST(FuncCall, TimingScopesNestAroundBoundCalls) {
 
 // ---- where ------------------------------------------------------------------------------
 
-class FakeElement final : public Element {
- public:
-  std::string_view name() const override { return "heading"; }
-  DiagResult<Value> construct(Engine&, Args& args) const override {
-    auto level = args.named<std::int64_t>("level");
-    if (!level.has_value()) return utils::unexpected(std::move(level).error());
-    return str_value("heading");
-  }
-  std::optional<std::uint8_t> field_id(std::string_view name) const override {
-    if (name == "level") return 0;
-    if (name == "body") return 1;
-    return std::nullopt;
-  }
-  const Scope& scope() const override {
-    static const Scope kEmpty;
-    return kEmpty;
-  }
-};
+DiagResult<Content> construct_heading(Engine&, Args& args) {
+  auto level = args.named<std::int64_t>("level");
+  if (!level.has_value()) return utils::unexpected(std::move(level).error());
+  return Content::empty();
+}
 
-const FakeElement kHeading;
+std::optional<std::uint8_t> heading_field_id(std::string_view name) {
+  if (name == "level") return 0;
+  if (name == "body") return 1;
+  return std::nullopt;
+}
+
+const ElementVtable kHeadingVtable = [] {
+  ElementVtable vtable{};
+  vtable.name = "heading";
+  vtable.field_id = &heading_field_id;
+  vtable.construct = &construct_heading;
+  return vtable;
+}();
+const Element kHeading(kHeadingVtable);
 
 std::string where(const Func& func, Args args) {
   args.insert(0, testing::span(2), func_value(func));
@@ -279,7 +279,7 @@ TEST(FuncWhere, SelectsByFieldsAndLabel) {
   ASSERT_EQ(selector.filters().size(), 2u);
   EXPECT_EQ(selector.filters()[0].field, 0);
   EXPECT_EQ(selector.filters()[0].value, int_value(2));
-  EXPECT_EQ(selector.filters()[1].field, Element::kLabelField);
+  EXPECT_EQ(selector.filters()[1].field, FieldFilter::kLabelField);
 }
 
 TEST(FuncWhere, Errors) {
@@ -294,7 +294,7 @@ TEST(FuncWhere, Errors) {
 }
 
 TEST(ElementCall, LeftoverArgumentFailsAfterConstruction) {
-  EXPECT_EQ(call(Func::element(kHeading), make_args({{"level", int_value(1), 10}})), "heading");
+  EXPECT_EQ(call(Func::element(kHeading), make_args({{"level", int_value(1), 10}})), "[]");
   EXPECT_EQ(call(Func::element(kHeading), make_args({{"foo", int_value(1), 10}})),
             "unexpected argument: foo @ 1010");
 }

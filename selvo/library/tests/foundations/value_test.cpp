@@ -130,6 +130,7 @@ std::vector<Value> one_of_each_kind() {
       Value::from_datetime(*Datetime::from_ymd(2024, 3, 7)),
       Value::from_decimal(*Decimal::parse("1.5")),
       Value::from_duration(*Duration::from_parts(3, 5)),
+      Value::from_content(Content::empty()),
       Value::from_array(Array{Value::from_int(1), str("two")}),
       Value::from_dict(dict),
       Value::from_args(Args(Span::detached(), {Arg{Span::detached(), std::nullopt,
@@ -169,7 +170,7 @@ TEST(Value, EveryKindFollowsTheTable) {
     EXPECT_EQ(repr(moved), repr(value));
   }
   EXPECT_EQ(kinds.size(), values.size());
-  EXPECT_TRUE(values[2].is_bool() && values[3].is_int() && values[20].is_args());
+  EXPECT_TRUE(values[2].is_bool() && values[3].is_int() && values[21].is_args());
   EXPECT_FALSE(values[3].is_float());
 }
 

@@ -96,6 +96,9 @@ SELVO_DECLARE_FROM_VALUE(Length);
 SELVO_DECLARE_FROM_VALUE(Angle);
 SELVO_DECLARE_FROM_VALUE(Ratio);
 SELVO_DECLARE_FROM_VALUE(Fr);
+// Content as itself, none as the empty content, a string as text and a
+// symbol as a symbol element.
+SELVO_DECLARE_FROM_VALUE(Content);
 // Accepts a length (0% plus it), a ratio (it plus 0pt) or a relative
 // length; the error names the relative length type.
 template <>

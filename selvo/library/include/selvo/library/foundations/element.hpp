@@ -1,41 +1,158 @@
 #pragma once
-// Element kinds as function values see them, and the selector that the
-// method `where` makes from an element function.
+// The static record of an element kind (`ElementVtable`), its field table
+// (`ElementField`), the capabilities an element kind may implement, and the
+// selector that the method `where` makes from an element function. The
+// records and tables of all element kinds are generated from
+// tools/elements/ (see the README there).
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/value.hpp"
 
 namespace selvo::library {
 
 class Args;
 class Scope;
+class Styles;
+class Lang;
+class Region;
 struct Engine;
 
-// The static record of an element kind. Its identity is its address.
-class Element {
- public:
-  // The field id that selects by label, past every real field.
-  static constexpr std::uint8_t kLabelField = 255;
+// ---- Capabilities ----------------------------------------------------------
 
-  virtual ~Element() = default;
-  virtual std::string_view name() const = 0;
-  // Takes the fields it knows out of `args` and builds the content; what it
-  // leaves is reported by the caller as unexpected.
-  virtual DiagResult<Value> construct(Engine& engine, Args& args) const = 0;
-  // The id of the field with this name, or none.
-  virtual std::optional<std::uint8_t> field_id(std::string_view name) const = 0;
-  // The element's associated scope, built on first use.
-  virtual const Scope& scope() const = 0;
+// The identity of a capability interface; unique within a run.
+using CapabilityId = utils::Hash128;
+
+// FNV-1a over the interface's name, widened to 128 bits: distinct names
+// give distinct identities, which is all a run needs.
+constexpr CapabilityId capability_id(std::string_view name) {
+  std::uint64_t low = 0xcbf29ce484222325u;
+  std::uint64_t high = 0x84222325cbf29ce4u;
+  for (char c : name) {
+    low = (low ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    high = (high ^ static_cast<unsigned char>(c)) * 0x100000001b3u + 1;
+  }
+  return (CapabilityId{high} << 64) | low;
+}
+
+// Each capability is a table of operations over content of the kinds that
+// implement it; a marker has no operations. An interface's operations are
+// added to its table with the issue that builds them (their argument types
+// arrive there), and the generator fills them from the declarations.
+#define SELVO_CAPABILITY(Name)                                         \
+  struct Name {                                                        \
+    static constexpr CapabilityId kId = capability_id(#Name);          \
+    static constexpr std::string_view kName = #Name;                   \
+  }
+SELVO_CAPABILITY(Locatable);
+SELVO_CAPABILITY(Tagged);
+SELVO_CAPABILITY(MathMarker);
+SELVO_CAPABILITY(ShowSet);
+SELVO_CAPABILITY(Synthesize);
+SELVO_CAPABILITY(PlainText);
+SELVO_CAPABILITY(Count);
+SELVO_CAPABILITY(Refable);
+SELVO_CAPABILITY(Outlinable);
+SELVO_CAPABILITY(QueryHidden);
+SELVO_CAPABILITY(LabelSkipped);
+SELVO_CAPABILITY(AutoFigureKind);
+#undef SELVO_CAPABILITY
+
+// ---- Field table -------------------------------------------------------------
+
+// Where a field's value lives.
+enum class FieldStore : std::uint8_t {
+  Stored,         // in every instance (unset settable fields in an unset state)
+  StyleOnly,      // settable, but only in the styles
+  ParameterOnly,  // a constructor parameter that no instance stores
 };
+
+struct ElementField {
+  std::string_view name;
+  std::string_view docs;
+  std::string_view source_file;
+  std::string_view qualified_name;
+  bool positional;
+  bool variadic;
+  bool required;
+  bool settable;
+  bool synthesized;
+  FieldStore store;
+  // The declared value type, as the declarations spell it.
+  std::string_view type;
+  // The first type of `type` that is not built yet; empty once all are.
+  std::string_view waits_for;
+  // The accessors (null while the field's type has not been built yet; the
+  // styles-reading ones come with the styles). `has`: whether the instance
+  // holds the field; `get`: its value, absent when unset; `eq`: whether two
+  // instances of the kind hold equal values.
+  bool (*has)(const Content& content);
+  std::optional<Value> (*get)(const Content& content);
+  bool (*eq)(const Content& a, const Content& b);
+
+  // Whether the accessors exist yet.
+  bool is_built() const { return has != nullptr; }
+};
+
+// ---- Records -----------------------------------------------------------------
+
+// What an element kind builds once, on first demand, for the life of the
+// program.
+struct ElementStore {
+  std::once_flag scope_once;
+  const Scope* scope = nullptr;
+};
+
+struct ElementVtable {
+  std::string_view name;
+  std::string_view title;
+  std::string_view docs;
+  std::string_view source_file;
+  std::string_view type_name;
+  std::span<const std::string_view> keywords;
+  std::span<const ElementField> fields;
+
+  // The thirteen operations, in slot order. `set` and `local_name` stay
+  // null until the styles and the language tables exist; `eq` and `repr`
+  // are null for kinds that use the generic forms.
+  std::optional<std::uint8_t> (*field_id)(std::string_view name);
+  DiagResult<Content> (*construct)(Engine& engine, Args& args);
+  DiagResult<Styles> (*set)(Engine& engine, Args& args);
+  std::string_view (*local_name)(const Lang& lang, const Region* region);
+  Scope (*scope)();
+  const void* (*capability)(CapabilityId id);
+  void (*drop)(ElementHeader* box);
+  Content (*clone)(const Content& content);
+  utils::Hash128 (*hash)(const Content& content);
+  std::string (*debug)(const Content& content);
+  bool (*eq)(const Content& a, const Content& b);
+  std::string (*repr)(const Content& content);
+  ElementStore& (*store)();
+};
+
+template <class C>
+const C* Element::capability() const {
+  return static_cast<const C*>(vtable_->capability(C::kId));
+}
+
+// The records of every element kind, in declaration order.
+std::span<const ElementVtable* const> all_elements();
+
+// ---- Selectors -----------------------------------------------------------------
 
 // A filter of a selector: the field (or kLabelField) and the wanted value.
 struct FieldFilter {
+  // The field id that selects by label, past every real field.
+  static constexpr std::uint8_t kLabelField = 255;
+
   std::uint8_t field = 0;
   Value value;
 };
@@ -44,12 +161,12 @@ struct FieldFilter {
 // by a dynamic value of type selector.
 class ElementSelector final : public Bounds {
  public:
-  ElementSelector(const Element& element, std::vector<FieldFilter> filters)
-      : element_(&element), filters_(std::move(filters)) {}
+  ElementSelector(Element element, std::vector<FieldFilter> filters)
+      : element_(element), filters_(std::move(filters)) {}
 
   static const TypeRecord& type_record();
 
-  const Element& element() const { return *element_; }
+  Element element() const { return element_; }
   const std::vector<FieldFilter>& filters() const { return filters_; }
 
   const TypeRecord& type() const override { return type_record(); }
@@ -59,7 +176,7 @@ class ElementSelector final : public Bounds {
   bool equals(const Bounds& other) const override;
 
  private:
-  const Element* element_;
+  Element element_;
   std::vector<FieldFilter> filters_;
 };
 

@@ -75,7 +75,7 @@ class Func final {
   enum class Kind : std::uint8_t { Native = 0, Element = 1, Closure = 2, Plugin = 3, With = 4 };
 
   explicit Func(const NativeFuncData& data, Span span = Span::detached());
-  static Func element(const Element& element, Span span = Span::detached());
+  static Func element(Element element, Span span = Span::detached());
   static Func closure(std::shared_ptr<const Closure> closure, Span span);
   static Func plugin(std::shared_ptr<const PluginFunc> plugin, Span span);
   // A function of kind with-bound: `inner` called with `bound` before the
@@ -96,7 +96,7 @@ class Func final {
 
   // The representation's parts; null when the function is of another kind.
   const NativeFuncData* native() const;
-  const Element* element() const;
+  std::optional<Element> element() const;
   const Closure* closure() const;
   const PluginFunc* plugin() const;
   const Func* with_inner() const;

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "selvo/library/foundations/bytes.hpp"
+#include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/datetime.hpp"
 #include "selvo/library/foundations/decimal.hpp"
 #include "selvo/library/foundations/duration.hpp"

@@ -1,0 +1,262 @@
+#pragma once
+// Content: the three-word handle (box, element record, span) through which
+// the engine passes every element instance, and the shared element box it
+// points to. A box is one 16-byte-aligned allocation: the header below,
+// then the element's own field record. Boxes are shared by an atomic count
+// and copied only when a holder changes one that others still see.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "selvo/library/foundations/label.hpp"
+#include "selvo/library/introspection/location.hpp"
+#include "selvo/syntax/span.hpp"
+#include "selvo/utils/hash.hpp"
+
+namespace selvo::library {
+
+using syntax::Span;
+
+struct ElementVtable;
+class Element;
+class Content;
+template <class E>
+class Packed;
+
+// Realization's per-element marks: members 0 to 63 in one inline word, the
+// rest in overflow words owned by the box (member i >= 64 is bit i % 64 of
+// word i / 64 - 1). An empty overflow vector owns no storage.
+class LifecycleBits final {
+ public:
+  bool contains(std::size_t member) const;
+  void insert(std::size_t member);
+
+  std::uint64_t inline_word() const { return inline_; }
+  const std::vector<std::uint64_t>& overflow() const { return overflow_; }
+
+  friend bool operator==(const LifecycleBits&, const LifecycleBits&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const LifecycleBits& bits);
+
+ private:
+  std::uint64_t inline_ = 0;
+  std::vector<std::uint64_t> overflow_;
+};
+
+// The bookkeeping in front of every element's fields. Location, lifecycle
+// and label lie outside the cached hash, which covers the fields alone.
+struct ElementHeader {
+  std::optional<Location> location;
+  LifecycleBits lifecycle;
+  std::optional<Label> label;
+  // 0 while not computed; read and written as one 128-bit unit, so a reader
+  // sees zero or the whole hash.
+  std::atomic<utils::Hash128> hash{0};
+  // The number of handles that hold the box.
+  std::atomic<std::uint64_t> count{1};
+};
+
+// Where the field record starts behind the header.
+template <class E>
+inline constexpr std::size_t kFieldsOffset =
+    (sizeof(ElementHeader) + alignof(E) - 1) / alignof(E) * alignof(E);
+inline constexpr std::align_val_t kBoxAlignment{16};
+
+namespace detail {
+// Raises a box's count; an overflowing count is given back and faults.
+void retain_box(ElementHeader& header);
+// Destroys the box through its record once the last handle let go.
+void drop_box(ElementHeader* header, const ElementVtable* elem);
+}  // namespace detail
+
+// The identity of an element kind: the address of its static record.
+class Element final {
+ public:
+  constexpr explicit Element(const ElementVtable& vtable) : vtable_(&vtable) {}
+
+  const ElementVtable& vtable() const { return *vtable_; }
+  std::string_view name() const;
+  std::string_view title() const;
+  std::string_view type_name() const;
+  std::optional<std::uint8_t> field_id(std::string_view name) const;
+  // The capability table of the given capability interface, or null.
+  template <class C>
+  const C* capability() const;
+  const class Scope& scope() const;
+
+  // "Element(name)".
+  std::string debug() const;
+
+  friend bool operator==(Element, Element) = default;
+  friend void hash_into(utils::StableHasher& hasher, Element element) {
+    hasher.write_usize(reinterpret_cast<std::uintptr_t>(element.vtable_));
+  }
+
+ private:
+  const ElementVtable* vtable_;
+};
+
+class Content {
+ public:
+  // The shared empty content.
+  Content();
+  Content(const Content& other) : box_(other.box_), elem_(other.elem_), span_(other.span_) {
+    detail::retain_box(*box_);
+  }
+  Content(Content&& other) noexcept
+      : box_(std::exchange(other.box_, nullptr)), elem_(other.elem_), span_(other.span_) {}
+  Content& operator=(const Content& other) {
+    Content(other).swap(*this);
+    return *this;
+  }
+  Content& operator=(Content&& other) noexcept {
+    Content(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~Content() { release(); }
+
+  // Packs an element's field record into a fresh box: no location, label or
+  // lifecycle member, hash 0, count 1, the detached span.
+  template <class E>
+  static Content pack(E fields);
+  // A handle to the one shared empty sequence.
+  static Content empty();
+  static Content or_empty(std::optional<Content> content) {
+    return content ? std::move(*content) : empty();
+  }
+
+  Element elem() const { return Element(*elem_); }
+  const ElementVtable& vtable() const { return *elem_; }
+  template <class E>
+  bool is() const {
+    return elem_ == &E::kVtable;
+  }
+
+  Span span() const { return span_; }
+  void set_span(Span span) { span_ = span; }
+  Content spanned(Span span) && {
+    span_ = span;
+    return std::move(*this);
+  }
+
+  // The handle seen as typed content when it holds an E, else null.
+  template <class E>
+  const Packed<E>* to_packed() const;
+  // As to_packed, for changing fields: the box is made the handle's own and
+  // its hash cleared; nothing changes when the element is another.
+  template <class E>
+  Packed<E>* to_packed_mut();
+
+  // Makes this handle the only holder of its box, copying the box through
+  // the record's clone when others share it.
+  void make_mut();
+  // make_mut, then clears the cached field hash: the step before any field
+  // of the element changes.
+  void fields_changed();
+
+  const ElementHeader& header() const { return *box_; }
+  std::uint64_t ref_count() const { return box_->count.load(std::memory_order_acquire); }
+  // Whether both handles hold the same box.
+  bool same_box(const Content& other) const { return box_ == other.box_; }
+
+  std::optional<Location> location() const { return box_->location; }
+  Content located(Location location) &&;
+  std::optional<Label> label() const { return box_->label; }
+  void set_label(Label label);
+  bool is_lifecycle_member(std::size_t member) const {
+    return box_->lifecycle.contains(member);
+  }
+  void insert_lifecycle(std::size_t member);
+
+  // The hash of the element's fields, computed once and cached in the box.
+  utils::Hash128 field_hash() const;
+
+  // The record's debug form.
+  std::string debug() const;
+  // The representation in the language.
+  std::string repr() const;
+
+  // Content equality: the same element kind and equal fields (labels,
+  // locations, lifecycle and spans do not take part).
+  friend bool operator==(const Content& a, const Content& b);
+  friend void hash_into(utils::StableHasher& hasher, const Content& content);
+
+  void swap(Content& other) noexcept {
+    std::swap(box_, other.box_);
+    std::swap(elem_, other.elem_);
+    std::swap(span_, other.span_);
+  }
+
+  // The raw parts, for the generated glue and for packing.
+  Content(ElementHeader* box, const ElementVtable& elem, Span span) noexcept
+      : box_(box), elem_(&elem), span_(span) {}
+  ElementHeader* box() const { return box_; }
+
+ protected:
+  template <class E>
+  E& fields_in_box() const {
+    return *std::launder(
+        reinterpret_cast<E*>(reinterpret_cast<std::byte*>(box_) + kFieldsOffset<E>));
+  }
+
+ private:
+  void release() noexcept {
+    if (box_ != nullptr && box_->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      detail::drop_box(box_, elem_);
+    }
+  }
+
+  // Null only in a moved-from handle, which may only be destroyed or
+  // assigned to.
+  ElementHeader* box_;
+  const ElementVtable* elem_;
+  Span span_;
+};
+
+static_assert(sizeof(Content) == 3 * sizeof(void*));
+
+// Content whose element kind is known statically: the same three words,
+// with typed access to the fields.
+template <class E>
+class Packed final : public Content {
+ public:
+  explicit Packed(E fields) : Content(Content::pack(std::move(fields))) {}
+
+  const E& operator*() const { return this->template fields_in_box<E>(); }
+  const E* operator->() const { return &**this; }
+  // The fields for changing in place; only for a handle that is the sole
+  // holder of its box, with the hash already cleared (to_packed_mut).
+  E& fields_mut() { return this->template fields_in_box<E>(); }
+};
+
+static_assert(sizeof(Packed<int>) == sizeof(Content));
+
+// ---- Packing -------------------------------------------------------------
+
+template <class E>
+Content Content::pack(E fields) {
+  static_assert(alignof(E) <= 16, "element boxes are aligned to 16 bytes");
+  void* memory = ::operator new(kFieldsOffset<E> + sizeof(E), kBoxAlignment);
+  auto* header = new (memory) ElementHeader;
+  new (static_cast<std::byte*>(memory) + kFieldsOffset<E>) E(std::move(fields));
+  return Content(header, E::kVtable, Span::detached());
+}
+
+template <class E>
+const Packed<E>* Content::to_packed() const {
+  return is<E>() ? static_cast<const Packed<E>*>(this) : nullptr;
+}
+
+template <class E>
+Packed<E>* Content::to_packed_mut() {
+  if (!is<E>()) return nullptr;
+  fields_changed();
+  return static_cast<Packed<E>*>(this);
+}
+
+}  // namespace selvo::library

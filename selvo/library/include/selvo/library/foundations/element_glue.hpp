@@ -1,0 +1,290 @@
+#pragma once
+// The shared bodies behind the generated element records: the storage
+// wrappers of field values, their conversion into values, and the
+// operations that every element kind performs alike (drop, clone, hash, the
+// field accessors), written once as templates over the element's field
+// record and instantiated by the generated tables.
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "selvo/library/foundations/content.hpp"
+#include "selvo/library/foundations/element.hpp"
+#include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/foundations/value.hpp"
+
+namespace selvo::library {
+
+// ---- Storage wrappers ---------------------------------------------------------
+
+// `auto` or a value of T.
+template <class T>
+class Smart final {
+ public:
+  Smart() = default;
+  Smart(T value) : custom_(std::move(value)) {}  // NOLINT: implicit like the language's cast
+
+  static Smart automatic() { return Smart(); }
+  bool is_auto() const { return !custom_.has_value(); }
+  const std::optional<T>& custom() const { return custom_; }
+
+  friend bool operator==(const Smart&, const Smart&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const Smart& smart) {
+    hash_into(hasher, smart.custom_);
+  }
+
+ private:
+  std::optional<T> custom_;
+};
+
+// The stored form of a settable or synthesized field: a value, or unset
+// (given neither by the constructor nor by materialization).
+template <class T>
+class Settable final {
+ public:
+  Settable() = default;
+  Settable(T value) : value_(std::move(value)) {}  // NOLINT: a given value is set
+
+  bool is_set() const { return value_.has_value(); }
+  const T& get() const { return *value_; }
+  const std::optional<T>& as_optional() const { return value_; }
+  void set(T value) { value_ = std::move(value); }
+  void unset() { value_.reset(); }
+
+  friend bool operator==(const Settable&, const Settable&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const Settable& settable) {
+    hash_into(hasher, settable.value_);
+  }
+
+ private:
+  std::optional<T> value_;
+};
+
+// ---- Conversion into values -----------------------------------------------------
+
+inline Value field_value(const Content& content) { return Value::from_content(content); }
+inline Value field_value(const Str& text) { return Value::from_str(text); }
+inline Value field_value(bool flag) { return Value::from_bool(flag); }
+inline Value field_value(double number) { return Value::from_float(number); }
+inline Value field_value(const Length& length) { return Value::from_length(length); }
+inline Value field_value(const Angle& angle) { return Value::from_angle(angle); }
+inline Value field_value(const Ratio& ratio) { return Value::from_ratio(ratio); }
+inline Value field_value(const Rel& rel) { return Value::from_rel(rel); }
+inline Value field_value(const Fr& fr) { return Value::from_fr(fr); }
+inline Value field_value(Label label) { return Value::from_label(label); }
+inline Value field_value(const Func& func) { return Value::from_func(func); }
+inline Value field_value(const Bytes& bytes) { return Value::from_bytes(bytes); }
+inline Value field_value(const Datetime& datetime) { return Value::from_datetime(datetime); }
+inline Value field_value(const Dict& dict) { return Value::from_dict(dict); }
+inline Value field_value(const Array& array) { return Value::from_array(array); }
+inline Value field_value(const Value& value) { return value; }
+
+template <class T>
+Value field_value(const Smart<T>& smart);
+template <class T>
+Value field_value(const std::optional<T>& option);
+template <class T>
+Value field_value(const std::vector<T>& items);
+
+// Integers as integers while they fit a signed 64-bit integer, else floats.
+template <std::integral T>
+  requires(!std::same_as<T, bool>)
+Value field_value(T number) {
+  if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
+    if (number > static_cast<T>(std::numeric_limits<std::int64_t>::max())) {
+      return Value::from_float(static_cast<double>(number));
+    }
+  }
+  return Value::from_int(static_cast<std::int64_t>(number));
+}
+
+template <class T>
+Value field_value(const Smart<T>& smart) {
+  return smart.is_auto() ? Value::auto_() : field_value(*smart.custom());
+}
+
+// An optional field value: none when empty.
+template <class T>
+Value field_value(const std::optional<T>& option) {
+  return option ? field_value(*option) : Value();
+}
+
+template <class T>
+Value field_value(const std::vector<T>& items) {
+  std::vector<Value> values;
+  values.reserve(items.size());
+  for (const T& item : items) values.push_back(field_value(item));
+  return Value::from_array(Array(std::move(values)));
+}
+
+// ---- Operations of a record -----------------------------------------------------------
+
+template <class E>
+const E& fields_of(const Content& content) {
+  return *static_cast<const Packed<E>&>(content);
+}
+
+template <class E>
+void drop_element(ElementHeader* box) {
+  auto* bytes = reinterpret_cast<std::byte*>(box);
+  std::launder(reinterpret_cast<E*>(bytes + kFieldsOffset<E>))->~E();
+  box->~ElementHeader();
+  ::operator delete(bytes, kBoxAlignment);
+}
+
+// A fresh box with the source's header (count 1) and a copy of every stored
+// field. A count overflow while copying the fields unwinds: the fields
+// copied so far release what they took and no box remains.
+template <class E>
+Content clone_element(const Content& source) {
+  const ElementHeader& from = source.header();
+  void* memory = ::operator new(kFieldsOffset<E> + sizeof(E), kBoxAlignment);
+  try {
+    new (static_cast<std::byte*>(memory) + kFieldsOffset<E>) E(fields_of<E>(source));
+  } catch (...) {
+    ::operator delete(memory, kBoxAlignment);
+    throw;
+  }
+  auto* header = new (memory) ElementHeader;
+  header->location = from.location;
+  header->lifecycle = from.lifecycle;
+  header->label = from.label;
+  header->hash.store(from.hash.load(std::memory_order_acquire), std::memory_order_relaxed);
+  return Content(header, source.vtable(), source.span());
+}
+
+// The stable hash of the stored fields in declaration order.
+template <class E>
+utils::Hash128 hash_element(const Content& content) {
+  utils::StableHasher hasher;
+  hash_into(hasher, fields_of<E>(content).stored());
+  return hasher.finish128();
+}
+
+// ---- Field accessors ------------------------------------------------------------
+
+template <class M>
+struct MemberTraits;
+template <class E, class T>
+struct MemberTraits<T E::*> {
+  using Elem = E;
+  using Type = T;
+};
+
+template <class T>
+inline constexpr bool kIsSettable = false;
+template <class T>
+inline constexpr bool kIsSettable<Settable<T>> = true;
+
+template <auto Member>
+bool field_has(const Content& content) {
+  using Traits = MemberTraits<decltype(Member)>;
+  if constexpr (kIsSettable<typename Traits::Type>) {
+    return (fields_of<typename Traits::Elem>(content).*Member).is_set();
+  } else {
+    return true;
+  }
+}
+
+template <auto Member>
+std::optional<Value> field_get(const Content& content) {
+  using Traits = MemberTraits<decltype(Member)>;
+  const auto& field = fields_of<typename Traits::Elem>(content).*Member;
+  if constexpr (kIsSettable<typename Traits::Type>) {
+    if (!field.is_set()) return std::nullopt;
+    return field_value(field.get());
+  } else {
+    return field_value(field);
+  }
+}
+
+template <auto Member>
+bool field_eq(const Content& a, const Content& b) {
+  using Elem = typename MemberTraits<decltype(Member)>::Elem;
+  return fields_of<Elem>(a).*Member == fields_of<Elem>(b).*Member;
+}
+
+// The shared bodies of fields that no instance stores (and of synthesized
+// fields, which never make instances unequal).
+bool field_never_has(const Content& content);
+std::optional<Value> field_never_get(const Content& content);
+bool field_always_eq(const Content& a, const Content& b);
+
+// ---- Lookups ----------------------------------------------------------------------
+
+struct FieldName {
+  std::string_view name;
+  std::uint8_t id;
+};
+
+// Exact, case-sensitive lookup in a kind's table of findable names.
+template <const auto& Names>
+std::optional<std::uint8_t> field_id_in(std::string_view name) {
+  for (const FieldName& entry : Names) {
+    if (entry.name.size() == name.size() && entry.name == name) return entry.id;
+  }
+  return std::nullopt;
+}
+
+struct CapabilityEntry {
+  CapabilityId id;
+  const void* table;
+};
+
+// The table of a capability whose operations no kind fills yet (and of
+// every marker): the same for all kinds that implement it.
+template <class C>
+inline constexpr C kCapability{};
+
+template <const auto& Entries>
+const void* capability_in(CapabilityId id) {
+  for (const CapabilityEntry& entry : Entries) {
+    if (entry.id == id) return entry.table;
+  }
+  return nullptr;
+}
+
+// A sub-element that an element's associated scope binds.
+struct ScopeBinding {
+  std::string_view name;
+  const ElementVtable* elem;
+};
+
+Scope scope_of_bindings(std::span<const ScopeBinding> bindings);
+
+template <const auto& Bindings>
+Scope scope_binding() {
+  return scope_of_bindings(Bindings);
+}
+
+template <class E>
+ElementStore& store_of() {
+  static ElementStore store;
+  return store;
+}
+
+// The shared operations of kinds without fields, capabilities, own scope or
+// settable fields, and of those that refuse construction.
+std::optional<std::uint8_t> no_field_id(std::string_view name);
+const void* no_capability(CapabilityId id);
+Scope empty_scope();
+DiagResult<Content> refuse_construct(Engine& engine, Args& args);
+// The constructor of a kind whose own construction comes with a later
+// issue: fails with a message naming the element.
+DiagResult<Content> unbuilt_construct_of(const ElementVtable& elem, Args& args);
+template <class E>
+DiagResult<Content> unbuilt_construct(Engine&, Args& args) {
+  return unbuilt_construct_of(E::kVtable, args);
+}
+// The debug form every kind shares: the type name and the set fields.
+std::string debug_element(const Content& content);
+
+}  // namespace selvo::library

@@ -1,0 +1,12 @@
+// The representations that text and space content write themselves.
+#include "selvo/library/elements/text.hpp"
+
+namespace selvo::library::text {
+
+std::string TextElem::repr(const Content& content) {
+  return "[" + fields_of<TextElem>(content).text.str() + "]";
+}
+
+std::string SpaceElem::repr(const Content&) { return "[ ]"; }
+
+}  // namespace selvo::library::text

@@ -1,0 +1,259 @@
+#include "selvo/library/foundations/content.hpp"
+
+#include <limits>
+
+#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/element.hpp"
+#include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/foundations/str.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library {
+
+// ---- Lifecycle bits --------------------------------------------------------------
+
+bool LifecycleBits::contains(std::size_t member) const {
+  if (member < 64) return (inline_ >> member) & 1;
+  std::size_t word = member / 64 - 1;
+  return word < overflow_.size() && ((overflow_[word] >> (member % 64)) & 1);
+}
+
+void LifecycleBits::insert(std::size_t member) {
+  if (member < 64) {
+    inline_ |= std::uint64_t{1} << member;
+    return;
+  }
+  std::size_t word = member / 64 - 1;
+  if (overflow_.size() <= word) overflow_.resize(word + 1, 0);
+  overflow_[word] |= std::uint64_t{1} << (member % 64);
+}
+
+void hash_into(utils::StableHasher& hasher, const LifecycleBits& bits) {
+  hash_into(hasher, bits.inline_);
+  hasher.write_usize(bits.overflow_.size());
+  for (std::uint64_t word : bits.overflow_) hash_into(hasher, word);
+}
+
+// ---- Boxes -------------------------------------------------------------------------
+
+namespace detail {
+
+void retain_box(ElementHeader& header) {
+  // A count above the largest signed 64-bit value has overflowed the sign
+  // that the count guards; the reference just taken goes back first.
+  std::uint64_t before = header.count.fetch_add(1, std::memory_order_relaxed);
+  if (before > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    header.count.fetch_sub(1, std::memory_order_relaxed);
+    utils::fault("reference count overflow");
+  }
+}
+
+void drop_box(ElementHeader* header, const ElementVtable* elem) { elem->drop(header); }
+
+}  // namespace detail
+
+// ---- Content -----------------------------------------------------------------------
+
+Content::Content() : Content(empty()) {}
+
+Content Content::empty() {
+  // One box for the whole program, never freed: the static holds its count.
+  static const Content* const kEmpty = new Content(pack(foundations::SequenceElem{}));
+  return *kEmpty;
+}
+
+void Content::make_mut() {
+  if (box_->count.load(std::memory_order_acquire) < 2) return;
+  Content copy = elem_->clone(*this);
+  // The old reference goes with `copy`; releasing it destroys the old box
+  // if every other holder let go meanwhile.
+  swap(copy);
+}
+
+void Content::fields_changed() {
+  make_mut();
+  box_->hash.store(0, std::memory_order_relaxed);
+}
+
+Content Content::located(Location location) && {
+  make_mut();
+  box_->location = location;
+  return std::move(*this);
+}
+
+void Content::set_label(Label label) {
+  make_mut();
+  box_->label = label;
+}
+
+void Content::insert_lifecycle(std::size_t member) {
+  make_mut();
+  box_->lifecycle.insert(member);
+}
+
+utils::Hash128 Content::field_hash() const {
+  utils::Hash128 hash = box_->hash.load(std::memory_order_acquire);
+  if (hash != 0) return hash;
+  hash = elem_->hash(*this);
+  // Racing threads compute and store the same value.
+  box_->hash.store(hash, std::memory_order_release);
+  return hash;
+}
+
+std::string Content::debug() const { return elem_->debug(*this); }
+
+std::string Content::repr() const {
+  if (elem_->repr != nullptr) return elem_->repr(*this);
+  std::vector<std::string> parts;
+  for (const ElementField& field : elem_->fields) {
+    if (field.get == nullptr) continue;
+    if (std::optional<Value> value = field.get(*this)) {
+      parts.push_back(std::string(field.name) + ": " + library::repr(*value));
+    }
+  }
+  return std::string(elem_->name) + format_array_like(parts, false);
+}
+
+bool operator==(const Content& a, const Content& b) {
+  if (a.elem_ != b.elem_) return false;
+  if (a.box_ == b.box_) return true;
+  if (a.elem_->eq != nullptr) return a.elem_->eq(a, b);
+  for (const ElementField& field : a.elem_->fields) {
+    if (field.eq != nullptr && !field.eq(a, b)) return false;
+  }
+  return true;
+}
+
+void hash_into(utils::StableHasher& hasher, const Content& content) {
+  const ElementHeader& header = *content.box_;
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(content.elem_));
+  hash_into(hasher, header.label);
+  hasher.write_usize(header.location ? 1 : 0);
+  if (header.location) hash_into(hasher, header.location->bits());
+  hash_into(hasher, header.lifecycle);
+  hash_into(hasher, content.field_hash());
+  hash_into(hasher, content.span_);
+}
+
+// ---- Element -------------------------------------------------------------------------
+
+std::string_view Element::name() const { return vtable_->name; }
+std::string_view Element::title() const { return vtable_->title; }
+std::string_view Element::type_name() const { return vtable_->type_name; }
+
+std::optional<std::uint8_t> Element::field_id(std::string_view name) const {
+  return vtable_->field_id(name);
+}
+
+const Scope& Element::scope() const {
+  ElementStore& store = vtable_->store();
+  std::call_once(store.scope_once, [&] { store.scope = new Scope(vtable_->scope()); });
+  return *store.scope;
+}
+
+std::string Element::debug() const { return "Element(" + std::string(name()) + ")"; }
+
+// ---- Shared bodies of the generated records ------------------------------------------
+
+bool field_never_has(const Content&) { return false; }
+std::optional<Value> field_never_get(const Content&) { return std::nullopt; }
+bool field_always_eq(const Content&, const Content&) { return true; }
+
+std::optional<std::uint8_t> no_field_id(std::string_view) { return std::nullopt; }
+const void* no_capability(CapabilityId) { return nullptr; }
+Scope empty_scope() { return Scope(); }
+
+DiagResult<Content> refuse_construct(Engine&, Args& args) {
+  return utils::unexpected(
+      DiagList{SourceDiagnostic::error(args.span, "cannot be constructed manually")});
+}
+
+DiagResult<Content> unbuilt_construct_of(const ElementVtable& elem, Args& args) {
+  return utils::unexpected(DiagList{SourceDiagnostic::error(
+      args.span, "the element `" + std::string(elem.name) + "` cannot be constructed yet")});
+}
+
+Scope scope_of_bindings(std::span<const ScopeBinding> bindings) {
+  Scope scope;
+  for (const ScopeBinding& binding : bindings) {
+    scope.define(Str(binding.name), Value::from_func(Func::element(Element(*binding.elem))));
+  }
+  return scope;
+}
+
+std::string debug_element(const Content& content) {
+  std::string out(content.vtable().type_name);
+  out += " { ";
+  bool first = true;
+  for (const ElementField& field : content.vtable().fields) {
+    if (field.get == nullptr) continue;
+    std::optional<Value> value = field.get(content);
+    if (!value) continue;
+    if (!first) out += ", ";
+    first = false;
+    out += std::string(field.name) + ": " + debug(*value);
+  }
+  return out + (first ? "}" : " }");
+}
+
+// ---- The elements of this module ---------------------------------------------------
+
+namespace foundations {
+
+DiagResult<Content> SequenceElem::construct(Engine&, Args& args) {
+  auto children = args.expect<std::vector<Content>>("children");
+  if (!children.has_value()) return utils::unexpected(std::move(children).error());
+  return Content::pack(SequenceElem{std::move(children).value()});
+}
+
+std::string SequenceElem::repr(const Content& content) {
+  const auto& children = fields_of<SequenceElem>(content).children;
+  if (children.empty()) return "[]";
+  std::vector<std::string> parts;
+  parts.reserve(children.size());
+  for (const Content& child : children) parts.push_back(child.repr());
+  return "sequence" + format_array_like(parts, false);
+}
+
+bool StyledElem::eq(const Content& a, const Content& b) {
+  return fields_of<StyledElem>(a).child == fields_of<StyledElem>(b).child;
+}
+
+std::string StyledElem::repr(const Content& content) {
+  return "styled(child: " + fields_of<StyledElem>(content).child.repr() + ", ..)";
+}
+
+std::string SymbolElem::repr(const Content& content) {
+  return "[" + fields_of<SymbolElem>(content).text.str() + "]";
+}
+
+DiagResult<Content> SymbolElem::construct(Engine&, Args& args) {
+  auto text = args.expect<Str>("text");
+  if (!text.has_value()) return utils::unexpected(std::move(text).error());
+  return Content::pack(SymbolElem{std::move(text).value()});
+}
+
+}  // namespace foundations
+
+// ---- Casts -----------------------------------------------------------------------------
+
+CastInfo FromValue<Content>::info() {
+  return CastInfo::of(Kind::Content) + CastInfo::of(Kind::None) + CastInfo::of(Kind::Str) +
+         CastInfo::of(Kind::Symbol);
+}
+
+utils::Expected<Content, HintedString> FromValue<Content>::cast(const Value& value) {
+  switch (value.kind()) {
+    case Kind::Content: return value.as_content();
+    case Kind::None: return Content::empty();
+    case Kind::Str: return Content::pack(text::TextElem{value.as_str()});
+    case Kind::Symbol: return Content::pack(foundations::SymbolElem{Str(value.as_symbol().get())});
+    default: return utils::unexpected(info().error(value));
+  }
+}
+
+}  // namespace selvo::library

@@ -1,0 +1,301 @@
+#include "selvo/library/foundations/content.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "../foundations/engine_fixture.hpp"
+#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/foundations/element.hpp"
+#include "selvo/library/foundations/repr.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library {
+namespace {
+
+using foundations::SequenceElem;
+using testing::ArgSpec;
+using testing::TestEngine;
+using testing::describe;
+using testing::make_args;
+using testing::str_value;
+using foundations::StyledElem;
+using text::TextElem;
+
+Content text_content(std::string_view text) { return Content::pack(TextElem{Str(text)}); }
+
+Content sequence(std::vector<Content> children) {
+  return Content::pack(SequenceElem{std::move(children)});
+}
+
+Location location(std::uint64_t bits) { return Location(utils::Hash128{bits} << 64 | 7); }
+
+Label label(std::string_view name) { return Label(utils::PicoStr::intern(name)); }
+
+// The header's count, for tests that provoke an overflow.
+std::atomic<std::uint64_t>& count_of(const Content& content) {
+  return const_cast<ElementHeader&>(content.header()).count;
+}
+
+constexpr std::uint64_t kOverflowed =
+    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+
+TEST(Content, IsThreeWords) { EXPECT_EQ(sizeof(Content), 24u); }
+
+TEST(Content, PackingGivesAFreshHeader) {
+  Content content = text_content("hi");
+  EXPECT_FALSE(content.location());
+  EXPECT_FALSE(content.label());
+  EXPECT_EQ(content.header().lifecycle.inline_word(), 0u);
+  EXPECT_TRUE(content.header().lifecycle.overflow().empty());
+  EXPECT_EQ(content.header().hash.load(), 0u);
+  EXPECT_EQ(content.ref_count(), 1u);
+  EXPECT_TRUE(content.span().is_detached());
+  EXPECT_TRUE(content.is<TextElem>());
+  EXPECT_EQ(content.elem().name(), "text");
+}
+
+TEST(Content, CloningAndReleasingCountTheBox) {
+  Content a = text_content("hello");
+  {
+    Content b = a;
+    EXPECT_TRUE(a.same_box(b));
+    EXPECT_EQ(a.ref_count(), 2u);
+  }
+  EXPECT_EQ(a.ref_count(), 1u);
+}
+
+TEST(Content, MakeMutKeepsAnUnsharedBox) {
+  Content a = text_content("hello");
+  const ElementHeader* before = &a.header();
+  a.make_mut();
+  EXPECT_EQ(&a.header(), before);
+}
+
+TEST(Content, MakeMutCopiesASharedBoxWithItsHeader) {
+  Content a = text_content("hello");
+  a.set_span(testing::span(5));
+  a = std::move(a).located(location(9));
+  a.set_label(label("intro"));
+  a.insert_lifecycle(3);
+  a.insert_lifecycle(70);
+  utils::Hash128 hash = a.field_hash();
+  Content b = a;
+  b.make_mut();
+  EXPECT_FALSE(a.same_box(b));
+  EXPECT_EQ(a.ref_count(), 1u);
+  EXPECT_EQ(b.ref_count(), 1u);
+  EXPECT_EQ(b.elem(), a.elem());
+  EXPECT_EQ(b.span(), a.span());
+  EXPECT_EQ(b.location(), a.location());
+  EXPECT_EQ(b.label(), a.label());
+  EXPECT_EQ(b.header().lifecycle, a.header().lifecycle);
+  EXPECT_EQ(b.header().hash.load(), hash);
+  EXPECT_EQ(b, a);
+
+  // The copy's lifecycle and label are its own.
+  b.insert_lifecycle(140);
+  b.set_label(label("other"));
+  EXPECT_FALSE(a.is_lifecycle_member(140));
+  EXPECT_EQ(a.label(), label("intro"));
+}
+
+TEST(Content, ACopyOfAnUnhashedBoxStaysUnhashed) {
+  Content a = text_content("hello");
+  Content b = a;
+  b.make_mut();
+  EXPECT_EQ(b.header().hash.load(), 0u);
+}
+
+TEST(Content, TheOtherHolderKeepsWhatItSaw) {
+  Content a = text_content("hello");
+  Content b = a;
+  b = std::move(b).located(location(1));
+  b.set_label(label("x"));
+  EXPECT_FALSE(a.location());
+  EXPECT_FALSE(a.label());
+  EXPECT_EQ(b.location(), location(1));
+}
+
+TEST(Content, HeaderChangesKeepTheHashFieldChangesClearIt) {
+  Content seq = sequence({text_content("a")});
+  utils::Hash128 hash = seq.field_hash();
+  EXPECT_NE(hash, 0u);
+  seq = std::move(seq).located(location(2));
+  seq.set_label(label("l"));
+  seq.insert_lifecycle(0);
+  EXPECT_EQ(seq.header().hash.load(), hash);
+
+  seq.to_packed_mut<SequenceElem>()->fields_mut().children.push_back(text_content("b"));
+  EXPECT_EQ(seq.header().hash.load(), 0u);
+  EXPECT_NE(seq.field_hash(), hash);
+  EXPECT_EQ(seq.header().hash.load(), seq.field_hash());
+}
+
+TEST(Content, TypedViews) {
+  Content content = text_content("x");
+  ASSERT_NE(content.to_packed<TextElem>(), nullptr);
+  EXPECT_EQ((*content.to_packed<TextElem>())->text, "x");
+  EXPECT_EQ(content.to_packed<SequenceElem>(), nullptr);
+  Content shared = content;
+  EXPECT_EQ(content.to_packed_mut<SequenceElem>(), nullptr);
+  EXPECT_TRUE(content.same_box(shared)) << "a failed typed view changes nothing";
+}
+
+TEST(Content, EmptyIsOneSharedSequence) {
+  Content a = Content::empty();
+  Content b = Content::empty();
+  EXPECT_TRUE(a.same_box(b));
+  EXPECT_EQ(a.elem().name(), "sequence");
+  EXPECT_TRUE((*a.to_packed<SequenceElem>())->children.empty());
+  EXPECT_TRUE(Content().same_box(a));
+  EXPECT_TRUE(Content::or_empty(std::nullopt).same_box(a));
+
+  // Another empty sequence is another box, equal as content.
+  Content other = sequence({});
+  EXPECT_FALSE(other.same_box(a));
+  EXPECT_EQ(other, a);
+}
+
+TEST(LifecycleBits, InlineAndOverflowMembers) {
+  struct Case {
+    std::vector<std::size_t> inserted;
+    std::uint64_t inline_word;
+    std::vector<std::uint64_t> overflow;
+  };
+  const Case cases[] = {
+      {{0}, 1, {}},
+      {{63}, std::uint64_t{1} << 63, {}},
+      {{64}, 0, {1}},
+      {{130}, 0, {0, 4}},
+      {{64, 130}, 0, {1, 4}},
+      {{1, 127, 128}, 2, {std::uint64_t{1} << 63, 1}},
+  };
+  for (const Case& c : cases) {
+    LifecycleBits bits;
+    for (std::size_t member : c.inserted) bits.insert(member);
+    EXPECT_EQ(bits.inline_word(), c.inline_word);
+    EXPECT_EQ(bits.overflow(), c.overflow);
+    for (std::size_t member : c.inserted) EXPECT_TRUE(bits.contains(member)) << member;
+    EXPECT_FALSE(bits.contains(200));
+    EXPECT_FALSE(bits.contains(2));
+  }
+}
+
+TEST(Content, ReferenceCountOverflowFaults) {
+  Content content = text_content("x");
+  count_of(content) = kOverflowed;
+  try {
+    Content copy = content;
+    ADD_FAILURE() << "no fault";
+  } catch (const utils::InternalError& error) {
+    EXPECT_STREQ(error.what(), "reference count overflow");
+  }
+  EXPECT_EQ(content.ref_count(), kOverflowed);
+  count_of(content) = 1;
+}
+
+TEST(Content, AnOverflowMidCopyGivesEveryCountBack) {
+  Content first = text_content("a");
+  Content second = text_content("b");
+  Content seq = sequence({first, second});
+  Content holder = seq;
+  count_of(second) = kOverflowed;
+  EXPECT_THROW(seq.make_mut(), utils::InternalError);
+  EXPECT_EQ(first.ref_count(), 2u);
+  EXPECT_EQ(count_of(second).load(), kOverflowed);
+  EXPECT_TRUE(seq.same_box(holder));
+  count_of(second) = 2;
+}
+
+TEST(Content, CloneSharesChildrenInAVectorOfItsOwn) {
+  Content child = text_content("c");
+  Content seq = sequence({child, child});
+  Content holder = seq;
+  seq.to_packed_mut<SequenceElem>()->fields_mut().children.push_back(child);
+  EXPECT_EQ(child.ref_count(), 6u);  // child, two in the source, three in the copy
+  EXPECT_EQ((*holder.to_packed<SequenceElem>())->children.size(), 2u);
+  EXPECT_EQ((*seq.to_packed<SequenceElem>())->children.size(), 3u);
+}
+
+TEST(Content, CloneOfAStyledElementSharesItsChild) {
+  Content child = text_content("c");
+  Content styled = Content::pack(StyledElem{child});
+  Content holder = styled;
+  styled.make_mut();
+  EXPECT_EQ(child.ref_count(), 3u);
+  EXPECT_TRUE((*styled.to_packed<StyledElem>())->child.same_box(child));
+}
+
+TEST(Content, Equality) {
+  EXPECT_EQ(text_content("a"), text_content("a"));
+  EXPECT_NE(text_content("a"), text_content("b"));
+  EXPECT_NE(text_content("a"), sequence({text_content("a")}));
+  EXPECT_EQ(sequence({text_content("a")}), sequence({text_content("a")}));
+  // Header data does not take part.
+  Content labelled = text_content("a");
+  labelled.set_label(label("l"));
+  EXPECT_EQ(labelled, text_content("a"));
+  // A styled element compares its child alone.
+  EXPECT_EQ(Content::pack(StyledElem{text_content("a")}), Content::pack(StyledElem{text_content("a")}));
+}
+
+TEST(Content, HashFeedsHeaderFieldsAndSpan) {
+  auto hash = [](const Content& content) {
+    utils::StableHasher hasher;
+    hash_into(hasher, content);
+    return hasher.finish128();
+  };
+  Content a = text_content("a");
+  EXPECT_EQ(hash(a), hash(text_content("a")));
+  EXPECT_NE(hash(a), hash(text_content("b")));
+  Content labelled = text_content("a");
+  labelled.set_label(label("l"));
+  EXPECT_NE(hash(a), hash(labelled));
+  Content located = std::move(Content(a)).located(location(3));
+  EXPECT_NE(hash(a), hash(located));
+  EXPECT_NE(hash(a), hash(Content(a).spanned(testing::span(4))));
+}
+
+TEST(Content, Representation) {
+  EXPECT_EQ(Content::empty().repr(), "[]");
+  EXPECT_EQ(sequence({Content::empty(), Content::empty()}).repr(), "sequence([], [])");
+  EXPECT_EQ(Content::pack(StyledElem{Content::empty()}).repr(), "styled(child: [], ..)");
+}
+
+TEST(Content, AsAValue) {
+  Value value = Value::from_content(sequence({}));
+  EXPECT_TRUE(value.is_content());
+  EXPECT_EQ(value.ty().long_name(), "content");
+  EXPECT_EQ(repr(value), "[]");
+  EXPECT_EQ(value, Value::from_content(Content::empty()));
+  EXPECT_NE(value, Value::from_content(text_content("a")));
+}
+
+TEST(Element, DebugFormAndIdentity) {
+  EXPECT_EQ(TextElem::elem().debug(), "Element(text)");
+  EXPECT_EQ(Element(TextElem::kVtable), TextElem::elem());
+  EXPECT_NE(TextElem::elem(), SequenceElem::elem());
+}
+
+TEST(SequenceElem, Construct) {
+  TestEngine test;
+  auto build = [&](std::vector<ArgSpec> specs) {
+    Args args = make_args(std::move(specs));
+    return SequenceElem::kVtable.construct(test.engine, args);
+  };
+  auto none = build({{"", Value::from_array(Array()), 10}});
+  ASSERT_TRUE(none.has_value());
+  EXPECT_FALSE(none.value().same_box(Content::empty()));
+  EXPECT_EQ(none.value(), Content::empty());
+
+  auto one = build({{"", Value::from_array(Array({str_value("a")})), 10}});
+  ASSERT_TRUE(one.has_value());
+  EXPECT_EQ((*one.value().to_packed<SequenceElem>())->children.size(), 1u);
+
+  EXPECT_EQ(describe(build({})), "missing argument: children @ 3");
+}
+
+}  // namespace
+}  // namespace selvo::library

@@ -1,0 +1,482 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../foundations/engine_fixture.hpp"
+#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/foundations/element.hpp"
+#include "selvo/library/foundations/scope.hpp"
+
+namespace selvo::library {
+namespace {
+
+struct Kind {
+  std::string_view module;
+  std::string_view name;
+  std::string_view type_name;
+  std::size_t fields;
+};
+
+// Every element kind with the length of its field table, grouped by the
+// module that defines it.
+constexpr Kind kKinds[] = {
+    {"html", "elem", "HtmlElem", 3},
+    {"html", "frame", "FrameElem", 1},
+    {"foundations", "symbol", "SymbolElem", 1},
+    {"foundations", "sequence", "SequenceElem", 1},
+    {"foundations", "styled", "StyledElem", 2},
+    {"foundations", "context", "ContextElem", 0},
+    {"foundations", "target", "TargetElem", 1},
+    {"introspection", "tag", "TagElem", 0},
+    {"introspection", "state-update", "StateUpdateElem", 1},
+    {"introspection", "counter-update", "CounterUpdateElem", 1},
+    {"introspection", "counter-display", "CounterDisplayElem", 0},
+    {"introspection", "metadata", "MetadataElem", 1},
+    {"pdf", "artifact", "ArtifactElem", 2},
+    {"pdf", "pdf-marker-tag", "PdfMarkerTag", 1},
+    {"pdf", "attach", "AttachElem", 5},
+    {"math", "align-point", "AlignPointElem", 0},
+    {"math", "class", "ClassElem", 2},
+    {"math", "lr", "LrElem", 2},
+    {"math", "mid", "MidElem", 1},
+    {"math", "op", "OpElem", 2},
+    {"math", "frac", "FracElem", 3},
+    {"math", "binom", "BinomElem", 2},
+    {"math", "root", "RootElem", 2},
+    {"math", "accent", "AccentElem", 4},
+    {"math", "attach", "AttachElem", 7},
+    {"math", "scripts", "ScriptsElem", 1},
+    {"math", "limits", "LimitsElem", 2},
+    {"math", "stretch", "StretchElem", 2},
+    {"math", "primes", "PrimesElem", 1},
+    {"math", "cancel", "CancelElem", 6},
+    {"math", "vec", "VecElem", 4},
+    {"math", "cases", "CasesElem", 4},
+    {"math", "mat", "MatElem", 7},
+    {"math", "equation", "EquationElem", 6},
+    {"math", "underline", "UnderlineElem", 1},
+    {"math", "underbrace", "UnderbraceElem", 2},
+    {"math", "overbrace", "OverbraceElem", 2},
+    {"math", "underbracket", "UnderbracketElem", 2},
+    {"math", "overbracket", "OverbracketElem", 2},
+    {"math", "underparen", "UnderparenElem", 2},
+    {"math", "overparen", "OverparenElem", 2},
+    {"math", "undershell", "UndershellElem", 2},
+    {"math", "overshell", "OvershellElem", 2},
+    {"math", "overline", "OverlineElem", 1},
+    {"text", "text", "TextElem", 35},
+    {"text", "smallcaps", "SmallcapsElem", 2},
+    {"text", "smartquote", "SmartQuoteElem", 4},
+    {"text", "raw", "RawElem", 8},
+    {"text", "line", "RawLine", 4},
+    {"text", "underline", "UnderlineElem", 6},
+    {"text", "strike", "StrikeElem", 5},
+    {"text", "highlight", "HighlightElem", 7},
+    {"text", "overline", "OverlineElem", 6},
+    {"text", "sub", "SubElem", 4},
+    {"text", "super", "SuperElem", 4},
+    {"text", "space", "SpaceElem", 0},
+    {"text", "linebreak", "LinebreakElem", 1},
+    {"model", "bibliography", "BibliographyElem", 6},
+    {"model", "csl-indent", "CslIndentElem", 1},
+    {"model", "csl-light", "CslLightElem", 1},
+    {"model", "par", "ParElem", 8},
+    {"model", "line", "ParLine", 5},
+    {"model", "par-line-marker", "ParLineMarker", 0},
+    {"model", "parbreak", "ParbreakElem", 0},
+    {"model", "cite", "CiteElem", 4},
+    {"model", "cite-group", "CiteGroup", 1},
+    {"model", "emph", "EmphElem", 1},
+    {"model", "link", "LinkElem", 2},
+    {"model", "link-marker", "LinkMarker", 0},
+    {"model", "direct-link", "DirectLinkElem", 0},
+    {"model", "list", "ListElem", 7},
+    {"model", "item", "ListItem", 1},
+    {"model", "asset", "AssetElem", 2},
+    {"model", "enum", "EnumElem", 10},
+    {"model", "item", "EnumItem", 2},
+    {"model", "quote", "QuoteElem", 4},
+    {"model", "table", "TableElem", 10},
+    {"model", "footer", "TableFooter", 2},
+    {"model", "hline", "TableHLine", 5},
+    {"model", "vline", "TableVLine", 5},
+    {"model", "cell", "TableCell", 10},
+    {"model", "header", "TableHeader", 3},
+    {"model", "terms", "TermsElem", 6},
+    {"model", "item", "TermItem", 2},
+    {"model", "title", "TitleElem", 1},
+    {"model", "figure", "FigureElem", 11},
+    {"model", "caption", "FigureCaption", 7},
+    {"model", "strong", "StrongElem", 2},
+    {"model", "divider", "DividerElem", 0},
+    {"model", "heading", "HeadingElem", 9},
+    {"model", "outline", "OutlineElem", 4},
+    {"model", "prefix-info", "PrefixInfo", 1},
+    {"model", "entry", "OutlineEntry", 3},
+    {"model", "document", "DocumentElem", 8},
+    {"model", "footnote", "FootnoteElem", 2},
+    {"model", "footnote-container", "FootnoteContainer", 0},
+    {"model", "footnote-marker", "FootnoteMarker", 0},
+    {"model", "entry", "FootnoteEntry", 5},
+    {"model", "ref", "RefElem", 5},
+    {"layout", "pad", "PadElem", 8},
+    {"layout", "grid", "GridElem", 10},
+    {"layout", "footer", "GridFooter", 2},
+    {"layout", "hline", "GridHLine", 5},
+    {"layout", "vline", "GridVLine", 5},
+    {"layout", "cell", "GridCell", 10},
+    {"layout", "header", "GridHeader", 3},
+    {"layout", "hide", "HideElem", 1},
+    {"layout", "page", "PageElem", 19},
+    {"layout", "pagebreak", "PagebreakElem", 2},
+    {"layout", "align", "AlignElem", 2},
+    {"layout", "place", "PlaceElem", 7},
+    {"layout", "flush", "FlushElem", 0},
+    {"layout", "stack", "StackElem", 3},
+    {"layout", "repeat", "RepeatElem", 3},
+    {"layout", "columns", "ColumnsElem", 3},
+    {"layout", "colbreak", "ColbreakElem", 1},
+    {"layout", "layout", "LayoutElem", 1},
+    {"layout", "h", "HElem", 2},
+    {"layout", "v", "VElem", 2},
+    {"layout", "box", "BoxElem", 10},
+    {"layout", "block", "BlockElem", 14},
+    {"layout", "inline", "InlineElem", 0},
+    {"layout", "move", "MoveElem", 3},
+    {"layout", "scale", "ScaleElem", 6},
+    {"layout", "skew", "SkewElem", 5},
+    {"layout", "rotate", "RotateElem", 4},
+    {"visualize", "line", "LineElem", 5},
+    {"visualize", "curve", "CurveElem", 4},
+    {"visualize", "line", "CurveLine", 2},
+    {"visualize", "quad", "CurveQuad", 3},
+    {"visualize", "cubic", "CurveCubic", 4},
+    {"visualize", "close", "CurveClose", 1},
+    {"visualize", "move", "CurveMove", 2},
+    {"visualize", "image", "ImageElem", 9},
+    {"visualize", "rect", "RectElem", 8},
+    {"visualize", "ellipse", "EllipseElem", 7},
+    {"visualize", "circle", "CircleElem", 8},
+    {"visualize", "square", "SquareElem", 9},
+    {"visualize", "polygon", "PolygonElem", 4},
+};
+
+const ElementVtable& record(std::string_view module, std::string_view type_name) {
+  for (const ElementVtable* elem : all_elements()) {
+    if (elem->type_name == type_name &&
+        elem->source_file == "src/elements/" + std::string(module) + ".cpp") {
+      return *elem;
+    }
+  }
+  throw std::runtime_error("no element " + std::string(type_name));
+}
+
+TEST(ElementTables, EveryKindInOrder) {
+  auto all = all_elements();
+  ASSERT_EQ(all.size(), std::size(kKinds));
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const Kind& kind = kKinds[i];
+    SCOPED_TRACE(kind.type_name);
+    EXPECT_EQ(all[i]->name, kind.name);
+    EXPECT_EQ(all[i]->type_name, kind.type_name);
+    EXPECT_EQ(all[i]->source_file, "src/elements/" + std::string(kind.module) + ".cpp");
+    EXPECT_EQ(all[i]->fields.size(), kind.fields);
+    EXPECT_FALSE(all[i]->title.empty());
+    EXPECT_FALSE(all[i]->docs.empty());
+  }
+}
+
+TEST(ElementTables, EntriesPerFlagCombination) {
+  // (positional, variadic, required, settable, synthesized) -> entries.
+  std::map<std::tuple<bool, bool, bool, bool, bool>, int> counts;
+  int entries = 0;
+  for (const ElementVtable* elem : all_elements()) {
+    for (const ElementField& field : elem->fields) {
+      ++counts[{field.positional, field.variadic, field.required, field.settable, field.synthesized}];
+      ++entries;
+      EXPECT_EQ(field.store == FieldStore::ParameterOnly,
+                !field.positional && !field.variadic && !field.required && !field.settable &&
+                    !field.synthesized)
+          << field.qualified_name;
+    }
+  }
+  EXPECT_EQ(entries, 535);
+  std::map<std::tuple<bool, bool, bool, bool, bool>, int> expected = {
+      {{false, false, false, true, false}, 371},
+      {{true, false, true, false, false}, 105},
+      {{true, false, false, true, false}, 22},
+      {{true, true, true, false, false}, 16},
+      {{false, false, false, false, true}, 8},
+      {{false, false, false, false, false}, 13},
+  };
+  EXPECT_EQ(counts, expected);
+}
+
+TEST(ElementTables, KindsWithoutSettableFields) {
+  int count = 0;
+  for (const ElementVtable* elem : all_elements()) {
+    bool settable = false;
+    for (const ElementField& field : elem->fields) settable = settable || field.settable;
+    count += !settable;
+  }
+  EXPECT_EQ(count, 41);
+}
+
+TEST(ElementTables, StyleOnlyFields) {
+  std::map<std::string_view, int> style_only;
+  for (const ElementVtable* elem : all_elements()) {
+    for (const ElementField& field : elem->fields) {
+      if (field.store == FieldStore::StyleOnly) ++style_only[elem->type_name];
+    }
+  }
+  std::map<std::string_view, int> expected = {{"TextElem", 33}, {"PageElem", 17}, {"ParLine", 5}};
+  EXPECT_EQ(style_only, expected);
+}
+
+template <class C>
+int count_kinds_with() {
+  int count = 0;
+  for (const ElementVtable* elem : all_elements()) count += Element(*elem).capability<C>() != nullptr;
+  return count;
+}
+
+TEST(ElementTables, KindsPerCapability) {
+  EXPECT_EQ(count_kinds_with<Locatable>(), 43);
+  EXPECT_EQ(count_kinds_with<Tagged>(), 37);
+  EXPECT_EQ(count_kinds_with<MathMarker>(), 28);
+  EXPECT_EQ(count_kinds_with<ShowSet>(), 11);
+  EXPECT_EQ(count_kinds_with<Synthesize>(), 11);
+  EXPECT_EQ(count_kinds_with<PlainText>(), 6);
+  EXPECT_EQ(count_kinds_with<Count>(), 6);
+  EXPECT_EQ(count_kinds_with<Refable>(), 3);
+  EXPECT_EQ(count_kinds_with<Outlinable>(), 3);
+  EXPECT_EQ(count_kinds_with<QueryHidden>(), 4);
+  EXPECT_EQ(count_kinds_with<LabelSkipped>(), 3);
+  EXPECT_EQ(count_kinds_with<AutoFigureKind>(), 3);
+}
+
+TEST(ElementTables, CapabilityAnswers) {
+  Element heading(record("model", "HeadingElem"));
+  EXPECT_NE(heading.capability<Locatable>(), nullptr);
+  EXPECT_NE(heading.capability<Outlinable>(), nullptr);
+  EXPECT_EQ(heading.capability<MathMarker>(), nullptr);
+  EXPECT_EQ(heading.capability<QueryHidden>(), nullptr);
+  // The same type name in two modules: two kinds with their own answers.
+  EXPECT_NE(Element(record("math", "AttachElem")).capability<MathMarker>(), nullptr);
+  EXPECT_EQ(Element(record("pdf", "AttachElem")).capability<MathMarker>(), nullptr);
+  EXPECT_NE(Element(record("pdf", "AttachElem")).capability<Locatable>(), nullptr);
+  // Kinds without capabilities answer null for every identity.
+  Element context(record("model", "DividerElem"));
+  EXPECT_NE(context.capability<ShowSet>(), nullptr);
+  EXPECT_EQ(Element(record("layout", "FlushElem")).capability<Locatable>(), nullptr);
+  EXPECT_EQ(Element(record("layout", "FlushElem")).vtable().capability(capability_id("Nothing")), nullptr);
+}
+
+struct FieldIds {
+  std::string_view module;
+  std::string_view type_name;
+  std::vector<std::pair<std::string_view, std::optional<std::uint8_t>>> ids;
+};
+
+TEST(ElementTables, FieldIds) {
+  const FieldIds cases[] = {
+      {"model", "HeadingElem",
+       {{"level", 0}, {"depth", 1}, {"offset", 2}, {"numbering", 3}, {"supplement", 4},
+        {"outlined", 5}, {"bookmarked", 6}, {"hanging-indent", 7}, {"body", 8}, {"numbers", {}}}},
+      {"model", "TableCell",
+       {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5},
+        {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}, {"kind", {}}, {"Body", {}}}},
+      {"layout", "GridCell",
+       {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5},
+        {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}, {"is-repeated", {}}}},
+      {"layout", "PadElem",
+       {{"left", 0}, {"top", 1}, {"right", 2}, {"bottom", 3}, {"x", {}}, {"y", {}}, {"rest", {}},
+        {"body", 7}}},
+      {"foundations", "StyledElem", {{"child", 0}, {"styles", 1}, {"label", {}}}},
+      {"foundations", "TargetElem", {{"target", 0}}},
+      {"model", "TableElem", {{"gutter", {}}, {"children", 9}}},
+      {"layout", "PageElem", {{"paper", {}}, {"body", {}}, {"width", 1}}},
+      {"text", "TextElem", {{"body", {}}, {"size", 5}, {"lang", 15}, {"dir", 18}, {"text", 34}}},
+      {"text", "SpaceElem", {{"text", {}}, {"", {}}}},
+      {"foundations", "ContextElem", {{"func", {}}}},
+  };
+  for (const FieldIds& c : cases) {
+    const ElementVtable& elem = record(c.module, c.type_name);
+    for (const auto& [name, id] : c.ids) {
+      EXPECT_EQ(elem.field_id(name), id) << c.type_name << "." << name;
+      if (id) EXPECT_EQ(elem.fields[*id].name, name);
+    }
+  }
+  // The cells' internal fields lie past their tables.
+  EXPECT_EQ(record("model", "TableCell").fields.size(), 10u);
+  EXPECT_EQ(record("layout", "GridCell").fields.size(), 10u);
+}
+
+TEST(ElementTables, QualifiedNamesAndFlags) {
+  const ElementVtable& text = record("text", "TextElem");
+  EXPECT_EQ(text.fields[10].qualified_name, "TextElem::cjk_latin_spacing");
+  EXPECT_EQ(text.fields[33].store, FieldStore::ParameterOnly);
+  EXPECT_TRUE(text.fields[34].positional && text.fields[34].required);
+  const ElementVtable& frame = record("html", "FrameElem");
+  EXPECT_EQ(frame.fields[0].qualified_name, "FrameElem::body");
+}
+
+TEST(ElementTables, Keywords) {
+  std::map<std::string_view, std::vector<std::string_view>> keywords;
+  for (const ElementVtable* elem : all_elements()) {
+    if (!elem->keywords.empty()) {
+      keywords[elem->type_name].assign(elem->keywords.begin(), elem->keywords.end());
+    }
+  }
+  std::map<std::string_view, std::vector<std::string_view>> expected = {
+      {"AttachElem", {"embed"}},
+      {"ParLine", {"line numbering"}},
+      {"EmphElem", {"italic"}},
+      {"StrongElem", {"bold", "weight"}},
+      {"OutlineElem", {"Table of Contents", "toc"}},
+  };
+  EXPECT_EQ(keywords, expected);
+}
+
+TEST(ElementTables, OptionalOperations) {
+  std::vector<std::string_view> with_eq, with_repr;
+  for (const ElementVtable* elem : all_elements()) {
+    if (elem->eq != nullptr) with_eq.push_back(elem->type_name);
+    if (elem->repr != nullptr) with_repr.push_back(elem->type_name);
+  }
+  EXPECT_EQ(with_eq, std::vector<std::string_view>{"StyledElem"});
+  EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
+                                                      "TextElem", "SpaceElem"}));
+}
+
+TEST(ElementTables, InternalKindsRefuseConstruction) {
+  testing::TestEngine test;
+  int refusing = 0;
+  for (const ElementVtable* elem : all_elements()) {
+    Args args = testing::make_args({}, 7);
+    auto result = elem->construct(test.engine, args);
+    if (!result.has_value() && testing::describe(result) == "cannot be constructed manually @ 7") {
+      ++refusing;
+    }
+  }
+  EXPECT_EQ(refusing, 12);
+}
+
+TEST(ElementTables, AssociatedScopes) {
+  const Scope& table = Element(record("model", "TableElem")).scope();
+  for (std::string_view name : {"cell", "header", "footer", "hline", "vline"}) {
+    const Binding* binding = table.get(name);
+    ASSERT_NE(binding, nullptr) << name;
+  }
+  EXPECT_TRUE(Element(record("text", "SpaceElem")).scope().empty());
+  // Built once: the same scope on every request.
+  EXPECT_EQ(&Element(record("model", "TableElem")).scope(), &table);
+}
+
+// The fields whose value types do not exist yet, by the type they wait for.
+// Each issue that builds one of these types removes its row.
+TEST(ElementTables, FieldsStillWaiting) {
+  std::map<std::string_view, int> waiting;
+  for (const ElementVtable* elem : all_elements()) {
+    for (const ElementField& field : elem->fields) {
+      EXPECT_EQ(field.is_built(), field.waits_for.empty()) << field.qualified_name;
+      if (!field.is_built()) ++waiting[field.waits_for];
+    }
+  }
+  std::map<std::string_view, int> expected = {
+      {"Accent", 1},
+      {"Alignment", 16},
+      {"Alternates", 1},
+      {"ArtifactKind", 1},
+      {"Attribution", 1},
+      {"Augment", 1},
+      {"BaselinePos", 1},
+      {"Bibliography", 1},
+      {"Binding", 1},
+      {"BlockBody", 1},
+      {"BottomEdge", 2},
+      {"CitationForm", 1},
+      {"CjkLatinSpacing", 1},
+      {"CloseMode", 1},
+      {"Corners", 5},
+      {"Costs", 1},
+      {"Counter", 2},
+      {"CounterKey", 1},
+      {"CslStyle", 2},
+      {"DelimiterPair", 3},
+      {"Dir", 1},
+      {"DocumentFormat", 1},
+      {"FigureKind", 2},
+      {"FillRule", 2},
+      {"FirstLineIndent", 1},
+      {"FontFeatures", 1},
+      {"FontList", 1},
+      {"FontStretch", 1},
+      {"FontStyle", 1},
+      {"FontVariations", 1},
+      {"FontWeight", 1},
+      {"FootnoteBody", 1},
+      {"FracStyle", 1},
+      {"HAlignment", 1},
+      {"HtmlAttrs", 1},
+      {"HtmlTag", 1},
+      {"IccProfile", 1},
+      {"ImageFit", 1},
+      {"ImageFormat", 1},
+      {"ImageScaling", 1},
+      {"ImageSource", 1},
+      {"JustificationLimits", 1},
+      {"Lang", 2},
+      {"LinePosition", 4},
+      {"Linebreaks", 1},
+      {"LinkTarget", 1},
+      {"ListMarker", 1},
+      {"MathClass", 1},
+      {"NumberType", 1},
+      {"NumberWidth", 1},
+      {"Numbering", 9},
+      {"PageBleed", 1},
+      {"PageMargin", 1},
+      {"Paint", 13},
+      {"Paper", 1},
+      {"Parity", 1},
+      {"PerCell", 8},
+      {"PlacementScope", 2},
+      {"Point", 10},
+      {"RawContent", 1},
+      {"RawSyntaxes", 1},
+      {"RawTheme", 1},
+      {"RefForm", 1},
+      {"Region", 1},
+      {"Relationship", 1},
+      {"ScaleAmount", 3},
+      {"Selector", 1},
+      {"Sides", 19},
+      {"Sizing", 7},
+      {"SmartQuoteDict", 1},
+      {"Spacing", 6},
+      {"StackChild", 1},
+      {"Stroke", 16},
+      {"Styles", 1},
+      {"StylisticSets", 1},
+      {"Supplement", 2},
+      {"Target", 1},
+      {"TextDir", 1},
+      {"TextSize", 3},
+      {"TopEdge", 2},
+      {"TrackSizings", 10},
+      {"VAlignment", 1},
+      {"WritingScript", 1},
+  };
+  EXPECT_EQ(waiting, expected);
+}
+
+}  // namespace
+}  // namespace selvo::library
