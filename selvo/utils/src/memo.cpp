@@ -56,21 +56,27 @@ void evict(std::size_t max_age) { Registry::get().evict(max_age); }
 namespace detail {
 namespace {
 
-constexpr std::align_val_t kRecordAlign{kItemAlign};
+constexpr std::align_val_t kRecordAlign{kRunAlign};
 
-Record* child_at(const std::byte* item) {
+Record* child_in(const std::byte* item) {
   Record* child;
-  std::memcpy(&child, item + kChildOffset, sizeof child);
+  std::memcpy(&child, item, sizeof child);
   return child;
+}
+
+// A child is known by the record it refers to, which no read id can equal:
+// a read id's high word is never all ones for a pointer-sized low word
+// chosen by the allocator, and a hash is uniform.
+Fingerprint child_id(const Record* child) {
+  return {reinterpret_cast<std::uintptr_t>(child), ~std::uint64_t{0}};
 }
 
 void destroy_child(void* item) {
   // Dropping the reference the item held, as a RecordRef would.
-  RecordRef::adopt(child_at(static_cast<const std::byte*>(item)));
+  RecordRef::adopt(child_in(static_cast<const std::byte*>(item)));
 }
 
-constexpr ItemKind kChildKind{static_cast<std::uint32_t>(align_up(kChildOffset + sizeof(Record*),
-                                                                  kItemAlign)),
+constexpr ItemKind kChildKind{item_size(sizeof(Record*), alignof(Record*)),
                               ItemRole::Child,
                               nullptr,
                               &destroy_child,
@@ -129,38 +135,35 @@ class LazyVisited final {
 
 bool validate_items(const std::byte* begin, const std::byte* end, const void* value,
                     LazyVisited& visited) {
-  for (const std::byte* item = begin; item < end;) {
-    const ItemKind& kind = kind_of(item);
+  bool holds = true;
+  for_each_run(begin, end, [&](const ItemKind& kind, const std::byte* items, std::size_t count) {
+    if (!holds) return;
     if (kind.role == ItemRole::Read) {
-      const std::byte* run_end = item + kind.size;
-      while (run_end < end && &kind_of(run_end) == &kind) run_end += kind.size;
-      if (!kind.holds(item, run_end, value)) return false;
-      item = run_end;
-      continue;
-    }
-    if (kind.role == ItemRole::Child) {
-      const Record* child = child_at(item);
-      if (visited->insert(child) && !validate_items(child->begin(), child->end(), value, visited)) {
-        return false;
+      holds = kind.holds(items, count, value);
+    } else if (kind.role == ItemRole::Child) {
+      for (std::size_t i = 0; i < count && holds; ++i) {
+        const Record* child = child_in(items + i * kind.size);
+        holds = !visited->insert(child) || validate_items(child->begin(), child->end(), value, visited);
       }
     }
-    item += kind.size;
-  }
-  return true;
+  });
+  return holds;
 }
 
 void count_reads_into(const std::byte* begin, const std::byte* end,
                       std::unordered_set<Hash128, Hash128Bucket>& ids, Visited& visited) {
-  for (const std::byte* item = begin; item < end; item += kind_of(item).size) {
-    const ItemKind& kind = kind_of(item);
-    if (kind.role == ItemRole::Read) {
-      Fingerprint id = id_of(item);
-      ids.insert(static_cast<Hash128>(id.high) << 64 | id.low);
-    } else if (kind.role == ItemRole::Child) {
-      const Record* child = child_at(item);
-      if (visited.insert(child)) count_reads_into(child->begin(), child->end(), ids, visited);
+  for_each_run(begin, end, [&](const ItemKind& kind, const std::byte* items, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::byte* item = items + i * kind.size;
+      if (kind.role == ItemRole::Read) {
+        Fingerprint id = id_of(item);
+        ids.insert(static_cast<Hash128>(id.high) << 64 | id.low);
+      } else if (kind.role == ItemRole::Child) {
+        const Record* child = child_in(item);
+        if (visited.insert(child)) count_reads_into(child->begin(), child->end(), ids, visited);
+      }
     }
-  }
+  });
 }
 
 void relocate_items(std::byte* to, std::byte* from, std::size_t bytes, bool relocates) {
@@ -168,23 +171,31 @@ void relocate_items(std::byte* to, std::byte* from, std::size_t bytes, bool relo
     std::memcpy(to, from, bytes);
     return;
   }
-  for (std::size_t offset = 0; offset < bytes;) {
-    const ItemKind& kind = kind_of(from + offset);
-    if (kind.relocate != nullptr) {
-      kind.relocate(to + offset, from + offset);
-    } else {
-      std::memcpy(to + offset, from + offset, kind.size);
+  for_each_run(from, from + bytes, [&](const ItemKind& kind, const std::byte* items, std::size_t count) {
+    const std::size_t offset = static_cast<std::size_t>(items - from);
+    std::memcpy(to + offset - sizeof(RunHeader), from + offset - sizeof(RunHeader), sizeof(RunHeader));
+    if (kind.relocate == nullptr) {
+      std::memcpy(to + offset, from + offset, count * kind.size);
+      return;
     }
-    offset += kind.size;
-  }
+    for (std::size_t i = 0; i < count; ++i) {
+      kind.relocate(to + offset + i * kind.size, from + offset + i * kind.size);
+    }
+  });
 }
 
 void destroy_range(std::byte* begin, std::byte* end) {
-  for (std::byte* item = begin; item < end;) {
-    const ItemKind& kind = kind_of(item);
-    if (kind.destroy != nullptr) kind.destroy(item);
-    item += kind.size;
-  }
+  for_each_run(begin, end, [](const ItemKind& kind, const std::byte* items, std::size_t count) {
+    if (kind.destroy == nullptr) return;
+    for (std::size_t i = 0; i < count; ++i) kind.destroy(const_cast<std::byte*>(items + i * kind.size));
+  });
+}
+
+// Where an id is placed in the builder's index. Ids kept as values differ
+// only in a few bits of their high word, so both words are mixed.
+std::size_t index_slot(std::uint64_t low, std::uint64_t high) {
+  const std::uint64_t mixed = (low ^ high) * 0x9e3779b97f4a7c15u;
+  return static_cast<std::size_t>(mixed ^ (mixed >> 29));
 }
 
 void free_record_memory(Record* record) {
@@ -197,7 +208,7 @@ void free_record_memory(Record* record) {
 // ---- Records -----------------------------------------------------------------
 
 Record* Record::allocate(std::size_t capacity) {
-  if (capacity > std::numeric_limits<std::uint32_t>::max()) {
+  if (capacity > std::numeric_limits<std::uint32_t>::max() - kRunAlign) {
     fault("a memoised call recorded more than 4 GiB of reads");
   }
   void* memory = ::operator new(sizeof(Record) + capacity, kRecordAlign);
@@ -216,7 +227,9 @@ bool validate_log(const std::byte* begin, const std::byte* end, const void* valu
 
 void replay(const Record& record, void* value) {
   for_each_change(record.begin(), record.end(), value,
-                  [](void* target, const std::byte* item) { kind_of(item).change(item, target); });
+                  [](void* target, const ItemKind& kind, const std::byte* item) {
+                    kind.change(item, target);
+                  });
 }
 
 std::size_t count_reads(const std::byte* begin, const std::byte* end) {
@@ -228,29 +241,34 @@ std::size_t count_reads(const std::byte* begin, const std::byte* end) {
 
 std::size_t count_changes(const std::byte* begin, const std::byte* end) {
   std::size_t count = 0;
-  for_each_change(begin, end, &count,
-                  [](void* counter, const std::byte*) { ++*static_cast<std::size_t*>(counter); });
+  for_each_change(begin, end, &count, [](void* counter, const ItemKind&, const std::byte*) {
+    ++*static_cast<std::size_t*>(counter);
+  });
   return count;
 }
 
 void for_each_change(const std::byte* begin, const std::byte* end, void* context,
-                     void (*visit)(void* context, const std::byte* item)) {
-  for (const std::byte* item = begin; item < end; item += kind_of(item).size) {
-    const ItemKind& kind = kind_of(item);
-    if (kind.role == ItemRole::Change) {
-      visit(context, item);
-    } else if (kind.role == ItemRole::Child) {
-      const Record* child = child_at(item);
-      for_each_change(child->begin(), child->end(), context, visit);
+                     void (*visit)(void* context, const ItemKind& kind, const std::byte* item)) {
+  for_each_run(begin, end, [&](const ItemKind& kind, const std::byte* items, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::byte* item = items + i * kind.size;
+      if (kind.role == ItemRole::Change) {
+        visit(context, kind, item);
+      } else if (kind.role == ItemRole::Child) {
+        const Record* child = child_in(item);
+        for_each_change(child->begin(), child->end(), context, visit);
+      }
     }
-  }
+  });
 }
 
 // ---- Builders ----------------------------------------------------------------
 
 RecordBuilder::~RecordBuilder() {
+  delete foreign_;
   destroy_items();
   if (heap_ != nullptr) free_record_memory(heap_);
+  delete[] more_ids_;
   delete[] index_;
 }
 
@@ -260,95 +278,124 @@ void RecordBuilder::destroy_items() {
 
 void RecordBuilder::reset() {
   heap_ = nullptr;
+  base_ = inline_;
+  capacity_ = kInline;
   bytes_ = 0;
-  ids_ = 0;
+  last_run_ = 0;
+  last_kind_ = nullptr;
   relocates_ = false;
   destroys_ = false;
-  mixed_ = false;
-  first_kind_ = nullptr;
+  ids_ = 0;
+  ids_capacity_ = kLinearIds;
+  delete[] more_ids_;
+  more_ids_ = nullptr;
   delete[] index_;
   index_ = nullptr;
   index_mask_ = 0;
 }
 
-std::byte* RecordBuilder::reserve(std::size_t size) {
-  std::size_t capacity = heap_ != nullptr ? heap_->capacity_ : kInline;
-  if (bytes_ + size > capacity) {
-    std::size_t grown = std::max<std::size_t>(capacity * 2, 512);
-    while (grown < bytes_ + size) grown *= 2;
+std::byte* RecordBuilder::reserve(const ItemKind& kind) {
+  const std::size_t at =
+      last_kind_ == &kind ? bytes_ : align_up(bytes_, kRunAlign) + sizeof(RunHeader);
+  if (at + kind.size > capacity_) {
+    std::size_t grown = std::max<std::size_t>(std::size_t{capacity_} * 2, 2 * kInline);
+    while (grown < at + kind.size) grown *= 2;
     Record* record = Record::allocate(grown);
-    relocate_items(record->data(), base(), bytes_, relocates_);
+    relocate_items(record->data(), base_, bytes_, relocates_);
     if (heap_ != nullptr) free_record_memory(heap_);
     heap_ = record;
+    base_ = record->data();
+    capacity_ = record->capacity_;
   }
-  return base() + bytes_;
+  return base_ + at;
 }
 
-void RecordBuilder::commit(const ItemKind& kind, std::byte* at) {
-  auto offset = static_cast<std::uint32_t>(at - base());
-  bytes_ += kind.size;
-  relocates_ |= kind.relocate != nullptr;
-  destroys_ |= kind.destroy != nullptr;
-  if (first_kind_ == nullptr) first_kind_ = &kind;
-  mixed_ |= first_kind_ != &kind || kind.role != ItemRole::Read;
-  if (!dedup_ || kind.role == ItemRole::Change) return;
-  ++ids_;
-  if (index_ != nullptr) {
-    if (ids_ * 2 > index_mask_ + 1) {
-      rebuild_index((index_mask_ + 1) * 2);
-    } else {
-      index(id_of(at), offset);
-    }
-  } else if (ids_ > kLinearIds) {
-    rebuild_index(64);
-  }
-}
-
-bool RecordBuilder::contains(const Fingerprint& id) const {
-  const std::byte* log = base();
+bool RecordBuilder::indexed(const Fingerprint& id) const {
   if (index_ == nullptr) {
-    for (const std::byte* item = log; item < log + bytes_; item += kind_of(item).size) {
-      if (kind_of(item).role != ItemRole::Change && id_of(item) == id) return true;
+    // Only when making the index failed.
+    for (std::uint32_t i = 0; i < ids_; ++i) {
+      if (more_ids_[2 * i] == id.low && more_ids_[2 * i + 1] == id.high) return true;
     }
     return false;
   }
-  for (std::size_t slot = id.low;; ++slot) {
-    std::uint32_t entry = index_[slot & index_mask_];
+  for (std::size_t slot = index_slot(id.low, id.high);; ++slot) {
+    const std::uint32_t entry = index_[slot & index_mask_];
     if (entry == 0) return false;
-    if (id_of(log + entry - 1) == id) return true;
+    const std::uint64_t* held = more_ids_ + 2 * (entry - 1);
+    if (held[0] == id.low && held[1] == id.high) return true;
   }
 }
 
-void RecordBuilder::index(const Fingerprint& id, std::uint32_t offset) {
-  std::size_t slot = id.low;
+void RecordBuilder::remember_more(const Fingerprint& id) {
+  if (ids_ == ids_capacity_) {
+    auto* grown = new std::uint64_t[4 * std::size_t{ids_capacity_}];
+    std::memcpy(grown, more_ids_ != nullptr ? more_ids_ : inline_ids_,
+                2 * sizeof(std::uint64_t) * ids_);
+    delete[] more_ids_;
+    more_ids_ = grown;
+    ids_capacity_ *= 2;
+  }
+  more_ids_[2 * ids_] = id.low;
+  more_ids_[2 * ids_ + 1] = id.high;
+  ++ids_;
+  // Kept at most half full, so that probes stay short.
+  if (index_ == nullptr || ids_ * 2 > index_mask_ + 1) {
+    rebuild_index(index_ == nullptr ? 4 * std::size_t{kLinearIds}
+                                    : 2 * (std::size_t{index_mask_} + 1));
+    return;
+  }
+  std::size_t slot = index_slot(id.low, id.high);
   while (index_[slot & index_mask_] != 0) ++slot;
-  index_[slot & index_mask_] = offset + 1;
+  index_[slot & index_mask_] = ids_;
 }
 
 void RecordBuilder::rebuild_index(std::size_t capacity) {
+  auto* index = new std::uint32_t[capacity]();
   delete[] index_;
-  index_ = new std::uint32_t[capacity]();
+  index_ = index;
   index_mask_ = static_cast<std::uint32_t>(capacity - 1);
-  const std::byte* log = base();
-  for (const std::byte* item = log; item < log + bytes_; item += kind_of(item).size) {
-    if (kind_of(item).role != ItemRole::Change) {
-      index(id_of(item), static_cast<std::uint32_t>(item - log));
-    }
+  for (std::uint32_t i = 0; i < ids_; ++i) {
+    std::size_t slot = index_slot(more_ids_[2 * i], more_ids_[2 * i + 1]);
+    while (index_[slot & index_mask_] != 0) ++slot;
+    index_[slot & index_mask_] = i + 1;
   }
 }
 
 void RecordBuilder::append_child(const RecordRef& child) {
   if (!child) return;
-  Record* record = const_cast<Record*>(child.get());
-  Fingerprint id{reinterpret_cast<std::uintptr_t>(record), ~std::uint64_t{0}};
-  append(kChildKind, &id, [record](std::byte* at) {
-    record->refs_.fetch_add(1, std::memory_order_relaxed);
-    std::memcpy(at + kChildOffset, &record, sizeof record);
-  });
+  auto* record = const_cast<Record*>(child.get());
+  if (dedup_ && owner_ == this_thread_marker()) {
+    append_child_here(record);
+    return;
+  }
+  std::lock_guard lock(lock_);
+  (dedup_ ? foreign() : *this).append_child_here(record);
+}
+
+void RecordBuilder::append_child_here(Record* child) {
+  const Fingerprint id = child_id(child);
+  if (dedup_ && contains(id)) return;
+  std::byte* at = reserve(kChildKind);
+  child->refs_.fetch_add(1, std::memory_order_relaxed);
+  std::memcpy(at, &child, sizeof child);
+  commit(kChildKind, at);
+  if (dedup_) remember(id);
+}
+
+RecordBuilder& RecordBuilder::foreign() {
+  if (foreign_ == nullptr) foreign_ = new RecordBuilder(dedup_);
+  return *foreign_;
+}
+
+void RecordBuilder::take_foreign() {
+  if (foreign_ == nullptr) return;
+  const RecordRef taken = foreign_->finish();
+  if (taken) append_child_here(const_cast<Record*>(taken.get()));
 }
 
 RecordRef RecordBuilder::finish() {
   std::lock_guard lock(lock_);
+  take_foreign();
   if (bytes_ == 0) {
     if (heap_ != nullptr) free_record_memory(heap_);
     reset();
@@ -359,12 +406,11 @@ RecordRef RecordBuilder::finish() {
   // grew unless too much of it would stay unused.
   if (record == nullptr || record->capacity_ - bytes_ > bytes_ / 8) {
     record = Record::allocate(bytes_);
-    relocate_items(record->data(), base(), bytes_, relocates_);
+    relocate_items(record->data(), base_, bytes_, relocates_);
     if (heap_ != nullptr) free_record_memory(heap_);
   }
   record->bytes_ = bytes_;
   record->destroys_ = destroys_;
-  record->only_reads_ = mixed_ ? nullptr : first_kind_;
   reset();
   return RecordRef::adopt(record);
 }

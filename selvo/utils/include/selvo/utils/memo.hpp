@@ -53,12 +53,53 @@ class [[nodiscard]] CallId final {
     return hasher.finish128();
   }
   operator Hash128() const { return hash(); }  // NOLINT: an id is its hash
+  // The id kept by value (see detail::kCallIdByValue).
+  detail::Fingerprint value() const {
+    detail::Fingerprint id{operation_, 0};
+    std::apply(
+        [&id](const Args&... args) {
+          [[maybe_unused]] std::size_t at = 0;
+          ((std::memcpy(reinterpret_cast<std::byte*>(&id.high) + at, &args, sizeof args),
+            at += sizeof args),
+           ...);
+        },
+        args_);
+    return id;
+  }
   friend bool operator==(const CallId& a, const CallId& b) { return a.hash() == b.hash(); }
 
  private:
   std::uint64_t operation_;
   std::tuple<const Args&...> args_;
 };
+
+namespace detail {
+
+// Call ids whose arguments are a few integers or enumerators are kept as
+// their value (the operation in the low word, the arguments' bytes in the
+// high one) rather than hashed: they are exact, and a read costs no hashing.
+// The operation fixes the argument types, so equal values mean equal calls;
+// a hashed id meets such a value only by chance.
+template <class... Args>
+inline constexpr bool kCallIdByValue =
+    ((std::is_integral_v<Args> || std::is_enum_v<Args>) && ...) &&
+    (std::size_t{0} + ... + sizeof(Args)) <= sizeof(std::uint64_t);
+
+template <class Id>
+Fingerprint id_fingerprint(const Id& id) {
+  return Fingerprint::of(static_cast<Hash128>(id));
+}
+
+template <class... Args>
+Fingerprint id_fingerprint(const CallId<Args...>& id) {
+  if constexpr (kCallIdByValue<Args...>) {
+    return id.value();
+  } else {
+    return Fingerprint::of(id.hash());
+  }
+}
+
+}  // namespace detail
 
 template <class... Args>
 CallId<Args...> call_id(std::uint64_t operation, const Args&... args) {
@@ -124,11 +165,18 @@ class Constraint final {
   // answer had the fingerprint `answer`; `op` is kept to ask again.
   template <class Op, class HashAnswer>
   void record(Hash128 id, detail::Fingerprint answer, Op&& op, HashAnswer&& hash_answer) {
+    record(detail::Fingerprint::of(id), answer, std::forward<Op>(op),
+           std::forward<HashAnswer>(hash_answer));
+  }
+
+  // As above, with the id as kept (a hash, or a small call id's value).
+  template <class Op, class HashAnswer>
+  void record(detail::Fingerprint id, detail::Fingerprint answer, Op&& op,
+              HashAnswer&& hash_answer) {
     using Asked = detail::Asked<T, std::decay_t<Op>, std::decay_t<HashAnswer>>;
-    const auto key = detail::Fingerprint::of(id);
-    log_.append(detail::kAskedKind<T, std::decay_t<Op>, std::decay_t<HashAnswer>>, &key,
+    log_.append(detail::kAskedKind<T, std::decay_t<Op>, std::decay_t<HashAnswer>>, &id,
                 [&](std::byte* at) {
-                  std::memcpy(at + detail::kAnswerOffset, &answer, sizeof answer);
+                  std::memcpy(at + Asked::kAnswerOffset, &answer, Asked::kAnswerSize);
                   ::new (at + Asked::kOffset)
                       Asked{std::forward<Op>(op), std::forward<HashAnswer>(hash_answer)};
                 });
@@ -178,7 +226,7 @@ class TrackedBase {
   std::invoke_result_t<Op&, const T&> call(const Id& id, Op op, HashAnswer hash_answer = {}) const {
     if (constraint_ == nullptr) return op(*value_);
     decltype(auto) answer = op(*value_);
-    constraint_->record(static_cast<Hash128>(id),
+    constraint_->record(detail::id_fingerprint(id),
                         detail::fingerprint<std::remove_cvref_t<decltype(answer)>>(answer,
                                                                                    hash_answer),
                         std::move(op), std::move(hash_answer));
@@ -223,7 +271,7 @@ class MutableConstraint final {
   void record(Change&& change) {
     using Changed = detail::Changed<T, std::decay_t<Change>>;
     log_.append(detail::kChangedKind<T, std::decay_t<Change>>, nullptr, [&](std::byte* at) {
-      ::new (at + Changed::kOffset) Changed{std::forward<Change>(change)};
+      ::new (at) Changed{std::forward<Change>(change)};
     });
   }
 
@@ -238,10 +286,10 @@ class MutableConstraint final {
     } collect{&record, &changes};
     detail::for_each_change(
         record.get()->begin(), record.get()->end(), &collect,
-        [](void* context, const std::byte* item) {
+        [](void* context, const detail::ItemKind& kind, const std::byte* item) {
           auto& [owner, out] = *static_cast<Collect*>(context);
           out->push_back(std::make_shared<const Mutation<T>>(
-              [keep = *owner, item](T& value) { detail::kind_of(item).change(item, &value); }));
+              [keep = *owner, kind = &kind, item](T& value) { kind->change(item, &value); }));
         });
     return changes;
   }
