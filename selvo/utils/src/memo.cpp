@@ -578,13 +578,27 @@ EntryMap::Slot& EntryMap::slot_for(Table& table, Hash128 key) {
 }
 
 void EntryMap::insert(EntryBase* entry) {
+  // An outgrown table is freed at the next insertion once no reader can
+  // hold it, rather than at the next eviction: until then it costs about a
+  // third of what the entries' records do. Growth is rare (tables double),
+  // so the fence reclaiming takes is paid once per doubling. It comes
+  // before linking, so that a failure leaves the entry to its caller.
+  if (outgrown_.load(std::memory_order_relaxed) &&
+      outgrown_.exchange(false, std::memory_order_relaxed)) {
+    reclaim();
+  }
+  if (link(entry)) outgrown_.store(true, std::memory_order_relaxed);
+}
+
+bool EntryMap::link(EntryBase* entry) {
   Shard& shard = this->shard(entry->key);
   std::lock_guard lock(shard.mutex);
+  bool grew = false;
   // Everything that may fail happens before the entry is linked, so that a
   // failed insertion leaves the entry to its caller.
   Table* table = shard.table.load(std::memory_order_relaxed);
   if (table == nullptr) {
-    table = make_table(16);
+    table = make_table(shard.first_capacity);
     shard.table.store(table, std::memory_order_seq_cst);
   }
   Slot* slot = &slot_for(*table, entry->key);
@@ -602,12 +616,14 @@ void EntryMap::insert(EntryBase* entry) {
     retire(&old, 1);
     table = grown;
     slot = &slot_for(*table, entry->key);
+    grew = true;
   }
   if (head == nullptr) ++shard.keys;
   entry->older.store(head, std::memory_order_relaxed);
   slot->used.store(entry->used.load(std::memory_order_relaxed), std::memory_order_relaxed);
   ++slot->entries;
   slot->head.store(entry, std::memory_order_seq_cst);
+  return grew;
 }
 
 void EntryMap::evict(std::size_t max_age) {
@@ -669,6 +685,10 @@ void EntryMap::evict(std::size_t max_age) {
     }
     if (emptied.empty()) continue;
     shard.keys -= emptied.size();
+    // A shard emptied by eviction starts its next table at half the size of
+    // this one: the next round likely makes as many entries again, and
+    // growing step by step costs a reclamation per step.
+    shard.first_capacity = std::max<std::size_t>(16, (table->mask + 1) / 2);
     Table* rebuilt = nullptr;
     if (shard.keys > 0) {
       std::size_t capacity = 16;

@@ -608,6 +608,7 @@ class EntryMap final {
     // Apart from the table pointer, so that writers do not disturb readers.
     alignas(64) std::mutex mutex;
     std::size_t keys = 0;
+    std::size_t first_capacity = 16;  // of the table made when there is none
   };
   static constexpr std::size_t kShards = 16;
 
@@ -616,6 +617,8 @@ class EntryMap final {
     return shards_[static_cast<std::size_t>(key >> 64) % kShards];
   }
   Shard& shard(Hash128 key) { return shards_[static_cast<std::size_t>(key >> 64) % kShards]; }
+  // Links the entry in; whether the shard's table had to grow.
+  bool link(EntryBase* entry);
   static Table* make_table(std::size_t capacity);
   static void free_table(void* table);
   // Copies a slot into a table not yet published.
@@ -625,6 +628,8 @@ class EntryMap final {
 
   void (*free_)(void*);
   std::atomic<std::uint32_t> round_{0};
+  // Whether a table was retired by growth since the last reclamation.
+  std::atomic<bool> outgrown_{false};
   // Serialises evictions, which reuse these buffers.
   std::mutex evict_mutex_;
   std::vector<Retired> dropped_;
