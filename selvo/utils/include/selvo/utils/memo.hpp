@@ -153,7 +153,9 @@ class Reads final {
 
 // The reads recorded on one tracked input of type T, in the order they were
 // first made. An equal call (same id) is recorded once. Reads may be recorded
-// from several threads at once.
+// from several threads at once; size, validate and take see every read
+// recorded before them, and must not run while the thread that made the
+// constraint still records.
 template <class T>
 class Constraint final {
  public:
