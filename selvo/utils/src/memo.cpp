@@ -198,10 +198,6 @@ std::size_t index_slot(std::uint64_t low, std::uint64_t high) {
   return static_cast<std::size_t>(mixed ^ (mixed >> 29));
 }
 
-void free_record_memory(Record* record) {
-  record->~Record();
-  ::operator delete(static_cast<void*>(record), kRecordAlign);
-}
 
 }  // namespace
 
@@ -215,9 +211,27 @@ Record* Record::allocate(std::size_t capacity) {
   return ::new (memory) Record(static_cast<std::uint32_t>(capacity));
 }
 
+Record* Record::allocate_after(std::size_t prefix, std::size_t capacity, void** block) {
+  prefix = align_up(prefix, kRunAlign);
+  if (prefix > kMaxBlockPrefix || capacity > std::numeric_limits<std::uint32_t>::max() - kRunAlign) {
+    fault("a memoised entry or its record is too large");
+  }
+  void* memory = ::operator new(prefix + sizeof(Record) + capacity, kRecordAlign);
+  *block = memory;
+  return ::new (static_cast<std::byte*>(memory) + prefix)
+      Record(static_cast<std::uint32_t>(capacity), static_cast<std::uint16_t>(prefix / kRunAlign));
+}
+
+void Record::free_memory(Record* record) {
+  std::byte* block =
+      reinterpret_cast<std::byte*>(record) - std::size_t{record->block_offset_} * kRunAlign;
+  record->~Record();
+  ::operator delete(static_cast<void*>(block), kRecordAlign);
+}
+
 void Record::release(Record* record) {
   if (record->destroys_) destroy_range(record->data(), record->data() + record->bytes_);
-  free_record_memory(record);
+  Record::free_memory(record);
 }
 
 bool validate_log(const std::byte* begin, const std::byte* end, const void* value) {
@@ -267,7 +281,7 @@ void for_each_change(const std::byte* begin, const std::byte* end, void* context
 RecordBuilder::~RecordBuilder() {
   delete foreign_;
   destroy_items();
-  if (heap_ != nullptr) free_record_memory(heap_);
+  if (heap_ != nullptr) Record::free_memory(heap_);
   delete[] more_ids_;
   delete[] index_;
 }
@@ -302,7 +316,7 @@ std::byte* RecordBuilder::reserve(const ItemKind& kind) {
     while (grown < at + kind.size) grown *= 2;
     Record* record = Record::allocate(grown);
     relocate_items(record->data(), base_, bytes_, relocates_);
-    if (heap_ != nullptr) free_record_memory(heap_);
+    if (heap_ != nullptr) Record::free_memory(heap_);
     heap_ = record;
     base_ = record->data();
     capacity_ = record->capacity_;
@@ -393,11 +407,11 @@ void RecordBuilder::take_foreign() {
   if (taken) append_child_here(const_cast<Record*>(taken.get()));
 }
 
-RecordRef RecordBuilder::finish() {
+RecordRef RecordBuilder::finish(std::size_t prefix, void** block) {
   std::lock_guard lock(lock_);
   take_foreign();
   if (bytes_ == 0) {
-    if (heap_ != nullptr) free_record_memory(heap_);
+    if (heap_ != nullptr) Record::free_memory(heap_);
     reset();
     return {};
   }
@@ -405,9 +419,9 @@ RecordRef RecordBuilder::finish() {
   // A small log moves out of the builder; a large one is kept where it
   // grew unless too much of it would stay unused.
   if (record == nullptr || record->capacity_ - bytes_ > bytes_ / 8) {
-    record = Record::allocate(bytes_);
+    record = prefix != 0 ? Record::allocate_after(prefix, bytes_, block) : Record::allocate(bytes_);
     relocate_items(record->data(), base_, bytes_, relocates_);
-    if (heap_ != nullptr) free_record_memory(heap_);
+    if (heap_ != nullptr) Record::free_memory(heap_);
   }
   record->bytes_ = bytes_;
   record->destroys_ = destroys_;

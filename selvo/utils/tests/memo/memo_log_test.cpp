@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +144,82 @@ TEST(MemoLog, RunsOfSeveralKindsSurviveGrowth) {
   Table changed = table;
   changed.cells[5] = 0;
   EXPECT_FALSE(taken.validate(changed));
+}
+
+// Records outlive the entries they were made with while a caller holds them,
+// whether they share the entry's memory or not (a log of 120 reads fills its
+// grown buffer closely enough to be kept where it grew).
+TEST(MemoLog, RecordsOutliveEvictedEntries) {
+  Table table{{1, 2, 3, 4, 5, 6, 7, 8}};
+  MemoCache<std::uint64_t, TableView> cache;
+  for (std::uint64_t reads : {3u, 120u, 5000u}) {
+    Constraint<Table> outer;
+    auto sum = [&](std::uint64_t key, TableView view) {
+      return cache.call(
+          memo_key(key, reads),
+          [reads](TableView inner) {
+            std::uint64_t total = 0;
+            for (std::uint64_t i = 0; i < reads; ++i) total += inner.at(i);
+            return total;
+          },
+          view);
+    };
+    const std::uint64_t first = sum(1, TableView(table, &outer));
+    EXPECT_EQ(sum(1, TableView(table, &outer)), first);  // a hit
+    cache.evict(0);
+    EXPECT_EQ(cache.size(), 0u);
+    EXPECT_EQ(outer.size(), reads);
+    EXPECT_TRUE(outer.validate(table));
+    Table changed = table;
+    changed.cells[2] = 0;
+    EXPECT_FALSE(outer.validate(changed)) << reads;
+  }
+}
+
+TEST(MemoLog, CallsWithoutTrackedInputs) {
+  MemoCache<std::string> cache;
+  int runs = 0;
+  auto call = [&](std::uint64_t key) {
+    return cache.call(memo_key(key), [&] {
+      ++runs;
+      return std::to_string(key);
+    });
+  };
+  EXPECT_EQ(call(1), "1");
+  EXPECT_EQ(call(1), "1");
+  EXPECT_EQ(call(2), "2");
+  EXPECT_EQ(runs, 2);
+  cache.evict(0);
+  EXPECT_EQ(call(1), "1");
+  EXPECT_EQ(runs, 3);
+}
+
+// A result whose copy fails once asked to.
+struct Fragile {
+  static inline bool fail = false;
+  std::uint64_t value = 0;
+  Fragile() = default;
+  explicit Fragile(std::uint64_t value) : value(value) {}
+  Fragile(const Fragile& other) : value(other.value) {
+    if (fail) throw std::runtime_error("copy failed");
+  }
+  Fragile& operator=(const Fragile&) = default;
+};
+
+TEST(MemoLog, FailingToKeepAResultLeavesNothingBehind) {
+  Table table{{4, 5}};
+  MemoCache<Fragile, TableView> cache;
+  auto call = [&] {
+    return cache.call(
+        memo_key(0), [](TableView view) { return Fragile(view.at(0) + view.at(1)); },
+        TableView(table));
+  };
+  Fragile::fail = true;
+  EXPECT_THROW(call(), std::runtime_error);
+  Fragile::fail = false;
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(call().value, 9u);
+  EXPECT_EQ(cache.size(), 1u);
 }
 
 }  // namespace

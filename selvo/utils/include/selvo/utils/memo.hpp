@@ -386,8 +386,8 @@ struct MemoAccess {
   }
 
   template <class V>
-  static RecordRef finish(Live<V>& live) {
-    return live.log_.finish();
+  static RecordRef finish(Live<V>& live, std::size_t prefix = 0, void** block = nullptr) {
+    return live.log_.finish(prefix, block);
   }
 
   // Whether a cached record still holds for the value behind `view`. Changes
@@ -475,10 +475,7 @@ class MemoCache final : public MemoCacheBase {
     R result = std::apply(
         [&](auto&... live) { return std::forward<Body>(body)(Access::rebind(views, live)...); },
         lives);
-    auto entry = std::make_unique<Entry>(
-        key, entries_.round(),
-        std::apply([](auto&... live) { return Records(Access::finish<Views>(live)...); }, lives),
-        result);
+    std::unique_ptr<Entry, FreeEntry> entry = make_entry(key, entries_.round(), lives, result);
     std::apply([&](const auto&... records) { (Access::hand_on(views, records, false), ...); },
                entry->records);
     entries_.insert(entry.get());
@@ -501,8 +498,79 @@ class MemoCache final : public MemoCacheBase {
     const R result;
   };
 
-  static void free_entry(void* entry) {
-    delete static_cast<Entry*>(static_cast<detail::EntryBase*>(entry));
+  // Where a record that shares an entry's block starts.
+  static constexpr std::size_t kRecordAfterEntry = detail::align_up(sizeof(Entry), detail::kRunAlign);
+
+  // The record that shares the entry's block, or null. That record holds,
+  // besides the entry's reference, one more for the block, dropped last.
+  static detail::Record* block_record(Entry& entry) {
+    if constexpr (!kShareBlock) {
+      return nullptr;
+    } else {
+      // A record made on its own may lie just after a separately made
+      // entry; only one made with a prefix shares a block.
+      const detail::Record* first = std::get<0>(entry.records).get();
+      auto* after = reinterpret_cast<std::byte*>(&entry) + kRecordAfterEntry;
+      return first != nullptr && first->shares_block() &&
+                     reinterpret_cast<const std::byte*>(first) == after
+                 ? const_cast<detail::Record*>(first)
+                 : nullptr;
+    }
+  }
+
+  static void free_entry(void* pointer) {
+    auto* entry = static_cast<Entry*>(static_cast<detail::EntryBase*>(pointer));
+    detail::Record* record = block_record(*entry);
+    if (record == nullptr) {
+      delete entry;
+      return;
+    }
+    entry->~Entry();
+    // The block goes with the record's last reference, which may be this.
+    detail::RecordRef::adopt(record);
+  }
+
+  struct FreeEntry {
+    void operator()(Entry* entry) const { free_entry(static_cast<detail::EntryBase*>(entry)); }
+  };
+
+  using Lives = std::tuple<detail::MemoAccess::Live<Views>...>;
+
+  // Whether an entry can share its block with its first record.
+  static constexpr bool kShareBlock = sizeof...(Views) > 0 &&
+                                      alignof(Entry) <= detail::kRunAlign &&
+                                      sizeof(Entry) <= detail::kMaxBlockPrefix;
+
+  template <std::size_t... I>
+  static Records finish_all([[maybe_unused]] Lives& lives, [[maybe_unused]] void** block,
+                            std::index_sequence<I...>) {
+    using Access = detail::MemoAccess;
+    return Records{Access::finish<std::tuple_element_t<I, std::tuple<Views...>>>(
+        std::get<I>(lives), I == 0 && kShareBlock ? sizeof(Entry) : 0, block)...};
+  }
+
+  // The entry for a result and what the call recorded. The first record is
+  // placed in the entry's block where it can be, so that a miss allocates
+  // once for both.
+  static std::unique_ptr<Entry, FreeEntry> make_entry(Hash128 key, std::uint32_t round,
+                                                      Lives& lives, const R& result) {
+    void* block = nullptr;
+    Records records = finish_all(lives, &block, std::index_sequence_for<Views...>{});
+    if constexpr (kShareBlock) {
+      if (block != nullptr) {
+        // The block belongs to the first record: should making the entry
+        // fail, dropping the record's last reference frees it.
+        detail::Record* shared = std::get<0>(records).share();
+        try {
+          return std::unique_ptr<Entry, FreeEntry>(
+              ::new (block) Entry(key, round, std::move(records), result));
+        } catch (...) {
+          detail::RecordRef::adopt(shared);
+          throw;
+        }
+      }
+    }
+    return std::unique_ptr<Entry, FreeEntry>(new Entry(key, round, std::move(records), result));
   }
 
   detail::EntryMap entries_;

@@ -237,22 +237,36 @@ class alignas(kRunAlign) Record final {
 
   const std::byte* begin() const { return reinterpret_cast<const std::byte*>(this + 1); }
   const std::byte* end() const { return begin() + bytes_; }
+  // Whether the record was made after a prefix of its block (an entry's).
+  bool shares_block() const { return block_offset_ != 0; }
 
  private:
   friend class RecordRef;
   friend class RecordBuilder;
 
-  explicit Record(std::uint32_t capacity) : capacity_(capacity) {}
+  explicit Record(std::uint32_t capacity, std::uint16_t block_offset = 0)
+      : capacity_(capacity), block_offset_(block_offset) {}
   static Record* allocate(std::size_t capacity);
+  // A record placed after `prefix` bytes of one block; *block is its start.
+  static Record* allocate_after(std::size_t prefix, std::size_t capacity, void** block);
   static void release(Record* record);
+  // Frees the record's block; its items are already ended.
+  static void free_memory(Record* record);
   std::byte* data() { return reinterpret_cast<std::byte*>(this + 1); }
 
   std::atomic<std::uint32_t> refs_{1};
   std::uint32_t bytes_ = 0;
   std::uint32_t capacity_;
+  // How far before the record its block starts, in units of kRunAlign: a
+  // cached entry shares one block with its record. The block is freed with
+  // the record, once the entry has let go of it.
+  std::uint16_t block_offset_;
   // Whether some item needs its destroy hook (else freeing is one call).
   bool destroys_ = false;
 };
+
+// The largest part of a block that may come before a record.
+inline constexpr std::size_t kMaxBlockPrefix = std::size_t{0xffff} * kRunAlign;
 static_assert(sizeof(Record) == kRunAlign);
 
 // One counted reference to a record (null: nothing was recorded).
@@ -280,6 +294,14 @@ class RecordRef final {
 
   const Record* get() const { return record_; }
   explicit operator bool() const { return record_ != nullptr; }
+
+  // Gives up the reference without dropping it; adopt takes it back.
+  Record* detach() { return std::exchange(record_, nullptr); }
+  // Another reference, held by the caller until adopted again.
+  Record* share() const {
+    retain();
+    return record_;
+  }
 
  private:
   void retain() const {
@@ -370,8 +392,10 @@ class RecordBuilder final {
   // Appends a reference to a finished record.
   void append_child(const RecordRef& child);
 
-  // The finished record; the builder is empty afterwards.
-  RecordRef finish();
+  // The finished record; the builder is empty afterwards. With a `prefix`,
+  // a record that has to be allocated is placed after that many bytes of
+  // one block, whose start goes to *block (else *block is left null).
+  RecordRef finish(std::size_t prefix = 0, void** block = nullptr);
 
   // f(begin, end) over the items so far.
   template <class F>
