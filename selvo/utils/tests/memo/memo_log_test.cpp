@@ -40,6 +40,9 @@ class Tracked<Table> final : public TrackedBase<Table> {
       return table.at(static_cast<std::uint64_t>(axis));
     });
   }
+  std::uint64_t size() const {
+    return call(call_id(6), [](const Table& table) { return table.cells.size(); });
+  }
   // A capture that needs 16-byte alignment.
   std::uint64_t keyed(Hash128 key) const {
     return call(call_id(4, key), [key](const Table& table) {
@@ -107,6 +110,8 @@ TEST(MemoLog, SmallCallIdsAreExact) {
       {[](const TableView& v) { return v.along(Axis::X); }, 6},
       {[](const TableView& v) { return v.along(Axis::Y); }, 7},
       {[](const TableView& v) { return v.along(Axis::X); }, 7},
+      {[](const TableView& v) { return v.size(); }, 8},
+      {[](const TableView& v) { return v.size(); }, 8},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     cases[i].read(view);
@@ -118,6 +123,9 @@ TEST(MemoLog, SmallCallIdsAreExact) {
     changed.cells[cell] += 1;
     EXPECT_FALSE(reads.validate(changed)) << cell;
   }
+  Table longer = table;
+  longer.cells.push_back(0);
+  EXPECT_FALSE(reads.validate(longer));
 }
 
 TEST(MemoLog, RunsOfSeveralKindsSurviveGrowth) {

@@ -56,14 +56,16 @@ class [[nodiscard]] CallId final {
   // The id kept by value (see detail::kCallIdByValue).
   detail::Fingerprint value() const {
     detail::Fingerprint id{operation_, 0};
-    std::apply(
-        [&id](const Args&... args) {
-          [[maybe_unused]] std::size_t at = 0;
-          ((std::memcpy(reinterpret_cast<std::byte*>(&id.high) + at, &args, sizeof args),
-            at += sizeof args),
-           ...);
-        },
-        args_);
+    if constexpr (sizeof...(Args) > 0) {
+      std::apply(
+          [&id](const Args&... args) {
+            std::size_t at = 0;
+            ((std::memcpy(reinterpret_cast<std::byte*>(&id.high) + at, &args, sizeof args),
+              at += sizeof args),
+             ...);
+          },
+          args_);
+    }
     return id;
   }
   friend bool operator==(const CallId& a, const CallId& b) { return a.hash() == b.hash(); }
