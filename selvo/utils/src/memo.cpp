@@ -218,8 +218,12 @@ Record* Record::allocate_after(std::size_t prefix, std::size_t capacity, void** 
   }
   void* memory = ::operator new(prefix + sizeof(Record) + capacity, kRecordAlign);
   *block = memory;
-  return ::new (static_cast<std::byte*>(memory) + prefix)
+  auto* record = ::new (static_cast<std::byte*>(memory) + prefix)
       Record(static_cast<std::uint32_t>(capacity), static_cast<std::uint16_t>(prefix / kRunAlign));
+  // The second reference is the block's (see finish); set while no other
+  // thread can see the record, so it costs no locked instruction.
+  record->refs_.store(2, std::memory_order_relaxed);
+  return record;
 }
 
 void Record::free_memory(Record* record) {
@@ -606,7 +610,7 @@ void EntryMap::insert(EntryBase* entry) {
 
 bool EntryMap::link(EntryBase* entry) {
   Shard& shard = this->shard(entry->key);
-  std::lock_guard lock(shard.mutex);
+  std::lock_guard lock(shard.lock);
   bool grew = false;
   // Everything that may fail happens before the entry is linked, so that a
   // failed insertion leaves the entry to its caller.
@@ -636,7 +640,9 @@ bool EntryMap::link(EntryBase* entry) {
   entry->older.store(head, std::memory_order_relaxed);
   slot->used.store(entry->used.load(std::memory_order_relaxed), std::memory_order_relaxed);
   ++slot->entries;
-  slot->head.store(entry, std::memory_order_seq_cst);
+  // Publishing needs only release order: a reader that misses the entry
+  // just computes it again.
+  slot->head.store(entry, std::memory_order_release);
   return grew;
 }
 
@@ -648,7 +654,7 @@ void EntryMap::evict(std::size_t max_age) {
   std::vector<std::size_t>& emptied = emptied_;
   dropped.clear();
   for (Shard& shard : shards_) {
-    std::lock_guard lock(shard.mutex);
+    std::lock_guard lock(shard.lock);
     Table* table = shard.table.load(std::memory_order_relaxed);
     if (table == nullptr) continue;
     emptied.clear();
@@ -729,7 +735,7 @@ void EntryMap::evict(std::size_t max_age) {
 std::size_t EntryMap::size() const {
   std::size_t count = 0;
   for (const Shard& shard : shards_) {
-    std::lock_guard lock(const_cast<std::mutex&>(shard.mutex));
+    std::lock_guard lock(shard.lock);
     Table* table = shard.table.load(std::memory_order_relaxed);
     if (table == nullptr) continue;
     for (std::size_t i = 0; i <= table->mask; ++i) count += table->slots()[i].entries;

@@ -560,9 +560,10 @@ class MemoCache final : public MemoCacheBase {
     Records records = finish_all(lives, &block, std::index_sequence_for<Views...>{});
     if constexpr (kShareBlock) {
       if (block != nullptr) {
-        // The block belongs to the first record: should making the entry
-        // fail, dropping the record's last reference frees it.
-        detail::Record* shared = std::get<0>(records).share();
+        // The block belongs to the first record, which holds a reference
+        // for it: should making the entry fail, dropping that and the
+        // record's own reference frees it.
+        auto* shared = const_cast<detail::Record*>(std::get<0>(records).get());
         try {
           return std::unique_ptr<Entry, FreeEntry>(
               ::new (block) Entry(key, round, std::move(records), result));

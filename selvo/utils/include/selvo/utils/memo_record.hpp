@@ -295,14 +295,6 @@ class RecordRef final {
   const Record* get() const { return record_; }
   explicit operator bool() const { return record_ != nullptr; }
 
-  // Gives up the reference without dropping it; adopt takes it back.
-  Record* detach() { return std::exchange(record_, nullptr); }
-  // Another reference, held by the caller until adopted again.
-  Record* share() const {
-    retain();
-    return record_;
-  }
-
  private:
   void retain() const {
     if (record_ != nullptr) record_->refs_.fetch_add(1, std::memory_order_relaxed);
@@ -394,7 +386,9 @@ class RecordBuilder final {
 
   // The finished record; the builder is empty afterwards. With a `prefix`,
   // a record that has to be allocated is placed after that many bytes of
-  // one block, whose start goes to *block (else *block is left null).
+  // one block, whose start goes to *block (else *block is left null); such a
+  // record comes with a second reference, the block's, which whoever ends
+  // what the prefix holds adopts and drops last.
   RecordRef finish(std::size_t prefix = 0, void** block = nullptr);
 
   // f(begin, end) over the items so far.
@@ -630,7 +624,8 @@ class EntryMap final {
   struct Shard {
     alignas(64) std::atomic<Table*> table{nullptr};
     // Apart from the table pointer, so that writers do not disturb readers.
-    alignas(64) std::mutex mutex;
+    // Held briefly by insertions; eviction holds it while it walks the shard.
+    alignas(64) mutable SpinLock lock;
     std::size_t keys = 0;
     std::size_t first_capacity = 16;  // of the table made when there is none
   };
