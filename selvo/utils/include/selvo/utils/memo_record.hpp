@@ -280,7 +280,10 @@ class RecordRef final {
     return *this;
   }
   ~RecordRef() {
-    if (record_ != nullptr && record_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // The last reference needs no locked instruction: no other holder is
+    // left to take another one or to drop its own.
+    if (record_ != nullptr && (record_->refs_.load(std::memory_order_acquire) == 1 ||
+                               record_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)) {
       Record::release(record_);
     }
   }
