@@ -569,7 +569,7 @@ struct EntryBase {
 
 // A map from keys to lists of entries, sharded for writers and read without
 // locks: a lookup loads a table and probes it. Writers (insertions, eviction)
-// take their shard's mutex, publish new tables and lists with atomic stores
+// take their shard's lock, publish new tables and lists with atomic stores
 // and retire what they replace.
 class EntryMap final {
  public:
