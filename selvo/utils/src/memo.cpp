@@ -429,6 +429,7 @@ RecordRef RecordBuilder::finish(std::size_t prefix, void** block) {
   }
   record->bytes_ = bytes_;
   record->destroys_ = destroys_;
+  record->one_run_of_reads_ = last_run_ == 0 && last_kind_->role == ItemRole::Read;
   reset();
   return RecordRef::adopt(record);
 }

@@ -263,6 +263,11 @@ class alignas(kRunAlign) Record final {
   std::uint16_t block_offset_;
   // Whether some item needs its destroy hook (else freeing is one call).
   bool destroys_ = false;
+  // Whether the log is one run of reads: the usual record of a call that
+  // asked one kind of question, checked by one call.
+  bool one_run_of_reads_ = false;
+
+  friend bool validate(const Record& record, const void* value);
 };
 
 // The largest part of a block that may come before a record.
@@ -311,12 +316,9 @@ bool validate_log(const std::byte* begin, const std::byte* end, const void* valu
 
 inline bool validate(const Record& record, const void* value) {
   const std::byte* begin = record.begin();
-  RunHeader header;
-  std::memcpy(&header, begin, sizeof header);
-  // The usual record of a call that asked one kind of question: one run.
-  if (header.kind->role == ItemRole::Read &&
-      sizeof header + std::size_t{header.count} * header.kind->size ==
-          static_cast<std::size_t>(record.end() - begin)) {
+  if (record.one_run_of_reads_) {
+    RunHeader header;
+    std::memcpy(&header, begin, sizeof header);
     return header.kind->holds(begin + sizeof header, header.count, value);
   }
   return validate_log(begin, record.end(), value);
