@@ -150,26 +150,28 @@ BENCHMARK(plain_call)->Arg(0)->Arg(10)->Arg(100);
 
 // A miss: every call has a new key. The cache is emptied every 4096 calls
 // (counted: every stored result is dropped some day). Allocations per miss
-// are reported.
+// are reported, counted over one untimed round of 4096 misses so that
+// counting does not add to the time.
 void miss(benchmark::State& state) {
   const std::int64_t reads = state.range(0);
   bench::Cells cells;
   Cache cache;
   std::vector<Hash128> keys = make_keys(4096, 1);
-  std::uint64_t i = 0;
-  std::int64_t calls = 0;
   heap_counter::allocations = 0;
   heap_counter::on = true;
+  for (std::uint64_t k = 0; k < 4096; ++k) {
+    benchmark::DoNotOptimize(memoised_sum(cache, keys[k], k, reads, View(cells)));
+  }
+  cache.evict(0);
+  heap_counter::on = false;
+  state.counters["allocs_per_miss"] = static_cast<double>(heap_counter::allocations.load()) / 4096;
+  std::uint64_t i = 0;
   for (auto _ : state) {
     std::uint64_t k = i++ & 4095;
     if (k == 0) cache.evict(0);
     benchmark::DoNotOptimize(memoised_sum(cache, keys[k] + i, k, reads, View(cells)));
-    ++calls;
   }
-  heap_counter::on = false;
   cache.evict(0);
-  state.counters["allocs_per_miss"] =
-      static_cast<double>(heap_counter::allocations.load()) / static_cast<double>(calls);
 }
 BENCHMARK(miss)->Arg(0)->Arg(10)->Arg(100);
 

@@ -56,21 +56,27 @@ void evict(std::size_t max_age) { Registry::get().evict(max_age); }
 namespace detail {
 namespace {
 
-constexpr std::align_val_t kRecordAlign{kItemAlign};
+constexpr std::align_val_t kRecordAlign{kRunAlign};
 
-Record* child_at(const std::byte* item) {
+Record* child_in(const std::byte* item) {
   Record* child;
-  std::memcpy(&child, item + kChildOffset, sizeof child);
+  std::memcpy(&child, item, sizeof child);
   return child;
+}
+
+// A child is known by the record it refers to, which no read id can equal:
+// a read id's high word is never all ones for a pointer-sized low word
+// chosen by the allocator, and a hash is uniform.
+Fingerprint child_id(const Record* child) {
+  return {reinterpret_cast<std::uintptr_t>(child), ~std::uint64_t{0}};
 }
 
 void destroy_child(void* item) {
   // Dropping the reference the item held, as a RecordRef would.
-  RecordRef::adopt(child_at(static_cast<const std::byte*>(item)));
+  RecordRef::adopt(child_in(static_cast<const std::byte*>(item)));
 }
 
-constexpr ItemKind kChildKind{static_cast<std::uint32_t>(align_up(kChildOffset + sizeof(Record*),
-                                                                  kItemAlign)),
+constexpr ItemKind kChildKind{item_size(sizeof(Record*), alignof(Record*)),
                               ItemRole::Child,
                               nullptr,
                               &destroy_child,
@@ -129,38 +135,35 @@ class LazyVisited final {
 
 bool validate_items(const std::byte* begin, const std::byte* end, const void* value,
                     LazyVisited& visited) {
-  for (const std::byte* item = begin; item < end;) {
-    const ItemKind& kind = kind_of(item);
+  bool holds = true;
+  for_each_run(begin, end, [&](const ItemKind& kind, const std::byte* items, std::size_t count) {
+    if (!holds) return;
     if (kind.role == ItemRole::Read) {
-      const std::byte* run_end = item + kind.size;
-      while (run_end < end && &kind_of(run_end) == &kind) run_end += kind.size;
-      if (!kind.holds(item, run_end, value)) return false;
-      item = run_end;
-      continue;
-    }
-    if (kind.role == ItemRole::Child) {
-      const Record* child = child_at(item);
-      if (visited->insert(child) && !validate_items(child->begin(), child->end(), value, visited)) {
-        return false;
+      holds = kind.holds(items, count, value);
+    } else if (kind.role == ItemRole::Child) {
+      for (std::size_t i = 0; i < count && holds; ++i) {
+        const Record* child = child_in(items + i * kind.size);
+        holds = !visited->insert(child) || validate_items(child->begin(), child->end(), value, visited);
       }
     }
-    item += kind.size;
-  }
-  return true;
+  });
+  return holds;
 }
 
 void count_reads_into(const std::byte* begin, const std::byte* end,
                       std::unordered_set<Hash128, Hash128Bucket>& ids, Visited& visited) {
-  for (const std::byte* item = begin; item < end; item += kind_of(item).size) {
-    const ItemKind& kind = kind_of(item);
-    if (kind.role == ItemRole::Read) {
-      Fingerprint id = id_of(item);
-      ids.insert(static_cast<Hash128>(id.high) << 64 | id.low);
-    } else if (kind.role == ItemRole::Child) {
-      const Record* child = child_at(item);
-      if (visited.insert(child)) count_reads_into(child->begin(), child->end(), ids, visited);
+  for_each_run(begin, end, [&](const ItemKind& kind, const std::byte* items, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::byte* item = items + i * kind.size;
+      if (kind.role == ItemRole::Read) {
+        Fingerprint id = id_of(item);
+        ids.insert(static_cast<Hash128>(id.high) << 64 | id.low);
+      } else if (kind.role == ItemRole::Child) {
+        const Record* child = child_in(item);
+        if (visited.insert(child)) count_reads_into(child->begin(), child->end(), ids, visited);
+      }
     }
-  }
+  });
 }
 
 void relocate_items(std::byte* to, std::byte* from, std::size_t bytes, bool relocates) {
@@ -168,45 +171,71 @@ void relocate_items(std::byte* to, std::byte* from, std::size_t bytes, bool relo
     std::memcpy(to, from, bytes);
     return;
   }
-  for (std::size_t offset = 0; offset < bytes;) {
-    const ItemKind& kind = kind_of(from + offset);
-    if (kind.relocate != nullptr) {
-      kind.relocate(to + offset, from + offset);
-    } else {
-      std::memcpy(to + offset, from + offset, kind.size);
+  for_each_run(from, from + bytes, [&](const ItemKind& kind, const std::byte* items, std::size_t count) {
+    const std::size_t offset = static_cast<std::size_t>(items - from);
+    std::memcpy(to + offset - sizeof(RunHeader), from + offset - sizeof(RunHeader), sizeof(RunHeader));
+    if (kind.relocate == nullptr) {
+      std::memcpy(to + offset, from + offset, count * kind.size);
+      return;
     }
-    offset += kind.size;
-  }
+    for (std::size_t i = 0; i < count; ++i) {
+      kind.relocate(to + offset + i * kind.size, from + offset + i * kind.size);
+    }
+  });
 }
 
 void destroy_range(std::byte* begin, std::byte* end) {
-  for (std::byte* item = begin; item < end;) {
-    const ItemKind& kind = kind_of(item);
-    if (kind.destroy != nullptr) kind.destroy(item);
-    item += kind.size;
-  }
+  for_each_run(begin, end, [](const ItemKind& kind, const std::byte* items, std::size_t count) {
+    if (kind.destroy == nullptr) return;
+    for (std::size_t i = 0; i < count; ++i) kind.destroy(const_cast<std::byte*>(items + i * kind.size));
+  });
 }
 
-void free_record_memory(Record* record) {
-  record->~Record();
-  ::operator delete(static_cast<void*>(record), kRecordAlign);
+// Where an id is placed in the builder's index. Ids kept as values differ
+// only in a few bits of their high word, so both words are mixed.
+std::size_t index_slot(std::uint64_t low, std::uint64_t high) {
+  const std::uint64_t mixed = (low ^ high) * 0x9e3779b97f4a7c15u;
+  return static_cast<std::size_t>(mixed ^ (mixed >> 29));
 }
+
 
 }  // namespace
 
 // ---- Records -----------------------------------------------------------------
 
 Record* Record::allocate(std::size_t capacity) {
-  if (capacity > std::numeric_limits<std::uint32_t>::max()) {
+  if (capacity > std::numeric_limits<std::uint32_t>::max() - kRunAlign) {
     fault("a memoised call recorded more than 4 GiB of reads");
   }
   void* memory = ::operator new(sizeof(Record) + capacity, kRecordAlign);
   return ::new (memory) Record(static_cast<std::uint32_t>(capacity));
 }
 
+Record* Record::allocate_after(std::size_t prefix, std::size_t capacity, void** block) {
+  prefix = align_up(prefix, kRunAlign);
+  if (prefix > kMaxBlockPrefix || capacity > std::numeric_limits<std::uint32_t>::max() - kRunAlign) {
+    fault("a memoised entry or its record is too large");
+  }
+  void* memory = ::operator new(prefix + sizeof(Record) + capacity, kRecordAlign);
+  *block = memory;
+  auto* record = ::new (static_cast<std::byte*>(memory) + prefix)
+      Record(static_cast<std::uint32_t>(capacity), static_cast<std::uint16_t>(prefix / kRunAlign));
+  // The second reference is the block's (see finish); set while no other
+  // thread can see the record, so it costs no locked instruction.
+  record->refs_.store(2, std::memory_order_relaxed);
+  return record;
+}
+
+void Record::free_memory(Record* record) {
+  std::byte* block =
+      reinterpret_cast<std::byte*>(record) - std::size_t{record->block_offset_} * kRunAlign;
+  record->~Record();
+  ::operator delete(static_cast<void*>(block), kRecordAlign);
+}
+
 void Record::release(Record* record) {
   if (record->destroys_) destroy_range(record->data(), record->data() + record->bytes_);
-  free_record_memory(record);
+  Record::free_memory(record);
 }
 
 bool validate_log(const std::byte* begin, const std::byte* end, const void* value) {
@@ -216,7 +245,9 @@ bool validate_log(const std::byte* begin, const std::byte* end, const void* valu
 
 void replay(const Record& record, void* value) {
   for_each_change(record.begin(), record.end(), value,
-                  [](void* target, const std::byte* item) { kind_of(item).change(item, target); });
+                  [](void* target, const ItemKind& kind, const std::byte* item) {
+                    kind.change(item, target);
+                  });
 }
 
 std::size_t count_reads(const std::byte* begin, const std::byte* end) {
@@ -228,29 +259,34 @@ std::size_t count_reads(const std::byte* begin, const std::byte* end) {
 
 std::size_t count_changes(const std::byte* begin, const std::byte* end) {
   std::size_t count = 0;
-  for_each_change(begin, end, &count,
-                  [](void* counter, const std::byte*) { ++*static_cast<std::size_t*>(counter); });
+  for_each_change(begin, end, &count, [](void* counter, const ItemKind&, const std::byte*) {
+    ++*static_cast<std::size_t*>(counter);
+  });
   return count;
 }
 
 void for_each_change(const std::byte* begin, const std::byte* end, void* context,
-                     void (*visit)(void* context, const std::byte* item)) {
-  for (const std::byte* item = begin; item < end; item += kind_of(item).size) {
-    const ItemKind& kind = kind_of(item);
-    if (kind.role == ItemRole::Change) {
-      visit(context, item);
-    } else if (kind.role == ItemRole::Child) {
-      const Record* child = child_at(item);
-      for_each_change(child->begin(), child->end(), context, visit);
+                     void (*visit)(void* context, const ItemKind& kind, const std::byte* item)) {
+  for_each_run(begin, end, [&](const ItemKind& kind, const std::byte* items, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::byte* item = items + i * kind.size;
+      if (kind.role == ItemRole::Change) {
+        visit(context, kind, item);
+      } else if (kind.role == ItemRole::Child) {
+        const Record* child = child_in(item);
+        for_each_change(child->begin(), child->end(), context, visit);
+      }
     }
-  }
+  });
 }
 
 // ---- Builders ----------------------------------------------------------------
 
 RecordBuilder::~RecordBuilder() {
+  delete foreign_;
   destroy_items();
-  if (heap_ != nullptr) free_record_memory(heap_);
+  if (heap_ != nullptr) Record::free_memory(heap_);
+  delete[] more_ids_;
   delete[] index_;
 }
 
@@ -260,97 +296,126 @@ void RecordBuilder::destroy_items() {
 
 void RecordBuilder::reset() {
   heap_ = nullptr;
+  base_ = inline_;
+  capacity_ = kInline;
   bytes_ = 0;
-  ids_ = 0;
+  last_run_ = 0;
+  last_kind_ = nullptr;
   relocates_ = false;
   destroys_ = false;
-  mixed_ = false;
-  first_kind_ = nullptr;
+  ids_ = 0;
+  ids_capacity_ = kLinearIds;
+  delete[] more_ids_;
+  more_ids_ = nullptr;
   delete[] index_;
   index_ = nullptr;
   index_mask_ = 0;
 }
 
-std::byte* RecordBuilder::reserve(std::size_t size) {
-  std::size_t capacity = heap_ != nullptr ? heap_->capacity_ : kInline;
-  if (bytes_ + size > capacity) {
-    std::size_t grown = std::max<std::size_t>(capacity * 2, 512);
-    while (grown < bytes_ + size) grown *= 2;
+std::byte* RecordBuilder::reserve(const ItemKind& kind) {
+  const std::size_t at =
+      last_kind_ == &kind ? bytes_ : align_up(bytes_, kRunAlign) + sizeof(RunHeader);
+  if (at + kind.size > capacity_) {
+    std::size_t grown = std::max<std::size_t>(std::size_t{capacity_} * 2, 2 * kInline);
+    while (grown < at + kind.size) grown *= 2;
     Record* record = Record::allocate(grown);
-    relocate_items(record->data(), base(), bytes_, relocates_);
-    if (heap_ != nullptr) free_record_memory(heap_);
+    relocate_items(record->data(), base_, bytes_, relocates_);
+    if (heap_ != nullptr) Record::free_memory(heap_);
     heap_ = record;
+    base_ = record->data();
+    capacity_ = record->capacity_;
   }
-  return base() + bytes_;
+  return base_ + at;
 }
 
-void RecordBuilder::commit(const ItemKind& kind, std::byte* at) {
-  auto offset = static_cast<std::uint32_t>(at - base());
-  bytes_ += kind.size;
-  relocates_ |= kind.relocate != nullptr;
-  destroys_ |= kind.destroy != nullptr;
-  if (first_kind_ == nullptr) first_kind_ = &kind;
-  mixed_ |= first_kind_ != &kind || kind.role != ItemRole::Read;
-  if (!dedup_ || kind.role == ItemRole::Change) return;
-  ++ids_;
-  if (index_ != nullptr) {
-    if (ids_ * 2 > index_mask_ + 1) {
-      rebuild_index((index_mask_ + 1) * 2);
-    } else {
-      index(id_of(at), offset);
-    }
-  } else if (ids_ > kLinearIds) {
-    rebuild_index(64);
-  }
-}
-
-bool RecordBuilder::contains(const Fingerprint& id) const {
-  const std::byte* log = base();
+bool RecordBuilder::indexed(const Fingerprint& id) const {
   if (index_ == nullptr) {
-    for (const std::byte* item = log; item < log + bytes_; item += kind_of(item).size) {
-      if (kind_of(item).role != ItemRole::Change && id_of(item) == id) return true;
+    // Only when making the index failed.
+    for (std::uint32_t i = 0; i < ids_; ++i) {
+      if (more_ids_[2 * i] == id.low && more_ids_[2 * i + 1] == id.high) return true;
     }
     return false;
   }
-  for (std::size_t slot = id.low;; ++slot) {
-    std::uint32_t entry = index_[slot & index_mask_];
+  for (std::size_t slot = index_slot(id.low, id.high);; ++slot) {
+    const std::uint32_t entry = index_[slot & index_mask_];
     if (entry == 0) return false;
-    if (id_of(log + entry - 1) == id) return true;
+    const std::uint64_t* held = more_ids_ + 2 * (entry - 1);
+    if (held[0] == id.low && held[1] == id.high) return true;
   }
 }
 
-void RecordBuilder::index(const Fingerprint& id, std::uint32_t offset) {
-  std::size_t slot = id.low;
+void RecordBuilder::remember_more(const Fingerprint& id) {
+  if (ids_ == ids_capacity_) {
+    auto* grown = new std::uint64_t[4 * std::size_t{ids_capacity_}];
+    std::memcpy(grown, more_ids_ != nullptr ? more_ids_ : inline_ids_,
+                2 * sizeof(std::uint64_t) * ids_);
+    delete[] more_ids_;
+    more_ids_ = grown;
+    ids_capacity_ *= 2;
+  }
+  more_ids_[2 * ids_] = id.low;
+  more_ids_[2 * ids_ + 1] = id.high;
+  ++ids_;
+  // Kept at most half full, so that probes stay short.
+  if (index_ == nullptr || ids_ * 2 > index_mask_ + 1) {
+    rebuild_index(index_ == nullptr ? 4 * std::size_t{kLinearIds}
+                                    : 2 * (std::size_t{index_mask_} + 1));
+    return;
+  }
+  std::size_t slot = index_slot(id.low, id.high);
   while (index_[slot & index_mask_] != 0) ++slot;
-  index_[slot & index_mask_] = offset + 1;
+  index_[slot & index_mask_] = ids_;
 }
 
 void RecordBuilder::rebuild_index(std::size_t capacity) {
+  auto* index = new std::uint32_t[capacity]();
   delete[] index_;
-  index_ = new std::uint32_t[capacity]();
+  index_ = index;
   index_mask_ = static_cast<std::uint32_t>(capacity - 1);
-  const std::byte* log = base();
-  for (const std::byte* item = log; item < log + bytes_; item += kind_of(item).size) {
-    if (kind_of(item).role != ItemRole::Change) {
-      index(id_of(item), static_cast<std::uint32_t>(item - log));
-    }
+  for (std::uint32_t i = 0; i < ids_; ++i) {
+    std::size_t slot = index_slot(more_ids_[2 * i], more_ids_[2 * i + 1]);
+    while (index_[slot & index_mask_] != 0) ++slot;
+    index_[slot & index_mask_] = i + 1;
   }
 }
 
 void RecordBuilder::append_child(const RecordRef& child) {
   if (!child) return;
-  Record* record = const_cast<Record*>(child.get());
-  Fingerprint id{reinterpret_cast<std::uintptr_t>(record), ~std::uint64_t{0}};
-  append(kChildKind, &id, [record](std::byte* at) {
-    record->refs_.fetch_add(1, std::memory_order_relaxed);
-    std::memcpy(at + kChildOffset, &record, sizeof record);
-  });
+  auto* record = const_cast<Record*>(child.get());
+  if (dedup_ && owner_ == this_thread_marker()) {
+    append_child_here(record);
+    return;
+  }
+  std::lock_guard lock(lock_);
+  (dedup_ ? foreign() : *this).append_child_here(record);
 }
 
-RecordRef RecordBuilder::finish() {
+void RecordBuilder::append_child_here(Record* child) {
+  const Fingerprint id = child_id(child);
+  if (dedup_ && contains(id)) return;
+  std::byte* at = reserve(kChildKind);
+  child->refs_.fetch_add(1, std::memory_order_relaxed);
+  std::memcpy(at, &child, sizeof child);
+  commit(kChildKind, at);
+  if (dedup_) remember(id);
+}
+
+RecordBuilder& RecordBuilder::foreign() {
+  if (foreign_ == nullptr) foreign_ = new RecordBuilder(dedup_);
+  return *foreign_;
+}
+
+void RecordBuilder::take_foreign() {
+  if (foreign_ == nullptr) return;
+  const RecordRef taken = foreign_->finish();
+  if (taken) append_child_here(const_cast<Record*>(taken.get()));
+}
+
+RecordRef RecordBuilder::finish(std::size_t prefix, void** block) {
   std::lock_guard lock(lock_);
+  take_foreign();
   if (bytes_ == 0) {
-    if (heap_ != nullptr) free_record_memory(heap_);
+    if (heap_ != nullptr) Record::free_memory(heap_);
     reset();
     return {};
   }
@@ -358,13 +423,13 @@ RecordRef RecordBuilder::finish() {
   // A small log moves out of the builder; a large one is kept where it
   // grew unless too much of it would stay unused.
   if (record == nullptr || record->capacity_ - bytes_ > bytes_ / 8) {
-    record = Record::allocate(bytes_);
-    relocate_items(record->data(), base(), bytes_, relocates_);
-    if (heap_ != nullptr) free_record_memory(heap_);
+    record = prefix != 0 ? Record::allocate_after(prefix, bytes_, block) : Record::allocate(bytes_);
+    relocate_items(record->data(), base_, bytes_, relocates_);
+    if (heap_ != nullptr) Record::free_memory(heap_);
   }
   record->bytes_ = bytes_;
   record->destroys_ = destroys_;
-  record->only_reads_ = mixed_ ? nullptr : first_kind_;
+  record->one_run_of_reads_ = last_run_ == 0 && last_kind_->role == ItemRole::Read;
   reset();
   return RecordRef::adopt(record);
 }
@@ -532,13 +597,27 @@ EntryMap::Slot& EntryMap::slot_for(Table& table, Hash128 key) {
 }
 
 void EntryMap::insert(EntryBase* entry) {
+  // An outgrown table is freed at the next insertion once no reader can
+  // hold it, rather than at the next eviction: until then it costs about a
+  // third of what the entries' records do. Growth is rare (tables double),
+  // so the fence reclaiming takes is paid once per doubling. It comes
+  // before linking, so that a failure leaves the entry to its caller.
+  if (outgrown_.load(std::memory_order_relaxed) &&
+      outgrown_.exchange(false, std::memory_order_relaxed)) {
+    reclaim();
+  }
+  if (link(entry)) outgrown_.store(true, std::memory_order_relaxed);
+}
+
+bool EntryMap::link(EntryBase* entry) {
   Shard& shard = this->shard(entry->key);
-  std::lock_guard lock(shard.mutex);
+  std::lock_guard lock(shard.lock);
+  bool grew = false;
   // Everything that may fail happens before the entry is linked, so that a
   // failed insertion leaves the entry to its caller.
   Table* table = shard.table.load(std::memory_order_relaxed);
   if (table == nullptr) {
-    table = make_table(16);
+    table = make_table(shard.first_capacity);
     shard.table.store(table, std::memory_order_seq_cst);
   }
   Slot* slot = &slot_for(*table, entry->key);
@@ -556,12 +635,16 @@ void EntryMap::insert(EntryBase* entry) {
     retire(&old, 1);
     table = grown;
     slot = &slot_for(*table, entry->key);
+    grew = true;
   }
   if (head == nullptr) ++shard.keys;
   entry->older.store(head, std::memory_order_relaxed);
   slot->used.store(entry->used.load(std::memory_order_relaxed), std::memory_order_relaxed);
   ++slot->entries;
-  slot->head.store(entry, std::memory_order_seq_cst);
+  // Publishing needs only release order: a reader that misses the entry
+  // just computes it again.
+  slot->head.store(entry, std::memory_order_release);
+  return grew;
 }
 
 void EntryMap::evict(std::size_t max_age) {
@@ -572,7 +655,7 @@ void EntryMap::evict(std::size_t max_age) {
   std::vector<std::size_t>& emptied = emptied_;
   dropped.clear();
   for (Shard& shard : shards_) {
-    std::lock_guard lock(shard.mutex);
+    std::lock_guard lock(shard.lock);
     Table* table = shard.table.load(std::memory_order_relaxed);
     if (table == nullptr) continue;
     emptied.clear();
@@ -623,6 +706,10 @@ void EntryMap::evict(std::size_t max_age) {
     }
     if (emptied.empty()) continue;
     shard.keys -= emptied.size();
+    // A shard emptied by eviction starts its next table at half the size of
+    // this one: the next round likely makes as many entries again, and
+    // growing step by step costs a reclamation per step.
+    shard.first_capacity = std::max<std::size_t>(16, (table->mask + 1) / 2);
     Table* rebuilt = nullptr;
     if (shard.keys > 0) {
       std::size_t capacity = 16;
@@ -649,7 +736,7 @@ void EntryMap::evict(std::size_t max_age) {
 std::size_t EntryMap::size() const {
   std::size_t count = 0;
   for (const Shard& shard : shards_) {
-    std::lock_guard lock(const_cast<std::mutex&>(shard.mutex));
+    std::lock_guard lock(shard.lock);
     Table* table = shard.table.load(std::memory_order_relaxed);
     if (table == nullptr) continue;
     for (std::size_t i = 0; i <= table->mask; ++i) count += table->slots()[i].entries;

@@ -53,12 +53,55 @@ class [[nodiscard]] CallId final {
     return hasher.finish128();
   }
   operator Hash128() const { return hash(); }  // NOLINT: an id is its hash
+  // The id kept by value (see detail::kCallIdByValue).
+  detail::Fingerprint value() const {
+    detail::Fingerprint id{operation_, 0};
+    if constexpr (sizeof...(Args) > 0) {
+      std::apply(
+          [&id](const Args&... args) {
+            std::size_t at = 0;
+            ((std::memcpy(reinterpret_cast<std::byte*>(&id.high) + at, &args, sizeof args),
+              at += sizeof args),
+             ...);
+          },
+          args_);
+    }
+    return id;
+  }
   friend bool operator==(const CallId& a, const CallId& b) { return a.hash() == b.hash(); }
 
  private:
   std::uint64_t operation_;
   std::tuple<const Args&...> args_;
 };
+
+namespace detail {
+
+// Call ids whose arguments are a few integers or enumerators are kept as
+// their value (the operation in the low word, the arguments' bytes in the
+// high one) rather than hashed: they are exact, and a read costs no hashing.
+// The operation fixes the argument types, so equal values mean equal calls;
+// a hashed id meets such a value only by chance.
+template <class... Args>
+inline constexpr bool kCallIdByValue =
+    ((std::is_integral_v<Args> || std::is_enum_v<Args>) && ...) &&
+    (std::size_t{0} + ... + sizeof(Args)) <= sizeof(std::uint64_t);
+
+template <class Id>
+Fingerprint id_fingerprint(const Id& id) {
+  return Fingerprint::of(static_cast<Hash128>(id));
+}
+
+template <class... Args>
+Fingerprint id_fingerprint(const CallId<Args...>& id) {
+  if constexpr (kCallIdByValue<Args...>) {
+    return id.value();
+  } else {
+    return Fingerprint::of(id.hash());
+  }
+}
+
+}  // namespace detail
 
 template <class... Args>
 CallId<Args...> call_id(std::uint64_t operation, const Args&... args) {
@@ -112,7 +155,9 @@ class Reads final {
 
 // The reads recorded on one tracked input of type T, in the order they were
 // first made. An equal call (same id) is recorded once. Reads may be recorded
-// from several threads at once.
+// from several threads at once; size, validate and take see every read
+// recorded before them, and must not run while the thread that made the
+// constraint still records.
 template <class T>
 class Constraint final {
  public:
@@ -124,11 +169,18 @@ class Constraint final {
   // answer had the fingerprint `answer`; `op` is kept to ask again.
   template <class Op, class HashAnswer>
   void record(Hash128 id, detail::Fingerprint answer, Op&& op, HashAnswer&& hash_answer) {
+    record(detail::Fingerprint::of(id), answer, std::forward<Op>(op),
+           std::forward<HashAnswer>(hash_answer));
+  }
+
+  // As above, with the id as kept (a hash, or a small call id's value).
+  template <class Op, class HashAnswer>
+  void record(detail::Fingerprint id, detail::Fingerprint answer, Op&& op,
+              HashAnswer&& hash_answer) {
     using Asked = detail::Asked<T, std::decay_t<Op>, std::decay_t<HashAnswer>>;
-    const auto key = detail::Fingerprint::of(id);
-    log_.append(detail::kAskedKind<T, std::decay_t<Op>, std::decay_t<HashAnswer>>, &key,
+    log_.append(detail::kAskedKind<T, std::decay_t<Op>, std::decay_t<HashAnswer>>, &id,
                 [&](std::byte* at) {
-                  std::memcpy(at + detail::kAnswerOffset, &answer, sizeof answer);
+                  std::memcpy(at + Asked::kAnswerOffset, &answer, Asked::kAnswerSize);
                   ::new (at + Asked::kOffset)
                       Asked{std::forward<Op>(op), std::forward<HashAnswer>(hash_answer)};
                 });
@@ -178,7 +230,7 @@ class TrackedBase {
   std::invoke_result_t<Op&, const T&> call(const Id& id, Op op, HashAnswer hash_answer = {}) const {
     if (constraint_ == nullptr) return op(*value_);
     decltype(auto) answer = op(*value_);
-    constraint_->record(static_cast<Hash128>(id),
+    constraint_->record(detail::id_fingerprint(id),
                         detail::fingerprint<std::remove_cvref_t<decltype(answer)>>(answer,
                                                                                    hash_answer),
                         std::move(op), std::move(hash_answer));
@@ -223,7 +275,7 @@ class MutableConstraint final {
   void record(Change&& change) {
     using Changed = detail::Changed<T, std::decay_t<Change>>;
     log_.append(detail::kChangedKind<T, std::decay_t<Change>>, nullptr, [&](std::byte* at) {
-      ::new (at + Changed::kOffset) Changed{std::forward<Change>(change)};
+      ::new (at) Changed{std::forward<Change>(change)};
     });
   }
 
@@ -238,10 +290,10 @@ class MutableConstraint final {
     } collect{&record, &changes};
     detail::for_each_change(
         record.get()->begin(), record.get()->end(), &collect,
-        [](void* context, const std::byte* item) {
+        [](void* context, const detail::ItemKind& kind, const std::byte* item) {
           auto& [owner, out] = *static_cast<Collect*>(context);
           out->push_back(std::make_shared<const Mutation<T>>(
-              [keep = *owner, item](T& value) { detail::kind_of(item).change(item, &value); }));
+              [keep = *owner, kind = &kind, item](T& value) { kind->change(item, &value); }));
         });
     return changes;
   }
@@ -336,8 +388,8 @@ struct MemoAccess {
   }
 
   template <class V>
-  static RecordRef finish(Live<V>& live) {
-    return live.log_.finish();
+  static RecordRef finish(Live<V>& live, std::size_t prefix = 0, void** block = nullptr) {
+    return live.log_.finish(prefix, block);
   }
 
   // Whether a cached record still holds for the value behind `view`. Changes
@@ -425,10 +477,7 @@ class MemoCache final : public MemoCacheBase {
     R result = std::apply(
         [&](auto&... live) { return std::forward<Body>(body)(Access::rebind(views, live)...); },
         lives);
-    auto entry = std::make_unique<Entry>(
-        key, entries_.round(),
-        std::apply([](auto&... live) { return Records(Access::finish<Views>(live)...); }, lives),
-        result);
+    std::unique_ptr<Entry, FreeEntry> entry = make_entry(key, entries_.round(), lives, result);
     std::apply([&](const auto&... records) { (Access::hand_on(views, records, false), ...); },
                entry->records);
     entries_.insert(entry.get());
@@ -451,8 +500,80 @@ class MemoCache final : public MemoCacheBase {
     const R result;
   };
 
-  static void free_entry(void* entry) {
-    delete static_cast<Entry*>(static_cast<detail::EntryBase*>(entry));
+  // Where a record that shares an entry's block starts.
+  static constexpr std::size_t kRecordAfterEntry = detail::align_up(sizeof(Entry), detail::kRunAlign);
+
+  // The record that shares the entry's block, or null. That record holds,
+  // besides the entry's reference, one more for the block, dropped last.
+  static detail::Record* block_record(Entry& entry) {
+    if constexpr (!kShareBlock) {
+      return nullptr;
+    } else {
+      // A record made on its own may lie just after a separately made
+      // entry; only one made with a prefix shares a block.
+      const detail::Record* first = std::get<0>(entry.records).get();
+      auto* after = reinterpret_cast<std::byte*>(&entry) + kRecordAfterEntry;
+      return first != nullptr && first->shares_block() &&
+                     reinterpret_cast<const std::byte*>(first) == after
+                 ? const_cast<detail::Record*>(first)
+                 : nullptr;
+    }
+  }
+
+  static void free_entry(void* pointer) {
+    auto* entry = static_cast<Entry*>(static_cast<detail::EntryBase*>(pointer));
+    detail::Record* record = block_record(*entry);
+    if (record == nullptr) {
+      delete entry;
+      return;
+    }
+    entry->~Entry();
+    // The block goes with the record's last reference, which may be this.
+    detail::RecordRef::adopt(record);
+  }
+
+  struct FreeEntry {
+    void operator()(Entry* entry) const { free_entry(static_cast<detail::EntryBase*>(entry)); }
+  };
+
+  using Lives = std::tuple<detail::MemoAccess::Live<Views>...>;
+
+  // Whether an entry can share its block with its first record.
+  static constexpr bool kShareBlock = sizeof...(Views) > 0 &&
+                                      alignof(Entry) <= detail::kRunAlign &&
+                                      sizeof(Entry) <= detail::kMaxBlockPrefix;
+
+  template <std::size_t... I>
+  static Records finish_all([[maybe_unused]] Lives& lives, [[maybe_unused]] void** block,
+                            std::index_sequence<I...>) {
+    using Access = detail::MemoAccess;
+    return Records{Access::finish<std::tuple_element_t<I, std::tuple<Views...>>>(
+        std::get<I>(lives), I == 0 && kShareBlock ? sizeof(Entry) : 0, block)...};
+  }
+
+  // The entry for a result and what the call recorded. The first record is
+  // placed in the entry's block where it can be, so that a miss allocates
+  // once for both.
+  static std::unique_ptr<Entry, FreeEntry> make_entry(Hash128 key, std::uint32_t round,
+                                                      Lives& lives, const R& result) {
+    void* block = nullptr;
+    Records records = finish_all(lives, &block, std::index_sequence_for<Views...>{});
+    if constexpr (kShareBlock) {
+      if (block != nullptr) {
+        // The block belongs to the first record, which holds a reference
+        // for it: should making the entry fail, dropping that and the
+        // record's own reference frees it.
+        auto* shared = const_cast<detail::Record*>(std::get<0>(records).get());
+        try {
+          return std::unique_ptr<Entry, FreeEntry>(
+              ::new (block) Entry(key, round, std::move(records), result));
+        } catch (...) {
+          detail::RecordRef::adopt(shared);
+          throw;
+        }
+      }
+    }
+    return std::unique_ptr<Entry, FreeEntry>(new Entry(key, round, std::move(records), result));
   }
 
   detail::EntryMap entries_;

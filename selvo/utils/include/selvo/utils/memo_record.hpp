@@ -3,12 +3,16 @@
 // kept as flat logs of type-erased items, and the reclamation that lets hits
 // read cached entries without locks.
 //
-// A record is one allocation: a header and a log of items laid end to end.
-// An item is a read (its call id, the fingerprint of its answer and the
-// operation that asks again), a change (the callable that makes it again) or
-// a reference to another finished record (what a nested call observed).
-// Records never change once built and are shared by reference count, so a
-// nested call hands its caller one reference instead of its items.
+// A record is one allocation: a header and a log of runs laid end to end.
+// A run is a header naming the kind of its items and their number, followed
+// by the items: reads (the call id, the answer's fingerprint and the
+// operation that asks again), changes (the callable that makes it again) or
+// references to other finished records (what a nested call observed).
+// Consecutive items of one kind share one run, so an item carries no
+// pointer of its own and a run of reads is checked by one call whose loop
+// has the operation inline. Records never change once built and are shared
+// by reference count, so a nested call hands its caller one reference
+// instead of its items.
 
 #include <atomic>
 #include <cstddef>
@@ -56,48 +60,74 @@ Fingerprint fingerprint(const A& answer, const HashAnswer& hash_answer) {
   }
 }
 
+// The bytes a read keeps of its answer's fingerprint: answers of at most a
+// word are kept as that word.
+template <class A>
+inline constexpr std::size_t kAnswerBytes =
+    kAnswerByValue<A> && sizeof(A) <= sizeof(std::uint64_t) ? sizeof(std::uint64_t)
+                                                            : sizeof(Fingerprint);
+
 // ---- Items -------------------------------------------------------------------
 
 enum class ItemRole : std::uint8_t { Read, Change, Child };
 
-// How to handle the items of one type. Every item starts with a pointer to
-// its kind; reads and children follow it with their id (the key under which
-// equal items are recorded once).
+// How to handle the items of one type. A read starts with its id (the key
+// under which equal reads are recorded once); a child is the pointer to the
+// record it refers to.
 struct ItemKind {
-  std::uint32_t size;  // bytes, a multiple of kItemAlign
+  std::uint32_t size;  // bytes, a multiple of 8 (of 16 for 16-aligned items)
   ItemRole role;
   // Moves an item to fresh memory and ends the old one; null: copy the bytes.
   void (*relocate)(void* to, void* from);
   // Ends an item; null: nothing to do.
   void (*destroy)(void* item);
-  // Reads: whether each read of a run of reads of this kind, laid end to
-  // end from `first` to `last`, gives the recorded answer on the value. One
-  // call per run keeps the operation's code inline in the loop.
-  bool (*holds)(const std::byte* first, const std::byte* last, const void* value);
+  // Reads: whether each of `count` reads of this kind, laid end to end from
+  // `first`, gives the recorded answer on the value.
+  bool (*holds)(const std::byte* first, std::size_t count, const void* value);
   // Changes: makes the change on the value.
   void (*change)(const void* item, void* value);
 };
 
-inline constexpr std::size_t kItemAlign = 16;
-inline constexpr std::size_t kIdOffset = sizeof(const ItemKind*);
-inline constexpr std::size_t kAnswerOffset = kIdOffset + sizeof(Fingerprint);
-inline constexpr std::size_t kReadPayloadOffset = kAnswerOffset + sizeof(Fingerprint);
-inline constexpr std::size_t kChildOffset = kIdOffset + sizeof(Fingerprint);
+// The head of a run: the kind of its items and how many follow. Runs start
+// at offsets that are multiples of kRunAlign from the log's start.
+struct RunHeader {
+  const ItemKind* kind;
+  std::uint32_t count;
+  std::uint32_t unused;
+};
+
+inline constexpr std::size_t kRunAlign = 16;
+static_assert(sizeof(RunHeader) == kRunAlign);
 
 constexpr std::size_t align_up(std::size_t size, std::size_t align) {
   return (size + align - 1) / align * align;
 }
 
-inline const ItemKind& kind_of(const std::byte* item) {
-  const ItemKind* kind;
-  std::memcpy(&kind, item, sizeof kind);
-  return *kind;
+// The size of an item holding `bytes` bytes, aligned to `align`: a multiple
+// of 8, and of 16 where that alignment is needed, so that every item of a run
+// stays aligned.
+constexpr std::uint32_t item_size(std::size_t bytes, std::size_t align) {
+  return static_cast<std::uint32_t>(align_up(bytes, align < 8 ? 8 : align));
 }
 
 inline Fingerprint id_of(const std::byte* item) {
   Fingerprint id;
-  std::memcpy(&id, item + kIdOffset, sizeof id);
+  std::memcpy(&id, item, sizeof id);
   return id;
+}
+
+// Calls f(kind, first_item, count) for every run of the log [begin, end).
+template <class F>
+void for_each_run(const std::byte* begin, const std::byte* end, F&& f) {
+  for (const std::byte* at = begin; at < end;) {
+    RunHeader header;
+    std::memcpy(&header, at, sizeof header);
+    const std::byte* items = at + sizeof header;
+    f(*header.kind, items, std::size_t{header.count});
+    at = begin + align_up(static_cast<std::size_t>(items - begin) +
+                              std::size_t{header.count} * header.kind->size,
+                          kRunAlign);
+  }
 }
 
 template <class Payload>
@@ -121,42 +151,49 @@ void relocate_payload(void* to, void* from, std::size_t offset) {
 }
 
 // A read on a T: the operation (which holds copies of its arguments) and the
-// answer hasher it was recorded with.
+// answer hasher it was recorded with, after the id and the answer.
 template <class T, class Op, class HashAnswer>
 struct Asked {
   Op op;
   [[no_unique_address]] HashAnswer hash_answer;
 
-  static constexpr std::size_t kOffset = align_up(kReadPayloadOffset, alignof(Op));
-  static_assert(alignof(Op) <= kItemAlign && alignof(HashAnswer) <= kItemAlign);
+  using Answer = std::remove_cvref_t<std::invoke_result_t<const Op&, const T&>>;
+  static constexpr std::size_t kAnswerOffset = sizeof(Fingerprint);
+  static constexpr std::size_t kAnswerSize = kAnswerBytes<Answer>;
+  static constexpr std::size_t kOffset = align_up(kAnswerOffset + kAnswerSize, alignof(Op));
+  static constexpr std::size_t kAlign = alignof(Op) > alignof(HashAnswer) ? alignof(Op)
+                                                                            : alignof(HashAnswer);
+  static_assert(kAlign <= kRunAlign);
 
-  static bool holds(const std::byte* first, const std::byte* last, const void* value);
+  static bool holds(const std::byte* first, std::size_t count, const void* value);
   static void relocate(void* to, void* from) { relocate_payload<Asked>(to, from, kOffset); }
   static void destroy(void* item) {
     payload_at<Asked>(static_cast<std::byte*>(item), kOffset).~Asked();
   }
 };
 
+// Bytes per read item: the id, the answer and the operation, rounded so that
+// the items of a run stay aligned.
 template <class T, class Op, class HashAnswer>
-inline constexpr std::size_t kAskedSize =
-    align_up(Asked<T, Op, HashAnswer>::kOffset + sizeof(Asked<T, Op, HashAnswer>), kItemAlign);
+inline constexpr std::uint32_t kAskedSize =
+    item_size(Asked<T, Op, HashAnswer>::kOffset + sizeof(Asked<T, Op, HashAnswer>),
+              Asked<T, Op, HashAnswer>::kAlign);
 
 template <class T, class Op, class HashAnswer>
-bool Asked<T, Op, HashAnswer>::holds(const std::byte* first, const std::byte* last,
+bool Asked<T, Op, HashAnswer>::holds(const std::byte* first, std::size_t count,
                                      const void* value) {
   const T& target = *static_cast<const T*>(value);
-  for (const std::byte* item = first; item < last; item += kAskedSize<T, Op, HashAnswer>) {
+  for (const std::byte* item = first; count != 0; --count, item += kAskedSize<T, Op, HashAnswer>) {
     const auto& asked = payload_at<Asked>(item, kOffset);
-    Fingerprint recorded;
-    std::memcpy(static_cast<void*>(&recorded), item + kAnswerOffset, sizeof recorded);
-    if (fingerprint(asked.op(target), asked.hash_answer) != recorded) return false;
+    Fingerprint now = fingerprint(asked.op(target), asked.hash_answer);
+    if (std::memcmp(&now, item + kAnswerOffset, kAnswerSize) != 0) return false;
   }
   return true;
 }
 
 template <class T, class Op, class HashAnswer>
 inline constexpr ItemKind kAskedKind{
-    static_cast<std::uint32_t>(kAskedSize<T, Op, HashAnswer>),
+    kAskedSize<T, Op, HashAnswer>,
     ItemRole::Read,
     std::is_trivially_copyable_v<Asked<T, Op, HashAnswer>> ? nullptr
                                                            : &Asked<T, Op, HashAnswer>::relocate,
@@ -170,22 +207,18 @@ template <class T, class Change>
 struct Changed {
   Change change;
 
-  static constexpr std::size_t kOffset = align_up(kIdOffset, alignof(Change));
-  static_assert(alignof(Change) <= kItemAlign);
+  static_assert(alignof(Change) <= kRunAlign);
 
   static void make(const void* item, void* value) {
-    payload_at<Changed>(static_cast<const std::byte*>(item), kOffset).change(*static_cast<T*>(value));
+    payload_at<Changed>(static_cast<const std::byte*>(item), 0).change(*static_cast<T*>(value));
   }
-  static void relocate(void* to, void* from) { relocate_payload<Changed>(to, from, kOffset); }
-  static void destroy(void* item) {
-    payload_at<Changed>(static_cast<std::byte*>(item), kOffset).~Changed();
-  }
+  static void relocate(void* to, void* from) { relocate_payload<Changed>(to, from, 0); }
+  static void destroy(void* item) { payload_at<Changed>(static_cast<std::byte*>(item), 0).~Changed(); }
 };
 
 template <class T, class Change>
 inline constexpr ItemKind kChangedKind{
-    static_cast<std::uint32_t>(align_up(Changed<T, Change>::kOffset + sizeof(Changed<T, Change>),
-                                        kItemAlign)),
+    item_size(sizeof(Changed<T, Change>), alignof(Changed<T, Change>)),
     ItemRole::Change,
     std::is_trivially_copyable_v<Changed<T, Change>> ? nullptr : &Changed<T, Change>::relocate,
     std::is_trivially_destructible_v<Changed<T, Change>> ? nullptr : &Changed<T, Change>::destroy,
@@ -197,34 +230,49 @@ inline constexpr ItemKind kChangedKind{
 class RecordRef;
 
 // A finished log. Immutable, shared by reference count.
-class alignas(kItemAlign) Record final {
+class alignas(kRunAlign) Record final {
  public:
   Record(const Record&) = delete;
   Record& operator=(const Record&) = delete;
 
   const std::byte* begin() const { return reinterpret_cast<const std::byte*>(this + 1); }
   const std::byte* end() const { return begin() + bytes_; }
+  // Whether the record was made after a prefix of its block (an entry's).
+  bool shares_block() const { return block_offset_ != 0; }
 
  private:
   friend class RecordRef;
   friend class RecordBuilder;
 
-  explicit Record(std::uint32_t capacity) : capacity_(capacity) {}
+  explicit Record(std::uint32_t capacity, std::uint16_t block_offset = 0)
+      : capacity_(capacity), block_offset_(block_offset) {}
   static Record* allocate(std::size_t capacity);
+  // A record placed after `prefix` bytes of one block; *block is its start.
+  static Record* allocate_after(std::size_t prefix, std::size_t capacity, void** block);
   static void release(Record* record);
+  // Frees the record's block; its items are already ended.
+  static void free_memory(Record* record);
   std::byte* data() { return reinterpret_cast<std::byte*>(this + 1); }
 
   std::atomic<std::uint32_t> refs_{1};
   std::uint32_t bytes_ = 0;
   std::uint32_t capacity_;
+  // How far before the record its block starts, in units of kRunAlign: a
+  // cached entry shares one block with its record. The block is freed with
+  // the record, once the entry has let go of it.
+  std::uint16_t block_offset_;
   // Whether some item needs its destroy hook (else freeing is one call).
   bool destroys_ = false;
-  // The kind of every item when all are reads of one kind (the usual record
-  // of a call that asked one kind of question), else null.
-  const ItemKind* only_reads_ = nullptr;
+  // Whether the log is one run of reads: the usual record of a call that
+  // asked one kind of question, checked by one call.
+  bool one_run_of_reads_ = false;
 
   friend bool validate(const Record& record, const void* value);
 };
+
+// The largest part of a block that may come before a record.
+inline constexpr std::size_t kMaxBlockPrefix = std::size_t{0xffff} * kRunAlign;
+static_assert(sizeof(Record) == kRunAlign);
 
 // One counted reference to a record (null: nothing was recorded).
 class RecordRef final {
@@ -237,7 +285,10 @@ class RecordRef final {
     return *this;
   }
   ~RecordRef() {
-    if (record_ != nullptr && record_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // The last reference needs no locked instruction: no other holder is
+    // left to take another one or to drop its own.
+    if (record_ != nullptr && (record_->refs_.load(std::memory_order_acquire) == 1 ||
+                               record_->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1)) {
       Record::release(record_);
     }
   }
@@ -259,13 +310,18 @@ class RecordRef final {
   Record* record_ = nullptr;
 };
 
+// Whether every read in the log, and in the records it refers to, gives the
+// same answer on `value` (a T for the T the reads were made on).
 bool validate_log(const std::byte* begin, const std::byte* end, const void* value);
 
-// Whether every read in the record, and in the records it refers to, gives
-// the same answer on `value` (a T for the T the reads were made on).
 inline bool validate(const Record& record, const void* value) {
-  if (record.only_reads_ != nullptr) return record.only_reads_->holds(record.begin(), record.end(), value);
-  return validate_log(record.begin(), record.end(), value);
+  const std::byte* begin = record.begin();
+  if (record.one_run_of_reads_) {
+    RunHeader header;
+    std::memcpy(&header, begin, sizeof header);
+    return header.kind->holds(begin + sizeof header, header.count, value);
+  }
+  return validate_log(begin, record.end(), value);
 }
 // Makes every change in the record, and in the records it refers to, in order.
 void replay(const Record& record, void* value);
@@ -275,7 +331,7 @@ std::size_t count_reads(const std::byte* begin, const std::byte* end);
 std::size_t count_changes(const std::byte* begin, const std::byte* end);
 // Calls visit(item) for every change replay would make, in order.
 void for_each_change(const std::byte* begin, const std::byte* end, void* context,
-                     void (*visit)(void* context, const std::byte* item));
+                     void (*visit)(void* context, const ItemKind& kind, const std::byte* item));
 
 // A lock for short sections that are almost never contended: pushing an item
 // from parallel work inside one memoised call.
@@ -292,56 +348,129 @@ class SpinLock final {
   std::atomic<bool> locked_{false};
 };
 
+// Names the running thread by the address of a thread-local object.
+inline thread_local char t_thread_marker = 0;
+inline const void* this_thread_marker() { return &t_thread_marker; }
+
 // The log being written by a live constraint. The first items live inside
 // the builder (which lives on the stack of the memoised call), later ones in
 // a growing heap record that becomes the finished record, so a small miss
-// allocates once for its record. Safe to append from several threads.
+// allocates once for its record.
+//
+// Safe to append from several threads. A log of reads is written without a
+// lock by the thread that made it (the one running the memoised call);
+// other threads (parallel work inside the call) append under a lock to a
+// log of their own, which joins the main log as one nested record when the
+// log is next looked at or finished. Reads hold in any order, so this keeps
+// the meaning; a log of changes keeps the order they were made in, and every
+// append to it takes the lock. Looking at or finishing a log while its
+// making thread still appends is not allowed.
 class RecordBuilder final {
  public:
-  // With `dedup`, an item whose id is already in the log is not added again.
-  explicit RecordBuilder(bool dedup) : dedup_(dedup) {}
+  // With `dedup` (a log of reads), an item whose id is already in the log is
+  // not added again.
+  explicit RecordBuilder(bool dedup) : dedup_(dedup), owner_(this_thread_marker()) {}
   RecordBuilder(const RecordBuilder&) = delete;
   RecordBuilder& operator=(const RecordBuilder&) = delete;
   ~RecordBuilder();
 
-  // Appends the item `make(at)` constructs after its kind pointer (and, for a
-  // read, its id and answer), unless an item with the same id is present.
+  // Appends the item `make(at)` constructs at `at`, after writing the id
+  // (if any) to its first bytes, unless an item with the same id is present.
   template <class Make>
   void append(const ItemKind& kind, const Fingerprint* id, Make&& make) {
+    if (dedup_ && owner_ == this_thread_marker()) {
+      append_here(kind, id, std::forward<Make>(make));
+      return;
+    }
     std::lock_guard lock(lock_);
-    if (id != nullptr && dedup_ && contains(*id)) return;
-    std::byte* at = reserve(kind.size);
-    const ItemKind* pointer = &kind;
-    std::memcpy(at, &pointer, sizeof pointer);
-    if (id != nullptr) std::memcpy(at + kIdOffset, id, sizeof *id);
-    std::forward<Make>(make)(at);
-    commit(kind, at);
+    (dedup_ ? foreign() : *this).append_here(kind, id, std::forward<Make>(make));
   }
 
   // Appends a reference to a finished record.
   void append_child(const RecordRef& child);
 
-  // The finished record; the builder is empty afterwards.
-  RecordRef finish();
+  // The finished record; the builder is empty afterwards. With a `prefix`,
+  // a record that has to be allocated is placed after that many bytes of
+  // one block, whose start goes to *block (else *block is left null); such a
+  // record comes with a second reference, the block's, which whoever ends
+  // what the prefix holds adopts and drops last.
+  RecordRef finish(std::size_t prefix = 0, void** block = nullptr);
 
-  // Under the builder's lock, f(begin, end) over the items so far.
+  // f(begin, end) over the items so far.
   template <class F>
   auto with_log(F&& f) const {
     std::lock_guard lock(lock_);
+    // Taking in other threads' reads changes how the log is kept, not what
+    // it holds.
+    const_cast<RecordBuilder*>(this)->take_foreign();
     return std::forward<F>(f)(const_cast<const std::byte*>(base()), base() + bytes_);
   }
 
  private:
-  static constexpr std::size_t kInline = 192;
-  static constexpr std::size_t kLinearIds = 16;
+  static constexpr std::size_t kInline = 512;
+  static constexpr std::uint32_t kLinearIds = 16;
 
-  std::byte* base() const {
-    return heap_ != nullptr ? heap_->data() : const_cast<std::byte*>(inline_);
+  // The common case (the item extends the last run, a few ids so far) stays
+  // inline: a miss records every read through here.
+  template <class Make>
+  void append_here(const ItemKind& kind, const Fingerprint* id, Make&& make) {
+    if (id != nullptr && dedup_ && contains(*id)) return;
+    std::byte* at = last_kind_ == &kind && bytes_ + kind.size <= capacity_ ? base_ + bytes_
+                                                                           : reserve(kind);
+    if (id != nullptr) std::memcpy(at, id, sizeof *id);
+    std::forward<Make>(make)(at);
+    commit(kind, at);
+    // Remembered once the item is in, so that a failed append leaves no id
+    // behind to hide a later equal read.
+    if (id != nullptr && dedup_) remember(*id);
   }
-  std::byte* reserve(std::size_t size);
-  void commit(const ItemKind& kind, std::byte* at);
-  bool contains(const Fingerprint& id) const;
-  void index(const Fingerprint& id, std::uint32_t offset);
+  bool contains(const Fingerprint& id) const {
+    if (more_ids_ != nullptr) return indexed(id);
+    for (std::uint32_t i = 0; i < ids_; ++i) {
+      if (inline_ids_[2 * i] == id.low && inline_ids_[2 * i + 1] == id.high) return true;
+    }
+    return false;
+  }
+  void remember(const Fingerprint& id) {
+    if (ids_ >= kLinearIds) {
+      remember_more(id);
+      return;
+    }
+    inline_ids_[2 * ids_] = id.low;
+    inline_ids_[2 * ids_ + 1] = id.high;
+    ++ids_;
+  }
+  void commit(const ItemKind& kind, std::byte* at) {
+    const auto offset = static_cast<std::uint32_t>(at - base_);
+    if (offset == bytes_ && last_kind_ == &kind) {
+      std::byte* count_at = base_ + last_run_ + offsetof(RunHeader, count);
+      std::uint32_t count;
+      std::memcpy(&count, count_at, sizeof count);
+      ++count;
+      std::memcpy(count_at, &count, sizeof count);
+    } else {
+      last_run_ = offset - static_cast<std::uint32_t>(sizeof(RunHeader));
+      const RunHeader header{&kind, 1, 0};
+      std::memcpy(base_ + last_run_, &header, sizeof header);
+      last_kind_ = &kind;
+    }
+    bytes_ = offset + kind.size;
+    relocates_ |= kind.relocate != nullptr;
+    destroys_ |= kind.destroy != nullptr;
+  }
+  void append_child_here(Record* child);
+  // The log other threads append to; made on first use, under the lock.
+  RecordBuilder& foreign();
+  // Under the lock: other threads' reads so far join the log as one child.
+  void take_foreign();
+
+  std::byte* base() const { return base_; }
+  // Room for one item of `kind` at the end of the log (in a new run unless
+  // the last run is of that kind), growing the log if needed; the item's
+  // address.
+  std::byte* reserve(const ItemKind& kind);
+  bool indexed(const Fingerprint& id) const;
+  void remember_more(const Fingerprint& id);
   void rebuild_index(std::size_t capacity);
   void destroy_items();
   void reset();
@@ -350,16 +479,25 @@ class RecordBuilder final {
   const bool dedup_;
   bool relocates_ = false;  // some item needs its relocate hook
   bool destroys_ = false;
-  bool mixed_ = false;  // the items are not all reads of one kind
-  const ItemKind* first_kind_ = nullptr;
+  const void* const owner_;
   std::uint32_t bytes_ = 0;
-  std::uint32_t ids_ = 0;  // items with an id
+  std::uint32_t capacity_ = kInline;
+  std::uint32_t last_run_ = 0;  // offset of the last run's header
+  const ItemKind* last_kind_ = nullptr;  // the last run's kind; null: no run
+  std::byte* base_ = inline_;  // the log: inline_ or heap_'s items
   Record* heap_ = nullptr;
-  // Offsets plus one of the items with an id, by id (open addressing); only
-  // once the log holds more than kLinearIds of them.
+  RecordBuilder* foreign_ = nullptr;
+  // The ids of the items so far, in order: inline, then on the heap.
+  std::uint32_t ids_ = 0;
+  std::uint32_t ids_capacity_ = kLinearIds;
+  std::uint64_t* more_ids_ = nullptr;  // two words per id
+  // Positions plus one of the ids, by id (open addressing); only once there
+  // are more than kLinearIds of them.
   std::uint32_t* index_ = nullptr;
   std::uint32_t index_mask_ = 0;
-  alignas(kItemAlign) std::byte inline_[kInline];
+  // Left unmade until used: a call that reads nothing should not pay for it.
+  std::uint64_t inline_ids_[2 * kLinearIds];
+  alignas(kRunAlign) std::byte inline_[kInline];
 };
 
 // ---- Reclamation ---------------------------------------------------------------
@@ -433,7 +571,7 @@ struct EntryBase {
 
 // A map from keys to lists of entries, sharded for writers and read without
 // locks: a lookup loads a table and probes it. Writers (insertions, eviction)
-// take their shard's mutex, publish new tables and lists with atomic stores
+// take their shard's lock, publish new tables and lists with atomic stores
 // and retire what they replace.
 class EntryMap final {
  public:
@@ -491,8 +629,10 @@ class EntryMap final {
   struct Shard {
     alignas(64) std::atomic<Table*> table{nullptr};
     // Apart from the table pointer, so that writers do not disturb readers.
-    alignas(64) std::mutex mutex;
+    // Held briefly by insertions; eviction holds it while it walks the shard.
+    alignas(64) mutable SpinLock lock;
     std::size_t keys = 0;
+    std::size_t first_capacity = 16;  // of the table made when there is none
   };
   static constexpr std::size_t kShards = 16;
 
@@ -501,6 +641,8 @@ class EntryMap final {
     return shards_[static_cast<std::size_t>(key >> 64) % kShards];
   }
   Shard& shard(Hash128 key) { return shards_[static_cast<std::size_t>(key >> 64) % kShards]; }
+  // Links the entry in; whether the shard's table had to grow.
+  bool link(EntryBase* entry);
   static Table* make_table(std::size_t capacity);
   static void free_table(void* table);
   // Copies a slot into a table not yet published.
@@ -510,6 +652,8 @@ class EntryMap final {
 
   void (*free_)(void*);
   std::atomic<std::uint32_t> round_{0};
+  // Whether a table was retired by growth since the last reclamation.
+  std::atomic<bool> outgrown_{false};
   // Serialises evictions, which reuse these buffers.
   std::mutex evict_mutex_;
   std::vector<Retired> dropped_;
