@@ -175,7 +175,7 @@ TEST(TocEntryTest, FirstTargetSearchesChildrenInOrder) {
   const TocEntry entry{"P", {TocEntry{"A", {}, std::nullopt}, TocEntry{"B", {TocEntry{"C", {}, LocalRef{"c", "f"}}}, std::nullopt}}, std::nullopt};
   ASSERT_NE(entry.first_target(), nullptr);
   EXPECT_EQ(*entry.first_target(), (LocalRef{"c", "f"}));
-  EXPECT_EQ(TocEntry{"X"}.first_target(), nullptr);
+  EXPECT_EQ((TocEntry{"X", {}, std::nullopt}.first_target()), nullptr);
 }
 
 TEST(TocEntryTest, DeepUnlabelledItemKeepsOnlyFlattenedDescendants) {
