@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "pilvar/core/utf8.hpp"
+#include "pilvar/emit/formats/epub/package.hpp"
 #include "pilvar/emit/formats/xml/parse.hpp"
 #include "selvo/utils/utf8.hpp"
 
@@ -27,22 +28,10 @@ bool is_element(const xp::Node& node, std::string_view local) {
   return node.kind == xp::NodeKind::Element && node.name.local == local;
 }
 
-// The node after `id` in document order among `top` and its descendants, or
-// kNoNode past the last one.
-xp::NodeId next_within(const xp::Document& doc, xp::NodeId top, xp::NodeId id) {
-  if (const xp::NodeId child = doc.node(id).first_child; child != xp::kNoNode) return child;
-  while (id != top) {
-    const xp::Node& node = doc.node(id);
-    if (node.next_sibling != xp::kNoNode) return node.next_sibling;
-    id = node.parent;
-  }
-  return xp::kNoNode;
-}
-
 // Decided by the first EncryptionMethod of the subtree at `data`, the
 // element itself first, in document order.
 bool only_obfuscates_fonts(const xp::Document& doc, xp::NodeId data) {
-  for (xp::NodeId id = data; id != xp::kNoNode; id = next_within(doc, data, id)) {
+  for (xp::NodeId id = data; id != xp::kNoNode; id = package::next_below(doc, data, id)) {
     if (!is_element(doc.node(id), "EncryptionMethod")) continue;
     for (const xp::Attribute& attr : doc.attributes(doc.node(id))) {
       if (attr.name.local != "Algorithm") continue;
