@@ -53,13 +53,16 @@ std::string nested_nav(int levels) {
   return nav_document("<nav epub:type=\"toc\">" + list + "</nav>");
 }
 
-struct NavCase {
+// A document and its table, rendered.
+struct TocCase {
   const char* name;
   std::string text;
   std::string expected;
 };
 
-class NavTest : public ::testing::TestWithParam<NavCase> {};
+std::string case_name(const ::testing::TestParamInfo<TocCase>& info) { return info.param.name; }
+
+class NavTest : public ::testing::TestWithParam<TocCase> {};
 
 TEST_P(NavTest, BuildsTheTable) { EXPECT_EQ(render(from_nav(GetParam().text, kNavPath)), GetParam().expected); }
 
@@ -76,55 +79,55 @@ std::string deep_expected() {
 INSTANTIATE_TEST_SUITE_P(
     Nav, NavTest,
     ::testing::Values(
-        NavCase{"simple",
+        TocCase{"simple",
                 nav_document("<nav epub:type=\"toc\"><ol><li><a href=\"ch1.xhtml\">One</a></li>"
                              "<li><a href=\"ch2.xhtml#s\">  Two\n  words </a></li></ol></nav>"),
                 "One>OEBPS/ch1.xhtml,Two words>OEBPS/ch2.xhtml#s"},
-        NavCase{"landmarks_passed_over_then_token_list_taken",
+        TocCase{"landmarks_passed_over_then_token_list_taken",
                 nav_document("<nav epub:type=\"landmarks\"><ol><li><a href=\"x.xhtml\">X</a></li></ol></nav>"
                              "<nav epub:type=\"landmarks toc\"><ol><li><a href=\"y.xhtml\">Y</a></li></ol></nav>"),
                 "Y>OEBPS/y.xhtml"},
-        NavCase{"attribute_name_case_ignored",
+        TocCase{"attribute_name_case_ignored",
                 nav_document("<nav EPUB:TYPE=\"toc\"><ul><li><a href=\"y.xhtml\">Y</a></li></ul></nav>"),
                 "Y>OEBPS/y.xhtml"},
-        NavCase{"token_case_counts",
+        TocCase{"token_case_counts",
                 nav_document("<nav epub:type=\"TOC\"><ol><li><a href=\"y.xhtml\">Y</a></li></ol></nav>"), ""},
-        NavCase{"list_inside_div_not_seen",
+        TocCase{"list_inside_div_not_seen",
                 nav_document("<nav epub:type=\"toc\"><div><ol><li><a href=\"y.xhtml\">Y</a></li></ol></div></nav>"),
                 ""},
-        NavCase{"search_ends_at_first_toc_nav",
+        TocCase{"search_ends_at_first_toc_nav",
                 nav_document("<nav epub:type=\"toc\"><p/></nav>"
                              "<nav epub:type=\"toc\"><ol><li><a href=\"y.xhtml\">Y</a></li></ol></nav>"),
                 ""},
-        NavCase{"nav_nested_in_sections",
+        TocCase{"nav_nested_in_sections",
                 nav_document("<section><div><nav epub:type=\"toc\"><ol><li><a href=\"y.xhtml\">Y</a></li></ol>"
                              "</nav></div></section>"),
                 "Y>OEBPS/y.xhtml"},
-        NavCase{"empty_span_lifts_children",
+        TocCase{"empty_span_lifts_children",
                 nav_document("<nav epub:type=\"toc\"><ol><li><span/><ol><li><a href=\"a.xhtml\">A</a></li>"
                              "<li><a href=\"b.xhtml\">B</a></li></ol></li></ol></nav>"),
                 "A>OEBPS/a.xhtml,B>OEBPS/b.xhtml"},
-        NavCase{"label_without_link_takes_first_child_target",
+        TocCase{"label_without_link_takes_first_child_target",
                 nav_document("<nav epub:type=\"toc\"><ol><li><span>Part</span><ol>"
                              "<li><a href=\"ch2.xhtml#s1\">S1</a></li><li><a href=\"ch2.xhtml#s2\">S2</a></li>"
                              "</ol></li></ol></nav>"),
                 "Part>OEBPS/ch2.xhtml#s1[S1>OEBPS/ch2.xhtml#s1,S2>OEBPS/ch2.xhtml#s2]"},
-        NavCase{"unlinked_leaf_dropped_below_but_kept_at_top",
+        TocCase{"unlinked_leaf_dropped_below_but_kept_at_top",
                 nav_document("<nav epub:type=\"toc\"><ol><li><span>Top</span></li>"
                              "<li><a href=\"a.xhtml\">A</a><ol><li><span>Lost</span></li>"
                              "<li><a href=\"b.xhtml\">B</a></li></ol></li></ol></nav>"),
                 "Top,A>OEBPS/a.xhtml[B>OEBPS/b.xhtml]"},
-        NavCase{"external_and_outside_hrefs_give_no_target",
+        TocCase{"external_and_outside_hrefs_give_no_target",
                 nav_document("<nav epub:type=\"toc\"><ol><li><a href=\"tel:12\">Tel</a></li>"
                              "<li><a href=\"a.xhtml\">A</a><ol><li><a href=\"tel:12\">Gone</a></li>"
                              "<li><a href=\"../../outside.xhtml\">Out</a></li></ol></li></ol></nav>"),
                 "Tel,A>OEBPS/a.xhtml"},
-        NavCase{"lenient_html_when_not_well_formed",
+        TocCase{"lenient_html_when_not_well_formed",
                 "<html><body><nav epub:type=toc><ol><li><a href=a.xhtml>A<br></a></li></ol></nav></body></html>",
                 "A>OEBPS/a.xhtml"},
-        NavCase{"no_nav", nav_document("<p>nothing</p>"), ""}, NavCase{"empty_html", "<html/>", ""},
-        NavCase{"fourteen_levels", nested_nav(14), deep_expected()}),
-    [](const ::testing::TestParamInfo<NavCase>& info) { return std::string(info.param.name); });
+        TocCase{"no_nav", nav_document("<p>nothing</p>"), ""}, TocCase{"empty_html", "<html/>", ""},
+        TocCase{"fourteen_levels", nested_nav(14), deep_expected()}),
+    case_name);
 
 std::string ncx_document(std::string_view nav_map) {
   return "<?xml version=\"1.0\"?>\n<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">"
@@ -138,38 +141,32 @@ std::string nav_point(std::string_view label, std::string_view src, std::string_
          std::string(children) + "</navPoint>";
 }
 
-struct NcxCase {
-  const char* name;
-  std::string text;
-  std::string expected;
-};
-
-class NcxTest : public ::testing::TestWithParam<NcxCase> {};
+class NcxTest : public ::testing::TestWithParam<TocCase> {};
 
 TEST_P(NcxTest, BuildsTheTable) { EXPECT_EQ(render(from_ncx(GetParam().text, kNcxPath)), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Ncx, NcxTest,
     ::testing::Values(
-        NcxCase{"three_deep",
+        TocCase{"three_deep",
                 ncx_document("<navMap>" +
                              nav_point("One", "ch1.xhtml",
                                        nav_point("Two", "ch1.xhtml#b", nav_point("Three", "ch1.xhtml#c"))) +
                              nav_point(" Four\n", "ch4.xhtml") + "</navMap>"),
                 "One>OEBPS/ch1.xhtml[Two>OEBPS/ch1.xhtml#b[Three>OEBPS/ch1.xhtml#c]],Four>OEBPS/ch4.xhtml"},
-        NcxCase{"missing_src_takes_child_target",
+        TocCase{"missing_src_takes_child_target",
                 ncx_document("<navMap>" + nav_point("Part", "", nav_point("A", "a.xhtml#x")) + "</navMap>"),
                 "Part>OEBPS/a.xhtml#x[A>OEBPS/a.xhtml#x]"},
-        NcxCase{"only_nav_map_counts",
+        TocCase{"only_nav_map_counts",
                 ncx_document("<pageList>" + nav_point("P", "p.xhtml") + "</pageList><navMap>" +
                              nav_point("A", "a.xhtml") + "</navMap>"),
                 "A>OEBPS/a.xhtml"},
-        NcxCase{"prefixed_names_match_by_local_name",
+        TocCase{"prefixed_names_match_by_local_name",
                 "<n:ncx xmlns:n=\"http://www.daisy.org/z3986/2005/ncx/\"><n:navMap><n:navPoint><n:navLabel>"
                 "<n:text>A</n:text></n:navLabel><n:content src=\"a.xhtml\"/></n:navPoint></n:navMap></n:ncx>",
                 "A>OEBPS/a.xhtml"},
-        NcxCase{"not_well_formed", "<ncx><navMap>", ""}, NcxCase{"no_nav_map", ncx_document(""), ""}),
-    [](const ::testing::TestParamInfo<NcxCase>& info) { return std::string(info.param.name); });
+        TocCase{"not_well_formed", "<ncx><navMap>", ""}, TocCase{"no_nav_map", ncx_document(""), ""}),
+    case_name);
 
 TEST(TocEntryTest, FirstTargetSearchesChildrenInOrder) {
   const TocEntry entry{"P", {TocEntry{"A", {}, std::nullopt}, TocEntry{"B", {TocEntry{"C", {}, LocalRef{"c", "f"}}}, std::nullopt}}, std::nullopt};
