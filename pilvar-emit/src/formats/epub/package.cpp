@@ -34,18 +34,6 @@ std::optional<std::string_view> attribute(const xp::Document& doc, const xp::Nod
 
 std::string trimmed(std::string_view text) { return std::string(core::utf8::trim(text)); }
 
-// The node after `id` in document order among the descendants of `top`, or
-// kNoNode past the last one. Walks the links without a stack.
-xp::NodeId next_below(const xp::Document& doc, xp::NodeId top, xp::NodeId id) {
-  if (const xp::NodeId child = doc.node(id).first_child; child != xp::kNoNode) return child;
-  while (id != top) {
-    const xp::Node& node = doc.node(id);
-    if (node.next_sibling != xp::kNoNode) return node.next_sibling;
-    id = node.parent;
-  }
-  return xp::kNoNode;
-}
-
 // Calls `visit` with every element below `top` (not `top` itself), in
 // document order.
 template <class Visit>
@@ -209,6 +197,16 @@ std::vector<ReadingStep> Package::reading_order() const {
     }
   }
   return order;
+}
+
+xml::parse::NodeId next_below(const xml::parse::Document& doc, xml::parse::NodeId top, xml::parse::NodeId id) {
+  if (const xp::NodeId child = doc.node(id).first_child; child != xp::kNoNode) return child;
+  while (id != top) {
+    const xp::Node& node = doc.node(id);
+    if (node.next_sibling != xp::kNoNode) return node.next_sibling;
+    id = node.parent;
+  }
+  return xp::kNoNode;
 }
 
 std::string text_within(const xp::Document& doc, xp::NodeId element) {

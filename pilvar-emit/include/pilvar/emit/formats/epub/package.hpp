@@ -69,6 +69,11 @@ struct Package {
   friend bool operator==(const Package&, const Package&) = default;
 };
 
+// The node after `id` in document order among the descendants of `top`
+// (`id` being `top` or one of them), or kNoNode past the last one. Walks
+// the links without a stack.
+xml::parse::NodeId next_below(const xml::parse::Document& doc, xml::parse::NodeId top, xml::parse::NodeId id);
+
 // The text of every text node below `element` (CDATA included), in
 // document order, without separators.
 std::string text_within(const xml::parse::Document& doc, xml::parse::NodeId element);
