@@ -30,13 +30,21 @@ Bytes Bytes::copy_from(std::span<const std::uint8_t> bytes) {
   return Bytes(std::move(out));
 }
 
+Bytes Bytes::from_static(std::span<const std::uint8_t> bytes) {
+  Bytes out;
+  if (!bytes.empty()) out.record_ = utils::make_arc<Record>(bytes);
+  return out;
+}
+
 std::span<const std::uint8_t> Bytes::as_slice() const {
   if (!record_) return {};
   if (const auto* vec = std::get_if<std::vector<std::uint8_t>>(&record_->storage)) {
     return {vec->data(), vec->size()};
   }
-  const auto& text = std::get<utils::SharedString>(record_->storage);
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+  if (const auto* text = std::get_if<utils::SharedString>(&record_->storage)) {
+    return {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()};
+  }
+  return std::get<std::span<const std::uint8_t>>(record_->storage);
 }
 
 utils::Expected<utils::SharedString, Utf8Error> Bytes::to_str() const {

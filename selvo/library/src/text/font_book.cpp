@@ -198,10 +198,20 @@ void FontBook::push(FontInfo info) {
   infos_.push_back(std::move(info));
 }
 
+void FontBook::add_alias(std::string_view alias, std::string_view family) {
+  aliases_.insert_or_assign(lowercase_family(alias), lowercase_family(family));
+}
+
 std::optional<std::size_t> FontBook::select(std::string_view family,
                                             const FontVariant& variant) const {
   auto found = families_.find(std::string(family));
-  if (found == families_.end()) return std::nullopt;
+  if (found == families_.end()) {
+    // One step only: an alias names a family, never another alias.
+    auto alias = aliases_.find(std::string(family));
+    if (alias == aliases_.end()) return std::nullopt;
+    found = families_.find(alias->second);
+    if (found == families_.end()) return std::nullopt;
+  }
   std::optional<std::size_t> best;
   VariantDistance best_distance;
   bool best_variable = false;

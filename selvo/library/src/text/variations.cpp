@@ -89,15 +89,37 @@ FontVariations FontVariations::resolve(const std::vector<FontAxis>& axes,
   return out;
 }
 
+void FontVariations::push(Tag tag, AxisValue value) {
+  if (size_ < kInline) {
+    inline_[size_] = {tag, value};
+  } else {
+    if (size_ == kInline) heap_.assign(inline_.begin(), inline_.end());
+    heap_.push_back({tag, value});
+  }
+  ++size_;
+}
+
+void FontVariations::truncate(std::size_t count) {
+  if (count >= size_) return;
+  if (!is_inline() && count <= kInline) {
+    std::copy_n(heap_.begin(), count, inline_.begin());
+    heap_.clear();
+  } else if (!is_inline()) {
+    heap_.resize(count);
+  }
+  size_ = count;
+}
+
 FontVariations FontVariations::chain(const FontVariations& other) const {
   FontVariations out = *this;
-  out.entries_.insert(out.entries_.end(), other.entries_.begin(), other.entries_.end());
+  if (out.size_ + other.size_ > kInline) out.heap_.reserve(out.size_ + other.size_);
+  for (const AxisSetting& entry : other.entries()) out.push(entry.tag, entry.value);
   return out;
 }
 
 FontVariations FontVariations::normalized() const {
   FontVariations out = *this;
-  auto& entries = out.entries_;
+  const std::span<AxisSetting> entries(out.data(), out.size_);
   std::stable_sort(entries.begin(), entries.end(),
                    [](const AxisSetting& a, const AxisSetting& b) { return a.tag < b.tag; });
   std::size_t kept = 0;
@@ -105,7 +127,7 @@ FontVariations FontVariations::normalized() const {
     if (i + 1 < entries.size() && entries[i + 1].tag == entries[i].tag) continue;
     entries[kept++] = entries[i];
   }
-  entries.resize(kept);
+  out.truncate(kept);
   return out;
 }
 

@@ -215,6 +215,22 @@ TEST(Bytes, AppendNeverChangesASharedBuffer) {
   EXPECT_TRUE(empty.same_buffer(unique));
 }
 
+TEST(Bytes, FromStaticRefersToTheStorage) {
+  static constexpr std::uint8_t kData[] = {7, 8, 9};
+  Bytes b = Bytes::from_static(kData);
+  EXPECT_EQ(b.as_slice().data(), kData);
+  EXPECT_EQ(b, bytes({7, 8, 9}));
+  EXPECT_EQ(b.hash(), bytes({7, 8, 9}).hash());
+  EXPECT_EQ(Bytes::from_static({}).size(), 0u);
+  // Appending builds a new buffer; the static storage is never written.
+  Bytes grown = b;
+  grown.add_assign(bytes({10}));
+  EXPECT_EQ(grown, bytes({7, 8, 9, 10}));
+  EXPECT_EQ(b.as_slice().data(), kData);
+  EXPECT_EQ(Bytes(b).to_str().value(), Str("\x07\x08\x09"));
+  EXPECT_EQ(std::move(b).into_vec(), (V{7, 8, 9}));
+}
+
 TEST(Bytes, IntoVec) {
   Bytes b = bytes({4, 5});
   EXPECT_EQ(std::move(b).into_vec(), (V{4, 5}));

@@ -80,6 +80,34 @@ TEST(FontBook, FamiliesAreLowercasedKeys) {
   EXPECT_EQ(lowercase_family("STRASSE \u0130"), "strasse i\u0307");
 }
 
+TEST(FontBook, AliasesNameAnotherFamily) {
+  FontBook book;
+  book.push(face("Serif", FontStyle::Normal, 400));
+  book.push(face("Serif", FontStyle::Normal, 700));
+  book.push(face("Own", FontStyle::Normal, 400));
+  book.add_alias("Other Serif", "SERIF");
+  book.add_alias("Own", "Serif");        // a real family of the name wins
+  book.add_alias("Chained", "Other Serif");  // aliases do not chain
+  book.add_alias("Dangling", "Missing");
+  struct Case {
+    std::string family;
+    std::optional<std::size_t> expected;
+  };
+  const Case cases[] = {
+      {"other serif", 1}, {"own", 2}, {"chained", std::nullopt},
+      {"dangling", std::nullopt}, {"Other Serif", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(book.select(c.family, want(FontStyle::Normal, 700)), c.expected) << c.family;
+  }
+  EXPECT_EQ(book.families().size(), 2u);
+  FontBook plain;
+  plain.push(face("Serif", FontStyle::Normal, 400));
+  plain.push(face("Serif", FontStyle::Normal, 700));
+  plain.push(face("Own", FontStyle::Normal, 400));
+  EXPECT_NE(utils::hash128(book), utils::hash128(plain));
+}
+
 TEST(FontBook, VariantDistanceWithAxes) {
   const FontAxis ital{Tag::from_bytes("ital"), 0, 1, 0};
   const FontAxis slnt{Tag::from_bytes("slnt"), -12, 0, 0};

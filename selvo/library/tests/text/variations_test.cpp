@@ -61,6 +61,23 @@ struct ResolveCase {
   FontVariations expected;
 };
 
+TEST(FontVariations, SpillsPastTwoAxesAndComesBack) {
+  FontVariations list{{tag("wght"), 700}, {tag("wdth"), 90}};
+  EXPECT_TRUE(list.is_inline());
+  const FontVariations longer = list.chain({{tag("wght"), 500}, {tag("opsz"), 12}});
+  EXPECT_FALSE(longer.is_inline());
+  EXPECT_EQ(longer, (FontVariations{{tag("wght"), 700}, {tag("wdth"), 90}, {tag("wght"), 500},
+                                    {tag("opsz"), 12}}));
+  EXPECT_EQ(utils::hash128(list.chain({})), utils::hash128(list));
+  // Normalizing drops repeated tags and fits back inline.
+  const FontVariations normal = longer.chain({{tag("opsz"), 14}}).normalized();
+  EXPECT_EQ(normal, (FontVariations{{tag("opsz"), 14}, {tag("wdth"), 90}, {tag("wght"), 500}}));
+  const FontVariations two = FontVariations{{tag("wght"), 1}, {tag("wght"), 2}, {tag("wdth"), 3}}
+                                 .normalized();
+  EXPECT_TRUE(two.is_inline());
+  EXPECT_EQ(two, (FontVariations{{tag("wdth"), 3}, {tag("wght"), 2}}));
+}
+
 TEST(FontVariations, ResolveAutomaticAxes) {
   const FontAxis ital{tag("ital"), 0, 1, 0};
   const FontAxis slnt{tag("slnt"), -12, 0, 0};

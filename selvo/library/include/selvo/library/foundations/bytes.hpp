@@ -41,6 +41,9 @@ class Bytes final {
   // Shares the string's storage: its UTF-8 encoding, not copied.
   explicit Bytes(utils::SharedString text);
   static Bytes copy_from(std::span<const std::uint8_t> bytes);
+  // Refers to bytes that live as long as the process (data built into the
+  // executable) without copying or owning them.
+  static Bytes from_static(std::span<const std::uint8_t> bytes);
 
   std::span<const std::uint8_t> as_slice() const;
   std::size_t size() const { return as_slice().size(); }
@@ -93,11 +96,13 @@ class Bytes final {
     explicit Record(std::vector<std::uint8_t> bytes)
         : storage(std::in_place_index<0>, std::move(bytes)) {}
     explicit Record(utils::SharedString text) : storage(std::in_place_index<1>, std::move(text)) {}
+    explicit Record(std::span<const std::uint8_t> bytes) : storage(std::in_place_index<2>, bytes) {}
     Record(const Record& other) : hash(other.hash.load()), storage(other.storage) {}
 
     // Zero until computed.
     mutable std::atomic<utils::Hash128> hash{0};
-    std::variant<std::vector<std::uint8_t>, utils::SharedString> storage;
+    std::variant<std::vector<std::uint8_t>, utils::SharedString, std::span<const std::uint8_t>>
+        storage;
   };
 
   utils::Arc<Record> record_;  // empty for empty bytes

@@ -39,9 +39,12 @@ class FontBook final {
   FontBook() = default;
 
   void push(FontInfo info);
+  // Lets `alias` name the faces of `family` when the book has no family of
+  // that name itself; both are lowercased here.
+  void add_alias(std::string_view alias, std::string_view family);
 
-  // The face of `family` (already lowercased) nearest to `variant`; none
-  // when the book has no such family.
+  // The face of `family` (already lowercased, or an alias) nearest to
+  // `variant`; none when the book has no such family.
   std::optional<std::size_t> select(std::string_view family, const FontVariant& variant) const;
   // The face that covers the first visible character of `text` and best
   // resembles `like` and `variant`; none when no face covers it.
@@ -54,6 +57,8 @@ class FontBook final {
   }
   // Families by lowercased name, each with its faces in push order.
   const std::map<std::string, std::vector<std::size_t>>& families() const { return families_; }
+  // Lowercased aliases with the lowercased family each stands for.
+  const std::map<std::string, std::string>& aliases() const { return aliases_; }
 
   friend void hash_into(utils::StableHasher& hasher, const FontBook& book) {
     hasher.write_usize(book.families_.size());
@@ -62,11 +67,17 @@ class FontBook final {
       hash_into(hasher, indices);
     }
     hash_into(hasher, book.infos_);
+    hasher.write_usize(book.aliases_.size());
+    for (const auto& [alias, family] : book.aliases_) {
+      hash_into(hasher, alias);
+      hash_into(hasher, family);
+    }
   }
 
  private:
   std::map<std::string, std::vector<std::size_t>> families_;
   std::vector<FontInfo> infos_;
+  std::map<std::string, std::string> aliases_;
 };
 
 }  // namespace selvo::library

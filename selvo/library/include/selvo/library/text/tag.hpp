@@ -3,8 +3,11 @@
 // values that are merged with the automatic ones and normalized into the
 // coordinates of a font instance.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,15 +82,20 @@ struct AxisSetting {
   friend bool operator==(const AxisSetting&, const AxisSetting&) = default;
 };
 
+// A list of axis settings. Documents rarely set more than two axes (weight
+// and width), so up to two entries live inline and longer lists spill to
+// the heap; copying a short list allocates nothing.
 class FontVariations final {
  public:
   FontVariations() = default;
-  FontVariations(std::initializer_list<AxisSetting> entries) : entries_(entries) {}
+  FontVariations(std::initializer_list<AxisSetting> entries) {
+    for (const AxisSetting& entry : entries) push(entry.tag, entry.value);
+  }
 
-  const std::vector<AxisSetting>& entries() const { return entries_; }
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  void push(Tag tag, AxisValue value) { entries_.push_back({tag, value}); }
+  std::span<const AxisSetting> entries() const { return {data(), size_}; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void push(Tag tag, AxisValue value);
 
   // The automatic values of the standard axes for a variant and a text
   // size, clamped to the face's axes, in the order ital or slnt, wdth, wght,
@@ -103,19 +111,33 @@ class FontVariations final {
     return outer.chain(inner);
   }
 
-  friend bool operator==(const FontVariations&, const FontVariations&) = default;
+  friend bool operator==(const FontVariations& a, const FontVariations& b) {
+    return std::ranges::equal(a.entries(), b.entries());
+  }
 
   // The count, then each tag and the value's bit pattern.
   friend void hash_into(utils::StableHasher& hasher, const FontVariations& list) {
-    hasher.write_usize(list.entries_.size());
-    for (const AxisSetting& entry : list.entries_) {
+    hasher.write_usize(list.size_);
+    for (const AxisSetting& entry : list.entries()) {
       hash_into(hasher, entry.tag);
       hash_into(hasher, entry.value);
     }
   }
 
+  // Whether the entries are kept inline (for tests and benchmarks).
+  bool is_inline() const { return size_ <= kInline; }
+
  private:
-  std::vector<AxisSetting> entries_;
+  static constexpr std::size_t kInline = 2;
+
+  const AxisSetting* data() const { return is_inline() ? inline_.data() : heap_.data(); }
+  AxisSetting* data() { return is_inline() ? inline_.data() : heap_.data(); }
+  // Drops the entries from `count` on; moves back inline when they fit.
+  void truncate(std::size_t count);
+
+  std::array<AxisSetting, kInline> inline_{};
+  std::vector<AxisSetting> heap_;  // every entry, once there are more than kInline
+  std::size_t size_ = 0;
 };
 
 }  // namespace selvo::library
