@@ -42,6 +42,21 @@ TEST(FirstHeading, FindsWordsOfTheFirstHeadingWithWords) {
   EXPECT_EQ(session::first_h1("## Two\n\n# One  here"), "One here");
 }
 
+// Footnote definitions sit after every block in the tree; the title rule
+// still goes by where a heading stands in the source.
+TEST(FirstHeading, FollowsSourceOrderThroughFootnotes) {
+  struct Row {
+    const char* text;
+    const char* h1;
+  };
+  const Row rows[] = {
+      {"See[^n].\n\n[^n]:\n    # In the note\n\n# After", "In the note"},
+      {"See[^n].\n\n# Before\n\n[^n]:\n    # In the note", "Before"},
+      {"[^u]:\n    # Unused note\n\n# After", "Unused note"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(session::first_h1(row.text), row.h1) << row.text;
+}
+
 // Hostile shapes that once made parsers slow or deep: they must give a
 // document, nest no deeper than the writer's bound, and finish.
 TEST(HostileInput, DeepAndLongStructuresStayBounded) {
