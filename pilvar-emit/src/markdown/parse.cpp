@@ -506,6 +506,21 @@ void bracket_math(Node& node) {
   node.children = std::move(out);
 }
 
+// The parser leaves "\\" before brackets and parentheses in the text so
+// that maths can be found; where no formula took them, the escape still
+// stands for the character alone.
+void unescape_brackets(Node& node) {
+  for (Node& child : node.children) unescape_brackets(child);
+  if (node.kind != Kind::Text || node.literal.find('\\') == std::string::npos) return;
+  std::string& text = node.literal;
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && std::strchr("()[]", text[i + 1])) ++i;
+    text[out++] = text[i];
+  }
+  text.resize(out);
+}
+
 // A label written as "[^name]:" at the start of a line, after quote marks
 // and list markers: a definition the source may hold, with the offset of
 // its "[" in the text.
@@ -693,6 +708,7 @@ Node parse(std::string_view text, bool front_matter) {
   });
 
   bracket_math(document);
+  unescape_brackets(document);
   find_alerts(document);
   if (matter) document.children.insert(document.children.begin(), std::move(*matter));
   return document;

@@ -42,6 +42,24 @@ TEST(FirstHeading, FindsWordsOfTheFirstHeadingWithWords) {
   EXPECT_EQ(session::first_h1("## Two\n\n# One  here"), "One here");
 }
 
+// Escaped brackets and parentheses that open or close no formula show as
+// the character alone.
+TEST(Escapes, BracketsWithoutFormulaLoseTheirBackslash) {
+  struct Row {
+    const char* text;
+    const char* plain;
+  };
+  const Row rows[] = {
+      {"a \\[b c", "a [b c\n"},
+      {"a \\) b \\] c", "a ) b ] c\n"},
+      {"\\(x\\) and \\(", "x and (\n"},
+  };
+  core::ConvertOptions options;
+  options.math = core::MathMode::Source;
+  for (const Row& row : rows)
+    EXPECT_EQ(emit_body(row.text, "x", options, EmitContext{}).plain, row.plain) << row.text;
+}
+
 // Footnote definitions sit after every block in the tree; the title rule
 // still goes by where a heading stands in the source.
 TEST(FirstHeading, FollowsSourceOrderThroughFootnotes) {
