@@ -590,6 +590,20 @@ void renumber_references(Node& document) {
   for (Node* ref : refs) ref->ref_number = ++counts[ref->literal];
 }
 
+// A further parse of a changed text, whose footnote definitions are then
+// taken into the first tree: they need their names.
+Node parse_again(const std::string& text) {
+  const Lines lines(text);
+  Node tree;
+  {
+    DocPtr doc = run_parser(text);
+    tree = convert(doc.get(), lines);
+  }
+  std::map<std::uint32_t, std::string> names;
+  number_footnotes(tree, names);
+  return tree;
+}
+
 // The parser keeps the first of several definitions of one name; the later
 // one must win. Parse again with every earlier site of a repeated,
 // referenced name turned into plain text (its "[" made a space, so every
@@ -608,11 +622,7 @@ void take_later_definitions(Node& document, std::string_view body, const std::ve
     for (std::size_t i = 0; i + 1 < offsets.size(); ++i) again[offsets[i]] = ' ';
   }
   if (repeated.empty()) return;
-  const Lines again_lines(again);
-  DocPtr doc = run_parser(again);
-  Node second = convert(doc.get(), again_lines);
-  std::map<std::uint32_t, std::string> second_names;
-  number_footnotes(second, second_names);
+  Node second = parse_again(again);
   for (Node& later : second.children) {
     if (later.kind != Kind::FootnoteDefinition || !repeated.contains(later.literal)) continue;
     for (Node& kept : document.children) {
@@ -688,11 +698,7 @@ Node parse(std::string_view text, bool front_matter) {
     std::string again = body;
     again += "\n\n";
     for (const std::string& name : missing) again += "[^" + name + "] ";
-    const Lines again_lines(again);
-    DocPtr doc = run_parser(again);
-    Node second = convert(doc.get(), again_lines);
-    std::map<std::uint32_t, std::string> second_names;
-    number_footnotes(second, second_names);
+    Node second = parse_again(again);
     for (Node& child : second.children) {
       if (child.kind != Kind::FootnoteDefinition || !missing.contains(child.literal)) continue;
       child.ref_count = 0;
