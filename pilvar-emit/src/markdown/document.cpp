@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 #include "markdown/context.hpp"
 #include "markdown/parse.hpp"
@@ -222,13 +223,21 @@ std::string yaml_text(std::string_view literal) {
   return std::string(text);
 }
 
+// The first matching heading in source order. The tree is not in source
+// order: footnote definitions stand after every other block, so every
+// match is weighed by its position.
+void earliest_heading(const Node& node, std::optional<std::uint8_t> level, bool need_word, const Node*& best) {
+  if (node.kind == Kind::Heading && (!level || node.level == *level) &&
+      (!best || std::tie(node.line, node.column) < std::tie(best->line, best->column)) &&
+      (!need_word || !detail::is_blank(plain_text(node))))
+    best = &node;
+  for (const Node& child : node.children) earliest_heading(child, level, need_word, best);
+}
+
 const Node* find_heading(const Node& node, std::optional<std::uint8_t> level, bool need_word) {
-  if (node.kind == Kind::Heading && (!level || node.level == *level)) {
-    if (!need_word || !detail::is_blank(plain_text(node))) return &node;
-  }
-  for (const Node& child : node.children)
-    if (const Node* found = find_heading(child, level, need_word)) return found;
-  return nullptr;
+  const Node* best = nullptr;
+  earliest_heading(node, level, need_word, best);
+  return best;
 }
 
 std::optional<std::string> heading_words(const Node& document, std::optional<std::uint8_t> level) {

@@ -506,10 +506,31 @@ void bracket_math(Node& node) {
   node.children = std::move(out);
 }
 
-// Labels written as "[^name]:" at the start of a line, after quote marks
-// and list markers: the definitions the source may hold.
-std::set<std::string> definition_candidates(const Lines& lines) {
-  std::set<std::string> out;
+// The parser leaves "\\" before brackets and parentheses in the text so
+// that maths can be found; where no formula took them, the escape still
+// stands for the character alone.
+void unescape_brackets(Node& node) {
+  for (Node& child : node.children) unescape_brackets(child);
+  if (node.kind != Kind::Text || node.literal.find('\\') == std::string::npos) return;
+  std::string& text = node.literal;
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && std::strchr("()[]", text[i + 1])) ++i;
+    text[out++] = text[i];
+  }
+  text.resize(out);
+}
+
+// A label written as "[^name]:" at the start of a line, after quote marks
+// and list markers: a definition the source may hold, with the offset of
+// its "[" in the text.
+struct DefinitionSite {
+  std::string name;
+  std::size_t at = 0;
+};
+
+std::vector<DefinitionSite> definition_sites(const Lines& lines, std::string_view text) {
+  std::vector<DefinitionSite> out;
   for (std::uint32_t n = 1; n <= lines.count(); ++n) {
     std::string_view line = lines.line(n);
     for (bool moved = true; moved;) {
@@ -528,7 +549,7 @@ std::set<std::string> definition_candidates(const Lines& lines) {
     if (close == std::string_view::npos || close <= 2) continue;
     const std::string_view name = line.substr(2, close - 2);
     if (name.find_first_of(" \t[]") != std::string_view::npos) continue;
-    out.emplace(name);
+    out.push_back({std::string(name), static_cast<std::size_t>(line.data() - text.data())});
   }
   return out;
 }
@@ -554,6 +575,68 @@ void number_footnotes(Node& document, std::map<std::uint32_t, std::string>& name
     const auto found = names_by_index.find(index);
     if (found != names_by_index.end()) child.literal = found->second;
     child.ref_count = counts[child.literal];
+  }
+}
+
+// Reference numbers again over the whole tree, in source order, once
+// definitions have been brought in from other parses.
+void renumber_references(Node& document) {
+  std::vector<Node*> refs;
+  collect(document, Kind::FootnoteReference, refs);
+  std::stable_sort(refs.begin(), refs.end(), [](const Node* a, const Node* b) {
+    return std::tie(a->line, a->column) < std::tie(b->line, b->column);
+  });
+  std::map<std::string, std::uint32_t> counts;
+  for (Node* ref : refs) ref->ref_number = ++counts[ref->literal];
+}
+
+// A further parse of a changed text, whose footnote definitions are then
+// taken into the first tree: they need their names.
+Node parse_again(const std::string& text) {
+  const Lines lines(text);
+  Node tree;
+  {
+    DocPtr doc = run_parser(text);
+    tree = convert(doc.get(), lines);
+  }
+  std::map<std::uint32_t, std::string> names;
+  number_footnotes(tree, names);
+  return tree;
+}
+
+// The parser keeps the first of several definitions of one name; the later
+// one must win. Parse again with every earlier site of a repeated,
+// referenced name turned into plain text (its "[" made a space, so every
+// offset stays), and take the definition that remains.
+void take_later_definitions(Node& document, std::string_view body, const std::vector<DefinitionSite>& sites,
+                            const std::map<std::uint32_t, std::string>& names_by_index) {
+  std::map<std::string, std::vector<std::size_t>> at_by_name;
+  for (const DefinitionSite& site : sites) at_by_name[site.name].push_back(site.at);
+  std::map<std::string, std::uint32_t> index_by_name;
+  for (const auto& [index, name] : names_by_index) index_by_name.emplace(name, index);
+  std::string again(body);
+  std::set<std::string> repeated;
+  for (const auto& [name, offsets] : at_by_name) {
+    if (offsets.size() < 2 || !index_by_name.contains(name)) continue;
+    repeated.insert(name);
+    for (std::size_t i = 0; i + 1 < offsets.size(); ++i) again[offsets[i]] = ' ';
+  }
+  if (repeated.empty()) return;
+  Node second = parse_again(again);
+  for (Node& later : second.children) {
+    if (later.kind != Kind::FootnoteDefinition || !repeated.contains(later.literal)) continue;
+    for (Node& kept : document.children) {
+      if (kept.kind != Kind::FootnoteDefinition || kept.literal != later.literal) continue;
+      // Note indices follow the first parse, where every note got its own.
+      std::vector<Node*> refs;
+      collect(later, Kind::FootnoteReference, refs);
+      for (Node* ref : refs)
+        if (const auto found = index_by_name.find(ref->literal); found != index_by_name.end())
+          ref->note_index = found->second;
+      later.ref_count = kept.ref_count;
+      kept = std::move(later);
+      break;
+    }
   }
 }
 
@@ -606,31 +689,23 @@ Node parse(std::string_view text, bool front_matter) {
 
   // The parser drops definitions that nothing references; parse again with
   // a reference to each such name appended, to keep them in place.
-  std::set<std::string> missing = definition_candidates(lines);
+  const std::vector<DefinitionSite> sites = definition_sites(lines, body);
+  take_later_definitions(document, body, sites, names);
+  std::set<std::string> missing;
+  for (const DefinitionSite& site : sites) missing.insert(site.name);
   for (const auto& [index, name] : names) missing.erase(name);
   if (!missing.empty()) {
     std::string again = body;
     again += "\n\n";
     for (const std::string& name : missing) again += "[^" + name + "] ";
-    const Lines again_lines(again);
-    DocPtr doc = run_parser(again);
-    Node second = convert(doc.get(), again_lines);
-    std::map<std::uint32_t, std::string> second_names;
-    number_footnotes(second, second_names);
+    Node second = parse_again(again);
     for (Node& child : second.children) {
       if (child.kind != Kind::FootnoteDefinition || !missing.contains(child.literal)) continue;
       child.ref_count = 0;
       document.children.push_back(std::move(child));
     }
-    // The definitions and every reference again, now in one tree.
-    std::vector<Node*> refs;
-    collect(document, Kind::FootnoteReference, refs);
-    std::stable_sort(refs.begin(), refs.end(), [](const Node* a, const Node* b) {
-      return std::tie(a->line, a->column) < std::tie(b->line, b->column);
-    });
-    std::map<std::string, std::uint32_t> counts;
-    for (Node* ref : refs) ref->ref_number = ++counts[ref->literal];
   }
+  renumber_references(document);
   // Definitions in document order, after every other block.
   const auto defs = std::stable_partition(document.children.begin(), document.children.end(),
                                           [](const Node& n) { return n.kind != Kind::FootnoteDefinition; });
@@ -639,6 +714,7 @@ Node parse(std::string_view text, bool front_matter) {
   });
 
   bracket_math(document);
+  unescape_brackets(document);
   find_alerts(document);
   if (matter) document.children.insert(document.children.begin(), std::move(*matter));
   return document;

@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"front_matter", "", nullptr}, Case{"front_matter", "shown", kShowMatter},
                       Case{"front_matter_two", "shown", kTitled}, Case{"empty", "", nullptr},
                       Case{"empty", "titled", kTitled}, Case{"blocks", "", nullptr},
-                      Case{"blocks", "accessible", kAccessible}),
+                      Case{"blocks", "accessible", kAccessible}, Case{"footnotes_repeated", "", nullptr},
+                      Case{"title_order", "", nullptr}),
     [](const ::testing::TestParamInfo<Case>& info) {
       return std::string(info.param.fixture) + (*info.param.variant ? std::string("_") + info.param.variant : "");
     });

@@ -42,6 +42,39 @@ TEST(FirstHeading, FindsWordsOfTheFirstHeadingWithWords) {
   EXPECT_EQ(session::first_h1("## Two\n\n# One  here"), "One here");
 }
 
+// Escaped brackets and parentheses that open or close no formula show as
+// the character alone.
+TEST(Escapes, BracketsWithoutFormulaLoseTheirBackslash) {
+  struct Row {
+    const char* text;
+    const char* plain;
+  };
+  const Row rows[] = {
+      {"a \\[b c", "a [b c\n"},
+      {"a \\) b \\] c", "a ) b ] c\n"},
+      {"\\(x\\) and \\(", "x and (\n"},
+  };
+  core::ConvertOptions options;
+  options.math = core::MathMode::Source;
+  for (const Row& row : rows)
+    EXPECT_EQ(emit_body(row.text, "x", options, EmitContext{}).plain, row.plain) << row.text;
+}
+
+// Footnote definitions sit after every block in the tree; the title rule
+// still goes by where a heading stands in the source.
+TEST(FirstHeading, FollowsSourceOrderThroughFootnotes) {
+  struct Row {
+    const char* text;
+    const char* h1;
+  };
+  const Row rows[] = {
+      {"See[^n].\n\n[^n]:\n    # In the note\n\n# After", "In the note"},
+      {"See[^n].\n\n# Before\n\n[^n]:\n    # In the note", "Before"},
+      {"[^u]:\n    # Unused note\n\n# After", "Unused note"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(session::first_h1(row.text), row.h1) << row.text;
+}
+
 // Hostile shapes that once made parsers slow or deep: they must give a
 // document, nest no deeper than the writer's bound, and finish.
 TEST(HostileInput, DeepAndLongStructuresStayBounded) {
