@@ -11,6 +11,8 @@ packages=(
   libfmt-dev libicu-dev libuchardet-dev nlohmann-json3-dev libre2-dev libtbb-dev
   libzip-dev
   zlib1g-dev libvips-dev libpugixml-dev libgif-dev libgumbo-dev
+  # reference libraries of the benchmarks
+  libcmark-gfm-dev libxml2-dev
 )
 
 missing=()
