@@ -32,7 +32,7 @@ void BM_SortVersusStdStableSort(benchmark::State& state) {
         plain = numbers;
       },
       [&] {
-        auto result = array::sorted(t.engine, t.context, std::move(*array), std::nullopt, std::nullopt, testing::span(1));
+        auto result = array::sorted(t.engine, t.context, std::move(*array), std::nullopt, std::nullopt, Span::detached());
         if (!result.has_value()) throw std::runtime_error("the sort failed");
         benchmark::DoNotOptimize(result);
       },

@@ -36,6 +36,13 @@ std::string_view drop_sign(std::string_view text) {
 
 // Drops one unit suffix; false when there was none.
 bool drop_unit(std::string_view& text) {
+  // Most cells end in none of the units' last bytes: ruled out at once.
+  switch (text.back()) {
+    case '%': case 'n': case 'B': case 'K': case 'M': case 'k': case 'x': case '\xB0': case '\x97':
+      break;
+    default:
+      return false;
+  }
   for (const std::string_view unit : {"%", "\u2030", "bn", "B", "K", "M", "k", "x", "\u00D7"}) {
     if (text.ends_with(unit)) {
       text.remove_suffix(unit.size());
@@ -67,6 +74,8 @@ bool digits_with_separators(std::string_view text) {
 constexpr std::array<std::string_view, 7> kPlaceholders = {"", "-", "NA", "n/a", "N/A", "\u2013", "\u2014"};
 
 bool is_placeholder(std::string_view trimmed) {
+  // No placeholder is longer than three bytes.
+  if (trimmed.size() > 3) return false;
   return std::find(kPlaceholders.begin(), kPlaceholders.end(), trimmed) != kPlaceholders.end();
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <span>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "pilvar/emit/formats/xml/problem.hpp"
+#include "pilvar/emit/formats/xml/storage.hpp"
 #include "selvo/utils/expected.hpp"
 
 namespace pilvar::emit::formats::xml::parse {
@@ -86,11 +86,11 @@ class Document final {
   Document() = default;
 
   std::string_view text_;
-  std::vector<Node> nodes_;
-  std::vector<Attribute> attributes_;
+  std::vector<Node, detail::LargeBlocks<Node>> nodes_;
+  std::vector<Attribute, detail::LargeBlocks<Attribute>> attributes_;
   std::vector<NamespaceDecl> namespaces_;
-  // Resolved values that differ from the text; a deque never moves them.
-  std::deque<std::string> owned_;
+  // Resolved values that differ from the text.
+  detail::TextArena owned_;
 };
 
 selvo::utils::Expected<Document, DataProblem> parse(std::string_view text);
