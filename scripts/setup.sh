@@ -15,6 +15,8 @@ packages=(
   libcmark-gfm-dev libcmark-gfm-extensions-dev libfyaml-dev liburiparser-dev liblcms2-dev
   # fonts embedded at build time (cmake/PilvarFonts.cmake)
   fonts-jetbrains-mono fonts-noto-core fonts-noto-color-emoji fonts-stix
+  # reference libraries of the benchmarks
+  libxml2-dev
 )
 
 missing=()

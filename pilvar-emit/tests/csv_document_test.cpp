@@ -5,6 +5,7 @@
 
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/formats/csv.hpp"
+#include "selvo/syntax/parser.hpp"
 #include "support/golden.hpp"
 
 namespace pilvar::emit::table::csv {
@@ -114,6 +115,45 @@ TEST(GridArgs, RowsAreChunkedByThousands) {
   EXPECT_NE(chunks.find("(1999, ), ), ((2000, ), "), std::string::npos);
   EXPECT_TRUE(chunks.ends_with("(2499, ), ), )"));
   EXPECT_TRUE(plain.starts_with("0 \n1 \n"));
+}
+
+TEST(CsvDocument, ShortRowsAreFilledUpInTheMarkup) {
+  struct Case {
+    std::string_view text;
+    std::string_view header;
+    std::string_view chunks;
+    std::string_view plain;
+  };
+  const std::string wide = "a,b" + std::string(18, ',') + "\n1\n";
+  const Case cases[] = {
+      // A few missing cells are written out like the others.
+      {"a,b,c\n1\n", "(\"a\", \"b\", \"c\", )", "(((\"1\", \"\", \"\", ), ), )", "a b c \n1   \n"},
+      {"x,y\n1,2,3\n", "(\"x\", \"y\", \"\", )", "(((\"1\", \"2\", \"3\", ), ), )", "x y  \n1 2 3 \n"},
+      // Many are written as one repetition.
+      {wide, "", "(((\"1\", ..((\"\", ) * 19), ), ), )", ""},
+  };
+  for (const Case& c : cases) {
+    const EmitBody body = body_of(parsed(c.text, core::TableHeader::Yes));
+    EXPECT_FALSE(selvo::syntax::parse(body.buf.markup).erroneous()) << body.buf.markup;
+    if (!c.header.empty()) {
+      EXPECT_NE(body.buf.markup.find("header: " + std::string(c.header) + ","), std::string::npos) << body.buf.markup;
+    }
+    EXPECT_TRUE(body.buf.markup.ends_with("chunks: " + std::string(c.chunks) + ")")) << body.buf.markup;
+    if (!c.plain.empty()) {
+      EXPECT_EQ(body.plain, c.plain);
+    }
+  }
+}
+
+TEST(CsvDocument, RaggedTableMarkupStaysProportionalToItsText) {
+  // One record of 20,000 cells above 2,000 one-cell records.
+  std::string text(19'999, ';');
+  for (int i = 0; i < 2000; ++i) text += "\n7";
+  const EmitBody body =
+      body_of(text::table::parse_table(text, "csv", core::CsvDelimiter::Semicolon, core::TableHeader::No));
+  EXPECT_LT(body.buf.markup.size(), 40 * text.size());
+  EXPECT_LT(body.plain.size(), 4 * text.size());
+  EXPECT_NE(body.buf.markup.find("(\"7\", ..((\"\", ) * 19999), ), "), std::string::npos);
 }
 
 TEST(GridArgs, CellsBeyondTheColumnCountAreWrittenWithoutHints) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <new>
 #include <span>
 #include <string_view>
 #include <string>
@@ -136,11 +135,14 @@ TEST(ParseTable, HintLineChoosesTheDelimiterAndIsNoRow) {
   EXPECT_EQ(chosen.rows, (std::vector<Row>{{"a", "b"}, {"c", "d"}}));
 }
 
-TEST(ParseTable, ShortRowsArePadded) {
+TEST(ParseTable, ShortRowsAreKeptAndReadAsPadded) {
   const Table t = parse("a,b,c\n1,2,3,4,5\n6,7,8,9\n", CsvDelimiter::Comma, TableHeader::No);
   EXPECT_EQ(t.width, 5u);
-  EXPECT_EQ(t.rows, (std::vector<Row>{{"a", "b", "c", "", ""}, {"1", "2", "3", "4", "5"}, {"6", "7", "8", "9", ""}}));
+  EXPECT_EQ(t.rows, (std::vector<Row>{{"a", "b", "c"}, {"1", "2", "3", "4", "5"}, {"6", "7", "8", "9"}}));
   EXPECT_EQ(t.numeric.size(), 5u);
+  const std::vector<std::string_view> padded = {"6", "7", "8", "9", ""};
+  for (std::uint64_t column = 0; column < t.width; ++column) EXPECT_EQ(cell(t.rows[2], column), padded[column]);
+  EXPECT_EQ(cell(t.rows[0], 4), "");
 }
 
 TEST(ParseTable, QuotingAndLineEnds) {
@@ -178,9 +180,11 @@ TEST(ParseTable, HeaderChoices) {
   const Table no = parse("a,b\n1,2\n", CsvDelimiter::Auto, TableHeader::No);
   EXPECT_FALSE(no.header.has_value());
   EXPECT_EQ(no.rows.size(), 2u);
-  // A header read from a short first row is padded like every row.
+  // A header read from a short first row is kept short like every row.
   const Table padded = parse("a,b\n1,2,3\n", CsvDelimiter::Auto, TableHeader::Yes);
-  EXPECT_EQ(*padded.header, (Row{"a", "b", ""}));
+  EXPECT_EQ(*padded.header, (Row{"a", "b"}));
+  EXPECT_EQ(padded.width, 3u);
+  EXPECT_EQ(cell(*padded.header, 2), "");
 }
 
 TEST(ParseTable, EmptyTextGivesAnEmptyTable) {
@@ -198,16 +202,22 @@ TEST(ParseTable, RecordsThatAreNotUtf8AreSkipped) {
   EXPECT_EQ(t.rows, (std::vector<Row>{{"a", "b"}, {"c", "d"}}));
 }
 
-TEST(ParseTable, PaddingThatWouldDwarfTheTextIsRefused) {
-  // One record of 20,001 cells above 1,000 one-cell records: about 20
-  // million empty cells of padding for 21,000 cells read.
-  std::string text(20000, ',');
-  for (int i = 0; i < 1000; ++i) text += "\nx";
-  EXPECT_THROW(parse(text, CsvDelimiter::Comma, TableHeader::No), std::bad_alloc);
-  // Ragged but proportionate tables are padded as usual.
-  std::string ragged(200, ',');
-  for (int i = 0; i < 1000; ++i) ragged += "\nx";
-  EXPECT_EQ(parse(ragged, CsvDelimiter::Comma, TableHeader::No).rows.size(), 1001u);
+TEST(ParseTable, RaggedRowsKeepTheTableProportionalToTheText) {
+  // One record of 20,000 cells above 2,000 one-cell records: padded, the
+  // table would hold 40 million cells for 22,000 read.
+  for (const TableHeader header : {TableHeader::No, TableHeader::Auto, TableHeader::Yes}) {
+    std::string text(19'999, ',');
+    for (int i = 0; i < 2000; ++i) text += "\nx";
+    const Table t = parse(text, CsvDelimiter::Comma, header);
+    EXPECT_EQ(t.width, 20'000u);
+    EXPECT_EQ(t.numeric.size(), 20'000u);
+    std::uint64_t cells = t.header ? t.header->size() : 0;
+    for (const Row& row : t.rows) cells += row.size();
+    EXPECT_EQ(cells, 22'000u);
+    EXPECT_EQ(t.rows.size() + (t.header ? 1 : 0), 2001u);
+    EXPECT_EQ(cell(t.rows.back(), 0), "x");
+    EXPECT_EQ(cell(t.rows.back(), 19'999), "");
+  }
 }
 
 TEST(ParseTable, TabExtensionAndTsvText) {
@@ -278,8 +288,12 @@ TEST(ParseTable, WideFirstRowAboveManyShortRows) {
 
   std::string text = names;
   for (int i = 0; i < 20'000; ++i) text += "7\n";
-  // Padding that many rows is refused, after the header test.
-  EXPECT_THROW(parse(text, CsvDelimiter::Comma, TableHeader::Auto), std::bad_alloc);
+  const Table t = parse(text, CsvDelimiter::Comma, TableHeader::Auto);
+  ASSERT_TRUE(t.header.has_value());
+  EXPECT_EQ(t.header->size(), 20'000u);
+  EXPECT_EQ(t.rows.size(), 20'000u);
+  EXPECT_EQ(t.numeric.front(), true);
+  EXPECT_EQ(std::count(t.numeric.begin(), t.numeric.end(), true), 1);
 }
 
 TEST(CountRecords, CountsRecordsHeaderIncluded) {

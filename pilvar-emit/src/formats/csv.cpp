@@ -17,6 +17,35 @@ void add_cell_text(std::string& plain, std::string_view text) {
   plain += ' ';
 }
 
+// Up to this many missing cells of a short row are written out one by one,
+// as the row's own cells are; more are written as one repetition, so that
+// the markup stays proportional to the cells read however ragged the rows.
+constexpr std::uint64_t kSpelledPadding = 8;
+
+// Fills a row written with `given` cells up to `columns` with empty cells
+// (each `empty(column)`). Spelled-out cells add a space each to the plain
+// text, as written cells do; a repetition adds nothing there, since a run
+// of blanks at the end of a line shows nothing.
+template <class EmptyCell>
+void write_padding(std::string& markup, std::vector<math::Formula>& formulas, std::string& plain,
+                   std::uint64_t given, std::uint64_t columns, const EmptyCell& empty) {
+  if (given >= columns) return;
+  const std::uint64_t missing = columns - given;
+  if (missing <= kSpelledPadding) {
+    for (std::uint64_t column = given; column < columns; ++column) {
+      add_cell_text(plain, {});
+      svo::Val::take(empty(column), markup, formulas);
+      markup += ", ";
+    }
+    return;
+  }
+  markup += "..((";
+  svo::Val::take(empty(given), markup, formulas);
+  markup += ", ) * ";
+  markup += std::to_string(missing);
+  markup += "), ";
+}
+
 }  // namespace
 
 TableView TableView::of(const text::table::Table& table) {
@@ -45,6 +74,8 @@ std::vector<svo::Arg> grid_args(const TableView& table, const core::ConvertOptio
       svo::append_str_lit(header.markup, text);
       header.markup += ", ";
     }
+    write_padding(header.markup, header.formulas, plain, table.header->size(), table.columns,
+                  [](std::uint64_t) { return svo::Val::str({}); });
     header.markup += ')';
     plain += '\n';
   }
@@ -65,6 +96,8 @@ std::vector<svo::Arg> grid_args(const TableView& table, const core::ConvertOptio
         svo::Val::take(cell(r, column, row[column]), chunks.markup, chunks.formulas);
         chunks.markup += ", ";
       }
+      write_padding(chunks.markup, chunks.formulas, plain, row.size(), table.columns,
+                    [&](std::uint64_t column) { return cell(r, column, {}); });
       chunks.markup += "), ";
       plain += '\n';
     }

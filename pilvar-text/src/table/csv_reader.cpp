@@ -100,14 +100,12 @@ CsvReader::Next CsvReader::next() {
 }
 
 CsvReader::Next CsvReader::next(Row& out) {
-  // Counted first, so that the row is allocated once: growing it cell by
-  // cell would move every cell of a wide record several times.
-  const Next found = next();
-  if (found == Next::End) return found;
+  // One pass: the cells are kept as they are read. A faulty record is
+  // found only at its end, and its cells are dropped then.
   out.clear();
-  if (found == Next::Faulty) return found;
-  out.reserve(cells_);
-  for_each_cell(record_, [&out](std::string_view cell) { out.emplace_back(cell); });
+  std::string scratch;
+  const Next found = read([&](const Field& field) { out.emplace_back(field.view(scratch)); });
+  if (found != Next::Record) out.clear();
   return found;
 }
 

@@ -4,13 +4,20 @@
 
 #include "chars.hpp"
 #include "pilvar/text/table.hpp"
+#include "tally.hpp"
 
-namespace pilvar::text::table::header {
+namespace pilvar::text::table {
 
-bool looks_like_header(std::span<const Row> rows) {
+bool header::looks_like_header(std::span<const Row> rows) {
   if (rows.size() < 2 || rows.front().empty()) return false;
-  const Row& first = rows.front();
   const std::span<const Row> rest = rows.subspan(1);
+  detail::NumericTally tally(rows.front().size());
+  for (const Row& row : rest) tally.add(row);
+  return detail::looks_like_header(rows.front(), rest, tally);
+}
+
+bool detail::looks_like_header(const Row& first, std::span<const Row> rest, const NumericTally& rest_tally) {
+  if (rest.empty() || first.empty()) return false;
 
   std::vector<std::string_view> names;
   names.reserve(first.size());
@@ -22,13 +29,13 @@ bool looks_like_header(std::span<const Row> rows) {
     names.push_back(trimmed);
   }
 
-  const std::vector<bool> numeric = numeric::numeric_columns(rest, first.size());
-  if (std::find(numeric.begin(), numeric.end(), true) != numeric.end()) {
-    for (std::size_t column = 0; column < first.size(); ++column) {
-      if (numeric[column] && !numeric::is_numeric(first[column])) return true;
-    }
-    return false;
+  bool any_numeric = false;
+  for (std::size_t column = 0; column < first.size(); ++column) {
+    if (!rest_tally.numeric(column)) continue;
+    any_numeric = true;
+    if (!numeric::is_numeric(first[column])) return true;
   }
+  if (any_numeric) return false;
 
   // Row by row, so that the work follows the cells there are, not the
   // first row's width times the number of rows.
@@ -41,4 +48,4 @@ bool looks_like_header(std::span<const Row> rows) {
   return true;
 }
 
-}  // namespace pilvar::text::table::header
+}  // namespace pilvar::text::table

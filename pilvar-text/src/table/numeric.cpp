@@ -2,6 +2,7 @@
 #include <array>
 
 #include "chars.hpp"
+#include "tally.hpp"
 #include "pilvar/text/table.hpp"
 
 namespace pilvar::text::table::numeric {
@@ -35,6 +36,13 @@ std::string_view drop_sign(std::string_view text) {
 
 // Drops one unit suffix; false when there was none.
 bool drop_unit(std::string_view& text) {
+  // Most cells end in none of the units' last bytes: ruled out at once.
+  switch (text.back()) {
+    case '%': case 'n': case 'B': case 'K': case 'M': case 'k': case 'x': case '\xB0': case '\x97':
+      break;
+    default:
+      return false;
+  }
   for (const std::string_view unit : {"%", "\u2030", "bn", "B", "K", "M", "k", "x", "\u00D7"}) {
     if (text.ends_with(unit)) {
       text.remove_suffix(unit.size());
@@ -66,6 +74,8 @@ bool digits_with_separators(std::string_view text) {
 constexpr std::array<std::string_view, 7> kPlaceholders = {"", "-", "NA", "n/a", "N/A", "\u2013", "\u2014"};
 
 bool is_placeholder(std::string_view trimmed) {
+  // No placeholder is longer than three bytes.
+  if (trimmed.size() > 3) return false;
   return std::find(kPlaceholders.begin(), kPlaceholders.end(), trimmed) != kPlaceholders.end();
 }
 
@@ -105,29 +115,37 @@ bool is_numeric(std::string_view cell) {
 }
 
 std::vector<bool> numeric_columns(std::span<const Row> rows, std::uint64_t columns) {
-  // Row by row, each cell visited once: walking column by column would
-  // visit every row once per column, which for one wide row above many
-  // short ones grows with the product of the two.
-  struct Tally {
-    std::uint64_t remaining = 0;
-    std::uint64_t numbers = 0;
-  };
-  std::vector<Tally> tallies(columns);
-  for (const Row& row : rows) {
-    const std::size_t cells = static_cast<std::size_t>(std::min<std::uint64_t>(row.size(), columns));
-    for (std::size_t column = 0; column < cells; ++column) {
-      const std::string_view cell = trim(row[column]);
-      if (is_placeholder(cell)) continue;
-      ++tallies[column].remaining;
-      if (is_numeric(cell)) ++tallies[column].numbers;
-    }
-  }
-  std::vector<bool> flags;
-  flags.reserve(columns);
-  for (const Tally& t : tallies) {
-    flags.push_back(t.remaining > 0 && static_cast<double>(t.numbers) >= 0.8 * static_cast<double>(t.remaining));
-  }
-  return flags;
+  detail::NumericTally tally(columns);
+  for (const Row& row : rows) tally.add(row);
+  return tally.flags(columns);
 }
 
 }  // namespace pilvar::text::table::numeric
+
+namespace pilvar::text::table::detail {
+
+void NumericTally::add(const Row& row) {
+  // Row by row, each cell visited once: walking column by column would
+  // visit every row once per column, which for one wide row above many
+  // short ones grows with the product of the two.
+  const std::size_t cells = std::min(row.size(), counts_.size());
+  for (std::size_t column = 0; column < cells; ++column) {
+    const std::string_view text = trim(row[column]);
+    if (numeric::is_placeholder(text)) continue;
+    ++counts_[column].remaining;
+    if (numeric::is_numeric(text)) ++counts_[column].numbers;
+  }
+}
+
+bool NumericTally::numeric(std::uint64_t column) const {
+  const Count& c = counts_[static_cast<std::size_t>(column)];
+  return c.remaining > 0 && static_cast<double>(c.numbers) >= 0.8 * static_cast<double>(c.remaining);
+}
+
+std::vector<bool> NumericTally::flags(std::uint64_t columns) const {
+  std::vector<bool> out(static_cast<std::size_t>(columns));
+  for (std::uint64_t column = 0; column < columns; ++column) out[column] = numeric(column);
+  return out;
+}
+
+}  // namespace pilvar::text::table::detail

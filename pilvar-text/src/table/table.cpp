@@ -1,9 +1,10 @@
 #include "pilvar/text/table.hpp"
 
 #include <algorithm>
-#include <new>
+#include <span>
 
 #include "csv_reader.hpp"
+#include "tally.hpp"
 
 namespace pilvar::text::table {
 namespace {
@@ -22,23 +23,6 @@ char chosen_delimiter(core::CsvDelimiter choice, const sniff::Stripped& stripped
       break;
   }
   return stripped.hint ? *stripped.hint : sniff::guess(stripped.text, extension);
-}
-
-// Padding short records to the widest one costs an empty cell each. One
-// very wide record above many short ones would make that cost grow with the
-// square of the text's size, so padding is bounded: it may add up to this
-// many cells, or up to four times the cells read, whichever is more.
-constexpr std::uint64_t kPaddingAllowance = std::uint64_t{1} << 24;
-
-void check_padding(const std::vector<Row>& records, std::uint64_t width) {
-  std::uint64_t cells = 0;
-  for (const Row& r : records) cells += r.size();
-  const auto padded = static_cast<unsigned __int128>(width) * records.size();
-  if (padded - cells > std::max<unsigned __int128>(kPaddingAllowance, static_cast<unsigned __int128>(cells) * 4)) {
-    // Reported like any allocation that cannot be met: the render boundary
-    // turns it into an error instead of the process running out of memory.
-    throw std::bad_alloc();
-  }
 }
 
 }  // namespace
@@ -62,10 +46,16 @@ Table parse_table(std::string_view text, std::string_view extension, core::CsvDe
     }
   }
 
+  // One pass over the rows below the first serves both the header test
+  // and the numeric flags; the first row joins the tally when it stays a
+  // body row.
+  const std::span<const Row> below_first = records.empty() ? std::span<const Row>() : std::span(records).subspan(1);
+  detail::NumericTally tally(table.width);
+  for (const Row& r : below_first) tally.add(r);
   bool has_header = false;
   switch (header_choice) {
     case core::TableHeader::Auto:
-      has_header = header::looks_like_header(records);
+      has_header = !records.empty() && detail::looks_like_header(records.front(), below_first, tally);
       break;
     case core::TableHeader::Yes:
       has_header = !records.empty();
@@ -73,14 +63,14 @@ Table parse_table(std::string_view text, std::string_view extension, core::CsvDe
     case core::TableHeader::No:
       break;
   }
-  check_padding(records, table.width);
-  for (Row& r : records) r.resize(table.width);
   if (has_header) {
     table.header = std::move(records.front());
     records.erase(records.begin());
+  } else if (!records.empty()) {
+    tally.add(records.front());
   }
   table.rows = std::move(records);
-  table.numeric = numeric::numeric_columns(table.rows, table.width);
+  table.numeric = tally.flags(table.width);
   return table;
 }
 

@@ -1,5 +1,5 @@
 // Arbitrary text through the table reader with every delimiter and header
-// choice: nothing fails and the table stays rectangular.
+// choice: nothing fails and no row is wider than the table.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Table table = parse_table(text, extension, delimiter, header);
   if (table.numeric.size() != table.width) std::abort();
   for (const Row& row : table.rows) {
-    if (row.size() != table.width) std::abort();
+    if (row.size() > table.width) std::abort();
   }
-  if (table.header && table.header->size() != table.width) std::abort();
+  if (table.header && table.header->size() > table.width) std::abort();
   if (table.width == 0 && (!table.rows.empty() || table.header)) std::abort();
 
   (void)count_records(text, extension);

@@ -1,6 +1,7 @@
 #include "pilvar/emit/formats/xml/parse.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -25,6 +26,16 @@ struct Failure {
   ProblemKind problem;
   std::size_t offset;
 };
+
+// Bytes that character data takes as they are: printable ASCII but for the
+// three that end or may end it, tab, line feed and carriage return (which
+// is normalised later).
+constexpr std::array<bool, 256> kPlainData = [] {
+  std::array<bool, 256> plain{};
+  for (int b = 0x20; b < 0x80; ++b) plain[static_cast<std::size_t>(b)] = b != '<' && b != '&' && b != ']';
+  plain['\t'] = plain['\n'] = plain['\r'] = true;
+  return plain;
+}();
 
 bool is_char(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -118,7 +129,7 @@ class Parser final {
   // itself; inside an entity, the construct was cut by the entity's end.
   Failure cut() { return frames_.size() == 1 ? fail(ProblemKind::UnexpectedEnd) : fail(ProblemKind::MismatchedTag); }
 
-  std::string_view keep(std::string value) { return doc_.owned_.emplace_back(std::move(value)); }
+  std::string_view keep(std::string_view value) { return doc_.owned_.keep(value); }
 
   NodeId add_node(NodeKind kind, std::size_t start, std::size_t end) {
     const NodeId parent = open_.empty() ? 0 : open_.back().node;
@@ -192,43 +203,67 @@ class Parser final {
 
   void append_text(std::string_view raw, std::size_t start, bool borrowed) {
     if (raw.empty()) return;
+    if (!text_open_ && borrowed) {
+      text_open_ = true;
+      text_start_ = start;
+      text_view_ = raw;
+      return;
+    }
+    owned_text(start).append(raw);
+  }
+
+  // The open text as a buffer of its own, opened at `start` when none is.
+  std::string& owned_text(std::size_t start) {
     if (!text_open_) {
       text_open_ = true;
       text_start_ = start;
-      text_view_ = borrowed ? raw : std::string_view();
       text_buf_.clear();
-      if (!borrowed) text_buf_.assign(raw);
-      return;
-    }
-    if (!text_view_.empty() || text_buf_.empty()) {
+    } else if (!text_view_.empty()) {
       text_buf_.assign(text_view_);
       text_view_ = {};
     }
-    text_buf_.append(raw);
+    return text_buf_;
   }
 
   void flush_text() {
     if (!text_open_) return;
     text_open_ = false;
-    const std::string_view value = text_view_.empty() ? keep(std::move(text_buf_)) : text_view_;
-    text_buf_ = std::string();
+    const std::string_view value = text_view_.empty() ? keep(text_buf_) : text_view_;
+    text_buf_.clear();
     text_view_ = {};
     if (value.empty()) return;
     const NodeId id = add_node(NodeKind::Text, text_start_, here());
     doc_.nodes_[id].value = value;
   }
 
-  // Character data up to the next "<" or "&", line ends normalised.
+  // Character data up to the next "<" or "&", line ends normalised. One
+  // pass finds the run's end, its first character that XML does not allow
+  // (reported before anything else) and its first "]]>".
   Result char_data() {
     Frame& f = frame();
+    const std::string_view buf = f.buf;
     const std::size_t start = f.pos;
-    std::size_t end = f.buf.find_first_of("<&", start);
-    if (end == kNpos) end = f.buf.size();
-    const std::string_view raw = f.buf.substr(start, end - start);
-    if (const auto bad = bad_char(raw)) return fail_at(ProblemKind::BadCharacter, start + *bad);
-    if (const std::size_t cdata_end = raw.find("]]>"); cdata_end != kNpos) {
-      return fail_at(ProblemKind::BadCharacter, start + cdata_end);
+    std::size_t cdata_end = kNpos;
+    std::size_t end = start;
+    while (end < buf.size()) {
+      const auto b = static_cast<unsigned char>(buf[end]);
+      if (kPlainData[b]) {
+        ++end;
+        continue;
+      }
+      if (b == '<' || b == '&') break;
+      if (b == ']') {
+        if (cdata_end == kNpos && buf.compare(end, 3, "]]>") == 0) cdata_end = end;
+        ++end;
+        continue;
+      }
+      std::size_t size = 1;
+      const char32_t c = b < 0x80 ? b : decode(buf, end, size);
+      if (size == 0 || !is_char(c)) return fail_at(ProblemKind::BadCharacter, end);
+      end += size;
     }
+    if (cdata_end != kNpos) return fail_at(ProblemKind::BadCharacter, cdata_end);
+    const std::string_view raw = buf.substr(start, end - start);
     f.pos = end;
     if (open_.empty()) {
       // Outside the document element only white space may stand.
@@ -242,21 +277,21 @@ class Parser final {
   }
 
   void append_normalised(std::string_view raw, std::size_t start, bool from_text) {
-    if (raw.find('\r') == kNpos) {
+    std::size_t cr = raw.find('\r');
+    if (cr == kNpos) {
       append_text(raw, start, from_text);
       return;
     }
-    std::string out;
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '\r') {
-        out.push_back('\n');
-        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
-      } else {
-        out.push_back(raw[i]);
-      }
+    if (raw.empty()) return;
+    // Copied run by run between carriage returns, straight into the text.
+    std::string& out = owned_text(start);
+    while (cr != kNpos) {
+      out.append(raw.substr(0, cr));
+      out.push_back('\n');
+      raw.remove_prefix(cr + (raw.compare(cr, 2, "\r\n") == 0 ? 2 : 1));
+      cr = raw.find('\r');
     }
-    append_text(out, start, false);
+    out.append(raw);
   }
 
   // ---- references ----------------------------------------------------
@@ -398,6 +433,21 @@ class Parser final {
 
   // ---- tags ----------------------------------------------------------
 
+  // Whether the tag being read already has an attribute of this name: a
+  // look through the few read so far, or a set once there are many.
+  bool repeated(std::string_view name) {
+    constexpr std::size_t kLookedThrough = 16;
+    const std::vector<RawAttribute>& raw = raw_attributes_;
+    if (raw.size() < kLookedThrough) {
+      return std::any_of(raw.begin(), raw.end(), [name](const RawAttribute& a) { return a.qname == name; });
+    }
+    if (raw.size() == kLookedThrough) {
+      seen_.clear();
+      for (const RawAttribute& a : raw) seen_.insert(a.qname);
+    }
+    return !seen_.insert(name).second;
+  }
+
   Result start_tag() {
     Frame& f = frame();
     const std::size_t start = f.pos;
@@ -406,8 +456,8 @@ class Parser final {
     const std::string_view qname = read_name();
     if (qname.empty()) return at_end() ? cut() : fail(ProblemKind::BadCharacter);
     if (!is_qname(qname)) return fail_at(ProblemKind::BadCharacter, start);
-    std::vector<RawAttribute> raw;
-    seen_.clear();
+    std::vector<RawAttribute>& raw = raw_attributes_;
+    raw.clear();
     bool empty = false;
     for (;;) {
       const bool spaced = skip_space();
@@ -436,11 +486,12 @@ class Parser final {
       if (quote != '"' && quote != '\'') return fail(ProblemKind::BadAttribute);
       ++frame().pos;
       const std::size_t value_at = frame().pos;
-      std::string value;
+      std::string& value = attribute_buf_;
+      value.clear();
       if (auto failure = attribute_value(quote, value, 0)) return failure;
-      if (!seen_.insert(name).second) return fail_at(ProblemKind::BadAttribute, name_at);
+      if (repeated(name)) return fail_at(ProblemKind::BadAttribute, name_at);
       const std::string_view inner = frame().buf.substr(value_at, frame().pos - 1 - value_at);
-      raw.push_back(RawAttribute{name, inner == value && frames_.size() == 1 ? inner : keep(std::move(value))});
+      raw.push_back(RawAttribute{name, inner == value && frames_.size() == 1 ? inner : keep(value)});
     }
     flush_text();
     return open_element(qname, raw, origin_of(start), empty);
@@ -564,7 +615,7 @@ class Parser final {
     f.pos = end + 3;
     flush_text();
     const NodeId id = add_node(NodeKind::Comment, origin_of(start), origin_of(f.pos));
-    doc_.nodes_[id].value = frames_.size() == 1 ? body : keep(std::string(body));
+    doc_.nodes_[id].value = frames_.size() == 1 ? body : keep(body);
     return std::nullopt;
   }
 
@@ -610,8 +661,8 @@ class Parser final {
     flush_text();
     const NodeId id = add_node(NodeKind::Pi, origin_of(start), origin_of(frame().pos));
     const bool borrowed = frames_.size() == 1;
-    doc_.nodes_[id].name = ExpandedName{{}, borrowed ? target : keep(std::string(target)), {}};
-    doc_.nodes_[id].value = borrowed ? data : keep(std::string(data));
+    doc_.nodes_[id].name = ExpandedName{{}, borrowed ? target : keep(target), {}};
+    doc_.nodes_[id].value = borrowed ? data : keep(data);
     return std::nullopt;
   }
 
@@ -691,7 +742,7 @@ class Parser final {
       if (failure) return Failure{failure->problem, start};
       if (bad_char(value)) return fail_at(ProblemKind::BadCharacter, start);
       const std::string_view name = keep(entity.name);
-      entities_.emplace(name, keep(std::move(value)));
+      entities_.emplace(name, keep(value));
     }
     frame().pos = found->end;
     return std::nullopt;
@@ -750,6 +801,9 @@ class Parser final {
   std::vector<NamespaceDecl> scope_;
   std::unordered_map<std::string_view, std::string_view> entities_;
   std::unordered_set<std::string_view> seen_;  // attribute names of the current tag
+  // Buffers of the tag being read, kept for the next one.
+  std::vector<RawAttribute> raw_attributes_;
+  std::string attribute_buf_;
   bool root_done_ = false;
   bool seen_doctype_ = false;
   std::size_t prolog_start_ = 0;

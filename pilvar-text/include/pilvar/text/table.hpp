@@ -18,10 +18,14 @@ namespace pilvar::text::table {
 using Row = std::vector<std::string>;
 
 struct Table {
-  // Body rows without the header, each padded with empty cells to `width`.
+  // Body rows without the header, as read. A row shorter than `width` is
+  // kept short: its missing cells are empty (`cell` reads them so). Filling
+  // them in would let one wide record above many short ones grow the table
+  // with the square of the text.
   std::vector<Row> rows;
   // One flag per column (`width` entries), judged over the body rows.
   std::vector<bool> numeric;
+  // As read, and so possibly shorter than `width`, like the rows.
   std::optional<Row> header;
   // The most cells of any record; 0 for a text without records.
   std::uint64_t width = 0;
@@ -30,10 +34,13 @@ struct Table {
   bool quotes_ignored = false;
 };
 
-// Never fails on content. `extension` is without the dot and may be empty.
-// Throws std::bad_alloc, as an allocation that cannot be met, when padding
-// the short records would add more than 2^24 cells and more than four
-// times the cells read (one huge record above many short ones).
+// The text of `row` in `column` of a table: empty beyond the row's cells.
+inline std::string_view cell(const Row& row, std::uint64_t column) {
+  return column < row.size() ? std::string_view(row[static_cast<std::size_t>(column)]) : std::string_view();
+}
+
+// Never fails. `extension` is without the dot and may be empty. The table
+// holds the cells read and no more, so it stays proportional to the text.
 Table parse_table(std::string_view text, std::string_view extension, core::CsvDelimiter delimiter,
                   core::TableHeader header);
 

@@ -566,18 +566,8 @@ DiagResult<Array> sorted(Engine& engine, const Context& context, Array array,
   ErrorSlot slot;
   if (!by) {
     std::vector<Value> items = take_items(array);
-    detail::stable_sort(items, [&](const Value& a, const Value& b) {
-      auto key_a = key_of(engine, context, key, a);
-      auto key_b = key_of(engine, context, key, b);
-      if (!key_a.has_value()) {
-        slot.offer(std::move(key_a).error());
-        return false;
-      }
-      if (!key_b.has_value()) {
-        slot.offer(std::move(key_b).error());
-        return false;
-      }
-      auto order = ops::compare(key_a.value(), key_b.value());
+    auto less = [&](const Value& a, const Value& b) {
+      auto order = ops::compare(a, b);
       if (order.has_value()) return order.value() == std::strong_ordering::less;
       if (!slot.first) {
         SourceDiagnostic error = SourceDiagnostic::error(span, order.error());
@@ -586,7 +576,52 @@ DiagResult<Array> sorted(Engine& engine, const Context& context, Array array,
         slot.offer(DiagList{std::move(error)});
       }
       return false;
-    });
+    };
+    const bool whole_numbers =
+        std::all_of(items.begin(), items.end(), [](const Value& item) { return item.kind() == Kind::Int; });
+    if (!key && whole_numbers) {
+      // Sorted on the numbers themselves, in the order comparing the values
+      // gives, and the values then moved into place cycle by cycle: one
+      // move each instead of a call per comparison and per move.
+      std::vector<std::pair<std::int64_t, std::size_t>> numbers;
+      numbers.reserve(items.size());
+      for (std::size_t i = 0; i < items.size(); ++i) numbers.emplace_back(items[i].as_int(), i);
+      detail::stable_sort(numbers, [](const auto& a, const auto& b) { return a.first < b.first; });
+      constexpr std::size_t kPlaced = SIZE_MAX;
+      for (std::size_t start = 0; start < numbers.size(); ++start) {
+        if (numbers[start].second == kPlaced || numbers[start].second == start) continue;
+        Value first = std::move(items[start]);
+        std::size_t at = start;
+        for (;;) {
+          const std::size_t from = std::exchange(numbers[at].second, kPlaced);
+          if (from == start) {
+            items[at] = std::move(first);
+            break;
+          }
+          items[at] = std::move(items[from]);
+          at = from;
+        }
+      }
+      return Array(std::move(items));
+    }
+    if (!key) {
+      // The items are their own keys: compared where they lie, not copied.
+      detail::stable_sort(items, less);
+    } else {
+      detail::stable_sort(items, [&](const Value& a, const Value& b) {
+        auto key_a = key_of(engine, context, key, a);
+        auto key_b = key_of(engine, context, key, b);
+        if (!key_a.has_value()) {
+          slot.offer(std::move(key_a).error());
+          return false;
+        }
+        if (!key_b.has_value()) {
+          slot.offer(std::move(key_b).error());
+          return false;
+        }
+        return less(key_a.value(), key_b.value());
+      });
+    }
     if (slot.first) return utils::unexpected(std::move(*slot.first));
     return Array(std::move(items));
   }

@@ -30,6 +30,8 @@ inline constexpr std::size_t kChunkRows = 1000;
 
 // What the argument builder reads of a table.
 struct TableView {
+  // A row (or the header) shorter than `columns` is written filled up with
+  // empty cells.
   std::span<const std::vector<std::string>> rows;
   std::vector<bool> numeric;  // per column: right-aligned when set
   std::uint64_t columns = 0;

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <span>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "pilvar/emit/formats/xml/problem.hpp"
+#include "pilvar/emit/formats/xml/storage.hpp"
 #include "selvo/utils/expected.hpp"
 
 namespace pilvar::emit::formats::xml::parse {
@@ -89,8 +89,8 @@ class Document final {
   std::vector<Node> nodes_;
   std::vector<Attribute> attributes_;
   std::vector<NamespaceDecl> namespaces_;
-  // Resolved values that differ from the text; a deque never moves them.
-  std::deque<std::string> owned_;
+  // Resolved values that differ from the text.
+  detail::TextArena owned_;
 };
 
 selvo::utils::Expected<Document, DataProblem> parse(std::string_view text);

@@ -1,0 +1,72 @@
+// Runs one of our components and a reference library on the same input, as
+// a user would time them on this machine: the thread's CPU time of each,
+// alternating so that both see the same state of the machine, and the
+// median of each over the iterations. Reports both in milliseconds and
+// our time divided by the reference's as `ratio`.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace versus {
+
+inline constexpr std::int64_t kMB = 1'000'000;
+
+inline double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+inline double median(std::vector<double> times) {
+  const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+  std::nth_element(times.begin(), middle, times.end());
+  return *middle;
+}
+
+// `prepare()` runs untimed before each timed call (to make a fresh copy of
+// an input that the timed call consumes); `ours()` and `reference()` are
+// the timed calls.
+template <class Prepare, class Ours, class Reference>
+void race(benchmark::State& state, std::size_t bytes, Prepare&& prepare, Ours&& ours, Reference&& reference) {
+  std::vector<double> our_times;
+  std::vector<double> reference_times;
+  for (auto _ : state) {
+    state.PauseTiming();
+    prepare();
+    state.ResumeTiming();
+    double start = thread_seconds();
+    ours();
+    our_times.push_back(thread_seconds() - start);
+    state.PauseTiming();
+    prepare();
+    state.ResumeTiming();
+    start = thread_seconds();
+    reference();
+    reference_times.push_back(thread_seconds() - start);
+  }
+  const double our_median = median(our_times);
+  const double reference_median = median(reference_times);
+  state.counters["ours_ms"] = our_median * 1e3;
+  state.counters["ref_ms"] = reference_median * 1e3;
+  state.counters["ratio"] = our_median / reference_median;
+  state.counters["MB"] = static_cast<double>(bytes) / static_cast<double>(kMB);
+}
+
+template <class Ours, class Reference>
+void race(benchmark::State& state, std::size_t bytes, Ours&& ours, Reference&& reference) {
+  race(state, bytes, [] {}, ours, reference);
+}
+
+}  // namespace versus
+
+// Each comparison runs at 1 MB and 10 MB, for a fixed number of rounds so
+// that the medians have the same weight at both sizes.
+#define VERSUS_SIZES(bench) \
+  BENCHMARK(bench)->Arg(versus::kMB)->Arg(10 * versus::kMB)->Unit(benchmark::kMillisecond)->Iterations(9)
