@@ -394,7 +394,7 @@ constexpr ElementField kRefElemFields[] = {
     {"target", "The label to reference: a label of the document or, in the normal form, a bibliography key.", kSource, "RefElem::target", true, false, true, false, false, FieldStore::Stored, "Label", "", &field_has<&RefElem::target>, &field_get<&RefElem::target>, &field_eq<&RefElem::target>},
     {"supplement", "Normal form: replaces the referenced element's supplement (for a citation: the citation's supplement, for example a page number).", kSource, "RefElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr},
     {"form", "Which form of reference to produce.", kSource, "RefElem::form", false, false, false, true, false, FieldStore::Stored, "RefForm", "RefForm", nullptr, nullptr, nullptr},
-    {"citation", "The citation built from the reference (a CiteElem, Part 22.142).", kSource, "RefElem::citation", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&RefElem::citation>, &field_get<&RefElem::citation>, &field_always_eq},
+    {"citation", "The citation built from the reference.", kSource, "RefElem::citation", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&RefElem::citation>, &field_get<&RefElem::citation>, &field_always_eq},
     {"element", "The referenced element.", kSource, "RefElem::element", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&RefElem::element>, &field_get<&RefElem::element>, &field_always_eq},
 };
 constexpr FieldName kRefElemNames[] = {{"target", 0}, {"supplement", 1}, {"form", 2}, {"citation", 3}, {"element", 4}};
