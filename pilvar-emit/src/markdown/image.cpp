@@ -13,9 +13,12 @@
 #include "pilvar/emit/markdown/markdown.hpp"
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
+#include "ascii_case.hpp"
 
 namespace pilvar::emit::markdown::image {
 namespace {
+
+using pilvar::emit::detail::starts_with_ascii_nocase;
 
 using core::MissingImageReason;
 
@@ -28,16 +31,6 @@ struct LoadedImage {
 
 struct Remote {};
 using Outcome = std::variant<LoadedImage, Remote, MissingImageReason>;
-
-bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 Outcome load_local(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -84,7 +77,7 @@ Outcome data_uri(std::string_view u) {
     std::size_t end = header.find(';', at);
     if (end == std::string_view::npos) end = header.size();
     const std::string part = trimmed(header.substr(at, end - at));
-    base64 = base64 || (part.size() == 6 && starts_with_ascii_ci(part, "base64"));
+    base64 = base64 || (part.size() == 6 && starts_with_ascii_nocase(part, "base64"));
     at = end + 1;
   }
   if (!base64) return MissingImageReason::BadDataUri;
@@ -228,7 +221,7 @@ void emit_image(MdContext& ctx, std::string_view url, std::string_view alt, svo:
   }
   const MissingImageReason reason = std::get<MissingImageReason>(outcome);
   std::string shown = u;
-  if (starts_with_ascii_ci(u, "data:")) {
+  if (starts_with_ascii_nocase(u, "data:")) {
     std::string_view head = std::string_view(u).substr(0, u.find(','));
     std::string cut;
     std::size_t chars = 0;

@@ -14,9 +14,12 @@
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 #include "pilvar/emit/table/hints.hpp"
+#include "ascii_case.hpp"
 
 namespace pilvar::emit::formats::data {
 namespace {
+
+using pilvar::emit::detail::starts_with_ascii_nocase;
 
 namespace templates = svo::templates;
 using svo::SvoBuf;
@@ -73,16 +76,6 @@ void draw_leaf(SvoBuf& buf, const Leaf& leaf, std::string& text) {
 }
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-bool starts_with_ascii_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 // Appends a value's markup after ", " as "[...]", its records shifted.
 void push_item(SvoBuf& buf, SvoBuf item) {

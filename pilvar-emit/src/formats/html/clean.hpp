@@ -7,6 +7,7 @@
 
 #include "pilvar/emit/formats/ansi.hpp"
 #include "pilvar/text/normalize.hpp"
+#include "ascii_case.hpp"
 
 namespace pilvar::emit::formats::html::detail {
 
@@ -19,7 +20,7 @@ inline std::string clean_text(std::string text, std::uint64_t& control_chars) {
   return std::move(normalized.text);
 }
 
-constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using pilvar::emit::detail::ascii_lower;
 
 inline std::string ascii_lowercase(std::string s) {
   for (char& c : s) c = ascii_lower(c);

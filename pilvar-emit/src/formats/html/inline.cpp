@@ -12,10 +12,13 @@
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 #include "writer.hpp"
+#include "ascii_case.hpp"
 
 namespace pilvar::emit::formats::html {
 
 namespace {
+
+using pilvar::emit::detail::starts_with_ascii_nocase;
 
 using core::utf8::trim;
 
@@ -28,16 +31,6 @@ constexpr bool is_counted(std::string_view name) {
 // picture.
 constexpr std::array<std::string_view, 9> kDrawingNames = {"path",    "rect",    "line",     "text", "circle",
                                                           "ellipse", "polygon", "polyline", "use"};
-
-bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 std::string_view trimmed_attr(const HtmlNode& node, std::string_view name) {
   const std::optional<std::string_view> value = node.attr(name);
@@ -183,7 +176,7 @@ std::vector<svo::Arg> image_args(const ImageRef& ref, std::string_view alt, cons
 
 void Writer::image(const HtmlNode& node, svo::SvoBuf& buf) {
   const std::string_view src = trimmed_attr(node, "src");
-  if (!starts_with_ignoring_ascii_case(src, "data:")) {
+  if (!starts_with_ascii_nocase(src, "data:")) {
     skip("img");
     return;
   }
