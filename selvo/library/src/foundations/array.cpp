@@ -580,28 +580,14 @@ DiagResult<Array> sorted(Engine& engine, const Context& context, Array array,
     const bool whole_numbers =
         std::all_of(items.begin(), items.end(), [](const Value& item) { return item.kind() == Kind::Int; });
     if (!key && whole_numbers) {
-      // Sorted on the numbers themselves, in the order comparing the values
-      // gives, and the values then moved into place cycle by cycle: one
-      // move each instead of a call per comparison and per move.
-      std::vector<std::pair<std::int64_t, std::size_t>> numbers;
+      // Two equal integers are the same value, so no order among equals can
+      // be seen: the numbers are sorted by themselves, without the stable
+      // sort's buffer or a call per comparison, and written back in place.
+      std::vector<std::int64_t> numbers;
       numbers.reserve(items.size());
-      for (std::size_t i = 0; i < items.size(); ++i) numbers.emplace_back(items[i].as_int(), i);
-      detail::stable_sort(numbers, [](const auto& a, const auto& b) { return a.first < b.first; });
-      constexpr std::size_t kPlaced = SIZE_MAX;
-      for (std::size_t start = 0; start < numbers.size(); ++start) {
-        if (numbers[start].second == kPlaced || numbers[start].second == start) continue;
-        Value first = std::move(items[start]);
-        std::size_t at = start;
-        for (;;) {
-          const std::size_t from = std::exchange(numbers[at].second, kPlaced);
-          if (from == start) {
-            items[at] = std::move(first);
-            break;
-          }
-          items[at] = std::move(items[from]);
-          at = from;
-        }
-      }
+      for (const Value& item : items) numbers.push_back(item.as_int());
+      std::sort(numbers.begin(), numbers.end());
+      for (std::size_t i = 0; i < items.size(); ++i) items[i] = Value::from_int(numbers[i]);
       return Array(std::move(items));
     }
     if (!key) {

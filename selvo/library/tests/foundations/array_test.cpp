@@ -377,6 +377,7 @@ TEST(ArraySorted, ByValueAndByKey) {
   run({
       {ints({}), "sorted", {}, "()"},
       {ints({3, 1, 2}), "sorted", {}, "(1, 2, 3)"},
+      {ints({5, -2, 5, 0, -9, 5}), "sorted", {}, "(-9, -2, 0, 5, 5, 5)"},
       {array_of({int_value(1), str_value("a")}), "sorted", {},
        "cannot compare string and integer @ 3 | consider choosing a `key` or defining the comparison with `by`"},
   });
