@@ -178,6 +178,28 @@ TEST(XmlParseTree, ElementsFromAnEntityBelongToTheTree) {
   }
 }
 
+// Tables of several megabytes are kept in memory of their own; the tree
+// must read the same as a small one, entity growth included.
+TEST(XmlParseTree, LargeTablesKeepEveryNode) {
+  constexpr int kItems = 60'000;
+  std::string text = "<!DOCTYPE r [<!ENTITY e \"<b k='v'>t</b>\">]><r>";
+  for (int i = 0; i < kItems; ++i) text += "<i n='" + std::to_string(i) + "'>x</i>";
+  text += "&e;</r>";
+  auto parsed = parse(text);
+  ASSERT_TRUE(parsed.has_value());
+  const Document& doc = parsed.value();
+  const std::vector<NodeId> children = doc.children(doc.document_element());
+  ASSERT_EQ(children.size(), static_cast<std::size_t>(kItems) + 1);
+  for (const int i : {0, kItems / 2, kItems - 1}) {
+    const Node& item = doc.node(children[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(doc.attributes(item)[0].value, std::to_string(i));
+    EXPECT_EQ(doc.node(item.first_child).value, "x");
+  }
+  const Node& last = doc.node(children.back());
+  EXPECT_EQ(last.name.local, "b");
+  EXPECT_EQ(doc.attributes(last)[0].value, "v");
+}
+
 TEST(XmlEntities, ReadsTheInternalSubset) {
   const auto found = entities::doctype(
       "\xEF\xBB\xBF <?xml version='1.0'?><!-- c --><!DOCTYPE r [ <!ENTITY a \"1\"> <!ENTITY % p '2' >"

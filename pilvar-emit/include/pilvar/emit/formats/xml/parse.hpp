@@ -86,8 +86,8 @@ class Document final {
   Document() = default;
 
   std::string_view text_;
-  std::vector<Node> nodes_;
-  std::vector<Attribute> attributes_;
+  detail::Table<Node> nodes_;
+  detail::Table<Attribute> attributes_;
   std::vector<NamespaceDecl> namespaces_;
   // Resolved values that differ from the text.
   detail::TextArena owned_;

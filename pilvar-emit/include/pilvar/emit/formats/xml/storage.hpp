@@ -1,9 +1,11 @@
 #pragma once
-// Storage of a parsed document: an arena for the texts it owns.
+// Storage of a parsed document: an arena for the texts it owns, and an
+// allocator for its large node tables.
 
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -35,5 +37,33 @@ class TextArena final {
   char* next_ = nullptr;
   std::size_t free_ = 0;
 };
+
+// Room for the large tables of a big document. A fresh parse writes every
+// byte of its node table once, so the cost of a large document is mostly the
+// system filling in pages on first touch; tables of 2 MiB or more are asked
+// for in huge pages where the system gives them on request, 512 times fewer
+// faults. Smaller tables come from the ordinary heap.
+void* allocate_table(std::size_t bytes);
+void free_table(void* table, std::size_t bytes) noexcept;
+
+template <class T>
+struct TableAllocator {
+  using value_type = T;
+  TableAllocator() = default;
+  template <class U>
+  TableAllocator(const TableAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(allocate_table(n * sizeof(T)));
+  }
+  void deallocate(T* table, std::size_t n) noexcept { free_table(table, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const TableAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+template <class T>
+using Table = std::vector<T, TableAllocator<T>>;
 
 }  // namespace pilvar::emit::formats::xml::detail
