@@ -1,3 +1,5 @@
+#include "pilvar/emit/formats/epub/emit.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <vector>
 
 #include "pilvar/core/options.hpp"
-#include "pilvar/emit/formats/epub/emit.hpp"
-#include "pilvar/emit/image/convert.hpp"
 #include "support/epub_book.hpp"
 #include "support/golden.hpp"
 
@@ -58,25 +58,31 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {3, 3, 2}},
         DepthCase{"accessible_steps_one_level", {heading(1, 0), heading(4, 1)}, 2, false, true, {1, 2}},
-        DepthCase{"accessible_first_heading_is_one", {heading(3, 0), heading(5, 1), heading(2, 2)}, 3, false, true,
+        DepthCase{"accessible_first_heading_is_one",
+                  {heading(3, 0), heading(5, 1), heading(2, 2)},
+                  3,
+                  false,
+                  true,
                   {1, 2, 2}},
         DepthCase{"shared_last_number_takes_the_earliest", {heading(2, 0), heading(5, 0)}, 1, false, false, {2}}),
     [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
 
 TEST(PlaceholderTest, ReplacedInPlaceWithTheDepth) {
-  std::string markup = "#heading(depth: \x01" "000001, x)\x01" "000000|\x01" "000007|\x01" "12|";
+  std::string markup =
+      "#heading(depth: \x01"
+      "000001, x)\x01"
+      "000000|\x01"
+      "000007|\x01"
+      "12|";
   const std::size_t size = markup.size();
   resolve_placeholders(markup, std::vector<std::uint8_t>{3, 12});
-  EXPECT_EQ(markup, "#heading(depth: 12     , x)3      |1      |\x01" "12|");
+  EXPECT_EQ(markup,
+            "#heading(depth: 12     , x)3      |1      |\x01"
+            "12|");
   EXPECT_EQ(markup.size(), size);
 }
 
 // --- Whole books ---
-
-std::vector<std::uint8_t> png(std::uint32_t width, std::uint32_t height) {
-  const std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4, 0x40);
-  return image::convert::encode_png_rgba(width, height, rgba).value();
-}
 
 std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -120,18 +126,6 @@ struct Emitted {
   read::Book book;
 };
 
-// "code var..." for each warning.
-std::vector<std::string> warning_lines(const std::vector<core::Warning>& warnings) {
-  std::vector<std::string> lines;
-  for (const core::Warning& warning : warnings) {
-    const core::WarningView view = warning.view(core::Lang::En);
-    std::string line = view.code;
-    for (const auto& [name, value] : view.vars) line += " " + value;
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 class BookSuite : public ::testing::TestWithParam<BookForm> {
  protected:
   Emitted emit(const BookSpec& spec, std::uint32_t document = 0) {
@@ -165,7 +159,7 @@ TEST_P(BookSuite, ThreeChapterBookMatchesItsGolden) {
                            "<p><img src=\"img/p.png\"/><a href=\"https://example.org/\">web</a></p>")},
       {"c3.xhtml", chapter("<h2>End</h2><p hidden=\"\" id=\"never\">gone</p><p>Back to <a href=\"c1.xhtml\">start</a>"
                            ".</p>")},
-      {"img/p.png", text_of(png(3, 2))},
+      {"img/p.png", text_of(test::grey_png(3, 2))},
   };
   const Emitted out = emit(spec);
   std::string report = out.body.buf.markup;
@@ -173,7 +167,7 @@ TEST_P(BookSuite, ThreeChapterBookMatchesItsGolden) {
   report += "--- name ---\n" + out.body.name + "\n--- files ---\n";
   for (const VirtualFile& file : out.body.files) report += file.path + "\n";
   report += "--- warnings ---\n";
-  for (const std::string& line : warning_lines(out.body.warnings)) report += line + "\n";
+  for (const std::string& line : test::warning_lines(out.body.warnings)) report += line + "\n";
   test::expect_golden(report, "epub/three_chapters.txt");
   EXPECT_EQ(out.body.kind, core::SourceKind::Ebook);
 }
@@ -199,8 +193,8 @@ TEST_P(BookSuite, FragmentChapterConvertsAllItsNodes) {
 }
 
 TEST_P(BookSuite, ReadingOrderPutsNonLinearChaptersLast) {
-  BookSpec spec{chapter_items(3), R"(<itemref idref="c1" linear="no"/><itemref idref="c2"/><itemref idref="c3"/>)",
-                "", {}, ""};
+  BookSpec spec{
+      chapter_items(3), R"(<itemref idref="c1" linear="no"/><itemref idref="c2"/><itemref idref="c3"/>)", "", {}, ""};
   for (int i = 1; i <= 3; ++i) {
     spec.files.push_back({"c" + std::to_string(i) + ".xhtml", chapter("<p>ch" + std::to_string(i) + "</p>")});
   }
@@ -236,11 +230,11 @@ TEST_P(BookSuite, DuplicateAndLongIdsGetDistinctLabels) {
   const std::string long_id(130, 'q');
   BookSpec spec{chapter_items(1), spine_of(1), "", {}, ""};
   spec.files = {{"c1.xhtml", chapter("<p id=\"Note 1\">a</p><p id=\"Note_1\">b</p><p id=\"Note 1\">c</p>"
-                                     "<p id=\"" + long_id + "1\">d</p><p id=\"" + long_id + "2\">e</p>")}};
+                                     "<p id=\"" +
+                                     long_id + "1\">d</p><p id=\"" + long_id + "2\">e</p>")}};
   const std::string markup = emit(spec).body.buf.markup;
   const std::string stem = "epub-0-" + std::string(120, 'q');
-  for (const std::string& label : {std::string("epub-0-Note_1"), std::string("epub-0-Note_1-2"), stem,
-                                   stem + "-2"}) {
+  for (const std::string& label : {std::string("epub-0-Note_1"), std::string("epub-0-Note_1-2"), stem, stem + "-2"}) {
     EXPECT_EQ(count_of(markup, "<" + label + ">"), 1U) << label << "\n" << markup;
   }
 }
@@ -301,16 +295,16 @@ TEST_P(BookSuite, HeadingDepthsFollowTheTocOrTheirLevels) {
 }
 
 TEST_P(BookSuite, SameImageInTwoChaptersIsOneFile) {
-  BookSpec spec{chapter_items(2) + R"(<item id="p" href="img/p.png" media-type="image/png"/>)", spine_of(2), "", {},
-                ""};
+  BookSpec spec{
+      chapter_items(2) + R"(<item id="p" href="img/p.png" media-type="image/png"/>)", spine_of(2), "", {}, ""};
   spec.files = {{"c1.xhtml", chapter("<p><img src=\"img/p.png\"/></p>")},
                 {"c2.xhtml", chapter("<p><img src=\"../OEBPS/img/p.png\"/><img src=\"img/gone.png\"/></p>")},
-                {"img/p.png", text_of(png(5, 4))}};
+                {"img/p.png", text_of(test::grey_png(5, 4))}};
   const Emitted out = emit(spec);
   ASSERT_EQ(out.body.files.size(), 1U);
   EXPECT_EQ(out.body.files[0].path, "/inputs/0.png");
   EXPECT_EQ(count_of(out.body.buf.markup, "\"/inputs/0.png\""), 2U) << out.body.buf.markup;
-  EXPECT_EQ(warning_lines(out.body.warnings), (std::vector<std::string>{"missing_image.not_found img/gone.png"}));
+  EXPECT_EQ(test::warning_lines(out.body.warnings), (std::vector<std::string>{"missing_image.not_found img/gone.png"}));
 }
 
 TEST_P(BookSuite, MergedPartHasNoAuthorLineAndItsOwnPrefix) {
@@ -343,8 +337,9 @@ TEST_P(BookSuite, WarningsComeInOrder) {
   spec.files = {{"c1.xhtml", chapter("<p>a\x01\x02\x03<img src=\"x.png\"/></p>")}};
   const Emitted out = emit(spec);
   EXPECT_TRUE(out.book.fixed_layout);
-  EXPECT_EQ(warning_lines(out.body.warnings),
-            (std::vector<std::string>{"missing_image.not_found x.png", "ebook_fixed_layout", "control_chars_removed 3"}));
+  EXPECT_EQ(
+      test::warning_lines(out.body.warnings),
+      (std::vector<std::string>{"missing_image.not_found x.png", "ebook_fixed_layout", "control_chars_removed 3"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BookSuite, ::testing::Values(BookForm::Archive, BookForm::Folder),

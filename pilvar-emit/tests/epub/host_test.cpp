@@ -1,3 +1,5 @@
+#include "pilvar/emit/formats/epub/host.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,8 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "pilvar/emit/formats/epub/host.hpp"
-#include "pilvar/emit/image/convert.hpp"
+#include "support/epub_book.hpp"
 
 namespace pilvar::emit::formats::epub::host {
 namespace {
@@ -20,23 +21,6 @@ using html::NoLink;
 using html::TocMark;
 using state::BookState;
 using state::Event;
-
-std::vector<std::uint8_t> png(std::uint32_t width, std::uint32_t height) {
-  const std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4, 0x80);
-  return image::convert::encode_png_rgba(width, height, rgba).value();
-}
-
-// "code path-or-url" for each warning, in order.
-std::vector<std::string> warning_lines(const std::vector<core::Warning>& warnings) {
-  std::vector<std::string> lines;
-  for (const core::Warning& warning : warnings) {
-    const core::WarningView view = warning.view(core::Lang::En);
-    std::string line = view.code;
-    for (const auto& [name, value] : view.vars) line += " " + value;
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 std::string base64_of(const std::vector<std::uint8_t>& bytes) {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -58,11 +42,11 @@ std::string base64_of(const std::vector<std::uint8_t>& bytes) {
 class BookHostTest : public ::testing::Test {
  protected:
   BookHostTest() {
-    for (const char* href : {"OEBPS/c0.xhtml", "OEBPS/c1.xhtml", "OEBPS/sub/c2.xhtml", "OEBPS/c3.xhtml",
-                             "OEBPS/c4.xhtml"}) {
+    for (const char* href :
+         {"OEBPS/c0.xhtml", "OEBPS/c1.xhtml", "OEBPS/sub/c2.xhtml", "OEBPS/c3.xhtml", "OEBPS/c4.xhtml"}) {
       book_.chapters.push_back(read::Chapter{href, {}, 0, 0, true});
     }
-    book_.images.emplace("OEBPS/img/pic.png", std::make_shared<const std::vector<std::uint8_t>>(png(4, 3)));
+    book_.images.emplace("OEBPS/img/pic.png", std::make_shared<const std::vector<std::uint8_t>>(test::grey_png(4, 3)));
     book_.images.emplace("OEBPS/img/junk.png",
                          std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'n', 'o'}));
     state_ = std::make_unique<BookState>(book_, labels::Labels::make(0, {{}, {"x", "y"}, {}, {}, {}}));
@@ -168,7 +152,7 @@ TEST_P(ImageFailTest, FailsWithOneWarningPerUse) {
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error(), GetParam().failure);
   }
-  EXPECT_EQ(warning_lines(state_->warnings), (std::vector<std::string>{GetParam().warning, GetParam().warning}));
+  EXPECT_EQ(test::warning_lines(state_->warnings), (std::vector<std::string>{GetParam().warning, GetParam().warning}));
   EXPECT_TRUE(state_->files.files().empty());
 }
 
@@ -187,12 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "missing_image.bad_data_uri data:image/png;base64"},
         ImageCase{"data_not_base64", "data:image/png;base64,@@@", ImageFailure::Unsupported,
                   "missing_image.unsupported data:image/png;base64,@@@"},
-        ImageCase{"not_an_image", "img/junk.png", ImageFailure::Unsupported,
-                  "missing_image.unsupported img/junk.png"}),
+        ImageCase{"not_an_image", "img/junk.png", ImageFailure::Unsupported, "missing_image.unsupported img/junk.png"}),
     [](const ::testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BookHostTest, DataImagesAreKeyedByTheirAddress) {
-  const std::string address = "DATA:image/png;BASE64," + base64_of(png(2, 5));
+  const std::string address = "DATA:image/png;BASE64," + base64_of(test::grey_png(2, 5));
   const auto first = hooks_in(0).image(address);
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->px, (std::pair<std::uint32_t, std::uint32_t>(2, 5)));
@@ -216,7 +199,7 @@ TEST_F(BookHostTest, InlineSvgKeysCountOverTheWholeBook) {
 
   EXPECT_EQ(hooks_in(4).svg("<svg"), std::nullopt);
   EXPECT_EQ(state_->svg_count, 4U);
-  EXPECT_EQ(warning_lines(state_->warnings), (std::vector<std::string>{"missing_image.unsupported <svg>"}));
+  EXPECT_EQ(test::warning_lines(state_->warnings), (std::vector<std::string>{"missing_image.unsupported <svg>"}));
 }
 
 TEST_F(BookHostTest, HeadingsAreNumberedAndBookmarkedWithoutToc) {
@@ -227,8 +210,9 @@ TEST_F(BookHostTest, HeadingsAreNumberedAndBookmarkedWithoutToc) {
     got.emplace_back(heading.number, heading.bookmarked);
   }
   EXPECT_EQ(got, (std::vector<std::pair<std::uint32_t, bool>>{{0, true}, {1, true}, {2, false}, {3, false}}));
-  EXPECT_EQ(state_->events, (std::vector<Event>{{Event::Heading{1, 0}}, {Event::Heading{2, 1}},
-                                                {Event::Heading{3, 2}}, {Event::Heading{6, 3}}}));
+  EXPECT_EQ(state_->events,
+            (std::vector<Event>{
+                {Event::Heading{1, 0}}, {Event::Heading{2, 1}}, {Event::Heading{3, 2}}, {Event::Heading{6, 3}}}));
   state_->has_toc_marks = true;
   EXPECT_FALSE(hooks.heading(1).bookmarked);
 }

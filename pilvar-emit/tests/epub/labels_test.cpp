@@ -1,11 +1,11 @@
+#include "pilvar/emit/formats/epub/labels.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "pilvar/emit/formats/epub/labels.hpp"
 
 namespace pilvar::emit::formats::epub::labels {
 namespace {
@@ -36,12 +36,14 @@ INSTANTIATE_TEST_SUITE_P(
                       SanitizeCase{"long_non_ascii", repeat("\xC3\xA9", 130), std::string(120, '_')},
                       SanitizeCase{"cut_at_characters", std::string(119, 'a') + "\xC3\xA9\xC3\xA9",
                                    std::string(119, 'a') + "_"},
-                      SanitizeCase{"invalid_bytes", "a\xFF" "b", "a_b"}),
+                      SanitizeCase{"invalid_bytes",
+                                   "a\xFF"
+                                   "b",
+                                   "a_b"}),
     [](const ::testing::TestParamInfo<SanitizeCase>& info) { return std::string(info.param.name); });
 
 // The label names of the ids of every chapter, or "-" for an id without one.
-std::vector<std::vector<std::string>> names(const Labels& labels,
-                                            const std::vector<std::vector<std::string>>& ids) {
+std::vector<std::vector<std::string>> names(const Labels& labels, const std::vector<std::vector<std::string>>& ids) {
   std::vector<std::vector<std::string>> out;
   for (std::size_t c = 0; c < ids.size(); ++c) {
     out.emplace_back();
@@ -72,23 +74,22 @@ const std::string kLongStem = "epub-0-" + std::string(120, 'n');
 
 INSTANTIATE_TEST_SUITE_P(
     Books, LabelsTest,
-    ::testing::Values(
-        LabelsCase{"same_stem_in_one_chapter",
-                   0,
-                   {{}, {}, {}, {}, {"Note 1", "Note_1"}},
-                   {{}, {}, {}, {}, {"epub-4-Note_1", "epub-4-Note_1-2"}}},
-        LabelsCase{"repeated_id_keeps_first", 0, {{"a", "a"}}, {{"epub-0-a", "epub-0-a"}}},
-        LabelsCase{"same_id_in_two_chapters", 0, {{"a"}, {"a"}}, {{"epub-0-a"}, {"epub-1-a"}}},
-        LabelsCase{"merged_part", 2, {{"x"}}, {{"epub2-0-x"}}},
-        LabelsCase{"long_ids_share_a_stem",
-                   0,
-                   {{kLong, kLong + "tail", kLong + "end"}},
-                   {{kLongStem, kLongStem + "-2", kLongStem + "-3"}}},
-        LabelsCase{"suffix_skips_taken_forms",
-                   0,
-                   {{"a_b-2", "a b", "a.b"}},
-                   {{"epub-0-a_b-2", "epub-0-a_b", "epub-0-a_b-3"}}},
-        LabelsCase{"non_ascii_id", 0, {{"\xC3\xA9\xC3\xA9"}}, {{"epub-0-__"}}}),
+    ::testing::Values(LabelsCase{"same_stem_in_one_chapter",
+                                 0,
+                                 {{}, {}, {}, {}, {"Note 1", "Note_1"}},
+                                 {{}, {}, {}, {}, {"epub-4-Note_1", "epub-4-Note_1-2"}}},
+                      LabelsCase{"repeated_id_keeps_first", 0, {{"a", "a"}}, {{"epub-0-a", "epub-0-a"}}},
+                      LabelsCase{"same_id_in_two_chapters", 0, {{"a"}, {"a"}}, {{"epub-0-a"}, {"epub-1-a"}}},
+                      LabelsCase{"merged_part", 2, {{"x"}}, {{"epub2-0-x"}}},
+                      LabelsCase{"long_ids_share_a_stem",
+                                 0,
+                                 {{kLong, kLong + "tail", kLong + "end"}},
+                                 {{kLongStem, kLongStem + "-2", kLongStem + "-3"}}},
+                      LabelsCase{"suffix_skips_taken_forms",
+                                 0,
+                                 {{"a_b-2", "a b", "a.b"}},
+                                 {{"epub-0-a_b-2", "epub-0-a_b", "epub-0-a_b-3"}}},
+                      LabelsCase{"non_ascii_id", 0, {{"\xC3\xA9\xC3\xA9"}}, {{"epub-0-__"}}}),
     [](const ::testing::TestParamInfo<LabelsCase>& info) { return std::string(info.param.name); });
 
 TEST(LabelsTest, ChapterLabelsAndUnknownIds) {

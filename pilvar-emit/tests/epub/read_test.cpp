@@ -1,3 +1,5 @@
+#include "pilvar/emit/formats/epub/read.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "pilvar/emit/formats/epub/drm.hpp"
-#include "pilvar/emit/formats/epub/read.hpp"
 #include "pilvar/emit/formats/zipread/zip_book.hpp"
 #include "support/epub_book.hpp"
 
@@ -58,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DrmCase{"font_obfuscation_only",
                               {{"META-INF/encryption.xml", encryption({kIdpf, "http://ns.adobe.com/pdf/enc#RC"})}},
                               std::nullopt},
-                      DrmCase{"one_aes_entry", {{"META-INF/encryption.xml", encryption({kIdpf, kAes})}},
-                              Kind::EbookDrm},
+                      DrmCase{
+                          "one_aes_entry", {{"META-INF/encryption.xml", encryption({kIdpf, kAes})}}, Kind::EbookDrm},
                       DrmCase{"no_method", {{"META-INF/encryption.xml", encryption({""})}}, Kind::EbookDrm},
                       DrmCase{"empty_encryption_file", {{"META-INF/encryption.xml", encryption({})}}, std::nullopt},
                       DrmCase{"not_well_formed", {{"META-INF/encryption.xml", "<encryption>"}}, Kind::EbookDrm}),
@@ -81,8 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"utf8_mark", {0xEF, 0xBB, 0xBF, 'a', 0xFF}, "a\xEF\xBF\xBD"},
                       DecodeCase{"utf16le_odd_byte", {0xFF, 0xFE, 'a', 0, 0xE9, 0, 'x'}, "a\xC3\xA9"},
                       DecodeCase{"utf16be_pair", {0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00}, "\xF0\x9F\x98\x80"},
-                      DecodeCase{"utf16le_lone_surrogate", {0xFF, 0xFE, 0x00, 0xDC, 'b', 0}, "\xEF\xBF\xBD"
-                                                                                            "b"},
+                      DecodeCase{"utf16le_lone_surrogate",
+                                 {0xFF, 0xFE, 0x00, 0xDC, 'b', 0},
+                                 "\xEF\xBF\xBD"
+                                 "b"},
                       DecodeCase{"lone_mark_byte", {0xFF}, "\xEF\xBF\xBD"}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
@@ -103,9 +106,8 @@ TEST(MediaTypeTest, TakesTheEssence) {
 }
 
 TEST(NavItemTest, FirstItemWithTheToken) {
-  const std::vector<package::Item> items{{"a", "a.xhtml", "", {"navx"}},
-                                         {"b", "b.xhtml", "", {"svg", "nav"}},
-                                         {"c", "c.xhtml", "", {"nav"}}};
+  const std::vector<package::Item> items{
+      {"a", "a.xhtml", "", {"navx"}}, {"b", "b.xhtml", "", {"svg", "nav"}}, {"c", "c.xhtml", "", {"nav"}}};
   ASSERT_NE(read::nav_item(items), nullptr);
   EXPECT_EQ(read::nav_item(items)->id, "b");
   EXPECT_EQ(read::nav_item({}), nullptr);
@@ -243,17 +245,17 @@ TEST_P(ReadBookFailTest, Fails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Books, ReadBookFailTest,
-    ::testing::Combine(
-        ::testing::Values(
-            FailCase{"no_container",
-                     {{"mimetype", "application/epub+zip"}},
-                     "ebook.damaged: META-INF/container.xml is missing"},
-            FailCase{"no_chapters",
-                     {{"META-INF/container.xml", book_container()},
-                      {"OEBPS/content.opf", book_package(kItems, R"(<itemref idref="img"/><itemref idref="t"/>)")}},
-                     "ebook.damaged: OEBPS/content.opf: no chapters"},
-            FailCase{"rights", {{"META-INF/rights.xml", "<r/>"}}, "ebook.drm"}),
-        ::testing::Values(BookForm::Archive, BookForm::Folder)),
+    ::testing::Combine(::testing::Values(FailCase{"no_container",
+                                                  {{"mimetype", "application/epub+zip"}},
+                                                  "ebook.damaged: META-INF/container.xml is missing"},
+                                         FailCase{
+                                             "no_chapters",
+                                             {{"META-INF/container.xml", book_container()},
+                                              {"OEBPS/content.opf",
+                                               book_package(kItems, R"(<itemref idref="img"/><itemref idref="t"/>)")}},
+                                             "ebook.damaged: OEBPS/content.opf: no chapters"},
+                                         FailCase{"rights", {{"META-INF/rights.xml", "<r/>"}}, "ebook.drm"}),
+                       ::testing::Values(BookForm::Archive, BookForm::Folder)),
     [](const ::testing::TestParamInfo<std::tuple<FailCase, BookForm>>& info) {
       return std::string(std::get<0>(info.param).name) + "_" + std::string(test::form_name(std::get<1>(info.param)));
     });

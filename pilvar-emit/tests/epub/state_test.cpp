@@ -1,10 +1,10 @@
+#include "pilvar/emit/formats/epub/state.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "pilvar/emit/formats/epub/state.hpp"
 
 namespace pilvar::emit::formats::epub::state {
 namespace {
@@ -50,18 +50,18 @@ TEST(BookStateTest, TargetsLabelledElementsElseTheChapterStart) {
   EXPECT_EQ(state.toc_target(entry("a", at("c0.xhtml", "x"))), (TocTarget{0, std::nullopt}));
   EXPECT_EQ(state.toc_target(entry("a", at("C1.XHTML"))), (TocTarget{1, std::nullopt}));
   // No target of its own: the first child (searched the same way) that has one.
-  EXPECT_EQ(state.toc_target(entry("a", at("gone.xhtml"),
-                                   {entry("b", std::nullopt), entry("c", std::nullopt, {entry("d", at("c1.xhtml", "x"))}),
-                                    entry("e", at("c0.xhtml"))})),
-            (TocTarget{1, "x"}));
+  EXPECT_EQ(
+      state.toc_target(entry("a", at("gone.xhtml"),
+                             {entry("b", std::nullopt), entry("c", std::nullopt, {entry("d", at("c1.xhtml", "x"))}),
+                              entry("e", at("c0.xhtml"))})),
+      (TocTarget{1, "x"}));
   EXPECT_EQ(state.toc_target(entry("a", std::nullopt, {entry("b", at("gone.xhtml"))})), std::nullopt);
 }
 
 TEST(BookStateTest, PlacesMarksAtStartsAndElements) {
   const read::Book book = book_of({"c0.xhtml", "c1.xhtml"});
   BookState state(book, Labels::make(0, {{}, {"x", "y"}}));
-  state.place_marks({entry("One", at("c0.xhtml")),
-                     entry("Parent", std::nullopt, {entry("Child", at("c1.xhtml", "x"))}),
+  state.place_marks({entry("One", at("c0.xhtml")), entry("Parent", std::nullopt, {entry("Child", at("c1.xhtml", "x"))}),
                      entry("Why", at("c1.xhtml", "y")), entry("Lost", at("nowhere.xhtml"))},
                     1);
   EXPECT_TRUE(state.has_toc_marks);
@@ -77,9 +77,8 @@ TEST(BookStateTest, PlacesMarksAtStartsAndElements) {
 TEST(BookStateTest, LeftoverMarksComeInTheOrderTheirElementsWereFirstTargeted) {
   const read::Book book = book_of({"c0.xhtml"});
   BookState state(book, Labels::make(0, {{"a", "b"}}));
-  state.place_marks({entry("B", at("c0.xhtml", "b")), entry("A", at("c0.xhtml", "a")),
-                     entry("B again", at("c0.xhtml", "b"))},
-                    3);
+  state.place_marks(
+      {entry("B", at("c0.xhtml", "b")), entry("A", at("c0.xhtml", "a")), entry("B again", at("c0.xhtml", "b"))}, 3);
   EXPECT_EQ(state.take_leftover_marks(0), (std::vector<TocMark>{{"B", 3}, {"B again", 3}, {"A", 3}}));
 }
 

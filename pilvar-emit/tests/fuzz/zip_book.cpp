@@ -10,6 +10,8 @@
 // served from memory so that mutations reach the book's documents without
 // breaking checksums: files introduced by lines "=== name".
 
+#include "pilvar/emit/formats/zipread/zip_book.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +29,6 @@
 #include "pilvar/emit/formats/epub/read.hpp"
 #include "pilvar/emit/formats/epub/source.hpp"
 #include "pilvar/emit/formats/zipread/names.hpp"
-#include "pilvar/emit/formats/zipread/zip_book.hpp"
 
 namespace {
 
@@ -144,8 +145,8 @@ void check_document(epub::source::BookSource& source) {
   pilvar::core::ConvertOptions options;
   for (const bool accessible : {false, true}) {
     options.pdf_ua = accessible;
-    const pilvar::emit::EmitBody body = epub::emit::emit_body(*book, "fuzz", options, accessible ? 2 : 0,
-                                                              pilvar::core::Lang::En);
+    const pilvar::emit::EmitBody body =
+        epub::emit::emit_body(*book, "fuzz", options, accessible ? 2 : 0, pilvar::core::Lang::En);
     require(body.buf.markup.find(pilvar::emit::formats::html::kDepthPlaceholderLead) == std::string::npos);
     require(!body.plain.empty() && body.plain.back() == '\n');
     require(body.plain.size() == 1 || body.plain[body.plain.size() - 2] != '\n');

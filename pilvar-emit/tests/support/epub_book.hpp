@@ -12,9 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "pilvar/core/warning.hpp"
 #include "pilvar/emit/formats/epub/folder_source.hpp"
 #include "pilvar/emit/formats/epub/read.hpp"
 #include "pilvar/emit/formats/zipread/zip_book.hpp"
+#include "pilvar/emit/image/convert.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/zip_archive.hpp"
 
@@ -71,10 +73,27 @@ inline selvo::utils::Expected<emit::formats::epub::read::Book, emit::formats::Fo
   }
   const ScratchFolder folder;
   for (const ZipEntry& entry : entries) folder.file(entry.name, entry.data);
-  auto source = emit::formats::epub::source::FolderSource::open_with(
-      folder.path().string(), limits);
+  auto source = emit::formats::epub::source::FolderSource::open_with(folder.path().string(), limits);
   if (!source) return selvo::utils::unexpected(std::move(source).error());
   return emit::formats::epub::read::read_book(*source);
+}
+
+// A PNG of one grey colour.
+inline std::vector<std::uint8_t> grey_png(std::uint32_t width, std::uint32_t height) {
+  const std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4, 0x80);
+  return emit::image::convert::encode_png_rgba(width, height, rgba).value();
+}
+
+// Each warning as its code followed by its variables' values, in order.
+inline std::vector<std::string> warning_lines(const std::vector<core::Warning>& warnings) {
+  std::vector<std::string> lines;
+  for (const core::Warning& warning : warnings) {
+    const core::WarningView view = warning.view(core::Lang::En);
+    std::string line = view.code;
+    for (const auto& [name, value] : view.vars) line += " " + value;
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace pilvar::test

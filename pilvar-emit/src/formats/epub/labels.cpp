@@ -10,9 +10,7 @@
 namespace pilvar::emit::formats::epub::labels {
 namespace {
 
-bool kept(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
+bool kept(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'; }
 
 svo::Label checked(const std::string& name) {
   std::optional<svo::Label> label = svo::Label::make(name);
