@@ -158,6 +158,13 @@ constexpr std::string_view kSpine =
     R"(<itemref idref="nav" linear="no"/><itemref idref="c3" linear="no"/><itemref idref="c1"/>)"
     R"(<itemref idref="t"/><itemref idref="c2"/>)";
 
+// The base book with an encryption file.
+std::vector<test::ZipEntry> with_encryption(std::string text) {
+  std::vector<test::ZipEntry> entries = base_book(R"(<itemref idref="c1"/>)", "");
+  entries.push_back({"META-INF/encryption.xml", std::move(text)});
+  return entries;
+}
+
 class ReadBookTest : public ::testing::TestWithParam<BookForm> {};
 
 TEST_P(ReadBookTest, ReadsChaptersTocImagesAndNotes) {
@@ -223,6 +230,12 @@ TEST_P(ReadBookTest, OversizedImageIsLeftOutButOversizedChapterFails) {
   EXPECT_EQ(failed.error().detail(), "OEBPS/c1.xhtml");
 }
 
+TEST_P(ReadBookTest, FontObfuscationAloneIsRead) {
+  auto book = read_test_book(with_encryption(encryption({kIdpf, kIdpf})), GetParam());
+  ASSERT_TRUE(book.has_value()) << book.error().fmt();
+  EXPECT_EQ(book->chapters.size(), 1U);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, ReadBookTest, ::testing::Values(BookForm::Archive, BookForm::Folder),
                          [](const ::testing::TestParamInfo<BookForm>& info) {
                            return std::string(test::form_name(info.param));
@@ -245,17 +258,19 @@ TEST_P(ReadBookFailTest, Fails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Books, ReadBookFailTest,
-    ::testing::Combine(::testing::Values(FailCase{"no_container",
-                                                  {{"mimetype", "application/epub+zip"}},
-                                                  "ebook.damaged: META-INF/container.xml is missing"},
-                                         FailCase{
-                                             "no_chapters",
-                                             {{"META-INF/container.xml", book_container()},
-                                              {"OEBPS/content.opf",
-                                               book_package(kItems, R"(<itemref idref="img"/><itemref idref="t"/>)")}},
-                                             "ebook.damaged: OEBPS/content.opf: no chapters"},
-                                         FailCase{"rights", {{"META-INF/rights.xml", "<r/>"}}, "ebook.drm"}),
-                       ::testing::Values(BookForm::Archive, BookForm::Folder)),
+    ::testing::Combine(
+        ::testing::Values(FailCase{"no_container",
+                                   {{"mimetype", "application/epub+zip"}},
+                                   "ebook.damaged: META-INF/container.xml is missing"},
+                          FailCase{"no_chapters",
+                                   {{"META-INF/container.xml", book_container()},
+                                    {"OEBPS/content.opf",
+                                     book_package(kItems, R"(<itemref idref="img"/><itemref idref="t"/>)")}},
+                                   "ebook.damaged: OEBPS/content.opf: no chapters"},
+                          FailCase{"rights", {{"META-INF/rights.xml", "<r/>"}}, "ebook.drm"},
+                          FailCase{"aes_encryption", with_encryption(encryption({kIdpf, kAes})), "ebook.drm"},
+                          FailCase{"encryption_not_xml", with_encryption("<encryption"), "ebook.drm"}),
+        ::testing::Values(BookForm::Archive, BookForm::Folder)),
     [](const ::testing::TestParamInfo<std::tuple<FailCase, BookForm>>& info) {
       return std::string(std::get<0>(info.param).name) + "_" + std::string(test::form_name(std::get<1>(info.param)));
     });
