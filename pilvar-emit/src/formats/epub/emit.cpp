@@ -51,6 +51,10 @@ std::vector<std::string> root_ids_of(const std::vector<HtmlNode>& top) {
   return ids;
 }
 
+// Room for what the body writes around a chapter (the page break, the
+// chapter's anchor and paragraph breaks) or around a left-over mark.
+constexpr std::size_t kChapterOverhead = 64;
+
 struct ChapterOutput {
   html::Converted converted;
   std::vector<html::TocMark> leftover;
@@ -133,7 +137,18 @@ pilvar::emit::EmitBody emit_body(const read::Book& book, std::string_view name, 
   svo::SvoBuf& buf = body.buf;
   const bool own_author = options.author && !core::utf8::is_blank(*options.author);
   if (document == 0 && !own_author && book.author) buf.set_document_author(*book.author);
+  // The chapters' markup is known by now: one allocation for the whole
+  // document rather than a copy at every doubling.
+  std::size_t markup_size = buf.markup.size();
+  std::size_t plain_size = 0;
+  for (const ChapterOutput& output : outputs) {
+    markup_size += output.converted.markup.markup.size() + kChapterOverhead;
+    for (const html::TocMark& mark : output.leftover) markup_size += mark.title.size() + kChapterOverhead;
+    plain_size += output.converted.plain.size() + 1;
+  }
+  buf.markup.reserve(markup_size);
   std::string plain;
+  plain.reserve(plain_size);
   for (std::size_t c = 0; c < chapters; ++c) {
     ChapterOutput& output = outputs[c];
     buf.markup += "#pagebreak(weak: true)";
