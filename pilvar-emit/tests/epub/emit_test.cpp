@@ -307,6 +307,17 @@ TEST_P(BookSuite, SameImageInTwoChaptersIsOneFile) {
   EXPECT_EQ(test::warning_lines(out.body.warnings), (std::vector<std::string>{"missing_image.not_found img/gone.png"}));
 }
 
+TEST_P(BookSuite, FilesContinueTheNumberingOfEarlierParts) {
+  BookSpec spec{
+      chapter_items(1) + R"(<item id="p" href="img/p.png" media-type="image/png"/>)", spine_of(1), "", {}, ""};
+  spec.files = {{"c1.xhtml", chapter("<p><img src=\"img/p.png\"/></p>")}, {"img/p.png", text_of(test::grey_png(1, 1))}};
+  auto book = test::read_test_book(entries_of(spec), GetParam());
+  ASSERT_TRUE(book.has_value());
+  const pilvar::emit::EmitBody body = emit_body(*book, "file-name", options, 2, core::Lang::En, 3);
+  ASSERT_EQ(body.files.size(), 1U);
+  EXPECT_EQ(body.files[0].path, "/inputs/3.png");
+}
+
 TEST_P(BookSuite, MergedPartHasNoAuthorLineAndItsOwnPrefix) {
   BookSpec spec{chapter_items(1), spine_of(1), "", {{"c1.xhtml", chapter("<p id=\"x\">a</p>")}}, ""};
   const std::string markup = emit(spec, 2).body.buf.markup;
