@@ -2,7 +2,6 @@
 // SVG writer, each at a size and eight times that size: the time per run
 // must grow about eightfold, never with the square of the size.
 #include <benchmark/benchmark.h>
-#include <zip.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +19,8 @@
 #include "pilvar/emit/formats/zipread/zip_book.hpp"
 #include "pilvar/emit/table/hints.hpp"
 #include "pilvar/text/table.hpp"
+
+#include "archive.hpp"
 
 namespace {
 
@@ -161,25 +162,11 @@ BENCHMARK(BM_TsvDocument)->Arg(kMiB)->Arg(8 * kMiB)->Unit(benchmark::kMillisecon
 
 // A stored archive of `count` empty entries in a few folders.
 pilvar::emit::SharedBytes archive_of(std::int64_t count) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
-  zip_source_keep(memory);
-  zip_t* zip = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
-  if (zip == nullptr) throw std::runtime_error("cannot create an archive");
+  std::vector<pilvar::bench::ArchiveEntry> entries;
   for (std::int64_t i = 0; i < count; ++i) {
-    const std::string name = "OEBPS/Text/Chapter-" + std::to_string(i % 7) + "/Page" + std::to_string(i) + ".xhtml";
-    zip_file_add(zip, name.c_str(), zip_source_buffer(zip, nullptr, 0, 0), ZIP_FL_ENC_UTF_8);
+    entries.push_back({"OEBPS/Text/Chapter-" + std::to_string(i % 7) + "/Page" + std::to_string(i) + ".xhtml", ""});
   }
-  zip_close(zip);
-  zip_source_open(memory);
-  zip_source_seek(memory, 0, SEEK_END);
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(zip_source_tell(memory)));
-  zip_source_seek(memory, 0, SEEK_SET);
-  zip_source_read(memory, out.data(), out.size());
-  zip_source_close(memory);
-  zip_source_free(memory);
-  return std::make_shared<const std::vector<std::uint8_t>>(std::move(out));
+  return pilvar::bench::stored_archive(entries);
 }
 
 // Asking for every entry in upper case, as a check of each name does.

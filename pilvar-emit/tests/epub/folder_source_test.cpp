@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pilvar/emit/formats/epub/folder_source.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace pilvar::emit::formats::epub::source {
 namespace {
@@ -21,44 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = FormatError::Kind;
 using zipread::BookLimits;
-
-// A scratch folder removed with everything in it at the end of the test.
-class ScratchFolder final {
- public:
-  ScratchFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/pilvar-book-XXXXXX";
-    const char* made = ::mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-      if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
-        fs::permissions(entry.path(), fs::perms::owner_all, ignored);
-      }
-    }
-    fs::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-
-  void file(std::string_view relative, std::string_view content = "") const {
-    const fs::path at = path_ / fs::path(std::string(relative));
-    fs::create_directories(at.parent_path());
-    std::ofstream(at, std::ios::binary) << content;
-  }
-  void folder(std::string_view relative) const { fs::create_directories(path_ / fs::path(std::string(relative))); }
-  void link(std::string_view target, std::string_view relative) const {
-    fs::create_symlink(fs::path(std::string(target)), path_ / fs::path(std::string(relative)));
-  }
-
- private:
-  fs::path path_;
-};
+using test::ScratchFolder;
 
 FolderSource open_ok(const fs::path& root, const BookLimits& limits = BookLimits::standard()) {
   auto source = FolderSource::open_with(root.string(), limits);

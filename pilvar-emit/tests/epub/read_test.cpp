@@ -1,26 +1,24 @@
+#include "pilvar/emit/formats/epub/read.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pilvar/emit/formats/epub/drm.hpp"
-#include "pilvar/emit/formats/epub/read.hpp"
 #include "pilvar/emit/formats/zipread/zip_book.hpp"
-#include "support/zip_archive.hpp"
+#include "support/epub_book.hpp"
 
 namespace pilvar::emit::formats::epub {
 namespace {
 
 using Kind = FormatError::Kind;
 
-zipread::ZipBook open_book(const std::vector<test::ZipEntry>& entries) {
-  auto book = zipread::ZipBook::open(std::make_shared<const std::vector<std::uint8_t>>(test::make_zip(entries)));
-  if (!book) throw std::runtime_error(book.error().fmt());
-  return std::move(book).value();
-}
+using test::open_archive;
 
 std::string encryption(const std::vector<std::string>& algorithms) {
   std::string text =
@@ -46,7 +44,7 @@ struct DrmCase {
 class DrmTest : public ::testing::TestWithParam<DrmCase> {};
 
 TEST_P(DrmTest, Decides) {
-  zipread::ZipBook book = open_book(GetParam().entries);
+  zipread::ZipBook book = open_archive(GetParam().entries);
   const std::optional<FormatError> error = drm::check(book);
   ASSERT_EQ(error.has_value(), GetParam().expected.has_value()) << (error ? error->fmt() : "passed");
   if (error) {
@@ -61,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DrmCase{"font_obfuscation_only",
                               {{"META-INF/encryption.xml", encryption({kIdpf, "http://ns.adobe.com/pdf/enc#RC"})}},
                               std::nullopt},
-                      DrmCase{"one_aes_entry", {{"META-INF/encryption.xml", encryption({kIdpf, kAes})}},
-                              Kind::EbookDrm},
+                      DrmCase{
+                          "one_aes_entry", {{"META-INF/encryption.xml", encryption({kIdpf, kAes})}}, Kind::EbookDrm},
                       DrmCase{"no_method", {{"META-INF/encryption.xml", encryption({""})}}, Kind::EbookDrm},
                       DrmCase{"empty_encryption_file", {{"META-INF/encryption.xml", encryption({})}}, std::nullopt},
                       DrmCase{"not_well_formed", {{"META-INF/encryption.xml", "<encryption>"}}, Kind::EbookDrm}),
@@ -84,13 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"utf8_mark", {0xEF, 0xBB, 0xBF, 'a', 0xFF}, "a\xEF\xBF\xBD"},
                       DecodeCase{"utf16le_odd_byte", {0xFF, 0xFE, 'a', 0, 0xE9, 0, 'x'}, "a\xC3\xA9"},
                       DecodeCase{"utf16be_pair", {0xFE, 0xFF, 0xD8, 0x3D, 0xDE, 0x00}, "\xF0\x9F\x98\x80"},
-                      DecodeCase{"utf16le_lone_surrogate", {0xFF, 0xFE, 0x00, 0xDC, 'b', 0}, "\xEF\xBF\xBD"
-                                                                                            "b"},
+                      DecodeCase{"utf16le_lone_surrogate",
+                                 {0xFF, 0xFE, 0x00, 0xDC, 'b', 0},
+                                 "\xEF\xBF\xBD"
+                                 "b"},
                       DecodeCase{"lone_mark_byte", {0xFF}, "\xEF\xBF\xBD"}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadTextTest, DecodesAndPassesErrorsOn) {
-  zipread::ZipBook book = open_book({{"a.xhtml", "\xFF\xFE" + std::string("h\0i\0", 4)}});
+  zipread::ZipBook book = open_archive({{"a.xhtml", "\xFF\xFE" + std::string("h\0i\0", 4)}});
   auto text = read::read_text(book, "a.xhtml");
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(*text, "hi");
@@ -106,9 +106,8 @@ TEST(MediaTypeTest, TakesTheEssence) {
 }
 
 TEST(NavItemTest, FirstItemWithTheToken) {
-  const std::vector<package::Item> items{{"a", "a.xhtml", "", {"navx"}},
-                                         {"b", "b.xhtml", "", {"svg", "nav"}},
-                                         {"c", "c.xhtml", "", {"nav"}}};
+  const std::vector<package::Item> items{
+      {"a", "a.xhtml", "", {"navx"}}, {"b", "b.xhtml", "", {"svg", "nav"}}, {"c", "c.xhtml", "", {"nav"}}};
   ASSERT_NE(read::nav_item(items), nullptr);
   EXPECT_EQ(read::nav_item(items)->id, "b");
   EXPECT_EQ(read::nav_item({}), nullptr);
@@ -120,23 +119,12 @@ TEST(NavItemTest, FirstItemWithTheToken) {
 namespace pilvar::emit::formats::epub {
 namespace {
 
-std::string book_container() {
-  return "<?xml version=\"1.0\"?><container version=\"1.0\" "
-         "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
-         "full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/></rootfiles></container>";
-}
-
-std::string book_package(std::string_view items, std::string_view spine) {
-  return "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
-         "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>T</dc:title>"
-         "<dc:creator>A</dc:creator></metadata><manifest>" +
-         std::string(items) + "</manifest><spine toc=\"ncx\">" + std::string(spine) + "</spine></package>";
-}
-
-std::string chapter(std::string_view body) {
-  return "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>x</title></head><body>" +
-         std::string(body) + "</body></html>";
-}
+using test::book_container;
+using test::book_package;
+using test::BookForm;
+using test::chapter;
+using test::nav_document;
+using test::read_test_book;
 
 constexpr std::string_view kItems =
     R"(<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>)"
@@ -153,9 +141,7 @@ std::vector<test::ZipEntry> base_book(std::string_view spine, std::string_view n
       {"mimetype", "application/epub+zip\n"},
       {"META-INF/container.xml", book_container()},
       {"OEBPS/content.opf", book_package(kItems, spine)},
-      {"OEBPS/nav.xhtml",
-       chapter("<nav xmlns:epub=\"http://www.idpf.org/2007/ops\" epub:type=\"toc\"><ol>" + std::string(nav_list) +
-               "</ol></nav>")},
+      {"OEBPS/nav.xhtml", nav_document(nav_list)},
       {"OEBPS/toc.ncx",
        "<ncx><navMap><navPoint><navLabel><text>From NCX</text></navLabel><content src=\"c1.xhtml\"/></navPoint>"
        "</navMap></ncx>"},
@@ -172,9 +158,17 @@ constexpr std::string_view kSpine =
     R"(<itemref idref="nav" linear="no"/><itemref idref="c3" linear="no"/><itemref idref="c1"/>)"
     R"(<itemref idref="t"/><itemref idref="c2"/>)";
 
-TEST(ReadBookTest, ReadsChaptersTocImagesAndNotes) {
-  zipread::ZipBook source = open_book(base_book(kSpine, "<li><a href=\"c2.XHTML#x\">Two</a></li>"));
-  auto book = read::read_book(source);
+// The base book with an encryption file.
+std::vector<test::ZipEntry> with_encryption(std::string text) {
+  std::vector<test::ZipEntry> entries = base_book(R"(<itemref idref="c1"/>)", "");
+  entries.push_back({"META-INF/encryption.xml", std::move(text)});
+  return entries;
+}
+
+class ReadBookTest : public ::testing::TestWithParam<BookForm> {};
+
+TEST_P(ReadBookTest, ReadsChaptersTocImagesAndNotes) {
+  auto book = read_test_book(base_book(kSpine, "<li><a href=\"c2.XHTML#x\">Two</a></li>"), GetParam());
   ASSERT_TRUE(book.has_value()) << book.error().fmt();
   std::vector<std::string> hrefs;
   for (const read::Chapter& c : book->chapters) hrefs.push_back(c.href + (c.linear ? "" : "*"));
@@ -190,12 +184,10 @@ TEST(ReadBookTest, ReadsChaptersTocImagesAndNotes) {
   EXPECT_EQ(book->author, "A");
 }
 
-TEST(ReadBookTest, EmptyNavListFallsBackToNcxAndLinearNavIsAChapter) {
-  std::vector<test::ZipEntry> entries =
-      base_book(R"(<itemref idref="nav"/><itemref idref="c1"/>)", "");
+TEST_P(ReadBookTest, EmptyNavListFallsBackToNcxAndLinearNavIsAChapter) {
+  std::vector<test::ZipEntry> entries = base_book(R"(<itemref idref="nav"/><itemref idref="c1"/>)", "");
   entries.erase(entries.begin());  // no mimetype file
-  zipread::ZipBook source = open_book(entries);
-  auto book = read::read_book(source);
+  auto book = read_test_book(entries, GetParam());
   ASSERT_TRUE(book.has_value()) << book.error().fmt();
   EXPECT_EQ(book->chapters.size(), 2U);
   ASSERT_EQ(book->toc.size(), 1U);
@@ -203,31 +195,85 @@ TEST(ReadBookTest, EmptyNavListFallsBackToNcxAndLinearNavIsAChapter) {
   EXPECT_EQ(book->notes, (std::vector<FormatNote>{FormatNote{FormatNote::Mimetype{}}}));
 }
 
+TEST_P(ReadBookTest, MissingNavDocumentFallsBackToNcx) {
+  std::vector<test::ZipEntry> entries = base_book(R"(<itemref idref="c1"/>)", "<li><a href=\"c1.xhtml\">Nav</a></li>");
+  std::erase_if(entries, [](const test::ZipEntry& e) { return e.name == "OEBPS/nav.xhtml"; });
+  auto book = read_test_book(entries, GetParam());
+  ASSERT_TRUE(book.has_value()) << book.error().fmt();
+  ASSERT_EQ(book->toc.size(), 1U);
+  EXPECT_EQ(book->toc[0].label, "From NCX");
+  EXPECT_TRUE(book->notes.empty());
+}
+
+// Past the per-entry cap an image is left out, while a chapter fails the
+// reading.
+TEST_P(ReadBookTest, OversizedImageIsLeftOutButOversizedChapterFails) {
+  test::BookLimits limits = test::BookLimits::standard();
+  limits.max_entry = 4096;
+  const std::string large(5000, 'x');
+
+  std::vector<test::ZipEntry> entries = base_book(R"(<itemref idref="c1"/>)", "");
+  for (test::ZipEntry& entry : entries) {
+    if (entry.name == "OEBPS/img/a.png") entry.data = large;
+  }
+  auto book = read_test_book(entries, GetParam(), limits);
+  ASSERT_TRUE(book.has_value()) << book.error().fmt();
+  EXPECT_FALSE(book->images.contains("OEBPS/img/a.png"));
+  EXPECT_TRUE(book->images.contains("OEBPS/img/b.PNG"));
+
+  for (test::ZipEntry& entry : entries) {
+    if (entry.name == "OEBPS/c1.xhtml") entry.data = chapter("<p>" + large + "</p>");
+  }
+  auto failed = read_test_book(entries, GetParam(), limits);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().kind(), Kind::ZipEntryTooLarge);
+  EXPECT_EQ(failed.error().detail(), "OEBPS/c1.xhtml");
+}
+
+TEST_P(ReadBookTest, FontObfuscationAloneIsRead) {
+  auto book = read_test_book(with_encryption(encryption({kIdpf, kIdpf})), GetParam());
+  ASSERT_TRUE(book.has_value()) << book.error().fmt();
+  EXPECT_EQ(book->chapters.size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ReadBookTest, ::testing::Values(BookForm::Archive, BookForm::Folder),
+                         [](const ::testing::TestParamInfo<BookForm>& info) {
+                           return std::string(test::form_name(info.param));
+                         });
+
 struct FailCase {
   const char* name;
   std::vector<test::ZipEntry> entries;
   std::string expected;
 };
 
-class ReadBookFailTest : public ::testing::TestWithParam<FailCase> {};
+class ReadBookFailTest : public ::testing::TestWithParam<std::tuple<FailCase, BookForm>> {};
 
 TEST_P(ReadBookFailTest, Fails) {
-  zipread::ZipBook source = open_book(GetParam().entries);
-  auto book = read::read_book(source);
+  const auto& [failure, form] = GetParam();
+  auto book = read_test_book(failure.entries, form);
   ASSERT_FALSE(book.has_value());
-  EXPECT_EQ(book.error().fmt(), GetParam().expected);
+  EXPECT_EQ(book.error().fmt(), failure.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Books, ReadBookFailTest,
-    ::testing::Values(
-        FailCase{"no_container", {{"mimetype", "application/epub+zip"}}, "ebook.damaged: META-INF/container.xml is missing"},
-        FailCase{"no_chapters",
-                 {{"META-INF/container.xml", book_container()},
-                  {"OEBPS/content.opf", book_package(kItems, R"(<itemref idref="img"/><itemref idref="t"/>)")}},
-                 "ebook.damaged: OEBPS/content.opf: no chapters"},
-        FailCase{"rights", {{"META-INF/rights.xml", "<r/>"}}, "ebook.drm"}),
-    [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(FailCase{"no_container",
+                                   {{"mimetype", "application/epub+zip"}},
+                                   "ebook.damaged: META-INF/container.xml is missing"},
+                          FailCase{"no_chapters",
+                                   {{"META-INF/container.xml", book_container()},
+                                    {"OEBPS/content.opf",
+                                     book_package(kItems, R"(<itemref idref="img"/><itemref idref="t"/>)")}},
+                                   "ebook.damaged: OEBPS/content.opf: no chapters"},
+                          FailCase{"rights", {{"META-INF/rights.xml", "<r/>"}}, "ebook.drm"},
+                          FailCase{"aes_encryption", with_encryption(encryption({kIdpf, kAes})), "ebook.drm"},
+                          FailCase{"encryption_not_xml", with_encryption("<encryption"), "ebook.drm"}),
+        ::testing::Values(BookForm::Archive, BookForm::Folder)),
+    [](const ::testing::TestParamInfo<std::tuple<FailCase, BookForm>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::string(test::form_name(std::get<1>(info.param)));
+    });
 
 }  // namespace
 }  // namespace pilvar::emit::formats::epub

@@ -70,20 +70,10 @@ bool is_chapter(const package::Item& item) {
   return type.empty() && lower_ascii(item.href).ends_with("html");
 }
 
-// The bytes of text in the body: the body's children, else the html
-// element's, else the top-level nodes.
+// The bytes of text in the body.
 std::uint64_t body_text_len(const std::vector<html::HtmlNode>& top) {
-  const std::vector<html::HtmlNode>* nodes = &top;
-  const auto html = std::find_if(top.begin(), top.end(),
-                                 [](const html::HtmlNode& n) { return n.is_element() && n.name == "html"; });
-  if (html != top.end()) {
-    if (html->children.empty()) return 0;
-    const auto body = std::find_if(html->children.begin(), html->children.end(),
-                                   [](const html::HtmlNode& n) { return n.is_element() && n.name == "body"; });
-    nodes = body != html->children.end() ? &body->children : &html->children;
-  }
   std::uint64_t len = 0;
-  for (const html::HtmlNode& node : *nodes) len += node.text().size();
+  for (const html::HtmlNode& node : chapter_content(top)) len += node.text().size();
   return len;
 }
 
@@ -98,6 +88,19 @@ bool has_image_extension(std::string_view name) {
 }
 
 }  // namespace
+
+const html::HtmlNode* first_element(const std::vector<html::HtmlNode>& nodes, std::string_view name) {
+  const auto found = std::find_if(nodes.begin(), nodes.end(),
+                                  [&](const html::HtmlNode& n) { return n.is_element() && n.name == name; });
+  return found == nodes.end() ? nullptr : &*found;
+}
+
+std::span<const html::HtmlNode> chapter_content(const std::vector<html::HtmlNode>& top) {
+  const html::HtmlNode* root = first_element(top, "html");
+  if (root == nullptr) return top;
+  if (const html::HtmlNode* body = first_element(root->children, "body")) return body->children;
+  return root->children;
+}
 
 std::string decode_text(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {

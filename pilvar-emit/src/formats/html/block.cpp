@@ -36,6 +36,18 @@ std::uint8_t heading_level(std::string_view name) {
   return 0;
 }
 
+// The heading number as the seven-byte placeholder the book body later
+// replaces with the heading's depth.
+std::string depth_placeholder(std::uint32_t number) {
+  std::string out(kDepthPlaceholderSize, '0');
+  out[0] = kDepthPlaceholderLead;
+  std::uint32_t rest = number % 1'000'000;
+  for (std::size_t i = out.size(); rest != 0; rest /= 10) out[--i] = static_cast<char>('0' + rest % 10);
+  return out;
+}
+
+}  // namespace
+
 void append_toc_mark(const TocMark& mark, std::string& out) {
   out += svo::templates::kPvrTocMark;
   out += '(';
@@ -44,17 +56,6 @@ void append_toc_mark(const TocMark& mark, std::string& out) {
   svo::append_str_lit(out, mark.title);
   out += ')';
 }
-
-// The heading number as the seven-byte placeholder the book body later
-// replaces with the heading's depth.
-std::string depth_placeholder(std::uint32_t number) {
-  std::string out = "\x01" "000000";
-  std::uint32_t rest = number % 1'000'000;
-  for (std::size_t i = out.size(); rest != 0; rest /= 10) out[--i] = static_cast<char>('0' + rest % 10);
-  return out;
-}
-
-}  // namespace
 
 void Writer::block_nodes(std::span<const HtmlNode> nodes, svo::SvoBuf& buf) {
   std::vector<const HtmlNode*> run;

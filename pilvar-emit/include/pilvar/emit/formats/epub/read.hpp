@@ -50,6 +50,14 @@ struct Book {
 
 selvo::utils::Expected<Book, FormatError> read_book(source::BookSource& source);
 
+// The first element named exactly `name` among `nodes`, or null.
+const html::HtmlNode* first_element(const std::vector<html::HtmlNode>& nodes, std::string_view name);
+
+// A chapter's content: among its top-level nodes the first html element,
+// and of that the first body child; the body's children, else the html
+// element's, else all top-level nodes.
+std::span<const html::HtmlNode> chapter_content(const std::vector<html::HtmlNode>& top);
+
 // The navigation document's table when it yields one, else the NCX's.
 selvo::utils::Expected<std::vector<TocEntry>, FormatError> choose_toc(source::BookSource& source,
                                                                       const package::Package& package,

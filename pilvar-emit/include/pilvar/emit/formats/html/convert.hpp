@@ -4,6 +4,7 @@
 // book's hooks (book mode). Conversion never fails: what cannot be shown is
 // left out and named in `Converted::skipped`.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -41,6 +42,17 @@ struct TocMark {
 
   friend bool operator==(const TocMark&, const TocMark&) = default;
 };
+
+// Appends "pvr-toc-mark(depth, title)", the call without its "#".
+void append_toc_mark(const TocMark& mark, std::string& out);
+
+// In book mode a heading's depth is written as this placeholder: the lead
+// byte and the heading number as six decimal digits. The book body fixes
+// every placeholder up in place once all depths are known; no other raw
+// byte below 0x20 ever reaches the markup, since string literals escape
+// them.
+inline constexpr char kDepthPlaceholderLead = '\x01';
+inline constexpr std::size_t kDepthPlaceholderSize = 7;
 
 // Why the book could not give an image. The values are the stable codes.
 enum class ImageFailure : std::uint8_t {
