@@ -31,17 +31,19 @@ struct Engine;
 // The identity of a capability interface; unique within a run.
 using CapabilityId = utils::Hash128;
 
-// FNV-1a over the interface's name, widened to 128 bits: distinct names
-// give distinct identities, which is all a run needs.
-constexpr CapabilityId capability_id(std::string_view name) {
+// FNV-1a over a name, widened to 128 bits: distinct names give distinct
+// identities (with distinct upper halves), which is all a run needs.
+constexpr utils::Hash128 name_identity(std::string_view name) {
   std::uint64_t low = 0xcbf29ce484222325u;
   std::uint64_t high = 0x84222325cbf29ce4u;
   for (char c : name) {
     low = (low ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
     high = (high ^ static_cast<unsigned char>(c)) * 0x100000001b3u + 1;
   }
-  return (CapabilityId{high} << 64) | low;
+  return (utils::Hash128{high} << 64) | low;
 }
+
+constexpr CapabilityId capability_id(std::string_view name) { return name_identity(name); }
 
 // Each capability is a table of operations over content of the kinds that
 // implement it; a marker has no operations. An interface's operations are
