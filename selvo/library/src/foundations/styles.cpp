@@ -266,4 +266,12 @@ Styles styles_root(std::span<const ContentChain> children, const StyleChain& ini
   return out;
 }
 
+// ---- Field accessors -------------------------------------------------------------------
+
+std::optional<Value> field_never_with_styles(const Content&, const StyleChain&) {
+  return std::nullopt;
+}
+std::optional<Value> field_never_from_styles(const StyleChain&) { return std::nullopt; }
+void field_no_materialize(Content&, const StyleChain&) {}
+
 }  // namespace selvo::library

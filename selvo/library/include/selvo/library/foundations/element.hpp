@@ -22,6 +22,7 @@ namespace selvo::library {
 class Args;
 class Scope;
 class Styles;
+class StyleChain;
 class Lang;
 class Region;
 struct Engine;
@@ -99,6 +100,14 @@ struct ElementField {
   bool (*has)(const Content& content);
   std::optional<Value> (*get)(const Content& content);
   bool (*eq)(const Content& a, const Content& b);
+  // The accessors that read the styles (null while the field's type or its
+  // default has not been built). `get_with_styles`: the instance's value,
+  // else the styles', else the default; `get_from_styles`: the styles' value,
+  // else the default (absent for fields that are not settable);
+  // `materialize`: stores that value in an instance that lacks it.
+  std::optional<Value> (*get_with_styles)(const Content& content, const StyleChain& styles);
+  std::optional<Value> (*get_from_styles)(const StyleChain& styles);
+  void (*materialize)(Content& content, const StyleChain& styles);
 
   // Whether the accessors exist yet.
   bool is_built() const { return has != nullptr; }

@@ -369,4 +369,62 @@ decltype(auto) field_default() {
   }
 }
 
+// ---- Field accessors -------------------------------------------------------------------
+
+// Where a settable field lives in the styles: its element, id, default and
+// whether its values fold along the chain (by the value type's `fold`).
+template <class E, std::uint8_t Id, auto Default, bool Folds>
+struct StyleField {
+  using Type = std::remove_cvref_t<decltype(Default())>;
+
+  static Type from_styles(const StyleChain& chain) {
+    if constexpr (Folds) {
+      return chain.get_folded(E::elem(), Id, field_default<Default>(),
+                              [](Type inner, const Type& outer) { return fold(std::move(inner), outer); });
+    } else {
+      return chain.get(E::elem(), Id, field_default<Default>());
+    }
+  }
+};
+
+template <class Field>
+std::optional<Value> field_get_from_styles(const StyleChain& chain) {
+  return field_value(Field::from_styles(chain));
+}
+
+// A stored settable field: the instance's own value (not folded), else the
+// styles'.
+template <auto Member, class Field>
+std::optional<Value> field_get_with_styles(const Content& content, const StyleChain& chain) {
+  using Elem = typename MemberTraits<decltype(Member)>::Elem;
+  const auto& stored = fields_of<Elem>(content).*Member;
+  if (stored.is_set()) return field_value(stored.get());
+  return field_get_from_styles<Field>(chain);
+}
+
+template <class Field>
+std::optional<Value> field_style_only_get_with_styles(const Content&, const StyleChain& chain) {
+  return field_get_from_styles<Field>(chain);
+}
+
+// Fields that the styles never give: required and synthesized ones read as
+// they are stored.
+template <auto Member>
+std::optional<Value> field_get_unstyled(const Content& content, const StyleChain&) {
+  return field_get<Member>(content);
+}
+
+template <auto Member, class Field>
+void field_materialize(Content& content, const StyleChain& chain) {
+  using Elem = typename MemberTraits<decltype(Member)>::Elem;
+  if ((fields_of<Elem>(content).*Member).is_set()) return;
+  auto value = Field::from_styles(chain);
+  Packed<Elem>* packed = content.to_packed_mut<Elem>();
+  (packed->fields_mut().*Member).set(std::move(value));
+}
+
+std::optional<Value> field_never_with_styles(const Content& content, const StyleChain& chain);
+std::optional<Value> field_never_from_styles(const StyleChain& chain);
+void field_no_materialize(Content& content, const StyleChain& chain);
+
 }  // namespace selvo::library
