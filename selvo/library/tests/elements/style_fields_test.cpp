@@ -157,5 +157,82 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
   EXPECT_EQ(waiting, 169);
 }
 
+// ---- Selector field filters -------------------------------------------------------------------
+
+TEST(FieldFilters, PresentAndEqual) {
+  const std::uint8_t body = *BoxElem::elem().field_id("body");
+  Label intro(utils::PicoStr::intern("intro"));
+  Content unset = Content::pack(BoxElem{});
+  Content labelled = Content::pack(BoxElem{});
+  labelled.set_label(intro);
+  Content given = Content::pack(BoxElem{{}, {}, std::optional<Content>(text("a"))});
+  Styles styles;
+  BoxElem::set_body(styles, text("a"));
+  StyleChain chain(styles);
+  StyleChain empty;
+
+  const FieldFilter wants_a{body, Value::from_content(text("a"))};
+  const FieldFilter wants_b{body, Value::from_content(text("b"))};
+  const FieldFilter wants_none{body, Value()};
+  const FieldFilter wants_intro{FieldFilter::kLabelField, Value::from_label(intro)};
+  const FieldFilter past_table{200, Value()};
+  struct Case {
+    std::string name;
+    const Content& content;
+    const StyleChain* styles;
+    std::vector<FieldFilter> filters;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"no filters", unset, nullptr, {}, false},
+      {"set field, equal", given, nullptr, {wants_a}, false},
+      {"set field, unequal", given, nullptr, {wants_b}, true},
+      {"unset field without styles", unset, nullptr, {wants_a}, true},
+      {"unset field given by the styles", unset, &chain, {wants_a}, false},
+      {"unset field, default from empty styles", unset, &empty, {wants_none}, false},
+      {"the instance's value beats the styles", given, &chain, {wants_b}, true},
+      {"label, equal", labelled, nullptr, {wants_intro}, false},
+      {"label on content without one", unset, &chain, {wants_intro}, true},
+      {"id past the table", given, nullptr, {past_table}, true},
+      {"first failure decides", given, nullptr, {wants_b, wants_a}, true},
+      {"all pass", labelled, &chain, {wants_a, wants_intro}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(field_filter_fails(c.content, c.styles, c.filters), c.fails) << c.name;
+  }
+}
+
+TEST(FieldFilters, RepresentationNamesFields) {
+  const std::uint8_t clip = *BoxElem::elem().field_id("clip");
+  ElementSelector selector(BoxElem::elem(), {{clip, Value::from_bool(true)},
+                                             {FieldFilter::kLabelField, Value::from_int(1)}});
+  EXPECT_EQ(selector.repr(), "box.where(clip: true, label: 1)");
+  EXPECT_EQ(ElementSelector(BoxElem::elem(), {}).repr(), "box");
+}
+
+TEST(FieldFilters, SelectorHashStream) {
+  const std::uint8_t clip = *BoxElem::elem().field_id("clip");
+  ElementSelector plain(BoxElem::elem(), {});
+  utils::StableHasher expected;
+  expected.write_usize(0);
+  hash_into(expected, BoxElem::elem());
+  expected.write_usize(0);
+  utils::StableHasher actual;
+  plain.hash(actual);
+  EXPECT_EQ(actual.finish128(), expected.finish128());
+
+  ElementSelector filtered(BoxElem::elem(), {{clip, Value::from_bool(true)}});
+  utils::StableHasher expected_filtered;
+  expected_filtered.write_usize(0);
+  hash_into(expected_filtered, BoxElem::elem());
+  expected_filtered.write_usize(1);
+  expected_filtered.write_usize(1);
+  hash_into(expected_filtered, clip);
+  hash_into(expected_filtered, Value::from_bool(true));
+  utils::StableHasher actual_filtered;
+  filtered.hash(actual_filtered);
+  EXPECT_EQ(actual_filtered.finish128(), expected_filtered.finish128());
+}
+
 }  // namespace
 }  // namespace selvo::library

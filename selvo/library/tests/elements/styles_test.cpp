@@ -396,3 +396,41 @@ TEST(StyleHash, EntryStreamOfAProperty) {
 
 }  // namespace
 }  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+// Getters and lazy hashes on shared lists from many threads at once; run
+// under ThreadSanitizer (-DPILVAR_SANITIZE=thread) this must stay silent.
+TEST(StylesConcurrency, GettersAndHashCachesFromManyThreads) {
+  Styles outer = list({leading(1), spacing(2)});
+  Styles inner = list({leading(3), recipe(), Revocation{1}});
+  StyleChain root(outer);
+  StyleChain chain = root.chain(inner);
+  Content content = Content::pack(TextElem{Str("shared")});
+  constexpr int kThreads = 8;
+  std::vector<std::future<std::pair<utils::Hash128, double>>> results;
+  for (int i = 0; i < kThreads; ++i) {
+    results.push_back(std::async(std::launch::async, [&] {
+      double sum = 0;
+      for (int round = 0; round < 200; ++round) {
+        sum += chain.get(ParElem::elem(), 0, pt(0)).abs.to_pt();
+        sum += chain.get(ParElem::elem(), 1, pt(0)).abs.to_pt();
+      }
+      utils::StableHasher hasher;
+      hash_into(hasher, inner);
+      hash_into(hasher, outer);
+      hash_into(hasher, content);
+      return std::make_pair(hasher.finish128(), sum);
+    }));
+  }
+  std::vector<std::pair<utils::Hash128, double>> answers;
+  for (auto& result : results) answers.push_back(result.get());
+  for (const auto& answer : answers) {
+    EXPECT_EQ(answer.first, answers.front().first);
+    EXPECT_EQ(answer.second, 1000);
+  }
+}
+
+}  // namespace
+}  // namespace selvo::library

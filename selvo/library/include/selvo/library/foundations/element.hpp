@@ -180,7 +180,12 @@ class ElementSelector final : public Bounds {
   Element element() const { return element_; }
   const std::vector<FieldFilter>& filters() const { return filters_; }
 
+  // The variant number of element selectors among all selectors, which
+  // their hash starts with.
+  static constexpr std::uint64_t kElementVariant = 0;
+
   const TypeRecord& type() const override { return type_record(); }
+  // "heading.where(level: 1)": fields by their names.
   std::string repr() const override;
   std::string debug() const override;
   void hash(utils::StableHasher& hasher) const override;
@@ -190,5 +195,12 @@ class ElementSelector final : public Bounds {
   Element element_;
   std::vector<FieldFilter> filters_;
 };
+
+// Whether a filter rejects the content (of the selector's element kind):
+// the field must be present and equal to the filter's value. With styles,
+// a field the content leaves unset is read from them; without, it is absent.
+// Filters are tested in order; the first failure ends the test.
+bool field_filter_fails(const Content& content, const StyleChain* styles,
+                        std::span<const FieldFilter> filters);
 
 }  // namespace selvo::library
