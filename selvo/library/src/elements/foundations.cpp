@@ -25,7 +25,7 @@ constexpr FieldName kSequenceElemNames[] = {{"children", 0}};
 // ---- StyledElem
 constexpr ElementField kStyledElemFields[] = {
     {"child", "The content.", kSource, "StyledElem::child", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StyledElem::child>, &field_get<&StyledElem::child>, &field_eq<&StyledElem::child>, &field_get_unstyled<&StyledElem::child>, &field_never_from_styles, &field_no_materialize},
-    {"styles", "The styles.", kSource, "StyledElem::styles", true, false, true, false, false, FieldStore::Stored, "Styles", "Styles", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"styles", "The styles.", kSource, "StyledElem::styles", true, false, true, false, false, FieldStore::Stored, "Styles", "", &field_has<&StyledElem::styles>, &field_get<&StyledElem::styles>, &field_eq<&StyledElem::styles>, &field_get_unstyled<&StyledElem::styles>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kStyledElemNames[] = {{"child", 0}, {"styles", 1}};
 
@@ -95,7 +95,7 @@ const ElementVtable StyledElem::kVtable = {
     {},
     kStyledElemFields,
     &field_id_in<kStyledElemNames>,
-    &unbuilt_construct<StyledElem>,
+    &StyledElem::construct,
     nullptr,
     nullptr,
     &empty_scope,

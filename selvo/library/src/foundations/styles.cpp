@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/foundations/cast.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -264,6 +265,15 @@ Styles styles_root(std::span<const ContentChain> children, const StyleChain& ini
     if (passes) out.push(std::move(entries[i]));
   }
   return out;
+}
+
+// ---- Casts -------------------------------------------------------------------------------
+
+CastInfo FromValue<Styles>::info() { return CastInfo::of(Kind::Styles); }
+
+utils::Expected<Styles, HintedString> FromValue<Styles>::cast(const Value& value) {
+  if (value.is(Kind::Styles)) return value.as_styles();
+  return utils::unexpected(info().error(value));
 }
 
 // ---- Field accessors -------------------------------------------------------------------

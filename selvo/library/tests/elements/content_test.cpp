@@ -9,6 +9,7 @@
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -295,6 +296,24 @@ TEST(SequenceElem, Construct) {
   EXPECT_EQ((*one.value().to_packed<SequenceElem>())->children.size(), 1u);
 
   EXPECT_EQ(describe(build({})), "missing argument: children @ 3");
+}
+
+TEST(StyledElem, Construct) {
+  TestEngine test;
+  auto build = [&](std::vector<ArgSpec> specs) {
+    Args args = make_args(std::move(specs));
+    return StyledElem::kVtable.construct(test.engine, args);
+  };
+  Styles styles;
+  text::TextElem::set_fallback(styles, false);
+  auto made = build({{"", str_value("a"), 10}, {"", Value::from_styles(styles), 11}});
+  ASSERT_TRUE(made.has_value()) << describe(made);
+  EXPECT_TRUE((*made.value().to_packed<StyledElem>())->styles.shares_with(styles));
+
+  EXPECT_EQ(describe(build({})), "missing argument: child @ 3");
+  EXPECT_EQ(describe(build({{"", str_value("a"), 10}})), "missing argument: styles @ 3");
+  EXPECT_EQ(describe(build({{"", str_value("a"), 10}, {"", str_value("b"), 11}})),
+            "expected styles, found string @ 11");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
+#include "selvo/library/foundations/repr.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -430,6 +431,46 @@ TEST(StylesConcurrency, GettersAndHashCachesFromManyThreads) {
     EXPECT_EQ(answer.first, answers.front().first);
     EXPECT_EQ(answer.second, 1000);
   }
+}
+
+}  // namespace
+}  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+TEST(StylesValue, RowsOfTheKind) {
+  Styles styles = list({leading(1)});
+  Value value = Value::from_styles(styles);
+  EXPECT_TRUE(value.is_styles());
+  EXPECT_EQ(value.ty(), Type::of(Kind::Styles));
+  EXPECT_EQ(repr(value), "styles(..)");
+  EXPECT_EQ(debug(value), "Styles [Set(par.leading: " + debug(pt(1)) + ")]");
+  EXPECT_FALSE(value == value);
+  EXPECT_FALSE(Value::from_styles(Styles()) == Value::from_styles(Styles()));
+  EXPECT_EQ(display_form(value).text, "styles(..)");
+  utils::StableHasher expected;
+  expected.write_usize(static_cast<std::uint64_t>(Kind::Styles));
+  hash_into(expected, styles);
+  EXPECT_EQ(utils::hash128(value), expected.finish128());
+  // Copies share the entries.
+  Value copy = value;
+  EXPECT_TRUE(copy.as_styles().shares_with(styles));
+}
+
+TEST(StylesValue, StyledElementFields) {
+  using foundations::StyledElem;
+  Styles styles = list({leading(1)});
+  Content styled = Content::pack(StyledElem{Content::empty(), styles});
+  const ElementField& field = StyledElem::kVtable.fields[1];
+  ASSERT_TRUE(field.is_built());
+  EXPECT_TRUE(field.has(styled));
+  EXPECT_TRUE(field.get(styled)->as_styles().shares_with(styles));
+  EXPECT_FALSE(field.get_from_styles(StyleChain(styles)).has_value());
+  Content same = Content::pack(StyledElem{Content::empty(), list({leading(1)})});
+  Content other = Content::pack(StyledElem{Content::empty(), list({leading(2)})});
+  EXPECT_EQ(styled, same);
+  EXPECT_FALSE(styled == other);
 }
 
 }  // namespace
