@@ -222,7 +222,7 @@ TEST(Content, CloneSharesChildrenInAVectorOfItsOwn) {
 
 TEST(Content, CloneOfAStyledElementSharesItsChild) {
   Content child = text_content("c");
-  Content styled = Content::pack(StyledElem{child});
+  Content styled = Content::pack(StyledElem{child, Styles()});
   Content holder = styled;
   styled.make_mut();
   EXPECT_EQ(child.ref_count(), 3u);
@@ -239,7 +239,7 @@ TEST(Content, Equality) {
   labelled.set_label(label("l"));
   EXPECT_EQ(labelled, text_content("a"));
   // A styled element compares its child alone.
-  EXPECT_EQ(Content::pack(StyledElem{text_content("a")}), Content::pack(StyledElem{text_content("a")}));
+  EXPECT_EQ(Content::pack(StyledElem{text_content("a"), Styles()}), Content::pack(StyledElem{text_content("a"), Styles()}));
 }
 
 TEST(Content, HashFeedsHeaderFieldsAndSpan) {
@@ -262,7 +262,7 @@ TEST(Content, HashFeedsHeaderFieldsAndSpan) {
 TEST(Content, Representation) {
   EXPECT_EQ(Content::empty().repr(), "[]");
   EXPECT_EQ(sequence({Content::empty(), Content::empty()}).repr(), "sequence([], [])");
-  EXPECT_EQ(Content::pack(StyledElem{Content::empty()}).repr(), "styled(child: [], ..)");
+  EXPECT_EQ(Content::pack(StyledElem{Content::empty(), Styles()}).repr(), "styled(child: [], ..)");
 }
 
 TEST(Content, AsAValue) {
