@@ -11,21 +11,21 @@ constexpr std::string_view kSource = "src/elements/foundations.cpp";
 
 // ---- SymbolElem
 constexpr ElementField kSymbolElemFields[] = {
-    {"text", "The symbol's text.", kSource, "SymbolElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&SymbolElem::text>, &field_get<&SymbolElem::text>, &field_eq<&SymbolElem::text>},
+    {"text", "The symbol's text.", kSource, "SymbolElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&SymbolElem::text>, &field_get<&SymbolElem::text>, &field_eq<&SymbolElem::text>, &field_get_unstyled<&SymbolElem::text>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSymbolElemNames[] = {{"text", 0}};
 constexpr CapabilityEntry kSymbolElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}};
 
 // ---- SequenceElem
 constexpr ElementField kSequenceElemFields[] = {
-    {"children", "The elements.", kSource, "SequenceElem::children", true, false, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&SequenceElem::children>, &field_get<&SequenceElem::children>, &field_eq<&SequenceElem::children>},
+    {"children", "The elements.", kSource, "SequenceElem::children", true, false, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&SequenceElem::children>, &field_get<&SequenceElem::children>, &field_eq<&SequenceElem::children>, &field_get_unstyled<&SequenceElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSequenceElemNames[] = {{"children", 0}};
 
 // ---- StyledElem
 constexpr ElementField kStyledElemFields[] = {
-    {"child", "The content.", kSource, "StyledElem::child", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StyledElem::child>, &field_get<&StyledElem::child>, &field_eq<&StyledElem::child>},
-    {"styles", "The styles.", kSource, "StyledElem::styles", true, false, true, false, false, FieldStore::Stored, "Styles", "Styles", nullptr, nullptr, nullptr},
+    {"child", "The content.", kSource, "StyledElem::child", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StyledElem::child>, &field_get<&StyledElem::child>, &field_eq<&StyledElem::child>, &field_get_unstyled<&StyledElem::child>, &field_never_from_styles, &field_no_materialize},
+    {"styles", "The styles.", kSource, "StyledElem::styles", true, false, true, false, false, FieldStore::Stored, "Styles", "", &field_has<&StyledElem::styles>, &field_get<&StyledElem::styles>, &field_eq<&StyledElem::styles>, &field_get_unstyled<&StyledElem::styles>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kStyledElemNames[] = {{"child", 0}, {"styles", 1}};
 
@@ -34,7 +34,7 @@ constexpr CapabilityEntry kContextElemCapabilities[] = {{Locatable::kId, &kCapab
 
 // ---- TargetElem
 constexpr ElementField kTargetElemFields[] = {
-    {"target", "The export target: paged, html or bundle.", kSource, "TargetElem::target", false, false, false, true, false, FieldStore::Stored, "Target", "Target", nullptr, nullptr, nullptr},
+    {"target", "The export target: paged, html or bundle.", kSource, "TargetElem::target", false, false, false, true, false, FieldStore::Stored, "Target", "Target", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kTargetElemNames[] = {{"target", 0}};
 
@@ -95,7 +95,7 @@ const ElementVtable StyledElem::kVtable = {
     {},
     kStyledElemFields,
     &field_id_in<kStyledElemNames>,
-    &unbuilt_construct<StyledElem>,
+    &StyledElem::construct,
     nullptr,
     nullptr,
     &empty_scope,

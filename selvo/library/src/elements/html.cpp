@@ -11,15 +11,15 @@ constexpr std::string_view kSource = "src/elements/html.cpp";
 
 // ---- HtmlElem
 constexpr ElementField kHtmlElemFields[] = {
-    {"tag", "The element's HTML tag.", kSource, "HtmlElem::tag", true, false, true, false, false, FieldStore::Stored, "HtmlTag", "HtmlTag", nullptr, nullptr, nullptr},
-    {"attrs", "The element's HTML attributes.", kSource, "HtmlElem::attrs", false, false, false, true, false, FieldStore::Stored, "HtmlAttrs", "HtmlAttrs", nullptr, nullptr, nullptr},
-    {"body", "The element's content.", kSource, "HtmlElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&HtmlElem::body>, &field_get<&HtmlElem::body>, &field_eq<&HtmlElem::body>},
+    {"tag", "The element's HTML tag.", kSource, "HtmlElem::tag", true, false, true, false, false, FieldStore::Stored, "HtmlTag", "HtmlTag", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"attrs", "The element's HTML attributes.", kSource, "HtmlElem::attrs", false, false, false, true, false, FieldStore::Stored, "HtmlAttrs", "HtmlAttrs", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The element's content.", kSource, "HtmlElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&HtmlElem::body>, &field_get<&HtmlElem::body>, &field_eq<&HtmlElem::body>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kHtmlElemNames[] = {{"tag", 0}, {"attrs", 1}, {"body", 2}};
 
 // ---- FrameElem
 constexpr ElementField kFrameElemFields[] = {
-    {"body", "The content that shall be laid out.", kSource, "FrameElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FrameElem::body>, &field_get<&FrameElem::body>, &field_eq<&FrameElem::body>},
+    {"body", "The content that shall be laid out.", kSource, "FrameElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FrameElem::body>, &field_get<&FrameElem::body>, &field_eq<&FrameElem::body>, &field_get_unstyled<&FrameElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kFrameElemNames[] = {{"body", 0}};
 

@@ -14,14 +14,14 @@ constexpr CapabilityEntry kTagElemCapabilities[] = {{LabelSkipped::kId, &kCapabi
 
 // ---- StateUpdateElem
 constexpr ElementField kStateUpdateElemFields[] = {
-    {"key", "The key of the state to update.", kSource, "StateUpdateElem::key", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&StateUpdateElem::key>, &field_get<&StateUpdateElem::key>, &field_eq<&StateUpdateElem::key>},
+    {"key", "The key of the state to update.", kSource, "StateUpdateElem::key", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&StateUpdateElem::key>, &field_get<&StateUpdateElem::key>, &field_eq<&StateUpdateElem::key>, &field_get_unstyled<&StateUpdateElem::key>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kStateUpdateElemNames[] = {{"key", 0}};
 constexpr CapabilityEntry kStateUpdateElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- CounterUpdateElem
 constexpr ElementField kCounterUpdateElemFields[] = {
-    {"key", "The key of the counter to update.", kSource, "CounterUpdateElem::key", true, false, true, false, false, FieldStore::Stored, "CounterKey", "CounterKey", nullptr, nullptr, nullptr},
+    {"key", "The key of the counter to update.", kSource, "CounterUpdateElem::key", true, false, true, false, false, FieldStore::Stored, "CounterKey", "CounterKey", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCounterUpdateElemNames[] = {{"key", 0}};
 constexpr CapabilityEntry kCounterUpdateElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Count::kId, &kCapability<Count>}};
@@ -31,7 +31,7 @@ constexpr CapabilityEntry kCounterDisplayElemCapabilities[] = {{Locatable::kId, 
 
 // ---- MetadataElem
 constexpr ElementField kMetadataElemFields[] = {
-    {"value", "The value to embed into the document.", kSource, "MetadataElem::value", true, false, true, false, false, FieldStore::Stored, "Value", "", &field_has<&MetadataElem::value>, &field_get<&MetadataElem::value>, &field_eq<&MetadataElem::value>},
+    {"value", "The value to embed into the document.", kSource, "MetadataElem::value", true, false, true, false, false, FieldStore::Stored, "Value", "", &field_has<&MetadataElem::value>, &field_get<&MetadataElem::value>, &field_eq<&MetadataElem::value>, &field_get_unstyled<&MetadataElem::value>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kMetadataElemNames[] = {{"value", 0}};
 constexpr CapabilityEntry kMetadataElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};

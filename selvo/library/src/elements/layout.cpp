@@ -11,29 +11,29 @@ constexpr std::string_view kSource = "src/elements/layout.cpp";
 
 // ---- PadElem
 constexpr ElementField kPadElemFields[] = {
-    {"left", "Space added on the left.", kSource, "PadElem::left", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PadElem::left>, &field_get<&PadElem::left>, &field_eq<&PadElem::left>},
-    {"top", "Space added at the top.", kSource, "PadElem::top", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PadElem::top>, &field_get<&PadElem::top>, &field_eq<&PadElem::top>},
-    {"right", "Space added on the right.", kSource, "PadElem::right", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PadElem::right>, &field_get<&PadElem::right>, &field_eq<&PadElem::right>},
-    {"bottom", "Space added at the bottom.", kSource, "PadElem::bottom", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PadElem::bottom>, &field_get<&PadElem::bottom>, &field_eq<&PadElem::bottom>},
-    {"x", "Shorthand for left and right.", kSource, "PadElem::x", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"y", "Shorthand for top and bottom.", kSource, "PadElem::y", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"rest", "Shorthand for all four sides.", kSource, "PadElem::rest", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"body", "The padded content.", kSource, "PadElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&PadElem::body>, &field_get<&PadElem::body>, &field_eq<&PadElem::body>},
+    {"left", "Space added on the left.", kSource, "PadElem::left", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PadElem::left>, &field_get<&PadElem::left>, &field_eq<&PadElem::left>, nullptr, nullptr, nullptr},
+    {"top", "Space added at the top.", kSource, "PadElem::top", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PadElem::top>, &field_get<&PadElem::top>, &field_eq<&PadElem::top>, nullptr, nullptr, nullptr},
+    {"right", "Space added on the right.", kSource, "PadElem::right", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PadElem::right>, &field_get<&PadElem::right>, &field_eq<&PadElem::right>, nullptr, nullptr, nullptr},
+    {"bottom", "Space added at the bottom.", kSource, "PadElem::bottom", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PadElem::bottom>, &field_get<&PadElem::bottom>, &field_eq<&PadElem::bottom>, nullptr, nullptr, nullptr},
+    {"x", "Shorthand for left and right.", kSource, "PadElem::x", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"y", "Shorthand for top and bottom.", kSource, "PadElem::y", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"rest", "Shorthand for all four sides.", kSource, "PadElem::rest", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"body", "The padded content.", kSource, "PadElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&PadElem::body>, &field_get<&PadElem::body>, &field_eq<&PadElem::body>, &field_get_unstyled<&PadElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kPadElemNames[] = {{"left", 0}, {"top", 1}, {"right", 2}, {"bottom", 3}, {"body", 7}};
 
 // ---- GridElem
 constexpr ElementField kGridElemFields[] = {
-    {"columns", "Column sizes.", kSource, "GridElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr},
-    {"rows", "Row sizes.", kSource, "GridElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr},
-    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "GridElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr},
-    {"column-gutter", "Gaps between columns.", kSource, "GridElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr},
-    {"row-gutter", "Gaps between rows.", kSource, "GridElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr},
-    {"inset", "Inset of each cell.", kSource, "GridElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr},
-    {"align", "Alignment of each cell's content.", kSource, "GridElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr},
-    {"fill", "Background of each cell.", kSource, "GridElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr},
-    {"stroke", "Strokes around each cell.", kSource, "GridElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr},
-    {"children", "The cells, lines, header and footer.", kSource, "GridElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&GridElem::children>, &field_get<&GridElem::children>, &field_eq<&GridElem::children>},
+    {"columns", "Column sizes.", kSource, "GridElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"rows", "Row sizes.", kSource, "GridElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "GridElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"column-gutter", "Gaps between columns.", kSource, "GridElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"row-gutter", "Gaps between rows.", kSource, "GridElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "Inset of each cell.", kSource, "GridElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "Alignment of each cell's content.", kSource, "GridElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "Background of each cell.", kSource, "GridElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "Strokes around each cell.", kSource, "GridElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"children", "The cells, lines, header and footer.", kSource, "GridElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&GridElem::children>, &field_get<&GridElem::children>, &field_eq<&GridElem::children>, &field_get_unstyled<&GridElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kGridElemNames[] = {{"columns", 0}, {"rows", 1}, {"column-gutter", 3}, {"row-gutter", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"children", 9}};
 constexpr CapabilityEntry kGridElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}};
@@ -41,108 +41,113 @@ constexpr ScopeBinding kGridElemBinds[] = {{"cell", &GridCell::kVtable}, {"heade
 
 // ---- GridFooter
 constexpr ElementField kGridFooterFields[] = {
-    {"repeat", "Whether the footer repeats on every page.", kSource, "GridFooter::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&GridFooter::repeat>, &field_get<&GridFooter::repeat>, &field_eq<&GridFooter::repeat>},
-    {"children", "The footer's cells and lines.", kSource, "GridFooter::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&GridFooter::children>, &field_get<&GridFooter::children>, &field_eq<&GridFooter::children>},
+    {"repeat", "Whether the footer repeats on every page.", kSource, "GridFooter::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&GridFooter::repeat>, &field_get<&GridFooter::repeat>, &field_eq<&GridFooter::repeat>, nullptr, nullptr, nullptr},
+    {"children", "The footer's cells and lines.", kSource, "GridFooter::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&GridFooter::children>, &field_get<&GridFooter::children>, &field_eq<&GridFooter::children>, &field_get_unstyled<&GridFooter::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kGridFooterNames[] = {{"repeat", 0}, {"children", 1}};
 
 // ---- GridHLine
 constexpr ElementField kGridHLineFields[] = {
-    {"y", "The row above which the line is placed.", kSource, "GridHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridHLine::y>, &field_get<&GridHLine::y>, &field_eq<&GridHLine::y>},
-    {"start", "The first column the line covers.", kSource, "GridHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridHLine::start>, &field_get<&GridHLine::start>, &field_eq<&GridHLine::start>},
-    {"end", "The column before which the line ends; none extends it to the end.", kSource, "GridHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&GridHLine::end>, &field_get<&GridHLine::end>, &field_eq<&GridHLine::end>},
-    {"stroke", "The line's stroke.", kSource, "GridHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr},
-    {"position", "Which side of the track the line is placed on.", kSource, "GridHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr},
+    {"y", "The row above which the line is placed.", kSource, "GridHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridHLine::y>, &field_get<&GridHLine::y>, &field_eq<&GridHLine::y>, nullptr, nullptr, nullptr},
+    {"start", "The first column the line covers.", kSource, "GridHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridHLine::start>, &field_get<&GridHLine::start>, &field_eq<&GridHLine::start>, nullptr, nullptr, nullptr},
+    {"end", "The column before which the line ends; none extends it to the end.", kSource, "GridHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&GridHLine::end>, &field_get<&GridHLine::end>, &field_eq<&GridHLine::end>, nullptr, nullptr, nullptr},
+    {"stroke", "The line's stroke.", kSource, "GridHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"position", "Which side of the track the line is placed on.", kSource, "GridHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kGridHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
 // ---- GridVLine
 constexpr ElementField kGridVLineFields[] = {
-    {"x", "The column before which the line is placed.", kSource, "GridVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridVLine::x>, &field_get<&GridVLine::x>, &field_eq<&GridVLine::x>},
-    {"start", "The first row the line covers.", kSource, "GridVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridVLine::start>, &field_get<&GridVLine::start>, &field_eq<&GridVLine::start>},
-    {"end", "The row before which the line ends; none extends it to the end.", kSource, "GridVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&GridVLine::end>, &field_get<&GridVLine::end>, &field_eq<&GridVLine::end>},
-    {"stroke", "The line's stroke.", kSource, "GridVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr},
-    {"position", "Which side of the track the line is placed on.", kSource, "GridVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr},
+    {"x", "The column before which the line is placed.", kSource, "GridVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridVLine::x>, &field_get<&GridVLine::x>, &field_eq<&GridVLine::x>, nullptr, nullptr, nullptr},
+    {"start", "The first row the line covers.", kSource, "GridVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridVLine::start>, &field_get<&GridVLine::start>, &field_eq<&GridVLine::start>, nullptr, nullptr, nullptr},
+    {"end", "The row before which the line ends; none extends it to the end.", kSource, "GridVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&GridVLine::end>, &field_get<&GridVLine::end>, &field_eq<&GridVLine::end>, nullptr, nullptr, nullptr},
+    {"stroke", "The line's stroke.", kSource, "GridVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"position", "Which side of the track the line is placed on.", kSource, "GridVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kGridVLineNames[] = {{"x", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
 // ---- GridCell
 constexpr ElementField kGridCellFields[] = {
-    {"body", "The cell's body.", kSource, "GridCell::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&GridCell::body>, &field_get<&GridCell::body>, &field_eq<&GridCell::body>},
-    {"x", "The cell's column, counted from 0.", kSource, "GridCell::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridCell::x>, &field_get<&GridCell::x>, &field_eq<&GridCell::x>},
-    {"y", "The cell's row, counted from 0.", kSource, "GridCell::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridCell::y>, &field_get<&GridCell::y>, &field_eq<&GridCell::y>},
-    {"colspan", "Number of columns the cell spans.", kSource, "GridCell::colspan", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridCell::colspan>, &field_get<&GridCell::colspan>, &field_eq<&GridCell::colspan>},
-    {"rowspan", "Number of rows the cell spans.", kSource, "GridCell::rowspan", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridCell::rowspan>, &field_get<&GridCell::rowspan>, &field_eq<&GridCell::rowspan>},
-    {"inset", "Override of the inset for this cell.", kSource, "GridCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides>", "Sides", nullptr, nullptr, nullptr},
-    {"align", "Override of the alignment for this cell.", kSource, "GridCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "Alignment", nullptr, nullptr, nullptr},
-    {"fill", "Override of the fill for this cell.", kSource, "GridCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "Paint", nullptr, nullptr, nullptr},
-    {"stroke", "Override of the per-side strokes for this cell.", kSource, "GridCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "GridCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&GridCell::breakable>, &field_get<&GridCell::breakable>, &field_eq<&GridCell::breakable>},
+    {"body", "The cell's body.", kSource, "GridCell::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&GridCell::body>, &field_get<&GridCell::body>, &field_eq<&GridCell::body>, &field_get_unstyled<&GridCell::body>, &field_never_from_styles, &field_no_materialize},
+    {"x", "The cell's column, counted from 0.", kSource, "GridCell::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridCell::x>, &field_get<&GridCell::x>, &field_eq<&GridCell::x>, nullptr, nullptr, nullptr},
+    {"y", "The cell's row, counted from 0.", kSource, "GridCell::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridCell::y>, &field_get<&GridCell::y>, &field_eq<&GridCell::y>, nullptr, nullptr, nullptr},
+    {"colspan", "Number of columns the cell spans.", kSource, "GridCell::colspan", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridCell::colspan>, &field_get<&GridCell::colspan>, &field_eq<&GridCell::colspan>, nullptr, nullptr, nullptr},
+    {"rowspan", "Number of rows the cell spans.", kSource, "GridCell::rowspan", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridCell::rowspan>, &field_get<&GridCell::rowspan>, &field_eq<&GridCell::rowspan>, nullptr, nullptr, nullptr},
+    {"inset", "Override of the inset for this cell.", kSource, "GridCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides>", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "Override of the alignment for this cell.", kSource, "GridCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "Override of the fill for this cell.", kSource, "GridCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "Override of the per-side strokes for this cell.", kSource, "GridCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "GridCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&GridCell::breakable>, &field_get<&GridCell::breakable>, &field_eq<&GridCell::breakable>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kGridCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
 
 // ---- GridHeader
 constexpr ElementField kGridHeaderFields[] = {
-    {"repeat", "Whether the header repeats on every page.", kSource, "GridHeader::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&GridHeader::repeat>, &field_get<&GridHeader::repeat>, &field_eq<&GridHeader::repeat>},
-    {"level", "The header's level among repeated headers.", kSource, "GridHeader::level", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridHeader::level>, &field_get<&GridHeader::level>, &field_eq<&GridHeader::level>},
-    {"children", "The header's cells and lines.", kSource, "GridHeader::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&GridHeader::children>, &field_get<&GridHeader::children>, &field_eq<&GridHeader::children>},
+    {"repeat", "Whether the header repeats on every page.", kSource, "GridHeader::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&GridHeader::repeat>, &field_get<&GridHeader::repeat>, &field_eq<&GridHeader::repeat>, nullptr, nullptr, nullptr},
+    {"level", "The header's level among repeated headers.", kSource, "GridHeader::level", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridHeader::level>, &field_get<&GridHeader::level>, &field_eq<&GridHeader::level>, nullptr, nullptr, nullptr},
+    {"children", "The header's cells and lines.", kSource, "GridHeader::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&GridHeader::children>, &field_get<&GridHeader::children>, &field_eq<&GridHeader::children>, &field_get_unstyled<&GridHeader::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kGridHeaderNames[] = {{"repeat", 0}, {"level", 1}, {"children", 2}};
 
 // ---- HideElem
 constexpr ElementField kHideElemFields[] = {
-    {"body", "The content to hide.", kSource, "HideElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&HideElem::body>, &field_get<&HideElem::body>, &field_eq<&HideElem::body>},
+    {"body", "The content to hide.", kSource, "HideElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&HideElem::body>, &field_get<&HideElem::body>, &field_eq<&HideElem::body>, &field_get_unstyled<&HideElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kHideElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kHideElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- PageElem
+Smart<std::optional<Content>> default_PageElem_supplement() { return Smart<std::optional<Content>>{}; }
+Smart<std::optional<Content>> default_PageElem_header() { return Smart<std::optional<Content>>{}; }
+Smart<std::optional<Content>> default_PageElem_footer() { return Smart<std::optional<Content>>{}; }
+std::optional<Content> default_PageElem_background() { return std::optional<Content>{}; }
+std::optional<Content> default_PageElem_foreground() { return std::optional<Content>{}; }
 constexpr ElementField kPageElemFields[] = {
-    {"paper", "A standard paper size to set width and height.", kSource, "PageElem::paper", false, false, false, false, false, FieldStore::ParameterOnly, "Paper", "Paper", nullptr, nullptr, nullptr},
-    {"width", "The page's width.", kSource, "PageElem::width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"height", "The page's height.", kSource, "PageElem::height", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"flipped", "The page's flipped.", kSource, "PageElem::flipped", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"margin", "The page's margin.", kSource, "PageElem::margin", false, false, false, true, false, FieldStore::StyleOnly, "PageMargin", "PageMargin", nullptr, nullptr, nullptr},
-    {"bleed", "The page's bleed.", kSource, "PageElem::bleed", false, false, false, true, false, FieldStore::StyleOnly, "PageBleed", "PageBleed", nullptr, nullptr, nullptr},
-    {"binding", "The page's binding.", kSource, "PageElem::binding", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Binding>", "Binding", nullptr, nullptr, nullptr},
-    {"columns", "The page's columns.", kSource, "PageElem::columns", false, false, false, true, false, FieldStore::StyleOnly, "Uint", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"fill", "The page's fill.", kSource, "PageElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Paint>>", "Paint", nullptr, nullptr, nullptr},
-    {"numbering", "The page's numbering.", kSource, "PageElem::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr},
-    {"supplement", "The page's supplement.", kSource, "PageElem::supplement", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"number-align", "The page's number align.", kSource, "PageElem::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "Alignment", nullptr, nullptr, nullptr},
-    {"header", "The page's header.", kSource, "PageElem::header", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"header-ascent", "The page's header ascent.", kSource, "PageElem::header_ascent", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"footer", "The page's footer.", kSource, "PageElem::footer", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"footer-descent", "The page's footer descent.", kSource, "PageElem::footer_descent", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"background", "The page's background.", kSource, "PageElem::background", false, false, false, true, false, FieldStore::StyleOnly, "Option<Content>", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"foreground", "The page's foreground.", kSource, "PageElem::foreground", false, false, false, true, false, FieldStore::StyleOnly, "Option<Content>", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"body", "The contents of the page.", kSource, "PageElem::body", false, false, false, false, false, FieldStore::ParameterOnly, "Content", "", &field_never_has, &field_never_get, &field_always_eq},
+    {"paper", "A standard paper size to set width and height.", kSource, "PageElem::paper", false, false, false, false, false, FieldStore::ParameterOnly, "Paper", "Paper", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"width", "The page's width.", kSource, "PageElem::width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"height", "The page's height.", kSource, "PageElem::height", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"flipped", "The page's flipped.", kSource, "PageElem::flipped", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"margin", "The page's margin.", kSource, "PageElem::margin", false, false, false, true, false, FieldStore::StyleOnly, "PageMargin", "PageMargin", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"bleed", "The page's bleed.", kSource, "PageElem::bleed", false, false, false, true, false, FieldStore::StyleOnly, "PageBleed", "PageBleed", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"binding", "The page's binding.", kSource, "PageElem::binding", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Binding>", "Binding", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"columns", "The page's columns.", kSource, "PageElem::columns", false, false, false, true, false, FieldStore::StyleOnly, "Uint", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"fill", "The page's fill.", kSource, "PageElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Paint>>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"numbering", "The page's numbering.", kSource, "PageElem::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"supplement", "The page's supplement.", kSource, "PageElem::supplement", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 10, &default_PageElem_supplement, false>>, &field_get_from_styles<StyleField<PageElem, 10, &default_PageElem_supplement, false>>, &field_no_materialize},
+    {"number-align", "The page's number align.", kSource, "PageElem::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"header", "The page's header.", kSource, "PageElem::header", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 12, &default_PageElem_header, false>>, &field_get_from_styles<StyleField<PageElem, 12, &default_PageElem_header, false>>, &field_no_materialize},
+    {"header-ascent", "The page's header ascent.", kSource, "PageElem::header_ascent", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"footer", "The page's footer.", kSource, "PageElem::footer", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 14, &default_PageElem_footer, false>>, &field_get_from_styles<StyleField<PageElem, 14, &default_PageElem_footer, false>>, &field_no_materialize},
+    {"footer-descent", "The page's footer descent.", kSource, "PageElem::footer_descent", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"background", "The page's background.", kSource, "PageElem::background", false, false, false, true, false, FieldStore::StyleOnly, "Option<Content>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 16, &default_PageElem_background, false>>, &field_get_from_styles<StyleField<PageElem, 16, &default_PageElem_background, false>>, &field_no_materialize},
+    {"foreground", "The page's foreground.", kSource, "PageElem::foreground", false, false, false, true, false, FieldStore::StyleOnly, "Option<Content>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 17, &default_PageElem_foreground, false>>, &field_get_from_styles<StyleField<PageElem, 17, &default_PageElem_foreground, false>>, &field_no_materialize},
+    {"body", "The contents of the page.", kSource, "PageElem::body", false, false, false, false, false, FieldStore::ParameterOnly, "Content", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kPageElemNames[] = {{"width", 1}, {"height", 2}, {"flipped", 3}, {"margin", 4}, {"bleed", 5}, {"binding", 6}, {"columns", 7}, {"fill", 8}, {"numbering", 9}, {"supplement", 10}, {"number-align", 11}, {"header", 12}, {"header-ascent", 13}, {"footer", 14}, {"footer-descent", 15}, {"background", 16}, {"foreground", 17}};
 
 // ---- PagebreakElem
 constexpr ElementField kPagebreakElemFields[] = {
-    {"weak", "If true, the page break is skipped if the current page is already empty.", kSource, "PagebreakElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&PagebreakElem::weak>, &field_get<&PagebreakElem::weak>, &field_eq<&PagebreakElem::weak>},
-    {"to", "If given, ensures that the next page is an even or odd page.", kSource, "PagebreakElem::to", false, false, false, true, false, FieldStore::Stored, "Option<Parity>", "Parity", nullptr, nullptr, nullptr},
+    {"weak", "If true, the page break is skipped if the current page is already empty.", kSource, "PagebreakElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&PagebreakElem::weak>, &field_get<&PagebreakElem::weak>, &field_eq<&PagebreakElem::weak>, nullptr, nullptr, nullptr},
+    {"to", "If given, ensures that the next page is an even or odd page.", kSource, "PagebreakElem::to", false, false, false, true, false, FieldStore::Stored, "Option<Parity>", "Parity", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kPagebreakElemNames[] = {{"weak", 0}, {"to", 1}};
 
 // ---- AlignElem
 constexpr ElementField kAlignElemFields[] = {
-    {"alignment", "Where the body goes in its container.", kSource, "AlignElem::alignment", true, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr},
-    {"body", "The aligned content.", kSource, "AlignElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&AlignElem::body>, &field_get<&AlignElem::body>, &field_eq<&AlignElem::body>},
+    {"alignment", "Where the body goes in its container.", kSource, "AlignElem::alignment", true, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The aligned content.", kSource, "AlignElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&AlignElem::body>, &field_get<&AlignElem::body>, &field_eq<&AlignElem::body>, &field_get_unstyled<&AlignElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kAlignElemNames[] = {{"alignment", 0}, {"body", 1}};
 
 // ---- PlaceElem
 constexpr ElementField kPlaceElemFields[] = {
-    {"alignment", "Where in the container the body goes.", kSource, "PlaceElem::alignment", true, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "Alignment", nullptr, nullptr, nullptr},
-    {"scope", "What the placement is relative to.", kSource, "PlaceElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "PlacementScope", nullptr, nullptr, nullptr},
-    {"float", "Whether the body floats to the top or bottom instead of being placed at a fixed position.", kSource, "PlaceElem::float", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&PlaceElem::float_>, &field_get<&PlaceElem::float_>, &field_eq<&PlaceElem::float_>},
-    {"clearance", "Space between a float and the flow content next to it.", kSource, "PlaceElem::clearance", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&PlaceElem::clearance>, &field_get<&PlaceElem::clearance>, &field_eq<&PlaceElem::clearance>},
-    {"dx", "Horizontal displacement of the placed body.", kSource, "PlaceElem::dx", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PlaceElem::dx>, &field_get<&PlaceElem::dx>, &field_eq<&PlaceElem::dx>},
-    {"dy", "Vertical displacement of the placed body.", kSource, "PlaceElem::dy", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PlaceElem::dy>, &field_get<&PlaceElem::dy>, &field_eq<&PlaceElem::dy>},
-    {"body", "The content to place.", kSource, "PlaceElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&PlaceElem::body>, &field_get<&PlaceElem::body>, &field_eq<&PlaceElem::body>},
+    {"alignment", "Where in the container the body goes.", kSource, "PlaceElem::alignment", true, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"scope", "What the placement is relative to.", kSource, "PlaceElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "PlacementScope", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"float", "Whether the body floats to the top or bottom instead of being placed at a fixed position.", kSource, "PlaceElem::float", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&PlaceElem::float_>, &field_get<&PlaceElem::float_>, &field_eq<&PlaceElem::float_>, nullptr, nullptr, nullptr},
+    {"clearance", "Space between a float and the flow content next to it.", kSource, "PlaceElem::clearance", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&PlaceElem::clearance>, &field_get<&PlaceElem::clearance>, &field_eq<&PlaceElem::clearance>, nullptr, nullptr, nullptr},
+    {"dx", "Horizontal displacement of the placed body.", kSource, "PlaceElem::dx", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PlaceElem::dx>, &field_get<&PlaceElem::dx>, &field_eq<&PlaceElem::dx>, nullptr, nullptr, nullptr},
+    {"dy", "Vertical displacement of the placed body.", kSource, "PlaceElem::dy", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PlaceElem::dy>, &field_get<&PlaceElem::dy>, &field_eq<&PlaceElem::dy>, nullptr, nullptr, nullptr},
+    {"body", "The content to place.", kSource, "PlaceElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&PlaceElem::body>, &field_get<&PlaceElem::body>, &field_eq<&PlaceElem::body>, &field_get_unstyled<&PlaceElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kPlaceElemNames[] = {{"alignment", 0}, {"scope", 1}, {"float", 2}, {"clearance", 3}, {"dx", 4}, {"dy", 5}, {"body", 6}};
 constexpr CapabilityEntry kPlaceElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {QueryHidden::kId, &kCapability<QueryHidden>}};
@@ -152,87 +157,88 @@ constexpr ScopeBinding kPlaceElemBinds[] = {{"flush", &FlushElem::kVtable}};
 
 // ---- StackElem
 constexpr ElementField kStackElemFields[] = {
-    {"dir", "The direction in which the children follow each other.", kSource, "StackElem::dir", false, false, false, true, false, FieldStore::Stored, "Dir", "Dir", nullptr, nullptr, nullptr},
-    {"spacing", "Spacing put between two adjacent content children.", kSource, "StackElem::spacing", false, false, false, true, false, FieldStore::Stored, "Option<Spacing>", "Spacing", nullptr, nullptr, nullptr},
-    {"children", "The children in order.", kSource, "StackElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<StackChild>", "StackChild", nullptr, nullptr, nullptr},
+    {"dir", "The direction in which the children follow each other.", kSource, "StackElem::dir", false, false, false, true, false, FieldStore::Stored, "Dir", "Dir", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"spacing", "Spacing put between two adjacent content children.", kSource, "StackElem::spacing", false, false, false, true, false, FieldStore::Stored, "Option<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"children", "The children in order.", kSource, "StackElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<StackChild>", "StackChild", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kStackElemNames[] = {{"dir", 0}, {"spacing", 1}, {"children", 2}};
 
 // ---- RepeatElem
 constexpr ElementField kRepeatElemFields[] = {
-    {"body", "The content to repeat.", kSource, "RepeatElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RepeatElem::body>, &field_get<&RepeatElem::body>, &field_eq<&RepeatElem::body>},
-    {"gap", "Space between two repetitions.", kSource, "RepeatElem::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&RepeatElem::gap>, &field_get<&RepeatElem::gap>, &field_eq<&RepeatElem::gap>},
-    {"justify", "Whether the leftover width is spread over the gaps so that the repetitions fill the width exactly.", kSource, "RepeatElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&RepeatElem::justify>, &field_get<&RepeatElem::justify>, &field_eq<&RepeatElem::justify>},
+    {"body", "The content to repeat.", kSource, "RepeatElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RepeatElem::body>, &field_get<&RepeatElem::body>, &field_eq<&RepeatElem::body>, &field_get_unstyled<&RepeatElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"gap", "Space between two repetitions.", kSource, "RepeatElem::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&RepeatElem::gap>, &field_get<&RepeatElem::gap>, &field_eq<&RepeatElem::gap>, nullptr, nullptr, nullptr},
+    {"justify", "Whether the leftover width is spread over the gaps so that the repetitions fill the width exactly.", kSource, "RepeatElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&RepeatElem::justify>, &field_get<&RepeatElem::justify>, &field_eq<&RepeatElem::justify>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kRepeatElemNames[] = {{"body", 0}, {"gap", 1}, {"justify", 2}};
 constexpr CapabilityEntry kRepeatElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- ColumnsElem
 constexpr ElementField kColumnsElemFields[] = {
-    {"count", "Number of columns.", kSource, "ColumnsElem::count", true, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&ColumnsElem::count>, &field_get<&ColumnsElem::count>, &field_eq<&ColumnsElem::count>},
-    {"gutter", "Space between two adjacent columns.", kSource, "ColumnsElem::gutter", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&ColumnsElem::gutter>, &field_get<&ColumnsElem::gutter>, &field_eq<&ColumnsElem::gutter>},
-    {"body", "Content laid out into the columns.", kSource, "ColumnsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ColumnsElem::body>, &field_get<&ColumnsElem::body>, &field_eq<&ColumnsElem::body>},
+    {"count", "Number of columns.", kSource, "ColumnsElem::count", true, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&ColumnsElem::count>, &field_get<&ColumnsElem::count>, &field_eq<&ColumnsElem::count>, nullptr, nullptr, nullptr},
+    {"gutter", "Space between two adjacent columns.", kSource, "ColumnsElem::gutter", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&ColumnsElem::gutter>, &field_get<&ColumnsElem::gutter>, &field_eq<&ColumnsElem::gutter>, nullptr, nullptr, nullptr},
+    {"body", "Content laid out into the columns.", kSource, "ColumnsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ColumnsElem::body>, &field_get<&ColumnsElem::body>, &field_eq<&ColumnsElem::body>, &field_get_unstyled<&ColumnsElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kColumnsElemNames[] = {{"count", 0}, {"gutter", 1}, {"body", 2}};
 
 // ---- ColbreakElem
 constexpr ElementField kColbreakElemFields[] = {
-    {"weak", "Whether the break is weak.", kSource, "ColbreakElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ColbreakElem::weak>, &field_get<&ColbreakElem::weak>, &field_eq<&ColbreakElem::weak>},
+    {"weak", "Whether the break is weak.", kSource, "ColbreakElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ColbreakElem::weak>, &field_get<&ColbreakElem::weak>, &field_eq<&ColbreakElem::weak>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kColbreakElemNames[] = {{"weak", 0}};
 
 // ---- LayoutElem
 constexpr ElementField kLayoutElemFields[] = {
-    {"func", "The user function called at layout time.", kSource, "LayoutElem::func", true, false, true, false, false, FieldStore::Stored, "Func", "", &field_has<&LayoutElem::func>, &field_get<&LayoutElem::func>, &field_eq<&LayoutElem::func>},
+    {"func", "The user function called at layout time.", kSource, "LayoutElem::func", true, false, true, false, false, FieldStore::Stored, "Func", "", &field_has<&LayoutElem::func>, &field_get<&LayoutElem::func>, &field_eq<&LayoutElem::func>, &field_get_unstyled<&LayoutElem::func>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kLayoutElemNames[] = {{"func", 0}};
 constexpr CapabilityEntry kLayoutElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- HElem
 constexpr ElementField kHElemFields[] = {
-    {"amount", "How much space.", kSource, "HElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "Spacing", nullptr, nullptr, nullptr},
-    {"weak", "Whether the spacing is weak.", kSource, "HElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&HElem::weak>, &field_get<&HElem::weak>, &field_eq<&HElem::weak>},
+    {"amount", "How much space.", kSource, "HElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"weak", "Whether the spacing is weak.", kSource, "HElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&HElem::weak>, &field_get<&HElem::weak>, &field_eq<&HElem::weak>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kHElemNames[] = {{"amount", 0}, {"weak", 1}};
 
 // ---- VElem
 constexpr ElementField kVElemFields[] = {
-    {"amount", "How much spacing to insert.", kSource, "VElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "Spacing", nullptr, nullptr, nullptr},
-    {"weak", "Whether the spacing collapses at the start or end of a flow.", kSource, "VElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&VElem::weak>, &field_get<&VElem::weak>, &field_eq<&VElem::weak>},
+    {"amount", "How much spacing to insert.", kSource, "VElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"weak", "Whether the spacing collapses at the start or end of a flow.", kSource, "VElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&VElem::weak>, &field_get<&VElem::weak>, &field_eq<&VElem::weak>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kVElemNames[] = {{"amount", 0}, {"weak", 1}};
 
 // ---- BoxElem
+std::optional<Content> default_BoxElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kBoxElemFields[] = {
-    {"width", "The width of the box.", kSource, "BoxElem::width", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr},
-    {"height", "The height of the box.", kSource, "BoxElem::height", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&BoxElem::height>, &field_get<&BoxElem::height>, &field_eq<&BoxElem::height>},
-    {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "BaselinePos", nullptr, nullptr, nullptr},
-    {"fill", "The fill of the box.", kSource, "BoxElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr},
-    {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr},
-    {"radius", "The radius of the box.", kSource, "BoxElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr},
-    {"inset", "The inset of the box.", kSource, "BoxElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"outset", "The outset of the box.", kSource, "BoxElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"clip", "The clip of the box.", kSource, "BoxElem::clip", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BoxElem::clip>, &field_get<&BoxElem::clip>, &field_eq<&BoxElem::clip>},
-    {"body", "The body of the box.", kSource, "BoxElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&BoxElem::body>, &field_get<&BoxElem::body>, &field_eq<&BoxElem::body>},
+    {"width", "The width of the box.", kSource, "BoxElem::width", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"height", "The height of the box.", kSource, "BoxElem::height", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&BoxElem::height>, &field_get<&BoxElem::height>, &field_eq<&BoxElem::height>, nullptr, nullptr, nullptr},
+    {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "BaselinePos", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "The fill of the box.", kSource, "BoxElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "The radius of the box.", kSource, "BoxElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "The inset of the box.", kSource, "BoxElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"outset", "The outset of the box.", kSource, "BoxElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"clip", "The clip of the box.", kSource, "BoxElem::clip", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BoxElem::clip>, &field_get<&BoxElem::clip>, &field_eq<&BoxElem::clip>, nullptr, nullptr, nullptr},
+    {"body", "The body of the box.", kSource, "BoxElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&BoxElem::body>, &field_get<&BoxElem::body>, &field_eq<&BoxElem::body>, &field_get_with_styles<&BoxElem::body, StyleField<BoxElem, 9, &default_BoxElem_body, false>>, &field_get_from_styles<StyleField<BoxElem, 9, &default_BoxElem_body, false>>, &field_materialize<&BoxElem::body, StyleField<BoxElem, 9, &default_BoxElem_body, false>>},
 };
 constexpr FieldName kBoxElemNames[] = {{"width", 0}, {"height", 1}, {"baseline", 2}, {"fill", 3}, {"stroke", 4}, {"radius", 5}, {"inset", 6}, {"outset", 7}, {"clip", 8}, {"body", 9}};
 
 // ---- BlockElem
 constexpr ElementField kBlockElemFields[] = {
-    {"width", "The width of the block.", kSource, "BlockElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&BlockElem::width>, &field_get<&BlockElem::width>, &field_eq<&BlockElem::width>},
-    {"height", "The height of the block.", kSource, "BlockElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr},
-    {"breakable", "The breakable of the block.", kSource, "BlockElem::breakable", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::breakable>, &field_get<&BlockElem::breakable>, &field_eq<&BlockElem::breakable>},
-    {"fill", "The fill of the block.", kSource, "BlockElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr},
-    {"stroke", "The stroke of the block.", kSource, "BlockElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"radius", "The radius of the block.", kSource, "BlockElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr},
-    {"inset", "The inset of the block.", kSource, "BlockElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"outset", "The outset of the block.", kSource, "BlockElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"spacing", "The spacing of the block.", kSource, "BlockElem::spacing", false, false, false, false, false, FieldStore::ParameterOnly, "Spacing", "Spacing", nullptr, nullptr, nullptr},
-    {"above", "The above of the block.", kSource, "BlockElem::above", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr},
-    {"below", "The below of the block.", kSource, "BlockElem::below", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr},
-    {"clip", "The clip of the block.", kSource, "BlockElem::clip", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::clip>, &field_get<&BlockElem::clip>, &field_eq<&BlockElem::clip>},
-    {"sticky", "The sticky of the block.", kSource, "BlockElem::sticky", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::sticky>, &field_get<&BlockElem::sticky>, &field_eq<&BlockElem::sticky>},
-    {"body", "The body of the block.", kSource, "BlockElem::body", true, false, false, true, false, FieldStore::Stored, "Option<BlockBody>", "BlockBody", nullptr, nullptr, nullptr},
+    {"width", "The width of the block.", kSource, "BlockElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&BlockElem::width>, &field_get<&BlockElem::width>, &field_eq<&BlockElem::width>, nullptr, nullptr, nullptr},
+    {"height", "The height of the block.", kSource, "BlockElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"breakable", "The breakable of the block.", kSource, "BlockElem::breakable", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::breakable>, &field_get<&BlockElem::breakable>, &field_eq<&BlockElem::breakable>, nullptr, nullptr, nullptr},
+    {"fill", "The fill of the block.", kSource, "BlockElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The stroke of the block.", kSource, "BlockElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "The radius of the block.", kSource, "BlockElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "The inset of the block.", kSource, "BlockElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"outset", "The outset of the block.", kSource, "BlockElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"spacing", "The spacing of the block.", kSource, "BlockElem::spacing", false, false, false, false, false, FieldStore::ParameterOnly, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"above", "The above of the block.", kSource, "BlockElem::above", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"below", "The below of the block.", kSource, "BlockElem::below", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"clip", "The clip of the block.", kSource, "BlockElem::clip", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::clip>, &field_get<&BlockElem::clip>, &field_eq<&BlockElem::clip>, nullptr, nullptr, nullptr},
+    {"sticky", "The sticky of the block.", kSource, "BlockElem::sticky", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::sticky>, &field_get<&BlockElem::sticky>, &field_eq<&BlockElem::sticky>, nullptr, nullptr, nullptr},
+    {"body", "The body of the block.", kSource, "BlockElem::body", true, false, false, true, false, FieldStore::Stored, "Option<BlockBody>", "BlockBody", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kBlockElemNames[] = {{"width", 0}, {"height", 1}, {"breakable", 2}, {"fill", 3}, {"stroke", 4}, {"radius", 5}, {"inset", 6}, {"outset", 7}, {"above", 9}, {"below", 10}, {"clip", 11}, {"sticky", 12}, {"body", 13}};
 
@@ -240,39 +246,39 @@ constexpr FieldName kBlockElemNames[] = {{"width", 0}, {"height", 1}, {"breakabl
 
 // ---- MoveElem
 constexpr ElementField kMoveElemFields[] = {
-    {"dx", "The dx of the move.", kSource, "MoveElem::dx", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MoveElem::dx>, &field_get<&MoveElem::dx>, &field_eq<&MoveElem::dx>},
-    {"dy", "The dy of the move.", kSource, "MoveElem::dy", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MoveElem::dy>, &field_get<&MoveElem::dy>, &field_eq<&MoveElem::dy>},
-    {"body", "The body of the move.", kSource, "MoveElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&MoveElem::body>, &field_get<&MoveElem::body>, &field_eq<&MoveElem::body>},
+    {"dx", "The dx of the move.", kSource, "MoveElem::dx", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MoveElem::dx>, &field_get<&MoveElem::dx>, &field_eq<&MoveElem::dx>, nullptr, nullptr, nullptr},
+    {"dy", "The dy of the move.", kSource, "MoveElem::dy", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MoveElem::dy>, &field_get<&MoveElem::dy>, &field_eq<&MoveElem::dy>, nullptr, nullptr, nullptr},
+    {"body", "The body of the move.", kSource, "MoveElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&MoveElem::body>, &field_get<&MoveElem::body>, &field_eq<&MoveElem::body>, &field_get_unstyled<&MoveElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kMoveElemNames[] = {{"dx", 0}, {"dy", 1}, {"body", 2}};
 
 // ---- ScaleElem
 constexpr ElementField kScaleElemFields[] = {
-    {"factor", "The factor of the scale.", kSource, "ScaleElem::factor", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr},
-    {"x", "The x of the scale.", kSource, "ScaleElem::x", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr},
-    {"y", "The y of the scale.", kSource, "ScaleElem::y", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr},
-    {"origin", "The origin of the scale.", kSource, "ScaleElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr},
-    {"reflow", "The reflow of the scale.", kSource, "ScaleElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ScaleElem::reflow>, &field_get<&ScaleElem::reflow>, &field_eq<&ScaleElem::reflow>},
-    {"body", "The body of the scale.", kSource, "ScaleElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ScaleElem::body>, &field_get<&ScaleElem::body>, &field_eq<&ScaleElem::body>},
+    {"factor", "The factor of the scale.", kSource, "ScaleElem::factor", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"x", "The x of the scale.", kSource, "ScaleElem::x", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"y", "The y of the scale.", kSource, "ScaleElem::y", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"origin", "The origin of the scale.", kSource, "ScaleElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"reflow", "The reflow of the scale.", kSource, "ScaleElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ScaleElem::reflow>, &field_get<&ScaleElem::reflow>, &field_eq<&ScaleElem::reflow>, nullptr, nullptr, nullptr},
+    {"body", "The body of the scale.", kSource, "ScaleElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ScaleElem::body>, &field_get<&ScaleElem::body>, &field_eq<&ScaleElem::body>, &field_get_unstyled<&ScaleElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kScaleElemNames[] = {{"x", 1}, {"y", 2}, {"origin", 3}, {"reflow", 4}, {"body", 5}};
 
 // ---- SkewElem
 constexpr ElementField kSkewElemFields[] = {
-    {"ax", "The ax of the skew.", kSource, "SkewElem::ax", false, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&SkewElem::ax>, &field_get<&SkewElem::ax>, &field_eq<&SkewElem::ax>},
-    {"ay", "The ay of the skew.", kSource, "SkewElem::ay", false, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&SkewElem::ay>, &field_get<&SkewElem::ay>, &field_eq<&SkewElem::ay>},
-    {"origin", "The origin of the skew.", kSource, "SkewElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr},
-    {"reflow", "The reflow of the skew.", kSource, "SkewElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SkewElem::reflow>, &field_get<&SkewElem::reflow>, &field_eq<&SkewElem::reflow>},
-    {"body", "The body of the skew.", kSource, "SkewElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SkewElem::body>, &field_get<&SkewElem::body>, &field_eq<&SkewElem::body>},
+    {"ax", "The ax of the skew.", kSource, "SkewElem::ax", false, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&SkewElem::ax>, &field_get<&SkewElem::ax>, &field_eq<&SkewElem::ax>, nullptr, nullptr, nullptr},
+    {"ay", "The ay of the skew.", kSource, "SkewElem::ay", false, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&SkewElem::ay>, &field_get<&SkewElem::ay>, &field_eq<&SkewElem::ay>, nullptr, nullptr, nullptr},
+    {"origin", "The origin of the skew.", kSource, "SkewElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"reflow", "The reflow of the skew.", kSource, "SkewElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SkewElem::reflow>, &field_get<&SkewElem::reflow>, &field_eq<&SkewElem::reflow>, nullptr, nullptr, nullptr},
+    {"body", "The body of the skew.", kSource, "SkewElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SkewElem::body>, &field_get<&SkewElem::body>, &field_eq<&SkewElem::body>, &field_get_unstyled<&SkewElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSkewElemNames[] = {{"ax", 0}, {"ay", 1}, {"origin", 2}, {"reflow", 3}, {"body", 4}};
 
 // ---- RotateElem
 constexpr ElementField kRotateElemFields[] = {
-    {"angle", "The angle of the rotate.", kSource, "RotateElem::angle", true, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&RotateElem::angle>, &field_get<&RotateElem::angle>, &field_eq<&RotateElem::angle>},
-    {"origin", "The origin of the rotate.", kSource, "RotateElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr},
-    {"reflow", "The reflow of the rotate.", kSource, "RotateElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&RotateElem::reflow>, &field_get<&RotateElem::reflow>, &field_eq<&RotateElem::reflow>},
-    {"body", "The body of the rotate.", kSource, "RotateElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RotateElem::body>, &field_get<&RotateElem::body>, &field_eq<&RotateElem::body>},
+    {"angle", "The angle of the rotate.", kSource, "RotateElem::angle", true, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&RotateElem::angle>, &field_get<&RotateElem::angle>, &field_eq<&RotateElem::angle>, nullptr, nullptr, nullptr},
+    {"origin", "The origin of the rotate.", kSource, "RotateElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"reflow", "The reflow of the rotate.", kSource, "RotateElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&RotateElem::reflow>, &field_get<&RotateElem::reflow>, &field_eq<&RotateElem::reflow>, nullptr, nullptr, nullptr},
+    {"body", "The body of the rotate.", kSource, "RotateElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RotateElem::body>, &field_get<&RotateElem::body>, &field_eq<&RotateElem::body>, &field_get_unstyled<&RotateElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRotateElemNames[] = {{"angle", 0}, {"origin", 1}, {"reflow", 2}, {"body", 3}};
 

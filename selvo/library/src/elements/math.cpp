@@ -14,244 +14,261 @@ constexpr CapabilityEntry kAlignPointElemCapabilities[] = {{MathMarker::kId, &kC
 
 // ---- ClassElem
 constexpr ElementField kClassElemFields[] = {
-    {"class", "The class of the class.", kSource, "ClassElem::class", true, false, true, false, false, FieldStore::Stored, "MathClass", "MathClass", nullptr, nullptr, nullptr},
-    {"body", "The body of the class.", kSource, "ClassElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ClassElem::body>, &field_get<&ClassElem::body>, &field_eq<&ClassElem::body>},
+    {"class", "The class of the class.", kSource, "ClassElem::class", true, false, true, false, false, FieldStore::Stored, "MathClass", "MathClass", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The body of the class.", kSource, "ClassElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ClassElem::body>, &field_get<&ClassElem::body>, &field_eq<&ClassElem::body>, &field_get_unstyled<&ClassElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kClassElemNames[] = {{"class", 0}, {"body", 1}};
 constexpr CapabilityEntry kClassElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- LrElem
 constexpr ElementField kLrElemFields[] = {
-    {"size", "The size of the lr.", kSource, "LrElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&LrElem::size>, &field_get<&LrElem::size>, &field_eq<&LrElem::size>},
-    {"body", "The body of the lr.", kSource, "LrElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&LrElem::body>, &field_get<&LrElem::body>, &field_eq<&LrElem::body>},
+    {"size", "The size of the lr.", kSource, "LrElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&LrElem::size>, &field_get<&LrElem::size>, &field_eq<&LrElem::size>, nullptr, nullptr, nullptr},
+    {"body", "The body of the lr.", kSource, "LrElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&LrElem::body>, &field_get<&LrElem::body>, &field_eq<&LrElem::body>, &field_get_unstyled<&LrElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kLrElemNames[] = {{"size", 0}, {"body", 1}};
 constexpr CapabilityEntry kLrElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- MidElem
 constexpr ElementField kMidElemFields[] = {
-    {"body", "The body of the mid.", kSource, "MidElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&MidElem::body>, &field_get<&MidElem::body>, &field_eq<&MidElem::body>},
+    {"body", "The body of the mid.", kSource, "MidElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&MidElem::body>, &field_get<&MidElem::body>, &field_eq<&MidElem::body>, &field_get_unstyled<&MidElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kMidElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kMidElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- OpElem
 constexpr ElementField kOpElemFields[] = {
-    {"text", "The text of the text Operator.", kSource, "OpElem::text", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OpElem::text>, &field_get<&OpElem::text>, &field_eq<&OpElem::text>},
-    {"limits", "The limits of the text Operator.", kSource, "OpElem::limits", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&OpElem::limits>, &field_get<&OpElem::limits>, &field_eq<&OpElem::limits>},
+    {"text", "The text of the text Operator.", kSource, "OpElem::text", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OpElem::text>, &field_get<&OpElem::text>, &field_eq<&OpElem::text>, &field_get_unstyled<&OpElem::text>, &field_never_from_styles, &field_no_materialize},
+    {"limits", "The limits of the text Operator.", kSource, "OpElem::limits", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&OpElem::limits>, &field_get<&OpElem::limits>, &field_eq<&OpElem::limits>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kOpElemNames[] = {{"text", 0}, {"limits", 1}};
 constexpr CapabilityEntry kOpElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- FracElem
 constexpr ElementField kFracElemFields[] = {
-    {"num", "The fraction's numerator.", kSource, "FracElem::num", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FracElem::num>, &field_get<&FracElem::num>, &field_eq<&FracElem::num>},
-    {"denom", "The fraction's denominator.", kSource, "FracElem::denom", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FracElem::denom>, &field_get<&FracElem::denom>, &field_eq<&FracElem::denom>},
-    {"style", "How the fraction is displayed.", kSource, "FracElem::style", false, false, false, true, false, FieldStore::Stored, "FracStyle", "FracStyle", nullptr, nullptr, nullptr},
+    {"num", "The fraction's numerator.", kSource, "FracElem::num", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FracElem::num>, &field_get<&FracElem::num>, &field_eq<&FracElem::num>, &field_get_unstyled<&FracElem::num>, &field_never_from_styles, &field_no_materialize},
+    {"denom", "The fraction's denominator.", kSource, "FracElem::denom", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FracElem::denom>, &field_get<&FracElem::denom>, &field_eq<&FracElem::denom>, &field_get_unstyled<&FracElem::denom>, &field_never_from_styles, &field_no_materialize},
+    {"style", "How the fraction is displayed.", kSource, "FracElem::style", false, false, false, true, false, FieldStore::Stored, "FracStyle", "FracStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kFracElemNames[] = {{"num", 0}, {"denom", 1}, {"style", 2}};
 constexpr CapabilityEntry kFracElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- BinomElem
 constexpr ElementField kBinomElemFields[] = {
-    {"upper", "The upper of the binom.", kSource, "BinomElem::upper", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&BinomElem::upper>, &field_get<&BinomElem::upper>, &field_eq<&BinomElem::upper>},
-    {"lower", "The lower of the binom.", kSource, "BinomElem::lower", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&BinomElem::lower>, &field_get<&BinomElem::lower>, &field_eq<&BinomElem::lower>},
+    {"upper", "The upper of the binom.", kSource, "BinomElem::upper", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&BinomElem::upper>, &field_get<&BinomElem::upper>, &field_eq<&BinomElem::upper>, &field_get_unstyled<&BinomElem::upper>, &field_never_from_styles, &field_no_materialize},
+    {"lower", "The lower of the binom.", kSource, "BinomElem::lower", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&BinomElem::lower>, &field_get<&BinomElem::lower>, &field_eq<&BinomElem::lower>, &field_get_unstyled<&BinomElem::lower>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kBinomElemNames[] = {{"upper", 0}, {"lower", 1}};
 constexpr CapabilityEntry kBinomElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- RootElem
+std::optional<Content> default_RootElem_index() { return std::optional<Content>{}; }
 constexpr ElementField kRootElemFields[] = {
-    {"index", "The index of the root.", kSource, "RootElem::index", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&RootElem::index>, &field_get<&RootElem::index>, &field_eq<&RootElem::index>},
-    {"radicand", "The radicand of the root.", kSource, "RootElem::radicand", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RootElem::radicand>, &field_get<&RootElem::radicand>, &field_eq<&RootElem::radicand>},
+    {"index", "The index of the root.", kSource, "RootElem::index", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&RootElem::index>, &field_get<&RootElem::index>, &field_eq<&RootElem::index>, &field_get_with_styles<&RootElem::index, StyleField<RootElem, 0, &default_RootElem_index, false>>, &field_get_from_styles<StyleField<RootElem, 0, &default_RootElem_index, false>>, &field_materialize<&RootElem::index, StyleField<RootElem, 0, &default_RootElem_index, false>>},
+    {"radicand", "The radicand of the root.", kSource, "RootElem::radicand", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RootElem::radicand>, &field_get<&RootElem::radicand>, &field_eq<&RootElem::radicand>, &field_get_unstyled<&RootElem::radicand>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRootElemNames[] = {{"index", 0}, {"radicand", 1}};
 constexpr CapabilityEntry kRootElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- AccentElem
 constexpr ElementField kAccentElemFields[] = {
-    {"base", "The base of the accent.", kSource, "AccentElem::base", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&AccentElem::base>, &field_get<&AccentElem::base>, &field_eq<&AccentElem::base>},
-    {"accent", "The accent of the accent.", kSource, "AccentElem::accent", true, false, true, false, false, FieldStore::Stored, "Accent", "Accent", nullptr, nullptr, nullptr},
-    {"size", "The size of the accent.", kSource, "AccentElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&AccentElem::size>, &field_get<&AccentElem::size>, &field_eq<&AccentElem::size>},
-    {"dotless", "The dotless of the accent.", kSource, "AccentElem::dotless", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&AccentElem::dotless>, &field_get<&AccentElem::dotless>, &field_eq<&AccentElem::dotless>},
+    {"base", "The base of the accent.", kSource, "AccentElem::base", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&AccentElem::base>, &field_get<&AccentElem::base>, &field_eq<&AccentElem::base>, &field_get_unstyled<&AccentElem::base>, &field_never_from_styles, &field_no_materialize},
+    {"accent", "The accent of the accent.", kSource, "AccentElem::accent", true, false, true, false, false, FieldStore::Stored, "Accent", "Accent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"size", "The size of the accent.", kSource, "AccentElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&AccentElem::size>, &field_get<&AccentElem::size>, &field_eq<&AccentElem::size>, nullptr, nullptr, nullptr},
+    {"dotless", "The dotless of the accent.", kSource, "AccentElem::dotless", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&AccentElem::dotless>, &field_get<&AccentElem::dotless>, &field_eq<&AccentElem::dotless>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kAccentElemNames[] = {{"base", 0}, {"accent", 1}, {"size", 2}, {"dotless", 3}};
 constexpr CapabilityEntry kAccentElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- AttachElem
+std::optional<Content> default_AttachElem_t() { return std::optional<Content>{}; }
+std::optional<Content> default_AttachElem_b() { return std::optional<Content>{}; }
+std::optional<Content> default_AttachElem_tl() { return std::optional<Content>{}; }
+std::optional<Content> default_AttachElem_bl() { return std::optional<Content>{}; }
+std::optional<Content> default_AttachElem_tr() { return std::optional<Content>{}; }
+std::optional<Content> default_AttachElem_br() { return std::optional<Content>{}; }
 constexpr ElementField kAttachElemFields[] = {
-    {"base", "The base of the attach.", kSource, "AttachElem::base", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&AttachElem::base>, &field_get<&AttachElem::base>, &field_eq<&AttachElem::base>},
-    {"t", "The t of the attach.", kSource, "AttachElem::t", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::t>, &field_get<&AttachElem::t>, &field_eq<&AttachElem::t>},
-    {"b", "The b of the attach.", kSource, "AttachElem::b", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::b>, &field_get<&AttachElem::b>, &field_eq<&AttachElem::b>},
-    {"tl", "The tl of the attach.", kSource, "AttachElem::tl", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::tl>, &field_get<&AttachElem::tl>, &field_eq<&AttachElem::tl>},
-    {"bl", "The bl of the attach.", kSource, "AttachElem::bl", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::bl>, &field_get<&AttachElem::bl>, &field_eq<&AttachElem::bl>},
-    {"tr", "The tr of the attach.", kSource, "AttachElem::tr", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::tr>, &field_get<&AttachElem::tr>, &field_eq<&AttachElem::tr>},
-    {"br", "The br of the attach.", kSource, "AttachElem::br", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::br>, &field_get<&AttachElem::br>, &field_eq<&AttachElem::br>},
+    {"base", "The base of the attach.", kSource, "AttachElem::base", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&AttachElem::base>, &field_get<&AttachElem::base>, &field_eq<&AttachElem::base>, &field_get_unstyled<&AttachElem::base>, &field_never_from_styles, &field_no_materialize},
+    {"t", "The t of the attach.", kSource, "AttachElem::t", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::t>, &field_get<&AttachElem::t>, &field_eq<&AttachElem::t>, &field_get_with_styles<&AttachElem::t, StyleField<AttachElem, 1, &default_AttachElem_t, false>>, &field_get_from_styles<StyleField<AttachElem, 1, &default_AttachElem_t, false>>, &field_materialize<&AttachElem::t, StyleField<AttachElem, 1, &default_AttachElem_t, false>>},
+    {"b", "The b of the attach.", kSource, "AttachElem::b", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::b>, &field_get<&AttachElem::b>, &field_eq<&AttachElem::b>, &field_get_with_styles<&AttachElem::b, StyleField<AttachElem, 2, &default_AttachElem_b, false>>, &field_get_from_styles<StyleField<AttachElem, 2, &default_AttachElem_b, false>>, &field_materialize<&AttachElem::b, StyleField<AttachElem, 2, &default_AttachElem_b, false>>},
+    {"tl", "The tl of the attach.", kSource, "AttachElem::tl", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::tl>, &field_get<&AttachElem::tl>, &field_eq<&AttachElem::tl>, &field_get_with_styles<&AttachElem::tl, StyleField<AttachElem, 3, &default_AttachElem_tl, false>>, &field_get_from_styles<StyleField<AttachElem, 3, &default_AttachElem_tl, false>>, &field_materialize<&AttachElem::tl, StyleField<AttachElem, 3, &default_AttachElem_tl, false>>},
+    {"bl", "The bl of the attach.", kSource, "AttachElem::bl", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::bl>, &field_get<&AttachElem::bl>, &field_eq<&AttachElem::bl>, &field_get_with_styles<&AttachElem::bl, StyleField<AttachElem, 4, &default_AttachElem_bl, false>>, &field_get_from_styles<StyleField<AttachElem, 4, &default_AttachElem_bl, false>>, &field_materialize<&AttachElem::bl, StyleField<AttachElem, 4, &default_AttachElem_bl, false>>},
+    {"tr", "The tr of the attach.", kSource, "AttachElem::tr", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::tr>, &field_get<&AttachElem::tr>, &field_eq<&AttachElem::tr>, &field_get_with_styles<&AttachElem::tr, StyleField<AttachElem, 5, &default_AttachElem_tr, false>>, &field_get_from_styles<StyleField<AttachElem, 5, &default_AttachElem_tr, false>>, &field_materialize<&AttachElem::tr, StyleField<AttachElem, 5, &default_AttachElem_tr, false>>},
+    {"br", "The br of the attach.", kSource, "AttachElem::br", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::br>, &field_get<&AttachElem::br>, &field_eq<&AttachElem::br>, &field_get_with_styles<&AttachElem::br, StyleField<AttachElem, 6, &default_AttachElem_br, false>>, &field_get_from_styles<StyleField<AttachElem, 6, &default_AttachElem_br, false>>, &field_materialize<&AttachElem::br, StyleField<AttachElem, 6, &default_AttachElem_br, false>>},
 };
 constexpr FieldName kAttachElemNames[] = {{"base", 0}, {"t", 1}, {"b", 2}, {"tl", 3}, {"bl", 4}, {"tr", 5}, {"br", 6}};
 constexpr CapabilityEntry kAttachElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- ScriptsElem
 constexpr ElementField kScriptsElemFields[] = {
-    {"body", "The body of the scripts.", kSource, "ScriptsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ScriptsElem::body>, &field_get<&ScriptsElem::body>, &field_eq<&ScriptsElem::body>},
+    {"body", "The body of the scripts.", kSource, "ScriptsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ScriptsElem::body>, &field_get<&ScriptsElem::body>, &field_eq<&ScriptsElem::body>, &field_get_unstyled<&ScriptsElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kScriptsElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kScriptsElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- LimitsElem
 constexpr ElementField kLimitsElemFields[] = {
-    {"body", "The body of the limits.", kSource, "LimitsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&LimitsElem::body>, &field_get<&LimitsElem::body>, &field_eq<&LimitsElem::body>},
-    {"inline", "The inline of the limits.", kSource, "LimitsElem::inline", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&LimitsElem::inline_>, &field_get<&LimitsElem::inline_>, &field_eq<&LimitsElem::inline_>},
+    {"body", "The body of the limits.", kSource, "LimitsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&LimitsElem::body>, &field_get<&LimitsElem::body>, &field_eq<&LimitsElem::body>, &field_get_unstyled<&LimitsElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"inline", "The inline of the limits.", kSource, "LimitsElem::inline", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&LimitsElem::inline_>, &field_get<&LimitsElem::inline_>, &field_eq<&LimitsElem::inline_>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kLimitsElemNames[] = {{"body", 0}, {"inline", 1}};
 constexpr CapabilityEntry kLimitsElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- StretchElem
 constexpr ElementField kStretchElemFields[] = {
-    {"body", "The body of the stretch.", kSource, "StretchElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StretchElem::body>, &field_get<&StretchElem::body>, &field_eq<&StretchElem::body>},
-    {"size", "The size of the stretch.", kSource, "StretchElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&StretchElem::size>, &field_get<&StretchElem::size>, &field_eq<&StretchElem::size>},
+    {"body", "The body of the stretch.", kSource, "StretchElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StretchElem::body>, &field_get<&StretchElem::body>, &field_eq<&StretchElem::body>, &field_get_unstyled<&StretchElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"size", "The size of the stretch.", kSource, "StretchElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&StretchElem::size>, &field_get<&StretchElem::size>, &field_eq<&StretchElem::size>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kStretchElemNames[] = {{"body", 0}, {"size", 1}};
 constexpr CapabilityEntry kStretchElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- PrimesElem
 constexpr ElementField kPrimesElemFields[] = {
-    {"count", "The count of the primes.", kSource, "PrimesElem::count", true, false, true, false, false, FieldStore::Stored, "Uint", "", &field_has<&PrimesElem::count>, &field_get<&PrimesElem::count>, &field_eq<&PrimesElem::count>},
+    {"count", "The count of the primes.", kSource, "PrimesElem::count", true, false, true, false, false, FieldStore::Stored, "Uint", "", &field_has<&PrimesElem::count>, &field_get<&PrimesElem::count>, &field_eq<&PrimesElem::count>, &field_get_unstyled<&PrimesElem::count>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kPrimesElemNames[] = {{"count", 0}};
 constexpr CapabilityEntry kPrimesElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- CancelElem
 constexpr ElementField kCancelElemFields[] = {
-    {"body", "The body of the cancel.", kSource, "CancelElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&CancelElem::body>, &field_get<&CancelElem::body>, &field_eq<&CancelElem::body>},
-    {"length", "The length of the cancel.", kSource, "CancelElem::length", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&CancelElem::length>, &field_get<&CancelElem::length>, &field_eq<&CancelElem::length>},
-    {"inverted", "The inverted of the cancel.", kSource, "CancelElem::inverted", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CancelElem::inverted>, &field_get<&CancelElem::inverted>, &field_eq<&CancelElem::inverted>},
-    {"cross", "The cross of the cancel.", kSource, "CancelElem::cross", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CancelElem::cross>, &field_get<&CancelElem::cross>, &field_eq<&CancelElem::cross>},
-    {"angle", "The angle of the cancel.", kSource, "CancelElem::angle", false, false, false, true, false, FieldStore::Stored, "Smart<Lang>", "Lang", nullptr, nullptr, nullptr},
-    {"stroke", "The stroke of the cancel.", kSource, "CancelElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr},
+    {"body", "The body of the cancel.", kSource, "CancelElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&CancelElem::body>, &field_get<&CancelElem::body>, &field_eq<&CancelElem::body>, &field_get_unstyled<&CancelElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"length", "The length of the cancel.", kSource, "CancelElem::length", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&CancelElem::length>, &field_get<&CancelElem::length>, &field_eq<&CancelElem::length>, nullptr, nullptr, nullptr},
+    {"inverted", "The inverted of the cancel.", kSource, "CancelElem::inverted", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CancelElem::inverted>, &field_get<&CancelElem::inverted>, &field_eq<&CancelElem::inverted>, nullptr, nullptr, nullptr},
+    {"cross", "The cross of the cancel.", kSource, "CancelElem::cross", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CancelElem::cross>, &field_get<&CancelElem::cross>, &field_eq<&CancelElem::cross>, nullptr, nullptr, nullptr},
+    {"angle", "The angle of the cancel.", kSource, "CancelElem::angle", false, false, false, true, false, FieldStore::Stored, "Smart<Lang>", "Lang", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The stroke of the cancel.", kSource, "CancelElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCancelElemNames[] = {{"body", 0}, {"length", 1}, {"inverted", 2}, {"cross", 3}, {"angle", 4}, {"stroke", 5}};
 constexpr CapabilityEntry kCancelElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- VecElem
 constexpr ElementField kVecElemFields[] = {
-    {"delim", "The delim of the vec.", kSource, "VecElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr},
-    {"align", "The align of the vec.", kSource, "VecElem::align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr},
-    {"gap", "The gap of the vec.", kSource, "VecElem::gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&VecElem::gap>, &field_get<&VecElem::gap>, &field_eq<&VecElem::gap>},
-    {"children", "The children of the vec.", kSource, "VecElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&VecElem::children>, &field_get<&VecElem::children>, &field_eq<&VecElem::children>},
+    {"delim", "The delim of the vec.", kSource, "VecElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "The align of the vec.", kSource, "VecElem::align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"gap", "The gap of the vec.", kSource, "VecElem::gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&VecElem::gap>, &field_get<&VecElem::gap>, &field_eq<&VecElem::gap>, nullptr, nullptr, nullptr},
+    {"children", "The children of the vec.", kSource, "VecElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&VecElem::children>, &field_get<&VecElem::children>, &field_eq<&VecElem::children>, &field_get_unstyled<&VecElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kVecElemNames[] = {{"delim", 0}, {"align", 1}, {"gap", 2}, {"children", 3}};
 constexpr CapabilityEntry kVecElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- CasesElem
 constexpr ElementField kCasesElemFields[] = {
-    {"delim", "The delim of the cases.", kSource, "CasesElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr},
-    {"reverse", "The reverse of the cases.", kSource, "CasesElem::reverse", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CasesElem::reverse>, &field_get<&CasesElem::reverse>, &field_eq<&CasesElem::reverse>},
-    {"gap", "The gap of the cases.", kSource, "CasesElem::gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&CasesElem::gap>, &field_get<&CasesElem::gap>, &field_eq<&CasesElem::gap>},
-    {"children", "The children of the cases.", kSource, "CasesElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&CasesElem::children>, &field_get<&CasesElem::children>, &field_eq<&CasesElem::children>},
+    {"delim", "The delim of the cases.", kSource, "CasesElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"reverse", "The reverse of the cases.", kSource, "CasesElem::reverse", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CasesElem::reverse>, &field_get<&CasesElem::reverse>, &field_eq<&CasesElem::reverse>, nullptr, nullptr, nullptr},
+    {"gap", "The gap of the cases.", kSource, "CasesElem::gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&CasesElem::gap>, &field_get<&CasesElem::gap>, &field_eq<&CasesElem::gap>, nullptr, nullptr, nullptr},
+    {"children", "The children of the cases.", kSource, "CasesElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&CasesElem::children>, &field_get<&CasesElem::children>, &field_eq<&CasesElem::children>, &field_get_unstyled<&CasesElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCasesElemNames[] = {{"delim", 0}, {"reverse", 1}, {"gap", 2}, {"children", 3}};
 constexpr CapabilityEntry kCasesElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- MatElem
 constexpr ElementField kMatElemFields[] = {
-    {"delim", "The delim of the mat.", kSource, "MatElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr},
-    {"align", "The align of the mat.", kSource, "MatElem::align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr},
-    {"augment", "The augment of the mat.", kSource, "MatElem::augment", false, false, false, true, false, FieldStore::Stored, "Option<Augment>", "Augment", nullptr, nullptr, nullptr},
-    {"gap", "The gap of the mat.", kSource, "MatElem::gap", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"row-gap", "The row gap of the mat.", kSource, "MatElem::row_gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MatElem::row_gap>, &field_get<&MatElem::row_gap>, &field_eq<&MatElem::row_gap>},
-    {"column-gap", "The column gap of the mat.", kSource, "MatElem::column_gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MatElem::column_gap>, &field_get<&MatElem::column_gap>, &field_eq<&MatElem::column_gap>},
-    {"rows", "The rows of the mat.", kSource, "MatElem::rows", true, true, true, false, false, FieldStore::Stored, "Vec<Vec<Content>>", "", &field_has<&MatElem::rows>, &field_get<&MatElem::rows>, &field_eq<&MatElem::rows>},
+    {"delim", "The delim of the mat.", kSource, "MatElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "The align of the mat.", kSource, "MatElem::align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"augment", "The augment of the mat.", kSource, "MatElem::augment", false, false, false, true, false, FieldStore::Stored, "Option<Augment>", "Augment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"gap", "The gap of the mat.", kSource, "MatElem::gap", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"row-gap", "The row gap of the mat.", kSource, "MatElem::row_gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MatElem::row_gap>, &field_get<&MatElem::row_gap>, &field_eq<&MatElem::row_gap>, nullptr, nullptr, nullptr},
+    {"column-gap", "The column gap of the mat.", kSource, "MatElem::column_gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MatElem::column_gap>, &field_get<&MatElem::column_gap>, &field_eq<&MatElem::column_gap>, nullptr, nullptr, nullptr},
+    {"rows", "The rows of the mat.", kSource, "MatElem::rows", true, true, true, false, false, FieldStore::Stored, "Vec<Vec<Content>>", "", &field_has<&MatElem::rows>, &field_get<&MatElem::rows>, &field_eq<&MatElem::rows>, &field_get_unstyled<&MatElem::rows>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kMatElemNames[] = {{"delim", 0}, {"align", 1}, {"augment", 2}, {"row-gap", 4}, {"column-gap", 5}, {"rows", 6}};
 constexpr CapabilityEntry kMatElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- EquationElem
+Smart<std::optional<Func>> default_EquationElem_supplement() { return Smart<std::optional<Func>>{}; }
+std::optional<Str> default_EquationElem_alt() { return std::optional<Str>{}; }
 constexpr ElementField kEquationElemFields[] = {
-    {"block", "The block of the equation.", kSource, "EquationElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EquationElem::block>, &field_get<&EquationElem::block>, &field_eq<&EquationElem::block>},
-    {"numbering", "The numbering of the equation.", kSource, "EquationElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr},
-    {"number-align", "The number align of the equation.", kSource, "EquationElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr},
-    {"supplement", "The supplement of the equation.", kSource, "EquationElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Func>>", "", &field_has<&EquationElem::supplement>, &field_get<&EquationElem::supplement>, &field_eq<&EquationElem::supplement>},
-    {"alt", "The alt of the equation.", kSource, "EquationElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&EquationElem::alt>, &field_get<&EquationElem::alt>, &field_eq<&EquationElem::alt>},
-    {"body", "The body of the equation.", kSource, "EquationElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&EquationElem::body>, &field_get<&EquationElem::body>, &field_eq<&EquationElem::body>},
+    {"block", "The block of the equation.", kSource, "EquationElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EquationElem::block>, &field_get<&EquationElem::block>, &field_eq<&EquationElem::block>, nullptr, nullptr, nullptr},
+    {"numbering", "The numbering of the equation.", kSource, "EquationElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number-align", "The number align of the equation.", kSource, "EquationElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"supplement", "The supplement of the equation.", kSource, "EquationElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Func>>", "", &field_has<&EquationElem::supplement>, &field_get<&EquationElem::supplement>, &field_eq<&EquationElem::supplement>, &field_get_with_styles<&EquationElem::supplement, StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>, &field_get_from_styles<StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>, &field_materialize<&EquationElem::supplement, StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>},
+    {"alt", "The alt of the equation.", kSource, "EquationElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&EquationElem::alt>, &field_get<&EquationElem::alt>, &field_eq<&EquationElem::alt>, &field_get_with_styles<&EquationElem::alt, StyleField<EquationElem, 4, &default_EquationElem_alt, false>>, &field_get_from_styles<StyleField<EquationElem, 4, &default_EquationElem_alt, false>>, &field_materialize<&EquationElem::alt, StyleField<EquationElem, 4, &default_EquationElem_alt, false>>},
+    {"body", "The body of the equation.", kSource, "EquationElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&EquationElem::body>, &field_get<&EquationElem::body>, &field_eq<&EquationElem::body>, &field_get_unstyled<&EquationElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kEquationElemNames[] = {{"block", 0}, {"numbering", 1}, {"number-align", 2}, {"supplement", 3}, {"alt", 4}, {"body", 5}};
 constexpr CapabilityEntry kEquationElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
 
 // ---- UnderlineElem
 constexpr ElementField kUnderlineElemFields[] = {
-    {"body", "The content above the line.", kSource, "UnderlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderlineElem::body>, &field_get<&UnderlineElem::body>, &field_eq<&UnderlineElem::body>},
+    {"body", "The content above the line.", kSource, "UnderlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderlineElem::body>, &field_get<&UnderlineElem::body>, &field_eq<&UnderlineElem::body>, &field_get_unstyled<&UnderlineElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kUnderlineElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kUnderlineElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- UnderbraceElem
+std::optional<Content> default_UnderbraceElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kUnderbraceElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UnderbraceElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderbraceElem::body>, &field_get<&UnderbraceElem::body>, &field_eq<&UnderbraceElem::body>},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UnderbraceElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&UnderbraceElem::annotation>, &field_get<&UnderbraceElem::annotation>, &field_eq<&UnderbraceElem::annotation>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UnderbraceElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderbraceElem::body>, &field_get<&UnderbraceElem::body>, &field_eq<&UnderbraceElem::body>, &field_get_unstyled<&UnderbraceElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UnderbraceElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&UnderbraceElem::annotation>, &field_get<&UnderbraceElem::annotation>, &field_eq<&UnderbraceElem::annotation>, &field_get_with_styles<&UnderbraceElem::annotation, StyleField<UnderbraceElem, 1, &default_UnderbraceElem_annotation, false>>, &field_get_from_styles<StyleField<UnderbraceElem, 1, &default_UnderbraceElem_annotation, false>>, &field_materialize<&UnderbraceElem::annotation, StyleField<UnderbraceElem, 1, &default_UnderbraceElem_annotation, false>>},
 };
 constexpr FieldName kUnderbraceElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kUnderbraceElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- OverbraceElem
+std::optional<Content> default_OverbraceElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kOverbraceElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OverbraceElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverbraceElem::body>, &field_get<&OverbraceElem::body>, &field_eq<&OverbraceElem::body>},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OverbraceElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OverbraceElem::annotation>, &field_get<&OverbraceElem::annotation>, &field_eq<&OverbraceElem::annotation>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OverbraceElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverbraceElem::body>, &field_get<&OverbraceElem::body>, &field_eq<&OverbraceElem::body>, &field_get_unstyled<&OverbraceElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OverbraceElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OverbraceElem::annotation>, &field_get<&OverbraceElem::annotation>, &field_eq<&OverbraceElem::annotation>, &field_get_with_styles<&OverbraceElem::annotation, StyleField<OverbraceElem, 1, &default_OverbraceElem_annotation, false>>, &field_get_from_styles<StyleField<OverbraceElem, 1, &default_OverbraceElem_annotation, false>>, &field_materialize<&OverbraceElem::annotation, StyleField<OverbraceElem, 1, &default_OverbraceElem_annotation, false>>},
 };
 constexpr FieldName kOverbraceElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kOverbraceElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- UnderbracketElem
+std::optional<Content> default_UnderbracketElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kUnderbracketElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UnderbracketElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderbracketElem::body>, &field_get<&UnderbracketElem::body>, &field_eq<&UnderbracketElem::body>},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UnderbracketElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&UnderbracketElem::annotation>, &field_get<&UnderbracketElem::annotation>, &field_eq<&UnderbracketElem::annotation>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UnderbracketElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderbracketElem::body>, &field_get<&UnderbracketElem::body>, &field_eq<&UnderbracketElem::body>, &field_get_unstyled<&UnderbracketElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UnderbracketElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&UnderbracketElem::annotation>, &field_get<&UnderbracketElem::annotation>, &field_eq<&UnderbracketElem::annotation>, &field_get_with_styles<&UnderbracketElem::annotation, StyleField<UnderbracketElem, 1, &default_UnderbracketElem_annotation, false>>, &field_get_from_styles<StyleField<UnderbracketElem, 1, &default_UnderbracketElem_annotation, false>>, &field_materialize<&UnderbracketElem::annotation, StyleField<UnderbracketElem, 1, &default_UnderbracketElem_annotation, false>>},
 };
 constexpr FieldName kUnderbracketElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kUnderbracketElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- OverbracketElem
+std::optional<Content> default_OverbracketElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kOverbracketElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OverbracketElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverbracketElem::body>, &field_get<&OverbracketElem::body>, &field_eq<&OverbracketElem::body>},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OverbracketElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OverbracketElem::annotation>, &field_get<&OverbracketElem::annotation>, &field_eq<&OverbracketElem::annotation>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OverbracketElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverbracketElem::body>, &field_get<&OverbracketElem::body>, &field_eq<&OverbracketElem::body>, &field_get_unstyled<&OverbracketElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OverbracketElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OverbracketElem::annotation>, &field_get<&OverbracketElem::annotation>, &field_eq<&OverbracketElem::annotation>, &field_get_with_styles<&OverbracketElem::annotation, StyleField<OverbracketElem, 1, &default_OverbracketElem_annotation, false>>, &field_get_from_styles<StyleField<OverbracketElem, 1, &default_OverbracketElem_annotation, false>>, &field_materialize<&OverbracketElem::annotation, StyleField<OverbracketElem, 1, &default_OverbracketElem_annotation, false>>},
 };
 constexpr FieldName kOverbracketElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kOverbracketElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- UnderparenElem
+std::optional<Content> default_UnderparenElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kUnderparenElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UnderparenElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderparenElem::body>, &field_get<&UnderparenElem::body>, &field_eq<&UnderparenElem::body>},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UnderparenElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&UnderparenElem::annotation>, &field_get<&UnderparenElem::annotation>, &field_eq<&UnderparenElem::annotation>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UnderparenElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderparenElem::body>, &field_get<&UnderparenElem::body>, &field_eq<&UnderparenElem::body>, &field_get_unstyled<&UnderparenElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UnderparenElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&UnderparenElem::annotation>, &field_get<&UnderparenElem::annotation>, &field_eq<&UnderparenElem::annotation>, &field_get_with_styles<&UnderparenElem::annotation, StyleField<UnderparenElem, 1, &default_UnderparenElem_annotation, false>>, &field_get_from_styles<StyleField<UnderparenElem, 1, &default_UnderparenElem_annotation, false>>, &field_materialize<&UnderparenElem::annotation, StyleField<UnderparenElem, 1, &default_UnderparenElem_annotation, false>>},
 };
 constexpr FieldName kUnderparenElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kUnderparenElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- OverparenElem
+std::optional<Content> default_OverparenElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kOverparenElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OverparenElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverparenElem::body>, &field_get<&OverparenElem::body>, &field_eq<&OverparenElem::body>},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OverparenElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OverparenElem::annotation>, &field_get<&OverparenElem::annotation>, &field_eq<&OverparenElem::annotation>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OverparenElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverparenElem::body>, &field_get<&OverparenElem::body>, &field_eq<&OverparenElem::body>, &field_get_unstyled<&OverparenElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OverparenElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OverparenElem::annotation>, &field_get<&OverparenElem::annotation>, &field_eq<&OverparenElem::annotation>, &field_get_with_styles<&OverparenElem::annotation, StyleField<OverparenElem, 1, &default_OverparenElem_annotation, false>>, &field_get_from_styles<StyleField<OverparenElem, 1, &default_OverparenElem_annotation, false>>, &field_materialize<&OverparenElem::annotation, StyleField<OverparenElem, 1, &default_OverparenElem_annotation, false>>},
 };
 constexpr FieldName kOverparenElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kOverparenElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- UndershellElem
+std::optional<Content> default_UndershellElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kUndershellElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UndershellElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UndershellElem::body>, &field_get<&UndershellElem::body>, &field_eq<&UndershellElem::body>},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UndershellElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&UndershellElem::annotation>, &field_get<&UndershellElem::annotation>, &field_eq<&UndershellElem::annotation>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UndershellElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UndershellElem::body>, &field_get<&UndershellElem::body>, &field_eq<&UndershellElem::body>, &field_get_unstyled<&UndershellElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UndershellElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&UndershellElem::annotation>, &field_get<&UndershellElem::annotation>, &field_eq<&UndershellElem::annotation>, &field_get_with_styles<&UndershellElem::annotation, StyleField<UndershellElem, 1, &default_UndershellElem_annotation, false>>, &field_get_from_styles<StyleField<UndershellElem, 1, &default_UndershellElem_annotation, false>>, &field_materialize<&UndershellElem::annotation, StyleField<UndershellElem, 1, &default_UndershellElem_annotation, false>>},
 };
 constexpr FieldName kUndershellElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kUndershellElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- OvershellElem
+std::optional<Content> default_OvershellElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kOvershellElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OvershellElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OvershellElem::body>, &field_get<&OvershellElem::body>, &field_eq<&OvershellElem::body>},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OvershellElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OvershellElem::annotation>, &field_get<&OvershellElem::annotation>, &field_eq<&OvershellElem::annotation>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OvershellElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OvershellElem::body>, &field_get<&OvershellElem::body>, &field_eq<&OvershellElem::body>, &field_get_unstyled<&OvershellElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OvershellElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OvershellElem::annotation>, &field_get<&OvershellElem::annotation>, &field_eq<&OvershellElem::annotation>, &field_get_with_styles<&OvershellElem::annotation, StyleField<OvershellElem, 1, &default_OvershellElem_annotation, false>>, &field_get_from_styles<StyleField<OvershellElem, 1, &default_OvershellElem_annotation, false>>, &field_materialize<&OvershellElem::annotation, StyleField<OvershellElem, 1, &default_OvershellElem_annotation, false>>},
 };
 constexpr FieldName kOvershellElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kOvershellElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- OverlineElem
 constexpr ElementField kOverlineElemFields[] = {
-    {"body", "The content below the line.", kSource, "OverlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverlineElem::body>, &field_get<&OverlineElem::body>, &field_eq<&OverlineElem::body>},
+    {"body", "The content below the line.", kSource, "OverlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverlineElem::body>, &field_get<&OverlineElem::body>, &field_eq<&OverlineElem::body>, &field_get_unstyled<&OverlineElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kOverlineElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kOverlineElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};

@@ -10,39 +10,42 @@ namespace {
 constexpr std::string_view kSource = "src/elements/model.cpp";
 
 // ---- BibliographyElem
+Smart<std::optional<Content>> default_BibliographyElem_title() { return Smart<std::optional<Content>>{}; }
+Smart<std::optional<Str>> default_BibliographyElem_target() { return Smart<std::optional<Str>>{}; }
+Smart<std::optional<Str>> default_BibliographyElem_group() { return Smart<std::optional<Str>>{}; }
 constexpr ElementField kBibliographyElemFields[] = {
-    {"sources", "The sources of the bibliography.", kSource, "BibliographyElem::sources", true, false, true, false, false, FieldStore::Stored, "Bibliography", "Bibliography", nullptr, nullptr, nullptr},
-    {"title", "The title of the bibliography.", kSource, "BibliographyElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", &field_has<&BibliographyElem::title>, &field_get<&BibliographyElem::title>, &field_eq<&BibliographyElem::title>},
-    {"full", "The full of the bibliography.", kSource, "BibliographyElem::full", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BibliographyElem::full>, &field_get<&BibliographyElem::full>, &field_eq<&BibliographyElem::full>},
-    {"style", "The style of the bibliography.", kSource, "BibliographyElem::style", false, false, false, true, false, FieldStore::Stored, "CslStyle", "CslStyle", nullptr, nullptr, nullptr},
-    {"target", "The target of the bibliography.", kSource, "BibliographyElem::target", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Str>>", "", &field_has<&BibliographyElem::target>, &field_get<&BibliographyElem::target>, &field_eq<&BibliographyElem::target>},
-    {"group", "The group of the bibliography.", kSource, "BibliographyElem::group", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Str>>", "", &field_has<&BibliographyElem::group>, &field_get<&BibliographyElem::group>, &field_eq<&BibliographyElem::group>},
+    {"sources", "The sources of the bibliography.", kSource, "BibliographyElem::sources", true, false, true, false, false, FieldStore::Stored, "Bibliography", "Bibliography", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"title", "The title of the bibliography.", kSource, "BibliographyElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", &field_has<&BibliographyElem::title>, &field_get<&BibliographyElem::title>, &field_eq<&BibliographyElem::title>, &field_get_with_styles<&BibliographyElem::title, StyleField<BibliographyElem, 1, &default_BibliographyElem_title, false>>, &field_get_from_styles<StyleField<BibliographyElem, 1, &default_BibliographyElem_title, false>>, &field_materialize<&BibliographyElem::title, StyleField<BibliographyElem, 1, &default_BibliographyElem_title, false>>},
+    {"full", "The full of the bibliography.", kSource, "BibliographyElem::full", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BibliographyElem::full>, &field_get<&BibliographyElem::full>, &field_eq<&BibliographyElem::full>, nullptr, nullptr, nullptr},
+    {"style", "The style of the bibliography.", kSource, "BibliographyElem::style", false, false, false, true, false, FieldStore::Stored, "CslStyle", "CslStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"target", "The target of the bibliography.", kSource, "BibliographyElem::target", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Str>>", "", &field_has<&BibliographyElem::target>, &field_get<&BibliographyElem::target>, &field_eq<&BibliographyElem::target>, &field_get_with_styles<&BibliographyElem::target, StyleField<BibliographyElem, 4, &default_BibliographyElem_target, false>>, &field_get_from_styles<StyleField<BibliographyElem, 4, &default_BibliographyElem_target, false>>, &field_materialize<&BibliographyElem::target, StyleField<BibliographyElem, 4, &default_BibliographyElem_target, false>>},
+    {"group", "The group of the bibliography.", kSource, "BibliographyElem::group", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Str>>", "", &field_has<&BibliographyElem::group>, &field_get<&BibliographyElem::group>, &field_eq<&BibliographyElem::group>, &field_get_with_styles<&BibliographyElem::group, StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>, &field_get_from_styles<StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>, &field_materialize<&BibliographyElem::group, StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>},
 };
 constexpr FieldName kBibliographyElemNames[] = {{"sources", 0}, {"title", 1}, {"full", 2}, {"style", 3}, {"target", 4}, {"group", 5}};
 constexpr CapabilityEntry kBibliographyElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}};
 
 // ---- CslIndentElem
 constexpr ElementField kCslIndentElemFields[] = {
-    {"body", "The indented content.", kSource, "CslIndentElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&CslIndentElem::body>, &field_get<&CslIndentElem::body>, &field_eq<&CslIndentElem::body>},
+    {"body", "The indented content.", kSource, "CslIndentElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&CslIndentElem::body>, &field_get<&CslIndentElem::body>, &field_eq<&CslIndentElem::body>, &field_get_unstyled<&CslIndentElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCslIndentElemNames[] = {{"body", 0}};
 
 // ---- CslLightElem
 constexpr ElementField kCslLightElemFields[] = {
-    {"body", "The de-emphasized content.", kSource, "CslLightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&CslLightElem::body>, &field_get<&CslLightElem::body>, &field_eq<&CslLightElem::body>},
+    {"body", "The de-emphasized content.", kSource, "CslLightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&CslLightElem::body>, &field_get<&CslLightElem::body>, &field_eq<&CslLightElem::body>, &field_get_unstyled<&CslLightElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCslLightElemNames[] = {{"body", 0}};
 
 // ---- ParElem
 constexpr ElementField kParElemFields[] = {
-    {"leading", "Space between the bottom edge of one line and the top edge of the next.", kSource, "ParElem::leading", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ParElem::leading>, &field_get<&ParElem::leading>, &field_eq<&ParElem::leading>},
-    {"spacing", "Space between paragraphs, from the bottom edge of one paragraph's last line to the top edge of the next one's first line.", kSource, "ParElem::spacing", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ParElem::spacing>, &field_get<&ParElem::spacing>, &field_eq<&ParElem::spacing>},
-    {"justify", "Whether lines are justified to the full width.", kSource, "ParElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ParElem::justify>, &field_get<&ParElem::justify>, &field_eq<&ParElem::justify>},
-    {"justification-limits", "Bounds of how far word spaces and letter spacing may shrink or grow while justifying.", kSource, "ParElem::justification_limits", false, false, false, true, false, FieldStore::Stored, "JustificationLimits", "JustificationLimits", nullptr, nullptr, nullptr},
-    {"linebreaks", "How line breaks are chosen.", kSource, "ParElem::linebreaks", false, false, false, true, false, FieldStore::Stored, "Smart<Linebreaks>", "Linebreaks", nullptr, nullptr, nullptr},
-    {"first-line-indent", "Indent of a paragraph's first line, and whether it applies to every paragraph.", kSource, "ParElem::first_line_indent", false, false, false, true, false, FieldStore::Stored, "FirstLineIndent", "FirstLineIndent", nullptr, nullptr, nullptr},
-    {"hanging-indent", "Indent of every line but the first.", kSource, "ParElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ParElem::hanging_indent>, &field_get<&ParElem::hanging_indent>, &field_eq<&ParElem::hanging_indent>},
-    {"body", "The paragraph's content.", kSource, "ParElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ParElem::body>, &field_get<&ParElem::body>, &field_eq<&ParElem::body>},
+    {"leading", "Space between the bottom edge of one line and the top edge of the next.", kSource, "ParElem::leading", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ParElem::leading>, &field_get<&ParElem::leading>, &field_eq<&ParElem::leading>, nullptr, nullptr, nullptr},
+    {"spacing", "Space between paragraphs, from the bottom edge of one paragraph's last line to the top edge of the next one's first line.", kSource, "ParElem::spacing", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ParElem::spacing>, &field_get<&ParElem::spacing>, &field_eq<&ParElem::spacing>, nullptr, nullptr, nullptr},
+    {"justify", "Whether lines are justified to the full width.", kSource, "ParElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ParElem::justify>, &field_get<&ParElem::justify>, &field_eq<&ParElem::justify>, nullptr, nullptr, nullptr},
+    {"justification-limits", "Bounds of how far word spaces and letter spacing may shrink or grow while justifying.", kSource, "ParElem::justification_limits", false, false, false, true, false, FieldStore::Stored, "JustificationLimits", "JustificationLimits", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"linebreaks", "How line breaks are chosen.", kSource, "ParElem::linebreaks", false, false, false, true, false, FieldStore::Stored, "Smart<Linebreaks>", "Linebreaks", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"first-line-indent", "Indent of a paragraph's first line, and whether it applies to every paragraph.", kSource, "ParElem::first_line_indent", false, false, false, true, false, FieldStore::Stored, "FirstLineIndent", "FirstLineIndent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"hanging-indent", "Indent of every line but the first.", kSource, "ParElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ParElem::hanging_indent>, &field_get<&ParElem::hanging_indent>, &field_eq<&ParElem::hanging_indent>, nullptr, nullptr, nullptr},
+    {"body", "The paragraph's content.", kSource, "ParElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ParElem::body>, &field_get<&ParElem::body>, &field_eq<&ParElem::body>, &field_get_unstyled<&ParElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kParElemNames[] = {{"leading", 0}, {"spacing", 1}, {"justify", 2}, {"justification-limits", 3}, {"linebreaks", 4}, {"first-line-indent", 5}, {"hanging-indent", 6}, {"body", 7}};
 constexpr CapabilityEntry kParElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -50,11 +53,11 @@ constexpr ScopeBinding kParElemBinds[] = {{"line", &ParLine::kVtable}};
 
 // ---- ParLine
 constexpr ElementField kParLineFields[] = {
-    {"numbering", "How each line is numbered.", kSource, "ParLine::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr},
-    {"number-align", "Alignment of the numbers among themselves.", kSource, "ParLine::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Alignment>", "Alignment", nullptr, nullptr, nullptr},
-    {"number-margin", "The margin that holds the numbers.", kSource, "ParLine::number_margin", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "Alignment", nullptr, nullptr, nullptr},
-    {"number-clearance", "Distance between the numbers and the text.", kSource, "ParLine::number_clearance", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"numbering-scope", "When the line counter restarts: never, or on every page.", kSource, "ParLine::numbering_scope", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr},
+    {"numbering", "How each line is numbered.", kSource, "ParLine::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number-align", "Alignment of the numbers among themselves.", kSource, "ParLine::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Alignment>", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number-margin", "The margin that holds the numbers.", kSource, "ParLine::number_margin", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number-clearance", "Distance between the numbers and the text.", kSource, "ParLine::number_clearance", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"numbering-scope", "When the line counter restarts: never, or on every page.", kSource, "ParLine::numbering_scope", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kParLineNames[] = {{"numbering", 0}, {"number-align", 1}, {"number-margin", 2}, {"number-clearance", 3}, {"numbering-scope", 4}};
 constexpr CapabilityEntry kParLineCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -67,25 +70,26 @@ constexpr CapabilityEntry kParLineMarkerCapabilities[] = {{Locatable::kId, &kCap
 constexpr CapabilityEntry kParbreakElemCapabilities[] = {{LabelSkipped::kId, &kCapability<LabelSkipped>}};
 
 // ---- CiteElem
+std::optional<Content> default_CiteElem_supplement() { return std::optional<Content>{}; }
 constexpr ElementField kCiteElemFields[] = {
-    {"key", "The key of the cite.", kSource, "CiteElem::key", true, false, true, false, false, FieldStore::Stored, "Label", "", &field_has<&CiteElem::key>, &field_get<&CiteElem::key>, &field_eq<&CiteElem::key>},
-    {"supplement", "The supplement of the cite.", kSource, "CiteElem::supplement", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&CiteElem::supplement>, &field_get<&CiteElem::supplement>, &field_eq<&CiteElem::supplement>},
-    {"form", "The form of the cite.", kSource, "CiteElem::form", false, false, false, true, false, FieldStore::Stored, "Option<CitationForm>", "CitationForm", nullptr, nullptr, nullptr},
-    {"style", "The style of the cite.", kSource, "CiteElem::style", false, false, false, true, false, FieldStore::Stored, "Smart<CslStyle>", "CslStyle", nullptr, nullptr, nullptr},
+    {"key", "The key of the cite.", kSource, "CiteElem::key", true, false, true, false, false, FieldStore::Stored, "Label", "", &field_has<&CiteElem::key>, &field_get<&CiteElem::key>, &field_eq<&CiteElem::key>, &field_get_unstyled<&CiteElem::key>, &field_never_from_styles, &field_no_materialize},
+    {"supplement", "The supplement of the cite.", kSource, "CiteElem::supplement", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&CiteElem::supplement>, &field_get<&CiteElem::supplement>, &field_eq<&CiteElem::supplement>, &field_get_with_styles<&CiteElem::supplement, StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>, &field_get_from_styles<StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>, &field_materialize<&CiteElem::supplement, StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>},
+    {"form", "The form of the cite.", kSource, "CiteElem::form", false, false, false, true, false, FieldStore::Stored, "Option<CitationForm>", "CitationForm", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"style", "The style of the cite.", kSource, "CiteElem::style", false, false, false, true, false, FieldStore::Stored, "Smart<CslStyle>", "CslStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCiteElemNames[] = {{"key", 0}, {"supplement", 1}, {"form", 2}, {"style", 3}};
 constexpr CapabilityEntry kCiteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Synthesize::kId, &kCapability<Synthesize>}};
 
 // ---- CiteGroup
 constexpr ElementField kCiteGroupFields[] = {
-    {"children", "The citations.", kSource, "CiteGroup::children", true, false, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&CiteGroup::children>, &field_get<&CiteGroup::children>, &field_eq<&CiteGroup::children>},
+    {"children", "The citations.", kSource, "CiteGroup::children", true, false, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&CiteGroup::children>, &field_get<&CiteGroup::children>, &field_eq<&CiteGroup::children>, &field_get_unstyled<&CiteGroup::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCiteGroupNames[] = {{"children", 0}};
 constexpr CapabilityEntry kCiteGroupCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- EmphElem
 constexpr ElementField kEmphElemFields[] = {
-    {"body", "The content to emphasize.", kSource, "EmphElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&EmphElem::body>, &field_get<&EmphElem::body>, &field_eq<&EmphElem::body>},
+    {"body", "The content to emphasize.", kSource, "EmphElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&EmphElem::body>, &field_get<&EmphElem::body>, &field_eq<&EmphElem::body>, &field_get_unstyled<&EmphElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kEmphElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kEmphElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -93,8 +97,8 @@ constexpr std::string_view kEmphElemKeywords[] = {"italic"};
 
 // ---- LinkElem
 constexpr ElementField kLinkElemFields[] = {
-    {"dest", "The destination the link points to.", kSource, "LinkElem::dest", true, false, true, false, false, FieldStore::Stored, "LinkTarget", "LinkTarget", nullptr, nullptr, nullptr},
-    {"body", "The content that should become a link.", kSource, "LinkElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&LinkElem::body>, &field_get<&LinkElem::body>, &field_eq<&LinkElem::body>},
+    {"dest", "The destination the link points to.", kSource, "LinkElem::dest", true, false, true, false, false, FieldStore::Stored, "LinkTarget", "LinkTarget", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The content that should become a link.", kSource, "LinkElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&LinkElem::body>, &field_get<&LinkElem::body>, &field_eq<&LinkElem::body>, &field_get_unstyled<&LinkElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kLinkElemNames[] = {{"dest", 0}, {"body", 1}};
 constexpr CapabilityEntry kLinkElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -106,13 +110,13 @@ constexpr CapabilityEntry kLinkMarkerCapabilities[] = {{Tagged::kId, &kCapabilit
 
 // ---- ListElem
 constexpr ElementField kListElemFields[] = {
-    {"tight", "Spacing of the items when spacing is auto: paragraph leading if true, paragraph spacing if false.", kSource, "ListElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ListElem::tight>, &field_get<&ListElem::tight>, &field_eq<&ListElem::tight>},
-    {"marker", "The marker that introduces each item.", kSource, "ListElem::marker", false, false, false, true, false, FieldStore::Stored, "ListMarker", "ListMarker", nullptr, nullptr, nullptr},
-    {"indent", "Indent of each item.", kSource, "ListElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ListElem::indent>, &field_get<&ListElem::indent>, &field_eq<&ListElem::indent>},
-    {"body-indent", "Space between the marker and the item's body.", kSource, "ListElem::body_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ListElem::body_indent>, &field_get<&ListElem::body_indent>, &field_eq<&ListElem::body_indent>},
-    {"spacing", "Space between the items.", kSource, "ListElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&ListElem::spacing>, &field_get<&ListElem::spacing>, &field_eq<&ListElem::spacing>},
-    {"marker-align", "Alignment of the markers: horizontally relative to the other markers of the same list, vertically relative to the item.", kSource, "ListElem::marker_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr},
-    {"children", "The items, in order.", kSource, "ListElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&ListElem::children>, &field_get<&ListElem::children>, &field_eq<&ListElem::children>},
+    {"tight", "Spacing of the items when spacing is auto: paragraph leading if true, paragraph spacing if false.", kSource, "ListElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ListElem::tight>, &field_get<&ListElem::tight>, &field_eq<&ListElem::tight>, nullptr, nullptr, nullptr},
+    {"marker", "The marker that introduces each item.", kSource, "ListElem::marker", false, false, false, true, false, FieldStore::Stored, "ListMarker", "ListMarker", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"indent", "Indent of each item.", kSource, "ListElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ListElem::indent>, &field_get<&ListElem::indent>, &field_eq<&ListElem::indent>, nullptr, nullptr, nullptr},
+    {"body-indent", "Space between the marker and the item's body.", kSource, "ListElem::body_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ListElem::body_indent>, &field_get<&ListElem::body_indent>, &field_eq<&ListElem::body_indent>, nullptr, nullptr, nullptr},
+    {"spacing", "Space between the items.", kSource, "ListElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&ListElem::spacing>, &field_get<&ListElem::spacing>, &field_eq<&ListElem::spacing>, nullptr, nullptr, nullptr},
+    {"marker-align", "Alignment of the markers: horizontally relative to the other markers of the same list, vertically relative to the item.", kSource, "ListElem::marker_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"children", "The items, in order.", kSource, "ListElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&ListElem::children>, &field_get<&ListElem::children>, &field_eq<&ListElem::children>, &field_get_unstyled<&ListElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kListElemNames[] = {{"tight", 0}, {"marker", 1}, {"indent", 2}, {"body-indent", 3}, {"spacing", 4}, {"marker-align", 5}, {"children", 6}};
 constexpr CapabilityEntry kListElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -120,31 +124,31 @@ constexpr ScopeBinding kListElemBinds[] = {{"item", &ListItem::kVtable}};
 
 // ---- ListItem
 constexpr ElementField kListItemFields[] = {
-    {"body", "The item's body.", kSource, "ListItem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ListItem::body>, &field_get<&ListItem::body>, &field_eq<&ListItem::body>},
+    {"body", "The item's body.", kSource, "ListItem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ListItem::body>, &field_get<&ListItem::body>, &field_eq<&ListItem::body>, &field_get_unstyled<&ListItem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kListItemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kListItemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- AssetElem
 constexpr ElementField kAssetElemFields[] = {
-    {"path", "Where in the bundle the file is placed.", kSource, "AssetElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&AssetElem::path>, &field_get<&AssetElem::path>, &field_eq<&AssetElem::path>},
-    {"data", "The file's contents.", kSource, "AssetElem::data", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&AssetElem::data>, &field_get<&AssetElem::data>, &field_eq<&AssetElem::data>},
+    {"path", "Where in the bundle the file is placed.", kSource, "AssetElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&AssetElem::path>, &field_get<&AssetElem::path>, &field_eq<&AssetElem::path>, &field_get_unstyled<&AssetElem::path>, &field_never_from_styles, &field_no_materialize},
+    {"data", "The file's contents.", kSource, "AssetElem::data", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&AssetElem::data>, &field_get<&AssetElem::data>, &field_eq<&AssetElem::data>, &field_get_unstyled<&AssetElem::data>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kAssetElemNames[] = {{"path", 0}, {"data", 1}};
 constexpr CapabilityEntry kAssetElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- EnumElem
 constexpr ElementField kEnumElemFields[] = {
-    {"tight", "As for bullet lists: item spacing from the paragraph leading if true, from the paragraph spacing if false.", kSource, "EnumElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EnumElem::tight>, &field_get<&EnumElem::tight>, &field_eq<&EnumElem::tight>},
-    {"numbering", "How numbers are shown.", kSource, "EnumElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr},
-    {"start", "The number of the first item.", kSource, "EnumElem::start", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&EnumElem::start>, &field_get<&EnumElem::start>, &field_eq<&EnumElem::start>},
-    {"full", "Show the numbers of all enclosing numbered items before the item's own number.", kSource, "EnumElem::full", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EnumElem::full>, &field_get<&EnumElem::full>, &field_eq<&EnumElem::full>},
-    {"reversed", "Count down instead of up.", kSource, "EnumElem::reversed", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EnumElem::reversed>, &field_get<&EnumElem::reversed>, &field_eq<&EnumElem::reversed>},
-    {"indent", "Indent of each item.", kSource, "EnumElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&EnumElem::indent>, &field_get<&EnumElem::indent>, &field_eq<&EnumElem::indent>},
-    {"body-indent", "Space between the number and the item's body.", kSource, "EnumElem::body_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&EnumElem::body_indent>, &field_get<&EnumElem::body_indent>, &field_eq<&EnumElem::body_indent>},
-    {"spacing", "Space between the items.", kSource, "EnumElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&EnumElem::spacing>, &field_get<&EnumElem::spacing>, &field_eq<&EnumElem::spacing>},
-    {"number-align", "Alignment of the numbers: horizontally towards the end of the text direction by default, so numbers of different widths line up at their right edge in left-to-right text.", kSource, "EnumElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr},
-    {"children", "The items, in order.", kSource, "EnumElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&EnumElem::children>, &field_get<&EnumElem::children>, &field_eq<&EnumElem::children>},
+    {"tight", "As for bullet lists: item spacing from the paragraph leading if true, from the paragraph spacing if false.", kSource, "EnumElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EnumElem::tight>, &field_get<&EnumElem::tight>, &field_eq<&EnumElem::tight>, nullptr, nullptr, nullptr},
+    {"numbering", "How numbers are shown.", kSource, "EnumElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"start", "The number of the first item.", kSource, "EnumElem::start", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&EnumElem::start>, &field_get<&EnumElem::start>, &field_eq<&EnumElem::start>, nullptr, nullptr, nullptr},
+    {"full", "Show the numbers of all enclosing numbered items before the item's own number.", kSource, "EnumElem::full", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EnumElem::full>, &field_get<&EnumElem::full>, &field_eq<&EnumElem::full>, nullptr, nullptr, nullptr},
+    {"reversed", "Count down instead of up.", kSource, "EnumElem::reversed", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EnumElem::reversed>, &field_get<&EnumElem::reversed>, &field_eq<&EnumElem::reversed>, nullptr, nullptr, nullptr},
+    {"indent", "Indent of each item.", kSource, "EnumElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&EnumElem::indent>, &field_get<&EnumElem::indent>, &field_eq<&EnumElem::indent>, nullptr, nullptr, nullptr},
+    {"body-indent", "Space between the number and the item's body.", kSource, "EnumElem::body_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&EnumElem::body_indent>, &field_get<&EnumElem::body_indent>, &field_eq<&EnumElem::body_indent>, nullptr, nullptr, nullptr},
+    {"spacing", "Space between the items.", kSource, "EnumElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&EnumElem::spacing>, &field_get<&EnumElem::spacing>, &field_eq<&EnumElem::spacing>, nullptr, nullptr, nullptr},
+    {"number-align", "Alignment of the numbers: horizontally towards the end of the text direction by default, so numbers of different widths line up at their right edge in left-to-right text.", kSource, "EnumElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"children", "The items, in order.", kSource, "EnumElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&EnumElem::children>, &field_get<&EnumElem::children>, &field_eq<&EnumElem::children>, &field_get_unstyled<&EnumElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kEnumElemNames[] = {{"tight", 0}, {"numbering", 1}, {"start", 2}, {"full", 3}, {"reversed", 4}, {"indent", 5}, {"body-indent", 6}, {"spacing", 7}, {"number-align", 8}, {"children", 9}};
 constexpr CapabilityEntry kEnumElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -152,34 +156,34 @@ constexpr ScopeBinding kEnumElemBinds[] = {{"item", &EnumItem::kVtable}};
 
 // ---- EnumItem
 constexpr ElementField kEnumItemFields[] = {
-    {"number", "The item's own number.", kSource, "EnumItem::number", true, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&EnumItem::number>, &field_get<&EnumItem::number>, &field_eq<&EnumItem::number>},
-    {"body", "The item's content.", kSource, "EnumItem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&EnumItem::body>, &field_get<&EnumItem::body>, &field_eq<&EnumItem::body>},
+    {"number", "The item's own number.", kSource, "EnumItem::number", true, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&EnumItem::number>, &field_get<&EnumItem::number>, &field_eq<&EnumItem::number>, nullptr, nullptr, nullptr},
+    {"body", "The item's content.", kSource, "EnumItem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&EnumItem::body>, &field_get<&EnumItem::body>, &field_eq<&EnumItem::body>, &field_get_unstyled<&EnumItem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kEnumItemNames[] = {{"number", 0}, {"body", 1}};
 constexpr CapabilityEntry kEnumItemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- QuoteElem
 constexpr ElementField kQuoteElemFields[] = {
-    {"block", "Whether this is a block quote.", kSource, "QuoteElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&QuoteElem::block>, &field_get<&QuoteElem::block>, &field_eq<&QuoteElem::block>},
-    {"quotes", "Whether double quotes are added around this quote.", kSource, "QuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&QuoteElem::quotes>, &field_get<&QuoteElem::quotes>, &field_eq<&QuoteElem::quotes>},
-    {"attribution", "The attribution of this quote.", kSource, "QuoteElem::attribution", false, false, false, true, false, FieldStore::Stored, "Option<Attribution>", "Attribution", nullptr, nullptr, nullptr},
-    {"body", "The quote.", kSource, "QuoteElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&QuoteElem::body>, &field_get<&QuoteElem::body>, &field_eq<&QuoteElem::body>},
+    {"block", "Whether this is a block quote.", kSource, "QuoteElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&QuoteElem::block>, &field_get<&QuoteElem::block>, &field_eq<&QuoteElem::block>, nullptr, nullptr, nullptr},
+    {"quotes", "Whether double quotes are added around this quote.", kSource, "QuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&QuoteElem::quotes>, &field_get<&QuoteElem::quotes>, &field_eq<&QuoteElem::quotes>, nullptr, nullptr, nullptr},
+    {"attribution", "The attribution of this quote.", kSource, "QuoteElem::attribution", false, false, false, true, false, FieldStore::Stored, "Option<Attribution>", "Attribution", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The quote.", kSource, "QuoteElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&QuoteElem::body>, &field_get<&QuoteElem::body>, &field_eq<&QuoteElem::body>, &field_get_unstyled<&QuoteElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kQuoteElemNames[] = {{"block", 0}, {"quotes", 1}, {"attribution", 2}, {"body", 3}};
 constexpr CapabilityEntry kQuoteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- TableElem
 constexpr ElementField kTableElemFields[] = {
-    {"columns", "Column sizes.", kSource, "TableElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr},
-    {"rows", "Row sizes.", kSource, "TableElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr},
-    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "TableElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr},
-    {"column-gutter", "Gaps between columns.", kSource, "TableElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr},
-    {"row-gutter", "Gaps between rows.", kSource, "TableElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr},
-    {"inset", "Inset of each cell.", kSource, "TableElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr},
-    {"align", "Alignment of each cell's content.", kSource, "TableElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr},
-    {"fill", "Background of each cell.", kSource, "TableElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr},
-    {"stroke", "Strokes around each cell.", kSource, "TableElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr},
-    {"children", "The cells, lines, header and footer.", kSource, "TableElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&TableElem::children>, &field_get<&TableElem::children>, &field_eq<&TableElem::children>},
+    {"columns", "Column sizes.", kSource, "TableElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"rows", "Row sizes.", kSource, "TableElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "TableElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"column-gutter", "Gaps between columns.", kSource, "TableElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"row-gutter", "Gaps between rows.", kSource, "TableElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "Inset of each cell.", kSource, "TableElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "Alignment of each cell's content.", kSource, "TableElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "Background of each cell.", kSource, "TableElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "Strokes around each cell.", kSource, "TableElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"children", "The cells, lines, header and footer.", kSource, "TableElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&TableElem::children>, &field_get<&TableElem::children>, &field_eq<&TableElem::children>, &field_get_unstyled<&TableElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTableElemNames[] = {{"columns", 0}, {"rows", 1}, {"column-gutter", 3}, {"row-gutter", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"children", 9}};
 constexpr CapabilityEntry kTableElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
@@ -187,62 +191,62 @@ constexpr ScopeBinding kTableElemBinds[] = {{"cell", &TableCell::kVtable}, {"hea
 
 // ---- TableFooter
 constexpr ElementField kTableFooterFields[] = {
-    {"repeat", "Whether the footer repeats on every page.", kSource, "TableFooter::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&TableFooter::repeat>, &field_get<&TableFooter::repeat>, &field_eq<&TableFooter::repeat>},
-    {"children", "The footer's cells and lines.", kSource, "TableFooter::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&TableFooter::children>, &field_get<&TableFooter::children>, &field_eq<&TableFooter::children>},
+    {"repeat", "Whether the footer repeats on every page.", kSource, "TableFooter::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&TableFooter::repeat>, &field_get<&TableFooter::repeat>, &field_eq<&TableFooter::repeat>, nullptr, nullptr, nullptr},
+    {"children", "The footer's cells and lines.", kSource, "TableFooter::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&TableFooter::children>, &field_get<&TableFooter::children>, &field_eq<&TableFooter::children>, &field_get_unstyled<&TableFooter::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTableFooterNames[] = {{"repeat", 0}, {"children", 1}};
 
 // ---- TableHLine
 constexpr ElementField kTableHLineFields[] = {
-    {"y", "The row above which the line is placed.", kSource, "TableHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableHLine::y>, &field_get<&TableHLine::y>, &field_eq<&TableHLine::y>},
-    {"start", "The first column the line covers.", kSource, "TableHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableHLine::start>, &field_get<&TableHLine::start>, &field_eq<&TableHLine::start>},
-    {"end", "The column before which the line ends; none extends it to the end.", kSource, "TableHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&TableHLine::end>, &field_get<&TableHLine::end>, &field_eq<&TableHLine::end>},
-    {"stroke", "The line's stroke.", kSource, "TableHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr},
-    {"position", "Which side of the track the line is placed on.", kSource, "TableHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr},
+    {"y", "The row above which the line is placed.", kSource, "TableHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableHLine::y>, &field_get<&TableHLine::y>, &field_eq<&TableHLine::y>, nullptr, nullptr, nullptr},
+    {"start", "The first column the line covers.", kSource, "TableHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableHLine::start>, &field_get<&TableHLine::start>, &field_eq<&TableHLine::start>, nullptr, nullptr, nullptr},
+    {"end", "The column before which the line ends; none extends it to the end.", kSource, "TableHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&TableHLine::end>, &field_get<&TableHLine::end>, &field_eq<&TableHLine::end>, nullptr, nullptr, nullptr},
+    {"stroke", "The line's stroke.", kSource, "TableHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"position", "Which side of the track the line is placed on.", kSource, "TableHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kTableHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
 // ---- TableVLine
 constexpr ElementField kTableVLineFields[] = {
-    {"x", "The column before which the line is placed.", kSource, "TableVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableVLine::x>, &field_get<&TableVLine::x>, &field_eq<&TableVLine::x>},
-    {"start", "The first row the line covers.", kSource, "TableVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableVLine::start>, &field_get<&TableVLine::start>, &field_eq<&TableVLine::start>},
-    {"end", "The row before which the line ends; none extends it to the end.", kSource, "TableVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&TableVLine::end>, &field_get<&TableVLine::end>, &field_eq<&TableVLine::end>},
-    {"stroke", "The line's stroke.", kSource, "TableVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr},
-    {"position", "Which side of the track the line is placed on.", kSource, "TableVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr},
+    {"x", "The column before which the line is placed.", kSource, "TableVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableVLine::x>, &field_get<&TableVLine::x>, &field_eq<&TableVLine::x>, nullptr, nullptr, nullptr},
+    {"start", "The first row the line covers.", kSource, "TableVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableVLine::start>, &field_get<&TableVLine::start>, &field_eq<&TableVLine::start>, nullptr, nullptr, nullptr},
+    {"end", "The row before which the line ends; none extends it to the end.", kSource, "TableVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&TableVLine::end>, &field_get<&TableVLine::end>, &field_eq<&TableVLine::end>, nullptr, nullptr, nullptr},
+    {"stroke", "The line's stroke.", kSource, "TableVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"position", "Which side of the track the line is placed on.", kSource, "TableVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kTableVLineNames[] = {{"x", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
 // ---- TableCell
 constexpr ElementField kTableCellFields[] = {
-    {"body", "The cell's body.", kSource, "TableCell::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&TableCell::body>, &field_get<&TableCell::body>, &field_eq<&TableCell::body>},
-    {"x", "The cell's column, counted from 0.", kSource, "TableCell::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableCell::x>, &field_get<&TableCell::x>, &field_eq<&TableCell::x>},
-    {"y", "The cell's row, counted from 0.", kSource, "TableCell::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableCell::y>, &field_get<&TableCell::y>, &field_eq<&TableCell::y>},
-    {"colspan", "Number of columns the cell spans.", kSource, "TableCell::colspan", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableCell::colspan>, &field_get<&TableCell::colspan>, &field_eq<&TableCell::colspan>},
-    {"rowspan", "Number of rows the cell spans.", kSource, "TableCell::rowspan", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableCell::rowspan>, &field_get<&TableCell::rowspan>, &field_eq<&TableCell::rowspan>},
-    {"inset", "Override of the inset for this cell.", kSource, "TableCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides>", "Sides", nullptr, nullptr, nullptr},
-    {"align", "Override of the alignment for this cell.", kSource, "TableCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "Alignment", nullptr, nullptr, nullptr},
-    {"fill", "Override of the fill for this cell.", kSource, "TableCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "Paint", nullptr, nullptr, nullptr},
-    {"stroke", "Override of the per-side strokes for this cell.", kSource, "TableCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "TableCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&TableCell::breakable>, &field_get<&TableCell::breakable>, &field_eq<&TableCell::breakable>},
+    {"body", "The cell's body.", kSource, "TableCell::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&TableCell::body>, &field_get<&TableCell::body>, &field_eq<&TableCell::body>, &field_get_unstyled<&TableCell::body>, &field_never_from_styles, &field_no_materialize},
+    {"x", "The cell's column, counted from 0.", kSource, "TableCell::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableCell::x>, &field_get<&TableCell::x>, &field_eq<&TableCell::x>, nullptr, nullptr, nullptr},
+    {"y", "The cell's row, counted from 0.", kSource, "TableCell::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableCell::y>, &field_get<&TableCell::y>, &field_eq<&TableCell::y>, nullptr, nullptr, nullptr},
+    {"colspan", "Number of columns the cell spans.", kSource, "TableCell::colspan", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableCell::colspan>, &field_get<&TableCell::colspan>, &field_eq<&TableCell::colspan>, nullptr, nullptr, nullptr},
+    {"rowspan", "Number of rows the cell spans.", kSource, "TableCell::rowspan", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableCell::rowspan>, &field_get<&TableCell::rowspan>, &field_eq<&TableCell::rowspan>, nullptr, nullptr, nullptr},
+    {"inset", "Override of the inset for this cell.", kSource, "TableCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides>", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "Override of the alignment for this cell.", kSource, "TableCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "Override of the fill for this cell.", kSource, "TableCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "Override of the per-side strokes for this cell.", kSource, "TableCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "TableCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&TableCell::breakable>, &field_get<&TableCell::breakable>, &field_eq<&TableCell::breakable>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kTableCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
 
 // ---- TableHeader
 constexpr ElementField kTableHeaderFields[] = {
-    {"repeat", "Whether the header repeats on every page.", kSource, "TableHeader::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&TableHeader::repeat>, &field_get<&TableHeader::repeat>, &field_eq<&TableHeader::repeat>},
-    {"level", "The header's level among repeated headers.", kSource, "TableHeader::level", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableHeader::level>, &field_get<&TableHeader::level>, &field_eq<&TableHeader::level>},
-    {"children", "The header's cells and lines.", kSource, "TableHeader::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&TableHeader::children>, &field_get<&TableHeader::children>, &field_eq<&TableHeader::children>},
+    {"repeat", "Whether the header repeats on every page.", kSource, "TableHeader::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&TableHeader::repeat>, &field_get<&TableHeader::repeat>, &field_eq<&TableHeader::repeat>, nullptr, nullptr, nullptr},
+    {"level", "The header's level among repeated headers.", kSource, "TableHeader::level", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableHeader::level>, &field_get<&TableHeader::level>, &field_eq<&TableHeader::level>, nullptr, nullptr, nullptr},
+    {"children", "The header's cells and lines.", kSource, "TableHeader::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&TableHeader::children>, &field_get<&TableHeader::children>, &field_eq<&TableHeader::children>, &field_get_unstyled<&TableHeader::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTableHeaderNames[] = {{"repeat", 0}, {"level", 1}, {"children", 2}};
 
 // ---- TermsElem
 constexpr ElementField kTermsElemFields[] = {
-    {"tight", "True: items are spaced by paragraph leading.", kSource, "TermsElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&TermsElem::tight>, &field_get<&TermsElem::tight>, &field_eq<&TermsElem::tight>},
-    {"separator", "Placed between each term and its description.", kSource, "TermsElem::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", &field_has<&TermsElem::separator>, &field_get<&TermsElem::separator>, &field_eq<&TermsElem::separator>},
-    {"indent", "Indentation of every item.", kSource, "TermsElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&TermsElem::indent>, &field_get<&TermsElem::indent>, &field_eq<&TermsElem::indent>},
-    {"hanging-indent", "Hanging indent of the description's continuation lines, in addition to indent.", kSource, "TermsElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&TermsElem::hanging_indent>, &field_get<&TermsElem::hanging_indent>, &field_eq<&TermsElem::hanging_indent>},
-    {"spacing", "Space between items.", kSource, "TermsElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&TermsElem::spacing>, &field_get<&TermsElem::spacing>, &field_eq<&TermsElem::spacing>},
-    {"children", "The items, each a TermItem element.", kSource, "TermsElem::children", true, true, true, false, false, FieldStore::Stored, "Array", "", &field_has<&TermsElem::children>, &field_get<&TermsElem::children>, &field_eq<&TermsElem::children>},
+    {"tight", "True: items are spaced by paragraph leading.", kSource, "TermsElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&TermsElem::tight>, &field_get<&TermsElem::tight>, &field_eq<&TermsElem::tight>, nullptr, nullptr, nullptr},
+    {"separator", "Placed between each term and its description.", kSource, "TermsElem::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", &field_has<&TermsElem::separator>, &field_get<&TermsElem::separator>, &field_eq<&TermsElem::separator>, nullptr, nullptr, nullptr},
+    {"indent", "Indentation of every item.", kSource, "TermsElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&TermsElem::indent>, &field_get<&TermsElem::indent>, &field_eq<&TermsElem::indent>, nullptr, nullptr, nullptr},
+    {"hanging-indent", "Hanging indent of the description's continuation lines, in addition to indent.", kSource, "TermsElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&TermsElem::hanging_indent>, &field_get<&TermsElem::hanging_indent>, &field_eq<&TermsElem::hanging_indent>, nullptr, nullptr, nullptr},
+    {"spacing", "Space between items.", kSource, "TermsElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&TermsElem::spacing>, &field_get<&TermsElem::spacing>, &field_eq<&TermsElem::spacing>, nullptr, nullptr, nullptr},
+    {"children", "The items, each a TermItem element.", kSource, "TermsElem::children", true, true, true, false, false, FieldStore::Stored, "Array", "", &field_has<&TermsElem::children>, &field_get<&TermsElem::children>, &field_eq<&TermsElem::children>, &field_get_unstyled<&TermsElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTermsElemNames[] = {{"tight", 0}, {"separator", 1}, {"indent", 2}, {"hanging-indent", 3}, {"spacing", 4}, {"children", 5}};
 constexpr CapabilityEntry kTermsElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -250,54 +254,58 @@ constexpr ScopeBinding kTermsElemBinds[] = {{"item", &TermItem::kVtable}};
 
 // ---- TermItem
 constexpr ElementField kTermItemFields[] = {
-    {"term", "The term being described.", kSource, "TermItem::term", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&TermItem::term>, &field_get<&TermItem::term>, &field_eq<&TermItem::term>},
-    {"description", "The description of the term.", kSource, "TermItem::description", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&TermItem::description>, &field_get<&TermItem::description>, &field_eq<&TermItem::description>},
+    {"term", "The term being described.", kSource, "TermItem::term", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&TermItem::term>, &field_get<&TermItem::term>, &field_eq<&TermItem::term>, &field_get_unstyled<&TermItem::term>, &field_never_from_styles, &field_no_materialize},
+    {"description", "The description of the term.", kSource, "TermItem::description", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&TermItem::description>, &field_get<&TermItem::description>, &field_eq<&TermItem::description>, &field_get_unstyled<&TermItem::description>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTermItemNames[] = {{"term", 0}, {"description", 1}};
 constexpr CapabilityEntry kTermItemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- TitleElem
+Smart<Content> default_TitleElem_body() { return Smart<Content>{}; }
 constexpr ElementField kTitleElemFields[] = {
-    {"body", "The title's content.", kSource, "TitleElem::body", true, false, false, true, false, FieldStore::Stored, "Smart<Content>", "", &field_has<&TitleElem::body>, &field_get<&TitleElem::body>, &field_eq<&TitleElem::body>},
+    {"body", "The title's content.", kSource, "TitleElem::body", true, false, false, true, false, FieldStore::Stored, "Smart<Content>", "", &field_has<&TitleElem::body>, &field_get<&TitleElem::body>, &field_eq<&TitleElem::body>, &field_get_with_styles<&TitleElem::body, StyleField<TitleElem, 0, &default_TitleElem_body, false>>, &field_get_from_styles<StyleField<TitleElem, 0, &default_TitleElem_body, false>>, &field_materialize<&TitleElem::body, StyleField<TitleElem, 0, &default_TitleElem_body, false>>},
 };
 constexpr FieldName kTitleElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kTitleElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- FigureElem
+std::optional<Str> default_FigureElem_alt() { return std::optional<Str>{}; }
+std::optional<Content> default_FigureElem_caption() { return std::optional<Content>{}; }
 constexpr ElementField kFigureElemFields[] = {
-    {"body", "The body of the figure.", kSource, "FigureElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FigureElem::body>, &field_get<&FigureElem::body>, &field_eq<&FigureElem::body>},
-    {"alt", "The alt of the figure.", kSource, "FigureElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&FigureElem::alt>, &field_get<&FigureElem::alt>, &field_eq<&FigureElem::alt>},
-    {"placement", "The placement of the figure.", kSource, "FigureElem::placement", false, false, false, true, false, FieldStore::Stored, "Option<Smart<VAlignment>>", "VAlignment", nullptr, nullptr, nullptr},
-    {"scope", "The scope of the figure.", kSource, "FigureElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "PlacementScope", nullptr, nullptr, nullptr},
-    {"caption", "The caption of the figure.", kSource, "FigureElem::caption", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&FigureElem::caption>, &field_get<&FigureElem::caption>, &field_eq<&FigureElem::caption>},
-    {"kind", "The kind of the figure.", kSource, "FigureElem::kind", false, false, false, true, false, FieldStore::Stored, "Smart<FigureKind>", "FigureKind", nullptr, nullptr, nullptr},
-    {"supplement", "The supplement of the figure.", kSource, "FigureElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr},
-    {"numbering", "The numbering of the figure.", kSource, "FigureElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr},
-    {"gap", "The gap of the figure.", kSource, "FigureElem::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FigureElem::gap>, &field_get<&FigureElem::gap>, &field_eq<&FigureElem::gap>},
-    {"outlined", "The outlined of the figure.", kSource, "FigureElem::outlined", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&FigureElem::outlined>, &field_get<&FigureElem::outlined>, &field_eq<&FigureElem::outlined>},
-    {"counter", "The counter of the figure.", kSource, "FigureElem::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "Counter", nullptr, nullptr, nullptr},
+    {"body", "The body of the figure.", kSource, "FigureElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FigureElem::body>, &field_get<&FigureElem::body>, &field_eq<&FigureElem::body>, &field_get_unstyled<&FigureElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"alt", "The alt of the figure.", kSource, "FigureElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&FigureElem::alt>, &field_get<&FigureElem::alt>, &field_eq<&FigureElem::alt>, &field_get_with_styles<&FigureElem::alt, StyleField<FigureElem, 1, &default_FigureElem_alt, false>>, &field_get_from_styles<StyleField<FigureElem, 1, &default_FigureElem_alt, false>>, &field_materialize<&FigureElem::alt, StyleField<FigureElem, 1, &default_FigureElem_alt, false>>},
+    {"placement", "The placement of the figure.", kSource, "FigureElem::placement", false, false, false, true, false, FieldStore::Stored, "Option<Smart<VAlignment>>", "VAlignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"scope", "The scope of the figure.", kSource, "FigureElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "PlacementScope", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"caption", "The caption of the figure.", kSource, "FigureElem::caption", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&FigureElem::caption>, &field_get<&FigureElem::caption>, &field_eq<&FigureElem::caption>, &field_get_with_styles<&FigureElem::caption, StyleField<FigureElem, 4, &default_FigureElem_caption, false>>, &field_get_from_styles<StyleField<FigureElem, 4, &default_FigureElem_caption, false>>, &field_materialize<&FigureElem::caption, StyleField<FigureElem, 4, &default_FigureElem_caption, false>>},
+    {"kind", "The kind of the figure.", kSource, "FigureElem::kind", false, false, false, true, false, FieldStore::Stored, "Smart<FigureKind>", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"supplement", "The supplement of the figure.", kSource, "FigureElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"numbering", "The numbering of the figure.", kSource, "FigureElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"gap", "The gap of the figure.", kSource, "FigureElem::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FigureElem::gap>, &field_get<&FigureElem::gap>, &field_eq<&FigureElem::gap>, nullptr, nullptr, nullptr},
+    {"outlined", "The outlined of the figure.", kSource, "FigureElem::outlined", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&FigureElem::outlined>, &field_get<&FigureElem::outlined>, &field_eq<&FigureElem::outlined>, nullptr, nullptr, nullptr},
+    {"counter", "The counter of the figure.", kSource, "FigureElem::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "Counter", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kFigureElemNames[] = {{"body", 0}, {"alt", 1}, {"placement", 2}, {"scope", 3}, {"caption", 4}, {"kind", 5}, {"supplement", 6}, {"numbering", 7}, {"gap", 8}, {"outlined", 9}, {"counter", 10}};
 constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
 constexpr ScopeBinding kFigureElemBinds[] = {{"caption", &FigureCaption::kVtable}};
 
 // ---- FigureCaption
+Smart<Content> default_FigureCaption_separator() { return Smart<Content>{}; }
 constexpr ElementField kFigureCaptionFields[] = {
-    {"position", "The position of the caption.", kSource, "FigureCaption::position", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr},
-    {"separator", "The separator of the caption.", kSource, "FigureCaption::separator", false, false, false, true, false, FieldStore::Stored, "Smart<Content>", "", &field_has<&FigureCaption::separator>, &field_get<&FigureCaption::separator>, &field_eq<&FigureCaption::separator>},
-    {"body", "The body of the caption.", kSource, "FigureCaption::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FigureCaption::body>, &field_get<&FigureCaption::body>, &field_eq<&FigureCaption::body>},
-    {"kind", "The kind of the caption.", kSource, "FigureCaption::kind", false, false, false, false, true, FieldStore::Stored, "FigureKind", "FigureKind", nullptr, nullptr, nullptr},
-    {"supplement", "The supplement of the caption.", kSource, "FigureCaption::supplement", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&FigureCaption::supplement>, &field_get<&FigureCaption::supplement>, &field_always_eq},
-    {"numbering", "The numbering of the caption.", kSource, "FigureCaption::numbering", false, false, false, false, true, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr},
-    {"counter", "The counter of the caption.", kSource, "FigureCaption::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "Counter", nullptr, nullptr, nullptr},
+    {"position", "The position of the caption.", kSource, "FigureCaption::position", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"separator", "The separator of the caption.", kSource, "FigureCaption::separator", false, false, false, true, false, FieldStore::Stored, "Smart<Content>", "", &field_has<&FigureCaption::separator>, &field_get<&FigureCaption::separator>, &field_eq<&FigureCaption::separator>, &field_get_with_styles<&FigureCaption::separator, StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>, &field_get_from_styles<StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>, &field_materialize<&FigureCaption::separator, StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>},
+    {"body", "The body of the caption.", kSource, "FigureCaption::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FigureCaption::body>, &field_get<&FigureCaption::body>, &field_eq<&FigureCaption::body>, &field_get_unstyled<&FigureCaption::body>, &field_never_from_styles, &field_no_materialize},
+    {"kind", "The kind of the caption.", kSource, "FigureCaption::kind", false, false, false, false, true, FieldStore::Stored, "FigureKind", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"supplement", "The supplement of the caption.", kSource, "FigureCaption::supplement", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&FigureCaption::supplement>, &field_get<&FigureCaption::supplement>, &field_always_eq, &field_get_unstyled<&FigureCaption::supplement>, &field_never_from_styles, &field_no_materialize},
+    {"numbering", "The numbering of the caption.", kSource, "FigureCaption::numbering", false, false, false, false, true, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"counter", "The counter of the caption.", kSource, "FigureCaption::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "Counter", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kFigureCaptionNames[] = {{"position", 0}, {"separator", 1}, {"body", 2}, {"kind", 3}, {"supplement", 4}, {"numbering", 5}, {"counter", 6}};
 constexpr CapabilityEntry kFigureCaptionCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}};
 
 // ---- StrongElem
 constexpr ElementField kStrongElemFields[] = {
-    {"delta", "The amount added to the font weight.", kSource, "StrongElem::delta", false, false, false, true, false, FieldStore::Stored, "Int", "", &field_has<&StrongElem::delta>, &field_get<&StrongElem::delta>, &field_eq<&StrongElem::delta>},
-    {"body", "The content to emphasize strongly.", kSource, "StrongElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StrongElem::body>, &field_get<&StrongElem::body>, &field_eq<&StrongElem::body>},
+    {"delta", "The amount added to the font weight.", kSource, "StrongElem::delta", false, false, false, true, false, FieldStore::Stored, "Int", "", &field_has<&StrongElem::delta>, &field_get<&StrongElem::delta>, &field_eq<&StrongElem::delta>, nullptr, nullptr, nullptr},
+    {"body", "The content to emphasize strongly.", kSource, "StrongElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StrongElem::body>, &field_get<&StrongElem::body>, &field_eq<&StrongElem::body>, &field_get_unstyled<&StrongElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kStrongElemNames[] = {{"delta", 0}, {"body", 1}};
 constexpr CapabilityEntry kStrongElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -307,26 +315,28 @@ constexpr std::string_view kStrongElemKeywords[] = {"bold", "weight"};
 constexpr CapabilityEntry kDividerElemCapabilities[] = {{ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- HeadingElem
+Smart<std::optional<Func>> default_HeadingElem_supplement() { return Smart<std::optional<Func>>{}; }
 constexpr ElementField kHeadingElemFields[] = {
-    {"level", "Absolute nesting level.", kSource, "HeadingElem::level", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&HeadingElem::level>, &field_get<&HeadingElem::level>, &field_eq<&HeadingElem::level>},
-    {"depth", "Relative nesting depth.", kSource, "HeadingElem::depth", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&HeadingElem::depth>, &field_get<&HeadingElem::depth>, &field_eq<&HeadingElem::depth>},
-    {"offset", "Added to depth to give the level.", kSource, "HeadingElem::offset", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&HeadingElem::offset>, &field_get<&HeadingElem::offset>, &field_eq<&HeadingElem::offset>},
-    {"numbering", "How to number the heading.", kSource, "HeadingElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr},
-    {"supplement", "Text put before the number in references to the heading.", kSource, "HeadingElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Func>>", "", &field_has<&HeadingElem::supplement>, &field_get<&HeadingElem::supplement>, &field_eq<&HeadingElem::supplement>},
-    {"outlined", "Whether the heading is listed in outlines.", kSource, "HeadingElem::outlined", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&HeadingElem::outlined>, &field_get<&HeadingElem::outlined>, &field_eq<&HeadingElem::outlined>},
-    {"bookmarked", "Whether the heading becomes a bookmark of the exported PDF.", kSource, "HeadingElem::bookmarked", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&HeadingElem::bookmarked>, &field_get<&HeadingElem::bookmarked>, &field_eq<&HeadingElem::bookmarked>},
-    {"hanging-indent", "Indent of every line but the first.", kSource, "HeadingElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&HeadingElem::hanging_indent>, &field_get<&HeadingElem::hanging_indent>, &field_eq<&HeadingElem::hanging_indent>},
-    {"body", "The heading's title.", kSource, "HeadingElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&HeadingElem::body>, &field_get<&HeadingElem::body>, &field_eq<&HeadingElem::body>},
+    {"level", "Absolute nesting level.", kSource, "HeadingElem::level", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&HeadingElem::level>, &field_get<&HeadingElem::level>, &field_eq<&HeadingElem::level>, nullptr, nullptr, nullptr},
+    {"depth", "Relative nesting depth.", kSource, "HeadingElem::depth", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&HeadingElem::depth>, &field_get<&HeadingElem::depth>, &field_eq<&HeadingElem::depth>, nullptr, nullptr, nullptr},
+    {"offset", "Added to depth to give the level.", kSource, "HeadingElem::offset", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&HeadingElem::offset>, &field_get<&HeadingElem::offset>, &field_eq<&HeadingElem::offset>, nullptr, nullptr, nullptr},
+    {"numbering", "How to number the heading.", kSource, "HeadingElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"supplement", "Text put before the number in references to the heading.", kSource, "HeadingElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Func>>", "", &field_has<&HeadingElem::supplement>, &field_get<&HeadingElem::supplement>, &field_eq<&HeadingElem::supplement>, &field_get_with_styles<&HeadingElem::supplement, StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>, &field_get_from_styles<StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>, &field_materialize<&HeadingElem::supplement, StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>},
+    {"outlined", "Whether the heading is listed in outlines.", kSource, "HeadingElem::outlined", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&HeadingElem::outlined>, &field_get<&HeadingElem::outlined>, &field_eq<&HeadingElem::outlined>, nullptr, nullptr, nullptr},
+    {"bookmarked", "Whether the heading becomes a bookmark of the exported PDF.", kSource, "HeadingElem::bookmarked", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&HeadingElem::bookmarked>, &field_get<&HeadingElem::bookmarked>, &field_eq<&HeadingElem::bookmarked>, nullptr, nullptr, nullptr},
+    {"hanging-indent", "Indent of every line but the first.", kSource, "HeadingElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&HeadingElem::hanging_indent>, &field_get<&HeadingElem::hanging_indent>, &field_eq<&HeadingElem::hanging_indent>, nullptr, nullptr, nullptr},
+    {"body", "The heading's title.", kSource, "HeadingElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&HeadingElem::body>, &field_get<&HeadingElem::body>, &field_eq<&HeadingElem::body>, &field_get_unstyled<&HeadingElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kHeadingElemNames[] = {{"level", 0}, {"depth", 1}, {"offset", 2}, {"numbering", 3}, {"supplement", 4}, {"outlined", 5}, {"bookmarked", 6}, {"hanging-indent", 7}, {"body", 8}};
 constexpr CapabilityEntry kHeadingElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
 
 // ---- OutlineElem
+Smart<std::optional<Content>> default_OutlineElem_title() { return Smart<std::optional<Content>>{}; }
 constexpr ElementField kOutlineElemFields[] = {
-    {"title", "Auto: a heading with the localized term for \"outline\" in the text language (see Algorithms).", kSource, "OutlineElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", &field_has<&OutlineElem::title>, &field_get<&OutlineElem::title>, &field_eq<&OutlineElem::title>},
-    {"target", "Which elements are listed.", kSource, "OutlineElem::target", false, false, false, true, false, FieldStore::Stored, "Selector", "Selector", nullptr, nullptr, nullptr},
-    {"depth", "Largest level that is listed.", kSource, "OutlineElem::depth", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&OutlineElem::depth>, &field_get<&OutlineElem::depth>, &field_eq<&OutlineElem::depth>},
-    {"indent", "How entries are indented.", kSource, "OutlineElem::indent", false, false, false, true, false, FieldStore::Stored, "Func", "", &field_has<&OutlineElem::indent>, &field_get<&OutlineElem::indent>, &field_eq<&OutlineElem::indent>},
+    {"title", "Auto: a heading with the localized term for \"outline\" in the text language (see Algorithms).", kSource, "OutlineElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", &field_has<&OutlineElem::title>, &field_get<&OutlineElem::title>, &field_eq<&OutlineElem::title>, &field_get_with_styles<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_get_from_styles<StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_materialize<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>},
+    {"target", "Which elements are listed.", kSource, "OutlineElem::target", false, false, false, true, false, FieldStore::Stored, "Selector", "Selector", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"depth", "Largest level that is listed.", kSource, "OutlineElem::depth", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&OutlineElem::depth>, &field_get<&OutlineElem::depth>, &field_eq<&OutlineElem::depth>, nullptr, nullptr, nullptr},
+    {"indent", "How entries are indented.", kSource, "OutlineElem::indent", false, false, false, true, false, FieldStore::Stored, "Func", "", &field_has<&OutlineElem::indent>, &field_get<&OutlineElem::indent>, &field_eq<&OutlineElem::indent>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kOutlineElemNames[] = {{"title", 0}, {"target", 1}, {"depth", 2}, {"indent", 3}};
 constexpr CapabilityEntry kOutlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
@@ -335,38 +345,42 @@ constexpr ScopeBinding kOutlineElemBinds[] = {{"entry", &OutlineEntry::kVtable}}
 
 // ---- PrefixInfo
 constexpr ElementField kPrefixInfoFields[] = {
-    {"key", "The key that identifies the aligned prefixes.", kSource, "PrefixInfo::key", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&PrefixInfo::key>, &field_get<&PrefixInfo::key>, &field_eq<&PrefixInfo::key>},
+    {"key", "The key that identifies the aligned prefixes.", kSource, "PrefixInfo::key", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&PrefixInfo::key>, &field_get<&PrefixInfo::key>, &field_eq<&PrefixInfo::key>, &field_get_unstyled<&PrefixInfo::key>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kPrefixInfoNames[] = {{"key", 0}};
 constexpr CapabilityEntry kPrefixInfoCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {QueryHidden::kId, &kCapability<QueryHidden>}};
 
 // ---- OutlineEntry
 constexpr ElementField kOutlineEntryFields[] = {
-    {"level", "The nesting level of this outline entry.", kSource, "OutlineEntry::level", true, false, true, false, false, FieldStore::Stored, "Uint", "", &field_has<&OutlineEntry::level>, &field_get<&OutlineEntry::level>, &field_eq<&OutlineEntry::level>},
-    {"element", "The element this entry refers to.", kSource, "OutlineEntry::element", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OutlineEntry::element>, &field_get<&OutlineEntry::element>, &field_eq<&OutlineEntry::element>},
-    {"fill", "Content to fill the space between the title and the page number.", kSource, "OutlineEntry::fill", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OutlineEntry::fill>, &field_get<&OutlineEntry::fill>, &field_eq<&OutlineEntry::fill>},
+    {"level", "The nesting level of this outline entry.", kSource, "OutlineEntry::level", true, false, true, false, false, FieldStore::Stored, "Uint", "", &field_has<&OutlineEntry::level>, &field_get<&OutlineEntry::level>, &field_eq<&OutlineEntry::level>, &field_get_unstyled<&OutlineEntry::level>, &field_never_from_styles, &field_no_materialize},
+    {"element", "The element this entry refers to.", kSource, "OutlineEntry::element", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OutlineEntry::element>, &field_get<&OutlineEntry::element>, &field_eq<&OutlineEntry::element>, &field_get_unstyled<&OutlineEntry::element>, &field_never_from_styles, &field_no_materialize},
+    {"fill", "Content to fill the space between the title and the page number.", kSource, "OutlineEntry::fill", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OutlineEntry::fill>, &field_get<&OutlineEntry::fill>, &field_eq<&OutlineEntry::fill>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kOutlineEntryNames[] = {{"level", 0}, {"element", 1}, {"fill", 2}};
 constexpr CapabilityEntry kOutlineEntryCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- DocumentElem
+std::optional<Content> default_DocumentElem_title() { return std::optional<Content>{}; }
+Array default_DocumentElem_author() { return Array{}; }
+std::optional<Content> default_DocumentElem_description() { return std::optional<Content>{}; }
+Array default_DocumentElem_keywords() { return Array{}; }
 constexpr ElementField kDocumentElemFields[] = {
-    {"path", "Where the document is placed inside a bundle.", kSource, "DocumentElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&DocumentElem::path>, &field_get<&DocumentElem::path>, &field_eq<&DocumentElem::path>},
-    {"format", "Output format of the document in a bundle.", kSource, "DocumentElem::format", false, false, false, true, false, FieldStore::Stored, "Smart<DocumentFormat>", "DocumentFormat", nullptr, nullptr, nullptr},
-    {"title", "The document's title (window or tab title of viewers.", kSource, "DocumentElem::title", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&DocumentElem::title>, &field_get<&DocumentElem::title>, &field_eq<&DocumentElem::title>},
-    {"author", "The document's authors.", kSource, "DocumentElem::author", false, false, false, true, false, FieldStore::Stored, "Array", "", &field_has<&DocumentElem::author>, &field_get<&DocumentElem::author>, &field_eq<&DocumentElem::author>},
-    {"description", "The document's description.", kSource, "DocumentElem::description", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&DocumentElem::description>, &field_get<&DocumentElem::description>, &field_eq<&DocumentElem::description>},
-    {"keywords", "The document's keywords.", kSource, "DocumentElem::keywords", false, false, false, true, false, FieldStore::Stored, "Array", "", &field_has<&DocumentElem::keywords>, &field_get<&DocumentElem::keywords>, &field_eq<&DocumentElem::keywords>},
-    {"date", "Creation date: auto means the current date and time, none means no date is embedded.", kSource, "DocumentElem::date", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Datetime>>", "", &field_has<&DocumentElem::date>, &field_get<&DocumentElem::date>, &field_eq<&DocumentElem::date>},
-    {"body", "The content of the document (bundle target only).", kSource, "DocumentElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&DocumentElem::body>, &field_get<&DocumentElem::body>, &field_eq<&DocumentElem::body>},
+    {"path", "Where the document is placed inside a bundle.", kSource, "DocumentElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&DocumentElem::path>, &field_get<&DocumentElem::path>, &field_eq<&DocumentElem::path>, &field_get_unstyled<&DocumentElem::path>, &field_never_from_styles, &field_no_materialize},
+    {"format", "Output format of the document in a bundle.", kSource, "DocumentElem::format", false, false, false, true, false, FieldStore::Stored, "Smart<DocumentFormat>", "DocumentFormat", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"title", "The document's title (window or tab title of viewers.", kSource, "DocumentElem::title", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&DocumentElem::title>, &field_get<&DocumentElem::title>, &field_eq<&DocumentElem::title>, &field_get_with_styles<&DocumentElem::title, StyleField<DocumentElem, 2, &default_DocumentElem_title, false>>, &field_get_from_styles<StyleField<DocumentElem, 2, &default_DocumentElem_title, false>>, &field_materialize<&DocumentElem::title, StyleField<DocumentElem, 2, &default_DocumentElem_title, false>>},
+    {"author", "The document's authors.", kSource, "DocumentElem::author", false, false, false, true, false, FieldStore::Stored, "Array", "", &field_has<&DocumentElem::author>, &field_get<&DocumentElem::author>, &field_eq<&DocumentElem::author>, &field_get_with_styles<&DocumentElem::author, StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>, &field_get_from_styles<StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>, &field_materialize<&DocumentElem::author, StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>},
+    {"description", "The document's description.", kSource, "DocumentElem::description", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&DocumentElem::description>, &field_get<&DocumentElem::description>, &field_eq<&DocumentElem::description>, &field_get_with_styles<&DocumentElem::description, StyleField<DocumentElem, 4, &default_DocumentElem_description, false>>, &field_get_from_styles<StyleField<DocumentElem, 4, &default_DocumentElem_description, false>>, &field_materialize<&DocumentElem::description, StyleField<DocumentElem, 4, &default_DocumentElem_description, false>>},
+    {"keywords", "The document's keywords.", kSource, "DocumentElem::keywords", false, false, false, true, false, FieldStore::Stored, "Array", "", &field_has<&DocumentElem::keywords>, &field_get<&DocumentElem::keywords>, &field_eq<&DocumentElem::keywords>, &field_get_with_styles<&DocumentElem::keywords, StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>, &field_get_from_styles<StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>, &field_materialize<&DocumentElem::keywords, StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>},
+    {"date", "Creation date: auto means the current date and time, none means no date is embedded.", kSource, "DocumentElem::date", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Datetime>>", "", &field_has<&DocumentElem::date>, &field_get<&DocumentElem::date>, &field_eq<&DocumentElem::date>, nullptr, nullptr, nullptr},
+    {"body", "The content of the document (bundle target only).", kSource, "DocumentElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&DocumentElem::body>, &field_get<&DocumentElem::body>, &field_eq<&DocumentElem::body>, &field_get_unstyled<&DocumentElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kDocumentElemNames[] = {{"path", 0}, {"format", 1}, {"title", 2}, {"author", 3}, {"description", 4}, {"keywords", 5}, {"date", 6}, {"body", 7}};
 constexpr CapabilityEntry kDocumentElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- FootnoteElem
 constexpr ElementField kFootnoteElemFields[] = {
-    {"numbering", "How footnote marks and entries are numbered.", kSource, "FootnoteElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr},
-    {"body", "The content of the note, or the label of another footnote that this one points to.", kSource, "FootnoteElem::body", true, false, true, false, false, FieldStore::Stored, "FootnoteBody", "FootnoteBody", nullptr, nullptr, nullptr},
+    {"numbering", "How footnote marks and entries are numbered.", kSource, "FootnoteElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The content of the note, or the label of another footnote that this one points to.", kSource, "FootnoteElem::body", true, false, true, false, false, FieldStore::Stored, "FootnoteBody", "FootnoteBody", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kFootnoteElemNames[] = {{"numbering", 0}, {"body", 1}};
 constexpr CapabilityEntry kFootnoteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Count::kId, &kCapability<Count>}};
@@ -380,22 +394,22 @@ constexpr CapabilityEntry kFootnoteMarkerCapabilities[] = {{Locatable::kId, &kCa
 
 // ---- FootnoteEntry
 constexpr ElementField kFootnoteEntryFields[] = {
-    {"note", "The footnote that this entry shows.", kSource, "FootnoteEntry::note", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FootnoteEntry::note>, &field_get<&FootnoteEntry::note>, &field_eq<&FootnoteEntry::note>},
-    {"separator", "The separator between the document body and the footnote listing.", kSource, "FootnoteEntry::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", &field_has<&FootnoteEntry::separator>, &field_get<&FootnoteEntry::separator>, &field_eq<&FootnoteEntry::separator>},
-    {"clearance", "Space between the document body and the separator.", kSource, "FootnoteEntry::clearance", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FootnoteEntry::clearance>, &field_get<&FootnoteEntry::clearance>, &field_eq<&FootnoteEntry::clearance>},
-    {"gap", "Space between two entries.", kSource, "FootnoteEntry::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FootnoteEntry::gap>, &field_get<&FootnoteEntry::gap>, &field_eq<&FootnoteEntry::gap>},
-    {"indent", "Indent of each entry.", kSource, "FootnoteEntry::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FootnoteEntry::indent>, &field_get<&FootnoteEntry::indent>, &field_eq<&FootnoteEntry::indent>},
+    {"note", "The footnote that this entry shows.", kSource, "FootnoteEntry::note", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FootnoteEntry::note>, &field_get<&FootnoteEntry::note>, &field_eq<&FootnoteEntry::note>, &field_get_unstyled<&FootnoteEntry::note>, &field_never_from_styles, &field_no_materialize},
+    {"separator", "The separator between the document body and the footnote listing.", kSource, "FootnoteEntry::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", &field_has<&FootnoteEntry::separator>, &field_get<&FootnoteEntry::separator>, &field_eq<&FootnoteEntry::separator>, nullptr, nullptr, nullptr},
+    {"clearance", "Space between the document body and the separator.", kSource, "FootnoteEntry::clearance", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FootnoteEntry::clearance>, &field_get<&FootnoteEntry::clearance>, &field_eq<&FootnoteEntry::clearance>, nullptr, nullptr, nullptr},
+    {"gap", "Space between two entries.", kSource, "FootnoteEntry::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FootnoteEntry::gap>, &field_get<&FootnoteEntry::gap>, &field_eq<&FootnoteEntry::gap>, nullptr, nullptr, nullptr},
+    {"indent", "Indent of each entry.", kSource, "FootnoteEntry::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FootnoteEntry::indent>, &field_get<&FootnoteEntry::indent>, &field_eq<&FootnoteEntry::indent>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kFootnoteEntryNames[] = {{"note", 0}, {"separator", 1}, {"clearance", 2}, {"gap", 3}, {"indent", 4}};
 constexpr CapabilityEntry kFootnoteEntryCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- RefElem
 constexpr ElementField kRefElemFields[] = {
-    {"target", "The label to reference: a label of the document or, in the normal form, a bibliography key.", kSource, "RefElem::target", true, false, true, false, false, FieldStore::Stored, "Label", "", &field_has<&RefElem::target>, &field_get<&RefElem::target>, &field_eq<&RefElem::target>},
-    {"supplement", "Normal form: replaces the referenced element's supplement (for a citation: the citation's supplement, for example a page number).", kSource, "RefElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr},
-    {"form", "Which form of reference to produce.", kSource, "RefElem::form", false, false, false, true, false, FieldStore::Stored, "RefForm", "RefForm", nullptr, nullptr, nullptr},
-    {"citation", "The citation built from the reference.", kSource, "RefElem::citation", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&RefElem::citation>, &field_get<&RefElem::citation>, &field_always_eq},
-    {"element", "The referenced element.", kSource, "RefElem::element", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&RefElem::element>, &field_get<&RefElem::element>, &field_always_eq},
+    {"target", "The label to reference: a label of the document or, in the normal form, a bibliography key.", kSource, "RefElem::target", true, false, true, false, false, FieldStore::Stored, "Label", "", &field_has<&RefElem::target>, &field_get<&RefElem::target>, &field_eq<&RefElem::target>, &field_get_unstyled<&RefElem::target>, &field_never_from_styles, &field_no_materialize},
+    {"supplement", "Normal form: replaces the referenced element's supplement (for a citation: the citation's supplement, for example a page number).", kSource, "RefElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"form", "Which form of reference to produce.", kSource, "RefElem::form", false, false, false, true, false, FieldStore::Stored, "RefForm", "RefForm", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"citation", "The citation built from the reference.", kSource, "RefElem::citation", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&RefElem::citation>, &field_get<&RefElem::citation>, &field_always_eq, &field_get_unstyled<&RefElem::citation>, &field_never_from_styles, &field_no_materialize},
+    {"element", "The referenced element.", kSource, "RefElem::element", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&RefElem::element>, &field_get<&RefElem::element>, &field_always_eq, &field_get_unstyled<&RefElem::element>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRefElemNames[] = {{"target", 0}, {"supplement", 1}, {"form", 2}, {"citation", 3}, {"element", 4}};
 constexpr CapabilityEntry kRefElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}};

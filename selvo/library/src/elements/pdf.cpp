@@ -11,26 +11,28 @@ constexpr std::string_view kSource = "src/elements/pdf.cpp";
 
 // ---- ArtifactElem
 constexpr ElementField kArtifactElemFields[] = {
-    {"kind", "What sort of artifact the body is.", kSource, "ArtifactElem::kind", false, false, false, true, false, FieldStore::Stored, "ArtifactKind", "ArtifactKind", nullptr, nullptr, nullptr},
-    {"body", "The content that is an artifact.", kSource, "ArtifactElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ArtifactElem::body>, &field_get<&ArtifactElem::body>, &field_eq<&ArtifactElem::body>},
+    {"kind", "What sort of artifact the body is.", kSource, "ArtifactElem::kind", false, false, false, true, false, FieldStore::Stored, "ArtifactKind", "ArtifactKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The content that is an artifact.", kSource, "ArtifactElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ArtifactElem::body>, &field_get<&ArtifactElem::body>, &field_eq<&ArtifactElem::body>, &field_get_unstyled<&ArtifactElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kArtifactElemNames[] = {{"kind", 0}, {"body", 1}};
 constexpr CapabilityEntry kArtifactElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- PdfMarkerTag
 constexpr ElementField kPdfMarkerTagFields[] = {
-    {"body", "The content that the marker tags.", kSource, "PdfMarkerTag::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&PdfMarkerTag::body>, &field_get<&PdfMarkerTag::body>, &field_eq<&PdfMarkerTag::body>},
+    {"body", "The content that the marker tags.", kSource, "PdfMarkerTag::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&PdfMarkerTag::body>, &field_get<&PdfMarkerTag::body>, &field_eq<&PdfMarkerTag::body>, &field_get_unstyled<&PdfMarkerTag::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kPdfMarkerTagNames[] = {{"body", 0}};
 constexpr CapabilityEntry kPdfMarkerTagCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- AttachElem
+std::optional<Str> default_AttachElem_mime_type() { return std::optional<Str>{}; }
+std::optional<Str> default_AttachElem_description() { return std::optional<Str>{}; }
 constexpr ElementField kAttachElemFields[] = {
-    {"path", "The path of the file to attach.", kSource, "AttachElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&AttachElem::path>, &field_get<&AttachElem::path>, &field_eq<&AttachElem::path>},
-    {"data", "The data of the attached file.", kSource, "AttachElem::data", true, false, true, false, false, FieldStore::Stored, "Bytes", "", &field_has<&AttachElem::data>, &field_get<&AttachElem::data>, &field_eq<&AttachElem::data>},
-    {"relationship", "The relationship of the attached file to the document.", kSource, "AttachElem::relationship", false, false, false, true, false, FieldStore::Stored, "Option<Relationship>", "Relationship", nullptr, nullptr, nullptr},
-    {"mime-type", "The MIME type of the attached file.", kSource, "AttachElem::mime_type", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&AttachElem::mime_type>, &field_get<&AttachElem::mime_type>, &field_eq<&AttachElem::mime_type>},
-    {"description", "A description of the attached file.", kSource, "AttachElem::description", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&AttachElem::description>, &field_get<&AttachElem::description>, &field_eq<&AttachElem::description>},
+    {"path", "The path of the file to attach.", kSource, "AttachElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&AttachElem::path>, &field_get<&AttachElem::path>, &field_eq<&AttachElem::path>, &field_get_unstyled<&AttachElem::path>, &field_never_from_styles, &field_no_materialize},
+    {"data", "The data of the attached file.", kSource, "AttachElem::data", true, false, true, false, false, FieldStore::Stored, "Bytes", "", &field_has<&AttachElem::data>, &field_get<&AttachElem::data>, &field_eq<&AttachElem::data>, &field_get_unstyled<&AttachElem::data>, &field_never_from_styles, &field_no_materialize},
+    {"relationship", "The relationship of the attached file to the document.", kSource, "AttachElem::relationship", false, false, false, true, false, FieldStore::Stored, "Option<Relationship>", "Relationship", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"mime-type", "The MIME type of the attached file.", kSource, "AttachElem::mime_type", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&AttachElem::mime_type>, &field_get<&AttachElem::mime_type>, &field_eq<&AttachElem::mime_type>, &field_get_with_styles<&AttachElem::mime_type, StyleField<AttachElem, 3, &default_AttachElem_mime_type, false>>, &field_get_from_styles<StyleField<AttachElem, 3, &default_AttachElem_mime_type, false>>, &field_materialize<&AttachElem::mime_type, StyleField<AttachElem, 3, &default_AttachElem_mime_type, false>>},
+    {"description", "A description of the attached file.", kSource, "AttachElem::description", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&AttachElem::description>, &field_get<&AttachElem::description>, &field_eq<&AttachElem::description>, &field_get_with_styles<&AttachElem::description, StyleField<AttachElem, 4, &default_AttachElem_description, false>>, &field_get_from_styles<StyleField<AttachElem, 4, &default_AttachElem_description, false>>, &field_materialize<&AttachElem::description, StyleField<AttachElem, 4, &default_AttachElem_description, false>>},
 };
 constexpr FieldName kAttachElemNames[] = {{"path", 0}, {"data", 1}, {"relationship", 2}, {"mime-type", 3}, {"description", 4}};
 constexpr CapabilityEntry kAttachElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};

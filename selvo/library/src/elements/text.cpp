@@ -11,72 +11,73 @@ constexpr std::string_view kSource = "src/elements/text.cpp";
 
 // ---- TextElem
 constexpr ElementField kTextElemFields[] = {
-    {"font", "The text's font.", kSource, "TextElem::font", false, false, false, true, false, FieldStore::StyleOnly, "FontList", "FontList", nullptr, nullptr, nullptr},
-    {"fallback", "The text's fallback.", kSource, "TextElem::fallback", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"style", "The text's style.", kSource, "TextElem::style", false, false, false, true, false, FieldStore::StyleOnly, "FontStyle", "FontStyle", nullptr, nullptr, nullptr},
-    {"weight", "The text's weight.", kSource, "TextElem::weight", false, false, false, true, false, FieldStore::StyleOnly, "FontWeight", "FontWeight", nullptr, nullptr, nullptr},
-    {"stretch", "The text's stretch.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "FontStretch", nullptr, nullptr, nullptr},
-    {"size", "The text's size.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "TextSize", nullptr, nullptr, nullptr},
-    {"fill", "The text's fill.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "Paint", nullptr, nullptr, nullptr},
-    {"stroke", "The text's stroke.", kSource, "TextElem::stroke", false, false, false, true, false, FieldStore::StyleOnly, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr},
-    {"tracking", "The text's tracking.", kSource, "TextElem::tracking", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"spacing", "The text's spacing.", kSource, "TextElem::spacing", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"cjk-latin-spacing", "The text's cjk latin spacing.", kSource, "TextElem::cjk_latin_spacing", false, false, false, true, false, FieldStore::StyleOnly, "CjkLatinSpacing", "CjkLatinSpacing", nullptr, nullptr, nullptr},
-    {"baseline", "The text's baseline.", kSource, "TextElem::baseline", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"overhang", "The text's overhang.", kSource, "TextElem::overhang", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"top-edge", "The text's top edge.", kSource, "TextElem::top_edge", false, false, false, true, false, FieldStore::StyleOnly, "TopEdge", "TopEdge", nullptr, nullptr, nullptr},
-    {"bottom-edge", "The text's bottom edge.", kSource, "TextElem::bottom_edge", false, false, false, true, false, FieldStore::StyleOnly, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr},
-    {"lang", "The text's lang.", kSource, "TextElem::lang", false, false, false, true, false, FieldStore::StyleOnly, "Lang", "Lang", nullptr, nullptr, nullptr},
-    {"region", "The text's region.", kSource, "TextElem::region", false, false, false, true, false, FieldStore::StyleOnly, "Option<Region>", "Region", nullptr, nullptr, nullptr},
-    {"script", "The text's script.", kSource, "TextElem::script", false, false, false, true, false, FieldStore::StyleOnly, "Smart<WritingScript>", "WritingScript", nullptr, nullptr, nullptr},
-    {"dir", "The text's dir.", kSource, "TextElem::dir", false, false, false, true, false, FieldStore::StyleOnly, "TextDir", "TextDir", nullptr, nullptr, nullptr},
-    {"hyphenate", "The text's hyphenate.", kSource, "TextElem::hyphenate", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Bool>", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"costs", "The text's costs.", kSource, "TextElem::costs", false, false, false, true, false, FieldStore::StyleOnly, "Costs", "Costs", nullptr, nullptr, nullptr},
-    {"kerning", "The text's kerning.", kSource, "TextElem::kerning", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"alternates", "The text's alternates.", kSource, "TextElem::alternates", false, false, false, true, false, FieldStore::StyleOnly, "Alternates", "Alternates", nullptr, nullptr, nullptr},
-    {"stylistic-set", "The text's stylistic set.", kSource, "TextElem::stylistic_set", false, false, false, true, false, FieldStore::StyleOnly, "StylisticSets", "StylisticSets", nullptr, nullptr, nullptr},
-    {"ligatures", "The text's ligatures.", kSource, "TextElem::ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"discretionary-ligatures", "The text's discretionary ligatures.", kSource, "TextElem::discretionary_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"historical-ligatures", "The text's historical ligatures.", kSource, "TextElem::historical_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"number-type", "The text's number type.", kSource, "TextElem::number_type", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberType>", "NumberType", nullptr, nullptr, nullptr},
-    {"number-width", "The text's number width.", kSource, "TextElem::number_width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberWidth>", "NumberWidth", nullptr, nullptr, nullptr},
-    {"slashed-zero", "The text's slashed zero.", kSource, "TextElem::slashed_zero", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"fractions", "The text's fractions.", kSource, "TextElem::fractions", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"features", "The text's features.", kSource, "TextElem::features", false, false, false, true, false, FieldStore::StyleOnly, "FontFeatures", "FontFeatures", nullptr, nullptr, nullptr},
-    {"variations", "The text's variations.", kSource, "TextElem::variations", false, false, false, true, false, FieldStore::StyleOnly, "FontVariations", "FontVariations", nullptr, nullptr, nullptr},
-    {"body", "Content in which all text is styled according to the other arguments.", kSource, "TextElem::body", false, false, false, false, false, FieldStore::ParameterOnly, "Content", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"text", "The text.", kSource, "TextElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&TextElem::text>, &field_get<&TextElem::text>, &field_eq<&TextElem::text>},
+    {"font", "The text's font.", kSource, "TextElem::font", false, false, false, true, false, FieldStore::StyleOnly, "FontList", "FontList", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fallback", "The text's fallback.", kSource, "TextElem::fallback", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"style", "The text's style.", kSource, "TextElem::style", false, false, false, true, false, FieldStore::StyleOnly, "FontStyle", "FontStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"weight", "The text's weight.", kSource, "TextElem::weight", false, false, false, true, false, FieldStore::StyleOnly, "FontWeight", "FontWeight", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stretch", "The text's stretch.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "FontStretch", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"size", "The text's size.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "The text's fill.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The text's stroke.", kSource, "TextElem::stroke", false, false, false, true, false, FieldStore::StyleOnly, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"tracking", "The text's tracking.", kSource, "TextElem::tracking", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"spacing", "The text's spacing.", kSource, "TextElem::spacing", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"cjk-latin-spacing", "The text's cjk latin spacing.", kSource, "TextElem::cjk_latin_spacing", false, false, false, true, false, FieldStore::StyleOnly, "CjkLatinSpacing", "CjkLatinSpacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"baseline", "The text's baseline.", kSource, "TextElem::baseline", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"overhang", "The text's overhang.", kSource, "TextElem::overhang", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"top-edge", "The text's top edge.", kSource, "TextElem::top_edge", false, false, false, true, false, FieldStore::StyleOnly, "TopEdge", "TopEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"bottom-edge", "The text's bottom edge.", kSource, "TextElem::bottom_edge", false, false, false, true, false, FieldStore::StyleOnly, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"lang", "The text's lang.", kSource, "TextElem::lang", false, false, false, true, false, FieldStore::StyleOnly, "Lang", "Lang", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"region", "The text's region.", kSource, "TextElem::region", false, false, false, true, false, FieldStore::StyleOnly, "Option<Region>", "Region", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"script", "The text's script.", kSource, "TextElem::script", false, false, false, true, false, FieldStore::StyleOnly, "Smart<WritingScript>", "WritingScript", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"dir", "The text's dir.", kSource, "TextElem::dir", false, false, false, true, false, FieldStore::StyleOnly, "TextDir", "TextDir", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"hyphenate", "The text's hyphenate.", kSource, "TextElem::hyphenate", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Bool>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"costs", "The text's costs.", kSource, "TextElem::costs", false, false, false, true, false, FieldStore::StyleOnly, "Costs", "Costs", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"kerning", "The text's kerning.", kSource, "TextElem::kerning", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"alternates", "The text's alternates.", kSource, "TextElem::alternates", false, false, false, true, false, FieldStore::StyleOnly, "Alternates", "Alternates", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stylistic-set", "The text's stylistic set.", kSource, "TextElem::stylistic_set", false, false, false, true, false, FieldStore::StyleOnly, "StylisticSets", "StylisticSets", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"ligatures", "The text's ligatures.", kSource, "TextElem::ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"discretionary-ligatures", "The text's discretionary ligatures.", kSource, "TextElem::discretionary_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"historical-ligatures", "The text's historical ligatures.", kSource, "TextElem::historical_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"number-type", "The text's number type.", kSource, "TextElem::number_type", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberType>", "NumberType", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number-width", "The text's number width.", kSource, "TextElem::number_width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberWidth>", "NumberWidth", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"slashed-zero", "The text's slashed zero.", kSource, "TextElem::slashed_zero", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"fractions", "The text's fractions.", kSource, "TextElem::fractions", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"features", "The text's features.", kSource, "TextElem::features", false, false, false, true, false, FieldStore::StyleOnly, "FontFeatures", "FontFeatures", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"variations", "The text's variations.", kSource, "TextElem::variations", false, false, false, true, false, FieldStore::StyleOnly, "FontVariations", "FontVariations", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "Content in which all text is styled according to the other arguments.", kSource, "TextElem::body", false, false, false, false, false, FieldStore::ParameterOnly, "Content", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"text", "The text.", kSource, "TextElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&TextElem::text>, &field_get<&TextElem::text>, &field_eq<&TextElem::text>, &field_get_unstyled<&TextElem::text>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTextElemNames[] = {{"font", 0}, {"fallback", 1}, {"style", 2}, {"weight", 3}, {"stretch", 4}, {"size", 5}, {"fill", 6}, {"stroke", 7}, {"tracking", 8}, {"spacing", 9}, {"cjk-latin-spacing", 10}, {"baseline", 11}, {"overhang", 12}, {"top-edge", 13}, {"bottom-edge", 14}, {"lang", 15}, {"region", 16}, {"script", 17}, {"dir", 18}, {"hyphenate", 19}, {"costs", 20}, {"kerning", 21}, {"alternates", 22}, {"stylistic-set", 23}, {"ligatures", 24}, {"discretionary-ligatures", 25}, {"historical-ligatures", 26}, {"number-type", 27}, {"number-width", 28}, {"slashed-zero", 29}, {"fractions", 30}, {"features", 31}, {"variations", 32}, {"text", 34}};
 constexpr CapabilityEntry kTextElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}};
 
 // ---- SmallcapsElem
 constexpr ElementField kSmallcapsElemFields[] = {
-    {"all", "Whether to turn uppercase letters into small capitals as well.", kSource, "SmallcapsElem::all", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmallcapsElem::all>, &field_get<&SmallcapsElem::all>, &field_eq<&SmallcapsElem::all>},
-    {"body", "The content to display in small capitals.", kSource, "SmallcapsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SmallcapsElem::body>, &field_get<&SmallcapsElem::body>, &field_eq<&SmallcapsElem::body>},
+    {"all", "Whether to turn uppercase letters into small capitals as well.", kSource, "SmallcapsElem::all", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmallcapsElem::all>, &field_get<&SmallcapsElem::all>, &field_eq<&SmallcapsElem::all>, nullptr, nullptr, nullptr},
+    {"body", "The content to display in small capitals.", kSource, "SmallcapsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SmallcapsElem::body>, &field_get<&SmallcapsElem::body>, &field_eq<&SmallcapsElem::body>, &field_get_unstyled<&SmallcapsElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSmallcapsElemNames[] = {{"all", 0}, {"body", 1}};
 
 // ---- SmartQuoteElem
 constexpr ElementField kSmartQuoteElemFields[] = {
-    {"double", "A double quote mark (false: a single quote mark).", kSource, "SmartQuoteElem::double", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::double_>, &field_get<&SmartQuoteElem::double_>, &field_eq<&SmartQuoteElem::double_>},
-    {"enabled", "Smart quotes are on.", kSource, "SmartQuoteElem::enabled", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::enabled>, &field_get<&SmartQuoteElem::enabled>, &field_eq<&SmartQuoteElem::enabled>},
-    {"alternative", "Use the language's alternative quotes (no effect for languages without them, or for a kind of quote given explicitly by quotes).", kSource, "SmartQuoteElem::alternative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::alternative>, &field_get<&SmartQuoteElem::alternative>, &field_eq<&SmartQuoteElem::alternative>},
-    {"quotes", "Custom quotes.", kSource, "SmartQuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<SmartQuoteDict>", "SmartQuoteDict", nullptr, nullptr, nullptr},
+    {"double", "A double quote mark (false: a single quote mark).", kSource, "SmartQuoteElem::double", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::double_>, &field_get<&SmartQuoteElem::double_>, &field_eq<&SmartQuoteElem::double_>, nullptr, nullptr, nullptr},
+    {"enabled", "Smart quotes are on.", kSource, "SmartQuoteElem::enabled", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::enabled>, &field_get<&SmartQuoteElem::enabled>, &field_eq<&SmartQuoteElem::enabled>, nullptr, nullptr, nullptr},
+    {"alternative", "Use the language's alternative quotes (no effect for languages without them, or for a kind of quote given explicitly by quotes).", kSource, "SmartQuoteElem::alternative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::alternative>, &field_get<&SmartQuoteElem::alternative>, &field_eq<&SmartQuoteElem::alternative>, nullptr, nullptr, nullptr},
+    {"quotes", "Custom quotes.", kSource, "SmartQuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<SmartQuoteDict>", "SmartQuoteDict", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kSmartQuoteElemNames[] = {{"double", 0}, {"enabled", 1}, {"alternative", 2}, {"quotes", 3}};
 constexpr CapabilityEntry kSmartQuoteElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}};
 
 // ---- RawElem
+std::optional<Str> default_RawElem_lang() { return std::optional<Str>{}; }
 constexpr ElementField kRawElemFields[] = {
-    {"text", "The text of the raw Text / Code.", kSource, "RawElem::text", true, false, true, false, false, FieldStore::Stored, "RawContent", "RawContent", nullptr, nullptr, nullptr},
-    {"block", "The block of the raw Text / Code.", kSource, "RawElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&RawElem::block>, &field_get<&RawElem::block>, &field_eq<&RawElem::block>},
-    {"lang", "The lang of the raw Text / Code.", kSource, "RawElem::lang", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&RawElem::lang>, &field_get<&RawElem::lang>, &field_eq<&RawElem::lang>},
-    {"align", "The align of the raw Text / Code.", kSource, "RawElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "HAlignment", nullptr, nullptr, nullptr},
-    {"syntaxes", "The syntaxes of the raw Text / Code.", kSource, "RawElem::syntaxes", false, false, false, true, false, FieldStore::Stored, "RawSyntaxes", "RawSyntaxes", nullptr, nullptr, nullptr},
-    {"theme", "The theme of the raw Text / Code.", kSource, "RawElem::theme", false, false, false, true, false, FieldStore::Stored, "Smart<Option<RawTheme>>", "RawTheme", nullptr, nullptr, nullptr},
-    {"tab-size", "The tab size of the raw Text / Code.", kSource, "RawElem::tab_size", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&RawElem::tab_size>, &field_get<&RawElem::tab_size>, &field_eq<&RawElem::tab_size>},
-    {"lines", "The lines of the raw Text / Code.", kSource, "RawElem::lines", false, false, false, false, true, FieldStore::Stored, "Vec<Content>", "", &field_has<&RawElem::lines>, &field_get<&RawElem::lines>, &field_always_eq},
+    {"text", "The text of the raw Text / Code.", kSource, "RawElem::text", true, false, true, false, false, FieldStore::Stored, "RawContent", "RawContent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"block", "The block of the raw Text / Code.", kSource, "RawElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&RawElem::block>, &field_get<&RawElem::block>, &field_eq<&RawElem::block>, nullptr, nullptr, nullptr},
+    {"lang", "The lang of the raw Text / Code.", kSource, "RawElem::lang", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&RawElem::lang>, &field_get<&RawElem::lang>, &field_eq<&RawElem::lang>, &field_get_with_styles<&RawElem::lang, StyleField<RawElem, 2, &default_RawElem_lang, false>>, &field_get_from_styles<StyleField<RawElem, 2, &default_RawElem_lang, false>>, &field_materialize<&RawElem::lang, StyleField<RawElem, 2, &default_RawElem_lang, false>>},
+    {"align", "The align of the raw Text / Code.", kSource, "RawElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "HAlignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"syntaxes", "The syntaxes of the raw Text / Code.", kSource, "RawElem::syntaxes", false, false, false, true, false, FieldStore::Stored, "RawSyntaxes", "RawSyntaxes", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"theme", "The theme of the raw Text / Code.", kSource, "RawElem::theme", false, false, false, true, false, FieldStore::Stored, "Smart<Option<RawTheme>>", "RawTheme", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"tab-size", "The tab size of the raw Text / Code.", kSource, "RawElem::tab_size", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&RawElem::tab_size>, &field_get<&RawElem::tab_size>, &field_eq<&RawElem::tab_size>, nullptr, nullptr, nullptr},
+    {"lines", "The lines of the raw Text / Code.", kSource, "RawElem::lines", false, false, false, false, true, FieldStore::Stored, "Vec<Content>", "", &field_has<&RawElem::lines>, &field_get<&RawElem::lines>, &field_always_eq, &field_get_unstyled<&RawElem::lines>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRawElemNames[] = {{"text", 0}, {"block", 1}, {"lang", 2}, {"align", 3}, {"syntaxes", 4}, {"theme", 5}, {"tab-size", 6}, {"lines", 7}};
 constexpr CapabilityEntry kRawElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {PlainText::kId, &kCapability<PlainText>}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
@@ -84,78 +85,78 @@ constexpr ScopeBinding kRawElemBinds[] = {{"line", &RawLine::kVtable}};
 
 // ---- RawLine
 constexpr ElementField kRawLineFields[] = {
-    {"number", "\"The line number of the raw line inside of the raw block, starts at 1.\".", kSource, "RawLine::number", true, false, true, false, false, FieldStore::Stored, "Int", "", &field_has<&RawLine::number>, &field_get<&RawLine::number>, &field_eq<&RawLine::number>},
-    {"count", "\"The total number of lines in the raw block.\".", kSource, "RawLine::count", true, false, true, false, false, FieldStore::Stored, "Int", "", &field_has<&RawLine::count>, &field_get<&RawLine::count>, &field_eq<&RawLine::count>},
-    {"text", "\"The line of raw text.\".", kSource, "RawLine::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&RawLine::text>, &field_get<&RawLine::text>, &field_eq<&RawLine::text>},
-    {"body", "\"The highlighted raw text.\".", kSource, "RawLine::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RawLine::body>, &field_get<&RawLine::body>, &field_eq<&RawLine::body>},
+    {"number", "\"The line number of the raw line inside of the raw block, starts at 1.\".", kSource, "RawLine::number", true, false, true, false, false, FieldStore::Stored, "Int", "", &field_has<&RawLine::number>, &field_get<&RawLine::number>, &field_eq<&RawLine::number>, &field_get_unstyled<&RawLine::number>, &field_never_from_styles, &field_no_materialize},
+    {"count", "\"The total number of lines in the raw block.\".", kSource, "RawLine::count", true, false, true, false, false, FieldStore::Stored, "Int", "", &field_has<&RawLine::count>, &field_get<&RawLine::count>, &field_eq<&RawLine::count>, &field_get_unstyled<&RawLine::count>, &field_never_from_styles, &field_no_materialize},
+    {"text", "\"The line of raw text.\".", kSource, "RawLine::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&RawLine::text>, &field_get<&RawLine::text>, &field_eq<&RawLine::text>, &field_get_unstyled<&RawLine::text>, &field_never_from_styles, &field_no_materialize},
+    {"body", "\"The highlighted raw text.\".", kSource, "RawLine::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RawLine::body>, &field_get<&RawLine::body>, &field_eq<&RawLine::body>, &field_get_unstyled<&RawLine::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRawLineNames[] = {{"number", 0}, {"count", 1}, {"text", 2}, {"body", 3}};
 constexpr CapabilityEntry kRawLineCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}, {PlainText::kId, &kCapability<PlainText>}};
 
 // ---- UnderlineElem
 constexpr ElementField kUnderlineElemFields[] = {
-    {"stroke", "How to stroke the line.", kSource, "UnderlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr},
-    {"offset", "The position of the line relative to the baseline.", kSource, "UnderlineElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&UnderlineElem::offset>, &field_get<&UnderlineElem::offset>, &field_eq<&UnderlineElem::offset>},
-    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "UnderlineElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&UnderlineElem::extent>, &field_get<&UnderlineElem::extent>, &field_eq<&UnderlineElem::extent>},
-    {"evade", "Whether the line skips sections in which it would collide with glyphs.", kSource, "UnderlineElem::evade", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&UnderlineElem::evade>, &field_get<&UnderlineElem::evade>, &field_eq<&UnderlineElem::evade>},
-    {"background", "Whether the line is placed behind the content.", kSource, "UnderlineElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&UnderlineElem::background>, &field_get<&UnderlineElem::background>, &field_eq<&UnderlineElem::background>},
-    {"body", "The content to decorate.", kSource, "UnderlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderlineElem::body>, &field_get<&UnderlineElem::body>, &field_eq<&UnderlineElem::body>},
+    {"stroke", "How to stroke the line.", kSource, "UnderlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"offset", "The position of the line relative to the baseline.", kSource, "UnderlineElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&UnderlineElem::offset>, &field_get<&UnderlineElem::offset>, &field_eq<&UnderlineElem::offset>, nullptr, nullptr, nullptr},
+    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "UnderlineElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&UnderlineElem::extent>, &field_get<&UnderlineElem::extent>, &field_eq<&UnderlineElem::extent>, nullptr, nullptr, nullptr},
+    {"evade", "Whether the line skips sections in which it would collide with glyphs.", kSource, "UnderlineElem::evade", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&UnderlineElem::evade>, &field_get<&UnderlineElem::evade>, &field_eq<&UnderlineElem::evade>, nullptr, nullptr, nullptr},
+    {"background", "Whether the line is placed behind the content.", kSource, "UnderlineElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&UnderlineElem::background>, &field_get<&UnderlineElem::background>, &field_eq<&UnderlineElem::background>, nullptr, nullptr, nullptr},
+    {"body", "The content to decorate.", kSource, "UnderlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderlineElem::body>, &field_get<&UnderlineElem::body>, &field_eq<&UnderlineElem::body>, &field_get_unstyled<&UnderlineElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kUnderlineElemNames[] = {{"stroke", 0}, {"offset", 1}, {"extent", 2}, {"evade", 3}, {"background", 4}, {"body", 5}};
 constexpr CapabilityEntry kUnderlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- StrikeElem
 constexpr ElementField kStrikeElemFields[] = {
-    {"stroke", "How to stroke the line.", kSource, "StrikeElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr},
-    {"offset", "The position of the line relative to the baseline.", kSource, "StrikeElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&StrikeElem::offset>, &field_get<&StrikeElem::offset>, &field_eq<&StrikeElem::offset>},
-    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "StrikeElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&StrikeElem::extent>, &field_get<&StrikeElem::extent>, &field_eq<&StrikeElem::extent>},
-    {"background", "Whether the line is placed behind the content.", kSource, "StrikeElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&StrikeElem::background>, &field_get<&StrikeElem::background>, &field_eq<&StrikeElem::background>},
-    {"body", "The content to decorate.", kSource, "StrikeElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StrikeElem::body>, &field_get<&StrikeElem::body>, &field_eq<&StrikeElem::body>},
+    {"stroke", "How to stroke the line.", kSource, "StrikeElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"offset", "The position of the line relative to the baseline.", kSource, "StrikeElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&StrikeElem::offset>, &field_get<&StrikeElem::offset>, &field_eq<&StrikeElem::offset>, nullptr, nullptr, nullptr},
+    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "StrikeElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&StrikeElem::extent>, &field_get<&StrikeElem::extent>, &field_eq<&StrikeElem::extent>, nullptr, nullptr, nullptr},
+    {"background", "Whether the line is placed behind the content.", kSource, "StrikeElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&StrikeElem::background>, &field_get<&StrikeElem::background>, &field_eq<&StrikeElem::background>, nullptr, nullptr, nullptr},
+    {"body", "The content to decorate.", kSource, "StrikeElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StrikeElem::body>, &field_get<&StrikeElem::body>, &field_eq<&StrikeElem::body>, &field_get_unstyled<&StrikeElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kStrikeElemNames[] = {{"stroke", 0}, {"offset", 1}, {"extent", 2}, {"background", 3}, {"body", 4}};
 constexpr CapabilityEntry kStrikeElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- HighlightElem
 constexpr ElementField kHighlightElemFields[] = {
-    {"fill", "The colour to highlight the text with.", kSource, "HighlightElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr},
-    {"stroke", "The border of the highlight rectangle.", kSource, "HighlightElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr},
-    {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "TopEdge", nullptr, nullptr, nullptr},
-    {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr},
-    {"extent", "How far the background extends to the sides beyond the content (within it if negative).", kSource, "HighlightElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&HighlightElem::extent>, &field_get<&HighlightElem::extent>, &field_eq<&HighlightElem::extent>},
-    {"radius", "How much to round the rectangle's corners.", kSource, "HighlightElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr},
-    {"body", "The content to highlight.", kSource, "HighlightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&HighlightElem::body>, &field_get<&HighlightElem::body>, &field_eq<&HighlightElem::body>},
+    {"fill", "The colour to highlight the text with.", kSource, "HighlightElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The border of the highlight rectangle.", kSource, "HighlightElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "TopEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"extent", "How far the background extends to the sides beyond the content (within it if negative).", kSource, "HighlightElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&HighlightElem::extent>, &field_get<&HighlightElem::extent>, &field_eq<&HighlightElem::extent>, nullptr, nullptr, nullptr},
+    {"radius", "How much to round the rectangle's corners.", kSource, "HighlightElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The content to highlight.", kSource, "HighlightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&HighlightElem::body>, &field_get<&HighlightElem::body>, &field_eq<&HighlightElem::body>, &field_get_unstyled<&HighlightElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kHighlightElemNames[] = {{"fill", 0}, {"stroke", 1}, {"top-edge", 2}, {"bottom-edge", 3}, {"extent", 4}, {"radius", 5}, {"body", 6}};
 constexpr CapabilityEntry kHighlightElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- OverlineElem
 constexpr ElementField kOverlineElemFields[] = {
-    {"stroke", "How to stroke the line.", kSource, "OverlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr},
-    {"offset", "The position of the line relative to the baseline.", kSource, "OverlineElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&OverlineElem::offset>, &field_get<&OverlineElem::offset>, &field_eq<&OverlineElem::offset>},
-    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "OverlineElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&OverlineElem::extent>, &field_get<&OverlineElem::extent>, &field_eq<&OverlineElem::extent>},
-    {"evade", "Whether the line skips sections in which it would collide with glyphs.", kSource, "OverlineElem::evade", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&OverlineElem::evade>, &field_get<&OverlineElem::evade>, &field_eq<&OverlineElem::evade>},
-    {"background", "Whether the line is placed behind the content.", kSource, "OverlineElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&OverlineElem::background>, &field_get<&OverlineElem::background>, &field_eq<&OverlineElem::background>},
-    {"body", "The content to decorate.", kSource, "OverlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverlineElem::body>, &field_get<&OverlineElem::body>, &field_eq<&OverlineElem::body>},
+    {"stroke", "How to stroke the line.", kSource, "OverlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"offset", "The position of the line relative to the baseline.", kSource, "OverlineElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&OverlineElem::offset>, &field_get<&OverlineElem::offset>, &field_eq<&OverlineElem::offset>, nullptr, nullptr, nullptr},
+    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "OverlineElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&OverlineElem::extent>, &field_get<&OverlineElem::extent>, &field_eq<&OverlineElem::extent>, nullptr, nullptr, nullptr},
+    {"evade", "Whether the line skips sections in which it would collide with glyphs.", kSource, "OverlineElem::evade", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&OverlineElem::evade>, &field_get<&OverlineElem::evade>, &field_eq<&OverlineElem::evade>, nullptr, nullptr, nullptr},
+    {"background", "Whether the line is placed behind the content.", kSource, "OverlineElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&OverlineElem::background>, &field_get<&OverlineElem::background>, &field_eq<&OverlineElem::background>, nullptr, nullptr, nullptr},
+    {"body", "The content to decorate.", kSource, "OverlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverlineElem::body>, &field_get<&OverlineElem::body>, &field_eq<&OverlineElem::body>, &field_get_unstyled<&OverlineElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kOverlineElemNames[] = {{"stroke", 0}, {"offset", 1}, {"extent", 2}, {"evade", 3}, {"background", 4}, {"body", 5}};
 constexpr CapabilityEntry kOverlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- SubElem
 constexpr ElementField kSubElemFields[] = {
-    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SubElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SubElem::typographic>, &field_get<&SubElem::typographic>, &field_eq<&SubElem::typographic>},
-    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SubElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&SubElem::baseline>, &field_get<&SubElem::baseline>, &field_eq<&SubElem::baseline>},
-    {"size", "The font size of synthesized glyphs.", kSource, "SubElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr},
-    {"body", "The text to display.", kSource, "SubElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SubElem::body>, &field_get<&SubElem::body>, &field_eq<&SubElem::body>},
+    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SubElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SubElem::typographic>, &field_get<&SubElem::typographic>, &field_eq<&SubElem::typographic>, nullptr, nullptr, nullptr},
+    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SubElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&SubElem::baseline>, &field_get<&SubElem::baseline>, &field_eq<&SubElem::baseline>, nullptr, nullptr, nullptr},
+    {"size", "The font size of synthesized glyphs.", kSource, "SubElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The text to display.", kSource, "SubElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SubElem::body>, &field_get<&SubElem::body>, &field_eq<&SubElem::body>, &field_get_unstyled<&SubElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSubElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"size", 2}, {"body", 3}};
 constexpr CapabilityEntry kSubElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- SuperElem
 constexpr ElementField kSuperElemFields[] = {
-    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SuperElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SuperElem::typographic>, &field_get<&SuperElem::typographic>, &field_eq<&SuperElem::typographic>},
-    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SuperElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&SuperElem::baseline>, &field_get<&SuperElem::baseline>, &field_eq<&SuperElem::baseline>},
-    {"size", "The font size of synthesized glyphs.", kSource, "SuperElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr},
-    {"body", "The text to display.", kSource, "SuperElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SuperElem::body>, &field_get<&SuperElem::body>, &field_eq<&SuperElem::body>},
+    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SuperElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SuperElem::typographic>, &field_get<&SuperElem::typographic>, &field_eq<&SuperElem::typographic>, nullptr, nullptr, nullptr},
+    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SuperElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&SuperElem::baseline>, &field_get<&SuperElem::baseline>, &field_eq<&SuperElem::baseline>, nullptr, nullptr, nullptr},
+    {"size", "The font size of synthesized glyphs.", kSource, "SuperElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The text to display.", kSource, "SuperElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SuperElem::body>, &field_get<&SuperElem::body>, &field_eq<&SuperElem::body>, &field_get_unstyled<&SuperElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSuperElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"size", 2}, {"body", 3}};
 constexpr CapabilityEntry kSuperElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
@@ -165,7 +166,7 @@ constexpr CapabilityEntry kSpaceElemCapabilities[] = {{PlainText::kId, &kCapabil
 
 // ---- LinebreakElem
 constexpr ElementField kLinebreakElemFields[] = {
-    {"justify", "The justify of the line Break.", kSource, "LinebreakElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&LinebreakElem::justify>, &field_get<&LinebreakElem::justify>, &field_eq<&LinebreakElem::justify>},
+    {"justify", "The justify of the line Break.", kSource, "LinebreakElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&LinebreakElem::justify>, &field_get<&LinebreakElem::justify>, &field_eq<&LinebreakElem::justify>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kLinebreakElemNames[] = {{"justify", 0}};
 

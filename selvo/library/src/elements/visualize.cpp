@@ -11,134 +11,139 @@ constexpr std::string_view kSource = "src/elements/visualize.cpp";
 
 // ---- LineElem
 constexpr ElementField kLineElemFields[] = {
-    {"start", "The start of the line.", kSource, "LineElem::start", false, false, false, true, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr},
-    {"end", "The end of the line.", kSource, "LineElem::end", false, false, false, true, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr},
-    {"length", "The length of the line.", kSource, "LineElem::length", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&LineElem::length>, &field_get<&LineElem::length>, &field_eq<&LineElem::length>},
-    {"angle", "The angle of the line.", kSource, "LineElem::angle", false, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&LineElem::angle>, &field_get<&LineElem::angle>, &field_eq<&LineElem::angle>},
-    {"stroke", "Folds over outer values.", kSource, "LineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr},
+    {"start", "The start of the line.", kSource, "LineElem::start", false, false, false, true, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"end", "The end of the line.", kSource, "LineElem::end", false, false, false, true, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"length", "The length of the line.", kSource, "LineElem::length", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&LineElem::length>, &field_get<&LineElem::length>, &field_eq<&LineElem::length>, nullptr, nullptr, nullptr},
+    {"angle", "The angle of the line.", kSource, "LineElem::angle", false, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&LineElem::angle>, &field_get<&LineElem::angle>, &field_eq<&LineElem::angle>, nullptr, nullptr, nullptr},
+    {"stroke", "Folds over outer values.", kSource, "LineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kLineElemNames[] = {{"start", 0}, {"end", 1}, {"length", 2}, {"angle", 3}, {"stroke", 4}};
 
 // ---- CurveElem
 constexpr ElementField kCurveElemFields[] = {
-    {"fill", "How to fill the curve.", kSource, "CurveElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr},
-    {"fill-rule", "The drawing rule used to fill the curve.", kSource, "CurveElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "FillRule", nullptr, nullptr, nullptr},
-    {"stroke", "How to stroke the curve.", kSource, "CurveElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr},
-    {"components", "The components of the curve.", kSource, "CurveElem::components", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&CurveElem::components>, &field_get<&CurveElem::components>, &field_eq<&CurveElem::components>},
+    {"fill", "How to fill the curve.", kSource, "CurveElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill-rule", "The drawing rule used to fill the curve.", kSource, "CurveElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "FillRule", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the curve.", kSource, "CurveElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"components", "The components of the curve.", kSource, "CurveElem::components", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&CurveElem::components>, &field_get<&CurveElem::components>, &field_eq<&CurveElem::components>, &field_get_unstyled<&CurveElem::components>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCurveElemNames[] = {{"fill", 0}, {"fill-rule", 1}, {"stroke", 2}, {"components", 3}};
 constexpr ScopeBinding kCurveElemBinds[] = {{"move", &CurveMove::kVtable}, {"line", &CurveLine::kVtable}, {"quad", &CurveQuad::kVtable}, {"cubic", &CurveCubic::kVtable}, {"close", &CurveClose::kVtable}};
 
 // ---- CurveLine
 constexpr ElementField kCurveLineFields[] = {
-    {"end", "The point at which the line shall end.", kSource, "CurveLine::end", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr},
-    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveLine::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CurveLine::relative>, &field_get<&CurveLine::relative>, &field_eq<&CurveLine::relative>},
+    {"end", "The point at which the line shall end.", kSource, "CurveLine::end", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveLine::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CurveLine::relative>, &field_get<&CurveLine::relative>, &field_eq<&CurveLine::relative>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCurveLineNames[] = {{"end", 0}, {"relative", 1}};
 
 // ---- CurveQuad
 constexpr ElementField kCurveQuadFields[] = {
-    {"control", "The control point of the quadratic Bézier curve.", kSource, "CurveQuad::control", true, false, true, false, false, FieldStore::Stored, "Option<Smart<Point>>", "Point", nullptr, nullptr, nullptr},
-    {"end", "The point at which the segment shall end.", kSource, "CurveQuad::end", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr},
-    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveQuad::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CurveQuad::relative>, &field_get<&CurveQuad::relative>, &field_eq<&CurveQuad::relative>},
+    {"control", "The control point of the quadratic Bézier curve.", kSource, "CurveQuad::control", true, false, true, false, false, FieldStore::Stored, "Option<Smart<Point>>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"end", "The point at which the segment shall end.", kSource, "CurveQuad::end", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveQuad::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CurveQuad::relative>, &field_get<&CurveQuad::relative>, &field_eq<&CurveQuad::relative>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCurveQuadNames[] = {{"control", 0}, {"end", 1}, {"relative", 2}};
 
 // ---- CurveCubic
 constexpr ElementField kCurveCubicFields[] = {
-    {"control-start", "The control point going out from the start of the curve segment.", kSource, "CurveCubic::control_start", true, false, true, false, false, FieldStore::Stored, "Option<Smart<Point>>", "Point", nullptr, nullptr, nullptr},
-    {"control-end", "The control point going into the end point of the curve segment.", kSource, "CurveCubic::control_end", true, false, true, false, false, FieldStore::Stored, "Option<Point>", "Point", nullptr, nullptr, nullptr},
-    {"end", "The point at which the segment shall end.", kSource, "CurveCubic::end", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr},
-    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveCubic::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CurveCubic::relative>, &field_get<&CurveCubic::relative>, &field_eq<&CurveCubic::relative>},
+    {"control-start", "The control point going out from the start of the curve segment.", kSource, "CurveCubic::control_start", true, false, true, false, false, FieldStore::Stored, "Option<Smart<Point>>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"control-end", "The control point going into the end point of the curve segment.", kSource, "CurveCubic::control_end", true, false, true, false, false, FieldStore::Stored, "Option<Point>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"end", "The point at which the segment shall end.", kSource, "CurveCubic::end", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveCubic::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CurveCubic::relative>, &field_get<&CurveCubic::relative>, &field_eq<&CurveCubic::relative>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCurveCubicNames[] = {{"control-start", 0}, {"control-end", 1}, {"end", 2}, {"relative", 3}};
 
 // ---- CurveClose
 constexpr ElementField kCurveCloseFields[] = {
-    {"mode", "How to close the curve.", kSource, "CurveClose::mode", false, false, false, true, false, FieldStore::Stored, "CloseMode", "CloseMode", nullptr, nullptr, nullptr},
+    {"mode", "How to close the curve.", kSource, "CurveClose::mode", false, false, false, true, false, FieldStore::Stored, "CloseMode", "CloseMode", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCurveCloseNames[] = {{"mode", 0}};
 
 // ---- CurveMove
 constexpr ElementField kCurveMoveFields[] = {
-    {"start", "The starting point for the new component.", kSource, "CurveMove::start", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr},
-    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveMove::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CurveMove::relative>, &field_get<&CurveMove::relative>, &field_eq<&CurveMove::relative>},
+    {"start", "The starting point for the new component.", kSource, "CurveMove::start", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveMove::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CurveMove::relative>, &field_get<&CurveMove::relative>, &field_eq<&CurveMove::relative>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCurveMoveNames[] = {{"start", 0}, {"relative", 1}};
 
 // ---- ImageElem
+std::optional<Str> default_ImageElem_alt() { return std::optional<Str>{}; }
 constexpr ElementField kImageElemFields[] = {
-    {"source", "The source of the image.", kSource, "ImageElem::source", true, false, true, false, false, FieldStore::Stored, "ImageSource", "ImageSource", nullptr, nullptr, nullptr},
-    {"format", "The format of the image.", kSource, "ImageElem::format", false, false, false, true, false, FieldStore::Stored, "Smart<ImageFormat>", "ImageFormat", nullptr, nullptr, nullptr},
-    {"width", "The width of the image.", kSource, "ImageElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&ImageElem::width>, &field_get<&ImageElem::width>, &field_eq<&ImageElem::width>},
-    {"height", "The height of the image.", kSource, "ImageElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr},
-    {"alt", "The alt of the image.", kSource, "ImageElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&ImageElem::alt>, &field_get<&ImageElem::alt>, &field_eq<&ImageElem::alt>},
-    {"page", "The page of the image.", kSource, "ImageElem::page", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&ImageElem::page>, &field_get<&ImageElem::page>, &field_eq<&ImageElem::page>},
-    {"fit", "The fit of the image.", kSource, "ImageElem::fit", false, false, false, true, false, FieldStore::Stored, "ImageFit", "ImageFit", nullptr, nullptr, nullptr},
-    {"scaling", "The scaling of the image.", kSource, "ImageElem::scaling", false, false, false, true, false, FieldStore::Stored, "Smart<ImageScaling>", "ImageScaling", nullptr, nullptr, nullptr},
-    {"icc", "The icc of the image.", kSource, "ImageElem::icc", false, false, false, true, false, FieldStore::Stored, "Smart<IccProfile>", "IccProfile", nullptr, nullptr, nullptr},
+    {"source", "The source of the image.", kSource, "ImageElem::source", true, false, true, false, false, FieldStore::Stored, "ImageSource", "ImageSource", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"format", "The format of the image.", kSource, "ImageElem::format", false, false, false, true, false, FieldStore::Stored, "Smart<ImageFormat>", "ImageFormat", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"width", "The width of the image.", kSource, "ImageElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&ImageElem::width>, &field_get<&ImageElem::width>, &field_eq<&ImageElem::width>, nullptr, nullptr, nullptr},
+    {"height", "The height of the image.", kSource, "ImageElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"alt", "The alt of the image.", kSource, "ImageElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&ImageElem::alt>, &field_get<&ImageElem::alt>, &field_eq<&ImageElem::alt>, &field_get_with_styles<&ImageElem::alt, StyleField<ImageElem, 4, &default_ImageElem_alt, false>>, &field_get_from_styles<StyleField<ImageElem, 4, &default_ImageElem_alt, false>>, &field_materialize<&ImageElem::alt, StyleField<ImageElem, 4, &default_ImageElem_alt, false>>},
+    {"page", "The page of the image.", kSource, "ImageElem::page", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&ImageElem::page>, &field_get<&ImageElem::page>, &field_eq<&ImageElem::page>, nullptr, nullptr, nullptr},
+    {"fit", "The fit of the image.", kSource, "ImageElem::fit", false, false, false, true, false, FieldStore::Stored, "ImageFit", "ImageFit", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"scaling", "The scaling of the image.", kSource, "ImageElem::scaling", false, false, false, true, false, FieldStore::Stored, "Smart<ImageScaling>", "ImageScaling", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"icc", "The icc of the image.", kSource, "ImageElem::icc", false, false, false, true, false, FieldStore::Stored, "Smart<IccProfile>", "IccProfile", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kImageElemNames[] = {{"source", 0}, {"format", 1}, {"width", 2}, {"height", 3}, {"alt", 4}, {"page", 5}, {"fit", 6}, {"scaling", 7}, {"icc", 8}};
 constexpr CapabilityEntry kImageElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
 
 // ---- RectElem
+std::optional<Content> default_RectElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kRectElemFields[] = {
-    {"width", "The shape's width.", kSource, "RectElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&RectElem::width>, &field_get<&RectElem::width>, &field_eq<&RectElem::width>},
-    {"height", "The shape's height.", kSource, "RectElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr},
-    {"fill", "How to fill the shape.", kSource, "RectElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr},
-    {"stroke", "How to stroke the rectangle.", kSource, "RectElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides>", "Sides", nullptr, nullptr, nullptr},
-    {"radius", "How much to round the rectangle's corners.", kSource, "RectElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr},
-    {"inset", "How much to pad the shape's content.", kSource, "RectElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "RectElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"body", "The content to place into the shape.", kSource, "RectElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&RectElem::body>, &field_get<&RectElem::body>, &field_eq<&RectElem::body>},
+    {"width", "The shape's width.", kSource, "RectElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&RectElem::width>, &field_get<&RectElem::width>, &field_eq<&RectElem::width>, nullptr, nullptr, nullptr},
+    {"height", "The shape's height.", kSource, "RectElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the shape.", kSource, "RectElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the rectangle.", kSource, "RectElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides>", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "How much to round the rectangle's corners.", kSource, "RectElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "How much to pad the shape's content.", kSource, "RectElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "RectElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The content to place into the shape.", kSource, "RectElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&RectElem::body>, &field_get<&RectElem::body>, &field_eq<&RectElem::body>, &field_get_with_styles<&RectElem::body, StyleField<RectElem, 7, &default_RectElem_body, false>>, &field_get_from_styles<StyleField<RectElem, 7, &default_RectElem_body, false>>, &field_materialize<&RectElem::body, StyleField<RectElem, 7, &default_RectElem_body, false>>},
 };
 constexpr FieldName kRectElemNames[] = {{"width", 0}, {"height", 1}, {"fill", 2}, {"stroke", 3}, {"radius", 4}, {"inset", 5}, {"outset", 6}, {"body", 7}};
 
 // ---- EllipseElem
+std::optional<Content> default_EllipseElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kEllipseElemFields[] = {
-    {"width", "The shape's width.", kSource, "EllipseElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&EllipseElem::width>, &field_get<&EllipseElem::width>, &field_eq<&EllipseElem::width>},
-    {"height", "The shape's height.", kSource, "EllipseElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr},
-    {"fill", "How to fill the shape.", kSource, "EllipseElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr},
-    {"stroke", "How to stroke the ellipse.", kSource, "EllipseElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr},
-    {"inset", "How much to pad the shape's content.", kSource, "EllipseElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "EllipseElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"body", "The content to place into the shape.", kSource, "EllipseElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&EllipseElem::body>, &field_get<&EllipseElem::body>, &field_eq<&EllipseElem::body>},
+    {"width", "The shape's width.", kSource, "EllipseElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&EllipseElem::width>, &field_get<&EllipseElem::width>, &field_eq<&EllipseElem::width>, nullptr, nullptr, nullptr},
+    {"height", "The shape's height.", kSource, "EllipseElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the shape.", kSource, "EllipseElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the ellipse.", kSource, "EllipseElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "How much to pad the shape's content.", kSource, "EllipseElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "EllipseElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The content to place into the shape.", kSource, "EllipseElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&EllipseElem::body>, &field_get<&EllipseElem::body>, &field_eq<&EllipseElem::body>, &field_get_with_styles<&EllipseElem::body, StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>, &field_get_from_styles<StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>, &field_materialize<&EllipseElem::body, StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>},
 };
 constexpr FieldName kEllipseElemNames[] = {{"width", 0}, {"height", 1}, {"fill", 2}, {"stroke", 3}, {"inset", 4}, {"outset", 5}, {"body", 6}};
 
 // ---- CircleElem
+std::optional<Content> default_CircleElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kCircleElemFields[] = {
-    {"radius", "The circle's radius.", kSource, "CircleElem::radius", false, false, false, false, false, FieldStore::ParameterOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"width", "The shape's width.", kSource, "CircleElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&CircleElem::width>, &field_get<&CircleElem::width>, &field_eq<&CircleElem::width>},
-    {"height", "The shape's height.", kSource, "CircleElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr},
-    {"fill", "How to fill the shape.", kSource, "CircleElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr},
-    {"stroke", "How to stroke the circle.", kSource, "CircleElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr},
-    {"inset", "How much to pad the shape's content.", kSource, "CircleElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "CircleElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"body", "The content to place into the shape.", kSource, "CircleElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&CircleElem::body>, &field_get<&CircleElem::body>, &field_eq<&CircleElem::body>},
+    {"radius", "The circle's radius.", kSource, "CircleElem::radius", false, false, false, false, false, FieldStore::ParameterOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"width", "The shape's width.", kSource, "CircleElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&CircleElem::width>, &field_get<&CircleElem::width>, &field_eq<&CircleElem::width>, nullptr, nullptr, nullptr},
+    {"height", "The shape's height.", kSource, "CircleElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the shape.", kSource, "CircleElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the circle.", kSource, "CircleElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "How much to pad the shape's content.", kSource, "CircleElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "CircleElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The content to place into the shape.", kSource, "CircleElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&CircleElem::body>, &field_get<&CircleElem::body>, &field_eq<&CircleElem::body>, &field_get_with_styles<&CircleElem::body, StyleField<CircleElem, 7, &default_CircleElem_body, false>>, &field_get_from_styles<StyleField<CircleElem, 7, &default_CircleElem_body, false>>, &field_materialize<&CircleElem::body, StyleField<CircleElem, 7, &default_CircleElem_body, false>>},
 };
 constexpr FieldName kCircleElemNames[] = {{"width", 1}, {"height", 2}, {"fill", 3}, {"stroke", 4}, {"inset", 5}, {"outset", 6}, {"body", 7}};
 
 // ---- SquareElem
+std::optional<Content> default_SquareElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kSquareElemFields[] = {
-    {"size", "The square's side length.", kSource, "SquareElem::size", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq},
-    {"width", "The shape's width.", kSource, "SquareElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&SquareElem::width>, &field_get<&SquareElem::width>, &field_eq<&SquareElem::width>},
-    {"height", "The shape's height.", kSource, "SquareElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr},
-    {"fill", "How to fill the shape.", kSource, "SquareElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr},
-    {"stroke", "How to stroke the square.", kSource, "SquareElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides>", "Sides", nullptr, nullptr, nullptr},
-    {"radius", "How much to round the square's corners.", kSource, "SquareElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr},
-    {"inset", "How much to pad the shape's content.", kSource, "SquareElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "SquareElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr},
-    {"body", "The content to place into the shape.", kSource, "SquareElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&SquareElem::body>, &field_get<&SquareElem::body>, &field_eq<&SquareElem::body>},
+    {"size", "The square's side length.", kSource, "SquareElem::size", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"width", "The shape's width.", kSource, "SquareElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&SquareElem::width>, &field_get<&SquareElem::width>, &field_eq<&SquareElem::width>, nullptr, nullptr, nullptr},
+    {"height", "The shape's height.", kSource, "SquareElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the shape.", kSource, "SquareElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the square.", kSource, "SquareElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides>", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "How much to round the square's corners.", kSource, "SquareElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "How much to pad the shape's content.", kSource, "SquareElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "SquareElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The content to place into the shape.", kSource, "SquareElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&SquareElem::body>, &field_get<&SquareElem::body>, &field_eq<&SquareElem::body>, &field_get_with_styles<&SquareElem::body, StyleField<SquareElem, 8, &default_SquareElem_body, false>>, &field_get_from_styles<StyleField<SquareElem, 8, &default_SquareElem_body, false>>, &field_materialize<&SquareElem::body, StyleField<SquareElem, 8, &default_SquareElem_body, false>>},
 };
 constexpr FieldName kSquareElemNames[] = {{"width", 1}, {"height", 2}, {"fill", 3}, {"stroke", 4}, {"radius", 5}, {"inset", 6}, {"outset", 7}, {"body", 8}};
 
 // ---- PolygonElem
 constexpr ElementField kPolygonElemFields[] = {
-    {"fill", "The fill of the polygon.", kSource, "PolygonElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr},
-    {"fill-rule", "The fill rule of the polygon.", kSource, "PolygonElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "FillRule", nullptr, nullptr, nullptr},
-    {"stroke", "The stroke of the polygon.", kSource, "PolygonElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr},
-    {"vertices", "The vertices of the polygon.", kSource, "PolygonElem::vertices", true, true, true, false, false, FieldStore::Stored, "Vec<Point>", "Point", nullptr, nullptr, nullptr},
+    {"fill", "The fill of the polygon.", kSource, "PolygonElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill-rule", "The fill rule of the polygon.", kSource, "PolygonElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "FillRule", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The stroke of the polygon.", kSource, "PolygonElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"vertices", "The vertices of the polygon.", kSource, "PolygonElem::vertices", true, true, true, false, false, FieldStore::Stored, "Vec<Point>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kPolygonElemNames[] = {{"fill", 0}, {"fill-rule", 1}, {"stroke", 2}, {"vertices", 3}};
 

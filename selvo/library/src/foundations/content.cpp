@@ -220,7 +220,17 @@ std::string SequenceElem::repr(const Content& content) {
 }
 
 bool StyledElem::eq(const Content& a, const Content& b) {
-  return fields_of<StyledElem>(a).child == fields_of<StyledElem>(b).child;
+  const StyledElem& x = fields_of<StyledElem>(a);
+  const StyledElem& y = fields_of<StyledElem>(b);
+  return x.child == y.child && x.styles == y.styles;
+}
+
+DiagResult<Content> StyledElem::construct(Engine&, Args& args) {
+  auto child = args.expect<Content>("child");
+  if (!child.has_value()) return utils::unexpected(std::move(child).error());
+  auto styles = args.expect<Styles>("styles");
+  if (!styles.has_value()) return utils::unexpected(std::move(styles).error());
+  return Content::pack(StyledElem{std::move(child).value(), std::move(styles).value()});
 }
 
 std::string StyledElem::repr(const Content& content) {

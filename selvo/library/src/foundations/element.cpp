@@ -1,6 +1,8 @@
 #include "selvo/library/foundations/element.hpp"
 
+#include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/styles.hpp"
 
 namespace selvo::library {
 
@@ -15,7 +17,8 @@ std::string ElementSelector::repr() const {
   std::vector<std::string> parts;
   parts.reserve(filters_.size());
   for (const FieldFilter& filter : filters_) {
-    parts.push_back(std::to_string(filter.field) + ": " + library::repr(filter.value));
+    std::string part(property_field_name(element_, filter.field));
+    parts.push_back(part + ": " + library::repr(filter.value));
   }
   return out + ".where" + format_array_like(parts, false);
 }
@@ -23,7 +26,10 @@ std::string ElementSelector::repr() const {
 std::string ElementSelector::debug() const { return "Selector(" + repr() + ")"; }
 
 void ElementSelector::hash(utils::StableHasher& hasher) const {
+  hasher.write_usize(kElementVariant);
   hash_into(hasher, element_);
+  hasher.write_usize(filters_.empty() ? 0 : 1);
+  if (filters_.empty()) return;
   hasher.write_usize(filters_.size());
   for (const FieldFilter& filter : filters_) {
     hash_into(hasher, filter.field);
@@ -40,6 +46,27 @@ bool ElementSelector::equals(const Bounds& other) const {
     if (!(filters_[i].value == selector->filters_[i].value)) return false;
   }
   return true;
+}
+
+bool field_filter_fails(const Content& content, const StyleChain* styles,
+                        std::span<const FieldFilter> filters) {
+  std::span<const ElementField> fields = content.vtable().fields;
+  for (const FieldFilter& filter : filters) {
+    std::optional<Value> actual;
+    if (filter.field == FieldFilter::kLabelField && content.label()) {
+      actual = Value::from_label(*content.label());
+    } else if (filter.field < fields.size()) {
+      const ElementField& field = fields[filter.field];
+      // A field whose accessors are not built yet cannot be read: it fails.
+      if (styles != nullptr && field.get_with_styles != nullptr) {
+        actual = field.get_with_styles(content, *styles);
+      } else if (styles == nullptr && field.get != nullptr) {
+        actual = field.get(content);
+      }
+    }
+    if (!actual || !ops::equal(*actual, filter.value)) return true;
+  }
+  return false;
 }
 
 }  // namespace selvo::library

@@ -306,6 +306,8 @@ bool same_kind_equal(const std::shared_ptr<const Bounds>& x,
                      const std::shared_ptr<const Bounds>& y) {
   return x->equals(*y);
 }
+// A styles value equals nothing, itself included.
+bool same_kind_equal(const Styles&, const Styles&) { return false; }
 // Every other payload compares as its type does (floats: NaN is unequal to
 // itself).
 template <class T>

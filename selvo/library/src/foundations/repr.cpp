@@ -247,6 +247,8 @@ std::string repr_payload(const Content& content) { return content.repr(); }
 std::string repr_payload(const std::shared_ptr<const Bounds>& object) { return object->repr(); }
 std::string repr_payload(const std::shared_ptr<const Color>& color) { return color->repr(); }
 // The rest write themselves.
+// A list of styles shows nothing of its entries.
+std::string repr_payload(const Styles&) { return "styles(..)"; }
 template <class T>
 std::string repr_payload(const T& payload) {
   return repr(payload);

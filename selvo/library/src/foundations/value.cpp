@@ -11,6 +11,7 @@
 #include "selvo/library/foundations/module.hpp"
 #include "selvo/library/foundations/types.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {

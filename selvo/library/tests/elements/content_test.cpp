@@ -9,6 +9,7 @@
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -221,7 +222,7 @@ TEST(Content, CloneSharesChildrenInAVectorOfItsOwn) {
 
 TEST(Content, CloneOfAStyledElementSharesItsChild) {
   Content child = text_content("c");
-  Content styled = Content::pack(StyledElem{child});
+  Content styled = Content::pack(StyledElem{child, Styles()});
   Content holder = styled;
   styled.make_mut();
   EXPECT_EQ(child.ref_count(), 3u);
@@ -238,7 +239,7 @@ TEST(Content, Equality) {
   labelled.set_label(label("l"));
   EXPECT_EQ(labelled, text_content("a"));
   // A styled element compares its child alone.
-  EXPECT_EQ(Content::pack(StyledElem{text_content("a")}), Content::pack(StyledElem{text_content("a")}));
+  EXPECT_EQ(Content::pack(StyledElem{text_content("a"), Styles()}), Content::pack(StyledElem{text_content("a"), Styles()}));
 }
 
 TEST(Content, HashFeedsHeaderFieldsAndSpan) {
@@ -261,7 +262,7 @@ TEST(Content, HashFeedsHeaderFieldsAndSpan) {
 TEST(Content, Representation) {
   EXPECT_EQ(Content::empty().repr(), "[]");
   EXPECT_EQ(sequence({Content::empty(), Content::empty()}).repr(), "sequence([], [])");
-  EXPECT_EQ(Content::pack(StyledElem{Content::empty()}).repr(), "styled(child: [], ..)");
+  EXPECT_EQ(Content::pack(StyledElem{Content::empty(), Styles()}).repr(), "styled(child: [], ..)");
 }
 
 TEST(Content, AsAValue) {
@@ -295,6 +296,24 @@ TEST(SequenceElem, Construct) {
   EXPECT_EQ((*one.value().to_packed<SequenceElem>())->children.size(), 1u);
 
   EXPECT_EQ(describe(build({})), "missing argument: children @ 3");
+}
+
+TEST(StyledElem, Construct) {
+  TestEngine test;
+  auto build = [&](std::vector<ArgSpec> specs) {
+    Args args = make_args(std::move(specs));
+    return StyledElem::kVtable.construct(test.engine, args);
+  };
+  Styles styles;
+  text::TextElem::set_fallback(styles, false);
+  auto made = build({{"", str_value("a"), 10}, {"", Value::from_styles(styles), 11}});
+  ASSERT_TRUE(made.has_value()) << describe(made);
+  EXPECT_TRUE((*made.value().to_packed<StyledElem>())->styles.shares_with(styles));
+
+  EXPECT_EQ(describe(build({})), "missing argument: child @ 3");
+  EXPECT_EQ(describe(build({{"", str_value("a"), 10}})), "missing argument: styles @ 3");
+  EXPECT_EQ(describe(build({{"", str_value("a"), 10}, {"", str_value("b"), 11}})),
+            "expected styles, found string @ 11");
 }
 
 }  // namespace

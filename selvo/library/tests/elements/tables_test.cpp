@@ -464,7 +464,6 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"Spacing", 6},
       {"StackChild", 1},
       {"Stroke", 16},
-      {"Styles", 1},
       {"StylisticSets", 1},
       {"Supplement", 2},
       {"Target", 1},

@@ -7,6 +7,8 @@
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/style_list.hpp"
+#include "selvo/library/foundations/styles.hpp"
 
 namespace selvo::library::foundations {
 
@@ -40,14 +42,15 @@ struct SequenceElem final {
 struct StyledElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static bool eq(const Content& a, const Content& b);
   static std::string repr(const Content& content);
 
   Content child;
-  // styles: waits for Styles.
+  Styles styles;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(child); }
+  auto stored() const { return std::tie(child, styles); }
 };
 
 // Context: "context".

@@ -7,6 +7,7 @@
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/styles.hpp"
 
 namespace selvo::library::html {
 
@@ -14,6 +15,9 @@ namespace selvo::library::html {
 struct HtmlElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_body(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Settable<std::optional<Content>> body;
   // tag: waits for HtmlTag.

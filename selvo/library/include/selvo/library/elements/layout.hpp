@@ -9,6 +9,7 @@
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
@@ -19,6 +20,18 @@ namespace selvo::library::layout {
 struct PadElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_left(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 0, Block::make<Rel>(std::move(value))));
+  }
+  static void set_top(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 1, Block::make<Rel>(std::move(value))));
+  }
+  static void set_right(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 2, Block::make<Rel>(std::move(value))));
+  }
+  static void set_bottom(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 3, Block::make<Rel>(std::move(value))));
+  }
 
   Settable<Rel> left;
   Settable<Rel> top;
@@ -54,6 +67,9 @@ struct GridElem final {
 struct GridFooter final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_repeat(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> repeat;
   std::vector<Content> children;
@@ -66,6 +82,15 @@ struct GridFooter final {
 struct GridHLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_y(Styles& styles, Smart<std::uint64_t> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<std::uint64_t>>(std::move(value))));
+  }
+  static void set_start(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
+  }
+  static void set_end(Styles& styles, std::optional<std::uint64_t> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<std::uint64_t>>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> y;
   Settable<std::uint64_t> start;
@@ -81,6 +106,15 @@ struct GridHLine final {
 struct GridVLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_x(Styles& styles, Smart<std::uint64_t> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<std::uint64_t>>(std::move(value))));
+  }
+  static void set_start(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
+  }
+  static void set_end(Styles& styles, std::optional<std::uint64_t> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<std::uint64_t>>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> x;
   Settable<std::uint64_t> start;
@@ -96,6 +130,24 @@ struct GridVLine final {
 struct GridCell final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_x(Styles& styles, Smart<std::uint64_t> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<std::uint64_t>>(std::move(value))));
+  }
+  static void set_y(Styles& styles, Smart<std::uint64_t> value) {
+    styles.set(Property(elem(), 2, Block::make<Smart<std::uint64_t>>(std::move(value))));
+  }
+  static void set_colspan(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 3, Block::make<std::uint64_t>(std::move(value))));
+  }
+  static void set_rowspan(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 4, Block::make<std::uint64_t>(std::move(value))));
+  }
+  static void set_breakable(Styles& styles, Smart<bool> value) {
+    styles.set(Property(elem(), 9, Block::make<Smart<bool>>(std::move(value))));
+  }
+  static void set_internal_10(Styles& styles, bool value) {
+    styles.set(Property(elem(), 10, Block::make<bool>(std::move(value))));
+  }
 
   Content body;
   Settable<Smart<std::uint64_t>> x;
@@ -117,6 +169,12 @@ struct GridCell final {
 struct GridHeader final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_repeat(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
+  static void set_level(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
+  }
 
   Settable<bool> repeat;
   Settable<std::uint64_t> level;
@@ -141,6 +199,39 @@ struct HideElem final {
 struct PageElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_width(Styles& styles, Smart<Length> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
+  }
+  static void set_height(Styles& styles, Smart<Length> value) {
+    styles.set(Property(elem(), 2, Block::make<Smart<Length>>(std::move(value))));
+  }
+  static void set_flipped(Styles& styles, bool value) {
+    styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
+  }
+  static void set_columns(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 7, Block::make<std::uint64_t>(std::move(value))));
+  }
+  static void set_supplement(Styles& styles, Smart<std::optional<Content>> value) {
+    styles.set(Property(elem(), 10, Block::make<Smart<std::optional<Content>>>(std::move(value))));
+  }
+  static void set_header(Styles& styles, Smart<std::optional<Content>> value) {
+    styles.set(Property(elem(), 12, Block::make<Smart<std::optional<Content>>>(std::move(value))));
+  }
+  static void set_header_ascent(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 13, Block::make<Rel>(std::move(value))));
+  }
+  static void set_footer(Styles& styles, Smart<std::optional<Content>> value) {
+    styles.set(Property(elem(), 14, Block::make<Smart<std::optional<Content>>>(std::move(value))));
+  }
+  static void set_footer_descent(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 15, Block::make<Rel>(std::move(value))));
+  }
+  static void set_background(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 16, Block::make<std::optional<Content>>(std::move(value))));
+  }
+  static void set_foreground(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 17, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(); }
@@ -150,6 +241,9 @@ struct PageElem final {
 struct PagebreakElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_weak(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> weak;
   // to: waits for Parity.
@@ -174,6 +268,18 @@ struct AlignElem final {
 struct PlaceElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_float(Styles& styles, bool value) {
+    styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
+  }
+  static void set_clearance(Styles& styles, Length value) {
+    styles.set(Property(elem(), 3, Block::make<Length>(std::move(value))));
+  }
+  static void set_dx(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 4, Block::make<Rel>(std::move(value))));
+  }
+  static void set_dy(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 5, Block::make<Rel>(std::move(value))));
+  }
 
   Settable<bool> float_;
   Settable<Length> clearance;
@@ -213,6 +319,12 @@ struct StackElem final {
 struct RepeatElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_gap(Styles& styles, Length value) {
+    styles.set(Property(elem(), 1, Block::make<Length>(std::move(value))));
+  }
+  static void set_justify(Styles& styles, bool value) {
+    styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
+  }
 
   Content body;
   Settable<Length> gap;
@@ -226,6 +338,12 @@ struct RepeatElem final {
 struct ColumnsElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_count(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 0, Block::make<std::uint64_t>(std::move(value))));
+  }
+  static void set_gutter(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 1, Block::make<Rel>(std::move(value))));
+  }
 
   Settable<std::uint64_t> count;
   Settable<Rel> gutter;
@@ -239,6 +357,9 @@ struct ColumnsElem final {
 struct ColbreakElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_weak(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> weak;
 
@@ -261,6 +382,9 @@ struct LayoutElem final {
 struct HElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_weak(Styles& styles, bool value) {
+    styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> weak;
   // amount: waits for Spacing.
@@ -273,6 +397,9 @@ struct HElem final {
 struct VElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_weak(Styles& styles, bool value) {
+    styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> weak;
   // amount: waits for Spacing.
@@ -285,6 +412,15 @@ struct VElem final {
 struct BoxElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_height(Styles& styles, Smart<Rel> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_clip(Styles& styles, bool value) {
+    styles.set(Property(elem(), 8, Block::make<bool>(std::move(value))));
+  }
+  static void set_body(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 9, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Settable<Smart<Rel>> height;
   Settable<bool> clip;
@@ -305,6 +441,18 @@ struct BoxElem final {
 struct BlockElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_width(Styles& styles, Smart<Rel> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_breakable(Styles& styles, bool value) {
+    styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
+  }
+  static void set_clip(Styles& styles, bool value) {
+    styles.set(Property(elem(), 11, Block::make<bool>(std::move(value))));
+  }
+  static void set_sticky(Styles& styles, bool value) {
+    styles.set(Property(elem(), 12, Block::make<bool>(std::move(value))));
+  }
 
   Settable<Smart<Rel>> width;
   Settable<bool> breakable;
@@ -337,6 +485,12 @@ struct InlineElem final {
 struct MoveElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_dx(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 0, Block::make<Rel>(std::move(value))));
+  }
+  static void set_dy(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 1, Block::make<Rel>(std::move(value))));
+  }
 
   Settable<Rel> dx;
   Settable<Rel> dy;
@@ -350,6 +504,9 @@ struct MoveElem final {
 struct ScaleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_reflow(Styles& styles, bool value) {
+    styles.set(Property(elem(), 4, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> reflow;
   Content body;
@@ -365,6 +522,15 @@ struct ScaleElem final {
 struct SkewElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_ax(Styles& styles, Angle value) {
+    styles.set(Property(elem(), 0, Block::make<Angle>(std::move(value))));
+  }
+  static void set_ay(Styles& styles, Angle value) {
+    styles.set(Property(elem(), 1, Block::make<Angle>(std::move(value))));
+  }
+  static void set_reflow(Styles& styles, bool value) {
+    styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
+  }
 
   Settable<Angle> ax;
   Settable<Angle> ay;
@@ -380,6 +546,12 @@ struct SkewElem final {
 struct RotateElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_angle(Styles& styles, Angle value) {
+    styles.set(Property(elem(), 0, Block::make<Angle>(std::move(value))));
+  }
+  static void set_reflow(Styles& styles, bool value) {
+    styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
+  }
 
   Settable<Angle> angle;
   Settable<bool> reflow;

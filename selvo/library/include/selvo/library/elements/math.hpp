@@ -9,6 +9,7 @@
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/rel.hpp"
 
 namespace selvo::library::math {
@@ -38,6 +39,9 @@ struct ClassElem final {
 struct LrElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_size(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 0, Block::make<Rel>(std::move(value))));
+  }
 
   Settable<Rel> size;
   Content body;
@@ -61,6 +65,9 @@ struct MidElem final {
 struct OpElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_limits(Styles& styles, bool value) {
+    styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
 
   Content text;
   Settable<bool> limits;
@@ -100,6 +107,9 @@ struct BinomElem final {
 struct RootElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_index(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 0, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Settable<std::optional<Content>> index;
   Content radicand;
@@ -112,6 +122,12 @@ struct RootElem final {
 struct AccentElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_size(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 2, Block::make<Rel>(std::move(value))));
+  }
+  static void set_dotless(Styles& styles, bool value) {
+    styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
+  }
 
   Content base;
   Settable<Rel> size;
@@ -126,6 +142,24 @@ struct AccentElem final {
 struct AttachElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_t(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Content>>(std::move(value))));
+  }
+  static void set_b(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Content>>(std::move(value))));
+  }
+  static void set_tl(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Content>>(std::move(value))));
+  }
+  static void set_bl(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 4, Block::make<std::optional<Content>>(std::move(value))));
+  }
+  static void set_tr(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 5, Block::make<std::optional<Content>>(std::move(value))));
+  }
+  static void set_br(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 6, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Content base;
   Settable<std::optional<Content>> t;
@@ -154,6 +188,9 @@ struct ScriptsElem final {
 struct LimitsElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_inline(Styles& styles, bool value) {
+    styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
 
   Content body;
   Settable<bool> inline_;
@@ -166,6 +203,9 @@ struct LimitsElem final {
 struct StretchElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_size(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 1, Block::make<Rel>(std::move(value))));
+  }
 
   Content body;
   Settable<Rel> size;
@@ -189,6 +229,15 @@ struct PrimesElem final {
 struct CancelElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_length(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 1, Block::make<Rel>(std::move(value))));
+  }
+  static void set_inverted(Styles& styles, bool value) {
+    styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
+  }
+  static void set_cross(Styles& styles, bool value) {
+    styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
+  }
 
   Content body;
   Settable<Rel> length;
@@ -205,6 +254,9 @@ struct CancelElem final {
 struct VecElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_gap(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 2, Block::make<Rel>(std::move(value))));
+  }
 
   Settable<Rel> gap;
   std::vector<Content> children;
@@ -219,6 +271,12 @@ struct VecElem final {
 struct CasesElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_reverse(Styles& styles, bool value) {
+    styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
+  static void set_gap(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 2, Block::make<Rel>(std::move(value))));
+  }
 
   Settable<bool> reverse;
   Settable<Rel> gap;
@@ -233,6 +291,12 @@ struct CasesElem final {
 struct MatElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_row_gap(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 4, Block::make<Rel>(std::move(value))));
+  }
+  static void set_column_gap(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 5, Block::make<Rel>(std::move(value))));
+  }
 
   Settable<Rel> row_gap;
   Settable<Rel> column_gap;
@@ -249,6 +313,15 @@ struct MatElem final {
 struct EquationElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_block(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
+  static void set_supplement(Styles& styles, Smart<std::optional<Func>> value) {
+    styles.set(Property(elem(), 3, Block::make<Smart<std::optional<Func>>>(std::move(value))));
+  }
+  static void set_alt(Styles& styles, std::optional<Str> value) {
+    styles.set(Property(elem(), 4, Block::make<std::optional<Str>>(std::move(value))));
+  }
 
   Settable<bool> block;
   Settable<Smart<std::optional<Func>>> supplement;
@@ -276,6 +349,9 @@ struct UnderlineElem final {
 struct UnderbraceElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_annotation(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Content body;
   Settable<std::optional<Content>> annotation;
@@ -288,6 +364,9 @@ struct UnderbraceElem final {
 struct OverbraceElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_annotation(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Content body;
   Settable<std::optional<Content>> annotation;
@@ -300,6 +379,9 @@ struct OverbraceElem final {
 struct UnderbracketElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_annotation(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Content body;
   Settable<std::optional<Content>> annotation;
@@ -312,6 +394,9 @@ struct UnderbracketElem final {
 struct OverbracketElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_annotation(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Content body;
   Settable<std::optional<Content>> annotation;
@@ -324,6 +409,9 @@ struct OverbracketElem final {
 struct UnderparenElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_annotation(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Content body;
   Settable<std::optional<Content>> annotation;
@@ -336,6 +424,9 @@ struct UnderparenElem final {
 struct OverparenElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_annotation(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Content body;
   Settable<std::optional<Content>> annotation;
@@ -348,6 +439,9 @@ struct OverparenElem final {
 struct UndershellElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_annotation(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Content body;
   Settable<std::optional<Content>> annotation;
@@ -360,6 +454,9 @@ struct UndershellElem final {
 struct OvershellElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_annotation(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Content body;
   Settable<std::optional<Content>> annotation;

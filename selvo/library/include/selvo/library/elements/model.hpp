@@ -9,6 +9,7 @@
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/length.hpp"
 
 namespace selvo::library::model {
@@ -17,6 +18,18 @@ namespace selvo::library::model {
 struct BibliographyElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_title(Styles& styles, Smart<std::optional<Content>> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<std::optional<Content>>>(std::move(value))));
+  }
+  static void set_full(Styles& styles, bool value) {
+    styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
+  }
+  static void set_target(Styles& styles, Smart<std::optional<Str>> value) {
+    styles.set(Property(elem(), 4, Block::make<Smart<std::optional<Str>>>(std::move(value))));
+  }
+  static void set_group(Styles& styles, Smart<std::optional<Str>> value) {
+    styles.set(Property(elem(), 5, Block::make<Smart<std::optional<Str>>>(std::move(value))));
+  }
 
   Settable<Smart<std::optional<Content>>> title;
   Settable<bool> full;
@@ -55,6 +68,18 @@ struct CslLightElem final {
 struct ParElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_leading(Styles& styles, Length value) {
+    styles.set(Property(elem(), 0, Block::make<Length>(std::move(value))));
+  }
+  static void set_spacing(Styles& styles, Length value) {
+    styles.set(Property(elem(), 1, Block::make<Length>(std::move(value))));
+  }
+  static void set_justify(Styles& styles, bool value) {
+    styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
+  }
+  static void set_hanging_indent(Styles& styles, Length value) {
+    styles.set(Property(elem(), 6, Block::make<Length>(std::move(value))));
+  }
 
   Settable<Length> leading;
   Settable<Length> spacing;
@@ -73,6 +98,9 @@ struct ParElem final {
 struct ParLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_number_clearance(Styles& styles, Smart<Length> value) {
+    styles.set(Property(elem(), 3, Block::make<Smart<Length>>(std::move(value))));
+  }
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(); }
@@ -100,6 +128,9 @@ struct ParbreakElem final {
 struct CiteElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_supplement(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Label key;
   Settable<std::optional<Content>> supplement;
@@ -166,6 +197,18 @@ struct DirectLinkElem final {
 struct ListElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_tight(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
+  static void set_indent(Styles& styles, Length value) {
+    styles.set(Property(elem(), 2, Block::make<Length>(std::move(value))));
+  }
+  static void set_body_indent(Styles& styles, Length value) {
+    styles.set(Property(elem(), 3, Block::make<Length>(std::move(value))));
+  }
+  static void set_spacing(Styles& styles, Smart<Length> value) {
+    styles.set(Property(elem(), 4, Block::make<Smart<Length>>(std::move(value))));
+  }
 
   Settable<bool> tight;
   Settable<Length> indent;
@@ -207,6 +250,27 @@ struct AssetElem final {
 struct EnumElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_tight(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
+  static void set_start(Styles& styles, Smart<std::uint64_t> value) {
+    styles.set(Property(elem(), 2, Block::make<Smart<std::uint64_t>>(std::move(value))));
+  }
+  static void set_full(Styles& styles, bool value) {
+    styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
+  }
+  static void set_reversed(Styles& styles, bool value) {
+    styles.set(Property(elem(), 4, Block::make<bool>(std::move(value))));
+  }
+  static void set_indent(Styles& styles, Length value) {
+    styles.set(Property(elem(), 5, Block::make<Length>(std::move(value))));
+  }
+  static void set_body_indent(Styles& styles, Length value) {
+    styles.set(Property(elem(), 6, Block::make<Length>(std::move(value))));
+  }
+  static void set_spacing(Styles& styles, Smart<Length> value) {
+    styles.set(Property(elem(), 7, Block::make<Smart<Length>>(std::move(value))));
+  }
 
   Settable<bool> tight;
   Settable<Smart<std::uint64_t>> start;
@@ -228,6 +292,9 @@ struct EnumElem final {
 struct EnumItem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_number(Styles& styles, Smart<std::uint64_t> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<std::uint64_t>>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> number;
   Content body;
@@ -240,6 +307,12 @@ struct EnumItem final {
 struct QuoteElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_block(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
+  static void set_quotes(Styles& styles, Smart<bool> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<bool>>(std::move(value))));
+  }
 
   Settable<bool> block;
   Settable<Smart<bool>> quotes;
@@ -274,6 +347,9 @@ struct TableElem final {
 struct TableFooter final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_repeat(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> repeat;
   std::vector<Content> children;
@@ -286,6 +362,15 @@ struct TableFooter final {
 struct TableHLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_y(Styles& styles, Smart<std::uint64_t> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<std::uint64_t>>(std::move(value))));
+  }
+  static void set_start(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
+  }
+  static void set_end(Styles& styles, std::optional<std::uint64_t> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<std::uint64_t>>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> y;
   Settable<std::uint64_t> start;
@@ -301,6 +386,15 @@ struct TableHLine final {
 struct TableVLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_x(Styles& styles, Smart<std::uint64_t> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<std::uint64_t>>(std::move(value))));
+  }
+  static void set_start(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
+  }
+  static void set_end(Styles& styles, std::optional<std::uint64_t> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<std::uint64_t>>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> x;
   Settable<std::uint64_t> start;
@@ -316,6 +410,24 @@ struct TableVLine final {
 struct TableCell final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_x(Styles& styles, Smart<std::uint64_t> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<std::uint64_t>>(std::move(value))));
+  }
+  static void set_y(Styles& styles, Smart<std::uint64_t> value) {
+    styles.set(Property(elem(), 2, Block::make<Smart<std::uint64_t>>(std::move(value))));
+  }
+  static void set_colspan(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 3, Block::make<std::uint64_t>(std::move(value))));
+  }
+  static void set_rowspan(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 4, Block::make<std::uint64_t>(std::move(value))));
+  }
+  static void set_breakable(Styles& styles, Smart<bool> value) {
+    styles.set(Property(elem(), 9, Block::make<Smart<bool>>(std::move(value))));
+  }
+  static void set_internal_11(Styles& styles, bool value) {
+    styles.set(Property(elem(), 11, Block::make<bool>(std::move(value))));
+  }
 
   Content body;
   Settable<Smart<std::uint64_t>> x;
@@ -338,6 +450,12 @@ struct TableCell final {
 struct TableHeader final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_repeat(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
+  static void set_level(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
+  }
 
   Settable<bool> repeat;
   Settable<std::uint64_t> level;
@@ -351,6 +469,21 @@ struct TableHeader final {
 struct TermsElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_tight(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
+  static void set_separator(Styles& styles, Content value) {
+    styles.set(Property(elem(), 1, Block::make<Content>(std::move(value))));
+  }
+  static void set_indent(Styles& styles, Length value) {
+    styles.set(Property(elem(), 2, Block::make<Length>(std::move(value))));
+  }
+  static void set_hanging_indent(Styles& styles, Length value) {
+    styles.set(Property(elem(), 3, Block::make<Length>(std::move(value))));
+  }
+  static void set_spacing(Styles& styles, Smart<Length> value) {
+    styles.set(Property(elem(), 4, Block::make<Smart<Length>>(std::move(value))));
+  }
 
   Settable<bool> tight;
   Settable<Content> separator;
@@ -379,6 +512,9 @@ struct TermItem final {
 struct TitleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_body(Styles& styles, Smart<Content> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<Content>>(std::move(value))));
+  }
 
   Settable<Smart<Content>> body;
 
@@ -390,6 +526,18 @@ struct TitleElem final {
 struct FigureElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_alt(Styles& styles, std::optional<Str> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Str>>(std::move(value))));
+  }
+  static void set_caption(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 4, Block::make<std::optional<Content>>(std::move(value))));
+  }
+  static void set_gap(Styles& styles, Length value) {
+    styles.set(Property(elem(), 8, Block::make<Length>(std::move(value))));
+  }
+  static void set_outlined(Styles& styles, bool value) {
+    styles.set(Property(elem(), 9, Block::make<bool>(std::move(value))));
+  }
 
   Content body;
   Settable<std::optional<Str>> alt;
@@ -411,6 +559,9 @@ struct FigureElem final {
 struct FigureCaption final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_separator(Styles& styles, Smart<Content> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<Content>>(std::move(value))));
+  }
 
   Settable<Smart<Content>> separator;
   Content body;
@@ -428,6 +579,9 @@ struct FigureCaption final {
 struct StrongElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_delta(Styles& styles, std::int64_t value) {
+    styles.set(Property(elem(), 0, Block::make<std::int64_t>(std::move(value))));
+  }
 
   Settable<std::int64_t> delta;
   Content body;
@@ -449,6 +603,27 @@ struct DividerElem final {
 struct HeadingElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_level(Styles& styles, Smart<std::uint64_t> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<std::uint64_t>>(std::move(value))));
+  }
+  static void set_depth(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
+  }
+  static void set_offset(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 2, Block::make<std::uint64_t>(std::move(value))));
+  }
+  static void set_supplement(Styles& styles, Smart<std::optional<Func>> value) {
+    styles.set(Property(elem(), 4, Block::make<Smart<std::optional<Func>>>(std::move(value))));
+  }
+  static void set_outlined(Styles& styles, bool value) {
+    styles.set(Property(elem(), 5, Block::make<bool>(std::move(value))));
+  }
+  static void set_bookmarked(Styles& styles, Smart<bool> value) {
+    styles.set(Property(elem(), 6, Block::make<Smart<bool>>(std::move(value))));
+  }
+  static void set_hanging_indent(Styles& styles, Smart<Length> value) {
+    styles.set(Property(elem(), 7, Block::make<Smart<Length>>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> level;
   Settable<std::uint64_t> depth;
@@ -469,6 +644,15 @@ struct HeadingElem final {
 struct OutlineElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_title(Styles& styles, Smart<std::optional<Content>> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<std::optional<Content>>>(std::move(value))));
+  }
+  static void set_depth(Styles& styles, std::optional<std::uint64_t> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<std::uint64_t>>(std::move(value))));
+  }
+  static void set_indent(Styles& styles, Func value) {
+    styles.set(Property(elem(), 3, Block::make<Func>(std::move(value))));
+  }
 
   Settable<Smart<std::optional<Content>>> title;
   Settable<std::optional<std::uint64_t>> depth;
@@ -494,6 +678,9 @@ struct PrefixInfo final {
 struct OutlineEntry final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_fill(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   std::uint64_t level;
   Content element;
@@ -507,6 +694,21 @@ struct OutlineEntry final {
 struct DocumentElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_title(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Content>>(std::move(value))));
+  }
+  static void set_author(Styles& styles, Array value) {
+    styles.set(Property(elem(), 3, Block::make<Array>(std::move(value))));
+  }
+  static void set_description(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 4, Block::make<std::optional<Content>>(std::move(value))));
+  }
+  static void set_keywords(Styles& styles, Array value) {
+    styles.set(Property(elem(), 5, Block::make<Array>(std::move(value))));
+  }
+  static void set_date(Styles& styles, Smart<std::optional<Datetime>> value) {
+    styles.set(Property(elem(), 6, Block::make<Smart<std::optional<Datetime>>>(std::move(value))));
+  }
 
   Str path;
   Settable<std::optional<Content>> title;
@@ -555,6 +757,18 @@ struct FootnoteMarker final {
 struct FootnoteEntry final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_separator(Styles& styles, Content value) {
+    styles.set(Property(elem(), 1, Block::make<Content>(std::move(value))));
+  }
+  static void set_clearance(Styles& styles, Length value) {
+    styles.set(Property(elem(), 2, Block::make<Length>(std::move(value))));
+  }
+  static void set_gap(Styles& styles, Length value) {
+    styles.set(Property(elem(), 3, Block::make<Length>(std::move(value))));
+  }
+  static void set_indent(Styles& styles, Length value) {
+    styles.set(Property(elem(), 4, Block::make<Length>(std::move(value))));
+  }
 
   Content note;
   Settable<Content> separator;

@@ -7,6 +7,7 @@
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/styles.hpp"
 
 namespace selvo::library::pdf {
 
@@ -38,6 +39,12 @@ struct PdfMarkerTag final {
 struct AttachElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_mime_type(Styles& styles, std::optional<Str> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Str>>(std::move(value))));
+  }
+  static void set_description(Styles& styles, std::optional<Str> value) {
+    styles.set(Property(elem(), 4, Block::make<std::optional<Str>>(std::move(value))));
+  }
 
   Str path;
   Bytes data;

@@ -9,6 +9,7 @@
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/length.hpp"
 
 namespace selvo::library::text {
@@ -18,6 +19,42 @@ struct TextElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   static std::string repr(const Content& content);
+  static void set_fallback(Styles& styles, bool value) {
+    styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
+  static void set_tracking(Styles& styles, Length value) {
+    styles.set(Property(elem(), 8, Block::make<Length>(std::move(value))));
+  }
+  static void set_spacing(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 9, Block::make<Rel>(std::move(value))));
+  }
+  static void set_baseline(Styles& styles, Length value) {
+    styles.set(Property(elem(), 11, Block::make<Length>(std::move(value))));
+  }
+  static void set_overhang(Styles& styles, bool value) {
+    styles.set(Property(elem(), 12, Block::make<bool>(std::move(value))));
+  }
+  static void set_hyphenate(Styles& styles, Smart<bool> value) {
+    styles.set(Property(elem(), 19, Block::make<Smart<bool>>(std::move(value))));
+  }
+  static void set_kerning(Styles& styles, bool value) {
+    styles.set(Property(elem(), 21, Block::make<bool>(std::move(value))));
+  }
+  static void set_ligatures(Styles& styles, bool value) {
+    styles.set(Property(elem(), 24, Block::make<bool>(std::move(value))));
+  }
+  static void set_discretionary_ligatures(Styles& styles, bool value) {
+    styles.set(Property(elem(), 25, Block::make<bool>(std::move(value))));
+  }
+  static void set_historical_ligatures(Styles& styles, bool value) {
+    styles.set(Property(elem(), 26, Block::make<bool>(std::move(value))));
+  }
+  static void set_slashed_zero(Styles& styles, bool value) {
+    styles.set(Property(elem(), 29, Block::make<bool>(std::move(value))));
+  }
+  static void set_fractions(Styles& styles, bool value) {
+    styles.set(Property(elem(), 30, Block::make<bool>(std::move(value))));
+  }
 
   Str text;
 
@@ -29,6 +66,9 @@ struct TextElem final {
 struct SmallcapsElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_all(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> all;
   Content body;
@@ -41,6 +81,15 @@ struct SmallcapsElem final {
 struct SmartQuoteElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_double(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
+  static void set_enabled(Styles& styles, bool value) {
+    styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
+  static void set_alternative(Styles& styles, bool value) {
+    styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> double_;
   Settable<bool> enabled;
@@ -55,6 +104,15 @@ struct SmartQuoteElem final {
 struct RawElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_block(Styles& styles, bool value) {
+    styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
+  static void set_lang(Styles& styles, std::optional<Str> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Str>>(std::move(value))));
+  }
+  static void set_tab_size(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 6, Block::make<std::uint64_t>(std::move(value))));
+  }
 
   Settable<bool> block;
   Settable<std::optional<Str>> lang;
@@ -87,6 +145,18 @@ struct RawLine final {
 struct UnderlineElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_offset(Styles& styles, Smart<Length> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
+  }
+  static void set_extent(Styles& styles, Length value) {
+    styles.set(Property(elem(), 2, Block::make<Length>(std::move(value))));
+  }
+  static void set_evade(Styles& styles, bool value) {
+    styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
+  }
+  static void set_background(Styles& styles, bool value) {
+    styles.set(Property(elem(), 4, Block::make<bool>(std::move(value))));
+  }
 
   Settable<Smart<Length>> offset;
   Settable<Length> extent;
@@ -103,6 +173,15 @@ struct UnderlineElem final {
 struct StrikeElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_offset(Styles& styles, Smart<Length> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
+  }
+  static void set_extent(Styles& styles, Length value) {
+    styles.set(Property(elem(), 2, Block::make<Length>(std::move(value))));
+  }
+  static void set_background(Styles& styles, bool value) {
+    styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
+  }
 
   Settable<Smart<Length>> offset;
   Settable<Length> extent;
@@ -118,6 +197,9 @@ struct StrikeElem final {
 struct HighlightElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_extent(Styles& styles, Length value) {
+    styles.set(Property(elem(), 4, Block::make<Length>(std::move(value))));
+  }
 
   Settable<Length> extent;
   Content body;
@@ -135,6 +217,18 @@ struct HighlightElem final {
 struct OverlineElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_offset(Styles& styles, Smart<Length> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
+  }
+  static void set_extent(Styles& styles, Length value) {
+    styles.set(Property(elem(), 2, Block::make<Length>(std::move(value))));
+  }
+  static void set_evade(Styles& styles, bool value) {
+    styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
+  }
+  static void set_background(Styles& styles, bool value) {
+    styles.set(Property(elem(), 4, Block::make<bool>(std::move(value))));
+  }
 
   Settable<Smart<Length>> offset;
   Settable<Length> extent;
@@ -151,6 +245,12 @@ struct OverlineElem final {
 struct SubElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_typographic(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
+  static void set_baseline(Styles& styles, Smart<Length> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
+  }
 
   Settable<bool> typographic;
   Settable<Smart<Length>> baseline;
@@ -165,6 +265,12 @@ struct SubElem final {
 struct SuperElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_typographic(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
+  static void set_baseline(Styles& styles, Smart<Length> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
+  }
 
   Settable<bool> typographic;
   Settable<Smart<Length>> baseline;
@@ -189,6 +295,9 @@ struct SpaceElem final {
 struct LinebreakElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_justify(Styles& styles, bool value) {
+    styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> justify;
 

@@ -9,6 +9,7 @@
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/rel.hpp"
 
@@ -18,6 +19,12 @@ namespace selvo::library::visualize {
 struct LineElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_length(Styles& styles, Rel value) {
+    styles.set(Property(elem(), 2, Block::make<Rel>(std::move(value))));
+  }
+  static void set_angle(Styles& styles, Angle value) {
+    styles.set(Property(elem(), 3, Block::make<Angle>(std::move(value))));
+  }
 
   Settable<Rel> length;
   Settable<Angle> angle;
@@ -47,6 +54,9 @@ struct CurveElem final {
 struct CurveLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_relative(Styles& styles, bool value) {
+    styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> relative;
   // end: waits for Point.
@@ -59,6 +69,9 @@ struct CurveLine final {
 struct CurveQuad final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_relative(Styles& styles, bool value) {
+    styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> relative;
   // control: waits for Point.
@@ -72,6 +85,9 @@ struct CurveQuad final {
 struct CurveCubic final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_relative(Styles& styles, bool value) {
+    styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> relative;
   // control_start: waits for Point.
@@ -97,6 +113,9 @@ struct CurveClose final {
 struct CurveMove final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_relative(Styles& styles, bool value) {
+    styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
 
   Settable<bool> relative;
   // start: waits for Point.
@@ -109,6 +128,15 @@ struct CurveMove final {
 struct ImageElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_width(Styles& styles, Smart<Rel> value) {
+    styles.set(Property(elem(), 2, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_alt(Styles& styles, std::optional<Str> value) {
+    styles.set(Property(elem(), 4, Block::make<std::optional<Str>>(std::move(value))));
+  }
+  static void set_page(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 5, Block::make<std::uint64_t>(std::move(value))));
+  }
 
   Settable<Smart<Rel>> width;
   Settable<std::optional<Str>> alt;
@@ -128,6 +156,12 @@ struct ImageElem final {
 struct RectElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_width(Styles& styles, Smart<Rel> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_body(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 7, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Settable<Smart<Rel>> width;
   Settable<std::optional<Content>> body;
@@ -146,6 +180,12 @@ struct RectElem final {
 struct EllipseElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_width(Styles& styles, Smart<Rel> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_body(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 6, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Settable<Smart<Rel>> width;
   Settable<std::optional<Content>> body;
@@ -163,6 +203,12 @@ struct EllipseElem final {
 struct CircleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_width(Styles& styles, Smart<Rel> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_body(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 7, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Settable<Smart<Rel>> width;
   Settable<std::optional<Content>> body;
@@ -180,6 +226,12 @@ struct CircleElem final {
 struct SquareElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_width(Styles& styles, Smart<Rel> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_body(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 8, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   Settable<Smart<Rel>> width;
   Settable<std::optional<Content>> body;

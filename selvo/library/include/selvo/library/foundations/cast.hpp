@@ -96,6 +96,8 @@ SELVO_DECLARE_FROM_VALUE(Length);
 SELVO_DECLARE_FROM_VALUE(Angle);
 SELVO_DECLARE_FROM_VALUE(Ratio);
 SELVO_DECLARE_FROM_VALUE(Fr);
+// Accepts only a styles value.
+SELVO_DECLARE_FROM_VALUE(Styles);
 // Content as itself, none as the empty content, a string as text and a
 // symbol as a symbol element.
 SELVO_DECLARE_FROM_VALUE(Content);

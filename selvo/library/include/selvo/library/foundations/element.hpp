@@ -22,6 +22,7 @@ namespace selvo::library {
 class Args;
 class Scope;
 class Styles;
+class StyleChain;
 class Lang;
 class Region;
 struct Engine;
@@ -31,17 +32,19 @@ struct Engine;
 // The identity of a capability interface; unique within a run.
 using CapabilityId = utils::Hash128;
 
-// FNV-1a over the interface's name, widened to 128 bits: distinct names
-// give distinct identities, which is all a run needs.
-constexpr CapabilityId capability_id(std::string_view name) {
+// FNV-1a over a name, widened to 128 bits: distinct names give distinct
+// identities (with distinct upper halves), which is all a run needs.
+constexpr utils::Hash128 name_identity(std::string_view name) {
   std::uint64_t low = 0xcbf29ce484222325u;
   std::uint64_t high = 0x84222325cbf29ce4u;
   for (char c : name) {
     low = (low ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
     high = (high ^ static_cast<unsigned char>(c)) * 0x100000001b3u + 1;
   }
-  return (CapabilityId{high} << 64) | low;
+  return (utils::Hash128{high} << 64) | low;
 }
+
+constexpr CapabilityId capability_id(std::string_view name) { return name_identity(name); }
 
 // Each capability is a table of operations over content of the kinds that
 // implement it; a marker has no operations. An interface's operations are
@@ -97,6 +100,14 @@ struct ElementField {
   bool (*has)(const Content& content);
   std::optional<Value> (*get)(const Content& content);
   bool (*eq)(const Content& a, const Content& b);
+  // The accessors that read the styles (null while the field's type or its
+  // default has not been built). `get_with_styles`: the instance's value,
+  // else the styles', else the default; `get_from_styles`: the styles' value,
+  // else the default (absent for fields that are not settable);
+  // `materialize`: stores that value in an instance that lacks it.
+  std::optional<Value> (*get_with_styles)(const Content& content, const StyleChain& styles);
+  std::optional<Value> (*get_from_styles)(const StyleChain& styles);
+  void (*materialize)(Content& content, const StyleChain& styles);
 
   // Whether the accessors exist yet.
   bool is_built() const { return has != nullptr; }
@@ -169,7 +180,12 @@ class ElementSelector final : public Bounds {
   Element element() const { return element_; }
   const std::vector<FieldFilter>& filters() const { return filters_; }
 
+  // The variant number of element selectors among all selectors, which
+  // their hash starts with.
+  static constexpr std::uint64_t kElementVariant = 0;
+
   const TypeRecord& type() const override { return type_record(); }
+  // "heading.where(level: 1)": fields by their names.
   std::string repr() const override;
   std::string debug() const override;
   void hash(utils::StableHasher& hasher) const override;
@@ -179,5 +195,12 @@ class ElementSelector final : public Bounds {
   Element element_;
   std::vector<FieldFilter> filters_;
 };
+
+// Whether a filter rejects the content (of the selector's element kind):
+// the field must be present and equal to the filter's value. With styles,
+// a field the content leaves unset is read from them; without, it is absent.
+// Filters are tested in order; the first failure ends the test.
+bool field_filter_fails(const Content& content, const StyleChain* styles,
+                        std::span<const FieldFilter> filters);
 
 }  // namespace selvo::library

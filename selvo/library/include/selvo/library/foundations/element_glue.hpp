@@ -86,6 +86,7 @@ inline Value field_value(const Datetime& datetime) { return Value::from_datetime
 inline Value field_value(const Dict& dict) { return Value::from_dict(dict); }
 inline Value field_value(const Array& array) { return Value::from_array(array); }
 inline Value field_value(const Value& value) { return value; }
+inline Value field_value(const Styles& styles) { return Value::from_styles(styles); }
 
 template <class T>
 Value field_value(const Smart<T>& smart);

@@ -30,6 +30,7 @@
 #include "selvo/library/foundations/kind.hpp"
 #include "selvo/library/foundations/label.hpp"
 #include "selvo/library/foundations/module.hpp"
+#include "selvo/library/foundations/style_list.hpp"
 #include "selvo/library/foundations/symbol.hpp"
 #include "selvo/library/foundations/ty.hpp"
 #include "selvo/library/foundations/version.hpp"

@@ -1,0 +1,47 @@
+#pragma once
+// The handle of a style list (`Styles`): one counted pointer to the entries,
+// oldest first, shared until a holder changes them. This header only
+// declares the handle, so that values can hold a list; the entries, the
+// chain and the lookups are in styles.hpp.
+
+#include <cstddef>
+#include <span>
+
+#include "selvo/utils/shared_vec.hpp"
+
+namespace selvo::library {
+
+class StyleEntry;
+struct Property;
+
+class Styles final {
+ public:
+  // The empty list, which holds no storage.
+  Styles() = default;
+  Styles(const Styles& other);
+  Styles(Styles&& other) noexcept;
+  Styles& operator=(const Styles& other);
+  Styles& operator=(Styles&& other) noexcept;
+  ~Styles();
+
+  // Defined in styles.hpp, where the entries are complete.
+  inline std::size_t size() const;
+  inline bool empty() const;
+  inline std::span<const StyleEntry> entries() const;
+
+  // The rest of the interface needs the entries; see styles.hpp.
+  inline void set(Property property);
+  void push(StyleEntry entry);
+  void apply(Styles outer);
+  void make_mut();
+  std::span<StyleEntry> entries_mut();
+  Styles liftable() &&;
+  Styles outside() &&;
+  // Whether both lists share one storage (identity, not equality).
+  bool shares_with(const Styles& other) const { return entries_.shares_with(other.entries_); }
+
+ private:
+  utils::SharedVec<StyleEntry> entries_;
+};
+
+}  // namespace selvo::library

@@ -1,0 +1,287 @@
+#include "selvo/library/foundations/styles.hpp"
+
+#include <algorithm>
+
+#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/foundations/cast.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library {
+
+// ---- Blocks ------------------------------------------------------------------------------
+
+std::string_view property_field_name(Element elem, std::uint8_t id) {
+  if (id == FieldFilter::kLabelField) return "label";
+  std::span<const ElementField> fields = elem.vtable().fields;
+  return id < fields.size() ? fields[id].name : std::string_view("internal");
+}
+
+void block_wrong_type(Element elem, std::uint8_t id, const Block& block) {
+  std::string message = "attempted to read a value of a different type than was written ";
+  message += elem.name();
+  message += '.';
+  message += property_field_name(elem, id);
+  message += ": ";
+  message += block.debug();
+  utils::fault(message);
+}
+
+// ---- Entries -------------------------------------------------------------------------------
+
+std::string Property::debug() const {
+  std::string out = "Set(";
+  out += elem.name();
+  out += '.';
+  out += property_field_name(elem, id);
+  out += ": ";
+  out += value.debug();
+  return out + ")";
+}
+
+void hash_into(utils::StableHasher& hasher, const Property& property) {
+  hash_into(hasher, property.elem);
+  hash_into(hasher, property.id);
+  hash_into(hasher, property.value);
+  hash_into(hasher, property.span);
+  hash_into(hasher, property.liftable);
+  hash_into(hasher, property.outside);
+}
+
+namespace {
+
+std::string debug_transformation(const Transformation& transform) {
+  return std::visit(
+      [](const auto& payload) -> std::string {
+        using T = std::remove_cvref_t<decltype(payload)>;
+        if constexpr (std::is_same_v<T, Styles>) {
+          return debug(payload);
+        } else {
+          return payload.debug();
+        }
+      },
+      transform);
+}
+
+// A selector's own hash: a dynamic selector object feeds itself, without
+// the value's kind in front.
+void hash_selector(utils::StableHasher& hasher, const Value& selector) {
+  if (selector.is_dynamic()) {
+    selector.as_dynamic().hash(hasher);
+  } else {
+    hash_into(hasher, selector);
+  }
+}
+
+}  // namespace
+
+std::string Recipe::debug() const {
+  std::string out = "Show(";
+  if (selector) out += library::debug(*selector) + ", ";
+  return out + debug_transformation(transform) + ")";
+}
+
+void hash_into(utils::StableHasher& hasher, const Recipe& recipe) {
+  hasher.write_usize(recipe.selector ? 1 : 0);
+  if (recipe.selector) hash_selector(hasher, *recipe.selector);
+  hash_into(hasher, recipe.transform);
+  hash_into(hasher, recipe.span);
+  hash_into(hasher, recipe.outside);
+}
+
+std::string debug(const Style& style) {
+  return std::visit(
+      [](const auto& payload) -> std::string {
+        using T = std::remove_cvref_t<decltype(payload)>;
+        if constexpr (std::is_same_v<T, Revocation>) {
+          return "RecipeIndex(" + std::to_string(payload.index) + ")";
+        } else {
+          return payload.debug();
+        }
+      },
+      style);
+}
+
+// ---- Lists ---------------------------------------------------------------------------------
+
+Styles::Styles(const Styles& other) = default;
+Styles::Styles(Styles&& other) noexcept = default;
+Styles& Styles::operator=(const Styles& other) = default;
+Styles& Styles::operator=(Styles&& other) noexcept = default;
+Styles::~Styles() = default;
+
+void Styles::push(StyleEntry entry) { entries_.push_back(std::move(entry)); }
+
+void Styles::apply(Styles outer) {
+  if (empty()) {
+    *this = std::move(outer);
+    return;
+  }
+  Styles own = std::move(*this);
+  // Copies the entries only when another holder shares them; the entries
+  // are then moved over either way.
+  std::vector<StyleEntry>& mine = own.entries_.make_mut();
+  std::vector<StyleEntry>& target = outer.entries_.make_mut();
+  target.reserve(target.size() + mine.size());
+  for (StyleEntry& entry : mine) target.push_back(std::move(entry));
+  *this = std::move(outer);
+}
+
+void Styles::make_mut() {
+  if (!empty()) entries_.make_mut();
+}
+
+std::span<StyleEntry> Styles::entries_mut() {
+  if (empty()) return {};
+  return entries_.make_mut();
+}
+
+Styles Styles::liftable() && {
+  for (StyleEntry& entry : entries_mut()) {
+    Style& style = entry.style_mut();
+    if (auto* property = std::get_if<Property>(&style)) property->liftable = true;
+  }
+  return std::move(*this);
+}
+
+Styles Styles::outside() && {
+  for (StyleEntry& entry : entries_mut()) {
+    Style& style = entry.style_mut();
+    if (auto* property = std::get_if<Property>(&style)) property->outside = true;
+    if (auto* recipe = std::get_if<Recipe>(&style)) recipe->outside = true;
+  }
+  return std::move(*this);
+}
+
+bool operator==(const Styles& a, const Styles& b) {
+  if (a.size() != b.size()) return false;
+  if (a.shares_with(b)) return true;
+  return std::equal(a.entries().begin(), a.entries().end(), b.entries().begin(),
+                    [](const StyleEntry& x, const StyleEntry& y) { return x.hash() == y.hash(); });
+}
+
+std::string debug(const Styles& styles) {
+  std::string out = "Styles [";
+  bool first = true;
+  for (const StyleEntry& entry : styles.entries()) {
+    if (!first) out += ", ";
+    first = false;
+    out += debug(entry.style());
+  }
+  return out + "]";
+}
+
+void hash_into(utils::StableHasher& hasher, const Styles& styles) {
+  hasher.write_usize(styles.size());
+  for (const StyleEntry& entry : styles.entries()) hash_into(hasher, entry.hash());
+}
+
+// ---- Chains --------------------------------------------------------------------------------
+
+std::size_t StyleChain::links() const {
+  std::size_t count = 0;
+  for (const StyleChain* link = this; link != nullptr; link = link->tail_) ++count;
+  return count;
+}
+
+const Block* StyleChain::find(Element elem, std::uint8_t id) const {
+  const Block* found = nullptr;
+  walk([&](const StyleEntry& entry) {
+    const Property* property = entry.property();
+    if (property == nullptr || !property->is(elem, id)) return false;
+    found = &property->value;
+    return true;
+  });
+  return found;
+}
+
+namespace {
+
+// Copies of the entries of the innermost `count` links, oldest first.
+Styles copy_links(const StyleChain& chain, std::size_t count) {
+  std::vector<const StyleChain*> links;
+  for (const StyleChain* link = &chain; link != nullptr && links.size() < count;
+       link = link->tail()) {
+    links.push_back(link);
+  }
+  Styles out;
+  for (auto link = links.rbegin(); link != links.rend(); ++link) {
+    for (const StyleEntry& entry : (*link)->head()) out.push(entry);
+  }
+  return out;
+}
+
+}  // namespace
+
+Styles StyleChain::to_map() const { return copy_links(*this, links()); }
+
+Styles StyleChain::suffix(std::size_t n) const {
+  std::size_t count = links();
+  return count > n ? copy_links(*this, count - n) : Styles();
+}
+
+std::optional<StyleChain> StyleChain::trunk_from_pairs(std::span<const ContentChain> pairs) {
+  std::optional<StyleChain> trunk;
+  std::size_t depth = 0;
+  for (const auto& [content, chain] : pairs) {
+    if (content.is<introspection::TagElem>()) continue;
+    if (!trunk) {
+      trunk = chain;
+      depth = chain.links();
+      continue;
+    }
+    StyleChain other = chain;
+    std::size_t length = other.links();
+    for (; depth > length; --depth) trunk = trunk->pop();
+    for (; length > depth; --length) other = other.pop();
+    while (depth > 0 && !(other == *trunk)) {
+      trunk = trunk->pop();
+      other = other.pop();
+      --depth;
+    }
+  }
+  return trunk;
+}
+
+Styles styles_root(std::span<const ContentChain> children, const StyleChain& initial) {
+  StyleChain trunk = StyleChain::trunk_from_pairs(children).value_or(initial);
+  Styles base = trunk.to_map();
+  Styles init = initial.to_map();
+  std::span<const StyleEntry> a = base.entries();
+  std::span<const StyleEntry> b = init.entries();
+  std::size_t shared = std::min(a.size(), b.size());
+  std::size_t trunk_len = 0;
+  while (trunk_len < shared && a[trunk_len].hash() == b[trunk_len].hash()) ++trunk_len;
+
+  Styles out;
+  std::span<StyleEntry> entries = base.entries_mut();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Style& style = entries[i].style();
+    bool passes = false;
+    if (const auto* property = std::get_if<Property>(&style)) {
+      passes = property->outside && (i < trunk_len || property->liftable);
+    } else if (const auto* recipe = std::get_if<Recipe>(&style)) {
+      passes = recipe->outside;
+    }
+    if (passes) out.push(std::move(entries[i]));
+  }
+  return out;
+}
+
+// ---- Casts -------------------------------------------------------------------------------
+
+CastInfo FromValue<Styles>::info() { return CastInfo::of(Kind::Styles); }
+
+utils::Expected<Styles, HintedString> FromValue<Styles>::cast(const Value& value) {
+  if (value.is(Kind::Styles)) return value.as_styles();
+  return utils::unexpected(info().error(value));
+}
+
+// ---- Field accessors -------------------------------------------------------------------
+
+std::optional<Value> field_never_with_styles(const Content&, const StyleChain&) {
+  return std::nullopt;
+}
+std::optional<Value> field_never_from_styles(const StyleChain&) { return std::nullopt; }
+void field_no_materialize(Content&, const StyleChain&) {}
+
+}  // namespace selvo::library

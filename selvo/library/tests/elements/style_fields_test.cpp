@@ -1,0 +1,238 @@
+// The setters of settable fields and the style accessors of the field
+// tables.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/math.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/foundations/styles.hpp"
+
+namespace selvo::library {
+namespace {
+
+using layout::BoxElem;
+using layout::GridCell;
+using layout::PadElem;
+using layout::PageElem;
+using model::ParElem;
+using model::TableCell;
+using text::TextElem;
+
+Length pt(double points) { return Length::from_abs(Abs::pt(points)); }
+Content text(std::string_view body) { return Content::pack(TextElem{Str(body)}); }
+
+const ElementField& field_of(Element elem, std::string_view name) {
+  return elem.vtable().fields[*elem.field_id(name)];
+}
+
+// ---- Setters ----------------------------------------------------------------------------
+
+TEST(Setters, PushOneFreshProperty) {
+  Styles styles;
+  ParElem::set_leading(styles, pt(2));
+  ASSERT_EQ(styles.size(), 1u);
+  const StyleEntry& entry = styles.entries()[0];
+  const Property* property = entry.property();
+  ASSERT_NE(property, nullptr);
+  EXPECT_EQ(property->elem, ParElem::elem());
+  EXPECT_EQ(property->id, 0);
+  EXPECT_TRUE(property->span.is_detached());
+  EXPECT_FALSE(property->liftable);
+  EXPECT_FALSE(property->outside);
+  EXPECT_EQ(entry.cached_hash(), 0u);
+  EXPECT_EQ(property->value.read_as<Length>(ParElem::elem(), 0), pt(2));
+}
+
+TEST(Setters, SharedListsAreCopiedFirst) {
+  Styles first;
+  ParElem::set_justify(first, false);
+  utils::Hash128 hash = first.entries()[0].hash();
+  Styles other = first;
+  ParElem::set_justify(first, true);
+  EXPECT_EQ(other.size(), 1u);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first.entries()[0].cached_hash(), hash);
+  // Both stay; lookups find the later one. A false is a value, not an absence.
+  StyleChain chain(first);
+  EXPECT_TRUE(chain.get(ParElem::elem(), 2, false));
+  EXPECT_FALSE(StyleChain(other).get(ParElem::elem(), 2, true));
+}
+
+TEST(Setters, InternalFieldsOfCells) {
+  Styles styles;
+  TableCell::set_internal_11(styles, false);
+  GridCell::set_internal_10(styles, false);
+  ASSERT_EQ(styles.size(), 2u);
+  EXPECT_EQ(styles.entries()[0].property()->id, 11);
+  EXPECT_EQ(styles.entries()[1].property()->id, 10);
+  EXPECT_EQ(debug(styles), "Styles [Set(cell.internal: false), Set(cell.internal: false)]");
+}
+
+// ---- Accessors ----------------------------------------------------------------------------
+
+TEST(StyleAccessors, StoredSettableField) {
+  const ElementField& body = field_of(BoxElem::elem(), "body");
+  Content box = Content::pack(BoxElem{});
+  Content shared = box;
+  Styles styles;
+  BoxElem::set_body(styles, text("a"));
+  StyleChain chain(styles);
+  StyleChain empty;
+
+  EXPECT_FALSE(body.has(box));
+  EXPECT_FALSE(body.get(box).has_value());
+  EXPECT_EQ(body.get_with_styles(box, empty), Value());  // the default: none
+  EXPECT_EQ(body.get_with_styles(box, chain), Value::from_content(text("a")));
+  EXPECT_EQ(body.get_from_styles(chain), Value::from_content(text("a")));
+
+  body.materialize(box, chain);
+  EXPECT_TRUE(body.has(box));
+  EXPECT_EQ(body.get(box), Value::from_content(text("a")));
+  EXPECT_FALSE(body.has(shared));  // the other holder keeps its box
+  EXPECT_FALSE(box.same_box(shared));
+  EXPECT_FALSE(body.eq(box, shared));
+
+  // The instance's own value wins over the styles.
+  Styles other;
+  BoxElem::set_body(other, text("b"));
+  EXPECT_EQ(body.get_with_styles(box, StyleChain(other)), Value::from_content(text("a")));
+  body.materialize(box, StyleChain(other));
+  EXPECT_EQ(body.get(box), Value::from_content(text("a")));
+}
+
+TEST(StyleAccessors, StyleOnlyField) {
+  const ElementField& background = field_of(PageElem::elem(), "background");
+  Content page = Content::pack(PageElem{});
+  Styles outer;
+  PageElem::set_background(outer, text("old"));
+  Styles inner;
+  PageElem::set_background(inner, text("new"));
+  StyleChain root(outer);
+  StyleChain chain = root.chain(inner);
+  EXPECT_FALSE(background.has(page));
+  EXPECT_FALSE(background.get(page).has_value());
+  EXPECT_EQ(background.get_with_styles(page, chain), Value::from_content(text("new")));
+  EXPECT_EQ(background.get_from_styles(StyleChain()), Value());
+  background.materialize(page, chain);
+  EXPECT_FALSE(background.has(page));
+  EXPECT_TRUE(background.eq(page, Content::pack(PageElem{})));
+}
+
+TEST(StyleAccessors, RequiredAndParameterFields) {
+  Styles unrelated;
+  ParElem::set_leading(unrelated, pt(1));
+  StyleChain chain(unrelated);
+  Content pad = Content::pack(PadElem{{}, {}, {}, {}, text("x")});
+  const ElementField& body = field_of(PadElem::elem(), "body");
+  EXPECT_TRUE(body.has(pad));
+  EXPECT_FALSE(body.get_from_styles(chain).has_value());
+  EXPECT_EQ(body.get_with_styles(pad, chain), body.get(pad));
+
+  const ElementField& param = TextElem::kVtable.fields[33];  // body
+  ASSERT_EQ(param.name, "body");
+  Content t = text("y");
+  EXPECT_FALSE(param.get_with_styles(t, chain).has_value());
+  EXPECT_FALSE(param.get_from_styles(chain).has_value());
+}
+
+// Settable fields whose type is built but whose default is not declared yet
+// have no style accessors; the list shrinks as elements declare defaults.
+TEST(StyleAccessors, FieldsWaitingForDefaults) {
+  int built = 0;
+  int waiting = 0;
+  for (const ElementVtable* elem : all_elements()) {
+    for (const ElementField& field : elem->fields) {
+      if (!field.settable || !field.is_built()) continue;
+      (field.get_from_styles != nullptr ? built : waiting) += 1;
+      EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
+    }
+  }
+  EXPECT_EQ(built, 45);
+  EXPECT_EQ(waiting, 169);
+}
+
+// ---- Selector field filters -------------------------------------------------------------------
+
+TEST(FieldFilters, PresentAndEqual) {
+  const std::uint8_t body = *BoxElem::elem().field_id("body");
+  Label intro(utils::PicoStr::intern("intro"));
+  Content unset = Content::pack(BoxElem{});
+  Content labelled = Content::pack(BoxElem{});
+  labelled.set_label(intro);
+  Content given = Content::pack(BoxElem{{}, {}, std::optional<Content>(text("a"))});
+  Styles styles;
+  BoxElem::set_body(styles, text("a"));
+  StyleChain chain(styles);
+  StyleChain empty;
+
+  const FieldFilter wants_a{body, Value::from_content(text("a"))};
+  const FieldFilter wants_b{body, Value::from_content(text("b"))};
+  const FieldFilter wants_none{body, Value()};
+  const FieldFilter wants_intro{FieldFilter::kLabelField, Value::from_label(intro)};
+  const FieldFilter past_table{200, Value()};
+  struct Case {
+    std::string name;
+    const Content& content;
+    const StyleChain* styles;
+    std::vector<FieldFilter> filters;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"no filters", unset, nullptr, {}, false},
+      {"set field, equal", given, nullptr, {wants_a}, false},
+      {"set field, unequal", given, nullptr, {wants_b}, true},
+      {"unset field without styles", unset, nullptr, {wants_a}, true},
+      {"unset field given by the styles", unset, &chain, {wants_a}, false},
+      {"unset field, default from empty styles", unset, &empty, {wants_none}, false},
+      {"the instance's value beats the styles", given, &chain, {wants_b}, true},
+      {"label, equal", labelled, nullptr, {wants_intro}, false},
+      {"label on content without one", unset, &chain, {wants_intro}, true},
+      {"id past the table", given, nullptr, {past_table}, true},
+      {"first failure decides", given, nullptr, {wants_b, wants_a}, true},
+      {"all pass", labelled, &chain, {wants_a, wants_intro}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(field_filter_fails(c.content, c.styles, c.filters), c.fails) << c.name;
+  }
+}
+
+TEST(FieldFilters, RepresentationNamesFields) {
+  const std::uint8_t clip = *BoxElem::elem().field_id("clip");
+  ElementSelector selector(BoxElem::elem(), {{clip, Value::from_bool(true)},
+                                             {FieldFilter::kLabelField, Value::from_int(1)}});
+  EXPECT_EQ(selector.repr(), "box.where(clip: true, label: 1)");
+  EXPECT_EQ(ElementSelector(BoxElem::elem(), {}).repr(), "box");
+}
+
+TEST(FieldFilters, SelectorHashStream) {
+  const std::uint8_t clip = *BoxElem::elem().field_id("clip");
+  ElementSelector plain(BoxElem::elem(), {});
+  utils::StableHasher expected;
+  expected.write_usize(0);
+  hash_into(expected, BoxElem::elem());
+  expected.write_usize(0);
+  utils::StableHasher actual;
+  plain.hash(actual);
+  EXPECT_EQ(actual.finish128(), expected.finish128());
+
+  ElementSelector filtered(BoxElem::elem(), {{clip, Value::from_bool(true)}});
+  utils::StableHasher expected_filtered;
+  expected_filtered.write_usize(0);
+  hash_into(expected_filtered, BoxElem::elem());
+  expected_filtered.write_usize(1);
+  expected_filtered.write_usize(1);
+  hash_into(expected_filtered, clip);
+  hash_into(expected_filtered, Value::from_bool(true));
+  utils::StableHasher actual_filtered;
+  filtered.hash(actual_filtered);
+  EXPECT_EQ(actual_filtered.finish128(), expected_filtered.finish128());
+}
+
+}  // namespace
+}  // namespace selvo::library

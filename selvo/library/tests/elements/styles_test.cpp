@@ -1,0 +1,477 @@
+#include "selvo/library/foundations/styles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/foundations/repr.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library {
+namespace {
+
+using layout::PadElem;
+using model::ParElem;
+using text::TextElem;
+
+Length pt(double points) { return Length::from_abs(Abs::pt(points)); }
+
+Property leading(double points) { return Property(ParElem::elem(), 0, Block::make(pt(points))); }
+Property spacing(double points) { return Property(ParElem::elem(), 1, Block::make(pt(points))); }
+
+Styles list(std::vector<Style> styles) {
+  Styles out;
+  for (Style& style : styles) out.push(StyleEntry(std::move(style)));
+  return out;
+}
+
+Recipe recipe() { return Recipe{Span::detached(), std::nullopt, Content::empty(), false}; }
+
+// The leading of ParElem under the chain, in points (0 when none is set).
+double leading_in(const StyleChain& chain) {
+  const Length* found = chain.find_as<Length>(ParElem::elem(), 0);
+  return found != nullptr ? found->abs.to_pt() : 0;
+}
+
+std::vector<double> leadings(const Styles& styles) {
+  std::vector<double> out;
+  for (const StyleEntry& entry : styles.entries()) {
+    out.push_back(entry.property()->value.read_as<Length>(ParElem::elem(), 0).abs.to_pt());
+  }
+  return out;
+}
+
+// ---- Lookup --------------------------------------------------------------------------
+
+TEST(StyleChainFind, NothingOnEmptyChains) {
+  Styles empty;
+  StyleChain root;
+  StyleChain one = root.chain(empty);
+  EXPECT_EQ(one, root);  // an empty list gives the same chain back
+  EXPECT_EQ(root.find(ParElem::elem(), 0), nullptr);
+  Styles other = list({spacing(3)});
+  StyleChain outer(other);
+  EXPECT_EQ(outer.find(ParElem::elem(), 0), nullptr);
+}
+
+TEST(StyleChainFind, NewestFirstAcrossLinks) {
+  struct Case {
+    std::string name;
+    std::vector<std::vector<double>> links;  // outermost first; 0 sets spacing instead
+    double expected;
+  };
+  const std::vector<Case> cases = {
+      {"later in one list wins", {{1, 2}}, 2},
+      {"inner list wins", {{1}, {2}}, 2},
+      {"outer value when the inner sets another field", {{1}, {0}}, 1},
+      {"empty links are skipped", {{1}, {}, {}}, 1},
+      {"empty outer, set inner", {{}, {5}}, 5},
+  };
+  for (const Case& c : cases) {
+    std::vector<Styles> lists;
+    for (const auto& link : c.links) {
+      std::vector<Style> styles;
+      for (double v : link) styles.push_back(v == 0 ? spacing(9) : leading(v));
+      lists.push_back(list(std::move(styles)));
+    }
+    // Chains borrow their tails: keep every link alive in a vector sized up front.
+    std::vector<StyleChain> chains;
+    chains.reserve(lists.size() + 1);
+    chains.emplace_back();
+    for (const Styles& styles : lists) {
+      // A link that is empty adds none, as the engine's chaining does; force
+      // one anyway to test that empty links are passed over.
+      chains.push_back(styles.empty() ? chains.back() : chains.back().chain(styles));
+    }
+    EXPECT_EQ(leading_in(chains.back()), c.expected) << c.name;
+  }
+}
+
+TEST(StyleChainFind, PassesOverRecipesAndRevocations) {
+  Styles styles = list({leading(4), recipe(), Revocation{3}, spacing(7)});
+  StyleChain chain(styles);
+  EXPECT_EQ(leading_in(chain), 4);
+}
+
+TEST(StyleChainGet, DefaultWhenUnset) {
+  Styles styles = list({spacing(7), recipe()});
+  StyleChain chain(styles);
+  EXPECT_EQ(chain.get(ParElem::elem(), 0, pt(11)).abs.to_pt(), 11);
+  EXPECT_EQ(chain.get(ParElem::elem(), 1, pt(11)).abs.to_pt(), 7);
+}
+
+TEST(StyleChainGet, FoldsInnerOverOuterThenDefault) {
+  // Lists of lengths, folded by appending outer before inner.
+  using List = std::vector<std::int64_t>;
+  auto append = [](List inner, const List& outer) {
+    List out = outer;
+    out.insert(out.end(), inner.begin(), inner.end());
+    return out;
+  };
+  Styles outer = list({Property(ParElem::elem(), 3, Block::make(List{1}))});
+  Styles inner = list({Property(ParElem::elem(), 3, Block::make(List{2})), recipe(),
+                       Property(ParElem::elem(), 3, Block::make(List{3}))});
+  StyleChain root;
+  StyleChain a = root.chain(outer);
+  StyleChain b = a.chain(inner);
+  EXPECT_EQ(b.get_folded(ParElem::elem(), 3, List{0}, append), (List{0, 1, 2, 3}));
+  EXPECT_EQ(root.get_folded(ParElem::elem(), 3, List{0}, append), List{0});
+}
+
+int builds = 0;
+std::vector<std::int64_t> build_list() {
+  ++builds;
+  return {4, 5};
+}
+
+TEST(FieldDefault, BuiltOnceAndShared) {
+  const auto& first = field_default<&build_list>();
+  const auto& second = field_default<&build_list>();
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(&first, &second);
+  EXPECT_EQ(field_default<[] { return 3; }>(), 3);
+}
+
+TEST(BlockRead, WrongTypeIsAnInternalFault) {
+  Styles styles = list({Property(ParElem::elem(), 0, Block::make(Rel::from_length(pt(2))))});
+  StyleChain chain(styles);
+  try {
+    (void)chain.find_as<Length>(ParElem::elem(), 0);
+    FAIL() << "no fault";
+  } catch (const utils::InternalError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "attempted to read a value of a different type than was written par.leading: " +
+                  debug(Rel::from_length(pt(2))));
+  }
+}
+
+TEST(BlockRead, WrongTypeOnAWorkerReachesTheCaller) {
+  Styles styles = list({Property(ParElem::elem(), 255, Block::make(true))});
+  StyleChain chain(styles);
+  auto result = std::async(std::launch::async, [&] {
+    return utils::catch_faults([&] { return chain.get(ParElem::elem(), 255, Length()); });
+  });
+  auto report = result.get();
+  ASSERT_FALSE(report.has_value());
+  EXPECT_EQ(report.error().message,
+            "attempted to read a value of a different type than was written par.label: true");
+  // Uncaught on the worker, the fault still crosses to whoever waits.
+  auto raw = std::async(std::launch::async,
+                        [&] { return chain.get(ParElem::elem(), 255, Length()); });
+  EXPECT_THROW(raw.get(), utils::InternalError);
+}
+
+// ---- Lists -------------------------------------------------------------------------------
+
+TEST(StyleChainMaps, ToMapAndSuffix) {
+  Styles outer = list({leading(3)});
+  Styles inner = list({leading(1), leading(2)});
+  StyleChain root(outer);
+  StyleChain chain = root.chain(inner);
+  EXPECT_TRUE(StyleChain().to_map().empty());
+  EXPECT_EQ(leadings(chain.to_map()), (std::vector<double>{3, 1, 2}));
+  EXPECT_EQ(leadings(chain.suffix(0)), (std::vector<double>{3, 1, 2}));
+  EXPECT_EQ(leadings(chain.suffix(1)), (std::vector<double>{1, 2}));
+  EXPECT_TRUE(chain.suffix(2).empty());
+  EXPECT_TRUE(chain.suffix(7).empty());
+  EXPECT_EQ(chain.links(), 2u);
+  EXPECT_EQ(StyleChain().links(), 1u);
+}
+
+TEST(StylesApply, OuterFirstAndSharingKept) {
+  Styles outer = list({leading(1)});
+  Styles own = list({leading(2)});
+  Styles other_holder = own;
+  own.apply(outer);
+  EXPECT_EQ(leadings(own), (std::vector<double>{1, 2}));
+  EXPECT_EQ(leadings(other_holder), (std::vector<double>{2}));
+  EXPECT_EQ(leadings(outer), (std::vector<double>{1}));
+
+  Styles empty;
+  empty.apply(outer);
+  EXPECT_TRUE(empty.shares_with(outer));
+}
+
+TEST(StyleEntryHash, ClearedByChangesKeptByCopies) {
+  Styles a = list({leading(1), spacing(2)});
+  Styles b = list({leading(1), spacing(2)});
+  EXPECT_EQ(a.entries()[0].hash(), b.entries()[0].hash());
+  EXPECT_EQ(a, b);
+  Styles copy = a;
+  copy.make_mut();
+  EXPECT_FALSE(copy.shares_with(a));
+  EXPECT_EQ(copy.entries()[0].cached_hash(), a.entries()[0].hash());
+  Styles lifted = std::move(copy).liftable();
+  EXPECT_EQ(lifted.entries()[0].cached_hash(), 0u);
+  EXPECT_TRUE(lifted.entries()[0].property()->liftable);
+  EXPECT_NE(lifted.entries()[0].hash(), a.entries()[0].hash());
+  EXPECT_FALSE(a.entries()[0].property()->liftable);
+  EXPECT_FALSE(lifted == a);
+}
+
+TEST(StylesDebug, Forms) {
+  Styles styles = list({Property(ParElem::elem(), 255, Block::make(true)),
+                        Property(ParElem::elem(), 200, Block::make(Smart<bool>())),
+                        Property(ParElem::elem(), 2, Block::make(std::optional<bool>(false))),
+                        Revocation{4}});
+  EXPECT_EQ(debug(styles),
+            "Styles [Set(par.label: true), Set(par.internal: Auto), Set(par.justify: "
+            "Some(false)), RecipeIndex(4)]");
+}
+
+// ---- Trunks and roots ---------------------------------------------------------------------
+
+Content tag() { return Content::pack(introspection::TagElem{}); }
+Content text_content() { return Content::pack(TextElem{Str("a")}); }
+
+TEST(StyleChainTrunk, SharedOuterPart) {
+  Styles s1 = list({leading(1)});
+  Styles s2 = list({leading(2)});
+  Styles s3 = list({leading(3)});
+  StyleChain root;
+  StyleChain a = root.chain(s1);
+  StyleChain ab = a.chain(s2);
+  StyleChain ac = a.chain(s3);
+  StyleChain b = root.chain(s2);
+
+  EXPECT_FALSE(StyleChain::trunk_from_pairs({}).has_value());
+  std::vector<ContentChain> tags = {{tag(), ab}, {tag(), ac}};
+  EXPECT_FALSE(StyleChain::trunk_from_pairs(tags).has_value());
+
+  std::vector<ContentChain> same = {{text_content(), ab}, {tag(), root}, {text_content(), ab}};
+  EXPECT_EQ(StyleChain::trunk_from_pairs(same), ab);
+  std::vector<ContentChain> sibling = {{text_content(), ab}, {text_content(), ac}};
+  EXPECT_EQ(StyleChain::trunk_from_pairs(sibling), a);
+  std::vector<ContentChain> shorter = {{text_content(), ab}, {text_content(), a}};
+  EXPECT_EQ(StyleChain::trunk_from_pairs(shorter), a);
+  std::vector<ContentChain> apart = {{text_content(), a}, {text_content(), b}};
+  EXPECT_EQ(StyleChain::trunk_from_pairs(apart), StyleChain());
+}
+
+Property flagged(double points, bool outside, bool liftable) {
+  Property property = leading(points);
+  property.outside = outside;
+  property.liftable = liftable;
+  return property;
+}
+
+TEST(StylesRoot, KeepsOutsideEntriesOfTheTrunk) {
+  Recipe outside_recipe = recipe();
+  outside_recipe.outside = true;
+  Styles initial = list({flagged(1, true, false), flagged(2, false, true), outside_recipe,
+                         Revocation{0}, recipe()});
+  StyleChain init(initial);
+  // No children that are not tags: the initial chain's outside entries.
+  std::vector<ContentChain> only_tags = {{tag(), init}};
+  Styles root = styles_root(only_tags, init);
+  ASSERT_EQ(root.size(), 2u);
+  EXPECT_EQ(leadings(Styles(list({}))).size(), 0u);
+  EXPECT_NE(root.entries()[0].property(), nullptr);
+  EXPECT_NE(root.entries()[1].recipe(), nullptr);
+
+  // Past the shared prefix only liftable outside properties stay.
+  Styles extra = list({flagged(3, true, true), flagged(4, true, false), flagged(5, false, true)});
+  StyleChain inner = init.chain(extra);
+  std::vector<ContentChain> children = {{text_content(), inner}};
+  Styles lifted = styles_root(children, init);
+  ASSERT_EQ(lifted.size(), 3u);
+  EXPECT_EQ(lifted.entries()[2].property()->value.read_as<Length>(ParElem::elem(), 0).abs.to_pt(),
+            3);
+}
+
+// ---- Hashes --------------------------------------------------------------------------------
+
+utils::Hash128 entry_hash(Style style) { return StyleEntry(std::move(style)).hash(); }
+
+TEST(StyleHash, DistinctStreamsPerType) {
+  Element pad = PadElem::elem();
+  struct Case {
+    std::string name;
+    Block a;
+    Block b;
+  };
+  const std::vector<Case> cases = {
+      {"bool vs Smart<bool>", Block::make(true), Block::make(Smart<bool>(true))},
+      {"Length vs Rel", Block::make(Length()), Block::make(Rel())},
+      {"auto vs none", Block::make(Smart<std::optional<bool>>()),
+       Block::make(Smart<std::optional<bool>>(std::optional<bool>()))},
+      {"int vs uint", Block::make(std::int64_t{1}), Block::make(std::uint64_t{1})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(entry_hash(Property(pad, 0, c.a)), entry_hash(Property(pad, 0, c.b))) << c.name;
+    if (c.name != "auto vs none") EXPECT_NE(c.a.type_id() >> 64, c.b.type_id() >> 64) << c.name;
+  }
+  EXPECT_EQ(entry_hash(Property(pad, 0, Block::make(Rel()))),
+            entry_hash(Property(pad, 0, Block::make(Rel()))));
+}
+
+TEST(StyleHash, BlockStreamsAsWritten) {
+  // The upper half of the identity, then the value by its hashing order.
+  auto stream = [](const Block& block) {
+    utils::StableHasher hasher;
+    hash_into(hasher, block);
+    return hasher.finish128();
+  };
+  auto expect = [](TypeIdentity id, auto&& write) {
+    utils::StableHasher hasher;
+    hasher.write_usize(static_cast<std::uint64_t>(id >> 64));
+    write(hasher);
+    return hasher.finish128();
+  };
+  using SmartNone = Smart<std::optional<bool>>;
+  EXPECT_EQ(stream(Block::make(SmartNone())),
+            expect(kTypeIdentity<SmartNone>, [](auto& h) { h.write_usize(0); }));
+  EXPECT_EQ(stream(Block::make(SmartNone(std::optional<bool>()))),
+            expect(kTypeIdentity<SmartNone>, [](auto& h) {
+              h.write_usize(1);
+              h.write_usize(0);
+            }));
+  EXPECT_EQ(stream(Block::make(Smart<bool>(true))), expect(kTypeIdentity<Smart<bool>>, [](auto& h) {
+              h.write_usize(1);
+              unsigned char one = 1;
+              h.write(&one, 1);
+            }));
+}
+
+TEST(StyleHash, ListsHashCountThenEntryHashes) {
+  utils::StableHasher empty;
+  empty.write_usize(0);
+  EXPECT_EQ(utils::hash128(Styles()), empty.finish128());
+
+  Styles ab = list({leading(1), spacing(2)});
+  Styles ba = list({spacing(2), leading(1)});
+  Styles ab2 = list({leading(1), spacing(2)});
+  EXPECT_NE(utils::hash128(ab), utils::hash128(ba));
+  EXPECT_EQ(utils::hash128(ab), utils::hash128(ab2));
+
+  utils::StableHasher manual;
+  manual.write_usize(2);
+  hash_into(manual, ab.entries()[0].hash());
+  hash_into(manual, ab.entries()[1].hash());
+  EXPECT_EQ(utils::hash128(ab), manual.finish128());
+}
+
+struct Counted {
+  static inline std::atomic<int> hashed{0};
+  int value = 0;
+  friend void hash_into(utils::StableHasher& hasher, const Counted& counted) {
+    ++hashed;
+    hash_into(hasher, counted.value);
+  }
+  std::string debug() const { return "Counted"; }
+};
+
+TEST(StyleHash, EntriesHashOnce) {
+  Styles styles = list({Property(ParElem::elem(), 0, Block::make(Counted{1})),
+                        Property(ParElem::elem(), 1, Block::make(Counted{2}))});
+  (void)utils::hash128(styles);
+  (void)utils::hash128(styles);
+  EXPECT_EQ(Counted::hashed.load(), 2);
+}
+
+TEST(StyleHash, EntryStreamOfAProperty) {
+  Property property = leading(2);
+  utils::StableHasher manual;
+  manual.write_usize(0);  // the variant
+  hash_into(manual, ParElem::elem());
+  hash_into(manual, std::uint8_t{0});
+  hash_into(manual, property.value);
+  hash_into(manual, Span::detached());
+  hash_into(manual, false);
+  hash_into(manual, false);
+  EXPECT_EQ(entry_hash(property), manual.finish128());
+
+  utils::StableHasher revocation;
+  revocation.write_usize(2);
+  revocation.write_usize(9);
+  EXPECT_EQ(entry_hash(Revocation{9}), revocation.finish128());
+}
+
+}  // namespace
+}  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+// Getters and lazy hashes on shared lists from many threads at once; run
+// under ThreadSanitizer (-DPILVAR_SANITIZE=thread) this must stay silent.
+TEST(StylesConcurrency, GettersAndHashCachesFromManyThreads) {
+  Styles outer = list({leading(1), spacing(2)});
+  Styles inner = list({leading(3), recipe(), Revocation{1}});
+  StyleChain root(outer);
+  StyleChain chain = root.chain(inner);
+  Content content = Content::pack(TextElem{Str("shared")});
+  constexpr int kThreads = 8;
+  std::vector<std::future<std::pair<utils::Hash128, double>>> results;
+  for (int i = 0; i < kThreads; ++i) {
+    results.push_back(std::async(std::launch::async, [&] {
+      double sum = 0;
+      for (int round = 0; round < 200; ++round) {
+        sum += chain.get(ParElem::elem(), 0, pt(0)).abs.to_pt();
+        sum += chain.get(ParElem::elem(), 1, pt(0)).abs.to_pt();
+      }
+      utils::StableHasher hasher;
+      hash_into(hasher, inner);
+      hash_into(hasher, outer);
+      hash_into(hasher, content);
+      return std::make_pair(hasher.finish128(), sum);
+    }));
+  }
+  std::vector<std::pair<utils::Hash128, double>> answers;
+  for (auto& result : results) answers.push_back(result.get());
+  for (const auto& answer : answers) {
+    EXPECT_EQ(answer.first, answers.front().first);
+    EXPECT_EQ(answer.second, 1000);
+  }
+}
+
+}  // namespace
+}  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+TEST(StylesValue, RowsOfTheKind) {
+  Styles styles = list({leading(1)});
+  Value value = Value::from_styles(styles);
+  EXPECT_TRUE(value.is_styles());
+  EXPECT_EQ(value.ty(), Type::of(Kind::Styles));
+  EXPECT_EQ(repr(value), "styles(..)");
+  EXPECT_EQ(debug(value), "Styles [Set(par.leading: " + debug(pt(1)) + ")]");
+  EXPECT_FALSE(value == value);
+  EXPECT_FALSE(Value::from_styles(Styles()) == Value::from_styles(Styles()));
+  EXPECT_EQ(display_form(value).text, "styles(..)");
+  utils::StableHasher expected;
+  expected.write_usize(static_cast<std::uint64_t>(Kind::Styles));
+  hash_into(expected, styles);
+  EXPECT_EQ(utils::hash128(value), expected.finish128());
+  // Copies share the entries.
+  Value copy = value;
+  EXPECT_TRUE(copy.as_styles().shares_with(styles));
+}
+
+TEST(StylesValue, StyledElementFields) {
+  using foundations::StyledElem;
+  Styles styles = list({leading(1)});
+  Content styled = Content::pack(StyledElem{Content::empty(), styles});
+  const ElementField& field = StyledElem::kVtable.fields[1];
+  ASSERT_TRUE(field.is_built());
+  EXPECT_TRUE(field.has(styled));
+  EXPECT_TRUE(field.get(styled)->as_styles().shares_with(styles));
+  EXPECT_FALSE(field.get_from_styles(StyleChain(styles)).has_value());
+  Content same = Content::pack(StyledElem{Content::empty(), list({leading(1)})});
+  Content other = Content::pack(StyledElem{Content::empty(), list({leading(2)})});
+  EXPECT_EQ(styled, same);
+  EXPECT_FALSE(styled == other);
+}
+
+}  // namespace
+}  // namespace selvo::library

@@ -1,0 +1,128 @@
+"""The styles' share of the element glue, used by ../gen_elements.py.
+
+For each settable field whose value type is built this gives the setter
+(`HeadingElem::set_outlined`, `TableCell::set_internal_11`) that pushes a
+property for it onto a style list, and, once the field's default is declared
+in defaults.tsv, the three style accessors of its table entry
+(`get_with_styles`, `get_from_styles`, `materialize`). Fields that are not
+settable share one body per kind of field.
+"""
+import pathlib
+
+HERE = pathlib.Path(__file__).resolve().parent
+STYLES_HEADER = "selvo/library/foundations/styles.hpp"
+NO_STYLE_SLOTS = "nullptr, nullptr, nullptr"
+
+
+class DefaultsError(Exception):
+    pass
+
+
+def read_defaults():
+    """(module, element type, field) -> the default's C++ expression."""
+    defaults = {}
+    path = HERE / "defaults.tsv"
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        if not line or line.startswith("#"):
+            continue
+        cells = line.split("\t")
+        if len(cells) != 5:
+            raise DefaultsError(f"defaults.tsv:{number}: 5 columns expected, found {len(cells)}")
+        key = tuple(cells[:3])
+        if key in defaults:
+            raise DefaultsError(f"defaults.tsv:{number}: {'.'.join(key)} declared twice")
+        defaults[key] = cells[3]
+    return defaults
+
+
+_DEFAULTS = None
+
+
+def defaults():
+    global _DEFAULTS
+    if _DEFAULTS is None:
+        _DEFAULTS = read_defaults()
+    return _DEFAULTS
+
+
+def default_of(element, field):
+    return defaults().get((element.module, element.type_name, field.name))
+
+
+def check_defaults(modules, types):
+    """Every row names a built settable field."""
+    known = set()
+    for _, elements in modules:
+        for element in elements:
+            for field in element.fields:
+                if field.flags["settable"] and not field.type.waiting(types):
+                    known.add((element.module, element.type_name, field.name))
+    for key in defaults():
+        if key not in known:
+            raise DefaultsError(f"defaults.tsv: {'.'.join(key)} is no built settable field")
+
+
+def default_function(element, field):
+    return f"default_{element.type_name}_{field.member}"
+
+
+def style_field(element, index, field):
+    fold = "true" if field.fold else "false"
+    return (f"StyleField<{element.type_name}, {index}, &{default_function(element, field)}, "
+            f"{fold}>")
+
+
+def default_lines(element, types):
+    """The default functions of the element's settable fields (source file)."""
+    out = []
+    for field in element.fields:
+        expression = default_of(element, field)
+        if expression is None or field.type.waiting(types):
+            continue
+        cpp = field.type.cpp(types)
+        out.append(f"{cpp} {default_function(element, field)}() {{ return {cpp}{expression}; }}")
+    return out
+
+
+def style_slots(element, field, types):
+    """The three style accessors of a field's table entry."""
+    if field.type.waiting(types):
+        return NO_STYLE_SLOTS
+    if field.param:
+        return "&field_never_with_styles, &field_never_from_styles, &field_no_materialize"
+    if not field.flags["settable"]:
+        member = f"&{element.type_name}::{field.member}"
+        return (f"&field_get_unstyled<{member}>, &field_never_from_styles, "
+                "&field_no_materialize")
+    if default_of(element, field) is None:
+        return NO_STYLE_SLOTS
+    index = element.fields.index(field)
+    sf = style_field(element, index, field)
+    if field.style_only:
+        return (f"&field_style_only_get_with_styles<{sf}>, &field_get_from_styles<{sf}>, "
+                "&field_no_materialize")
+    member = f"&{element.type_name}::{field.member}"
+    return (f"&field_get_with_styles<{member}, {sf}>, &field_get_from_styles<{sf}>, "
+            f"&field_materialize<{member}, {sf}>")
+
+
+def setter_name(name):
+    return "set_" + name.replace("-", "_")
+
+
+def setter_lines(element, types):
+    """The setters of the element's settable fields (the element's struct)."""
+    out = []
+    settable = [(i, f.name, f.type) for i, f in enumerate(element.fields)
+                if f.flags["settable"]]
+    first_internal = len(element.fields)
+    settable += [(first_internal + i, f"internal-{first_internal + i}", f.type)
+                 for i, f in enumerate(element.internals) if f.settable]
+    for index, name, type_expr in settable:
+        if type_expr.waiting(types):
+            continue
+        cpp = type_expr.cpp(types)
+        out.append(f"  static void {setter_name(name)}(Styles& styles, {cpp} value) {{")
+        out.append(f"    styles.set(Property(elem(), {index}, Block::make<{cpp}>(std::move(value))));")
+        out.append("  }")
+    return out
