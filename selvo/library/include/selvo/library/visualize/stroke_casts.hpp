@@ -26,13 +26,25 @@ SELVO_DECLARE_FROM_VALUE(LineJoin);
 SELVO_DECLARE_FROM_VALUE(DashLength<Length>);
 // A predefined name, an array of dash lengths, or a dictionary of "array"
 // and "phase"; a written array must pass `check_dash_array`.
-SELVO_DECLARE_FROM_VALUE(LengthDashPattern);
+template <>
+struct FromValue<LengthDashPattern> {
+  static CastInfo info();
+  static bool castable(const Value& value) {
+    return value.is(Kind::Str) || value.is(Kind::Array) || value.is(Kind::Dict);
+  }
+  static utils::Expected<LengthDashPattern, HintedString> cast(const Value& value);
+};
 
 // A thickness written by a document: a positive length.
 struct StrokeThickness {
   Length length;
 };
-SELVO_DECLARE_FROM_VALUE(StrokeThickness);
+template <>
+struct FromValue<StrokeThickness> {
+  static CastInfo info();
+  static bool castable(const Value& value) { return value.is(Kind::Length); }
+  static utils::Expected<StrokeThickness, HintedString> cast(const Value& value);
+};
 
 template <>
 struct FromValue<Stroke<Length>> {
