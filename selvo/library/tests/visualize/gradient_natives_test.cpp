@@ -21,18 +21,8 @@ namespace selvo::library {
 namespace {
 
 using testing::ArgSpec;
-using testing::describe;
-using testing::make_args;
-
-DiagResult<Value> invoke(const NativeFuncData& data, std::vector<ArgSpec> args) {
-  testing::TestEngine t;
-  return Func(data).call_impl(t.engine, t.context, make_args(std::move(args)));
-}
-
-std::string outcome(const DiagResult<Value>& result) {
-  if (!result) return describe(result);
-  return repr(*result);
-}
+using testing::outcome;
+constexpr auto invoke = &testing::call_native;
 
 const NativeFuncData& member(std::string_view name) {
   const Binding* binding = type_scope(Type::of(Kind::Gradient)).get(name);

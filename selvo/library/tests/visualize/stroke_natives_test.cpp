@@ -19,7 +19,6 @@ namespace {
 
 using testing::ArgSpec;
 using testing::describe;
-using testing::make_args;
 
 Value pt(double v) { return Value::from_length(Length::from_abs(Abs::pt(v))); }
 Value s(std::string_view v) { return Value::from_str(Str(v)); }
@@ -33,8 +32,7 @@ Value dict(std::vector<std::pair<std::string_view, Value>> entries) {
 }
 
 DiagResult<Value> construct(std::vector<ArgSpec> args) {
-  testing::TestEngine t;
-  return Func(kStrokeConstruct).call_impl(t.engine, t.context, make_args(std::move(args)));
+  return testing::call_native(kStrokeConstruct, std::move(args));
 }
 
 // The stroke made by the constructor, or the failure's text.
