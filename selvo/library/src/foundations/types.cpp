@@ -13,6 +13,9 @@
 #include "selvo/library/layout/angle_natives.hpp"
 #include "selvo/library/layout/length_natives.hpp"
 #include "selvo/library/layout/alignment_natives.hpp"
+#include "selvo/library/visualize/color_natives.hpp"
+#include "selvo/library/visualize/gradient_natives.hpp"
+#include "selvo/library/visualize/stroke_natives.hpp"
 
 namespace selvo::library {
 namespace {
@@ -40,6 +43,10 @@ const NativeTypeData* const kNativeTypes[] = {
     &kAngleType,
     &kDirectionType,
     &kAlignmentType,
+    &kColorType,
+    &kSpotColorantType,
+    &kGradientType,
+    &kStrokeType,
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "selvo/library/visualize/color_casts.hpp"
 
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/library/visualize/color_natives.hpp"
 
 namespace selvo::library {
 namespace {
@@ -131,6 +132,67 @@ utils::Expected<RelativeTo, HintedString> FromValue<RelativeTo>::cast(const Valu
     if (v.as_str().view() == "self") return RelativeTo::Self;
     if (v.as_str().view() == "parent") return RelativeTo::Parent;
   }
+  return unexpected(info().error(v));
+}
+
+namespace {
+
+// The refusal of a value that names no space: the expected list, and for a
+// value that is not even a function, the type found.
+HintedString space_refusal(const Value& v, std::string_view expected) {
+  std::string text(expected);
+  if (!v.is(Kind::Func)) text += ", found " + std::string(v.ty().long_name());
+  return HintedString{std::move(text), {}};
+}
+
+constexpr std::string_view kProcessSpaces =
+    "expected `rgb`, `luma`, `cmyk`, `oklab`, `oklch`, `color.linear-rgb`, `color.hsl`, or "
+    "`color.hsv`";
+constexpr std::string_view kColorSpaces =
+    "expected `rgb`, `luma`, `cmyk`, `oklab`, `oklch`, `color.linear-rgb`, `color.hsl`, "
+    "`color.hsv`, or spot colorant";
+
+std::optional<ProcessColorSpace> named_space(const Value& v) {
+  if (!v.is(Kind::Func)) return std::nullopt;
+  return constructor_space(v.as_func());
+}
+
+}  // namespace
+
+CastInfo FromValue<ProcessColorSpace>::info() { return CastInfo::of(Kind::Func); }
+utils::Expected<ProcessColorSpace, HintedString> FromValue<ProcessColorSpace>::cast(const Value& v) {
+  if (auto space = named_space(v)) return *space;
+  return unexpected(space_refusal(v, kProcessSpaces));
+}
+
+CastInfo FromValue<ColorSpace>::info() {
+  return CastInfo::of(Kind::Func) + CastInfo::type(Type(spot_colorant_type_record()));
+}
+utils::Expected<ColorSpace, HintedString> FromValue<ColorSpace>::cast(const Value& v) {
+  if (auto space = named_space(v)) return ColorSpace(*space);
+  if (const SharedColorant* colorant = colorant_of(v)) return ColorSpace(*colorant);
+  return unexpected(space_refusal(v, kColorSpaces));
+}
+
+CastInfo FromValue<SpotColorantName>::info() {
+  return CastInfo::value(Value::from_str(Str("all")),
+                         "Use all available color plates instead of only a specific colorant.") +
+         CastInfo::of(Kind::Str);
+}
+utils::Expected<SpotColorantName, HintedString> FromValue<SpotColorantName>::cast(const Value& v) {
+  if (v.is(Kind::Str)) {
+    if (v.as_str().view() == "all") return SpotColorantName(AllPlates{});
+    return SpotColorantName(std::string(v.as_str().view()));
+  }
+  if (v.is(Kind::Symbol)) return SpotColorantName(std::string(v.as_symbol().get()));
+  return unexpected(info().error(v));
+}
+
+CastInfo FromValue<SharedColorant>::info() {
+  return CastInfo::type(Type(spot_colorant_type_record()));
+}
+utils::Expected<SharedColorant, HintedString> FromValue<SharedColorant>::cast(const Value& v) {
+  if (const SharedColorant* colorant = colorant_of(v)) return *colorant;
   return unexpected(info().error(v));
 }
 

@@ -11,6 +11,7 @@
 
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/memo.hpp"
 
 namespace selvo::library {
 namespace {
@@ -30,9 +31,8 @@ decltype(auto) visit_fields(const GradientKind& kind, F&& f) {
 
 double finite_or_zero(double x) { return std::isnan(x) ? 0.0 : x; }
 
-}  // namespace
-
-DiagResult<PreparedStops> prepare_stops(std::span<const SpannedStop> stops, const SpaceArg& arg) {
+DiagResult<PreparedStops> prepare_stops_uncached(std::span<const SpannedStop> stops,
+                                                 const SpaceArg& arg) {
   std::optional<Span> hint_span;
   if (!arg.span.is_detached()) hint_span = arg.span;
 
@@ -93,6 +93,30 @@ DiagResult<PreparedStops> prepare_stops(std::span<const SpannedStop> stops, cons
                                 "try setting this stop to `100%`"));
   }
   return out;
+}
+
+// Everything the preparation reads, spans included: the errors point at
+// them, so the same stops written elsewhere are another question.
+utils::Hash128 prepare_key(std::span<const SpannedStop> stops, const SpaceArg& arg) {
+  utils::StableHasher hasher;
+  hasher.write_usize(stops.size());
+  for (const SpannedStop& s : stops) {
+    hash_into(hasher, s.stop.color);
+    hasher.write_usize(s.stop.offset ? 1 : 0);
+    if (s.stop.offset) hash_into(hasher, s.stop.offset->get());
+    hash_into(hasher, s.span);
+  }
+  hasher.write_usize(arg.space ? 1 : 0);
+  if (arg.space) hash_into(hasher, *arg.space);
+  hash_into(hasher, arg.span);
+  return hasher.finish128();
+}
+
+}  // namespace
+
+DiagResult<PreparedStops> prepare_stops(std::span<const SpannedStop> stops, const SpaceArg& arg) {
+  static utils::MemoCache<DiagResult<PreparedStops>> cache;
+  return cache.call(prepare_key(stops, arg), [&] { return prepare_stops_uncached(stops, arg); });
 }
 
 namespace {

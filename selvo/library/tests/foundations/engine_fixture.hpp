@@ -10,6 +10,8 @@
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/context.hpp"
+#include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/routines.hpp"
 #include "support/fake_world.hpp"
 
@@ -66,6 +68,18 @@ std::string describe(const DiagResult<T>& result) {
     for (const Hint& hint : diag.hints) out += " | " + hint.text.str();
   }
   return out;
+}
+
+// "repr of the result" or the failure as `describe` writes it.
+inline std::string outcome(const DiagResult<Value>& result) {
+  if (!result) return describe(result);
+  return repr(*result);
+}
+
+// Calls a native function through the real call path, in a fresh engine.
+inline DiagResult<Value> call_native(const NativeFuncData& data, std::vector<ArgSpec> args) {
+  TestEngine t;
+  return Func(data).call_impl(t.engine, t.context, make_args(std::move(args)));
 }
 
 }  // namespace selvo::library::testing

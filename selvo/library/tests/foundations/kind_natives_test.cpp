@@ -23,15 +23,11 @@ using testing::ArgSpec;
 using testing::describe;
 using testing::make_args;
 
-std::string outcome(const DiagResult<Value>& result) {
-  if (!result) return describe(result);
-  return repr(*result);
-}
+using testing::outcome;
 
 // Calls a native function; "repr of the result" or "message @ span | hint".
 std::string call(const NativeFuncData& data, std::vector<ArgSpec> args) {
-  testing::TestEngine t;
-  return outcome(Func(data).call_impl(t.engine, t.context, make_args(std::move(args))));
+  return outcome(testing::call_native(data, std::move(args)));
 }
 
 const NativeFuncData& method(Type type, std::string_view name) {

@@ -51,6 +51,28 @@ TEST(GradientBuild, AutomaticOffsetsAndSpace) {
   EXPECT_EQ(g.stops()[2].offset->get(), 1.0);
 }
 
+TEST(GradientBuild, PreparationIsTheSameWhenRepeated) {
+  // Offsets out of order: the error points at the offending stop, so the
+  // same stops written elsewhere get their own error.
+  std::vector<SpannedStop> here = {at(colors::kRed, 0.5, 10), at(colors::kBlue, 0.2, 11)};
+  std::vector<SpannedStop> there = {at(colors::kRed, 0.5, 20), at(colors::kBlue, 0.2, 21)};
+  for (int round = 0; round < 2; ++round) {
+    auto first = prepare_stops(here, {});
+    ASSERT_FALSE(first.has_value());
+    EXPECT_EQ(first.error()[0].location.span, span(11));
+    auto second = prepare_stops(there, {});
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(second.error()[0].location.span, span(21));
+  }
+  std::vector<SpannedStop> good = plain({colors::kRed, colors::kBlue});
+  auto oklab = prepare_stops(good, {});
+  auto rgb = prepare_stops(good, SpaceArg{ColorSpace(ProcessColorSpace::Srgb), span(30)});
+  ASSERT_TRUE(oklab && rgb);
+  EXPECT_EQ(oklab->space, ColorSpace(ProcessColorSpace::Oklab));
+  EXPECT_EQ(rgb->space, ColorSpace(ProcessColorSpace::Srgb));
+  EXPECT_EQ(prepare_stops(good, {})->stops, oklab->stops);
+}
+
 TEST(GradientBuild, Errors) {
   struct Case {
     const char* name;

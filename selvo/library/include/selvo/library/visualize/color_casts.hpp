@@ -1,8 +1,12 @@
 #pragma once
 // Casts of colour arguments: components, weights, weighted colours, colours
-// and process colours, gradient stops and positions.
+// and process colours, colour spaces, spot colorants, gradient stops and
+// positions.
+
+#include <optional>
 
 #include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/visualize/auto_or.hpp"
 #include "selvo/library/visualize/color.hpp"
 #include "selvo/library/visualize/gradient.hpp"
 
@@ -32,6 +36,20 @@ SELVO_DECLARE_FROM_VALUE(Weight);
 SELVO_DECLARE_FROM_VALUE(WeightedColor);
 SELVO_DECLARE_FROM_VALUE(Color);
 SELVO_DECLARE_FROM_VALUE(ProcessColor);
+// A space is named by its constructor function (`rgb`, `color.hsl`, ...).
+SELVO_DECLARE_FROM_VALUE(ProcessColorSpace);
+// A process space, or a spot colorant for its own space. Every value is
+// its to judge, so that its refusal names the spaces.
+template <>
+struct FromValue<ColorSpace> {
+  static CastInfo info();
+  static bool castable(const Value&) { return true; }
+  static utils::Expected<ColorSpace, HintedString> cast(const Value& v);
+};
+// "all" for all plates, any other string or a symbol for a name.
+SELVO_DECLARE_FROM_VALUE(SpotColorantName);
+// A spot colorant value.
+SELVO_DECLARE_FROM_VALUE(SharedColorant);
 SELVO_DECLARE_FROM_VALUE(Gradient);
 // A colour, or a pair of a colour and its offset.
 SELVO_DECLARE_FROM_VALUE(GradientStop);

@@ -145,7 +145,9 @@ inline std::string repr(const Gradient& gradient) { return gradient.repr(); }
 std::string debug(const Gradient& gradient);
 
 // Validates the written stops, gives them offsets and converts their colours
-// into the interpolation space, which it also chooses for auto.
+// into the interpolation space, which it also chooses for auto. Memoised:
+// the same stops at the same places (and the same space argument) give the
+// stored result, errors included.
 struct PreparedStops {
   Stops stops;
   ColorSpace space;

@@ -1,0 +1,131 @@
+#pragma once
+// Casts of paint and stroke arguments: paints, caps, joins, dash lengths and
+// patterns, strokes (from a stroke, a length, a paint or a dictionary of
+// properties) and per-side strokes. Thicknesses and dash arrays written by
+// documents are checked here, where they enter.
+
+#include <optional>
+#include <string>
+
+#include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/dict.hpp"
+#include "selvo/library/layout/places.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/auto_or.hpp"
+#include "selvo/library/visualize/stroke.hpp"
+#include "selvo/library/visualize/stroke_value.hpp"
+
+namespace selvo::library {
+
+// A colour, gradient or tiling.
+SELVO_DECLARE_FROM_VALUE(Paint);
+SELVO_DECLARE_FROM_VALUE(LineCap);
+SELVO_DECLARE_FROM_VALUE(LineJoin);
+// "dot" or a length.
+SELVO_DECLARE_FROM_VALUE(DashLength<Length>);
+// A predefined name, an array of dash lengths, or a dictionary of "array"
+// and "phase"; a written array must pass `check_dash_array`.
+template <>
+struct FromValue<LengthDashPattern> {
+  static CastInfo info();
+  static bool castable(const Value& value) {
+    return value.is(Kind::Str) || value.is(Kind::Array) || value.is(Kind::Dict);
+  }
+  static utils::Expected<LengthDashPattern, HintedString> cast(const Value& value);
+};
+
+// A thickness written by a document: a positive length.
+struct StrokeThickness {
+  Length length;
+};
+template <>
+struct FromValue<StrokeThickness> {
+  static CastInfo info();
+  static bool castable(const Value& value) { return value.is(Kind::Length); }
+  static utils::Expected<StrokeThickness, HintedString> cast(const Value& value);
+};
+
+template <>
+struct FromValue<Stroke<Length>> {
+  static CastInfo info();
+  static bool castable(const Value& value);
+  static utils::Expected<Stroke<Length>, HintedString> cast(const Value& value);
+};
+
+// Reads the six properties of a stroke in their order ("paint", "thickness",
+// "cap", "join", "dash", "miter-limit") through `take`, called as
+// `take.template operator()<AutoOr<T>>(name)` and answering the cast value
+// when the property was given (an Expected of an optional, with the error
+// type E). Absent and auto leave a property unset; the first failure ends
+// the reading. The stroke constructor reads its named arguments and the
+// cast reads a dictionary this way.
+template <class E, class Take>
+utils::Expected<Stroke<Length>, E> read_stroke(Take&& take) {
+  Stroke<Length> out;
+  std::optional<E> error;
+  auto read = [&]<class T>(std::string_view name, auto set) {
+    if (error) return;
+    auto got = take.template operator()<AutoOr<T>>(name);
+    if (!got.has_value()) {
+      error = std::move(got).error();
+    } else if (*got && (*got)->value) {
+      set(std::move(*(*got)->value));
+    }
+  };
+  read.template operator()<Paint>("paint", [&](Paint paint) { out.paint = std::move(paint); });
+  read.template operator()<StrokeThickness>(
+      "thickness", [&](StrokeThickness thickness) { out.thickness = thickness.length; });
+  read.template operator()<LineCap>("cap", [&](LineCap cap) { out.cap = cap; });
+  read.template operator()<LineJoin>("join", [&](LineJoin join) { out.join = join; });
+  read.template operator()<std::optional<LengthDashPattern>>(
+      "dash", [&](std::optional<LengthDashPattern> dash) { out.dash = std::move(dash); });
+  read.template operator()<double>("miter-limit", [&](double limit) {
+    out.miter_limit = limit == limit ? limit : 0.0;  // never NaN
+  });
+  if (error) return utils::unexpected(std::move(*error));
+  return out;
+}
+
+// One side's stroke in a per-side set: explicitly none (no stroke on that
+// side, whatever outer styles say) or a stroke. An unset side is the
+// outer optional of the set.
+struct SideStroke {
+  std::optional<Stroke<Length>> stroke;
+
+  friend bool operator==(const SideStroke&, const SideStroke&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const SideStroke& side) {
+    hasher.write_usize(side.stroke ? 1 : 0);
+    if (side.stroke) hash_into(hasher, *side.stroke);
+  }
+};
+
+using SideStrokes = Sides<std::optional<SideStroke>>;
+
+// Two strokes merge property by property; none on either side keeps the
+// inner side as it is.
+template <>
+struct FoldPlace<SideStroke> {
+  static SideStroke fold(SideStroke inner, const SideStroke& outer) {
+    if (!inner.stroke || !outer.stroke) return inner;
+    return SideStroke{inner.stroke->fold(*outer.stroke)};
+  }
+};
+
+std::string debug(const SideStroke& side);
+
+// None, or anything a stroke is cast from.
+template <>
+struct FromValue<SideStroke> {
+  static CastInfo info();
+  static bool castable(const Value& value);
+  static utils::Expected<SideStroke, HintedString> cast(const Value& value);
+};
+
+extern template struct FromValue<SideStrokes>;
+
+// One stroke value (or none) when the four sides are equal and set, else a
+// dictionary of the set sides.
+Value into_value(const SideStrokes& sides);
+
+}  // namespace selvo::library

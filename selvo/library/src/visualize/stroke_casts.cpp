@@ -1,0 +1,190 @@
+#include "selvo/library/visualize/stroke_casts.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "selvo/library/foundations/value.hpp"
+#include "selvo/library/layout/places_cast.hpp"
+
+namespace selvo::library {
+namespace {
+
+using utils::unexpected;
+
+template <class E, std::size_t N>
+CastInfo names_info(const std::array<NamedVariant, N>& names) {
+  CastInfo info = CastInfo::empty_union();
+  for (const NamedVariant& name : names) {
+    info = info + CastInfo::value(Value::from_str(Str(name.name)), name.docs);
+  }
+  return info;
+}
+
+template <class E, std::size_t N>
+utils::Expected<E, HintedString> from_names(const Value& v, const std::array<NamedVariant, N>& names,
+                                            const CastInfo& info) {
+  if (v.is(Kind::Str)) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (v.as_str().view() == names[i].name) return static_cast<E>(i);
+    }
+  }
+  return unexpected(info.error(v));
+}
+
+constexpr std::array<std::string_view, 2> kPatternKeys = {"array", "phase"};
+constexpr std::array<std::string_view, 6> kStrokeKeys = {"paint", "thickness", "cap",
+                                                         "join",  "dash",      "miter-limit"};
+
+HintedString leftover_keys(const Dict& dict, std::span<const std::string_view> expected) {
+  auto finished = dict::finish(dict, expected);
+  return HintedString{std::string(finished.error().view()), {}};
+}
+
+// Removes `name` from the dictionary and casts its value, if present.
+struct DictTake {
+  Dict& dict;
+  template <class T>
+  utils::Expected<std::optional<T>, HintedString> operator()(std::string_view name) const {
+    std::optional<Value> raw = dict.remove(name);
+    if (!raw) return std::optional<T>();
+    auto cast = FromValue<T>::cast(*raw);
+    if (!cast.has_value()) return unexpected(std::move(cast).error());
+    return std::optional<T>(std::move(cast).value());
+  }
+};
+
+}  // namespace
+
+CastInfo FromValue<Paint>::info() {
+  return CastInfo::of(Kind::Color) + CastInfo::of(Kind::Gradient) + CastInfo::of(Kind::Tiling);
+}
+utils::Expected<Paint, HintedString> FromValue<Paint>::cast(const Value& v) {
+  if (auto paint = paint_of(v)) return *paint;
+  return unexpected(info().error(v));
+}
+
+CastInfo FromValue<LineCap>::info() { return names_info<LineCap>(kLineCapNames); }
+utils::Expected<LineCap, HintedString> FromValue<LineCap>::cast(const Value& v) {
+  return from_names<LineCap>(v, kLineCapNames, info());
+}
+
+CastInfo FromValue<LineJoin>::info() { return names_info<LineJoin>(kLineJoinNames); }
+utils::Expected<LineJoin, HintedString> FromValue<LineJoin>::cast(const Value& v) {
+  return from_names<LineJoin>(v, kLineJoinNames, info());
+}
+
+CastInfo FromValue<DashLength<Length>>::info() {
+  return CastInfo::value(Value::from_str(Str("dot")), "The stroke's own thickness.") +
+         CastInfo::of(Kind::Length);
+}
+utils::Expected<DashLength<Length>, HintedString> FromValue<DashLength<Length>>::cast(
+    const Value& v) {
+  if (v.is(Kind::Str) && v.as_str().view() == "dot") return DashLength<Length>(LineWidth{});
+  if (v.is(Kind::Length)) return DashLength<Length>(v.as_length());
+  return unexpected(info().error(v));
+}
+
+CastInfo FromValue<LengthDashPattern>::info() {
+  CastInfo info = CastInfo::empty_union();
+  for (const NamedDashPattern& named : named_dash_patterns()) {
+    info = info + CastInfo::value(Value::from_str(Str(named.name)), "");
+  }
+  return info + CastInfo::of(Kind::Array) + CastInfo::of(Kind::Dict);
+}
+utils::Expected<LengthDashPattern, HintedString> FromValue<LengthDashPattern>::cast(
+    const Value& v) {
+  if (v.is(Kind::Str)) {
+    if (auto named = named_dash_pattern(v.as_str().view())) return *named;
+    return unexpected(info().error(v));
+  }
+  auto written = [](std::vector<DashLength<Length>> array,
+                    Length phase) -> utils::Expected<LengthDashPattern, HintedString> {
+    auto checked = check_dash_array(array);
+    if (!checked) return unexpected(std::move(checked).error());
+    return LengthDashPattern{std::move(array), phase};
+  };
+  if (v.is(Kind::Array)) {
+    auto array = FromValue<std::vector<DashLength<Length>>>::cast(v);
+    if (!array) return unexpected(std::move(array).error());
+    return written(std::move(array).value(), Length());
+  }
+  if (v.is(Kind::Dict)) {
+    Dict dict = v.as_dict();
+    DictTake take{dict};
+    auto array = take.operator()<std::vector<DashLength<Length>>>("array");
+    if (!array) return unexpected(std::move(array).error());
+    auto phase = take.operator()<Length>("phase");
+    if (!phase) return unexpected(std::move(phase).error());
+    if (!dict.empty()) return unexpected(leftover_keys(dict, kPatternKeys));
+    if (!*array) return unexpected(HintedString{std::string(dict::missing_key("array").view()), {}});
+    return written(std::move(**array), phase->value_or(Length()));
+  }
+  return unexpected(info().error(v));
+}
+
+CastInfo FromValue<StrokeThickness>::info() { return CastInfo::of(Kind::Length); }
+utils::Expected<StrokeThickness, HintedString> FromValue<StrokeThickness>::cast(const Value& v) {
+  if (!v.is(Kind::Length)) return unexpected(info().error(v));
+  auto checked = check_thickness(v.as_length());
+  if (!checked) return unexpected(std::move(checked).error());
+  return StrokeThickness{v.as_length()};
+}
+
+CastInfo FromValue<Stroke<Length>>::info() {
+  return CastInfo::of(Kind::Length) + FromValue<Paint>::info() + CastInfo::of(Kind::Dict) +
+         CastInfo::type(Type(stroke_type_record()));
+}
+bool FromValue<Stroke<Length>>::castable(const Value& v) {
+  return stroke_of(v) != nullptr || v.is(Kind::Length) || v.is(Kind::Dict) ||
+         paint_of(v).has_value();
+}
+utils::Expected<Stroke<Length>, HintedString> FromValue<Stroke<Length>>::cast(const Value& v) {
+  if (const Stroke<Length>* stroke = stroke_of(v)) return *stroke;
+  if (auto paint = paint_of(v)) {
+    Stroke<Length> out;
+    out.paint = std::move(*paint);
+    return out;
+  }
+  if (v.is(Kind::Length)) {
+    auto thickness = FromValue<StrokeThickness>::cast(v);
+    if (!thickness) return unexpected(std::move(thickness).error());
+    Stroke<Length> out;
+    out.thickness = thickness->length;
+    return out;
+  }
+  if (v.is(Kind::Dict)) {
+    Dict dict = v.as_dict();
+    auto stroke = read_stroke<HintedString>(DictTake{dict});
+    if (!stroke) return unexpected(std::move(stroke).error());
+    if (!dict.empty()) return unexpected(leftover_keys(dict, kStrokeKeys));
+    return stroke;
+  }
+  return unexpected(info().error(v));
+}
+
+std::string debug(const SideStroke& side) {
+  return side.stroke ? "Stroke" + repr(*side.stroke) : std::string("None");
+}
+
+CastInfo FromValue<SideStroke>::info() {
+  return FromValue<Stroke<Length>>::info() + CastInfo::of(Kind::None);
+}
+bool FromValue<SideStroke>::castable(const Value& v) {
+  return v.is_none() || FromValue<Stroke<Length>>::castable(v);
+}
+utils::Expected<SideStroke, HintedString> FromValue<SideStroke>::cast(const Value& v) {
+  if (v.is_none()) return SideStroke{};
+  auto stroke = FromValue<Stroke<Length>>::cast(v);
+  if (!stroke) return unexpected(std::move(stroke).error());
+  return SideStroke{std::move(stroke).value()};
+}
+
+template struct FromValue<SideStrokes>;
+
+Value into_value(const SideStrokes& sides) {
+  return sides_into_value(sides, [](const SideStroke& side) {
+    return side.stroke ? stroke_into_value(*side.stroke) : Value::none();
+  });
+}
+
+}  // namespace selvo::library
