@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rules.hpp"
+#include "selvo/eval/stack.hpp"
 #include "selvo/library/foundations/dict.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/symbol.hpp"
@@ -164,7 +165,10 @@ DiagList not_supported(ast::Expr expr) {
 
 DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
   const Span span = expr.span();
-  DiagResult<Value> result = dispatch(vm, expr);
+  // Every expression checks the stack, not only every call: nested
+  // arguments such as f(f(f(..))), blocks and markup are evaluated before
+  // any invocation begins.
+  DiagResult<Value> result = stack::maybe_grow([&] { return dispatch(vm, expr); });
   if (!result) return result;
   Value& value = result.value();
   if (value.is_content() && value.as_content().span().is_detached()) {

@@ -209,6 +209,20 @@ DiagResult<Module> eval(const StdLib& library, Tracked<World> world, Tracked<Tra
       world, traced, sink, route);
 }
 
+DiagResult<Value> eval_string_routine(const RoutineTable& routines, Tracked<World> world,
+                                      TrackedMut<Sink> sink, Tracked<Introspector> introspector,
+                                      const library::Context& context, std::string_view text,
+                                      Span span, EvalMode mode, const Scope& scope) {
+  return eval_string(StdLib::make(std::nullopt, &routines), world, sink, introspector, context,
+                     text, TextSpans(span), mode, scope);
+}
+
+RoutineTable evaluator_routines() {
+  RoutineTable table;
+  table.eval_string = &eval_string_routine;
+  return table;
+}
+
 DiagList deduplicate(DiagList diagnostics) {
   std::unordered_set<utils::Hash128, utils::Hash128Bucket> seen;
   std::vector<SourceDiagnostic> kept;

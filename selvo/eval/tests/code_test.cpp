@@ -191,3 +191,29 @@ TEST(Syntax, ErrorsFailTheEvaluation) {
 
 }  // namespace
 }  // namespace selvo::eval::testing
+
+namespace selvo::eval::testing {
+namespace {
+
+TEST(Routines, LibraryEvalReachesTheEvaluator) {
+  Harness harness;
+  harness.routines = evaluator_routines();
+  Scope scope;
+  scope.define(Str("n"), Value::from_int(2));
+  const Span span = Span::from_number(test_file(), 10).value();
+  DiagResult<Value> value = harness.routines.eval_string(
+      harness.routines, Tracked<World>(harness.world), TrackedMut<Sink>(harness.sink),
+      Tracked<Introspector>(harness.introspector), harness.context, "n * 3", span, EvalMode::Code,
+      scope);
+  EXPECT_EQ(harness.outcome(value), "6");
+  DiagResult<Value> failed = harness.routines.eval_string(
+      harness.routines, Tracked<World>(harness.world), TrackedMut<Sink>(harness.sink),
+      Tracked<Introspector>(harness.introspector), harness.context, "1 +", span, EvalMode::Code,
+      scope);
+  ASSERT_FALSE(failed.has_value());
+  // Every node of the text takes the span of the call.
+  EXPECT_EQ(failed.error()[0].location.span, span);
+}
+
+}  // namespace
+}  // namespace selvo::eval::testing

@@ -15,6 +15,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/types.hpp"
 #include "selvo/syntax/path.hpp"
+#include "selvo/utils/fault.hpp"
 #include "support/fake_world.hpp"
 
 namespace selvo::eval::testing {

@@ -10,6 +10,7 @@
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/engine.hpp"
+#include "selvo/library/file_error.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/module.hpp"
 #include "selvo/library/foundations/scope.hpp"
@@ -78,6 +79,22 @@ DiagResult<Value> eval_string(const StdLib& library, Tracked<World> world, Track
 DiagResult<Module> eval(const StdLib& library, Tracked<World> world, Tracked<TracedSpan> traced,
                         TrackedMut<Sink> sink, Tracked<library::Route> route,
                         Tracked<Introspector> introspector, const syntax::Source& source);
+
+// The string-evaluation slot of the routine table: every node of the text
+// takes `span`. The standard library is not reachable through the world
+// yet, so the text sees its own bindings and `scope` only.
+DiagResult<Value> eval_string_routine(const RoutineTable& routines, Tracked<World> world,
+                                      TrackedMut<Sink> sink, Tracked<Introspector> introspector,
+                                      const library::Context& context, std::string_view text,
+                                      Span span, EvalMode mode, const Scope& scope);
+
+// A routine table with the slots this evaluator serves; the closure slot
+// stays empty until closures are evaluated.
+RoutineTable evaluator_routines();
+
+// The error for a main file that cannot be read; for one that is not valid
+// UTF-8, hints about its extension.
+DiagList hint_invalid_main_file(Tracked<World> world, const library::FileError& error, FileId main);
 
 // Removes diagnostics whose location and message repeat an earlier one.
 DiagList deduplicate(DiagList diagnostics);
