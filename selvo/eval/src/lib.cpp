@@ -140,9 +140,10 @@ DiagResult<Module> eval_body(const StdLib& library, Tracked<World> world, Tracke
                 traced,           sink,   Route::extend(route).with_id(source.id())};
   Vm vm(std::move(engine), no_context(), Scopes(library.scopes), root.span());
 
+  // An erroneous tree is never walked, traced span or not: no tooling here
+  // needs values from a tree that cannot be compiled.
   std::vector<SourceDiagnostic> errors = check_syntax(root, sink);
-  // With a traced span the erroneous tree is still walked, for tooling.
-  if (!errors.empty() && !vm.inspected) return utils::unexpected(DiagList(std::move(errors)));
+  if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
 
   DiagResult<Content> content = eval_markup_body(vm, *ast::Markup::from_untyped(root));
   if (!content) return utils::unexpected(std::move(content).error());

@@ -113,7 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
              "error: can only be used when context is known @ `size` | try wrapping this in a "
              "`context` expression | the `context` expression should wrap everything that "
              "depends on this function"},
-        Case{"text.foo", "error: function `text` does not contain field `foo` @ `foo`"}));
+        Case{"text.foo", "error: function `text` does not contain field `foo` @ `foo`"},
+        Case{"version(1, 2).minor", "2"},
+        Case{"version(1, 2).patch", "error: unknown version component @ `patch`"},
+        Case{"(1, 2).len", "error: cannot access fields on type array @ `len`"},
+        Case{"arguments(a: 1).a", "1"},
+        Case{"arguments(a: 1).b", "error: no named argument \"b\" @ `b`"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, CodeTest,

@@ -36,10 +36,12 @@ inline const Scope& test_globals() {
     scope->bind_native_func(kTypeConstruct);
     scope->bind_native_func(kAssert);
     scope->bind_native_func(kPanic);
+    scope->bind_native_func(kArgumentsConstruct);
     scope->bind_native_type(Type::of(Kind::Str));
     scope->bind_native_type(Type::of(Kind::Array));
     scope->bind_native_type(Type::of(Kind::Dict));
     scope->bind_native_type(Type::of(Kind::Label));
+    scope->bind_native_type(Type::of(Kind::Version));
     scope->define(Str("text"), Value::from_func(Func::element(text::TextElem::elem())));
     scope->define(Str("heading"), Value::from_func(Func::element(model::HeadingElem::elem())));
     Scope members;

@@ -166,3 +166,45 @@ TEST(MainFile, OtherErrorsHaveNoHints) {
 
 }  // namespace
 }  // namespace selvo::eval::testing
+
+namespace selvo::eval::testing {
+namespace {
+
+const syntax::SyntaxNode* first_of_kind(const syntax::SyntaxNode& node, syntax::SyntaxKind kind) {
+  if (node.kind() == kind) return &node;
+  for (const syntax::SyntaxNode& child : node.children()) {
+    if (const syntax::SyntaxNode* found = first_of_kind(child, kind)) return found;
+  }
+  return nullptr;
+}
+
+TEST(Tracing, TracedBindingIsObserved) {
+  const syntax::Source source = syntax::Source::create(file_at("/traced.svo"), "#let x = 1 + 1");
+  ModuleRun run;
+  run.traced = TracedSpan(first_of_kind(source.root(), syntax::SyntaxKind::Ident)->span());
+  DiagResult<Module> module = run.run(source);
+  ASSERT_TRUE(module.has_value()) << run.messages(module);
+  ASSERT_EQ(run.harness.sink.values().size(), 1u);
+  EXPECT_EQ(*run.harness.sink.values()[0].value, Value::from_int(2));
+}
+
+TEST(Tracing, SyntaxErrorsFailEvenWithATracedSpan) {
+  const syntax::Source source = syntax::Source::create(file_at("/broken.svo"), "#let x = 1\n#(");
+  ModuleRun run;
+  run.traced = TracedSpan(first_of_kind(source.root(), syntax::SyntaxKind::Ident)->span());
+  DiagResult<Module> module = run.run(source);
+  ASSERT_FALSE(module.has_value());
+  EXPECT_EQ(run.harness.sink.values().size(), 0u);
+}
+
+TEST(Tracing, TracedSpanElsewhereTracesNothing) {
+  const syntax::Source other = syntax::Source::create(file_at("/other.svo"), "#let y = 3");
+  const syntax::Source source = syntax::Source::create(file_at("/here.svo"), "#let x = 1");
+  ModuleRun run;
+  run.traced = TracedSpan(first_of_kind(other.root(), syntax::SyntaxKind::Ident)->span());
+  ASSERT_TRUE(run.run(source).has_value());
+  EXPECT_EQ(run.harness.sink.values().size(), 0u);
+}
+
+}  // namespace
+}  // namespace selvo::eval::testing
