@@ -44,32 +44,6 @@ DiagResult<Value*> access_ident(Vm& vm, ast::Ident ident) {
   return &binding.value;
 }
 
-DiagResult<library::Dict*> field_target_dict(Vm& vm, ast::FieldAccess field) {
-  DiagResult<Value*> place = access(vm, field.target());
-  if (!place) return utils::unexpected(std::move(place).error());
-  Value& value = **place;
-  if (value.is_dict()) return &value.as_dict_mut();
-  const std::string type(value.ty().long_name());
-  const Span span = field.target().span();
-  switch (value.kind()) {
-    case Kind::Symbol:
-    case Kind::Content:
-    case Kind::Func:
-    case Kind::Args:
-    case Kind::Module:
-      return utils::unexpected(error_at(span, "cannot mutate fields on " + type));
-    default: break;
-  }
-  const std::string_view name = value.ty().short_name();
-  if (name == "alignment" || name == "stroke" || name == "relative" || name == "version" ||
-      name == "length") {
-    return utils::unexpected(error_at(
-        span, HintedString{"fields on " + type + " are not yet mutable",
-                           {"try creating a new " + type + " with the updated field value instead"}}));
-  }
-  return utils::unexpected(error_at(span, type + " does not have accessible fields"));
-}
-
 DiagResult<Value*> access_field(Vm& vm, ast::FieldAccess field) {
   DiagResult<library::Dict*> dict = field_target_dict(vm, field);
   if (!dict) return utils::unexpected(std::move(dict).error());
@@ -126,6 +100,32 @@ DiagResult<Value*> access_call(Vm& vm, ast::FuncCall call) {
 }
 
 }  // namespace
+
+DiagResult<library::Dict*> field_target_dict(Vm& vm, ast::FieldAccess field) {
+  DiagResult<Value*> place = access(vm, field.target());
+  if (!place) return utils::unexpected(std::move(place).error());
+  Value& value = **place;
+  if (value.is_dict()) return &value.as_dict_mut();
+  const std::string type(value.ty().long_name());
+  const Span span = field.target().span();
+  switch (value.kind()) {
+    case Kind::Symbol:
+    case Kind::Content:
+    case Kind::Func:
+    case Kind::Args:
+    case Kind::Module:
+      return utils::unexpected(error_at(span, "cannot mutate fields on " + type));
+    default: break;
+  }
+  const std::string_view name = value.ty().short_name();
+  if (name == "alignment" || name == "stroke" || name == "relative" || name == "version" ||
+      name == "length") {
+    return utils::unexpected(error_at(
+        span, HintedString{"fields on " + type + " are not yet mutable",
+                           {"try creating a new " + type + " with the updated field value instead"}}));
+  }
+  return utils::unexpected(error_at(span, type + " does not have accessible fields"));
+}
 
 DiagResult<Value*> access(Vm& vm, ast::Expr expr) {
   expr = unparenthesize(expr);

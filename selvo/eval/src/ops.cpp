@@ -37,14 +37,12 @@ DiagResult<Value> assign(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
   if (!rhs) return rhs;
   ast::Expr target = binary.lhs();
   if (op == BinOp::Assign) {
+    // Plain assignment to a field creates a missing key.
     if (std::optional<ast::FieldAccess> field = target.to<ast::FieldAccess>()) {
-      DiagResult<Value*> place = access(vm, field->target());
-      if (!place) return utils::unexpected(std::move(place).error());
-      Value& holder = **place;
-      if (holder.is_dict()) {
-        holder.as_dict_mut().insert(field->field().get(), std::move(rhs).value());
-        return Value();
-      }
+      DiagResult<library::Dict*> dict = field_target_dict(vm, *field);
+      if (!dict) return utils::unexpected(std::move(dict).error());
+      (*dict)->insert(field->field().get(), std::move(rhs).value());
+      return Value();
     }
   }
   DiagResult<Value*> place = access(vm, target);

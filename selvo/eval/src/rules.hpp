@@ -9,6 +9,7 @@
 
 #include "selvo/eval/vm.hpp"
 #include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/dict.hpp"
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/syntax/ast.hpp"
 
@@ -57,6 +58,8 @@ DiagResult<Value> eval_binary(Vm& vm, ast::Binary binary);
 
 // The place an expression names, for writing.
 DiagResult<Value*> access(Vm& vm, ast::Expr expr);
+// The dictionary that the target of a field access names, for writing.
+DiagResult<library::Dict*> field_target_dict(Vm& vm, ast::FieldAccess field);
 // `let` with a plain identifier pattern.
 DiagResult<Value> eval_let(Vm& vm, ast::LetBinding let);
 

@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"continue", "error: cannot continue outside of loop @ `continue`"},
                       Case{"return 1", "error: cannot return outside of function @ `return 1`"},
                       Case{"1; break; 1/0", "error: cannot break outside of loop @ `break`"},
+                      Case{"({[a]; [b]}).children.len()", "2"},
+                      Case{R"(({[a]; "b"}).children.len())", "2"},
                       Case{"(set text(red))",
                            "error: set is only allowed directly in code and content blocks @ "
                            "`set text(red)`"}));
@@ -65,6 +67,19 @@ INSTANTIATE_TEST_SUITE_P(
                       // target's.
                       Case{"x = 1/0", "error: cannot divide by zero @ `1/0`"},
                       Case{"x = 1", "error: unknown variable: x @ `x`"},
+                      Case{"let n = 1; n.k = 2", "error: integer does not have accessible fields @ `n`"},
+                      Case{"let l = 1pt; l.k = 2",
+                           "error: fields on length are not yet mutable @ `l` | try creating a new "
+                           "length with the updated field value instead"},
+                      Case{"let c = [a]; c.k = 2", "error: cannot mutate fields on content @ `c`"},
+                      Case{"let a = ((k: 1),); a.at(0).k = 5; a", "((k: 5),)"},
+                      Case{"let a = (1, 2); a.first() = 0; a", "(0, 2)"},
+                      Case{"let a = (); a.last() = 0", "error: array is empty @ `a.last()`"},
+                      Case{"let a = (1,); a.at(3) = 0",
+                           "error: array index out of bounds (index: 3, len: 1) @ `a.at(3)`"},
+                      Case{R"(let s = "a"; s.at(0) = "x")",
+                           R"(error: cannot mutate a temporary value @ `s.at(0)`)"},
+                      Case{"let n = 1; n.at(0) = 1", "error: type integer has no method `at` @ `n.at(0)`"},
                       Case{"1 = 2", "error: cannot mutate a temporary value @ `1`"},
                       Case{"std = 2", "error: cannot mutate a constant: std @ `std`"}));
 
@@ -177,6 +192,18 @@ TEST(Warnings, BindingIsWarnsWithBothHints) {
   EXPECT_EQ(harness.warnings(),
             "`is` will likely become a keyword in future versions and will not be allowed as an "
             "identifier @ `is` | rename this variable to avoid future errors | try `is_` instead");
+}
+
+TEST(Warnings, ReturnDiscardingContentWarns) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run("{[a]; return [b]}")),
+            "error: cannot return outside of function @ `return [b]`");
+  EXPECT_EQ(harness.warnings(),
+            "this return unconditionally discards the content before it @ `return [b]` | try "
+            "omitting the `return` to automatically join all values");
+  Harness nothing_before;
+  (void)nothing_before.run("{return [b]}");
+  EXPECT_EQ(nothing_before.warnings(), "");
 }
 
 TEST(Scopes, GivenScopeIsVisibleAndCallerScopeIsNot) {
