@@ -73,8 +73,12 @@ DiagResult<Value> eval(const CallSite& call, Spanned<Str> source, EvalMode mode,
   if (engine.routines == nullptr || engine.routines->eval_string == nullptr) {
     utils::fault("eval without a string-evaluation routine");
   }
-  return engine.routines->eval_string(*engine.routines, engine.world, engine.sink, source.v,
-                                      source.span, mode, scope);
+  // The string sees no styles of the calling document. It should see an
+  // empty introspector too; until that type exists, the engine's stands in.
+  static const Context no_context;
+  return engine.routines->eval_string(*engine.routines, engine.world, engine.sink,
+                                      engine.introspector, no_context, source.v, source.span, mode,
+                                      scope);
 }
 
 }  // namespace

@@ -70,7 +70,11 @@ TEST(Panic, Messages) {
 // A stand-in for the evaluator: "x + 1" adds one to the scope's x; anything
 // else reports what it was given.
 DiagResult<Value> fake_eval(const RoutineTable&, utils::Tracked<World>, utils::TrackedMut<Sink>,
+                            utils::Tracked<Introspector>, const Context& context,
                             std::string_view text, Span span, EvalMode mode, const Scope& scope) {
+  // The string never sees the caller's styles or location.
+  EXPECT_EQ(context.location, nullptr);
+  EXPECT_EQ(context.styles, nullptr);
   if (text == "x + 1") {
     const Binding* x = scope.get("x");
     if (x == nullptr) return utils::unexpected(DiagList{SourceDiagnostic::error(span, std::string_view("unknown variable: x"))});

@@ -13,6 +13,7 @@ namespace selvo::library {
 class Args;
 class Closure;
 class Func;
+class Introspector;
 class Scope;
 class Sink;
 class Value;
@@ -31,10 +32,12 @@ struct RoutineTable {
                                     const Context& context, Args args) = nullptr;
 
   // Parses `text` in `mode` and evaluates it with `scope` as its only outer
-  // scope, on a new root route, with an empty introspector and an empty
-  // context; warnings go into `sink`. `span` is where the text came from.
+  // scope, on a new root route, seeing `introspector` and `context`;
+  // warnings go into `sink`. `span` is where the text came from.
   DiagResult<Value> (*eval_string)(const RoutineTable& routines, utils::Tracked<World> world,
-                                   utils::TrackedMut<Sink> sink, std::string_view text, Span span,
+                                   utils::TrackedMut<Sink> sink,
+                                   utils::Tracked<Introspector> introspector,
+                                   const Context& context, std::string_view text, Span span,
                                    EvalMode mode, const Scope& scope) = nullptr;
 };
 

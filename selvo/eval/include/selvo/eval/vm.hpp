@@ -1,0 +1,74 @@
+#pragma once
+// The evaluation machine: the engine, the context, the scopes in force, the
+// pending control-flow event and the span whose values are traced. One
+// machine serves one evaluated file or string (and one closure call).
+
+#include <optional>
+
+#include "selvo/library/diag.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/context.hpp"
+#include "selvo/library/foundations/hinted.hpp"
+#include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/foundations/value.hpp"
+#include "selvo/syntax/ast.hpp"
+
+namespace selvo::eval {
+
+using library::Binding;
+using library::Content;
+using library::Context;
+using library::DiagList;
+using library::DiagResult;
+using library::Engine;
+using library::HintedString;
+using library::Scope;
+using library::Scopes;
+using library::SourceDiagnostic;
+using library::Value;
+using syntax::Span;
+namespace ast = syntax::ast;
+
+// A `break`, `continue` or `return` on its way to the construct that takes
+// it. Events travel beside the evaluation, never as values or errors.
+struct FlowEvent {
+  enum class Kind : std::uint8_t { Break, Continue, Return };
+
+  Kind kind = Kind::Break;
+  Span span;
+  // The returned value; only a `return` with an expression has one.
+  std::optional<Value> value;
+  // Set once the event has passed an `if` or a loop.
+  bool conditional = false;
+
+  // The error for an event that reached a place where it is not allowed.
+  SourceDiagnostic forbidden() const;
+};
+
+class Vm final {
+ public:
+  // `target` is the span of the tree about to be evaluated; when it lies in
+  // a file, the engine's traced span in that file becomes `inspected`.
+  Vm(Engine engine, const Context& context, Scopes scopes, Span target);
+  Vm(const Vm&) = delete;
+  Vm& operator=(const Vm&) = delete;
+
+  Engine engine;
+  const Context* context;
+  std::optional<FlowEvent> flow;
+  Scopes scopes;
+  std::optional<Span> inspected;
+
+  // Binds a new variable in the innermost scope.
+  void bind(ast::Ident ident, Binding binding);
+  // Records a value produced at the inspected span.
+  void trace(const Value& value);
+  // Reports a warning through the engine's sink.
+  void warn(SourceDiagnostic warning);
+};
+
+// Adds the hint to reach a shadowed library name when `callee` is a plain
+// identifier that a local binding takes from the standard library.
+HintedString hint_if_shadowed_std(const Vm& vm, ast::Expr callee, HintedString message);
+
+}  // namespace selvo::eval

@@ -1,0 +1,164 @@
+// Places that assignments and in-place methods write to, and the plain
+// `let` binding.
+
+#include <string>
+#include <utility>
+
+#include "rules.hpp"
+#include "selvo/library/foundations/array.hpp"
+#include "selvo/library/foundations/dict.hpp"
+#include "selvo/library/foundations/types.hpp"
+
+namespace selvo::eval {
+namespace {
+
+using library::BindingOrigin;
+
+ast::Expr unparenthesize(ast::Expr expr) {
+  while (std::optional<ast::Parenthesized> group = expr.to<ast::Parenthesized>()) {
+    expr = group->expr();
+  }
+  return expr;
+}
+
+DiagResult<Value*> temporary(Vm& vm, ast::Expr expr) {
+  DiagResult<Value> value = eval_expr(vm, expr);
+  if (!value) return utils::unexpected(std::move(value).error());
+  return utils::unexpected(error_at(expr.span(), "cannot mutate a temporary value"));
+}
+
+DiagResult<Value*> access_ident(Vm& vm, ast::Ident ident) {
+  if (vm.inspected && *vm.inspected == ident.span()) {
+    if (auto found = vm.scopes.get(ident.as_str())) vm.trace((*found)->value);
+  }
+  library::HintedResult<Binding*> found = vm.scopes.get_mut(ident.as_str());
+  if (!found) return utils::unexpected(error_at(ident.span(), found.error()));
+  Binding& binding = **found;
+  if (binding.origin != BindingOrigin::Normal) {
+    const char* owner =
+        binding.origin == BindingOrigin::CapturedByFunction ? "function" : "context expression";
+    return utils::unexpected(error_at(ident.span(), std::string("variables from outside the ") +
+                                                        owner +
+                                                        " are read-only and cannot be modified"));
+  }
+  return &binding.value;
+}
+
+DiagResult<Value*> access_field(Vm& vm, ast::FieldAccess field) {
+  DiagResult<library::Dict*> dict = field_target_dict(vm, field);
+  if (!dict) return utils::unexpected(std::move(dict).error());
+  library::HintedResult<Value*> entry = library::dict::at_mut(**dict, field.field().as_str());
+  if (!entry) return utils::unexpected(error_at(field.span(), entry.error()));
+  return *entry;
+}
+
+DiagResult<Value*> access_call(Vm& vm, ast::FuncCall call) {
+  std::optional<ast::FieldAccess> callee = call.callee().to<ast::FieldAccess>();
+  const std::string_view method = callee ? callee->field().as_str() : std::string_view();
+  if (!callee || (method != "at" && method != "first" && method != "last")) {
+    return temporary(vm, call);
+  }
+  DiagResult<Args> args = eval_args(vm, call.args());
+  if (!args) return utils::unexpected(std::move(args).error());
+  args->span = call.span();
+  DiagResult<Value*> receiver = access(vm, callee->target());
+  if (!receiver) return receiver;
+  Value& target = **receiver;
+  const Span span = call.span();
+  Value* place = nullptr;
+  if (target.is_array()) {
+    library::Array& array = target.as_array_mut();
+    if (method == "at") {
+      DiagResult<std::int64_t> index = args->expect<std::int64_t>("index");
+      if (!index) return utils::unexpected(std::move(index).error());
+      library::MessageResult<Value*> found = library::array::at_mut(array, *index);
+      if (!found) return utils::unexpected(error_at(span, found.error().view()));
+      place = *found;
+    } else {
+      library::MessageResult<Value*> found =
+          method == "first" ? library::array::first_mut(array) : library::array::last_mut(array);
+      if (!found) return utils::unexpected(error_at(span, found.error().view()));
+      place = *found;
+    }
+  } else if (target.is_dict() && method == "at") {
+    DiagResult<library::Str> key = args->expect<library::Str>("key");
+    if (!key) return utils::unexpected(std::move(key).error());
+    library::HintedResult<Value*> found = library::dict::at_mut(target.as_dict_mut(), key->view());
+    if (!found) return utils::unexpected(error_at(span, found.error()));
+    place = *found;
+  } else {
+    const library::Scope& scope = library::type_scope(target.ty());
+    if (scope.get(method) != nullptr) {
+      return utils::unexpected(error_at(span, "cannot mutate a temporary value"));
+    }
+    return utils::unexpected(error_at(span, "type " + std::string(target.ty().long_name()) +
+                                                " has no method `" + std::string(method) + "`"));
+  }
+  DiagResult<void> finished = std::move(*args).finish();
+  if (!finished) return utils::unexpected(std::move(finished).error());
+  return place;
+}
+
+}  // namespace
+
+DiagResult<library::Dict*> field_target_dict(Vm& vm, ast::FieldAccess field) {
+  DiagResult<Value*> place = access(vm, field.target());
+  if (!place) return utils::unexpected(std::move(place).error());
+  Value& value = **place;
+  if (value.is_dict()) return &value.as_dict_mut();
+  const std::string type(value.ty().long_name());
+  const Span span = field.target().span();
+  switch (value.kind()) {
+    case Kind::Symbol:
+    case Kind::Content:
+    case Kind::Func:
+    case Kind::Args:
+    case Kind::Module:
+      return utils::unexpected(error_at(span, "cannot mutate fields on " + type));
+    default: break;
+  }
+  const std::string_view name = value.ty().short_name();
+  if (name == "alignment" || name == "stroke" || name == "relative" || name == "version" ||
+      name == "length") {
+    return utils::unexpected(error_at(
+        span, HintedString{"fields on " + type + " are not yet mutable",
+                           {"try creating a new " + type + " with the updated field value instead"}}));
+  }
+  return utils::unexpected(error_at(span, type + " does not have accessible fields"));
+}
+
+DiagResult<Value*> access(Vm& vm, ast::Expr expr) {
+  expr = unparenthesize(expr);
+  if (std::optional<ast::Ident> ident = expr.to<ast::Ident>()) return access_ident(vm, *ident);
+  if (std::optional<ast::FieldAccess> field = expr.to<ast::FieldAccess>()) {
+    return access_field(vm, *field);
+  }
+  if (std::optional<ast::FuncCall> call = expr.to<ast::FuncCall>()) return access_call(vm, *call);
+  return temporary(vm, expr);
+}
+
+DiagResult<Value> eval_let(Vm& vm, ast::LetBinding let) {
+  const ast::LetBindingKind kind = let.kind();
+  const auto* pattern = std::get_if<ast::Pattern>(&kind);
+  std::optional<ast::Ident> ident;
+  if (pattern != nullptr && pattern->kind() == ast::Pattern::Kind::Normal) {
+    ident = pattern->normal()->to<ast::Ident>();
+  }
+  // Destructuring and function definitions come with the binding rules.
+  if (!ident) return utils::unexpected(not_supported(let));
+  Value value;
+  if (std::optional<ast::Expr> init = let.init()) {
+    DiagResult<Value> evaluated = eval_expr(vm, *init);
+    if (!evaluated) return evaluated;
+    // A pending event (a `return` in the initializer) binds nothing.
+    if (vm.flow) return Value();
+    value = std::move(evaluated).value();
+  }
+  Binding binding;
+  binding.value = std::move(value);
+  binding.span = ident->span();
+  vm.bind(*ident, std::move(binding));
+  return Value();
+}
+
+}  // namespace selvo::eval

@@ -1,0 +1,328 @@
+// Function and method calls, argument lists, the stack guard, and the
+// in-place methods of arrays and dictionaries.
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "rules.hpp"
+#include "selvo/eval/stack.hpp"
+#include "selvo/library/foundations/array.hpp"
+#include "selvo/library/foundations/dict.hpp"
+#include "selvo/library/foundations/types.hpp"
+
+namespace selvo::eval {
+namespace {
+
+using library::Arg;
+using library::SharedString;
+using library::Spanned;
+using library::Str;
+
+// The outcomes of resolving `x.m`: a method, which takes the receiver as
+// its first argument; a plain member function; or a member that is no
+// function, with the message of the failed conversion.
+struct Method {
+  Func func;
+  Value receiver;
+};
+struct Plain {
+  Func func;
+};
+struct NotCallable {
+  HintedString message;
+};
+using FieldCallee = std::variant<Method, Plain, NotCallable>;
+
+bool is_mutating_method(std::string_view name) {
+  return name == "push" || name == "pop" || name == "insert" || name == "remove";
+}
+
+bool is_dict_mutator(std::string_view name) { return name == "insert" || name == "remove"; }
+
+std::string no_such_method(const Value& receiver, std::string_view name) {
+  return "type " + std::string(receiver.ty().long_name()) + " has no method `" +
+         std::string(name) + "`";
+}
+
+utils::Expected<Func, HintedString> to_func(const Value& value) {
+  return library::FromValue<Func>::cast(value);
+}
+
+// A method binding of a type's or element's scope, with the warning of a
+// deprecated one.
+std::optional<Value> scoped_method(Vm& vm, const Scope& scope, std::string_view name,
+                                   Span field_span) {
+  const Binding* binding = scope.get(name);
+  if (binding == nullptr) return std::nullopt;
+  if (binding->deprecation) {
+    library::SpanWarningSink(vm.engine.sink, field_span).emit(binding->deprecation->to_hinted());
+  }
+  return binding->value;
+}
+
+// The error of `x.m(..)` when `x` has no method `m`: worded from what the
+// field read finds.
+DiagList no_method_error(const Value& receiver, ast::FieldAccess callee, std::string_view name,
+                         bool in_math) {
+  library::DiscardWarnings discard;
+  library::MessageResult<Value> member = field_by_name(receiver, name, discard);
+  const bool content = receiver.is_content();
+  const std::string owner = content ? "element" : "type";
+  const std::string owner_name = content ? std::string(receiver.as_content().elem().name())
+                                         : std::string(receiver.ty().long_name());
+  if (!member) {
+    return error_at(callee.span(),
+                    owner + " " + owner_name + " has no method `" + std::string(name) + "`");
+  }
+  HintedString message;
+  if (receiver.is_dict()) {
+    message.message = "cannot directly call dictionary keys as functions";
+  } else if (receiver.is_args()) {
+    message.message = "cannot directly call named argument fields as functions";
+  } else {
+    message.message = "`" + std::string(name) + "` is not a valid method for " + owner + " `" +
+                      owner_name + "`";
+  }
+  const std::string text = callee.to_untyped().full_text();
+  if (to_func(*member)) {
+    message.hints.push_back(std::string("to call the stored function, ") +
+                            (in_math ? "use code mode and " : "") +
+                            "wrap the field access in parentheses: `" + (in_math ? "#" : "") +
+                            "(" + text + ")(..)`");
+  } else if (in_math) {
+    message.hints.push_back("try adding a space before the parentheses");
+  } else {
+    const char* what = receiver.is_dict() ? "key" : receiver.is_args() ? "argument" : "field";
+    message.hints.push_back("to access the `" + std::string(name) + "` " + what +
+                            ", remove the function arguments: `" + text + "`");
+  }
+  if (receiver.is_dict()) {
+    message.hints.push_back(
+        "dictionary keys cannot be used with method syntax as keys could conflict with built-in "
+        "method names");
+  } else if (receiver.is_args()) {
+    message.hints.push_back(
+        "named arguments cannot be used with method syntax as argument names could conflict "
+        "with built-in method names");
+  }
+  return error_at(callee.span(), message);
+}
+
+DiagResult<FieldCallee> resolve_field_callee(Vm& vm, ast::FieldAccess callee,
+                                             std::string_view name, Span field_span,
+                                             Value receiver, bool in_math) {
+  std::optional<Value> found = scoped_method(vm, library::type_scope(receiver.ty()), name, field_span);
+  bool method = found.has_value();
+  if (!found && receiver.is_content()) {
+    found = scoped_method(vm, receiver.as_content().elem().scope(), name, field_span);
+    method = found.has_value();
+  }
+  if (!found) {
+    switch (receiver.kind()) {
+      case Kind::Symbol:
+      case Kind::Func:
+      case Kind::Type:
+      case Kind::Module: {
+        library::SpanWarningSink sink(vm.engine.sink, field_span);
+        library::MessageResult<Value> member = field_by_name(receiver, name, sink);
+        if (!member) return utils::unexpected(error_at(field_span, member.error().view()));
+        found = std::move(member).value();
+        break;
+      }
+      default: return utils::unexpected(no_method_error(receiver, callee, name, in_math));
+    }
+  }
+  if (vm.inspected && *vm.inspected == callee.span()) vm.trace(*found);
+  utils::Expected<Func, HintedString> func = to_func(*found);
+  if (!func) return FieldCallee(NotCallable{std::move(func).error()});
+  if (method) return FieldCallee(Method{std::move(func).value(), std::move(receiver)});
+  return FieldCallee(Plain{std::move(func).value()});
+}
+
+// Runs a mutating method on the value where it is stored.
+DiagResult<Value> mutate_in_place(Value& place, std::string_view name, Args args, Span span) {
+  Value result;
+  if (place.is_array()) {
+    library::Array& array = place.as_array_mut();
+    if (name == "push") {
+      DiagResult<Value> value = args.expect<Value>("value");
+      if (!value) return value;
+      array.push_back(std::move(value).value());
+    } else if (name == "pop") {
+      library::MessageResult<Value> popped = library::array::pop(array);
+      if (!popped) return utils::unexpected(error_at(span, popped.error().view()));
+      result = std::move(popped).value();
+    } else if (name == "insert") {
+      DiagResult<std::int64_t> index = args.expect<std::int64_t>("index");
+      if (!index) return utils::unexpected(std::move(index).error());
+      DiagResult<Value> value = args.expect<Value>("value");
+      if (!value) return value;
+      library::MessageResult<void> inserted =
+          library::array::insert(array, *index, std::move(value).value());
+      if (!inserted) return utils::unexpected(error_at(span, inserted.error().view()));
+    } else if (name == "remove") {
+      DiagResult<std::int64_t> index = args.expect<std::int64_t>("index");
+      if (!index) return utils::unexpected(std::move(index).error());
+      DiagResult<std::optional<Value>> fallback = args.named<Value>("default");
+      if (!fallback) return utils::unexpected(std::move(fallback).error());
+      library::MessageResult<Value> removed =
+          library::array::remove(array, *index, std::move(fallback).value());
+      if (!removed) return utils::unexpected(error_at(span, removed.error().view()));
+      result = std::move(removed).value();
+    } else {
+      return utils::unexpected(error_at(span, no_such_method(place, name)));
+    }
+  } else if (place.is_dict() && name == "insert") {
+    DiagResult<Str> key = args.expect<Str>("key");
+    if (!key) return utils::unexpected(std::move(key).error());
+    DiagResult<Value> value = args.expect<Value>("value");
+    if (!value) return value;
+    place.as_dict_mut().insert(std::move(key).value(), std::move(value).value());
+  } else if (place.is_dict() && name == "remove") {
+    DiagResult<Str> key = args.expect<Str>("key");
+    if (!key) return utils::unexpected(std::move(key).error());
+    DiagResult<std::optional<Value>> fallback = args.named<Value>("default");
+    if (!fallback) return utils::unexpected(std::move(fallback).error());
+    library::MessageResult<Value> removed =
+        library::dict::remove(place.as_dict_mut(), key->view(), std::move(fallback).value());
+    if (!removed) return utils::unexpected(error_at(span, removed.error().view()));
+    result = std::move(removed).value();
+  } else {
+    return utils::unexpected(error_at(span, no_such_method(place, name)));
+  }
+  // The change stays even when an argument is left over.
+  DiagResult<void> finished = std::move(args).finish();
+  if (!finished) return utils::unexpected(std::move(finished).error());
+  return result;
+}
+
+DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee) {
+  const Span span = call.span();
+  ast::Ident field = callee.field();
+  const std::string_view name = field.as_str();
+  std::optional<Args> args;
+  Value receiver;
+  if (is_mutating_method(name)) {
+    // Arguments first: the receiver is reached as a place afterwards.
+    DiagResult<Args> evaluated = eval_args(vm, call.args());
+    if (!evaluated) return utils::unexpected(std::move(evaluated).error());
+    evaluated->span = span;
+    args = std::move(evaluated).value();
+    DiagResult<Value*> place = access(vm, callee.target());
+    if (!place) return utils::unexpected(std::move(place).error());
+    Value& target = **place;
+    if (target.is_array() || (target.is_dict() && is_dict_mutator(name))) {
+      DiagResult<Value> result = mutate_in_place(target, name, std::move(*args), span);
+      return library::with_trace(
+          std::move(result), vm.engine.world,
+          [name] { return library::TracePoint::call(SharedString(name)); }, span);
+    }
+    receiver = target;
+  } else {
+    DiagResult<Value> evaluated = eval_expr(vm, callee.target());
+    if (!evaluated) return evaluated;
+    receiver = std::move(evaluated).value();
+  }
+  const Span receiver_span = callee.target().span();
+  DiagResult<FieldCallee> resolved =
+      resolve_field_callee(vm, callee, name, field.span(), std::move(receiver), false);
+  if (!resolved) return utils::unexpected(std::move(resolved).error());
+  if (auto* failed = std::get_if<NotCallable>(&*resolved)) {
+    return utils::unexpected(error_at(callee.span(), failed->message));
+  }
+  if (!args) {
+    DiagResult<Args> evaluated = eval_args(vm, call.args());
+    if (!evaluated) return utils::unexpected(std::move(evaluated).error());
+    evaluated->span = span;
+    args = std::move(evaluated).value();
+  }
+  if (auto* method = std::get_if<Method>(&*resolved)) {
+    args->insert(0, receiver_span, std::move(method->receiver));
+    return call_guarded(vm, std::move(method->func), std::move(*args), span);
+  }
+  return call_guarded(vm, std::move(std::get<Plain>(*resolved).func), std::move(*args), span);
+}
+
+void spread_into(std::vector<Arg>& items, Value value, Span span) {
+  if (value.is_array()) {
+    for (const Value& item : value.as_array()) items.push_back(Arg{span, std::nullopt, {item, span}});
+  } else if (value.is_dict()) {
+    for (const auto& [key, item] : value.as_dict()) items.push_back(Arg{span, key, {item, span}});
+  } else {
+    for (const Arg& item : value.as_args().items) items.push_back(item);
+  }
+}
+
+}  // namespace
+
+DiagResult<Args> eval_args(Vm& vm, ast::Args args) {
+  std::vector<Arg> items;
+  for (const ast::Arg& item : args.items()) {
+    if (const auto* expr = std::get_if<ast::Expr>(&item)) {
+      DiagResult<Value> value = eval_expr(vm, *expr);
+      if (!value) return utils::unexpected(std::move(value).error());
+      items.push_back(Arg{expr->span(), std::nullopt, {std::move(value).value(), expr->span()}});
+    } else if (const auto* named = std::get_if<ast::Named>(&item)) {
+      ast::Expr expr = named->expr();
+      DiagResult<Value> value = eval_expr(vm, expr);
+      if (!value) return utils::unexpected(std::move(value).error());
+      items.push_back(Arg{named->span(), Str(named->name().get()),
+                          {std::move(value).value(), expr.span()}});
+    } else {
+      const ast::Spread& spread = std::get<ast::Spread>(item);
+      DiagResult<Value> value = eval_expr(vm, spread.expr());
+      if (!value) return utils::unexpected(std::move(value).error());
+      if (value->is_none()) continue;
+      if (!value->is_array() && !value->is_dict() && !value->is_args()) {
+        return utils::unexpected(error_at(
+            spread.span(), "cannot spread " + std::string(value->ty().long_name())));
+      }
+      spread_into(items, std::move(value).value(), spread.span());
+    }
+  }
+  return Args(Span::detached(), std::move(items));
+}
+
+DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span) {
+  if (func.span().is_detached()) func = std::move(func).spanned(call_span);
+  return stack::maybe_grow([&]() -> DiagResult<Value> {
+    if (args.span.is_detached()) args.span = func.span();
+    DiagResult<Value> result = func.call_impl(vm.engine, *vm.context, std::move(args));
+    return library::with_trace(
+        std::move(result), vm.engine.world,
+        [&func] {
+          std::optional<std::string_view> name = func.name();
+          return library::TracePoint::call(name ? std::optional<SharedString>(SharedString(*name))
+                                                : std::nullopt);
+        },
+        call_span);
+  });
+}
+
+DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call) {
+  const Span span = call.span();
+  // Checked before anything is evaluated, so that unbounded recursion
+  // stops at the first call that is too deep.
+  if (!vm.engine.route.within(library::Route::kMaxCallDepth)) {
+    return utils::unexpected(error_at(span, "maximum function call depth exceeded"));
+  }
+  ast::Expr callee = call.callee();
+  if (std::optional<ast::FieldAccess> field = callee.to<ast::FieldAccess>()) {
+    return call_field(vm, call, *field);
+  }
+  DiagResult<Value> value = eval_expr(vm, callee);
+  if (!value) return value;
+  utils::Expected<Func, HintedString> func = to_func(*value);
+  if (!func) {
+    return utils::unexpected(
+        error_at(callee.span(), hint_if_shadowed_std(vm, callee, std::move(func).error())));
+  }
+  DiagResult<Args> args = eval_args(vm, call.args());
+  if (!args) return utils::unexpected(std::move(args).error());
+  args->span = span;
+  return call_guarded(vm, std::move(func).value(), std::move(args).value(), span);
+}
+
+}  // namespace selvo::eval

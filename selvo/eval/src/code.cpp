@@ -1,0 +1,303 @@
+// Expressions, code blocks and the collection literals.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rules.hpp"
+#include "selvo/eval/stack.hpp"
+#include "selvo/library/foundations/dict.hpp"
+#include "selvo/library/foundations/str.hpp"
+#include "selvo/library/foundations/symbol.hpp"
+#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/fr.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/ratio.hpp"
+#include "selvo/syntax/kind.hpp"
+
+namespace selvo::eval {
+namespace {
+
+using library::Array;
+using library::Dict;
+using library::Str;
+using syntax::SyntaxKind;
+
+Value numeric(ast::Numeric node) {
+  using library::Abs;
+  using library::Length;
+  auto [number, unit] = node.get();
+  switch (unit) {
+    case ast::Unit::Pt: return Value::from_length(Length::from_abs(Abs::pt(number)));
+    case ast::Unit::Mm: return Value::from_length(Length::from_abs(Abs::mm(number)));
+    case ast::Unit::Cm: return Value::from_length(Length::from_abs(Abs::cm(number)));
+    case ast::Unit::In: return Value::from_length(Length::from_abs(Abs::inches(number)));
+    case ast::Unit::Em: return Value::from_length(Length::from_em(library::Em(number)));
+    case ast::Unit::Rad: return Value::from_angle(library::Angle::rad(number));
+    case ast::Unit::Deg: return Value::from_angle(library::Angle::deg(number));
+    case ast::Unit::Fr: return Value::from_fr(library::Fr(number));
+    case ast::Unit::Percent: return Value::from_ratio(library::Ratio(number / 100.0));
+  }
+  return Value();
+}
+
+DiagResult<Value> ident(Vm& vm, ast::Ident node) {
+  library::HintedResult<const Binding*> found = vm.scopes.get(node.as_str());
+  if (!found) return utils::unexpected(error_at(node.span(), found.error()));
+  const Binding& binding = **found;
+  if (binding.deprecation) {
+    HintedString hinted = binding.deprecation->to_hinted();
+    SourceDiagnostic warning = SourceDiagnostic::warning(node.span(), hinted.message);
+    vm.warn(std::move(warning).with_hints(hinted.hints));
+  }
+  return binding.value;
+}
+
+// `break` and `continue` never replace a pending event.
+Value raise(Vm& vm, FlowEvent::Kind kind, Span span) {
+  if (!vm.flow) vm.flow = FlowEvent{kind, span, std::nullopt, false};
+  return Value();
+}
+
+DiagResult<Value> func_return(Vm& vm, ast::FuncReturn node) {
+  std::optional<Value> value;
+  if (std::optional<ast::Expr> body = node.body()) {
+    DiagResult<Value> evaluated = eval_expr(vm, *body);
+    if (!evaluated) return evaluated;
+    value = std::move(evaluated).value();
+  }
+  if (!vm.flow) vm.flow = FlowEvent{FlowEvent::Kind::Return, node.span(), std::move(value), false};
+  return Value();
+}
+
+DiagResult<Value> dispatch(Vm& vm, ast::Expr expr) {
+  const syntax::SyntaxNode& node = expr.to_untyped();
+  switch (expr.kind()) {
+    case SyntaxKind::Space: return Value::from_content(shared_space());
+    case SyntaxKind::Linebreak: return Value::from_content(shared_linebreak());
+    case SyntaxKind::Parbreak: return Value::from_content(shared_parbreak());
+    case SyntaxKind::Escape:
+      return Value::from_symbol(library::Symbol::runtime_char(expr.to<ast::Escape>()->get()));
+    case SyntaxKind::Shorthand:
+      return Value::from_symbol(library::Symbol::runtime_char(expr.to<ast::Shorthand>()->get()));
+    case SyntaxKind::MathShorthand:
+      return Value::from_symbol(
+          library::Symbol::runtime_char(expr.to<ast::MathShorthand>()->get()));
+    case SyntaxKind::Ident: return ident(vm, *expr.to<ast::Ident>());
+    case SyntaxKind::None: return Value();
+    case SyntaxKind::Auto: return Value::auto_();
+    case SyntaxKind::Bool: return Value::from_bool(expr.to<ast::Bool>()->get());
+    case SyntaxKind::Int: return Value::from_int(expr.to<ast::Int>()->get());
+    case SyntaxKind::Float: return Value::from_float(expr.to<ast::Float>()->get());
+    case SyntaxKind::Str: return Value::from_str(expr.to<ast::Str>()->get());
+    case SyntaxKind::Numeric: return numeric(*expr.to<ast::Numeric>());
+    case SyntaxKind::CodeBlock: return eval_code_block(vm, *expr.to<ast::CodeBlock>());
+    case SyntaxKind::ContentBlock: return eval_content_block(vm, *expr.to<ast::ContentBlock>());
+    case SyntaxKind::Parenthesized: return eval_expr(vm, expr.to<ast::Parenthesized>()->expr());
+    case SyntaxKind::Array: return eval_array(vm, *expr.to<ast::Array>());
+    case SyntaxKind::Dict: return eval_dict(vm, *expr.to<ast::Dict>());
+    case SyntaxKind::Unary: return eval_unary(vm, *expr.to<ast::Unary>());
+    case SyntaxKind::Binary: return eval_binary(vm, *expr.to<ast::Binary>());
+    case SyntaxKind::FieldAccess: return eval_field_access(vm, *expr.to<ast::FieldAccess>());
+    case SyntaxKind::FuncCall: return eval_call(vm, *expr.to<ast::FuncCall>());
+    case SyntaxKind::LetBinding: return eval_let(vm, *expr.to<ast::LetBinding>());
+    case SyntaxKind::SetRule:
+      return utils::unexpected(
+          error_at(expr.span(), "set is only allowed directly in code and content blocks"));
+    case SyntaxKind::ShowRule:
+      return utils::unexpected(
+          error_at(expr.span(), "show is only allowed directly in code and content blocks"));
+    case SyntaxKind::LoopBreak: return raise(vm, FlowEvent::Kind::Break, expr.span());
+    case SyntaxKind::LoopContinue: return raise(vm, FlowEvent::Kind::Continue, expr.span());
+    case SyntaxKind::FuncReturn: return func_return(vm, *expr.to<ast::FuncReturn>());
+    default: break;
+  }
+  if (std::optional<DiagResult<Value>> markup = eval_markup_node(vm, expr)) {
+    return std::move(*markup);
+  }
+  (void)node;
+  return utils::unexpected(not_supported(expr));
+}
+
+// Whether the flag "nothing added yet" of an array literal allows the
+// dictionary hint: every later item must be a spread of a dictionary. The
+// later spreads are not evaluated; a spread of anything but a literal
+// dictionary, an identifier or a parenthesized one of these counts as not
+// known to be a dictionary, and so does every positional item.
+bool rest_spreads_dicts(Vm& vm, ast::Array array, const syntax::SyntaxNode* after) {
+  bool seen = false;
+  for (const syntax::SyntaxNode& child : array.to_untyped().children()) {
+    if (&child == after) {
+      seen = true;
+      continue;
+    }
+    if (!seen) continue;
+    std::optional<ast::ArrayItem> item = ast::to_array_item(child);
+    if (!item) continue;
+    const auto* spread = std::get_if<ast::Spread>(&*item);
+    if (spread == nullptr) return false;
+    ast::Expr inner = spread->expr();
+    while (std::optional<ast::Parenthesized> group = inner.to<ast::Parenthesized>()) {
+      inner = group->expr();
+    }
+    if (inner.kind() == SyntaxKind::Dict) continue;
+    if (std::optional<ast::Ident> name = inner.to<ast::Ident>()) {
+      library::HintedResult<const Binding*> found = vm.scopes.get(name->as_str());
+      if (found && (*found)->value.is_dict()) continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+std::string dict_hint(ast::Array array) {
+  std::string text = array.to_untyped().full_text();
+  if (std::size_t open = text.find('('); open != std::string::npos) text.insert(open + 1, ":");
+  return "add a colon to create a dictionary instead: `" + text + "`";
+}
+
+}  // namespace
+
+DiagList not_supported(ast::Expr expr) {
+  return error_at(expr.span(), std::string(syntax::name(expr.kind())) +
+                                   " cannot be evaluated yet");
+}
+
+DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
+  const Span span = expr.span();
+  // Every expression checks the stack, not only every call: nested
+  // arguments such as f(f(f(..))), blocks and markup are evaluated before
+  // any invocation begins.
+  DiagResult<Value> result = stack::maybe_grow([&] { return dispatch(vm, expr); });
+  if (!result) return result;
+  Value& value = result.value();
+  if (value.is_content() && value.as_content().span().is_detached()) {
+    Content content = value.as_content();
+    value = Value::from_content(std::move(content).spanned(span));
+  } else if (value.is_func() && value.as_func().span().is_detached()) {
+    value = Value::from_func(value.as_func().spanned(span));
+  }
+  if (vm.inspected && *vm.inspected == span) vm.trace(value);
+  return result;
+}
+
+DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
+  std::optional<FlowEvent> outer = std::exchange(vm.flow, std::nullopt);
+  Value output;
+  while (cursor.at != cursor.end) {
+    ast::Expr expr = *cursor.at;
+    ++cursor.at;
+    if (expr.kind() == SyntaxKind::SetRule || expr.kind() == SyntaxKind::ShowRule) {
+      // Styles and recipes come with the rules of the styling layer.
+      return utils::unexpected(not_supported(expr));
+    }
+    DiagResult<Value> value = eval_expr(vm, expr);
+    if (!value) return value;
+    utils::Expected<Value, std::string> joined = join(std::move(output), std::move(value).value());
+    if (!joined) return utils::unexpected(error_at(expr.span(), joined.error()));
+    output = std::move(joined).value();
+    if (vm.flow) {
+      const FlowEvent& event = *vm.flow;
+      if (event.kind == FlowEvent::Kind::Return && event.value && !event.conditional &&
+          output.is_content()) {
+        vm.warn(SourceDiagnostic::warning(event.span,
+                                          "this return unconditionally discards the content "
+                                          "before it")
+                    .with_hint("try omitting the `return` to automatically join all values"));
+      }
+      break;
+    }
+  }
+  if (outer) vm.flow = std::move(outer);
+  return output;
+}
+
+DiagResult<Value> eval_code_block(Vm& vm, ast::CodeBlock block) {
+  ast::Exprs exprs = block.body().exprs();
+  CodeCursor cursor{exprs.begin(), exprs.end()};
+  vm.scopes.enter();
+  DiagResult<Value> value = eval_code(vm, cursor);
+  if (!value) return value;
+  vm.scopes.exit();
+  return value;
+}
+
+DiagResult<Value> eval_array(Vm& vm, ast::Array array) {
+  std::vector<Value> items;
+  bool nothing_added = true;
+  for (const syntax::SyntaxNode& child : array.to_untyped().children()) {
+    std::optional<ast::ArrayItem> item = ast::to_array_item(child);
+    if (!item) continue;
+    if (const auto* expr = std::get_if<ast::Expr>(&*item)) {
+      DiagResult<Value> value = eval_expr(vm, *expr);
+      if (!value) return value;
+      items.push_back(std::move(value).value());
+      nothing_added = false;
+      continue;
+    }
+    const ast::Spread& spread = std::get<ast::Spread>(*item);
+    DiagResult<Value> value = eval_expr(vm, spread.expr());
+    if (!value) return value;
+    if (value->is_none()) continue;
+    if (value->is_array()) {
+      Array spreaded = std::move(value->as_array_mut());
+      items.reserve(items.size() + spreaded.size());
+      // Copies the items only when the spread array is shared.
+      for (Value& entry : spreaded.make_mut()) items.push_back(std::move(entry));
+      nothing_added = false;
+      continue;
+    }
+    SourceDiagnostic error = SourceDiagnostic::error(
+        spread.span(),
+        "cannot spread " + std::string(value->ty().long_name()) + " into array");
+    if (value->is_dict() && nothing_added && rest_spreads_dicts(vm, array, &child)) {
+      error.hint(dict_hint(array));
+    }
+    return utils::unexpected(DiagList{std::move(error)});
+  }
+  return Value::from_array(Array(std::move(items)));
+}
+
+DiagResult<Value> eval_dict(Vm& vm, ast::Dict dict) {
+  Dict map;
+  std::vector<SourceDiagnostic> key_errors;
+  for (const ast::DictItem& item : dict.items()) {
+    if (const auto* named = std::get_if<ast::Named>(&item)) {
+      DiagResult<Value> value = eval_expr(vm, named->expr());
+      if (!value) return value;
+      map.insert(named->name().get(), std::move(value).value());
+    } else if (const auto* keyed = std::get_if<ast::Keyed>(&item)) {
+      DiagResult<Value> key_value = eval_expr(vm, keyed->key());
+      if (!key_value) return key_value;
+      Str key;
+      utils::Expected<Str, HintedString> cast = library::FromValue<Str>::cast(*key_value);
+      if (cast) {
+        key = std::move(cast).value();
+      } else {
+        for (const SourceDiagnostic& error : error_at(keyed->key().span(), cast.error())) {
+          key_errors.push_back(error);
+        }
+      }
+      DiagResult<Value> value = eval_expr(vm, keyed->expr());
+      if (!value) return value;
+      map.insert(std::move(key), std::move(value).value());
+    } else {
+      const ast::Spread& spread = std::get<ast::Spread>(item);
+      DiagResult<Value> value = eval_expr(vm, spread.expr());
+      if (!value) return value;
+      if (value->is_none()) continue;
+      if (!value->is_dict()) {
+        return utils::unexpected(error_at(
+            spread.span(),
+            "cannot spread " + std::string(value->ty().long_name()) + " into dictionary"));
+      }
+      for (auto& [key, entry] : library::dict::into_iter(std::move(value->as_dict_mut()))) {
+        map.insert(std::move(key), std::move(entry));
+      }
+    }
+  }
+  if (!key_errors.empty()) return utils::unexpected(DiagList(std::move(key_errors)));
+  return Value::from_dict(std::move(map));
+}
+
+}  // namespace selvo::eval

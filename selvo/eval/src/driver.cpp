@@ -1,0 +1,37 @@
+// The compile driver's report for a main file that cannot be read.
+
+#include <string>
+#include <utility>
+
+#include "selvo/eval/eval.hpp"
+#include "selvo/library/file_error.hpp"
+#include "selvo/syntax/path.hpp"
+
+namespace selvo::eval {
+
+DiagList hint_invalid_main_file(Tracked<World> world, const library::FileError& error,
+                                FileId main) {
+  library::SourceDiagnostic diag =
+      library::SourceDiagnostic::error(Span::detached(), std::string_view(error.to_string()));
+  if (std::holds_alternative<library::FileError::InvalidUtf8>(error.variant())) {
+    const syntax::RootedPath& path = main.get();
+    std::optional<std::string_view> extension = path.vpath().extension();
+    // Compared byte for byte: "SVO" counts as another extension.
+    if (extension != std::optional<std::string_view>("svo")) {
+      if (extension) {
+        diag.hint("a file with the `." + std::string(*extension) +
+                  "` extension is not usually a Selvo file");
+      } else {
+        diag.hint(std::string_view("a file without an extension is not usually a Selvo file"));
+      }
+      const FileId svo =
+          FileId::create(syntax::RootedPath(path.root(), path.vpath().with_extension("svo")));
+      if (world.source(svo).has_value()) {
+        diag.hint(std::string_view("check if you meant to use the `.svo` extension instead"));
+      }
+    }
+  }
+  return DiagList{std::move(diag)};
+}
+
+}  // namespace selvo::eval

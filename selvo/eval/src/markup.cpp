@@ -1,0 +1,216 @@
+// Markup: the children of a markup node joined into content, labels
+// attached to what precedes them, and the elements of the markup syntax.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rules.hpp"
+#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/foundations/element.hpp"
+#include "selvo/library/foundations/label.hpp"
+#include "selvo/syntax/kind.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::eval {
+namespace {
+
+using library::Label;
+using library::Str;
+using syntax::SyntaxKind;
+namespace model = library::model;
+namespace text = library::text;
+
+// The URL of a link may have at most this many bytes.
+constexpr std::size_t kMaxUrlLength = 8000;
+
+bool is_statement(SyntaxKind kind) {
+  return kind == SyntaxKind::LetBinding || kind == SyntaxKind::SetRule ||
+         kind == SyntaxKind::ShowRule || kind == SyntaxKind::ModuleImport ||
+         kind == SyntaxKind::ModuleInclude;
+}
+
+// Attaches a label to the last piece that a label does not pass over.
+void attach_label(Vm& vm, std::vector<Content>& pieces, Label label, Span label_span) {
+  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+    if (piece->elem().capability<library::LabelSkipped>() != nullptr) continue;
+    if (piece->label()) {
+      vm.warn(SourceDiagnostic::warning(piece->span(), "content labelled multiple times")
+                  .with_hint("only the last label is used, the rest are ignored"));
+    }
+    piece->set_label(label);
+    return;
+  }
+  vm.warn(SourceDiagnostic::warning(label_span, "label `" + library::repr(label) +
+                                                    "` is not attached to anything"));
+}
+
+Label make_label(std::string_view name, std::string_view what) {
+  if (name.empty()) utils::fault("unexpected empty " + std::string(what));
+  return Label(utils::PicoStr::intern(name));
+}
+
+DiagResult<Value> body_of(Vm& vm, ast::Markup body, auto make) {
+  DiagResult<Content> content = eval_markup_body(vm, body);
+  if (!content) return utils::unexpected(std::move(content).error());
+  return Value::from_content(make(std::move(content).value()));
+}
+
+DiagResult<Value> link(ast::Link node) {
+  const Str& url = node.get();
+  if (url.size() > kMaxUrlLength) return utils::unexpected(error_at(node.span(), "URL is too long"));
+  if (url.empty()) return utils::unexpected(error_at(node.span(), "URL must not be empty"));
+  std::string_view shown = url.view();
+  for (std::string_view prefix : {std::string_view("mailto:"), std::string_view("tel:")}) {
+    if (shown.starts_with(prefix)) {
+      shown.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  model::LinkElem elem;
+  // The destination waits for the link target type.
+  elem.body = Content::pack(text::TextElem{Str(shown)});
+  return Value::from_content(Content::pack(std::move(elem)));
+}
+
+Value raw(ast::Raw node) {
+  text::RawElem elem;
+  // The lines themselves wait for the raw element's text field.
+  elem.block = node.block();
+  if (std::optional<ast::RawLang> lang = node.lang()) {
+    elem.lang = std::optional<Str>(Str(lang->get()));
+  }
+  return Value::from_content(Content::pack(std::move(elem)));
+}
+
+}  // namespace
+
+MarkupCursor::MarkupCursor(ast::Markup markup) {
+  std::span<const syntax::SyntaxNode> children = markup.to_untyped().children();
+  at_ = children.data();
+  end_ = children.data() + children.size();
+}
+
+std::optional<ast::Expr> MarkupCursor::next() {
+  while (at_ != end_) {
+    const syntax::SyntaxNode& child = *at_++;
+    const bool after_statement = std::exchange(after_statement_, is_statement(child.kind()));
+    if (child.kind() == SyntaxKind::Space) {
+      if (after_statement) continue;
+      return ast::Expr(*ast::Space::from_untyped(child));
+    }
+    if (std::optional<ast::Expr> expr = ast::Expr::from_untyped(child)) return expr;
+  }
+  return std::nullopt;
+}
+
+DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
+  std::optional<FlowEvent> outer = std::exchange(vm.flow, std::nullopt);
+  std::vector<Content> pieces;
+  pieces.reserve(cursor.left());
+  while (std::optional<ast::Expr> expr = cursor.next()) {
+    if (expr->kind() == SyntaxKind::SetRule || expr->kind() == SyntaxKind::ShowRule) {
+      // Styles and recipes come with the rules of the styling layer.
+      return utils::unexpected(not_supported(*expr));
+    }
+    DiagResult<Value> value = eval_expr(vm, *expr);
+    if (!value) return utils::unexpected(std::move(value).error());
+    if (value->is_label()) {
+      attach_label(vm, pieces, value->as_label(), expr->span());
+    } else {
+      Content piece = display(*value);
+      if (piece.span().is_detached()) piece.set_span(expr->span());
+      pieces.push_back(std::move(piece));
+    }
+    if (vm.flow) break;
+  }
+  if (outer) vm.flow = std::move(outer);
+  return sequence(std::move(pieces));
+}
+
+DiagResult<Content> eval_markup_body(Vm& vm, ast::Markup markup) {
+  MarkupCursor cursor(markup);
+  return eval_markup(vm, cursor);
+}
+
+DiagResult<Value> eval_content_block(Vm& vm, ast::ContentBlock block) {
+  vm.scopes.enter();
+  DiagResult<Content> content = eval_markup_body(vm, block.body());
+  if (!content) return utils::unexpected(std::move(content).error());
+  vm.scopes.exit();
+  return Value::from_content(std::move(content).value());
+}
+
+std::optional<DiagResult<Value>> eval_markup_node(Vm& vm, ast::Expr expr) {
+  switch (expr.kind()) {
+    case SyntaxKind::Text:
+      return Value::from_content(Content::pack(text::TextElem{expr.to<ast::Text>()->get()}));
+    case SyntaxKind::SmartQuote: {
+      text::SmartQuoteElem elem;
+      elem.double_ = expr.to<ast::SmartQuote>()->double_();
+      return Value::from_content(Content::pack(std::move(elem)));
+    }
+    case SyntaxKind::Strong:
+      return body_of(vm, expr.to<ast::Strong>()->body(), [](Content body) {
+        model::StrongElem elem;
+        elem.body = std::move(body);
+        return Content::pack(std::move(elem));
+      });
+    case SyntaxKind::Emph:
+      return body_of(vm, expr.to<ast::Emph>()->body(), [](Content body) {
+        return Content::pack(model::EmphElem{std::move(body)});
+      });
+    case SyntaxKind::Raw: return raw(*expr.to<ast::Raw>());
+    case SyntaxKind::Link: return link(*expr.to<ast::Link>());
+    case SyntaxKind::Label:
+      return Value::from_label(make_label(expr.to<ast::Label>()->get(), "label"));
+    case SyntaxKind::Ref: {
+      ast::Ref node = *expr.to<ast::Ref>();
+      model::RefElem elem{make_label(node.target(), "reference"), {}, {}};
+      // The supplement waits for its type; its block is still evaluated
+      // for its errors and effects.
+      if (std::optional<ast::ContentBlock> block = node.supplement()) {
+        DiagResult<Value> supplement = eval_content_block(vm, *block);
+        if (!supplement) return supplement;
+      }
+      return Value::from_content(Content::pack(std::move(elem)));
+    }
+    case SyntaxKind::Heading: {
+      ast::Heading node = *expr.to<ast::Heading>();
+      const std::uint64_t depth = node.depth();
+      return body_of(vm, node.body(), [depth](Content body) {
+        model::HeadingElem elem;
+        elem.depth = depth;
+        elem.body = std::move(body);
+        return Content::pack(std::move(elem));
+      });
+    }
+    case SyntaxKind::ListItem:
+      return body_of(vm, expr.to<ast::ListItem>()->body(), [](Content body) {
+        return Content::pack(model::ListItem{std::move(body)});
+      });
+    case SyntaxKind::EnumItem: {
+      ast::EnumItem node = *expr.to<ast::EnumItem>();
+      return body_of(vm, node.body(), [number = node.number()](Content body) {
+        model::EnumItem elem;
+        if (number) elem.number = library::Smart<std::uint64_t>(*number);
+        elem.body = std::move(body);
+        return Content::pack(std::move(elem));
+      });
+    }
+    case SyntaxKind::TermItem: {
+      ast::TermItem node = *expr.to<ast::TermItem>();
+      DiagResult<Content> term = eval_markup_body(vm, node.term());
+      if (!term) return utils::unexpected(std::move(term).error());
+      DiagResult<Content> description = eval_markup_body(vm, node.description());
+      if (!description) return utils::unexpected(std::move(description).error());
+      return Value::from_content(Content::pack(
+          model::TermItem{std::move(term).value(), std::move(description).value()}));
+    }
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace selvo::eval

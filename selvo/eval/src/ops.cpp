@@ -1,0 +1,96 @@
+// Unary and binary operators, with short-circuiting and assignments.
+
+#include <utility>
+
+#include "rules.hpp"
+#include "selvo/library/foundations/ops.hpp"
+
+namespace selvo::eval {
+namespace {
+
+namespace ops = library::ops;
+using OpFn = ops::Result (*)(Value, Value);
+using ast::BinOp;
+
+ops::Result assign_value(Value, Value rhs) { return rhs; }
+
+DiagResult<Value> finish(ops::Result result, Span span) {
+  if (!result) return utils::unexpected(error_at(span, result.error()));
+  return std::move(result).value();
+}
+
+DiagResult<Value> plain(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
+  DiagResult<Value> lhs = eval_expr(vm, binary.lhs());
+  if (!lhs) return lhs;
+  // Only a boolean left side short-circuits; the right side is then not
+  // even looked up.
+  if (op == BinOp::And && ops::equal(*lhs, Value::from_bool(false))) return lhs;
+  if (op == BinOp::Or && ops::equal(*lhs, Value::from_bool(true))) return lhs;
+  DiagResult<Value> rhs = eval_expr(vm, binary.rhs());
+  if (!rhs) return rhs;
+  return finish(fn(std::move(lhs).value(), std::move(rhs).value()), binary.span());
+}
+
+DiagResult<Value> assign(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
+  // The right side comes first: the target is resolved only afterwards.
+  DiagResult<Value> rhs = eval_expr(vm, binary.rhs());
+  if (!rhs) return rhs;
+  ast::Expr target = binary.lhs();
+  if (op == BinOp::Assign) {
+    // Plain assignment to a field creates a missing key.
+    if (std::optional<ast::FieldAccess> field = target.to<ast::FieldAccess>()) {
+      DiagResult<library::Dict*> dict = field_target_dict(vm, *field);
+      if (!dict) return utils::unexpected(std::move(dict).error());
+      (*dict)->insert(field->field().get(), std::move(rhs).value());
+      return Value();
+    }
+  }
+  DiagResult<Value*> place = access(vm, target);
+  if (!place) return utils::unexpected(std::move(place).error());
+  Value old = std::exchange(**place, Value());
+  ops::Result combined = fn(std::move(old), std::move(rhs).value());
+  if (!combined) return utils::unexpected(error_at(binary.span(), combined.error()));
+  **place = std::move(combined).value();
+  return Value();
+}
+
+}  // namespace
+
+DiagResult<Value> eval_unary(Vm& vm, ast::Unary unary) {
+  DiagResult<Value> operand = eval_expr(vm, unary.expr());
+  if (!operand) return operand;
+  switch (unary.op()) {
+    case ast::UnOp::Pos: return finish(ops::pos(std::move(operand).value()), unary.span());
+    case ast::UnOp::Neg: return finish(ops::neg(std::move(operand).value()), unary.span());
+    case ast::UnOp::Not: return finish(ops::not_(std::move(operand).value()), unary.span());
+  }
+  return finish(ops::pos(std::move(operand).value()), unary.span());
+}
+
+DiagResult<Value> eval_binary(Vm& vm, ast::Binary binary) {
+  const BinOp op = binary.op();
+  switch (op) {
+    case BinOp::Add: return plain(vm, binary, op, &ops::add);
+    case BinOp::Sub: return plain(vm, binary, op, &ops::sub);
+    case BinOp::Mul: return plain(vm, binary, op, &ops::mul);
+    case BinOp::Div: return plain(vm, binary, op, &ops::div);
+    case BinOp::And: return plain(vm, binary, op, &ops::and_);
+    case BinOp::Or: return plain(vm, binary, op, &ops::or_);
+    case BinOp::Eq: return plain(vm, binary, op, &ops::eq);
+    case BinOp::Neq: return plain(vm, binary, op, &ops::neq);
+    case BinOp::Lt: return plain(vm, binary, op, &ops::lt);
+    case BinOp::Leq: return plain(vm, binary, op, &ops::leq);
+    case BinOp::Gt: return plain(vm, binary, op, &ops::gt);
+    case BinOp::Geq: return plain(vm, binary, op, &ops::geq);
+    case BinOp::In: return plain(vm, binary, op, &ops::in_);
+    case BinOp::NotIn: return plain(vm, binary, op, &ops::not_in);
+    case BinOp::Assign: return assign(vm, binary, op, &assign_value);
+    case BinOp::AddAssign: return assign(vm, binary, op, &ops::add);
+    case BinOp::SubAssign: return assign(vm, binary, op, &ops::sub);
+    case BinOp::MulAssign: return assign(vm, binary, op, &ops::mul);
+    case BinOp::DivAssign: return assign(vm, binary, op, &ops::div);
+  }
+  return plain(vm, binary, op, &ops::add);
+}
+
+}  // namespace selvo::eval

@@ -1,0 +1,126 @@
+#pragma once
+// The evaluation rules, one per kind of syntax node, shared by the files
+// of the evaluator.
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "selvo/eval/vm.hpp"
+#include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/dict.hpp"
+#include "selvo/library/foundations/func.hpp"
+#include "selvo/syntax/ast.hpp"
+
+namespace selvo::eval {
+
+using library::Args;
+using library::Func;
+using library::Kind;
+
+// ---- Code (code.cpp) ----------------------------------------------------------
+
+// The dispatch every rule uses for a sub-expression: the rule of the
+// expression's kind, then the span for spanless content and functions, then
+// the trace.
+DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr);
+
+// The expressions of a code sequence still to evaluate.
+struct CodeCursor {
+  ast::Exprs::iterator at;
+  ast::Exprs::iterator end;
+};
+
+// Joins the values of a code sequence, stopping at a control-flow event.
+DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor);
+
+DiagResult<Value> eval_code_block(Vm& vm, ast::CodeBlock block);
+DiagResult<Value> eval_array(Vm& vm, ast::Array array);
+DiagResult<Value> eval_dict(Vm& vm, ast::Dict dict);
+
+// ---- Field access (fields.cpp) -------------------------------------------------
+
+DiagResult<Value> eval_field_access(Vm& vm, ast::FieldAccess access);
+// The field `name` of `target`, or one error at the field span.
+DiagResult<Value> read_field(Vm& vm, Value target, std::string_view name, Span field_span);
+// The field read behind field access and method lookup; deprecation
+// warnings go through `sink`.
+library::MessageResult<Value> field_by_name(const Value& target, std::string_view name,
+                                            library::WarningSink& sink);
+
+// ---- Operators (ops.cpp) ------------------------------------------------------
+
+DiagResult<Value> eval_unary(Vm& vm, ast::Unary unary);
+DiagResult<Value> eval_binary(Vm& vm, ast::Binary binary);
+
+// ---- Places (access.cpp) ------------------------------------------------------
+
+// The place an expression names, for writing.
+DiagResult<Value*> access(Vm& vm, ast::Expr expr);
+// The dictionary that the target of a field access names, for writing.
+DiagResult<library::Dict*> field_target_dict(Vm& vm, ast::FieldAccess field);
+// `let` with a plain identifier pattern.
+DiagResult<Value> eval_let(Vm& vm, ast::LetBinding let);
+
+// ---- Calls (call.cpp) ---------------------------------------------------------
+
+DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call);
+// The argument list with a detached span.
+DiagResult<Args> eval_args(Vm& vm, ast::Args args);
+// Every call the evaluator makes: the stack guard, the call and the trace.
+DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span);
+
+// ---- Markup (markup.cpp) ------------------------------------------------------
+
+// The children of a markup node still to evaluate, with whether the child
+// visited last was a statement.
+class MarkupCursor {
+ public:
+  explicit MarkupCursor(ast::Markup markup);
+  // The next child viewed as an expression; spaces directly after a
+  // statement and children that are no expressions are skipped.
+  std::optional<ast::Expr> next();
+  std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
+
+ private:
+  const syntax::SyntaxNode* at_;
+  const syntax::SyntaxNode* end_;
+  bool after_statement_ = false;
+};
+
+DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor);
+// eval_markup on a fresh cursor.
+DiagResult<Content> eval_markup_body(Vm& vm, ast::Markup markup);
+DiagResult<Value> eval_content_block(Vm& vm, ast::ContentBlock block);
+// The rules of the markup nodes (text, strong, headings, links, ...); none
+// for other kinds.
+std::optional<DiagResult<Value>> eval_markup_node(Vm& vm, ast::Expr expr);
+
+// ---- Content helpers (content.cpp) ---------------------------------------------
+
+// The shared space, line break and paragraph break.
+const Content& shared_space();
+const Content& shared_linebreak();
+const Content& shared_parbreak();
+// What a value becomes when it is placed into markup.
+Content display(const Value& value);
+// No pieces: the empty content; one: itself; more: a sequence.
+Content sequence(std::vector<Content> pieces);
+// The join of consecutive values of a sequence; content joins with content
+// and with anything that displays.
+utils::Expected<Value, std::string> join(Value lhs, Value rhs);
+
+// ---- Errors -------------------------------------------------------------------
+
+// One error at the span.
+inline DiagList error_at(Span span, const HintedString& message) {
+  return library::error_at_span(span, message);
+}
+inline DiagList error_at(Span span, std::string_view message) {
+  return DiagList{SourceDiagnostic::error(span, message)};
+}
+// The error for a construct this evaluator does not evaluate yet.
+DiagList not_supported(ast::Expr expr);
+
+}  // namespace selvo::eval

@@ -1,0 +1,251 @@
+// Code mode: literals, blocks, flow events, operators, collections, field
+// access and calls, each row one text and what it gives.
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace selvo::eval::testing {
+namespace {
+
+struct Case {
+  std::string_view text;
+  std::string_view outcome;
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.text; }
+
+class CodeTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CodeTest, GivesItsOutcome) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run(GetParam().text)), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, CodeTest,
+    ::testing::Values(Case{R"("a";"b")", R"("ab")"},
+                      Case{"1;2", "error: cannot join integer with integer @ `2`"},
+                      Case{"none; 5", "5"}, Case{"{}", "none"}, Case{"[]", "[]"},
+                      Case{"{ let x = 1; x }", "1"},
+                      Case{"{ let x = 1 }; x", "error: unknown variable: x @ `x`"},
+                      Case{"let x = 1; { let x = 2 }; x", "1"},
+                      Case{"break", "error: cannot break outside of loop @ `break`"},
+                      Case{"continue", "error: cannot continue outside of loop @ `continue`"},
+                      Case{"return 1", "error: cannot return outside of function @ `return 1`"},
+                      Case{"1; break; 1/0", "error: cannot break outside of loop @ `break`"},
+                      Case{"({[a]; [b]}).children.len()", "2"},
+                      Case{R"(({[a]; "b"}).children.len())", "2"},
+                      Case{"(set text(red))",
+                           "error: set is only allowed directly in code and content blocks @ "
+                           "`set text(red)`"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Literals, CodeTest,
+    ::testing::Values(Case{"12pt", "12pt"}, Case{"1in", "72pt"}, Case{"2em", "2em"},
+                      Case{"90deg", "90deg"}, Case{"1rad", "57.3deg"}, Case{"2fr", "2fr"},
+                      Case{"50%", "50%"}, Case{"auto", "auto"}, Case{"true", "true"},
+                      Case{"0.5", "0.5"}, Case{R"("x")", R"("x")"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Operators, CodeTest,
+    ::testing::Values(Case{"1 + 2 * 3", "7"}, Case{"false and 1/0", "false"},
+                      Case{"true or undefined-name", "true"},
+                      Case{"0 and true",
+                           "error: cannot apply 'and' to integer and boolean @ `0 and true`"},
+                      Case{R"(-"s")", R"(error: cannot apply '-' to string @ `-"s"`)"},
+                      Case{"1 not in (2, 3)", "true"}, Case{R"("a" in "abc")", "true"},
+                      Case{"1 / 0", "error: cannot divide by zero @ `1 / 0`"},
+                      Case{"let x = 1; (x = 5)", "none"}, Case{"let x = 1; x += 1; x", "2"},
+                      Case{"let x = 1; x = x + 1; x", "2"},
+                      Case{R"(let d = (a: 1); d.k = 2; d)", "(a: 1, k: 2)"},
+                      Case{R"(let d = (k: 1, a: 1); d.k = 2; d)", "(k: 2, a: 1)"},
+                      Case{R"(let d = (a: 1); d.k += 1)",
+                           "error: dictionary does not contain key \"k\" @ `d.k` | use `insert` "
+                           "to add or update values"},
+                      // The right side runs first: its error comes before the
+                      // target's.
+                      Case{"x = 1/0", "error: cannot divide by zero @ `1/0`"},
+                      Case{"x = 1", "error: unknown variable: x @ `x`"},
+                      Case{"let n = 1; n.k = 2", "error: integer does not have accessible fields @ `n`"},
+                      Case{"let l = 1pt; l.k = 2",
+                           "error: fields on length are not yet mutable @ `l` | try creating a new "
+                           "length with the updated field value instead"},
+                      Case{"let c = [a]; c.k = 2", "error: cannot mutate fields on content @ `c`"},
+                      Case{"let a = ((k: 1),); a.at(0).k = 5; a", "((k: 5),)"},
+                      Case{"let a = (1, 2); a.first() = 0; a", "(0, 2)"},
+                      Case{"let a = (); a.last() = 0", "error: array is empty @ `a.last()`"},
+                      Case{"let a = (1,); a.at(3) = 0",
+                           "error: array index out of bounds (index: 3, len: 1) @ `a.at(3)`"},
+                      Case{R"(let s = "a"; s.at(0) = "x")",
+                           R"(error: cannot mutate a temporary value @ `s.at(0)`)"},
+                      Case{"let n = 1; n.at(0) = 1", "error: type integer has no method `at` @ `n.at(0)`"},
+                      Case{"1 = 2", "error: cannot mutate a temporary value @ `1`"},
+                      Case{"std = 2", "error: cannot mutate a constant: std @ `std`"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Collections, CodeTest,
+    ::testing::Values(
+        Case{"(..none)", "()"}, Case{"(..none, 1)", "(1,)"}, Case{"(1, ..(2, 3), 4)", "(1, 2, 3, 4)"},
+        Case{"(..(a: 1))",
+             "error: cannot spread dictionary into array @ `..(a: 1)` | add a colon to create a "
+             "dictionary instead: `(:..(a: 1))`"},
+        Case{"(1, ..(a: 1))", "error: cannot spread dictionary into array @ `..(a: 1)`"},
+        Case{"(..(), ..(a: 1))", "error: cannot spread dictionary into array @ `..(a: 1)`"},
+        Case{"(..none, ..(a: 1))",
+             "error: cannot spread dictionary into array @ `..(a: 1)` | add a colon to create a "
+             "dictionary instead: `(:..none, ..(a: 1))`"},
+        Case{"(..(a: 1), ..none)", "error: cannot spread dictionary into array @ `..(a: 1)`"},
+        Case{"(..(a: 1), 2)", "error: cannot spread dictionary into array @ `..(a: 1)`"},
+        Case{"let b = (b: 2); (..(a: 1), ..b)",
+             "error: cannot spread dictionary into array @ `..(a: 1)` | add a colon to create a "
+             "dictionary instead: `(:..(a: 1), ..b)`"},
+        // The hint never runs the later items for their effects.
+        Case{"(..(a: 1), ..panic())", "error: cannot spread dictionary into array @ `..(a: 1)`"},
+        Case{"(a: 1, b: 2, ..(a: 3))", "(a: 3, b: 2)"},
+        Case{"(1: 1, 2: 2)",
+             "error: expected string, found integer @ `1` ;; expected string, found integer @ `2`"},
+        Case{"(1: 1, b: 1/0)", "error: cannot divide by zero @ `1/0`"},
+        Case{"(1: 1/0)", "error: cannot divide by zero @ `1/0`"},
+        Case{"(a: 1, ..1)", "error: cannot spread integer into dictionary @ `..1`"},
+        Case{R"(("a b": 1))", R"(("a b": 1))"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CodeTest,
+    ::testing::Values(
+        Case{"(a: 1).b", "error: dictionary does not contain key \"b\" @ `b`"},
+        Case{"(a: 1).a", "1"}, Case{"m.answer", "42"},
+        Case{"m.nope", "error: module `m` does not contain `nope` @ `nope`"},
+        Case{"str.nope", "error: type string does not contain field `nope` @ `nope`"},
+        Case{"type.nope", "error: function `type` does not contain field `nope` @ `nope`"},
+        Case{"1.foo", "error: cannot access fields on type integer @ `foo`"},
+        Case{"(1pt + 2em).em", "2.0"}, Case{"(1pt + 2em).x",
+                                            "error: length does not contain field \"x\" @ `x`"},
+        Case{"[*a*].body", "[a]"},
+        Case{"[*a*].nope", "error: strong does not have field \"nope\" @ `nope`"},
+        Case{"[*a*].label", "error: strong does not have field \"label\" @ `label`"},
+        Case{"text.size",
+             "error: can only be used when context is known @ `size` | try wrapping this in a "
+             "`context` expression | the `context` expression should wrap everything that "
+             "depends on this function"},
+        Case{"text.foo", "error: function `text` does not contain field `foo` @ `foo`"},
+        Case{"version(1, 2).minor", "2"},
+        Case{"version(1, 2).patch", "error: unknown version component @ `patch`"},
+        Case{"(1, 2).len", "error: cannot access fields on type array @ `len`"},
+        Case{"arguments(a: 1).a", "1"},
+        Case{"arguments(a: 1).b", "error: no named argument \"b\" @ `b`"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CodeTest,
+    ::testing::Values(
+        Case{"type(1)", "int"}, Case{"m.type(1)", "int"}, Case{R"("abc".len())", "3"},
+        Case{"let a = (1, 2); a.push(3); a", "(1, 2, 3)"},
+        Case{"let a = (1, 2); a.pop()", "2"},
+        Case{"let a = (); a.pop()", "error: array is empty @ `a.pop()`"},
+        Case{"let a = (1, 2); a.pop(1)", "error: unexpected argument @ `1`"},
+        Case{"let a = (1, 2); a.pop(1); a", "error: unexpected argument @ `1`"},
+        Case{"(1, 2).push(3)", "error: cannot mutate a temporary value @ `(1, 2)`"},
+        Case{"(1, 2).push(1/0)", "error: cannot divide by zero @ `1/0`"},
+        Case{"let a = (1, 2); a.insert(0, 0); a", "(0, 1, 2)"},
+        Case{"let a = (1, 2); a.remove(5, default: 9)", "9"},
+        Case{R"(let d = (a: 1); d.insert("b", 2); d)", "(a: 1, b: 2)"},
+        Case{R"(let d = (a: 1, b: 2); let r = d.remove("a"); d)", "(b: 2)"},
+        Case{"let d = (a: 1); d.push(1)", "error: type dictionary has no method `push` @ `d.push`"},
+        Case{"let d = (push: 1); d.push(1)",
+             "error: cannot directly call dictionary keys as functions @ `d.push` | to access the "
+             "`push` key, remove the function arguments: `d.push` | dictionary keys cannot be "
+             "used with method syntax as keys could conflict with built-in method names"},
+        Case{R"(let s = "a"; s.push("x"))", "error: type string has no method `push` @ `s.push`"},
+        Case{"let d = (f: type); d.f(1)",
+             "error: cannot directly call dictionary keys as functions @ `d.f` | to call the "
+             "stored function, wrap the field access in parentheses: `(d.f)(..)` | dictionary "
+             "keys cannot be used with method syntax as keys could conflict with built-in method "
+             "names"},
+        Case{"let d = (f: type); (d.f)(1)", "int"},
+        Case{"let d = (x: 1); d.x()",
+             "error: cannot directly call dictionary keys as functions @ `d.x` | to access the "
+             "`x` key, remove the function arguments: `d.x` | dictionary keys cannot be used "
+             "with method syntax as keys could conflict with built-in method names"},
+        Case{"1.foo()", "error: type integer has no method `foo` @ `1.foo`"},
+        Case{"m.answer()", "error: expected function, found integer @ `m.answer`"},
+        Case{"let text = \"a\"; text()",
+             "error: expected function, found string @ `text` | use `std.text` to access the "
+             "shadowed standard library function"},
+        Case{"let foo = \"a\"; foo()", "error: expected function, found string @ `foo`"},
+        Case{"type(..none)", "error: missing argument: value @ `type(..none)`"},
+        Case{"type(..5)", "error: cannot spread integer @ `..5`"},
+        Case{"type(..(1, 2))", "error: unexpected argument @ `..(1, 2)`"},
+        Case{"assert(false, message: \"no\")",
+             "error: assertion failed: no @ `assert(false, message: \"no\")`"}));
+
+TEST(Warnings, DeprecatedMemberWarnsOnceWithRemovalHint) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run("(m.old, m.old)")), "(1, 1)");
+  EXPECT_EQ(harness.warnings(),
+            "`old` is deprecated @ `old` | it will be removed in Selvo 0.99 ;; `old` is "
+            "deprecated @ `old` | it will be removed in Selvo 0.99");
+}
+
+TEST(Warnings, BindingIsWarnsWithBothHints) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run("let is = 1; let is_ = 2; let iss = 3; is")), "1");
+  EXPECT_EQ(harness.warnings(),
+            "`is` will likely become a keyword in future versions and will not be allowed as an "
+            "identifier @ `is` | rename this variable to avoid future errors | try `is_` instead");
+}
+
+TEST(Warnings, ReturnDiscardingContentWarns) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run("{[a]; return [b]}")),
+            "error: cannot return outside of function @ `return [b]`");
+  EXPECT_EQ(harness.warnings(),
+            "this return unconditionally discards the content before it @ `return [b]` | try "
+            "omitting the `return` to automatically join all values");
+  Harness nothing_before;
+  (void)nothing_before.run("{return [b]}");
+  EXPECT_EQ(nothing_before.warnings(), "");
+}
+
+TEST(Scopes, GivenScopeIsVisibleAndCallerScopeIsNot) {
+  Harness harness;
+  Scope scope;
+  scope.define(Str("given"), Value::from_int(7));
+  EXPECT_EQ(harness.outcome(harness.run("given", EvalMode::Code, scope)), "7");
+  EXPECT_EQ(harness.outcome(harness.run("other")), "error: unknown variable: other @ `other`");
+}
+
+TEST(Syntax, ErrorsFailTheEvaluation) {
+  Harness harness;
+  DiagResult<Value> result = harness.run("1 + ; (");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_GE(result.error().size(), 2u);
+}
+
+}  // namespace
+}  // namespace selvo::eval::testing
+
+namespace selvo::eval::testing {
+namespace {
+
+TEST(Routines, LibraryEvalReachesTheEvaluator) {
+  Harness harness;
+  harness.routines = evaluator_routines();
+  Scope scope;
+  scope.define(Str("n"), Value::from_int(2));
+  const Span span = Span::from_number(test_file(), 10).value();
+  DiagResult<Value> value = harness.routines.eval_string(
+      harness.routines, Tracked<World>(harness.world), TrackedMut<Sink>(harness.sink),
+      Tracked<Introspector>(harness.introspector), harness.context, "n * 3", span, EvalMode::Code,
+      scope);
+  EXPECT_EQ(harness.outcome(value), "6");
+  DiagResult<Value> failed = harness.routines.eval_string(
+      harness.routines, Tracked<World>(harness.world), TrackedMut<Sink>(harness.sink),
+      Tracked<Introspector>(harness.introspector), harness.context, "1 +", span, EvalMode::Code,
+      scope);
+  ASSERT_FALSE(failed.has_value());
+  // Every node of the text takes the span of the call.
+  EXPECT_EQ(failed.error()[0].location.span, span);
+}
+
+}  // namespace
+}  // namespace selvo::eval::testing

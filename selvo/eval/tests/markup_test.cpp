@@ -1,0 +1,158 @@
+// Markup mode: the elements of the markup syntax, labels and their
+// warnings, and links.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.hpp"
+#include "selvo/library/elements/foundations.hpp"
+
+namespace selvo::eval::testing {
+namespace {
+
+Content markup(Harness& harness, std::string_view text) {
+  DiagResult<Value> result = harness.run(text, EvalMode::Markup);
+  EXPECT_TRUE(result.has_value()) << harness.outcome(result);
+  if (!result || !result->is_content()) return Content::empty();
+  return result->as_content();
+}
+
+// The fields of content known to hold an E.
+template <class E>
+const E& fields(const Content& content) {
+  const Packed<E>* packed = content.to_packed<E>();
+  EXPECT_NE(packed, nullptr) << content.elem().name();
+  static const E fallback{};
+  return packed != nullptr ? **packed : fallback;
+}
+
+// The element names of a sequence's children, or of the one element.
+std::string shape(const Content& content) {
+  const auto* seq = content.to_packed<foundations::SequenceElem>();
+  if (seq == nullptr) return std::string(content.elem().name());
+  std::string out;
+  for (const Content& child : (*seq)->children) {
+    if (!out.empty()) out += " ";
+    out += child.elem().name();
+    if (child.label()) out += "<" + std::string(child.label()->resolve().view()) + ">";
+  }
+  return out;
+}
+
+TEST(Markup, ElementsOfTheSyntax) {
+  struct Row {
+    std::string_view text;
+    std::string_view shape;
+  };
+  for (const Row& row : {Row{"Hi", "text"}, Row{"*Hi*", "strong"}, Row{"_Hi_", "emph"},
+                         Row{"= A", "heading"}, Row{"- a", "item"}, Row{"+ a", "item"},
+                         Row{"/ a: b", "item"}, Row{"`x`", "raw"}, Row{"a\\\nb", "text linebreak space text"},
+                         Row{"'", "smartquote"}, Row{"*a* *b*", "strong space strong"},
+                         Row{"a\n\nb", "text parbreak text"}, Row{"@intro", "ref"},
+                         Row{"https://x.org", "link"}, Row{"#[x]", "text"}}) {
+    Harness harness;
+    EXPECT_EQ(shape(markup(harness, row.text)), row.shape) << row.text;
+  }
+}
+
+TEST(Markup, EmptyMarkupIsTheSharedEmptyContent) {
+  Harness harness;
+  EXPECT_TRUE(markup(harness, "").same_box(Content::empty()));
+  EXPECT_TRUE(markup(harness, "#[]").same_box(Content::empty()));
+}
+
+TEST(Markup, HeadingDepthCountsMarkers) {
+  for (auto [text, depth] : {std::pair{"= A", 1}, std::pair{"=== Title", 3}}) {
+    Harness harness;
+    const model::HeadingElem& heading = fields<model::HeadingElem>(markup(harness, text));
+    EXPECT_EQ(heading.depth.as_optional(), std::optional<std::uint64_t>(depth)) << text;
+    EXPECT_FALSE(heading.level.is_set());
+  }
+}
+
+TEST(Markup, EnumNumberOnlyWhenWritten) {
+  Harness harness;
+  const model::EnumItem& numbered = fields<model::EnumItem>(markup(harness, "5. item"));
+  ASSERT_TRUE(numbered.number.is_set());
+  EXPECT_EQ(numbered.number.get().custom(), std::optional<std::uint64_t>(5));
+  EXPECT_FALSE(fields<model::EnumItem>(markup(harness, "+ item")).number.is_set());
+}
+
+TEST(Markup, RawLanguageOnlyWhenTagged) {
+  Harness harness;
+  const text::RawElem& tagged = fields<text::RawElem>(markup(harness, "```rust\nfn main() {}\n```"));
+  EXPECT_EQ(tagged.lang.as_optional(), std::optional<std::optional<Str>>(Str("rust")));
+  EXPECT_EQ(tagged.block.as_optional(), std::optional<bool>(true));
+  const text::RawElem& plain = fields<text::RawElem>(markup(harness, "`x`"));
+  EXPECT_FALSE(plain.lang.is_set());
+  EXPECT_EQ(plain.block.as_optional(), std::optional<bool>(false));
+}
+
+TEST(Markup, SmartQuoteKnowsDoubleQuotes) {
+  Harness harness;
+  EXPECT_EQ(fields<text::SmartQuoteElem>(markup(harness, "'")).double_.as_optional(),
+            std::optional<bool>(false));
+  EXPECT_EQ(fields<text::SmartQuoteElem>(markup(harness, "\"")).double_.as_optional(),
+            std::optional<bool>(true));
+}
+
+TEST(Labels, AttachToContentBeforeThem) {
+  struct Row {
+    std::string_view text;
+    std::string_view shape;
+    std::string_view warnings;
+  };
+  for (const Row& row : {
+           Row{"*Hi* <a>", "strong<a> space", ""},
+           Row{"Hi <a> <b>", "text<b> space space",
+               "content labelled multiple times @ `Hi` | only the last label is used, the rest "
+               "are ignored"},
+           Row{"<a> Hi", "space text", "label `<a>` is not attached to anything @ `<a>`"},
+           Row{"*Hi* #label(\"a\")", "strong<a> space", ""},
+       }) {
+    Harness harness;
+    EXPECT_EQ(shape(markup(harness, row.text)), row.shape) << row.text;
+    EXPECT_EQ(harness.warnings(), row.warnings) << row.text;
+  }
+}
+
+TEST(Labels, LabelledContentKeepsItsLabelField) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run("[*Hi* <a>].children.first().label", EvalMode::Code)),
+            "<a>");
+}
+
+TEST(Links, UrlLimitsAndPrefixes) {
+  const std::string longest = "https://" + std::string(8000 - 8, 'a');
+  {
+    Harness harness;
+    EXPECT_EQ(shape(markup(harness, longest)), "link");
+  }
+  {
+    Harness harness;
+    DiagResult<Value> result = harness.run(longest + "a", EvalMode::Markup);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error()[0].message.str(), "URL is too long");
+  }
+  {
+    Harness harness;
+    const model::LinkElem& link = fields<model::LinkElem>(markup(harness, "https://x.org"));
+    EXPECT_EQ(fields<text::TextElem>(link.body).text.view(), "https://x.org");
+  }
+}
+
+TEST(Markup, StatementsSwallowTheFollowingSpace) {
+  Harness harness;
+  // The let binding's none displays as the empty content.
+  EXPECT_EQ(shape(markup(harness, "#let x = 1\nHi")), "sequence text");
+}
+
+TEST(Markup, TopLevelReturnKeepsNothingAfterIt) {
+  Harness harness;
+  DiagResult<Value> result = harness.run("a #{return} b", EvalMode::Markup);
+  EXPECT_EQ(harness.outcome(result), "error: cannot return outside of function @ `return`");
+}
+
+}  // namespace
+}  // namespace selvo::eval::testing
