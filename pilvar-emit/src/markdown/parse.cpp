@@ -202,19 +202,22 @@ cmark_node* match_mark(cmark_inline_parser* p, int start) {
     int& none_after = display ? gScan.no_bracket_after : gScan.no_paren_after;
     const char closer = display ? 'd' : 'b';
     if (none_after < 0 || start < none_after) {
-      for (int i = start + size; !at_eof(p, i); ++i) {
-        if (peek(i) != kMarkLead[0] || peek(i + 1) != kMarkLead[1] || peek(i + 2) != kMarkLead[2] ||
-            peek(i + 3) != closer) {
-          continue;
+      int close = -1;
+      for (int i = start + size; close < 0 && !at_eof(p, i); ++i) {
+        if (peek(i) == kMarkLead[0] && peek(i + 1) == kMarkLead[1] && peek(i + 2) == kMarkLead[2] &&
+            peek(i + 3) == closer) {
+          close = i;
         }
-        const std::string inside = subject_text(p, start + size, i);
-        if (std::all_of(inside.begin(), inside.end(), [](char ch) { return is_space(static_cast<unsigned char>(ch)); })) {
-          break;
-        }
-        return make_math(p, start + size, i, i + size, display);
       }
-      // Nothing closes it here, so nothing closes a later opener either.
-      none_after = start;
+      if (close < 0) {
+        // Nothing closes it here, so nothing closes a later opener either.
+        none_after = start;
+      } else {
+        const std::string inside = subject_text(p, start + size, close);
+        const bool blank =
+            std::all_of(inside.begin(), inside.end(), [](char ch) { return is_space(static_cast<unsigned char>(ch)); });
+        if (!blank) return make_math(p, start + size, close, close + size, display);
+      }
     }
   }
   return make_text(p, m->escaped, start + size);

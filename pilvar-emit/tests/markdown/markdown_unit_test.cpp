@@ -199,6 +199,7 @@ TEST(BracketEscapes, TellFormulasFromCharacters) {
       {"not a link either\\]", "not a link either]\n", false, 0},
       {"\\\\[a](https://x.org)", "\\a\n", true, 0},
       {"\\[\\] and \\( \\)", "[] and ( )\n", false, 0},
+      {"\\(\\) then \\(x\\)", "() then x\n", false, 1},
       {"`\\[x\\]` code", "\\[x\\] code\n", false, 0},
       {"\\(a\\) and \\(b", "a and (b\n", false, 1},
       {"keeps \xEF\xB7\x94 as it is", "keeps \xEF\xB7\x94 as it is\n", false, 0},

@@ -209,6 +209,7 @@ void NbWriter::data_output(const Json& data, const std::optional<Json>& metadata
     wrote = true;
     return;
   }
+  if (!data.is_object()) return;
   const auto& members = data.get_ref<const Json::object_t&>();
   for (const MimeKind kind : select::candidates(data)) {
     const Json& value = members.find(mime_key(kind))->second;
