@@ -32,6 +32,12 @@ void BM_MarkdownToMarkup(benchmark::State& state) {
   const std::string text = make_markdown(static_cast<std::size_t>(state.range(0)));
   const pilvar::core::ConvertOptions options;
   const pilvar::emit::EmitContext context;
+  // One untimed conversion first. The first conversion in a process grows
+  // the heap, and the page faults on that fresh memory cost as much as the
+  // conversion itself; a size measured over one iteration would pay them
+  // all while one measured over many would not, and the two would look
+  // like a per-byte cost that grows with the size.
+  benchmark::DoNotOptimize(pilvar::emit::markdown::emit_body(text, "bench", options, context).buf.markup.data());
   for (auto _ : state) {
     auto body = pilvar::emit::markdown::emit_body(text, "bench", options, context);
     benchmark::DoNotOptimize(body.buf.markup.data());

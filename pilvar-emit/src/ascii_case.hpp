@@ -18,4 +18,10 @@ constexpr bool starts_with_ascii_nocase(std::string_view text, std::string_view 
   return true;
 }
 
+// Whether `text` is `lower`, which must be in lowercase already, ignoring
+// ASCII case.
+constexpr bool equals_ascii_nocase(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && starts_with_ascii_nocase(text, lower);
+}
+
 }  // namespace pilvar::emit::detail

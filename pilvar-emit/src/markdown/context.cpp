@@ -37,10 +37,14 @@ std::string plain_text(const Node& node) {
 
 std::string trimmed(std::string_view text) { return std::string(detail::trim(text)); }
 
-void end_line(MdContext& ctx) {
-  std::string_view text = ctx.plain;
+void end_plain_line(std::string& plain) {
+  std::string_view text = plain;
   while (text.ends_with(kCloseMark)) text.remove_suffix(kCloseMark.size());
-  if (!ctx.plain.empty() && !text.ends_with('\n')) ctx.plain += '\n';
+  if (!plain.empty() && !text.ends_with('\n')) plain += '\n';
+}
+
+void end_line(MdContext& ctx) {
+  end_plain_line(ctx.plain);
   if (!ctx.pending_notes.empty()) {
     ctx.plain += ctx.pending_notes;
     ctx.pending_notes.clear();

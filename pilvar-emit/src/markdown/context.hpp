@@ -65,6 +65,10 @@ struct MdContext {
 
 // Visible text of a node and its descendants.
 std::string plain_text(const Node& node);
+// Ends the plain text's line: a line feed unless it is empty or already
+// ends one (formula closing marks do not count).
+void end_plain_line(std::string& plain);
+// The same, then the texts of the notes referenced on that line.
 void end_line(MdContext& ctx);
 std::uint8_t accessible_depth(std::vector<std::pair<std::uint8_t, std::uint8_t>>& levels, std::uint8_t level);
 // The first strong character, outside isolates, is right to left.

@@ -361,19 +361,7 @@ EmitBody emit_body(std::string_view text, std::string_view name, const core::Con
   emit_blocks(ctx, document, buf, false);
   emit_notes(ctx, buf);
 
-  // Blank once every line break is taken out.
-  std::string_view rest = buf.markup;
-  bool blank = true;
-  while (blank && !rest.empty()) {
-    if (rest.starts_with("#linebreak()")) {
-      rest.remove_prefix(12);
-      continue;
-    }
-    const std::size_t next = rest.find("#linebreak()");
-    blank = detail::is_blank(rest.substr(0, next));
-    rest.remove_prefix(next == std::string_view::npos ? rest.size() : next);
-  }
-  if (blank) buf.markup += "#pvr-empty()";
+  if (svo::shows_nothing(buf.markup)) buf.markup += "#pvr-empty()";
 
   std::string title = matter_title ? *matter_title : heading_text ? *heading_text : std::string(name);
   math::formulas::set_fallback_count(ctx.warnings, ctx.formula_failures);

@@ -18,6 +18,7 @@
 namespace pilvar::emit::markdown::image {
 namespace {
 
+using pilvar::emit::detail::equals_ascii_nocase;
 using pilvar::emit::detail::starts_with_ascii_nocase;
 
 using core::MissingImageReason;
@@ -77,7 +78,7 @@ Outcome data_uri(std::string_view u) {
     std::size_t end = header.find(';', at);
     if (end == std::string_view::npos) end = header.size();
     const std::string part = trimmed(header.substr(at, end - at));
-    base64 = base64 || (part.size() == 6 && starts_with_ascii_nocase(part, "base64"));
+    base64 = base64 || equals_ascii_nocase(part, "base64");
     at = end + 1;
   }
   if (!base64) return MissingImageReason::BadDataUri;

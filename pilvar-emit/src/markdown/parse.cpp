@@ -5,6 +5,7 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -14,6 +15,8 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+
+#include "ascii_case.hpp"
 
 namespace pilvar::emit::markdown {
 
@@ -58,16 +61,116 @@ struct MathScan {
   const cmark_node* subject = nullptr;
   int no_single_after = -1;
   int no_double_after = -1;
+  int no_paren_after = -1;
+  int no_bracket_after = -1;
 };
 thread_local MathScan gScan;
 
+// Before parsing, every backslash escape of a bracket or parenthesis is
+// replaced by a mark: the noncharacter U+FDD4 and a letter naming what it
+// stands for. The parser then sees neither an escape nor a bracket there,
+// so no link can take it, and the maths reader below decides, with the
+// whole paragraph in view, whether it opens or closes a formula or stands
+// for the character alone. A U+FDD4 of the text itself is marked too, so
+// every mark reads back exactly.
+constexpr std::string_view kMarkLead = "\xEF\xB7\x94";  // U+FDD4
+constexpr std::size_t kMarkSize = kMarkLead.size() + 1;
+
+struct MarkedChar {
+  char letter;
+  std::string_view source;   // as written
+  std::string_view escaped;  // what the escape means
+};
+constexpr std::array<MarkedChar, 5> kMarked = {{
+    {'a', "\\(", "("},
+    {'b', "\\)", ")"},
+    {'c', "\\[", "["},
+    {'d', "\\]", "]"},
+    {'e', kMarkLead, kMarkLead},
+}};
+
+const MarkedChar* marked(char letter) {
+  for (const MarkedChar& m : kMarked)
+    if (m.letter == letter) return &m;
+  return nullptr;
+}
+
+std::string mark_bracket_escapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      const char next = text[i + 1];
+      if (next == '(' || next == ')' || next == '[' || next == ']') {
+        out += kMarkLead;
+        out += next == '(' ? 'a' : next == ')' ? 'b' : next == '[' ? 'c' : 'd';
+      } else {
+        // The escaped character (a backslash too) is taken with it.
+        out += c;
+        out += next;
+      }
+      ++i;
+      continue;
+    }
+    if (text.compare(i, kMarkLead.size(), kMarkLead) == 0) {
+      out += kMarkLead;
+      out += 'e';
+      i += kMarkLead.size() - 1;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// The text with every mark turned back into what it was written as, or,
+// where the parser would have read the escape (link destinations, info
+// strings, text), into the character alone.
+std::string unmark(std::string_view text, bool as_written) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0;;) {
+    const std::size_t found = text.find(kMarkLead, at);
+    if (found == std::string_view::npos || found + kMarkLead.size() >= text.size()) {
+      out += text.substr(at);
+      return out;
+    }
+    out += text.substr(at, found - at);
+    const MarkedChar* m = marked(text[found + kMarkLead.size()]);
+    if (m == nullptr) {
+      out += kMarkLead;
+      at = found + kMarkLead.size();
+      continue;
+    }
+    out += as_written ? m->source : m->escaped;
+    at = found + kMarkSize;
+  }
+}
+
+void unmark_in_place(std::string& text, bool as_written) {
+  if (text.find(kMarkLead) != std::string::npos) text = unmark(text, as_written);
+}
+
+std::string subject_text(cmark_inline_parser* inline_parser, int from, int to) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(to - from));
+  for (int i = from; i < to; ++i) text += static_cast<char>(cmark_inline_parser_peek_at(inline_parser, i));
+  return text;
+}
+
 cmark_node* make_math(cmark_inline_parser* inline_parser, int from, int to, int resume, bool display) {
-  std::string source;
-  source.reserve(static_cast<std::size_t>(to - from));
-  for (int i = from; i < to; ++i) source += static_cast<char>(cmark_inline_parser_peek_at(inline_parser, i));
+  const std::string source = unmark(subject_text(inline_parser, from, to), true);
   cmark_node* node = cmark_node_new(CMARK_NODE_CODE);
   cmark_node_set_literal(node, source.c_str());
   cmark_node_set_user_data(node, display ? &gDisplayMath : &gInlineMath);
+  cmark_inline_parser_set_offset(inline_parser, resume);
+  return node;
+}
+
+cmark_node* make_text(cmark_inline_parser* inline_parser, std::string_view text, int resume) {
+  cmark_node* node = cmark_node_new(CMARK_NODE_TEXT);
+  cmark_node_set_literal(node, std::string(text).c_str());
   cmark_inline_parser_set_offset(inline_parser, resume);
   return node;
 }
@@ -84,11 +187,48 @@ bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c 
 
 // "$$…$$" display maths, "$`…`$" maths code spans and "$…$" inline maths
 // whose inside neither starts nor ends with white space.
+// A mark: "\\(…\\)" inline or "\\[…\\]" display maths when a closer of the
+// kind follows in the paragraph and the inside is not blank; otherwise the
+// escaped character alone, which opens no link.
+cmark_node* match_mark(cmark_inline_parser* p, int start) {
+  const auto peek = [&](int pos) { return at_eof(p, pos) ? '\0' : static_cast<char>(cmark_inline_parser_peek_at(p, pos)); };
+  for (std::size_t i = 1; i < kMarkLead.size(); ++i)
+    if (peek(start + static_cast<int>(i)) != kMarkLead[i]) return nullptr;
+  const MarkedChar* m = marked(peek(start + static_cast<int>(kMarkLead.size())));
+  if (m == nullptr) return nullptr;
+  const int size = static_cast<int>(kMarkSize);
+  if (m->letter == 'a' || m->letter == 'c') {
+    const bool display = m->letter == 'c';
+    int& none_after = display ? gScan.no_bracket_after : gScan.no_paren_after;
+    const char closer = display ? 'd' : 'b';
+    if (none_after < 0 || start < none_after) {
+      int close = -1;
+      for (int i = start + size; close < 0 && !at_eof(p, i); ++i) {
+        if (peek(i) == kMarkLead[0] && peek(i + 1) == kMarkLead[1] && peek(i + 2) == kMarkLead[2] &&
+            peek(i + 3) == closer) {
+          close = i;
+        }
+      }
+      if (close < 0) {
+        // Nothing closes it here, so nothing closes a later opener either.
+        none_after = start;
+      } else {
+        const std::string inside = subject_text(p, start + size, close);
+        const bool blank =
+            std::all_of(inside.begin(), inside.end(), [](char ch) { return is_space(static_cast<unsigned char>(ch)); });
+        if (!blank) return make_math(p, start + size, close, close + size, display);
+      }
+    }
+  }
+  return make_text(p, m->escaped, start + size);
+}
+
 cmark_node* match_math(cmark_syntax_extension*, cmark_parser*, cmark_node* subject, unsigned char c,
                        cmark_inline_parser* p) {
-  if (c != '$') return nullptr;
-  if (gScan.subject != subject) gScan = MathScan{subject, -1, -1};
+  if (c != '$' && c != static_cast<unsigned char>(kMarkLead[0])) return nullptr;
+  if (gScan.subject != subject) gScan = MathScan{subject};
   const int start = cmark_inline_parser_get_offset(p);
+  if (c != '$') return match_mark(p, start);
   const auto peek = [&](int pos) { return at_eof(p, pos) ? '\0' : cmark_inline_parser_peek_at(p, pos); };
 
   if (peek(start + 1) == '$') {
@@ -137,8 +277,11 @@ cmark_node* match_math(cmark_syntax_extension*, cmark_parser*, cmark_node* subje
 cmark_syntax_extension* math_extension() {
   static cmark_syntax_extension* const extension = [] {
     cmark_syntax_extension* ext = cmark_syntax_extension_new("pvr-math");
-    cmark_llist* chars = cmark_llist_append(cmark_get_default_mem_allocator(), nullptr,
-                                            reinterpret_cast<void*>(static_cast<std::uintptr_t>('$')));
+    cmark_llist* chars = nullptr;
+    for (const unsigned char c : {static_cast<unsigned char>('$'), static_cast<unsigned char>(kMarkLead[0])}) {
+      chars = cmark_llist_append(cmark_get_default_mem_allocator(), chars,
+                                 reinterpret_cast<void*>(static_cast<std::uintptr_t>(c)));
+    }
     cmark_syntax_extension_set_special_inline_chars(ext, chars);
     cmark_syntax_extension_set_match_inline_func(ext, match_math);
     return ext;
@@ -151,14 +294,6 @@ struct DocDeleter {
 };
 using DocPtr = std::unique_ptr<cmark_node, DocDeleter>;
 
-// Backslash escapes every ASCII punctuation character but the brackets and
-// parentheses, which stay in the text so that "\(…\)" and "\[…\]" can be
-// read as maths afterwards.
-int escapable(char c) {
-  if (c == '(' || c == ')' || c == '[' || c == ']') return 0;
-  return (c >= 33 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
-}
-
 DocPtr run_parser(std::string_view text) {
   static std::once_flag registered;
   std::call_once(registered, [] { cmark_gfm_core_extensions_ensure_registered(); });
@@ -168,7 +303,6 @@ DocPtr run_parser(std::string_view text) {
   for (const char* name : {"table", "strikethrough", "autolink", "tasklist"})
     if (cmark_syntax_extension* ext = cmark_find_syntax_extension(name)) cmark_parser_attach_syntax_extension(parser, ext);
   cmark_parser_attach_syntax_extension(parser, math_extension());
-  cmark_parser_set_backslash_ispunct_func(parser, escapable);
   cmark_parser_feed(parser, text.data(), text.size());
   DocPtr doc(cmark_parser_finish(parser));
   cmark_parser_free(parser);
@@ -415,110 +549,25 @@ void find_alerts(Node& node) {
   }
 }
 
-Node text_node(std::string text, const Node& at) {
-  Node node;
-  node.kind = Kind::Text;
-  node.literal = std::move(text);
-  node.line = at.line;
-  node.column = at.column;
-  return node;
-}
-
-// "\(…\)" inline and "\[…\]" display maths within the inline children
-// of one node; a formula may run over soft and hard breaks.
-void bracket_math(Node& node) {
-  for (Node& child : node.children)
-    if (!child.children.empty()) bracket_math(child);
-  const auto has_opener = [](const Node& n) {
-    return n.kind == Kind::Text && (n.literal.find("\\(") != std::string::npos || n.literal.find("\\[") != std::string::npos);
-  };
-  if (std::none_of(node.children.begin(), node.children.end(), has_opener)) return;
-  std::vector<Node> in = std::move(node.children);
-  std::vector<Node> out;
-  // Once a closer of a kind is missing after some opener, every later
-  // opener of that kind lacks one too: this keeps many openers linear.
-  bool no_inline = false;
-  bool no_display = false;
-  for (std::size_t i = 0; i < in.size();) {
-    Node current = std::move(in[i++]);
-    if (current.kind != Kind::Text) {
-      out.push_back(std::move(current));
-      continue;
-    }
-    while (true) {
-      std::string& text = current.literal;
-      std::size_t open = std::string::npos;
-      for (std::size_t at = text.find('\\'); at != std::string::npos && at + 1 < text.size(); at = text.find('\\', at + 1)) {
-        if ((text[at + 1] == '(' && !no_inline) || (text[at + 1] == '[' && !no_display)) {
-          open = at;
-          break;
-        }
-      }
-      if (open == std::string::npos) break;
-      const bool display = text[open + 1] == '[';
-      const std::string_view closer = display ? "\\]" : "\\)";
-      std::string source;
-      std::size_t close = text.find(closer, open + 2);
-      std::size_t next = i;
-      if (close != std::string::npos) {
-        source = text.substr(open + 2, close - open - 2);
-        Node math = text_node(std::move(source), current);
-        math.kind = Kind::Math;
-        math.flag = display;
-        if (open > 0) out.push_back(text_node(text.substr(0, open), current));
-        out.push_back(std::move(math));
-        text.erase(0, close + 2);
-        continue;
-      }
-      source = text.substr(open + 2);
-      bool found = false;
-      for (; next < in.size(); ++next) {
-        const Node& sibling = in[next];
-        if (sibling.kind == Kind::SoftBreak || sibling.kind == Kind::LineBreak) {
-          source += '\n';
-          continue;
-        }
-        if (sibling.kind != Kind::Text) break;
-        close = sibling.literal.find(closer);
-        if (close != std::string::npos) {
-          source += sibling.literal.substr(0, close);
-          found = true;
-          break;
-        }
-        source += sibling.literal;
-      }
-      if (!found) {
-        (display ? no_display : no_inline) = true;
-        continue;
-      }
-      Node math = text_node(std::move(source), current);
-      math.kind = Kind::Math;
-      math.flag = display;
-      if (open > 0) out.push_back(text_node(text.substr(0, open), current));
-      out.push_back(std::move(math));
-      Node rest = std::move(in[next]);
-      rest.literal.erase(0, close + 2);
-      current = std::move(rest);
-      i = next + 1;
-    }
-    if (!current.literal.empty()) out.push_back(std::move(current));
+// Marks left where the maths reader did not see them: inside code, HTML,
+// link destinations, info strings and footnote names.
+void unmark_tree(Node& node) {
+  for (Node& child : node.children) unmark_tree(child);
+  switch (node.kind) {
+    case Kind::Text:
+    case Kind::Link:
+    case Kind::Image: unmark_in_place(node.literal, false); break;
+    case Kind::CodeBlock:
+      unmark_in_place(node.literal, true);
+      unmark_in_place(node.info, false);
+      break;
+    case Kind::Code:
+    case Kind::HtmlInline:
+    case Kind::HtmlBlock:
+    case Kind::FootnoteReference:
+    case Kind::FootnoteDefinition: unmark_in_place(node.literal, true); break;
+    default: break;
   }
-  node.children = std::move(out);
-}
-
-// The parser leaves "\\" before brackets and parentheses in the text so
-// that maths can be found; where no formula took them, the escape still
-// stands for the character alone.
-void unescape_brackets(Node& node) {
-  for (Node& child : node.children) unescape_brackets(child);
-  if (node.kind != Kind::Text || node.literal.find('\\') == std::string::npos) return;
-  std::string& text = node.literal;
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && std::strchr("()[]", text[i + 1])) ++i;
-    text[out++] = text[i];
-  }
-  text.resize(out);
 }
 
 // A label written as "[^name]:" at the start of a line, after quote marks
@@ -640,6 +689,66 @@ void take_later_definitions(Node& document, std::string_view body, const std::ve
   }
 }
 
+// The parser keeps only the first of several definitions of one name, and
+// none that nothing references. Every definition of an unreferenced name
+// belongs in the notes, so parse again with each later one renamed to a
+// name of its own and a reference to every name appended, and take them
+// under their written names.
+void take_unreferenced(Node& document, std::string_view body, const std::vector<DefinitionSite>& sites,
+                       const std::set<std::string>& missing) {
+  const auto lower = [](std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = detail::ascii_lower(c);
+    return out;
+  };
+  std::set<std::string> taken;
+  for (const DefinitionSite& site : sites) taken.insert(lower(site.name));
+  std::uint64_t counter = 0;
+  const auto fresh = [&] {
+    std::string name;
+    do name = "pvr-note-" + std::to_string(++counter);
+    while (taken.contains(name));
+    return name;
+  };
+
+  std::map<std::string, std::string> written_by_label;
+  for (const std::string& name : missing) written_by_label.emplace(name, name);
+  std::set<std::string> seen;
+  struct Rename {
+    std::size_t at;
+    std::size_t size;
+    std::string label;
+  };
+  std::vector<Rename> renames;
+  for (const DefinitionSite& site : sites) {
+    if (!missing.contains(site.name) || seen.insert(site.name).second) continue;
+    std::string label = fresh();
+    written_by_label.emplace(label, site.name);
+    renames.push_back({site.at + 2, site.name.size(), std::move(label)});
+  }
+  std::string again;
+  again.reserve(body.size() + 2 + written_by_label.size() * 16);
+  std::size_t copied = 0;
+  for (const Rename& rename : renames) {
+    again.append(body, copied, rename.at - copied);
+    again += rename.label;
+    copied = rename.at + rename.size;
+  }
+  again.append(body, copied);
+  again += "\n\n";
+  for (const auto& [label, written] : written_by_label) again += "[^" + label + "] ";
+
+  Node second = parse_again(again);
+  for (Node& child : second.children) {
+    if (child.kind != Kind::FootnoteDefinition) continue;
+    const auto found = written_by_label.find(child.literal);
+    if (found == written_by_label.end()) continue;
+    child.literal = found->second;
+    child.ref_count = 0;
+    document.children.push_back(std::move(child));
+  }
+}
+
 }  // namespace
 
 Node parse(std::string_view text, bool front_matter) {
@@ -678,6 +787,7 @@ Node parse(std::string_view text, bool front_matter) {
     }
   }
 
+  body = mark_bracket_escapes(body);
   const Lines lines(body);
   Node document;
   {
@@ -694,17 +804,7 @@ Node parse(std::string_view text, bool front_matter) {
   std::set<std::string> missing;
   for (const DefinitionSite& site : sites) missing.insert(site.name);
   for (const auto& [index, name] : names) missing.erase(name);
-  if (!missing.empty()) {
-    std::string again = body;
-    again += "\n\n";
-    for (const std::string& name : missing) again += "[^" + name + "] ";
-    Node second = parse_again(again);
-    for (Node& child : second.children) {
-      if (child.kind != Kind::FootnoteDefinition || !missing.contains(child.literal)) continue;
-      child.ref_count = 0;
-      document.children.push_back(std::move(child));
-    }
-  }
+  if (!missing.empty()) take_unreferenced(document, body, sites, missing);
   renumber_references(document);
   // Definitions in document order, after every other block.
   const auto defs = std::stable_partition(document.children.begin(), document.children.end(),
@@ -713,8 +813,7 @@ Node parse(std::string_view text, bool front_matter) {
     return std::tie(a.line, a.column) < std::tie(b.line, b.column);
   });
 
-  bracket_math(document);
-  unescape_brackets(document);
+  unmark_tree(document);
   find_alerts(document);
   if (matter) document.children.insert(document.children.begin(), std::move(*matter));
   return document;

@@ -50,11 +50,16 @@ void MdSession::cell(std::string_view text, const Attachments* attachments, svo:
   SessionAccess::exchange(*this, ctx);
 }
 
-void MdSession::end_block() {
-  MdContext ctx;
-  ctx.plain = std::move(plain_);
-  end_line(ctx);  // no pending notes live outside a cell
-  plain_ = std::move(ctx.plain);
+// No notes are pending outside a cell.
+void MdSession::end_block() { end_plain_line(plain_); }
+
+void MdSession::add_plain(std::string_view text) {
+  plain_ += text;
+  end_block();
+}
+
+std::uint8_t MdSession::heading_depth(std::uint8_t level) {
+  return accessible_ ? accessible_depth(heading_levels_, level) : level;
 }
 
 MdSession::Finished MdSession::finish(svo::SvoBuf& buf) && {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "pilvar/core/utf8.hpp"
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 
@@ -138,6 +139,17 @@ void SvoBuf::set_document_author(std::string_view author) {
 void SvoBuf::parbreak() {
   if (markup.empty() || markup.ends_with("\n\n")) return;
   markup += markup.back() == '\n' ? "\n" : "\n\n";
+}
+
+bool shows_nothing(std::string_view markup) {
+  constexpr std::string_view kBreak = "#linebreak()";
+  while (!markup.empty()) {
+    const std::size_t next = markup.find(kBreak);
+    if (!core::utf8::is_blank(markup.substr(0, next))) return false;
+    if (next == std::string_view::npos) break;
+    markup.remove_prefix(next + kBreak.size());
+  }
+  return true;
 }
 
 }  // namespace pilvar::emit::svo

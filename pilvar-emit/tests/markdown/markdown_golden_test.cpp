@@ -12,6 +12,7 @@
 
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
+#include "support/emit_body.hpp"
 
 namespace pilvar::emit::markdown {
 namespace {
@@ -29,24 +30,6 @@ struct Case {
   std::function<void(core::ConvertOptions&, EmitContext&)> setup;
 };
 
-std::string render(const EmitBody& body) {
-  std::string out = body.buf.markup;
-  out += "\n--- plain\n" + body.plain;
-  out += "--- name\n" + body.name + "\n";
-  out += "--- warnings " + std::to_string(body.warnings.size()) + "\n";
-  for (const core::Warning& warning : body.warnings) {
-    const core::WarningView view = warning.view(core::Lang::En);
-    out += view.code;
-    for (const auto& [name, value] : view.vars) out += " " + name + "=" + value;
-    out += "\n";
-  }
-  out += "--- files " + std::to_string(body.files.size()) + "\n";
-  out += "--- formulas " + std::to_string(body.buf.formulas.size()) + "\n";
-  for (const math::Formula& f : body.buf.formulas)
-    out += f.source + " @" + std::to_string(f.plain_start) + "-" + std::to_string(f.plain_end) + "\n";
-  return out;
-}
-
 class Golden : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Golden, MatchesExpectation) {
@@ -57,7 +40,7 @@ TEST_P(Golden, MatchesExpectation) {
   EmitContext context;
   context.folder = dir;
   if (c.setup) c.setup(options, context);
-  const std::string got = render(emit_body(text, c.fixture, options, context));
+  const std::string got = test::render_body(emit_body(text, c.fixture, options, context));
   const std::string expected_path = dir + c.fixture + (*c.variant ? std::string(".") + c.variant : "") + ".golden";
   if (std::getenv("PILVAR_UPDATE_GOLDEN")) {
     std::ofstream(expected_path, std::ios::binary) << got;

@@ -178,3 +178,64 @@ TEST(FrontMatter, ControlBytesAreNoYaml) {
 
 }  // namespace
 }  // namespace pilvar::emit::markdown
+
+namespace pilvar::emit::markdown {
+namespace {
+
+// Escaped brackets and parentheses mean the character alone unless a
+// matching closer makes a formula of them; either way no link takes them.
+TEST(BracketEscapes, TellFormulasFromCharacters) {
+  struct Case {
+    const char* text;
+    const char* plain;
+    bool link;
+    std::size_t formulas;
+  };
+  const Case cases[] = {
+      {"\\[text\\](page.html)", "text\n(page.html)\n", false, 1},
+      {"[a \\] b](https://x.org)", "a ] b\n", true, 0},
+      {"[a \\[ b](https://x.org)", "a [ b\n", true, 0},
+      {"\\[not a link](page.html)", "[not a link](page.html)\n", false, 0},
+      {"not a link either\\]", "not a link either]\n", false, 0},
+      {"\\\\[a](https://x.org)", "\\a\n", true, 0},
+      {"\\[\\] and \\( \\)", "[] and ( )\n", false, 0},
+      {"\\(\\) then \\(x\\)", "() then x\n", false, 1},
+      {"`\\[x\\]` code", "\\[x\\] code\n", false, 0},
+      {"\\(a\\) and \\(b", "a and (b\n", false, 1},
+      {"keeps \xEF\xB7\x94 as it is", "keeps \xEF\xB7\x94 as it is\n", false, 0},
+      {"$a \\(b$ c\\)", "a \\(b c)\n", false, 0},  // shown as its source
+  };
+  for (const Case& c : cases) {
+    const EmitBody body = emit_body(c.text, "", core::ConvertOptions{}, EmitContext{});
+    EXPECT_EQ(body.plain, c.plain) << c.text;
+    EXPECT_EQ(body.buf.markup.find("#link(") != std::string::npos, c.link) << c.text << "\n" << body.buf.markup;
+    EXPECT_EQ(body.buf.formulas.size(), c.formulas) << c.text << "\n" << body.buf.markup;
+  }
+}
+
+TEST(BracketEscapes, LinkDestinationsAndCodeKeepTheirText) {
+  const EmitBody body = emit_body("[x](https://x.org/a\\(b\\))\n\n```\n\\[y\\]\n```\n", "", core::ConvertOptions{},
+                                  EmitContext{});
+  EXPECT_NE(body.buf.markup.find("#link(\"https://x.org/a(b)\")"), std::string::npos) << body.buf.markup;
+  EXPECT_NE(body.buf.markup.find("#raw(\"\\\\[y\\\\]\""), std::string::npos) << body.buf.markup;
+}
+
+TEST(Footnotes, EveryUnreferencedDefinitionReachesTheNotes) {
+  const EmitBody body = emit_body("Text.\n\n[^u]: First u.\n\n[^v]: Only v.\n\n[^u]: Second u.\n\n[^pvr-note-1]: Mine.\n",
+                                  "", core::ConvertOptions{}, EmitContext{});
+  const std::string& m = body.buf.markup;
+  const std::size_t first = m.find("pvr-note(\"u\", [#\"First u.\"])");
+  const std::size_t only = m.find("pvr-note(\"v\", [#\"Only v.\"])");
+  const std::size_t second = m.find("pvr-note(\"u\", [#\"Second u.\"])");
+  const std::size_t mine = m.find("pvr-note(\"pvr-note-1\", [#\"Mine.\"])");
+  ASSERT_NE(first, std::string::npos) << m;
+  ASSERT_NE(only, std::string::npos) << m;
+  ASSERT_NE(second, std::string::npos) << m;
+  ASSERT_NE(mine, std::string::npos) << m;
+  EXPECT_LT(first, only);
+  EXPECT_LT(only, second);
+  EXPECT_LT(second, mine);
+}
+
+}  // namespace
+}  // namespace pilvar::emit::markdown

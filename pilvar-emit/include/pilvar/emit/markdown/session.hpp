@@ -32,6 +32,18 @@ class MdSession final {
   void cell(std::string_view text, const Attachments* attachments, svo::SvoBuf& target);
   // Ends the plain text's line after what the notebook writes itself.
   void end_block();
+  // Appends text the notebook writes itself to the plain text and ends the
+  // line.
+  void add_plain(std::string_view text);
+  // The outline depth of a heading of `level` (1 to 6) written outside the
+  // Markdown: with accessible output it follows the headings before it, so
+  // that depths never skip; otherwise it is the level.
+  std::uint8_t heading_depth(std::uint8_t level);
+
+  // The document's virtual files, which the notebook's own pictures join.
+  VirtualFiles& files() { return files_; }
+  std::vector<core::Warning>& warnings() { return warnings_; }
+  bool accessible() const { return accessible_; }
 
   struct Finished {
     std::vector<VirtualFile> files;

@@ -63,4 +63,8 @@ class SvoBuf final {
   void parbreak();
 };
 
+// Whether markup is white space only once every "#linebreak()" is taken
+// out: a body or a piece of one that would show nothing.
+bool shows_nothing(std::string_view markup);
+
 }  // namespace pilvar::emit::svo
