@@ -13,6 +13,7 @@ packages=(
   zlib1g-dev libvips-dev libpugixml-dev libgif-dev libgumbo-dev
   libharfbuzz-dev libfreetype-dev libfontconfig-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libfyaml-dev liburiparser-dev liblcms2-dev
+  libonig-dev libplist-dev
   # fonts embedded at build time (cmake/PilvarFonts.cmake)
   fonts-jetbrains-mono fonts-noto-core fonts-noto-color-emoji fonts-stix
   # reference libraries of the benchmarks
@@ -42,4 +43,16 @@ if ! cmp -s "$(dirname "$0")/fonts/package-lock.json" "$fonts_cache/package-lock
   mkdir -p "$fonts_cache"
   cp "$(dirname "$0")/fonts/package.json" "$(dirname "$0")/fonts/package-lock.json" "$fonts_cache/"
   (cd "$fonts_cache" && npm ci --ignore-scripts --no-audit --no-fund)
+fi
+
+# The TextMate grammars of the built-in syntax collection, pinned by
+# scripts/grammars/package-lock.json, go into their own cache folder; the
+# build packs the ones it embeds from there (selvo/highlight).
+grammars_cache="$(cd "$(dirname "$0")/.." && pwd)/.cache/grammars"
+if ! cmp -s "$(dirname "$0")/grammars/package-lock.json" "$grammars_cache/package-lock.json" ||
+   [ ! -d "$grammars_cache/node_modules" ]; then
+  rm -rf "$grammars_cache"
+  mkdir -p "$grammars_cache"
+  cp "$(dirname "$0")/grammars/package.json" "$(dirname "$0")/grammars/package-lock.json" "$grammars_cache/"
+  (cd "$grammars_cache" && npm ci --ignore-scripts --no-audit --no-fund)
 fi
