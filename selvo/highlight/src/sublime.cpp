@@ -79,7 +79,8 @@ Result<Json> parse_yaml(std::string_view text) {
     void* iter = nullptr;
     if (fy_diag_error* first = fy_diag_errors_iterate(diag.get(), &iter)) {
       if (first->msg) error.message = std::string("YAML error: ") + first->msg;
-      error.line = static_cast<std::size_t>(first->line < 0 ? 0 : first->line);
+      // libfyaml counts lines from 1.
+      error.line = static_cast<std::size_t>(first->line < 1 ? 0 : first->line - 1);
       error.column = static_cast<std::size_t>(first->column < 0 ? 0 : first->column);
       if (first->fyt) {
         if (const fy_mark* mark = fy_token_start_mark(first->fyt)) error.byte_index = mark->input_pos;

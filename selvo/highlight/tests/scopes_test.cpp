@@ -48,6 +48,8 @@ struct ScopeCase {
   const char* innermost;  // the innermost scope expected at the needle
 };
 
+void PrintTo(const ScopeCase& c, std::ostream* out) { *out << c.language << ": " << c.needle; }
+
 class ShippedSyntaxes : public testing::TestWithParam<ScopeCase> {};
 
 TEST_P(ShippedSyntaxes, GiveTheExpectedScope) {
