@@ -68,15 +68,24 @@ std::optional<double> match_path(const std::vector<std::string>& path,
   return score;
 }
 
-std::unique_ptr<char, decltype(&std::free)> owned(char* text) { return {text, &std::free}; }
-
+// Read through the pointer and length: the copying reader asserts on a
+// string holding a NUL byte, which outside input may contain.
 std::optional<std::string> plist_string(plist_t node) {
   if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-  char* value = nullptr;
-  plist_get_string_val(node, &value);
-  auto holder = owned(value);
-  return value ? std::optional<std::string>(value) : std::nullopt;
+  std::uint64_t length = 0;
+  const char* value = plist_get_string_ptr(node, &length);
+  return value ? std::optional<std::string>(std::string(value, static_cast<std::size_t>(length))) : std::nullopt;
 }
+
+// The colours of a theme's global settings besides foreground and
+// background. Looked up by key rather than by walking the dictionary, whose
+// walk copies keys with the same NUL-intolerant reader.
+constexpr std::string_view kGlobalColors[] = {
+    "caret",         "lineHighlight",  "selection",   "selectionBorder", "inactiveSelection",
+    "invisibles",    "gutter",         "gutterForeground", "findHighlight", "findHighlightForeground",
+    "misspelling",   "accent",         "guide",       "activeGuide",     "stackGuide",
+    "highlight",     "shadow",         "bracketsForeground", "bracketContentsForeground", "tagsForeground",
+};
 
 std::optional<std::uint8_t> parse_font_style(std::string_view text) {
   std::uint8_t style = 0;
@@ -208,28 +217,15 @@ Result<Theme> Theme::from_plist(std::span<const std::byte> bytes) {
     const std::optional<std::string> scope = plist_string(plist_dict_get_item(item, "scope"));
     if (!scope) {
       // The item without a scope holds the global settings.
-      plist_dict_iter iter = nullptr;
-      plist_dict_new_iter(values, &iter);
-      while (true) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(values, iter, &key, &value);
-        auto key_holder = owned(key);
-        if (!key) break;
-        const std::optional<std::string> text = plist_string(value);
-        if (!text) continue;
-        const std::optional<Color> color = parse_color(*text);
-        if (!color) continue;
-        const std::string_view name = key;
-        if (name == "foreground") {
-          theme.settings.foreground = color;
-        } else if (name == "background") {
-          theme.settings.background = color;
-        } else {
-          theme.settings.others.emplace_back(std::string(name), *color);
-        }
+      auto color_of = [&](std::string_view key) -> std::optional<Color> {
+        const std::optional<std::string> text = plist_string(plist_dict_get_item(values, std::string(key).c_str()));
+        return text ? parse_color(*text) : std::nullopt;
+      };
+      theme.settings.foreground = color_of("foreground");
+      theme.settings.background = color_of("background");
+      for (std::string_view key : kGlobalColors) {
+        if (const std::optional<Color> color = color_of(key)) theme.settings.others.emplace_back(key, *color);
       }
-      std::free(iter);
       continue;
     }
     auto selectors = ScopeSelectors::parse(*scope);

@@ -87,7 +87,7 @@ struct ThemeItem {
 struct ThemeSettings {
   std::optional<Color> foreground;
   std::optional<Color> background;
-  // Further colours by key ("caret", "selection", ...), in file order.
+  // Further colours by key ("caret", "selection", ...), in a fixed order.
   std::vector<std::pair<std::string, Color>> others;
 };
 
