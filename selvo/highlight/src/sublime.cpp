@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "grammar.hpp"
+#include "json_text.hpp"
 
 namespace selvo::highlight {
 namespace {
@@ -91,11 +92,6 @@ Result<Json> parse_yaml(std::string_view text) {
   Json out = to_json(fy_document_root(document), 0);
   fy_parse_document_destroy(parser.get(), document);
   return out;
-}
-
-std::string text_of(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 class SublimeLoader final {

@@ -2,16 +2,12 @@
 #include <nlohmann/json.hpp>
 
 #include "grammar.hpp"
+#include "json_text.hpp"
 
 namespace selvo::highlight {
 namespace {
 
 using Json = nlohmann::json;
-
-std::string text_of(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 class TextMateLoader final {
  public:
