@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "grammar.hpp"
+#include "selvo/utils/utf8.hpp"
 #include "json_text.hpp"
 
 namespace selvo::highlight {
@@ -57,7 +58,19 @@ Json to_json(fy_node* node, int depth) {
   return nullptr;
 }
 
+bool valid_utf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const utils::utf8::Decoded decoded = utils::utf8::decode(text, pos);
+    if (utils::utf8::is_ill_formed(text, pos, decoded)) return false;
+    pos += decoded.len;
+  }
+  return true;
+}
+
 Result<Json> parse_yaml(std::string_view text) {
+  // The YAML reader can loop forever on ill-formed UTF-8 (seen in a
+  // directive name), so such text never reaches it.
+  if (!valid_utf8(text)) return utils::unexpected(Error{"the syntax definition is not valid UTF-8", {}, {}, {}});
   fy_diag_cfg diag_cfg;
   fy_diag_cfg_default(&diag_cfg);
   diag_cfg.fp = nullptr;

@@ -168,7 +168,7 @@ std::string TokenizerState::fill_names(const ScopeList& names, const Groups* gro
   return out;
 }
 
-void TokenizerState::push_names(const ScopeList& names, std::shared_ptr<const ScopeList>* keep,
+void TokenizerState::push_names(const ScopeList& names, std::vector<std::shared_ptr<const ScopeList>>* keep,
                                 const Groups* groups) {
   if (names.empty()) return;
   if (!names.dynamic) {
@@ -179,7 +179,7 @@ void TokenizerState::push_names(const ScopeList& names, std::shared_ptr<const Sc
   auto filled = std::make_shared<const ScopeList>(ScopeList::from(fill_names(names, groups)));
   for (const std::string& scope : filled->scopes) scopes_.push_back(scope);
   if (keep) {
-    *keep = filled;
+    keep->push_back(std::move(filled));
   } else {
     line_names_.push_back(std::move(filled));
   }
@@ -283,10 +283,10 @@ void TokenizerState::push_frame(const Rule* rule) {
     frame.dynamic_end = slot;
     frame.end = slot.get();
   }
-  push_names(rule->name, &frame.dynamic_names);
+  push_names(rule->name, &frame.keep);
   emit_match(match_.start(0), match_.end(0), rule->captures);
   frame.content_start = scopes_.size();
-  push_names(rule->content_name, nullptr);
+  push_names(rule->content_name, &frame.keep);
   frames_.push_back(std::move(frame));
 }
 
@@ -302,7 +302,7 @@ void TokenizerState::push_contexts(const Rule* rule, std::size_t base_depth) {
     if (!context) continue;
     Frame frame;
     frame.rule = context;
-    push_names(context->name, &frame.dynamic_names);
+    push_names(context->name, &frame.keep);
     frames_.push_back(std::move(frame));
   }
   // The matched text shows the pushed contexts' meta scopes, not their
@@ -313,9 +313,9 @@ void TokenizerState::push_contexts(const Rule* rule, std::size_t base_depth) {
   for (std::size_t i = first; i < frames_.size(); ++i) {
     Frame& frame = frames_[i];
     frame.scopes_before = scopes_.size();
-    push_names(frame.rule->name, nullptr);
+    push_names(frame.rule->name, &frame.keep);
     frame.content_start = scopes_.size();
-    push_names(frame.rule->content_name, nullptr);
+    push_names(frame.rule->content_name, &frame.keep);
   }
 }
 

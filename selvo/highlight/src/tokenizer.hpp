@@ -32,7 +32,8 @@ class TokenizerState final {
     const Rule* rule = nullptr;
     const Regex* end = nullptr;
     std::shared_ptr<const Regex> dynamic_end;
-    std::shared_ptr<const ScopeList> dynamic_names;
+    // Names filled from captures that this frame's scopes point into.
+    std::vector<std::shared_ptr<const ScopeList>> keep;
     std::size_t scopes_before = 0;
     std::size_t content_start = 0;
   };
@@ -53,7 +54,7 @@ class TokenizerState final {
   // Dynamic names are kept alive by `keep` (a frame's) or else by the line.
   using Groups = std::vector<std::pair<std::size_t, std::size_t>>;
   // Fills dynamic names from `groups`, or from match_ when null.
-  void push_names(const ScopeList& names, std::shared_ptr<const ScopeList>* keep,
+  void push_names(const ScopeList& names, std::vector<std::shared_ptr<const ScopeList>>* keep,
                   const Groups* groups = nullptr);
   void emit_match(std::size_t start, std::size_t end, const std::vector<Capture>& captures);
   void push_frame(const Rule* rule);

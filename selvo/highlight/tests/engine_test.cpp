@@ -152,6 +152,7 @@ const LoadErrorCase kLoadErrors[] = {
     {"name: x\ncontexts:\n  main: []\n", "scope", std::nullopt},
     {"name: x\nscope: source.x\n", "contexts", std::nullopt},
     {"- a\n- b\n", "mapping", std::nullopt},
+    {"%YAM\xe8 1.2\n---\nname: x\n", "UTF-8", std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SublimeErrors, testing::ValuesIn(kLoadErrors));
@@ -175,6 +176,19 @@ TEST(TextMate, BackReferencesWhileRulesCapturesAndNames) {
   EXPECT_EQ(innermost(tokenizer, "> a"), (Lines{">=markup.quote.t", " a=markup.quote.t"}));
   EXPECT_EQ(innermost(tokenizer, "> b"), (Lines{">=markup.quote.t", " b=markup.quote.t"}));
   EXPECT_EQ(innermost(tokenizer, "c=a12"), (Lines{"c=key.t", "==source.t", "a=source.t", "12=number.t"}));
+}
+
+TEST(TextMate, NamesFilledFromCapturesLastAsLongAsTheirFrame) {
+  auto set = SyntaxSet::load_textmate(R"json({"scopeName": "source.h", "patterns": [
+    {"begin": "<<(\\w+)", "end": "^\\1$", "name": "meta.$1.h", "contentName": "string.$1.h"}]})json");
+  ASSERT_TRUE(set);
+  ScopeTokenizer tokenizer(set->at(0));
+  innermost(tokenizer, "<<EOT");
+  for (int i = 0; i < 3; ++i) {
+    auto pieces = tokenizer.tokenize_line("body");
+    ASSERT_TRUE(pieces && pieces->size() == 1);
+    EXPECT_EQ((*pieces)[0].scopes, (std::vector<std::string>{"source.h", "meta.EOT.h", "string.EOT.h"}));
+  }
 }
 
 TEST(TextMate, RefusesWhatIsNoGrammar) {
