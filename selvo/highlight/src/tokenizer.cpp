@@ -12,6 +12,8 @@ constexpr std::size_t npos = std::string::npos;
 // mean the grammar loops; one character is then passed over.
 constexpr int kMaxStall = 16;
 
+constexpr int kMaxCaptureDepth = 16;
+
 std::size_t code_point_length(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return 1;
   const auto lead = static_cast<unsigned char>(text[pos]);
@@ -216,7 +218,10 @@ void TokenizerState::emit_match(std::size_t start, std::size_t end,
     const std::size_t before = scopes_.size();
     // Filled from this match's groups: parsing a capture reuses match_.
     push_names(capture.name, nullptr, &groups);
-    if (capture.rule && !failed_) {
+    // Captures parsed again can nest without end ("$self" on the whole
+    // match); past a fixed depth the capture keeps only its name.
+    if (capture.rule && !failed_ && capture_depth_ < kMaxCaptureDepth) {
+      ++capture_depth_;
       // The capture's text is parsed on its own, seeing nothing past it.
       const std::string_view saved_line = line_;
       const std::size_t saved_limit = limit_;
@@ -237,6 +242,7 @@ void TokenizerState::emit_match(std::size_t start, std::size_t end,
       limit_ = saved_limit;
       cache_ = std::move(saved_cache);
       scopes_.resize(before);
+      --capture_depth_;
       continue;
     }
     open.push_back(Open{ce, before});

@@ -70,6 +70,7 @@ class TokenizerState final {
   std::string_view line_;
   std::size_t limit_ = 0;
   std::size_t visible_ = 0;
+  int capture_depth_ = 0;
   std::size_t emitted_ = 0;
   std::size_t steps_ = 0;
   std::size_t max_steps_ = 0;

@@ -191,6 +191,17 @@ TEST(TextMate, NamesFilledFromCapturesLastAsLongAsTheirFrame) {
   }
 }
 
+TEST(TextMate, CapturesParsedAgainNestOnlySoDeep) {
+  auto set = SyntaxSet::load_textmate(R"json({"scopeName": "source.n", "patterns": [
+    {"match": "a+", "name": "a.n", "captures": {"0": {"patterns": [{"include": "$self"}]}}}]})json");
+  ASSERT_TRUE(set);
+  ScopeTokenizer tokenizer(set->at(0));
+  auto pieces = tokenizer.tokenize_line(std::string(200, 'a'));
+  ASSERT_TRUE(pieces);
+  ASSERT_EQ(pieces->size(), 1u);
+  EXPECT_EQ(pieces->front().end, 200u);
+}
+
 TEST(TextMate, RefusesWhatIsNoGrammar) {
   EXPECT_FALSE(SyntaxSet::load_textmate("{"));
   EXPECT_FALSE(SyntaxSet::load_textmate("[1, 2]"));
