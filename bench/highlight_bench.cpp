@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "selvo/highlight/builtin.hpp"
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/builtin.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 
 namespace {
 
-using namespace selvo::highlight;
+using namespace selvo::library::highlight;
 
 constexpr std::size_t kTarget = 1 << 20;
 

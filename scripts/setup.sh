@@ -53,5 +53,5 @@ install_npm_cache() {
 
 # The font files (cmake/PilvarFonts.cmake).
 install_npm_cache fonts
-# The TextMate grammars of the built-in syntax collection (selvo/highlight).
+# The TextMate grammars of the built-in syntax collection (selvo/library/data/highlight).
 install_npm_cache grammars

@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "foundations/unicode_text.hpp"
-#include "selvo/highlight/builtin.hpp"
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/builtin.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 #include "selvo/syntax/highlight.hpp"
 #include "selvo/syntax/lexer.hpp"
 #include "selvo/syntax/parser.hpp"

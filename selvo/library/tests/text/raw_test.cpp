@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "selvo/highlight/builtin.hpp"
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/builtin.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 
 namespace selvo::library::raw {
 namespace {

@@ -15,10 +15,10 @@
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 class SyntaxSet;
 struct Theme;
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight
 
 namespace selvo::library::raw {
 

@@ -2,7 +2,7 @@
 
 #include <oniguruma.h>
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 namespace {
 
 // Backtracking steps one search may take; far beyond what any grammar
@@ -127,4 +127,4 @@ std::string substitute_backreferences(std::string_view pattern, std::string_view
   return out;
 }
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

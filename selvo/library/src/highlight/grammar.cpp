@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 namespace {
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
@@ -209,4 +209,4 @@ std::span<const std::string> Syntax::file_extensions() const {
 }
 const Grammar& Syntax::grammar() const { return set_->grammar(index_); }
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 
 // Built once, on first use; each definition is inflated and parsed the
 // first time a highlighter needs it.
@@ -16,4 +16,4 @@ const SyntaxSet& builtin_syntaxes();
 // theme) and "powershell.sublime-syntax" (the PowerShell syntax).
 std::optional<std::string> embedded_file(std::string_view name);
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

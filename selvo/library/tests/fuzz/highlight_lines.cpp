@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "selvo/highlight/builtin.hpp"
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/builtin.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace selvo::highlight;
+  using namespace selvo::library::highlight;
   if (size == 0) return 0;
   const SyntaxSet& set = builtin_syntaxes();
   const Syntax syntax = set.at(data[0] % set.size());

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "regex.hpp"
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 
 class Grammar;
 struct Rule;
@@ -131,4 +131,4 @@ class SyntaxSetData final {
 Result<std::unique_ptr<Grammar>> load_textmate_grammar(std::string_view json);
 Result<std::unique_ptr<Grammar>> load_sublime_grammar(std::string_view yaml);
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

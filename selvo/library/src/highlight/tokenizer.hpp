@@ -8,7 +8,7 @@
 
 #include "grammar.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 
 // Receives the pieces of a line in order: [start, end) under the scopes.
 class PieceSink {
@@ -86,4 +86,4 @@ class TokenizerState final {
   std::string buffer_;
 };
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

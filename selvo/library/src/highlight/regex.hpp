@@ -11,7 +11,7 @@ struct re_pattern_buffer;
 struct re_registers;
 struct OnigMatchParamStruct;
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 
 // The captures of the last successful search; offsets are byte positions
 // in the searched line, or npos for a group that did not take part.
@@ -78,4 +78,4 @@ std::string substitute_backreferences(std::string_view pattern, std::string_view
                                       const Match& match);
 bool has_backreferences(std::string_view pattern);
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

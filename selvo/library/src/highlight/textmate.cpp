@@ -4,7 +4,7 @@
 #include "grammar.hpp"
 #include "json_text.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 namespace {
 
 using Json = nlohmann::json;
@@ -172,4 +172,4 @@ Result<std::unique_ptr<Grammar>> load_textmate_grammar(std::string_view json) {
   return grammar;
 }
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

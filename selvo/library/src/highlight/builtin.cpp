@@ -1,10 +1,10 @@
 #include <zlib.h>
 
 #include "embedded.hpp"
-#include "selvo/highlight/builtin.hpp"
+#include "selvo/library/highlight/builtin.hpp"
 #include "selvo/utils/fault.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 namespace {
 
 std::string inflate(const embedded::PackedRange& range) {
@@ -58,4 +58,4 @@ std::optional<std::string> embedded_file(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

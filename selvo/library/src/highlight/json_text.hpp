@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 
 // The member's text, or empty when it is missing or not a string.
 inline std::string text_of(const nlohmann::json& object, const char* key) {
@@ -12,4 +12,4 @@ inline std::string text_of(const nlohmann::json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "selvo/highlight/builtin.hpp"
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/builtin.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 namespace {
 
 std::vector<std::string_view> stack_of(std::string_view text) {
@@ -161,4 +161,4 @@ TEST(Themes, ThemeWithoutGlobalsStartsFromBlackOnWhite) {
 }
 
 }  // namespace
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

@@ -8,7 +8,7 @@
 #include "selvo/utils/utf8.hpp"
 #include "json_text.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 namespace {
 
 using Json = nlohmann::json;
@@ -315,4 +315,4 @@ Result<std::unique_ptr<Grammar>> load_sublime_grammar(std::string_view yaml) {
   return grammar;
 }
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

@@ -17,7 +17,7 @@
 
 #include "selvo/utils/expected.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 
 struct Color {
   std::uint8_t r = 0;
@@ -238,4 +238,4 @@ class LineHighlighter final {
 // the parser state alone, so one minified line cannot stall a document.
 inline constexpr std::size_t kMaxLineBytes = 16 * 1024;
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 namespace {
 
 constexpr std::size_t npos = std::string::npos;
@@ -421,4 +421,4 @@ bool TokenizerState::run(std::size_t pos, std::size_t base_depth) {
   }
 }
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

@@ -1,9 +1,9 @@
 #include <unordered_map>
 
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 #include "tokenizer.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 namespace {
 
 Error too_long() { return Error{"the line is too long to highlight", {}, {}, {}}; }
@@ -81,4 +81,4 @@ std::vector<StyledPiece> LineHighlighter::highlight_line_or_plain(std::string_vi
   return {StyledPiece{theme_.base(), line}};
 }
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

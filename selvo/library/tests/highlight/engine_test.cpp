@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "selvo/highlight/builtin.hpp"
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/builtin.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 namespace {
 
 struct LookupCase {
@@ -261,4 +261,4 @@ TEST(LineHighlighting, EmptyMatchesDoNotLoop) {
 }
 
 }  // namespace
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

@@ -6,9 +6,9 @@
 #include <limits>
 #include <memory>
 
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 namespace {
 
 std::vector<std::string> split_words(std::string_view text) {
@@ -274,4 +274,4 @@ Style ThemeHighlighter::style_for_stack(std::span<const std::string_view> stack)
   return style;
 }
 
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "selvo/highlight/builtin.hpp"
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/builtin.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 
-namespace selvo::highlight {
+namespace selvo::library::highlight {
 namespace {
 
 // The scopes of the first piece that holds `needle` on the last line of
@@ -108,4 +108,4 @@ const ScopeCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, ShippedSyntaxes, testing::ValuesIn(kCases));
 
 }  // namespace
-}  // namespace selvo::highlight
+}  // namespace selvo::library::highlight

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <iterator>
 
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 
-namespace selvo::highlight::embedded {
+namespace selvo::library::highlight::embedded {
 
 struct PackedRange {
   std::size_t offset;
@@ -33,4 +33,4 @@ extern const std::size_t kSyntaxCount;
 extern const PackedFile kFiles[];
 extern const std::size_t kFileCount;
 
-}  // namespace selvo::highlight::embedded
+}  // namespace selvo::library::highlight::embedded

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "selvo/highlight/highlight.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 
 // The YAML reader loses a buffer on some malformed texts; the leak is the
 // library's own, bounded per call, and not ours to mend.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfyaml.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace selvo::highlight;
+  using namespace selvo::library::highlight;
   if (size == 0) return 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   const Theme theme;
