@@ -13,6 +13,7 @@ packages=(
   zlib1g-dev libvips-dev libpugixml-dev libgif-dev libgumbo-dev
   libharfbuzz-dev libfreetype-dev libfontconfig-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libfyaml-dev liburiparser-dev liblcms2-dev
+  libonig-dev libplist-dev
   # fonts embedded at build time (cmake/PilvarFonts.cmake)
   fonts-jetbrains-mono fonts-noto-core fonts-noto-color-emoji fonts-stix
   # reference libraries of the benchmarks
@@ -32,14 +33,25 @@ if ((${#missing[@]})); then
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The npm font packages, pinned by scripts/fonts/package-lock.json, go into a
-# cache folder beside the build; the build reads the font files from there.
-# npm comes with the machine's Node.js 20.
-fonts_cache="$(cd "$(dirname "$0")/.." && pwd)/.cache/fonts"
-if ! cmp -s "$(dirname "$0")/fonts/package-lock.json" "$fonts_cache/package-lock.json" ||
-   [ ! -d "$fonts_cache/node_modules" ]; then
-  rm -rf "$fonts_cache"
-  mkdir -p "$fonts_cache"
-  cp "$(dirname "$0")/fonts/package.json" "$(dirname "$0")/fonts/package-lock.json" "$fonts_cache/"
-  (cd "$fonts_cache" && npm ci --ignore-scripts --no-audit --no-fund)
-fi
+# npm packages whose files the build embeds, each pinned by
+# scripts/<name>/package-lock.json, go into the cache folder .cache/<name>
+# beside the build; the build reads the files from there. npm comes with the
+# machine's Node.js 20. A cache whose lock file is current is kept.
+install_npm_cache() {
+  local name="$1"
+  local pinned="$(dirname "$0")/$name"
+  local cache
+  cache="$(cd "$(dirname "$0")/.." && pwd)/.cache/$name"
+  if ! cmp -s "$pinned/package-lock.json" "$cache/package-lock.json" ||
+     [ ! -d "$cache/node_modules" ]; then
+    rm -rf "$cache"
+    mkdir -p "$cache"
+    cp "$pinned/package.json" "$pinned/package-lock.json" "$cache/"
+    (cd "$cache" && npm ci --ignore-scripts --no-audit --no-fund)
+  fi
+}
+
+# The font files (cmake/PilvarFonts.cmake).
+install_npm_cache fonts
+# The TextMate grammars of the built-in syntax collection (selvo/library/data/highlight).
+install_npm_cache grammars

@@ -1,0 +1,89 @@
+#pragma once
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "grammar.hpp"
+
+namespace selvo::library::highlight {
+
+// Receives the pieces of a line in order: [start, end) under the scopes.
+class PieceSink {
+ public:
+  virtual void piece(std::size_t start, std::size_t end, std::span<const std::string_view> scopes) = 0;
+
+ protected:
+  ~PieceSink() = default;
+};
+
+class TokenizerState final {
+ public:
+  explicit TokenizerState(const Grammar& grammar);
+
+  // Parses one line (without its terminator). On failure (a search over
+  // its budget, too many steps) the state is left as it was before.
+  bool tokenize(std::string_view line, PieceSink& sink);
+
+ private:
+  struct Frame {
+    const Rule* rule = nullptr;
+    const Regex* end = nullptr;
+    std::shared_ptr<const Regex> dynamic_end;
+    // Names filled from captures that this frame's scopes point into.
+    std::vector<std::shared_ptr<const ScopeList>> keep;
+    std::size_t scopes_before = 0;
+    std::size_t content_start = 0;
+  };
+  struct Cached {
+    std::size_t from = 0;
+    std::size_t start = 0;  // npos: no match at or after `from`
+  };
+  struct Winner {
+    const Rule* rule = nullptr;  // nullptr: the frame's end pattern
+    std::size_t start = std::string::npos;
+  };
+
+  bool run(std::size_t pos, std::size_t stop_depth);
+  bool check_while_frames(std::size_t& pos);
+  std::size_t search(const Regex& regex, std::size_t pos);
+  bool find_winner(std::size_t pos, Winner& winner);
+  void emit(std::size_t end);
+  // Dynamic names are kept alive by `keep` (a frame's) or else by the line.
+  using Groups = std::vector<std::pair<std::size_t, std::size_t>>;
+  // Fills dynamic names from `groups`, or from match_ when null.
+  void push_names(const ScopeList& names, std::vector<std::shared_ptr<const ScopeList>>* keep,
+                  const Groups* groups = nullptr);
+  void emit_match(std::size_t start, std::size_t end, const std::vector<Capture>& captures);
+  void push_frame(const Rule* rule);
+  void push_contexts(const Rule* rule, std::size_t base_depth);
+  const Rule* resolve(const Grammar& grammar, const Include& include) const;
+  std::string fill_names(const ScopeList& names, const Groups* groups) const;
+
+  const Grammar& grammar_;
+  std::vector<Frame> frames_;
+  std::vector<std::string_view> scopes_;
+
+  // Per line.
+  std::string_view line_;
+  std::size_t limit_ = 0;
+  std::size_t visible_ = 0;
+  int capture_depth_ = 0;
+  std::size_t emitted_ = 0;
+  std::size_t steps_ = 0;
+  std::size_t max_steps_ = 0;
+  bool failed_ = false;
+  PieceSink* sink_ = nullptr;
+  std::unordered_map<const Regex*, Cached> cache_;
+  // Names filled from captures live until the end of the line.
+  std::vector<std::shared_ptr<const ScopeList>> line_names_;
+
+  Match match_;
+  SearchBudget budget_;
+  std::unordered_map<std::string, std::shared_ptr<const Regex>> dynamic_regexes_;
+  std::string buffer_;
+};
+
+}  // namespace selvo::library::highlight

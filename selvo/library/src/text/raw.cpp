@@ -1,0 +1,284 @@
+#include "selvo/library/text/raw.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+#include "foundations/unicode_text.hpp"
+#include "selvo/library/highlight/builtin.hpp"
+#include "selvo/library/highlight/highlight.hpp"
+#include "selvo/syntax/highlight.hpp"
+#include "selvo/syntax/lexer.hpp"
+#include "selvo/syntax/parser.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library::raw {
+namespace {
+
+using highlight::Color;
+
+bool valid_utf8(std::string_view text) {
+  std::int32_t at = 0;
+  const auto length = static_cast<std::int32_t>(text.size());
+  while (at < length) {
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), at, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+std::uint32_t clamp32(std::size_t value) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(value, std::numeric_limits<std::uint32_t>::max()));
+}
+
+utils::Hash128 hash_bytes(std::string_view bytes) { return utils::hash128(bytes); }
+
+// One item of the built-in theme; the arguments are constants of this file.
+highlight::ThemeItem item(std::string_view selectors, std::optional<std::string_view> color,
+                          std::optional<std::uint8_t> font_style) {
+  auto parsed = highlight::ScopeSelectors::parse(selectors);
+  if (!parsed) utils::fault("invalid selector in the built-in theme");
+  highlight::ThemeItem out{std::move(*parsed), {}};
+  if (color) {
+    out.style.foreground = highlight::parse_color(*color);
+    if (!out.style.foreground) utils::fault("invalid colour in the built-in theme");
+  }
+  out.style.font_style = font_style;
+  return out;
+}
+
+std::uint32_t rgba(Color c) {
+  return (std::uint32_t{c.r} << 24) | (std::uint32_t{c.g} << 16) | (std::uint32_t{c.b} << 8) | c.a;
+}
+
+Piece make_piece(std::string_view text, std::size_t offset, const highlight::Style& style,
+                 Color theme_foreground) {
+  Piece piece{std::string(text), offset, std::nullopt, style.font_style};
+  if (style.foreground != theme_foreground) piece.fill_rgba = rgba(style.foreground);
+  return piece;
+}
+
+std::vector<HighlightedLine> plain_lines(const std::vector<std::string_view>& lines) {
+  std::vector<HighlightedLine> out;
+  out.reserve(lines.size());
+  for (std::string_view line : lines) out.push_back(HighlightedLine{std::string(line), std::nullopt});
+  return out;
+}
+
+// Selvo's own code: the syntax tree's highlighting tags become scopes.
+std::vector<HighlightedLine> markup_lines(const std::vector<std::string_view>& lines, std::string_view token,
+                                          const highlight::Theme& theme) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += lines[i];
+  }
+  const syntax::SyntaxNode root = token == "svoc"   ? syntax::parse_code(text)
+                                  : token == "svom" ? syntax::parse_math(text)
+                                                    : syntax::parse(text);
+  const highlight::ThemeHighlighter styles(theme);
+  const Color foreground = styles.base().foreground;
+  std::vector<HighlightedLine> out;
+  HighlightedLine current;
+  current.pieces.emplace();
+  std::size_t line_start = 0;
+  std::vector<std::string_view> stack;
+
+  std::function<void(const syntax::LinkedNode&)> walk = [&](const syntax::LinkedNode& node) {
+    if (node->children().empty()) {
+      const highlight::Style style = styles.style_for_stack(stack);
+      const syntax::ByteRange range = node.range();
+      const std::string_view leaf = std::string_view(text).substr(range.start, range.end - range.start);
+      std::size_t at = range.start;
+      const std::vector<std::string_view> parts = syntax::split_newlines(leaf);
+      for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+          // The terminator before this part ended a line.
+          const std::size_t end = static_cast<std::size_t>(parts[i].data() - text.data());
+          current.text = std::string(std::string_view(text).substr(line_start, at - line_start));
+          out.push_back(std::move(current));
+          current = HighlightedLine{};
+          current.pieces.emplace();
+          line_start = end;
+        }
+        at = static_cast<std::size_t>(parts[i].data() - text.data());
+        current.pieces->push_back(make_piece(parts[i], at - line_start, style, foreground));
+        at += parts[i].size();
+      }
+      return;
+    }
+    for (const syntax::LinkedNode& child : node.children()) {
+      const std::size_t depth = stack.size();
+      if (const auto tag = syntax::highlight::highlight(child)) stack.push_back(syntax::highlight::tm_scope(*tag));
+      walk(child);
+      stack.resize(depth);
+    }
+  };
+  walk(syntax::LinkedNode(root));
+  current.text = std::string(std::string_view(text).substr(line_start));
+  out.push_back(std::move(current));
+  // Every line of the text gets its entry, also those the tree ended early.
+  while (out.size() < lines.size()) out.push_back(HighlightedLine{std::string(lines[out.size()]), std::vector<Piece>{}});
+  return out;
+}
+
+}  // namespace
+
+utils::Expected<RawSyntax, LoadError> parse_syntax(std::string_view bytes) {
+  if (!valid_utf8(bytes)) return utils::unexpected(LoadError::invalid_utf8(bytes));
+  auto set = highlight::SyntaxSet::load_sublime(bytes);
+  if (!set) {
+    const highlight::Error& error = set.error();
+    ErrorPosition position = ErrorPosition::unknown();
+    if (error.line && error.byte_index) {
+      const std::uint32_t at = clamp32(*error.byte_index);
+      position = ErrorPosition::range_and_line_col(at, at, LineCol::zero_based(*error.line, error.column.value_or(0)));
+    } else if (error.line) {
+      position = ErrorPosition::at_line_col(LineCol::zero_based(*error.line, error.column.value_or(0)));
+    }
+    return utils::unexpected(LoadError::make(position, "failed to parse syntax", error.message));
+  }
+  return RawSyntax{hash_bytes(bytes), std::make_shared<const highlight::SyntaxSet>(std::move(*set))};
+}
+
+utils::Expected<RawTheme, LoadError> parse_theme(std::string_view bytes) {
+  auto theme = highlight::Theme::from_plist(std::as_bytes(std::span(bytes.data(), bytes.size())));
+  if (!theme) {
+    return utils::unexpected(LoadError::make(ErrorPosition::unknown(), "failed to parse theme", theme.error().message));
+  }
+  return RawTheme{hash_bytes(bytes), std::make_shared<const highlight::Theme>(std::move(*theme))};
+}
+
+const highlight::Theme& builtin_theme() {
+  static const highlight::Theme theme = [] {
+    using highlight::kBold;
+    using highlight::kItalic;
+    using highlight::kUnderline;
+    highlight::Theme out;
+    out.name = "Selvo Light";
+    out.author = "The Selvo engine's developers";
+    const std::nullopt_t none = std::nullopt;
+    out.scopes = {
+        item("comment", "#74747c", none),
+        item("constant.character.escape", "#1d6c76", none),
+        item("markup.bold", none, kBold),
+        item("markup.italic", none, kItalic),
+        item("markup.underline", none, kUnderline),
+        item("markup.raw", "#6b6b6f", none),
+        item("string.other.math.selvo", none, none),
+        item("punctuation.definition.math", "#198810", none),
+        item("keyword.operator.math, punctuation.math.selvo", "#1d6c76", none),
+        item("markup.heading, entity.name.section", none, kBold),
+        item("markup.heading.selvo", none, kBold | kUnderline),
+        item("punctuation.definition.list", "#8b41b1", none),
+        item("markup.list.term", none, kBold),
+        item("entity.name.label, markup.other.reference", "#1d6c76", none),
+        item("keyword, constant.language, variable.language", "#d73948", none),
+        item("storage.type, storage.modifier", "#d73948", none),
+        item("constant", "#b60157", none),
+        item("string", "#198810", none),
+        item("entity.name, variable.function, support", "#4b69c6", none),
+        item("support.macro", "#16718d", none),
+        item("meta.annotation", "#301414", none),
+        item("entity.other, meta.interpolation", "#8b41b1", none),
+        item("meta.diff.range", "#8b41b1", none),
+        item("markup.inserted, meta.diff.header.to-file", "#198810", none),
+        item("markup.deleted, meta.diff.header.from-file", "#d73948", none),
+        item("meta.mapping.key.json string.quoted.double.json", "#4b69c6", none),
+        item("meta.mapping.value.json string.quoted.double.json", "#198810", none),
+    };
+    return out;
+  }();
+  return theme;
+}
+
+const highlight::SyntaxSet& default_syntaxes() { return highlight::builtin_syntaxes(); }
+
+std::string expand_tabs(std::string_view text, std::uint64_t tab_size) {
+  const std::size_t tabs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\t'));
+  if (tabs == 0) return std::string(text);
+  std::string out;
+  out.reserve(text.size() - tabs + tabs * static_cast<std::size_t>(std::min<std::uint64_t>(tab_size, 64)));
+  std::uint64_t column = 0;
+  detail::Graphemes graphemes(text);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = graphemes.next_end(at);
+    const std::string_view cluster = text.substr(at, end - at);
+    at = end;
+    const bool line_end = cluster == "\n" || cluster == "\v" || cluster == "\f" || cluster == "\r" ||
+                          cluster == "\r\n" || cluster == "\u0085" || cluster == "\u2028" ||
+                          cluster == "\u2029";
+    if (line_end) {
+      out += cluster;
+      column = 0;
+    } else if (cluster == "\t") {
+      const std::uint64_t n = tab_size - column % std::max<std::uint64_t>(tab_size, 1);
+      out.append(static_cast<std::size_t>(n), ' ');
+      column += n;
+    } else {
+      out += cluster;
+      ++column;
+    }
+  }
+  return out;
+}
+
+std::string language_token(std::optional<std::string_view> lang) {
+  if (!lang) return "txt";
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(lang->data(), static_cast<std::int32_t>(lang->size())));
+  std::string out;
+  text.toLower(icu::Locale::getRoot()).toUTF8String(out);
+  return out;
+}
+
+std::vector<HighlightedLine> highlight_text(std::string_view text, std::uint64_t tab_size,
+                                            std::optional<std::string_view> lang,
+                                            std::span<const RawSyntax> syntaxes, ThemeChoice choice) {
+  const std::string expanded = expand_tabs(text, tab_size);
+  const std::vector<std::string_view> lines = syntax::split_newlines(expanded);
+  if (choice.kind == ThemeChoice::Kind::None) return plain_lines(lines);
+  const highlight::Theme& theme =
+      choice.kind == ThemeChoice::Kind::Loaded && choice.loaded ? *choice.loaded->theme : builtin_theme();
+
+  const std::string token = language_token(lang);
+  if (token == "svo" || token == "selvo" || token == "svoc" || token == "svom") {
+    return markup_lines(lines, token, theme);
+  }
+
+  std::optional<highlight::Syntax> syntax;
+  auto search = [&](const highlight::SyntaxSet& set) {
+    syntax = set.find_by_extension(token);
+    if (!syntax) syntax = set.find_by_name(token);
+    return syntax.has_value();
+  };
+  bool found = false;
+  for (const RawSyntax& loaded : syntaxes) {
+    if (loaded.set && search(*loaded.set)) {
+      found = true;
+      break;
+    }
+  }
+  if (!found && !search(default_syntaxes())) return plain_lines(lines);
+
+  highlight::LineHighlighter highlighter(*syntax, theme);
+  const Color foreground = highlighter.theme().base().foreground;
+  std::vector<HighlightedLine> out;
+  out.reserve(lines.size());
+  for (std::string_view line : lines) {
+    HighlightedLine entry{std::string(line), std::vector<Piece>{}};
+    std::size_t offset = 0;
+    for (const highlight::StyledPiece& piece : highlighter.highlight_line_or_plain(line)) {
+      entry.pieces->push_back(make_piece(piece.text, offset, piece.style, foreground));
+      offset += piece.text.size();
+    }
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+}  // namespace selvo::library::raw
