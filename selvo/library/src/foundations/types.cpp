@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/foundations/value_natives.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/angle_natives.hpp"
 #include "selvo/library/layout/length_natives.hpp"
 #include "selvo/library/layout/alignment_natives.hpp"
@@ -40,6 +41,9 @@ const NativeTypeData* const kNativeTypes[] = {
     &kAngleType,
     &kDirectionType,
     &kAlignmentType,
+    &kLocationType,
+    &kCounterType,
+    &kStateType,
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/context.hpp"
+#include "selvo/library/introspection/introspector.hpp"
 #include "selvo/library/routines.hpp"
 #include "support/fake_world.hpp"
 
@@ -18,7 +19,7 @@ namespace selvo::library::testing {
 struct TestEngine {
   RoutineTable routines{};
   FakeWorld world{FileId::from_raw(1).value()};
-  Introspector introspector;
+  EmptyIntrospector introspector;
   TracedSpan traced;
   Sink sink;
   Engine engine{&routines,

@@ -6,6 +6,9 @@
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/introspection/state.hpp"
+#include "selvo/library/introspection/tag.hpp"
 
 namespace selvo::library::introspection {
 
@@ -14,10 +17,10 @@ struct TagElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  // tag: waits for Tag.
+  ElementTag tag;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(tag); }
 };
 
 // State Update: "state-update".
@@ -26,9 +29,10 @@ struct StateUpdateElem final {
   static Element elem() { return Element(kVtable); }
 
   Str key;
+  StateChange update;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(key); }
+  auto stored() const { return std::tie(key, update); }
 };
 
 // Counter Update: "counter-update".
@@ -36,10 +40,11 @@ struct CounterUpdateElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  // key: waits for CounterKey.
+  CounterKey key;
+  CounterUpdate update;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(key, update); }
 };
 
 // Counter Display: "counter-display".
@@ -55,6 +60,7 @@ struct CounterDisplayElem final {
 struct MetadataElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
 
   Value value;
 

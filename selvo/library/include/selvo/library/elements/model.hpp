@@ -9,6 +9,8 @@
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/length.hpp"
 
 namespace selvo::library::model {
@@ -396,15 +398,15 @@ struct FigureElem final {
   Settable<std::optional<Content>> caption;
   Settable<Length> gap;
   Settable<bool> outlined;
+  Settable<Counter> counter;
   // placement: waits for VAlignment.
   // scope: waits for PlacementScope.
   // kind: waits for FigureKind.
   // supplement: waits for Supplement.
   // numbering: waits for Numbering.
-  // counter: waits for Counter.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, alt, caption, gap, outlined); }
+  auto stored() const { return std::tie(body, alt, caption, gap, outlined, counter); }
 };
 
 // Caption: "caption".
@@ -415,13 +417,13 @@ struct FigureCaption final {
   Settable<Smart<Content>> separator;
   Content body;
   Settable<std::optional<Content>> supplement;
+  Settable<Counter> counter;
   // position: waits for Alignment.
   // kind: waits for FigureKind.
   // numbering: waits for Numbering.
-  // counter: waits for Counter.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(separator, body, supplement); }
+  auto stored() const { return std::tie(separator, body, supplement, counter); }
 };
 
 // Strong Emphasis: "strong".
@@ -471,12 +473,12 @@ struct OutlineElem final {
   static Element elem() { return Element(kVtable); }
 
   Settable<Smart<std::optional<Content>>> title;
+  Settable<Selector> target;
   Settable<std::optional<std::uint64_t>> depth;
   Settable<Func> indent;
-  // target: waits for Selector.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(title, depth, indent); }
+  auto stored() const { return std::tie(title, target, depth, indent); }
 };
 
 // Prefix Info: "prefix-info".
