@@ -37,6 +37,7 @@ std::string debug_field(const CounterKey& key) { return key.repr(); }
 
 utils::Expected<CounterKey, HintedString> CounterKey::cast(const Value& value) {
   if (value.is(Kind::Str)) return CounterKey::str(value.as_str());
+  if (value.is(Kind::Symbol)) return CounterKey::str(Str(value.as_symbol().get()));
   if (value.is(Kind::Func) && value.as_func().element() == layout::PageElem::elem()) {
     return CounterKey::page();
   }

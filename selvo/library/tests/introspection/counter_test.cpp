@@ -77,6 +77,7 @@ TEST(CounterKey, CastsFromValues) {
   Value text = Value::from_func(Func::element(text::TextElem::elem()));
   EXPECT_TRUE(CounterKey::cast(page)->is_page());
   EXPECT_EQ(CounterKey::cast(Value::from_str(Str("x")))->as_str()->view(), "x");
+  EXPECT_EQ(CounterKey::cast(Value::from_symbol(Symbol::plain("y")))->as_str()->view(), "y");
   EXPECT_EQ(*CounterKey::cast(heading)->as_selector(), Selector::elem(model::HeadingElem::elem()));
   Label intro = Label::construct("intro").value();
   EXPECT_EQ(*CounterKey::cast(Value::from_label(intro))->as_selector(), Selector::label(intro));
