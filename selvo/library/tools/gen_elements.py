@@ -446,7 +446,11 @@ def module_source(module, elements, types):
         out.append("")
         construct = {"own": f"&{t}::construct", "refuse": "&refuse_construct",
                      "later": f"&unbuilt_construct<{t}>"}[element.construct]
-        eq = f"&{t}::eq" if "eq" in element.own else "nullptr"
+        eq = "nullptr"
+        if "eq" in element.own:
+            eq = f"&{t}::eq"
+        elif any(not i.type.waiting(types) for i in element.internals):
+            eq = f"&eq_stored<{t}>"
         repr = f"&{t}::repr" if "repr" in element.own else "nullptr"
         records.append([
             f"const ElementVtable {t}::kVtable = {{",

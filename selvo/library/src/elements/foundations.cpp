@@ -127,7 +127,7 @@ const ElementVtable ContextElem::kVtable = {
     &clone_element<ContextElem>,
     &hash_element<ContextElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<ContextElem>,
     nullptr,
     &store_of<ContextElem>,
 };

@@ -21,7 +21,7 @@ constexpr CapabilityEntry kStateUpdateElemCapabilities[] = {{Locatable::kId, &kC
 
 // ---- CounterUpdateElem
 constexpr ElementField kCounterUpdateElemFields[] = {
-    {"key", "The key of the counter to update.", kSource, "CounterUpdateElem::key", true, false, true, false, false, FieldStore::Stored, "CounterKey", "CounterKey", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"key", "The key of the counter to update.", kSource, "CounterUpdateElem::key", true, false, true, false, false, FieldStore::Stored, "CounterKey", "", &field_has<&CounterUpdateElem::key>, &field_get<&CounterUpdateElem::key>, &field_eq<&CounterUpdateElem::key>, &field_get_unstyled<&CounterUpdateElem::key>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCounterUpdateElemNames[] = {{"key", 0}};
 constexpr CapabilityEntry kCounterUpdateElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Count::kId, &kCapability<Count>}};
@@ -56,7 +56,7 @@ const ElementVtable TagElem::kVtable = {
     &clone_element<TagElem>,
     &hash_element<TagElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<TagElem>,
     nullptr,
     &store_of<TagElem>,
 };
@@ -79,7 +79,7 @@ const ElementVtable StateUpdateElem::kVtable = {
     &clone_element<StateUpdateElem>,
     &hash_element<StateUpdateElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<StateUpdateElem>,
     nullptr,
     &store_of<StateUpdateElem>,
 };
@@ -102,7 +102,7 @@ const ElementVtable CounterUpdateElem::kVtable = {
     &clone_element<CounterUpdateElem>,
     &hash_element<CounterUpdateElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<CounterUpdateElem>,
     nullptr,
     &store_of<CounterUpdateElem>,
 };
@@ -139,7 +139,7 @@ const ElementVtable MetadataElem::kVtable = {
     {},
     kMetadataElemFields,
     &field_id_in<kMetadataElemNames>,
-    &unbuilt_construct<MetadataElem>,
+    &MetadataElem::construct,
     nullptr,
     nullptr,
     &empty_scope,

@@ -417,7 +417,7 @@ const ElementVtable GridCell::kVtable = {
     &clone_element<GridCell>,
     &hash_element<GridCell>,
     &debug_element,
-    nullptr,
+    &eq_stored<GridCell>,
     nullptr,
     &store_of<GridCell>,
 };

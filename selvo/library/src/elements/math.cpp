@@ -408,7 +408,7 @@ const ElementVtable FracElem::kVtable = {
     &clone_element<FracElem>,
     &hash_element<FracElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<FracElem>,
     nullptr,
     &store_of<FracElem>,
 };

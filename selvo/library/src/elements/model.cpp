@@ -282,7 +282,7 @@ constexpr ElementField kFigureElemFields[] = {
     {"numbering", "The numbering of the figure.", kSource, "FigureElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"gap", "The gap of the figure.", kSource, "FigureElem::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FigureElem::gap>, &field_get<&FigureElem::gap>, &field_eq<&FigureElem::gap>, nullptr, nullptr, nullptr},
     {"outlined", "The outlined of the figure.", kSource, "FigureElem::outlined", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&FigureElem::outlined>, &field_get<&FigureElem::outlined>, &field_eq<&FigureElem::outlined>, nullptr, nullptr, nullptr},
-    {"counter", "The counter of the figure.", kSource, "FigureElem::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "Counter", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"counter", "The counter of the figure.", kSource, "FigureElem::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", &field_has<&FigureElem::counter>, &field_get<&FigureElem::counter>, &field_always_eq, &field_get_unstyled<&FigureElem::counter>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kFigureElemNames[] = {{"body", 0}, {"alt", 1}, {"placement", 2}, {"scope", 3}, {"caption", 4}, {"kind", 5}, {"supplement", 6}, {"numbering", 7}, {"gap", 8}, {"outlined", 9}, {"counter", 10}};
 constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
@@ -297,7 +297,7 @@ constexpr ElementField kFigureCaptionFields[] = {
     {"kind", "The kind of the caption.", kSource, "FigureCaption::kind", false, false, false, false, true, FieldStore::Stored, "FigureKind", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"supplement", "The supplement of the caption.", kSource, "FigureCaption::supplement", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&FigureCaption::supplement>, &field_get<&FigureCaption::supplement>, &field_always_eq, &field_get_unstyled<&FigureCaption::supplement>, &field_never_from_styles, &field_no_materialize},
     {"numbering", "The numbering of the caption.", kSource, "FigureCaption::numbering", false, false, false, false, true, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"counter", "The counter of the caption.", kSource, "FigureCaption::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "Counter", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"counter", "The counter of the caption.", kSource, "FigureCaption::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", &field_has<&FigureCaption::counter>, &field_get<&FigureCaption::counter>, &field_always_eq, &field_get_unstyled<&FigureCaption::counter>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kFigureCaptionNames[] = {{"position", 0}, {"separator", 1}, {"body", 2}, {"kind", 3}, {"supplement", 4}, {"numbering", 5}, {"counter", 6}};
 constexpr CapabilityEntry kFigureCaptionCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}};
@@ -334,7 +334,7 @@ constexpr CapabilityEntry kHeadingElemCapabilities[] = {{Locatable::kId, &kCapab
 Smart<std::optional<Content>> default_OutlineElem_title() { return Smart<std::optional<Content>>{}; }
 constexpr ElementField kOutlineElemFields[] = {
     {"title", "Auto: a heading with the localized term for \"outline\" in the text language (see Algorithms).", kSource, "OutlineElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", &field_has<&OutlineElem::title>, &field_get<&OutlineElem::title>, &field_eq<&OutlineElem::title>, &field_get_with_styles<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_get_from_styles<StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_materialize<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>},
-    {"target", "Which elements are listed.", kSource, "OutlineElem::target", false, false, false, true, false, FieldStore::Stored, "Selector", "Selector", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"target", "Which elements are listed.", kSource, "OutlineElem::target", false, false, false, true, false, FieldStore::Stored, "Selector", "", &field_has<&OutlineElem::target>, &field_get<&OutlineElem::target>, &field_eq<&OutlineElem::target>, nullptr, nullptr, nullptr},
     {"depth", "Largest level that is listed.", kSource, "OutlineElem::depth", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&OutlineElem::depth>, &field_get<&OutlineElem::depth>, &field_eq<&OutlineElem::depth>, nullptr, nullptr, nullptr},
     {"indent", "How entries are indented.", kSource, "OutlineElem::indent", false, false, false, true, false, FieldStore::Stored, "Func", "", &field_has<&OutlineElem::indent>, &field_get<&OutlineElem::indent>, &field_eq<&OutlineElem::indent>, nullptr, nullptr, nullptr},
 };
@@ -733,7 +733,7 @@ const ElementVtable ListElem::kVtable = {
     &clone_element<ListElem>,
     &hash_element<ListElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<ListElem>,
     nullptr,
     &store_of<ListElem>,
 };
@@ -802,7 +802,7 @@ const ElementVtable EnumElem::kVtable = {
     &clone_element<EnumElem>,
     &hash_element<EnumElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<EnumElem>,
     nullptr,
     &store_of<EnumElem>,
 };
@@ -963,7 +963,7 @@ const ElementVtable TableCell::kVtable = {
     &clone_element<TableCell>,
     &hash_element<TableCell>,
     &debug_element,
-    nullptr,
+    &eq_stored<TableCell>,
     nullptr,
     &store_of<TableCell>,
 };
@@ -1170,7 +1170,7 @@ const ElementVtable HeadingElem::kVtable = {
     &clone_element<HeadingElem>,
     &hash_element<HeadingElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<HeadingElem>,
     nullptr,
     &store_of<HeadingElem>,
 };

@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/foundations/value_natives.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/angle_natives.hpp"
 #include "selvo/library/layout/length_natives.hpp"
 #include "selvo/library/layout/alignment_natives.hpp"
@@ -47,6 +48,9 @@ const NativeTypeData* const kNativeTypes[] = {
     &kSpotColorantType,
     &kGradientType,
     &kStrokeType,
+    &kLocationType,
+    &kCounterType,
+    &kStateType,
 };
 
 }  // namespace

@@ -351,7 +351,12 @@ TEST(ElementTables, OptionalOperations) {
     if (elem->eq != nullptr) with_eq.push_back(elem->type_name);
     if (elem->repr != nullptr) with_repr.push_back(elem->type_name);
   }
-  EXPECT_EQ(with_eq, std::vector<std::string_view>{"StyledElem"});
+  // A kind's own equality, or for kinds with internal fields the
+  // comparison of every stored field.
+  EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
+                                                    "StateUpdateElem", "CounterUpdateElem", "FracElem",
+                                                    "ListElem", "EnumElem", "TableCell", "HeadingElem",
+                                                    "GridCell"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
                                                       "TextElem", "SpaceElem"}));
 }
@@ -407,8 +412,6 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"CloseMode", 1},
       {"Corners", 5},
       {"Costs", 1},
-      {"Counter", 2},
-      {"CounterKey", 1},
       {"CslStyle", 2},
       {"DelimiterPair", 3},
       {"Dir", 1},
@@ -457,7 +460,6 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"Region", 1},
       {"Relationship", 1},
       {"ScaleAmount", 3},
-      {"Selector", 1},
       {"Sides", 19},
       {"Sizing", 7},
       {"SmartQuoteDict", 1},

@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/introspection/introspector.hpp"
 #include "selvo/library/routines.hpp"
 #include "support/fake_world.hpp"
 
@@ -20,7 +21,7 @@ namespace selvo::library::testing {
 struct TestEngine {
   RoutineTable routines{};
   FakeWorld world{FileId::from_raw(1).value()};
-  Introspector introspector;
+  EmptyIntrospector introspector;
   TracedSpan traced;
   Sink sink;
   Engine engine{&routines,

@@ -69,9 +69,6 @@ class Font final {
   std::string family_;
 };
 
-// The introspector of a document without elements.
-class Introspector final {};
-
 }  // namespace selvo::library
 
 namespace selvo::library::testing {

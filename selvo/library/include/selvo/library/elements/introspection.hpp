@@ -7,6 +7,9 @@
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/introspection/state.hpp"
+#include "selvo/library/introspection/tag.hpp"
 
 namespace selvo::library::introspection {
 
@@ -15,10 +18,10 @@ struct TagElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  // tag: waits for Tag.
+  ElementTag tag;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(tag); }
 };
 
 // State Update: "state-update".
@@ -27,9 +30,10 @@ struct StateUpdateElem final {
   static Element elem() { return Element(kVtable); }
 
   Str key;
+  StateChange update;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(key); }
+  auto stored() const { return std::tie(key, update); }
 };
 
 // Counter Update: "counter-update".
@@ -37,10 +41,11 @@ struct CounterUpdateElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  // key: waits for CounterKey.
+  CounterKey key;
+  CounterUpdate update;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(key, update); }
 };
 
 // Counter Display: "counter-display".
@@ -56,6 +61,7 @@ struct CounterDisplayElem final {
 struct MetadataElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
 
   Value value;
 

@@ -10,6 +10,8 @@
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/length.hpp"
 
 namespace selvo::library::model {
@@ -544,15 +546,15 @@ struct FigureElem final {
   Settable<std::optional<Content>> caption;
   Settable<Length> gap;
   Settable<bool> outlined;
+  Settable<Counter> counter;
   // placement: waits for VAlignment.
   // scope: waits for PlacementScope.
   // kind: waits for FigureKind.
   // supplement: waits for Supplement.
   // numbering: waits for Numbering.
-  // counter: waits for Counter.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, alt, caption, gap, outlined); }
+  auto stored() const { return std::tie(body, alt, caption, gap, outlined, counter); }
 };
 
 // Caption: "caption".
@@ -566,13 +568,13 @@ struct FigureCaption final {
   Settable<Smart<Content>> separator;
   Content body;
   Settable<std::optional<Content>> supplement;
+  Settable<Counter> counter;
   // position: waits for Alignment.
   // kind: waits for FigureKind.
   // numbering: waits for Numbering.
-  // counter: waits for Counter.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(separator, body, supplement); }
+  auto stored() const { return std::tie(separator, body, supplement, counter); }
 };
 
 // Strong Emphasis: "strong".
@@ -647,6 +649,9 @@ struct OutlineElem final {
   static void set_title(Styles& styles, Smart<std::optional<Content>> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<std::optional<Content>>>(std::move(value))));
   }
+  static void set_target(Styles& styles, Selector value) {
+    styles.set(Property(elem(), 1, Block::make<Selector>(std::move(value))));
+  }
   static void set_depth(Styles& styles, std::optional<std::uint64_t> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<std::uint64_t>>(std::move(value))));
   }
@@ -655,12 +660,12 @@ struct OutlineElem final {
   }
 
   Settable<Smart<std::optional<Content>>> title;
+  Settable<Selector> target;
   Settable<std::optional<std::uint64_t>> depth;
   Settable<Func> indent;
-  // target: waits for Selector.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(title, depth, indent); }
+  auto stored() const { return std::tie(title, target, depth, indent); }
 };
 
 // Prefix Info: "prefix-info".

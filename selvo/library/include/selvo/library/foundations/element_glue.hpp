@@ -162,6 +162,13 @@ Content clone_element(const Content& source) {
   return Content(header, source.vtable(), source.span());
 }
 
+// Equality for kinds with internal fields, which no field accessor sees:
+// every stored field, in declaration order.
+template <class E>
+bool eq_stored(const Content& a, const Content& b) {
+  return fields_of<E>(a).stored() == fields_of<E>(b).stored();
+}
+
 // The stable hash of the stored fields in declaration order.
 template <class E>
 utils::Hash128 hash_element(const Content& content) {

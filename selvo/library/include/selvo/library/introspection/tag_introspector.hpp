@@ -1,0 +1,76 @@
+#pragma once
+// An introspector built from the tags that one layout pass placed, in
+// document order, with the position of each start tag and what each page
+// shows. The layout engine builds it after walking its pages; tests place
+// tags directly.
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "selvo/library/introspection/introspector.hpp"
+#include "selvo/library/introspection/tag.hpp"
+
+namespace selvo::library {
+
+// A tag as layout placed it: where its page put it.
+struct PlacedTag {
+  ElementTag tag;
+  PagedPosition position;
+};
+
+// What a page shows that introspection answers about.
+struct PageInfo {
+  std::optional<Value> numbering;
+  std::optional<Content> supplement;
+};
+
+class TagIntrospector final : public Introspector {
+ public:
+  // Tags in document order; a start tag without a location is skipped, an
+  // end tag closes the innermost open element with its location. Pages are
+  // numbered from 1 in the order given.
+  TagIntrospector(const std::vector<PlacedTag>& tags, std::vector<PageInfo> pages);
+
+  ContentList query(const Selector& selector) const override;
+  std::optional<Content> query_first(const Selector& selector) const override;
+  ElementOrError query_unique(const Selector& selector) const override;
+  ElementOrError query_label(Label label) const override;
+  ContentList query_labelled() const override;
+  std::uint64_t query_count_before(const Selector& selector, Location location) const override;
+  std::uint64_t label_count(Label label) const override;
+  std::optional<Location> locator(utils::Hash128 key, Location anchor) const override;
+  std::optional<std::uint64_t> page_count(Location location) const override;
+  std::optional<std::uint64_t> page(Location location) const override;
+  std::optional<PagedPosition> position(Location location) const override;
+  std::optional<Value> page_numbering(Location location) const override;
+  std::optional<Content> page_supplement(Location location) const override;
+  std::optional<Str> link_anchor(Location) const override { return std::nullopt; }
+  std::optional<Location> lookup_location(Location) const override { return std::nullopt; }
+  std::optional<Str> document_path(Location) const override { return std::nullopt; }
+
+ private:
+  struct Entry {
+    Content element;
+    PagedPosition position;
+    // The entry that encloses this one, if any.
+    std::optional<std::size_t> parent;
+    // The locator key, known once the end tag is seen.
+    std::optional<utils::Hash128> key;
+  };
+
+  bool matches(const Selector& selector, std::size_t index) const;
+  // The matching elements, uncached.
+  ContentList evaluate(const Selector& selector) const;
+  std::optional<std::size_t> index_of(Location location) const;
+  const PageInfo* page_info(Location location) const;
+
+  std::vector<Entry> entries_;
+  // Entries by the bits of their location.
+  std::unordered_map<utils::Hash128, std::size_t, utils::Hash128Bucket> by_location_;
+  std::vector<PageInfo> pages_;
+  mutable QueryCache cache_;
+};
+
+}  // namespace selvo::library

@@ -1,0 +1,56 @@
+#include "selvo/library/introspection/locator.hpp"
+
+#include <string>
+
+namespace selvo::library {
+
+std::string Location::debug(bool pretty) const {
+  if (!pretty) return "Location(" + std::to_string(static_cast<std::uint16_t>(bits_)) + ")";
+  utils::Hash128 rest = bits_;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));
+    rest /= 10;
+  } while (rest != 0);
+  return "Location(" + digits + ")";
+}
+
+void hash_into(utils::StableHasher& hasher, const LocatorResolution& resolution) {
+  hasher.write_usize(resolution.value.index());
+  if (const auto* hash = std::get_if<LocatorResolution::Hash>(&resolution.value)) {
+    hash_into(hasher, hash->hash);
+  } else {
+    const auto& measure = std::get<LocatorResolution::Measure>(resolution.value);
+    hash_into(hasher, measure.anchor);
+    hash_into(hasher, measure.span);
+  }
+}
+
+const LocatorResolution& LocatorParent::resolve() const {
+  std::call_once(once_, [this] {
+    resolution_ = outer_ ? outer_->resolve() : LocatorResolution{*anchor_};
+  });
+  return *resolution_;
+}
+
+LocatorResolution Locator::resolve() const {
+  if (parent_ == nullptr) return {LocatorResolution::Hash{local_}};
+  const LocatorResolution& outer = parent_->resolve();
+  const auto* hash = std::get_if<LocatorResolution::Hash>(&outer.value);
+  if (hash == nullptr) return outer;
+  utils::StableHasher hasher;
+  utils::hash_fields(hasher, local_, hash->hash);
+  return {LocatorResolution::Hash{hasher.finish128()}};
+}
+
+Locator SplitLocator::next_inner(utils::Hash128 key) {
+  std::uint64_t& count = counts_[key];
+  std::uint64_t disambiguator = count++;
+  utils::StableHasher hasher;
+  hash_into(hasher, key);
+  hasher.write_usize(disambiguator);
+  hash_into(hasher, local_);
+  return Locator(hasher.finish128(), parent_);
+}
+
+}  // namespace selvo::library

@@ -1,0 +1,112 @@
+#include "selvo/library/introspection/query.hpp"
+
+#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/dict.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/introspection.hpp"
+#include "selvo/library/introspection/location_value.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library {
+
+DiagResult<Location> context_location(const Context& context, Span span) {
+  if (context.location == nullptr) return utils::unexpected(error_at_span(span, context_error()));
+  return *context.location;
+}
+
+DiagResult<Location> resolve_unique(Engine& engine, const Context& context,
+                                    const Selector& selector, Span span) {
+  if (std::optional<Location> location = selector.as_location()) return *location;
+  DiagResult<Location> here = context_location(context, span);
+  if (!here.has_value()) return here;
+  ElementOrError found = introspect(engine, QueryUniqueIntrospection{selector, span});
+  if (!found.has_value()) return utils::unexpected(error_at_span(span, found.error()));
+  std::optional<Location> location = found->location();
+  if (!location) utils::fault("queried element without a location");
+  return *location;
+}
+
+DiagResult<Value> query(Engine& engine, const Context& context, const Selector& target, Span span) {
+  DiagResult<Location> here = context_location(context, span);
+  if (!here.has_value()) return utils::unexpected(std::move(here).error());
+  ContentList found = introspect(engine, QueryIntrospection{target, span});
+  std::vector<Value> items;
+  items.reserve(found.size());
+  for (const Content& element : found) items.push_back(Value::from_content(element));
+  return Value::from_array(Array(std::move(items)));
+}
+
+DiagResult<Value> locate(Engine& engine, const Context& context, const Selector& selector,
+                         Span span) {
+  DiagResult<Location> location = resolve_unique(engine, context, selector, span);
+  if (!location.has_value()) return utils::unexpected(std::move(location).error());
+  return location_value(*location);
+}
+
+DiagResult<Value> here(const Context& context, Span span) {
+  DiagResult<Location> location = context_location(context, span);
+  if (!location.has_value()) return utils::unexpected(std::move(location).error());
+  return location_value(*location);
+}
+
+Value location_page(Engine& engine, Location location, Span span) {
+  return field_value(introspect(engine, PageIntrospection{location, span}));
+}
+
+Value location_position(Engine& engine, Location location, Span span) {
+  return position_value(introspect(engine, PositionIntrospection{location, span}));
+}
+
+Value location_page_numbering(Engine& engine, Location location, Span span) {
+  return introspect(engine, PageNumberingIntrospection{location, span});
+}
+
+Content metadata(Value value, Span span) {
+  return Content::pack(introspection::MetadataElem{std::move(value)}).spanned(span);
+}
+
+namespace introspection {
+
+DiagResult<Content> MetadataElem::construct(Engine&, Args& args) {
+  auto value = args.expect<Value>("value");
+  if (!value.has_value()) return utils::unexpected(std::move(value).error());
+  return Content::pack(MetadataElem{std::move(value).value()});
+}
+
+}  // namespace introspection
+
+Value position_value(const PagedPosition& position) {
+  Dict dict;
+  dict.insert(Str("page"), field_value(position.page));
+  dict.insert(Str("x"), Value::from_length(Length::from_abs(position.point.x)));
+  dict.insert(Str("y"), Value::from_length(Length::from_abs(position.point.y)));
+  return Value::from_dict(std::move(dict));
+}
+
+utils::Expected<PagedPosition, HintedString> position_from_value(const Value& value) {
+  if (!value.is(Kind::Dict)) return utils::unexpected(CastInfo::of(Kind::Dict).error(value));
+  static constexpr std::string_view kKeys[] = {"page", "x", "y"};
+  auto message = [](const SharedString& text) { return HintedString{text.str(), {}}; };
+  Dict dict = value.as_dict();
+  PagedPosition position;
+  MessageResult<Value> page = dict::take(dict, "page");
+  if (!page) return utils::unexpected(message(page.error()));
+  auto number = FromValue<std::int64_t>::cast(*page);
+  if (!number) return utils::unexpected(std::move(number).error());
+  if (*number <= 0) return utils::unexpected(HintedString{"number must be positive", {}});
+  position.page = static_cast<std::uint64_t>(*number);
+  for (auto [key, coordinate] : {std::pair{"x", &position.point.x}, std::pair{"y", &position.point.y}}) {
+    MessageResult<Value> found = dict::take(dict, key);
+    if (!found) return utils::unexpected(message(found.error()));
+    auto length = FromValue<Length>::cast(*found);
+    if (!length) return utils::unexpected(std::move(length).error());
+    *coordinate = length->abs;
+  }
+  MessageResult<void> finished = dict::finish(dict, kKeys);
+  if (!finished) return utils::unexpected(message(finished.error()));
+  return position;
+}
+
+}  // namespace selvo::library

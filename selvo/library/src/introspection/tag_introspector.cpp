@@ -1,0 +1,178 @@
+#include "selvo/library/introspection/tag_introspector.hpp"
+
+#include <limits>
+
+namespace selvo::library {
+
+TagIntrospector::TagIntrospector(const std::vector<PlacedTag>& tags, std::vector<PageInfo> pages)
+    : pages_(std::move(pages)) {
+  std::vector<std::size_t> open;
+  for (const PlacedTag& placed : tags) {
+    if (const ElementTag::Start* start = placed.tag.as_start()) {
+      std::optional<Location> location = start->element.location();
+      if (!location) continue;
+      std::optional<std::size_t> parent;
+      if (!open.empty()) parent = open.back();
+      by_location_.emplace(location->bits(), entries_.size());
+      open.push_back(entries_.size());
+      entries_.push_back({start->element, placed.position, parent, std::nullopt});
+    } else {
+      const ElementTag::End& end = *placed.tag.as_end();
+      auto found = by_location_.find(end.location.bits());
+      if (found == by_location_.end()) continue;
+      entries_[found->second].key = end.key;
+      // Close up to and including the element the tag ends.
+      while (!open.empty()) {
+        std::size_t closed = open.back();
+        open.pop_back();
+        if (closed == found->second) break;
+      }
+    }
+  }
+}
+
+bool TagIntrospector::matches(const Selector& selector, std::size_t index) const {
+  const auto* within = std::get_if<Selector::Within>(&selector.variant());
+  if (within == nullptr) {
+    if (const auto* any = std::get_if<Selector::Or>(&selector.variant())) {
+      for (const Selector& alternative : any->alternatives) {
+        if (matches(alternative, index)) return true;
+      }
+      return false;
+    }
+    return selector.matches(entries_[index].element);
+  }
+  if (!matches(within->inner[0], index)) return false;
+  for (std::optional<std::size_t> up = entries_[index].parent; up; up = entries_[*up].parent) {
+    if (matches(within->inner[1], *up)) return true;
+  }
+  return false;
+}
+
+ContentList TagIntrospector::evaluate(const Selector& selector) const {
+  if (std::optional<Location> location = selector.as_location()) {
+    std::optional<std::size_t> index = index_of(*location);
+    if (!index) return {};
+    return ContentList{entries_[*index].element};
+  }
+  std::vector<Content> found;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (matches(selector, i)) found.push_back(entries_[i].element);
+  }
+  return ContentList(std::move(found));
+}
+
+ContentList TagIntrospector::query(const Selector& selector) const {
+  utils::Hash128 key = utils::hash128(selector);
+  if (std::optional<ContentList> cached = cache_.get(key)) return *cached;
+  ContentList list = evaluate(selector);
+  cache_.insert(key, list);
+  return list;
+}
+
+std::optional<Content> TagIntrospector::query_first(const Selector& selector) const {
+  ContentList list = query(selector);
+  if (list.empty()) return std::nullopt;
+  return list.front();
+}
+
+ElementOrError TagIntrospector::query_unique(const Selector& selector) const {
+  if (std::optional<Label> label = selector.as_label()) return query_label(*label);
+  if (std::optional<Location> location = selector.as_location()) {
+    std::optional<std::size_t> index = index_of(*location);
+    if (!index) return utils::unexpected(Str(kNotInDocument));
+    return entries_[*index].element;
+  }
+  ContentList list = query(selector);
+  if (list.empty()) return utils::unexpected(Str(kNoMatch));
+  if (list.size() > 1) return utils::unexpected(Str(kManyMatches));
+  return list.front();
+}
+
+ElementOrError TagIntrospector::query_label(Label label) const {
+  ContentList list = query(Selector::label(label));
+  if (list.empty()) return utils::unexpected(label_missing(label));
+  if (list.size() > 1) return utils::unexpected(label_repeated(label));
+  return list.front();
+}
+
+ContentList TagIntrospector::query_labelled() const {
+  std::vector<Content> found;
+  for (const Entry& entry : entries_) {
+    if (entry.element.label()) found.push_back(entry.element);
+  }
+  return ContentList(std::move(found));
+}
+
+std::uint64_t TagIntrospector::query_count_before(const Selector& selector,
+                                                  Location location) const {
+  std::optional<std::size_t> index = index_of(location);
+  std::size_t last = index ? *index + 1 : entries_.size();
+  std::uint64_t count = 0;
+  for (std::size_t i = 0; i < last; ++i) {
+    if (matches(selector, i)) ++count;
+  }
+  return count;
+}
+
+std::uint64_t TagIntrospector::label_count(Label label) const {
+  return query(Selector::label(label)).size();
+}
+
+std::optional<Location> TagIntrospector::locator(utils::Hash128 key, Location anchor) const {
+  std::optional<std::size_t> at = index_of(anchor);
+  if (!at) return std::nullopt;
+  std::optional<std::size_t> best;
+  std::size_t best_distance = std::numeric_limits<std::size_t>::max();
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].key != key) continue;
+    std::size_t distance = i > *at ? i - *at : *at - i;
+    if (distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  if (!best) return std::nullopt;
+  return entries_[*best].element.location();
+}
+
+std::optional<std::uint64_t> TagIntrospector::page_count(Location) const {
+  if (pages_.empty()) return std::nullopt;
+  return pages_.size();
+}
+
+std::optional<std::uint64_t> TagIntrospector::page(Location location) const {
+  std::optional<std::size_t> index = index_of(location);
+  if (!index) return std::nullopt;
+  return entries_[*index].position.page;
+}
+
+std::optional<PagedPosition> TagIntrospector::position(Location location) const {
+  std::optional<std::size_t> index = index_of(location);
+  if (!index) return std::nullopt;
+  return entries_[*index].position;
+}
+
+const PageInfo* TagIntrospector::page_info(Location location) const {
+  std::optional<std::uint64_t> number = page(location);
+  if (!number || *number == 0 || *number > pages_.size()) return nullptr;
+  return &pages_[*number - 1];
+}
+
+std::optional<Value> TagIntrospector::page_numbering(Location location) const {
+  const PageInfo* info = page_info(location);
+  return info != nullptr ? info->numbering : std::nullopt;
+}
+
+std::optional<Content> TagIntrospector::page_supplement(Location location) const {
+  const PageInfo* info = page_info(location);
+  return info != nullptr ? info->supplement : std::nullopt;
+}
+
+std::optional<std::size_t> TagIntrospector::index_of(Location location) const {
+  auto found = by_location_.find(location.bits());
+  if (found == by_location_.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace selvo::library

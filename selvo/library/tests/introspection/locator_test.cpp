@@ -1,0 +1,151 @@
+#include "selvo/library/introspection/locator.hpp"
+
+#include <gtest/gtest.h>
+
+#include "selvo/utils/fault.hpp"
+
+#include <set>
+#include <vector>
+
+#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/introspection/tag.hpp"
+
+namespace selvo::library {
+namespace {
+
+using utils::Hash128;
+
+constexpr Hash128 kA = 0xA;
+constexpr Hash128 kB = 0xB;
+
+// The local hashes handed out for a sequence of keys by one split locator.
+std::vector<Hash128> locals(const std::vector<Hash128>& keys, Hash128 root = 7) {
+  SplitLocator split = Locator(root).split();
+  std::vector<Hash128> out;
+  for (Hash128 key : keys) out.push_back(split.next_inner(key).local());
+  return out;
+}
+
+Hash128 child_hash(Hash128 key, std::uint64_t count, Hash128 local) {
+  utils::StableHasher hasher;
+  hash_into(hasher, key);
+  hasher.write_usize(count);
+  hash_into(hasher, local);
+  return hasher.finish128();
+}
+
+TEST(SplitLocator, CountsPerKeyDisambiguate) {
+  struct Case {
+    std::vector<Hash128> keys;
+    // Per key, the counts its children were made with, in order.
+    std::vector<std::uint64_t> counts;
+  };
+  const Case cases[] = {
+      {{kA}, {0}},
+      {{kA, kA}, {0, 1}},
+      {{kA, kB, kA}, {0, 0, 1}},
+      {{kB, kA, kA, kB, kA}, {0, 0, 1, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Hash128> got = locals(c.keys);
+    ASSERT_EQ(got.size(), c.keys.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i], child_hash(c.keys[i], c.counts[i], 7)) << "child " << i;
+    }
+    EXPECT_EQ(std::set<Hash128>(got.begin(), got.end()).size(), got.size());
+  }
+}
+
+TEST(SplitLocator, InsertionShiftsOnlyTheSameKey) {
+  std::vector<Hash128> two = locals({kA, kA});
+  // Same content again: same locations.
+  EXPECT_EQ(locals({kA, kA}), two);
+  // Another key between them changes nothing.
+  std::vector<Hash128> between = locals({kA, kB, kA});
+  EXPECT_EQ(between[0], two[0]);
+  EXPECT_EQ(between[2], two[1]);
+  // The same key before them shifts both.
+  std::vector<Hash128> before = locals({kA, kA, kA});
+  EXPECT_EQ(before[1], two[1]);
+  EXPECT_NE(before[2], two[1]);
+  // Another root gives other locations.
+  EXPECT_NE(locals({kA}, 8)[0], two[0]);
+}
+
+TEST(Locator, ResolvesThroughItsParent) {
+  // Without a parent the local hash is the answer.
+  EXPECT_EQ(Locator(42).resolve(), LocatorResolution{LocatorResolution::Hash{42}});
+
+  // Under an outer locator: the hash of the local hash and the outer hash.
+  Locator outer(99);
+  LocatorParent parent{utils::Tracked<Locator>(outer)};
+  Locator inner = Locator::with_parent(parent).split().next_inner(kA);
+  utils::StableHasher hasher;
+  utils::hash_fields(hasher, inner.local(), Hash128{99});
+  EXPECT_EQ(inner.resolve(), LocatorResolution{LocatorResolution::Hash{hasher.finish128()}});
+
+  // A measurement anchor ends the chain.
+  Span span = Span::detached();
+  LocatorParent anchor(Location(5), span);
+  Locator measured = Locator::with_parent(anchor).split().next_inner(kA);
+  EXPECT_EQ(measured.resolve(), (LocatorResolution{LocatorResolution::Measure{Location(5), span}}));
+}
+
+TEST(Locator, OuterResolutionIsRecordedOnce) {
+  Locator outer(99);
+  utils::Constraint<Locator> constraint;
+  LocatorParent parent{utils::Tracked<Locator>(outer, &constraint)};
+  SplitLocator split = Locator::with_parent(parent).split();
+  Hash128 first = std::get<LocatorResolution::Hash>(split.next_inner(kA).resolve().value).hash;
+  (void)split.next_inner(kB).resolve();
+  EXPECT_EQ(constraint.size(), 1U);
+  // Valid for an equal outer locator, not for another.
+  EXPECT_TRUE(constraint.validate(Locator(99)));
+  EXPECT_FALSE(constraint.validate(Locator(98)));
+  EXPECT_NE(first, 0U);
+}
+
+TEST(Location, VariantsAndDebug) {
+  Location location(0x1234'0000'0000'0001);
+  EXPECT_NE(location.variant(1), location);
+  EXPECT_NE(location.variant(2), location.variant(1));
+  EXPECT_EQ(location.variant(1), location.variant(1));
+  EXPECT_EQ(Location(0x10001).debug(), "Location(1)");
+  EXPECT_EQ(Location(0x10001).debug(true), "Location(65537)");
+  Hash128 big = (Hash128{1} << 64);
+  EXPECT_EQ(Location(big).debug(true), "Location(18446744073709551616)");
+}
+
+TEST(ElementTag, HashEqualityAndDebug) {
+  ElementTagFlags flags{true, false};
+  ElementTag end = ElementTag::end(Location(3), 4, flags);
+  EXPECT_EQ(end.debug(), "End(Location(3))");
+  EXPECT_EQ(end, ElementTag::end(Location(3), 4, flags));
+  EXPECT_NE(end, ElementTag::end(Location(3), 4, ElementTagFlags{true, true}));
+
+  utils::StableHasher hasher;
+  hasher.write_usize(1);
+  hash_into(hasher, Location(3));
+  hash_into(hasher, Hash128{4});
+  hash_into(hasher, true);
+  hash_into(hasher, false);
+  EXPECT_EQ(utils::hash128(end), hasher.finish128());
+
+  Content metadata = Content::pack(introspection::MetadataElem{Value()}).located(Location(9));
+  ElementTag start = ElementTag::start(metadata, flags);
+  EXPECT_EQ(start.debug(), "Start(metadata, Location(9))");
+  EXPECT_NE(utils::hash128(start), utils::hash128(end));
+
+  // The tag element's field hash is the tag's hash.
+  Content packed = tag_content(end);
+  EXPECT_TRUE(packed.is<introspection::TagElem>());
+  EXPECT_EQ(packed.field_hash(), utils::hash128(std::make_tuple(end)));
+}
+
+TEST(ElementTag, StartWithoutLocationIsAFault) {
+  ElementTag start = ElementTag::start(Content::pack(introspection::MetadataElem{Value()}), {});
+  EXPECT_THROW((void)start.debug(), utils::InternalError);
+}
+
+}  // namespace
+}  // namespace selvo::library
