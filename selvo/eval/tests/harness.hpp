@@ -14,6 +14,7 @@
 #include "selvo/library/foundations/natives.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/types.hpp"
+#include "selvo/library/introspection/introspector.hpp"
 #include "selvo/syntax/path.hpp"
 #include "selvo/utils/fault.hpp"
 #include "support/fake_world.hpp"
@@ -65,7 +66,7 @@ inline StdLib test_library(const RoutineTable* routines) {
 struct Harness {
   RoutineTable routines{};
   library::testing::FakeWorld world{test_file()};
-  Introspector introspector;
+  EmptyIntrospector introspector;
   Sink sink;
   Context context;
 

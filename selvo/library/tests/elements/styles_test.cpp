@@ -1,3 +1,4 @@
+#include "selvo/library/introspection/tag.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include <gtest/gtest.h>
@@ -229,7 +230,7 @@ TEST(StylesDebug, Forms) {
 
 // ---- Trunks and roots ---------------------------------------------------------------------
 
-Content tag() { return Content::pack(introspection::TagElem{}); }
+Content tag() { return tag_content(ElementTag::end(Location(1), 1, ElementTagFlags{})); }
 Content text_content() { return Content::pack(TextElem{Str("a")}); }
 
 TEST(StyleChainTrunk, SharedOuterPart) {
