@@ -3,11 +3,20 @@
 
 #include "selvo/library/foundations/scope.hpp"
 
+#include "selvo/library/foundations/arg_instances.hpp"
+
 namespace selvo::library::introspection {
 
 namespace {
 
 constexpr std::string_view kSource = "src/elements/introspection.cpp";
+
+DiagResult<Content> construct_metadata_elem(Engine&, Args& args) {
+  auto value_arg = args.expect<Value>("value");
+  if (!value_arg.has_value()) return utils::unexpected(std::move(value_arg).error());
+  return Content::pack(MetadataElem{
+      .value = std::move(value_arg).value()});
+}
 
 // ---- TagElem
 constexpr CapabilityEntry kTagElemCapabilities[] = {{LabelSkipped::kId, &kCapability<LabelSkipped>}};
@@ -139,7 +148,7 @@ const ElementVtable MetadataElem::kVtable = {
     {},
     kMetadataElemFields,
     &field_id_in<kMetadataElemNames>,
-    &unbuilt_construct<MetadataElem>,
+    &construct_metadata_elem,
     nullptr,
     nullptr,
     &empty_scope,

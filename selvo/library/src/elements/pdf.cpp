@@ -3,15 +3,46 @@
 
 #include "selvo/library/foundations/scope.hpp"
 
+#include "selvo/library/foundations/arg_instances.hpp"
+
 namespace selvo::library::pdf {
 
 namespace {
 
 constexpr std::string_view kSource = "src/elements/pdf.cpp";
 
+DiagResult<Content> construct_artifact_elem(Engine&, Args& args) {
+  auto kind_arg = arg::named_artifact_kind(args);
+  if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(ArtifactElem{
+      .kind = settable_from(std::move(kind_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_attach_elem(Engine&, Args& args) {
+  auto path_arg = args.expect<Str>("path");
+  if (!path_arg.has_value()) return utils::unexpected(std::move(path_arg).error());
+  auto data_arg = args.expect<Bytes>("data");
+  if (!data_arg.has_value()) return utils::unexpected(std::move(data_arg).error());
+  auto relationship_arg = args.named<std::optional<Relationship>>("relationship");
+  if (!relationship_arg.has_value()) return utils::unexpected(std::move(relationship_arg).error());
+  auto mime_type_arg = args.named<std::optional<Str>>("mime-type");
+  if (!mime_type_arg.has_value()) return utils::unexpected(std::move(mime_type_arg).error());
+  auto description_arg = args.named<std::optional<Str>>("description");
+  if (!description_arg.has_value()) return utils::unexpected(std::move(description_arg).error());
+  return Content::pack(AttachElem{
+      .path = std::move(path_arg).value(),
+      .data = std::move(data_arg).value(),
+      .relationship = settable_from(std::move(relationship_arg).value()),
+      .mime_type = settable_from(std::move(mime_type_arg).value()),
+      .description = settable_from(std::move(description_arg).value())});
+}
+
 // ---- ArtifactElem
 constexpr ElementField kArtifactElemFields[] = {
-    {"kind", "What sort of artifact the body is.", kSource, "ArtifactElem::kind", false, false, false, true, false, FieldStore::Stored, "ArtifactKind", "ArtifactKind", nullptr, nullptr, nullptr},
+    {"kind", "What sort of artifact the body is.", kSource, "ArtifactElem::kind", false, false, false, true, false, FieldStore::Stored, "ArtifactKind", "", &field_has<&ArtifactElem::kind>, &field_get<&ArtifactElem::kind>, &field_eq<&ArtifactElem::kind>},
     {"body", "The content that is an artifact.", kSource, "ArtifactElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ArtifactElem::body>, &field_get<&ArtifactElem::body>, &field_eq<&ArtifactElem::body>},
 };
 constexpr FieldName kArtifactElemNames[] = {{"kind", 0}, {"body", 1}};
@@ -28,7 +59,7 @@ constexpr CapabilityEntry kPdfMarkerTagCapabilities[] = {{Tagged::kId, &kCapabil
 constexpr ElementField kAttachElemFields[] = {
     {"path", "The path of the file to attach.", kSource, "AttachElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&AttachElem::path>, &field_get<&AttachElem::path>, &field_eq<&AttachElem::path>},
     {"data", "The data of the attached file.", kSource, "AttachElem::data", true, false, true, false, false, FieldStore::Stored, "Bytes", "", &field_has<&AttachElem::data>, &field_get<&AttachElem::data>, &field_eq<&AttachElem::data>},
-    {"relationship", "The relationship of the attached file to the document.", kSource, "AttachElem::relationship", false, false, false, true, false, FieldStore::Stored, "Option<Relationship>", "Relationship", nullptr, nullptr, nullptr},
+    {"relationship", "The relationship of the attached file to the document.", kSource, "AttachElem::relationship", false, false, false, true, false, FieldStore::Stored, "Option<Relationship>", "", &field_has<&AttachElem::relationship>, &field_get<&AttachElem::relationship>, &field_eq<&AttachElem::relationship>},
     {"mime-type", "The MIME type of the attached file.", kSource, "AttachElem::mime_type", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&AttachElem::mime_type>, &field_get<&AttachElem::mime_type>, &field_eq<&AttachElem::mime_type>},
     {"description", "A description of the attached file.", kSource, "AttachElem::description", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&AttachElem::description>, &field_get<&AttachElem::description>, &field_eq<&AttachElem::description>},
 };
@@ -47,7 +78,7 @@ const ElementVtable ArtifactElem::kVtable = {
     {},
     kArtifactElemFields,
     &field_id_in<kArtifactElemNames>,
-    &unbuilt_construct<ArtifactElem>,
+    &construct_artifact_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -93,7 +124,7 @@ const ElementVtable AttachElem::kVtable = {
     kAttachElemKeywords,
     kAttachElemFields,
     &field_id_in<kAttachElemNames>,
-    &unbuilt_construct<AttachElem>,
+    &construct_attach_elem,
     nullptr,
     nullptr,
     &empty_scope,

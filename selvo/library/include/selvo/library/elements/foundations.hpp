@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 
@@ -66,10 +67,10 @@ struct TargetElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  // target: waits for Target.
+  Settable<Target> target;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(target); }
 };
 
 }  // namespace selvo::library::foundations

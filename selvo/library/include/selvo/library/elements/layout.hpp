@@ -7,11 +7,17 @@
 #include <optional>
 #include <vector>
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::layout {
 
@@ -69,7 +75,7 @@ struct GridHLine final {
 
   Settable<Smart<std::uint64_t>> y;
   Settable<std::uint64_t> start;
-  Settable<std::optional<std::uint64_t>> end;
+  Settable<std::optional<NonZeroU64>> end;
   // stroke: waits for Stroke.
   // position: waits for LinePosition.
 
@@ -84,7 +90,7 @@ struct GridVLine final {
 
   Settable<Smart<std::uint64_t>> x;
   Settable<std::uint64_t> start;
-  Settable<std::optional<std::uint64_t>> end;
+  Settable<std::optional<NonZeroU64>> end;
   // stroke: waits for Stroke.
   // position: waits for LinePosition.
 
@@ -100,17 +106,17 @@ struct GridCell final {
   Content body;
   Settable<Smart<std::uint64_t>> x;
   Settable<Smart<std::uint64_t>> y;
-  Settable<std::uint64_t> colspan;
-  Settable<std::uint64_t> rowspan;
+  Settable<NonZeroU64> colspan;
+  Settable<NonZeroU64> rowspan;
+  Settable<Smart<Sides<std::optional<Rel>>>> inset;
+  Settable<Smart<Alignment>> align;
+  Settable<Smart<std::optional<Paint>>> fill;
   Settable<Smart<bool>> breakable;
   bool is_repeated;
-  // inset: waits for Sides.
-  // align: waits for Alignment.
-  // fill: waits for Paint.
-  // stroke: waits for Sides.
+  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, x, y, colspan, rowspan, breakable, is_repeated); }
+  auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, breakable, is_repeated); }
 };
 
 // Grid Header: "header".
@@ -119,7 +125,7 @@ struct GridHeader final {
   static Element elem() { return Element(kVtable); }
 
   Settable<bool> repeat;
-  Settable<std::uint64_t> level;
+  Settable<NonZeroU32> level;
   std::vector<Content> children;
 
   // The stored fields in declaration order (what hashing feeds).
@@ -152,10 +158,10 @@ struct PagebreakElem final {
   static Element elem() { return Element(kVtable); }
 
   Settable<bool> weak;
-  // to: waits for Parity.
+  Settable<std::optional<Parity>> to;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(weak); }
+  auto stored() const { return std::tie(weak, to); }
 };
 
 // Align: "align".
@@ -163,11 +169,11 @@ struct AlignElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Settable<Alignment> alignment;
   Content body;
-  // alignment: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body); }
+  auto stored() const { return std::tie(alignment, body); }
 };
 
 // Place: "place".
@@ -175,16 +181,16 @@ struct PlaceElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Settable<Smart<Alignment>> alignment;
+  Settable<PlacementScope> scope;
   Settable<bool> float_;
   Settable<Length> clearance;
   Settable<Rel> dx;
   Settable<Rel> dy;
   Content body;
-  // alignment: waits for Alignment.
-  // scope: waits for PlacementScope.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(float_, clearance, dx, dy, body); }
+  auto stored() const { return std::tie(alignment, scope, float_, clearance, dx, dy, body); }
 };
 
 // Flush: "flush".
@@ -201,12 +207,12 @@ struct StackElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  // dir: waits for Dir.
+  Settable<Dir> dir;
   // spacing: waits for Spacing.
   // children: waits for StackChild.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(dir); }
 };
 
 // Repeat: "repeat".
@@ -227,7 +233,7 @@ struct ColumnsElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  Settable<std::uint64_t> count;
+  Settable<NonZeroU64> count;
   Settable<Rel> gutter;
   Content body;
 
@@ -287,18 +293,18 @@ struct BoxElem final {
   static Element elem() { return Element(kVtable); }
 
   Settable<Smart<Rel>> height;
+  Settable<std::optional<Paint>> fill;
+  Settable<Corners<std::optional<Rel>>> radius;
+  Settable<Sides<std::optional<Rel>>> inset;
+  Settable<Sides<std::optional<Rel>>> outset;
   Settable<bool> clip;
   Settable<std::optional<Content>> body;
   // width: waits for Sizing.
   // baseline: waits for BaselinePos.
-  // fill: waits for Paint.
   // stroke: waits for Stroke.
-  // radius: waits for Corners.
-  // inset: waits for Sides.
-  // outset: waits for Sides.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(height, clip, body); }
+  auto stored() const { return std::tie(height, fill, radius, inset, outset, clip, body); }
 };
 
 // Block: "block".
@@ -308,20 +314,20 @@ struct BlockElem final {
 
   Settable<Smart<Rel>> width;
   Settable<bool> breakable;
+  Settable<std::optional<Paint>> fill;
+  Settable<Corners<std::optional<Rel>>> radius;
+  Settable<Sides<std::optional<Rel>>> inset;
+  Settable<Sides<std::optional<Rel>>> outset;
   Settable<bool> clip;
   Settable<bool> sticky;
   // height: waits for Sizing.
-  // fill: waits for Paint.
-  // stroke: waits for Sides.
-  // radius: waits for Corners.
-  // inset: waits for Sides.
-  // outset: waits for Sides.
+  // stroke: waits for Stroke.
   // above: waits for Spacing.
   // below: waits for Spacing.
   // body: waits for BlockBody.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, breakable, clip, sticky); }
+  auto stored() const { return std::tie(width, breakable, fill, radius, inset, outset, clip, sticky); }
 };
 
 // Inline: "inline".
@@ -351,14 +357,14 @@ struct ScaleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Settable<Alignment> origin;
   Settable<bool> reflow;
   Content body;
   // x: waits for ScaleAmount.
   // y: waits for ScaleAmount.
-  // origin: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(reflow, body); }
+  auto stored() const { return std::tie(origin, reflow, body); }
 };
 
 // Skew: "skew".
@@ -368,12 +374,12 @@ struct SkewElem final {
 
   Settable<Angle> ax;
   Settable<Angle> ay;
+  Settable<Alignment> origin;
   Settable<bool> reflow;
   Content body;
-  // origin: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(ax, ay, reflow, body); }
+  auto stored() const { return std::tie(ax, ay, origin, reflow, body); }
 };
 
 // Rotate: "rotate".
@@ -382,12 +388,12 @@ struct RotateElem final {
   static Element elem() { return Element(kVtable); }
 
   Settable<Angle> angle;
+  Settable<Alignment> origin;
   Settable<bool> reflow;
   Content body;
-  // origin: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(angle, reflow, body); }
+  auto stored() const { return std::tie(angle, origin, reflow, body); }
 };
 
 }  // namespace selvo::library::layout

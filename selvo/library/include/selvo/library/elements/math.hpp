@@ -7,8 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/rel.hpp"
 
 namespace selvo::library::math {
@@ -76,12 +78,12 @@ struct FracElem final {
 
   Content num;
   Content denom;
+  Settable<FracStyle> style;
   bool num_deparenthesized;
   bool denom_deparenthesized;
-  // style: waits for FracStyle.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(num, denom, num_deparenthesized, denom_deparenthesized); }
+  auto stored() const { return std::tie(num, denom, style, num_deparenthesized, denom_deparenthesized); }
 };
 
 // Binomial: "binom".
@@ -206,13 +208,13 @@ struct VecElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Settable<HAlignment> align;
   Settable<Rel> gap;
   std::vector<Content> children;
   // delim: waits for DelimiterPair.
-  // align: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(gap, children); }
+  auto stored() const { return std::tie(align, gap, children); }
 };
 
 // Cases: "cases".
@@ -234,15 +236,15 @@ struct MatElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Settable<HAlignment> align;
   Settable<Rel> row_gap;
   Settable<Rel> column_gap;
   std::vector<std::vector<Content>> rows;
   // delim: waits for DelimiterPair.
-  // align: waits for Alignment.
   // augment: waits for Augment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(row_gap, column_gap, rows); }
+  auto stored() const { return std::tie(align, row_gap, column_gap, rows); }
 };
 
 // Equation: "equation".
@@ -251,14 +253,14 @@ struct EquationElem final {
   static Element elem() { return Element(kVtable); }
 
   Settable<bool> block;
+  Settable<Alignment> number_align;
   Settable<Smart<std::optional<Func>>> supplement;
   Settable<std::optional<Str>> alt;
   Content body;
   // numbering: waits for Numbering.
-  // number_align: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(block, supplement, alt, body); }
+  auto stored() const { return std::tie(block, number_align, supplement, alt, body); }
 };
 
 // Underline: "underline".

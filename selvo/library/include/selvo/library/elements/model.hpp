@@ -7,9 +7,17 @@
 #include <optional>
 #include <vector>
 
+#include "selvo/library/foundations/array.hpp"
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::model {
 
@@ -59,14 +67,14 @@ struct ParElem final {
   Settable<Length> leading;
   Settable<Length> spacing;
   Settable<bool> justify;
+  Settable<Smart<Linebreaks>> linebreaks;
   Settable<Length> hanging_indent;
   Content body;
   // justification_limits: waits for JustificationLimits.
-  // linebreaks: waits for Linebreaks.
   // first_line_indent: waits for FirstLineIndent.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(leading, spacing, justify, hanging_indent, body); }
+  auto stored() const { return std::tie(leading, spacing, justify, linebreaks, hanging_indent, body); }
 };
 
 // Paragraph Line: "line".
@@ -103,11 +111,11 @@ struct CiteElem final {
 
   Label key;
   Settable<std::optional<Content>> supplement;
-  // form: waits for CitationForm.
+  Settable<std::optional<CitationForm>> form;
   // style: waits for CslStyle.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(key, supplement); }
+  auto stored() const { return std::tie(key, supplement, form); }
 };
 
 // Cite Group: "cite-group".
@@ -171,13 +179,13 @@ struct ListElem final {
   Settable<Length> indent;
   Settable<Length> body_indent;
   Settable<Smart<Length>> spacing;
+  Settable<Alignment> marker_align;
   std::vector<Content> children;
   std::uint64_t depth;
   // marker: waits for ListMarker.
-  // marker_align: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(tight, indent, body_indent, spacing, children, depth); }
+  auto stored() const { return std::tie(tight, indent, body_indent, spacing, marker_align, children, depth); }
 };
 
 // Bullet List Item: "item".
@@ -215,13 +223,13 @@ struct EnumElem final {
   Settable<Length> indent;
   Settable<Length> body_indent;
   Settable<Smart<Length>> spacing;
+  Settable<Alignment> number_align;
   std::vector<Content> children;
   std::vector<std::uint64_t> parents;
   // numbering: waits for Numbering.
-  // number_align: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(tight, start, full, reversed, indent, body_indent, spacing, children, parents); }
+  auto stored() const { return std::tie(tight, start, full, reversed, indent, body_indent, spacing, number_align, children, parents); }
 };
 
 // Numbered List Item: "item".
@@ -289,7 +297,7 @@ struct TableHLine final {
 
   Settable<Smart<std::uint64_t>> y;
   Settable<std::uint64_t> start;
-  Settable<std::optional<std::uint64_t>> end;
+  Settable<std::optional<NonZeroU64>> end;
   // stroke: waits for Stroke.
   // position: waits for LinePosition.
 
@@ -304,7 +312,7 @@ struct TableVLine final {
 
   Settable<Smart<std::uint64_t>> x;
   Settable<std::uint64_t> start;
-  Settable<std::optional<std::uint64_t>> end;
+  Settable<std::optional<NonZeroU64>> end;
   // stroke: waits for Stroke.
   // position: waits for LinePosition.
 
@@ -320,18 +328,18 @@ struct TableCell final {
   Content body;
   Settable<Smart<std::uint64_t>> x;
   Settable<Smart<std::uint64_t>> y;
-  Settable<std::uint64_t> colspan;
-  Settable<std::uint64_t> rowspan;
+  Settable<NonZeroU64> colspan;
+  Settable<NonZeroU64> rowspan;
+  Settable<Smart<Sides<std::optional<Rel>>>> inset;
+  Settable<Smart<Alignment>> align;
+  Settable<Smart<std::optional<Paint>>> fill;
   Settable<Smart<bool>> breakable;
   bool is_repeated;
-  // inset: waits for Sides.
-  // align: waits for Alignment.
-  // fill: waits for Paint.
-  // stroke: waits for Sides.
+  // stroke: waits for Stroke.
   // kind: waits for CellKind.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, x, y, colspan, rowspan, breakable, is_repeated); }
+  auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, breakable, is_repeated); }
 };
 
 // Table Header: "header".
@@ -340,7 +348,7 @@ struct TableHeader final {
   static Element elem() { return Element(kVtable); }
 
   Settable<bool> repeat;
-  Settable<std::uint64_t> level;
+  Settable<NonZeroU32> level;
   std::vector<Content> children;
 
   // The stored fields in declaration order (what hashing feeds).
@@ -393,18 +401,18 @@ struct FigureElem final {
 
   Content body;
   Settable<std::optional<Str>> alt;
+  Settable<std::optional<Smart<VAlignment>>> placement;
+  Settable<PlacementScope> scope;
   Settable<std::optional<Content>> caption;
   Settable<Length> gap;
   Settable<bool> outlined;
-  // placement: waits for VAlignment.
-  // scope: waits for PlacementScope.
   // kind: waits for FigureKind.
   // supplement: waits for Supplement.
   // numbering: waits for Numbering.
   // counter: waits for Counter.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, alt, caption, gap, outlined); }
+  auto stored() const { return std::tie(body, alt, placement, scope, caption, gap, outlined); }
 };
 
 // Caption: "caption".
@@ -412,16 +420,16 @@ struct FigureCaption final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Settable<OuterVAlignment> position;
   Settable<Smart<Content>> separator;
   Content body;
   Settable<std::optional<Content>> supplement;
-  // position: waits for Alignment.
   // kind: waits for FigureKind.
   // numbering: waits for Numbering.
   // counter: waits for Counter.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(separator, body, supplement); }
+  auto stored() const { return std::tie(position, separator, body, supplement); }
 };
 
 // Strong Emphasis: "strong".
@@ -450,8 +458,8 @@ struct HeadingElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  Settable<Smart<std::uint64_t>> level;
-  Settable<std::uint64_t> depth;
+  Settable<Smart<NonZeroU64>> level;
+  Settable<NonZeroU64> depth;
   Settable<std::uint64_t> offset;
   Settable<Smart<std::optional<Func>>> supplement;
   Settable<bool> outlined;
@@ -471,7 +479,7 @@ struct OutlineElem final {
   static Element elem() { return Element(kVtable); }
 
   Settable<Smart<std::optional<Content>>> title;
-  Settable<std::optional<std::uint64_t>> depth;
+  Settable<std::optional<NonZeroU64>> depth;
   Settable<Func> indent;
   // target: waits for Selector.
 
@@ -495,7 +503,7 @@ struct OutlineEntry final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  std::uint64_t level;
+  NonZeroU64 level;
   Content element;
   Settable<std::optional<Content>> fill;
 
@@ -509,16 +517,16 @@ struct DocumentElem final {
   static Element elem() { return Element(kVtable); }
 
   Str path;
+  Settable<Smart<DocumentFormat>> format;
   Settable<std::optional<Content>> title;
-  Settable<Array> author;
+  Settable<OneOrMultiple<Str>> author;
   Settable<std::optional<Content>> description;
-  Settable<Array> keywords;
+  Settable<OneOrMultiple<Str>> keywords;
   Settable<Smart<std::optional<Datetime>>> date;
   Content body;
-  // format: waits for DocumentFormat.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(path, title, author, description, keywords, date, body); }
+  auto stored() const { return std::tie(path, format, title, author, description, keywords, date, body); }
 };
 
 // Footnote: "footnote".
@@ -572,13 +580,13 @@ struct RefElem final {
   static Element elem() { return Element(kVtable); }
 
   Label target;
+  Settable<RefForm> form;
   Settable<std::optional<Content>> citation;
   Settable<std::optional<Content>> element;
   // supplement: waits for Supplement.
-  // form: waits for RefForm.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(target, citation, element); }
+  auto stored() const { return std::tie(target, form, citation, element); }
 };
 
 }  // namespace selvo::library::model

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <optional>
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 
@@ -15,11 +16,11 @@ struct ArtifactElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Settable<ArtifactKind> kind;
   Content body;
-  // kind: waits for ArtifactKind.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body); }
+  auto stored() const { return std::tie(kind, body); }
 };
 
 // Pdf Marker Tag: "pdf-marker-tag".
@@ -41,12 +42,12 @@ struct AttachElem final {
 
   Str path;
   Bytes data;
+  Settable<std::optional<Relationship>> relationship;
   Settable<std::optional<Str>> mime_type;
   Settable<std::optional<Str>> description;
-  // relationship: waits for Relationship.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(path, data, mime_type, description); }
+  auto stored() const { return std::tie(path, data, relationship, mime_type, description); }
 };
 
 }  // namespace selvo::library::pdf

@@ -9,7 +9,11 @@
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::text {
 
@@ -58,15 +62,15 @@ struct RawElem final {
 
   Settable<bool> block;
   Settable<std::optional<Str>> lang;
+  Settable<HAlignment> align;
   Settable<std::uint64_t> tab_size;
   Settable<std::vector<Content>> lines;
   // text: waits for RawContent.
-  // align: waits for HAlignment.
   // syntaxes: waits for RawSyntaxes.
   // theme: waits for RawTheme.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(block, lang, tab_size, lines); }
+  auto stored() const { return std::tie(block, lang, align, tab_size, lines); }
 };
 
 // Line: "line".
@@ -119,16 +123,16 @@ struct HighlightElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Settable<std::optional<Paint>> fill;
   Settable<Length> extent;
+  Settable<Corners<std::optional<Rel>>> radius;
   Content body;
-  // fill: waits for Paint.
   // stroke: waits for Stroke.
   // top_edge: waits for TopEdge.
   // bottom_edge: waits for BottomEdge.
-  // radius: waits for Corners.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(extent, body); }
+  auto stored() const { return std::tie(fill, extent, radius, body); }
 };
 
 // Overline: "overline".

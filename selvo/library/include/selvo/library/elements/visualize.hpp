@@ -3,14 +3,18 @@
 #pragma once
 
 #include <tuple>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::visualize {
 
@@ -34,13 +38,13 @@ struct CurveElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Settable<std::optional<Paint>> fill;
+  Settable<FillRule> fill_rule;
   std::vector<Content> components;
-  // fill: waits for Paint.
-  // fill_rule: waits for FillRule.
   // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(components); }
+  auto stored() const { return std::tie(fill, fill_rule, components); }
 };
 
 // Curve Line: "line".
@@ -87,10 +91,10 @@ struct CurveClose final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  // mode: waits for CloseMode.
+  Settable<CloseMode> mode;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(mode); }
 };
 
 // Curve Move: "move".
@@ -112,16 +116,16 @@ struct ImageElem final {
 
   Settable<Smart<Rel>> width;
   Settable<std::optional<Str>> alt;
-  Settable<std::uint64_t> page;
+  Settable<NonZeroU64> page;
+  Settable<ImageFit> fit;
+  Settable<Smart<ImageScaling>> scaling;
   // source: waits for ImageSource.
   // format: waits for ImageFormat.
   // height: waits for Sizing.
-  // fit: waits for ImageFit.
-  // scaling: waits for ImageScaling.
   // icc: waits for IccProfile.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, alt, page); }
+  auto stored() const { return std::tie(width, alt, page, fit, scaling); }
 };
 
 // Rect: "rect".
@@ -130,16 +134,16 @@ struct RectElem final {
   static Element elem() { return Element(kVtable); }
 
   Settable<Smart<Rel>> width;
+  Settable<std::optional<Paint>> fill;
+  Settable<Corners<std::optional<Rel>>> radius;
+  Settable<Sides<std::optional<Rel>>> inset;
+  Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
   // height: waits for Sizing.
-  // fill: waits for Paint.
-  // stroke: waits for Sides.
-  // radius: waits for Corners.
-  // inset: waits for Sides.
-  // outset: waits for Sides.
+  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, body); }
+  auto stored() const { return std::tie(width, fill, radius, inset, outset, body); }
 };
 
 // Ellipse: "ellipse".
@@ -148,15 +152,15 @@ struct EllipseElem final {
   static Element elem() { return Element(kVtable); }
 
   Settable<Smart<Rel>> width;
+  Settable<std::optional<Paint>> fill;
+  Settable<Sides<std::optional<Rel>>> inset;
+  Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
   // height: waits for Sizing.
-  // fill: waits for Paint.
   // stroke: waits for Stroke.
-  // inset: waits for Sides.
-  // outset: waits for Sides.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, body); }
+  auto stored() const { return std::tie(width, fill, inset, outset, body); }
 };
 
 // Circle: "circle".
@@ -165,15 +169,15 @@ struct CircleElem final {
   static Element elem() { return Element(kVtable); }
 
   Settable<Smart<Rel>> width;
+  Settable<std::optional<Paint>> fill;
+  Settable<Sides<std::optional<Rel>>> inset;
+  Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
   // height: waits for Sizing.
-  // fill: waits for Paint.
   // stroke: waits for Stroke.
-  // inset: waits for Sides.
-  // outset: waits for Sides.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, body); }
+  auto stored() const { return std::tie(width, fill, inset, outset, body); }
 };
 
 // Square: "square".
@@ -182,16 +186,16 @@ struct SquareElem final {
   static Element elem() { return Element(kVtable); }
 
   Settable<Smart<Rel>> width;
+  Settable<std::optional<Paint>> fill;
+  Settable<Corners<std::optional<Rel>>> radius;
+  Settable<Sides<std::optional<Rel>>> inset;
+  Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
   // height: waits for Sizing.
-  // fill: waits for Paint.
-  // stroke: waits for Sides.
-  // radius: waits for Corners.
-  // inset: waits for Sides.
-  // outset: waits for Sides.
+  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, body); }
+  auto stored() const { return std::tie(width, fill, radius, inset, outset, body); }
 };
 
 // Polygon: "polygon".
@@ -199,13 +203,13 @@ struct PolygonElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  // fill: waits for Paint.
-  // fill_rule: waits for FillRule.
+  Settable<std::optional<Paint>> fill;
+  Settable<FillRule> fill_rule;
   // stroke: waits for Stroke.
   // vertices: waits for Point.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(fill, fill_rule); }
 };
 
 }  // namespace selvo::library::visualize
