@@ -476,6 +476,15 @@ TEST(ArgInstances, NamedStringTakesTheWholeName) {
   }
 }
 
+// A name that only begins with the one asked for is another name.
+TEST(ArgInstances, NamedStringComparesTheWholeName) {
+  Args args = make_args({{"messages", str_value("a"), 5}, {"messag", str_value("b"), 6}});
+  auto text = arg::named_string(args, "message");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_FALSE(text.value().has_value());
+  EXPECT_EQ(args.size(), 2U);
+}
+
 // ---- Calls with native arguments --------------------------------------------------------
 
 // Hands its arguments back as an `arguments` value.
