@@ -168,7 +168,7 @@ std::optional<DiagResult<Value>> eval_markup_node(Vm& vm, ast::Expr expr) {
       return Value::from_label(make_label(expr.to<ast::Label>()->get(), "label"));
     case SyntaxKind::Ref: {
       ast::Ref node = *expr.to<ast::Ref>();
-      model::RefElem elem{make_label(node.target(), "reference"), {}, {}};
+      model::RefElem elem{make_label(node.target(), "reference"), {}, {}, {}};
       // The supplement waits for its type; its block is still evaluated
       // for its errors and effects.
       if (std::optional<ast::ContentBlock> block = node.supplement()) {
@@ -179,7 +179,8 @@ std::optional<DiagResult<Value>> eval_markup_node(Vm& vm, ast::Expr expr) {
     }
     case SyntaxKind::Heading: {
       ast::Heading node = *expr.to<ast::Heading>();
-      const std::uint64_t depth = node.depth();
+      // The parser gives every heading a depth of at least one.
+      const library::NonZeroU64 depth{node.depth()};
       return body_of(vm, node.body(), [depth](Content body) {
         model::HeadingElem elem;
         elem.depth = depth;

@@ -66,7 +66,8 @@ TEST(Markup, HeadingDepthCountsMarkers) {
   for (auto [text, depth] : {std::pair{"= A", 1}, std::pair{"=== Title", 3}}) {
     Harness harness;
     const model::HeadingElem& heading = fields<model::HeadingElem>(markup(harness, text));
-    EXPECT_EQ(heading.depth.as_optional(), std::optional<std::uint64_t>(depth)) << text;
+    ASSERT_TRUE(heading.depth.is_set()) << text;
+    EXPECT_EQ(heading.depth.get().get, static_cast<std::uint64_t>(depth)) << text;
     EXPECT_FALSE(heading.level.is_set());
   }
 }

@@ -26,6 +26,9 @@ import pathlib
 import re
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "elements"))
+import gen_casts_part  # noqa: E402
+
 HERE = pathlib.Path(__file__).resolve().parent
 LIBRARY = HERE.parent
 DATA = HERE / "elements"
@@ -40,7 +43,7 @@ FIELD_WORDS = set(FLAGS) | {"style-only", "param", "fold"}
 CAPABILITIES = ("Locatable", "Tagged", "MathMarker", "ShowSet", "Synthesize", "PlainText",
                 "Count", "Refable", "Outlinable", "QueryHidden", "LabelSkipped",
                 "AutoFigureKind")
-CONSTRUCT = {"own", "refuse", "later"}
+CONSTRUCT = {"own", "refuse", "later", "custom"}
 CPP_KEYWORDS = {"class", "default", "delete", "new", "inline", "float", "int", "bool", "auto",
                 "char", "double", "operator", "template", "this", "union", "struct", "or",
                 "and", "not", "xor", "register", "return", "switch", "case", "const",
@@ -335,10 +338,15 @@ def stored_cpp(field, types):
 
 
 def headers_of(elements, types):
+    """The headers of the types the module's structs name: stored members
+    and the setters of settable fields, which style-only fields have too."""
     headers = set()
     for element in elements:
-        for member in element.stored_members(types):
-            for row in member.type.rows(types):
+        named = [member.type for member in element.stored_members(types)]
+        named += [f.type for f in element.fields if f.flags["settable"] and not f.type.waiting(types)]
+        named += [f.type for f in element.internals if f.settable and not f.type.waiting(types)]
+        for type_expr in named:
+            for row in type_expr.rows(types):
                 if row.header != "-":
                     headers.add(row.header)
     return sorted(headers)
@@ -405,12 +413,14 @@ def field_entry(element, field, types):
             f"{cpp_string(waiting or '')}, {accessors}}},")
 
 
-def module_source(module, elements, types):
+def module_source(module, elements, types, casts):
     source = elements[0].source if elements else ""
     out = [STAMP, f'#include "selvo/library/elements/{module}.hpp"', ""]
     out += ['#include "selvo/library/foundations/scope.hpp"', ""]
+    out += ['#include "selvo/library/foundations/arg_instances.hpp"', ""]
     out += [f"namespace selvo::library::{module} {{", "", "namespace {", "",
             f"constexpr std::string_view kSource = {cpp_string(source)};", ""]
+    out += gen_casts_part.constructors(elements, *casts)
     records = []
     for element in elements:
         t = element.type_name
@@ -445,7 +455,9 @@ def module_source(module, elements, types):
             scope = f"&scope_binding<k{t}Binds>"
         out.append("")
         construct = {"own": f"&{t}::construct", "refuse": "&refuse_construct",
-                     "later": f"&unbuilt_construct<{t}>"}[element.construct]
+                     "later": f"&unbuilt_construct<{t}>",
+                     "custom": f"&unbuilt_construct<{t}>"}[element.construct]
+        construct = gen_casts_part.construct_slot(element, *casts) or construct
         eq = "nullptr"
         if "eq" in element.own:
             eq = f"&{t}::eq"
@@ -520,10 +532,12 @@ def main():
             raise DataError(f"module {module!r} is not in MODULE_ORDER")
     modules.sort(key=lambda item: order[item[0]])
     styles_part.check_defaults(modules, types)
+    users, cast_types = gen_casts_part.write_all(sys.modules[__name__], modules, types)
+    casts = (users, cast_types)
     for module, elements in modules:
         write(LIBRARY / "include/selvo/library/elements" / f"{module}.hpp",
               module_header(module, elements, types))
-        write(LIBRARY / "src/elements" / f"{module}.cpp", module_source(module, elements, types))
+        write(LIBRARY / "src/elements" / f"{module}.cpp", module_source(module, elements, types, casts))
     write(LIBRARY / "src/elements/index.cpp", index_source(modules))
 
 

@@ -3,11 +3,20 @@
 
 #include "selvo/library/foundations/scope.hpp"
 
+#include "selvo/library/foundations/arg_instances.hpp"
+
 namespace selvo::library::foundations {
 
 namespace {
 
 constexpr std::string_view kSource = "src/elements/foundations.cpp";
+
+DiagResult<Content> construct_target_elem(Engine&, Args& args) {
+  auto target_arg = arg::named_target(args);
+  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
+  return Content::pack(TargetElem{
+      .target = settable_from(std::move(target_arg).value())});
+}
 
 // ---- SymbolElem
 constexpr ElementField kSymbolElemFields[] = {
@@ -34,7 +43,7 @@ constexpr CapabilityEntry kContextElemCapabilities[] = {{Locatable::kId, &kCapab
 
 // ---- TargetElem
 constexpr ElementField kTargetElemFields[] = {
-    {"target", "The export target: paged, html or bundle.", kSource, "TargetElem::target", false, false, false, true, false, FieldStore::Stored, "Target", "Target", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"target", "The export target: paged, html or bundle.", kSource, "TargetElem::target", false, false, false, true, false, FieldStore::Stored, "Target", "", &field_has<&TargetElem::target>, &field_get<&TargetElem::target>, &field_eq<&TargetElem::target>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kTargetElemNames[] = {{"target", 0}};
 
@@ -141,7 +150,7 @@ const ElementVtable TargetElem::kVtable = {
     {},
     kTargetElemFields,
     &field_id_in<kTargetElemNames>,
-    &unbuilt_construct<TargetElem>,
+    &construct_target_elem,
     nullptr,
     nullptr,
     &empty_scope,

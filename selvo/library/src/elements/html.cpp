@@ -3,11 +3,20 @@
 
 #include "selvo/library/foundations/scope.hpp"
 
+#include "selvo/library/foundations/arg_instances.hpp"
+
 namespace selvo::library::html {
 
 namespace {
 
 constexpr std::string_view kSource = "src/elements/html.cpp";
+
+DiagResult<Content> construct_frame_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(FrameElem{
+      .body = std::move(body_arg).value()});
+}
 
 // ---- HtmlElem
 constexpr ElementField kHtmlElemFields[] = {
@@ -57,7 +66,7 @@ const ElementVtable FrameElem::kVtable = {
     {},
     kFrameElemFields,
     &field_id_in<kFrameElemNames>,
-    &unbuilt_construct<FrameElem>,
+    &construct_frame_elem,
     nullptr,
     nullptr,
     &empty_scope,

@@ -3,6 +3,8 @@
 
 #include "selvo/library/foundations/scope.hpp"
 
+#include "selvo/library/foundations/arg_instances.hpp"
+
 namespace selvo::library::introspection {
 
 namespace {

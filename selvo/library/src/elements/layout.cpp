@@ -3,11 +3,157 @@
 
 #include "selvo/library/foundations/scope.hpp"
 
+#include "selvo/library/foundations/arg_instances.hpp"
+
 namespace selvo::library::layout {
 
 namespace {
 
 constexpr std::string_view kSource = "src/elements/layout.cpp";
+
+DiagResult<Content> construct_hide_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(HideElem{
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_pagebreak_elem(Engine&, Args& args) {
+  auto weak_arg = args.named<bool>("weak");
+  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  auto to_arg = arg::named_option_parity(args);
+  if (!to_arg.has_value()) return utils::unexpected(std::move(to_arg).error());
+  return Content::pack(PagebreakElem{
+      .weak = settable_from(std::move(weak_arg).value()),
+      .to = settable_from(std::move(to_arg).value())});
+}
+
+DiagResult<Content> construct_align_elem(Engine&, Args& args) {
+  auto alignment_arg = arg::find_alignment(args);
+  if (!alignment_arg.has_value()) return utils::unexpected(std::move(alignment_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(AlignElem{
+      .alignment = settable_from(std::move(alignment_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_place_elem(Engine&, Args& args) {
+  auto alignment_arg = arg::find_smart_alignment(args);
+  if (!alignment_arg.has_value()) return utils::unexpected(std::move(alignment_arg).error());
+  auto scope_arg = arg::named_placement_scope(args);
+  if (!scope_arg.has_value()) return utils::unexpected(std::move(scope_arg).error());
+  auto float__arg = args.named<bool>("float");
+  if (!float__arg.has_value()) return utils::unexpected(std::move(float__arg).error());
+  auto clearance_arg = arg::named_length(args, "clearance");
+  if (!clearance_arg.has_value()) return utils::unexpected(std::move(clearance_arg).error());
+  auto dx_arg = arg::named_rel_length(args, "dx");
+  if (!dx_arg.has_value()) return utils::unexpected(std::move(dx_arg).error());
+  auto dy_arg = arg::named_rel_length(args, "dy");
+  if (!dy_arg.has_value()) return utils::unexpected(std::move(dy_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(PlaceElem{
+      .alignment = settable_from(std::move(alignment_arg).value()),
+      .scope = settable_from(std::move(scope_arg).value()),
+      .float_ = settable_from(std::move(float__arg).value()),
+      .clearance = settable_from(std::move(clearance_arg).value()),
+      .dx = settable_from(std::move(dx_arg).value()),
+      .dy = settable_from(std::move(dy_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_flush_elem(Engine&, Args&) {
+  return Content::pack(FlushElem{});
+}
+
+DiagResult<Content> construct_repeat_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto gap_arg = arg::named_length(args, "gap");
+  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
+  auto justify_arg = args.named<bool>("justify");
+  if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
+  return Content::pack(RepeatElem{
+      .body = std::move(body_arg).value(),
+      .gap = settable_from(std::move(gap_arg).value()),
+      .justify = settable_from(std::move(justify_arg).value())});
+}
+
+DiagResult<Content> construct_columns_elem(Engine&, Args& args) {
+  auto count_arg = arg::find_nonzero_usize(args);
+  if (!count_arg.has_value()) return utils::unexpected(std::move(count_arg).error());
+  auto gutter_arg = arg::named_rel_length(args, "gutter");
+  if (!gutter_arg.has_value()) return utils::unexpected(std::move(gutter_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(ColumnsElem{
+      .count = settable_from(std::move(count_arg).value()),
+      .gutter = settable_from(std::move(gutter_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_colbreak_elem(Engine&, Args& args) {
+  auto weak_arg = args.named<bool>("weak");
+  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  return Content::pack(ColbreakElem{
+      .weak = settable_from(std::move(weak_arg).value())});
+}
+
+DiagResult<Content> construct_layout_elem(Engine&, Args& args) {
+  auto func_arg = args.expect<Func>("func");
+  if (!func_arg.has_value()) return utils::unexpected(std::move(func_arg).error());
+  return Content::pack(LayoutElem{
+      .func = std::move(func_arg).value()});
+}
+
+DiagResult<Content> construct_move_elem(Engine&, Args& args) {
+  auto dx_arg = arg::named_rel_length(args, "dx");
+  if (!dx_arg.has_value()) return utils::unexpected(std::move(dx_arg).error());
+  auto dy_arg = arg::named_rel_length(args, "dy");
+  if (!dy_arg.has_value()) return utils::unexpected(std::move(dy_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(MoveElem{
+      .dx = settable_from(std::move(dx_arg).value()),
+      .dy = settable_from(std::move(dy_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_skew_elem(Engine&, Args& args) {
+  auto ax_arg = args.named<Angle>("ax");
+  if (!ax_arg.has_value()) return utils::unexpected(std::move(ax_arg).error());
+  auto ay_arg = args.named<Angle>("ay");
+  if (!ay_arg.has_value()) return utils::unexpected(std::move(ay_arg).error());
+  auto origin_arg = args.named<Alignment>("origin");
+  if (!origin_arg.has_value()) return utils::unexpected(std::move(origin_arg).error());
+  auto reflow_arg = args.named<bool>("reflow");
+  if (!reflow_arg.has_value()) return utils::unexpected(std::move(reflow_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(SkewElem{
+      .ax = settable_from(std::move(ax_arg).value()),
+      .ay = settable_from(std::move(ay_arg).value()),
+      .origin = settable_from(std::move(origin_arg).value()),
+      .reflow = settable_from(std::move(reflow_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_rotate_elem(Engine&, Args& args) {
+  auto angle_arg = arg::find_angle(args);
+  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
+  auto origin_arg = args.named<Alignment>("origin");
+  if (!origin_arg.has_value()) return utils::unexpected(std::move(origin_arg).error());
+  auto reflow_arg = args.named<bool>("reflow");
+  if (!reflow_arg.has_value()) return utils::unexpected(std::move(reflow_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(RotateElem{
+      .angle = settable_from(std::move(angle_arg).value()),
+      .origin = settable_from(std::move(origin_arg).value()),
+      .reflow = settable_from(std::move(reflow_arg).value()),
+      .body = std::move(body_arg).value()});
+}
 
 // ---- PadElem
 constexpr ElementField kPadElemFields[] = {
@@ -50,7 +196,7 @@ constexpr FieldName kGridFooterNames[] = {{"repeat", 0}, {"children", 1}};
 constexpr ElementField kGridHLineFields[] = {
     {"y", "The row above which the line is placed.", kSource, "GridHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridHLine::y>, &field_get<&GridHLine::y>, &field_eq<&GridHLine::y>, nullptr, nullptr, nullptr},
     {"start", "The first column the line covers.", kSource, "GridHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridHLine::start>, &field_get<&GridHLine::start>, &field_eq<&GridHLine::start>, nullptr, nullptr, nullptr},
-    {"end", "The column before which the line ends; none extends it to the end.", kSource, "GridHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&GridHLine::end>, &field_get<&GridHLine::end>, &field_eq<&GridHLine::end>, nullptr, nullptr, nullptr},
+    {"end", "The column before which the line ends; none extends it to the end.", kSource, "GridHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", &field_has<&GridHLine::end>, &field_get<&GridHLine::end>, &field_eq<&GridHLine::end>, nullptr, nullptr, nullptr},
     {"stroke", "The line's stroke.", kSource, "GridHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"position", "Which side of the track the line is placed on.", kSource, "GridHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -60,7 +206,7 @@ constexpr FieldName kGridHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"s
 constexpr ElementField kGridVLineFields[] = {
     {"x", "The column before which the line is placed.", kSource, "GridVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridVLine::x>, &field_get<&GridVLine::x>, &field_eq<&GridVLine::x>, nullptr, nullptr, nullptr},
     {"start", "The first row the line covers.", kSource, "GridVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridVLine::start>, &field_get<&GridVLine::start>, &field_eq<&GridVLine::start>, nullptr, nullptr, nullptr},
-    {"end", "The row before which the line ends; none extends it to the end.", kSource, "GridVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&GridVLine::end>, &field_get<&GridVLine::end>, &field_eq<&GridVLine::end>, nullptr, nullptr, nullptr},
+    {"end", "The row before which the line ends; none extends it to the end.", kSource, "GridVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", &field_has<&GridVLine::end>, &field_get<&GridVLine::end>, &field_eq<&GridVLine::end>, nullptr, nullptr, nullptr},
     {"stroke", "The line's stroke.", kSource, "GridVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"position", "Which side of the track the line is placed on.", kSource, "GridVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -71,12 +217,12 @@ constexpr ElementField kGridCellFields[] = {
     {"body", "The cell's body.", kSource, "GridCell::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&GridCell::body>, &field_get<&GridCell::body>, &field_eq<&GridCell::body>, &field_get_unstyled<&GridCell::body>, &field_never_from_styles, &field_no_materialize},
     {"x", "The cell's column, counted from 0.", kSource, "GridCell::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridCell::x>, &field_get<&GridCell::x>, &field_eq<&GridCell::x>, nullptr, nullptr, nullptr},
     {"y", "The cell's row, counted from 0.", kSource, "GridCell::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridCell::y>, &field_get<&GridCell::y>, &field_eq<&GridCell::y>, nullptr, nullptr, nullptr},
-    {"colspan", "Number of columns the cell spans.", kSource, "GridCell::colspan", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridCell::colspan>, &field_get<&GridCell::colspan>, &field_eq<&GridCell::colspan>, nullptr, nullptr, nullptr},
-    {"rowspan", "Number of rows the cell spans.", kSource, "GridCell::rowspan", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridCell::rowspan>, &field_get<&GridCell::rowspan>, &field_eq<&GridCell::rowspan>, nullptr, nullptr, nullptr},
-    {"inset", "Override of the inset for this cell.", kSource, "GridCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides>", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"align", "Override of the alignment for this cell.", kSource, "GridCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "Override of the fill for this cell.", kSource, "GridCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stroke", "Override of the per-side strokes for this cell.", kSource, "GridCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"colspan", "Number of columns the cell spans.", kSource, "GridCell::colspan", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&GridCell::colspan>, &field_get<&GridCell::colspan>, &field_eq<&GridCell::colspan>, nullptr, nullptr, nullptr},
+    {"rowspan", "Number of rows the cell spans.", kSource, "GridCell::rowspan", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&GridCell::rowspan>, &field_get<&GridCell::rowspan>, &field_eq<&GridCell::rowspan>, nullptr, nullptr, nullptr},
+    {"inset", "Override of the inset for this cell.", kSource, "GridCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Rel>>>", "", &field_has<&GridCell::inset>, &field_get<&GridCell::inset>, &field_eq<&GridCell::inset>, nullptr, nullptr, nullptr},
+    {"align", "Override of the alignment for this cell.", kSource, "GridCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", &field_has<&GridCell::align>, &field_get<&GridCell::align>, &field_eq<&GridCell::align>, nullptr, nullptr, nullptr},
+    {"fill", "Override of the fill for this cell.", kSource, "GridCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "", &field_has<&GridCell::fill>, &field_get<&GridCell::fill>, &field_eq<&GridCell::fill>, nullptr, nullptr, nullptr},
+    {"stroke", "Override of the per-side strokes for this cell.", kSource, "GridCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "GridCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&GridCell::breakable>, &field_get<&GridCell::breakable>, &field_eq<&GridCell::breakable>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kGridCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
@@ -84,7 +230,7 @@ constexpr FieldName kGridCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colsp
 // ---- GridHeader
 constexpr ElementField kGridHeaderFields[] = {
     {"repeat", "Whether the header repeats on every page.", kSource, "GridHeader::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&GridHeader::repeat>, &field_get<&GridHeader::repeat>, &field_eq<&GridHeader::repeat>, nullptr, nullptr, nullptr},
-    {"level", "The header's level among repeated headers.", kSource, "GridHeader::level", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridHeader::level>, &field_get<&GridHeader::level>, &field_eq<&GridHeader::level>, nullptr, nullptr, nullptr},
+    {"level", "The header's level among repeated headers.", kSource, "GridHeader::level", false, false, false, true, false, FieldStore::Stored, "NonZeroU32", "", &field_has<&GridHeader::level>, &field_get<&GridHeader::level>, &field_eq<&GridHeader::level>, nullptr, nullptr, nullptr},
     {"children", "The header's cells and lines.", kSource, "GridHeader::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&GridHeader::children>, &field_get<&GridHeader::children>, &field_eq<&GridHeader::children>, &field_get_unstyled<&GridHeader::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kGridHeaderNames[] = {{"repeat", 0}, {"level", 1}, {"children", 2}};
@@ -111,10 +257,10 @@ constexpr ElementField kPageElemFields[] = {
     {"bleed", "The page's bleed.", kSource, "PageElem::bleed", false, false, false, true, false, FieldStore::StyleOnly, "PageBleed", "PageBleed", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"binding", "The page's binding.", kSource, "PageElem::binding", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Binding>", "Binding", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"columns", "The page's columns.", kSource, "PageElem::columns", false, false, false, true, false, FieldStore::StyleOnly, "Uint", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"fill", "The page's fill.", kSource, "PageElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Paint>>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "The page's fill.", kSource, "PageElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Paint>>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"numbering", "The page's numbering.", kSource, "PageElem::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"supplement", "The page's supplement.", kSource, "PageElem::supplement", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 10, &default_PageElem_supplement, false>>, &field_get_from_styles<StyleField<PageElem, 10, &default_PageElem_supplement, false>>, &field_no_materialize},
-    {"number-align", "The page's number align.", kSource, "PageElem::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number-align", "The page's number align.", kSource, "PageElem::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"header", "The page's header.", kSource, "PageElem::header", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 12, &default_PageElem_header, false>>, &field_get_from_styles<StyleField<PageElem, 12, &default_PageElem_header, false>>, &field_no_materialize},
     {"header-ascent", "The page's header ascent.", kSource, "PageElem::header_ascent", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"footer", "The page's footer.", kSource, "PageElem::footer", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 14, &default_PageElem_footer, false>>, &field_get_from_styles<StyleField<PageElem, 14, &default_PageElem_footer, false>>, &field_no_materialize},
@@ -128,21 +274,21 @@ constexpr FieldName kPageElemNames[] = {{"width", 1}, {"height", 2}, {"flipped",
 // ---- PagebreakElem
 constexpr ElementField kPagebreakElemFields[] = {
     {"weak", "If true, the page break is skipped if the current page is already empty.", kSource, "PagebreakElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&PagebreakElem::weak>, &field_get<&PagebreakElem::weak>, &field_eq<&PagebreakElem::weak>, nullptr, nullptr, nullptr},
-    {"to", "If given, ensures that the next page is an even or odd page.", kSource, "PagebreakElem::to", false, false, false, true, false, FieldStore::Stored, "Option<Parity>", "Parity", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"to", "If given, ensures that the next page is an even or odd page.", kSource, "PagebreakElem::to", false, false, false, true, false, FieldStore::Stored, "Option<Parity>", "", &field_has<&PagebreakElem::to>, &field_get<&PagebreakElem::to>, &field_eq<&PagebreakElem::to>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kPagebreakElemNames[] = {{"weak", 0}, {"to", 1}};
 
 // ---- AlignElem
 constexpr ElementField kAlignElemFields[] = {
-    {"alignment", "Where the body goes in its container.", kSource, "AlignElem::alignment", true, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"alignment", "Where the body goes in its container.", kSource, "AlignElem::alignment", true, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&AlignElem::alignment>, &field_get<&AlignElem::alignment>, &field_eq<&AlignElem::alignment>, nullptr, nullptr, nullptr},
     {"body", "The aligned content.", kSource, "AlignElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&AlignElem::body>, &field_get<&AlignElem::body>, &field_eq<&AlignElem::body>, &field_get_unstyled<&AlignElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kAlignElemNames[] = {{"alignment", 0}, {"body", 1}};
 
 // ---- PlaceElem
 constexpr ElementField kPlaceElemFields[] = {
-    {"alignment", "Where in the container the body goes.", kSource, "PlaceElem::alignment", true, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"scope", "What the placement is relative to.", kSource, "PlaceElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "PlacementScope", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"alignment", "Where in the container the body goes.", kSource, "PlaceElem::alignment", true, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", &field_has<&PlaceElem::alignment>, &field_get<&PlaceElem::alignment>, &field_eq<&PlaceElem::alignment>, nullptr, nullptr, nullptr},
+    {"scope", "What the placement is relative to.", kSource, "PlaceElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "", &field_has<&PlaceElem::scope>, &field_get<&PlaceElem::scope>, &field_eq<&PlaceElem::scope>, nullptr, nullptr, nullptr},
     {"float", "Whether the body floats to the top or bottom instead of being placed at a fixed position.", kSource, "PlaceElem::float", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&PlaceElem::float_>, &field_get<&PlaceElem::float_>, &field_eq<&PlaceElem::float_>, nullptr, nullptr, nullptr},
     {"clearance", "Space between a float and the flow content next to it.", kSource, "PlaceElem::clearance", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&PlaceElem::clearance>, &field_get<&PlaceElem::clearance>, &field_eq<&PlaceElem::clearance>, nullptr, nullptr, nullptr},
     {"dx", "Horizontal displacement of the placed body.", kSource, "PlaceElem::dx", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PlaceElem::dx>, &field_get<&PlaceElem::dx>, &field_eq<&PlaceElem::dx>, nullptr, nullptr, nullptr},
@@ -157,7 +303,7 @@ constexpr ScopeBinding kPlaceElemBinds[] = {{"flush", &FlushElem::kVtable}};
 
 // ---- StackElem
 constexpr ElementField kStackElemFields[] = {
-    {"dir", "The direction in which the children follow each other.", kSource, "StackElem::dir", false, false, false, true, false, FieldStore::Stored, "Dir", "Dir", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"dir", "The direction in which the children follow each other.", kSource, "StackElem::dir", false, false, false, true, false, FieldStore::Stored, "Dir", "", &field_has<&StackElem::dir>, &field_get<&StackElem::dir>, &field_eq<&StackElem::dir>, nullptr, nullptr, nullptr},
     {"spacing", "Spacing put between two adjacent content children.", kSource, "StackElem::spacing", false, false, false, true, false, FieldStore::Stored, "Option<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"children", "The children in order.", kSource, "StackElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<StackChild>", "StackChild", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -174,7 +320,7 @@ constexpr CapabilityEntry kRepeatElemCapabilities[] = {{Tagged::kId, &kCapabilit
 
 // ---- ColumnsElem
 constexpr ElementField kColumnsElemFields[] = {
-    {"count", "Number of columns.", kSource, "ColumnsElem::count", true, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&ColumnsElem::count>, &field_get<&ColumnsElem::count>, &field_eq<&ColumnsElem::count>, nullptr, nullptr, nullptr},
+    {"count", "Number of columns.", kSource, "ColumnsElem::count", true, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&ColumnsElem::count>, &field_get<&ColumnsElem::count>, &field_eq<&ColumnsElem::count>, nullptr, nullptr, nullptr},
     {"gutter", "Space between two adjacent columns.", kSource, "ColumnsElem::gutter", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&ColumnsElem::gutter>, &field_get<&ColumnsElem::gutter>, &field_eq<&ColumnsElem::gutter>, nullptr, nullptr, nullptr},
     {"body", "Content laid out into the columns.", kSource, "ColumnsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ColumnsElem::body>, &field_get<&ColumnsElem::body>, &field_eq<&ColumnsElem::body>, &field_get_unstyled<&ColumnsElem::body>, &field_never_from_styles, &field_no_materialize},
 };
@@ -213,11 +359,11 @@ constexpr ElementField kBoxElemFields[] = {
     {"width", "The width of the box.", kSource, "BoxElem::width", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"height", "The height of the box.", kSource, "BoxElem::height", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&BoxElem::height>, &field_get<&BoxElem::height>, &field_eq<&BoxElem::height>, nullptr, nullptr, nullptr},
     {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "BaselinePos", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "The fill of the box.", kSource, "BoxElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "The fill of the box.", kSource, "BoxElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&BoxElem::fill>, &field_get<&BoxElem::fill>, &field_eq<&BoxElem::fill>, nullptr, nullptr, nullptr},
     {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"radius", "The radius of the box.", kSource, "BoxElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "The inset of the box.", kSource, "BoxElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"outset", "The outset of the box.", kSource, "BoxElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "The radius of the box.", kSource, "BoxElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&BoxElem::radius>, &field_get<&BoxElem::radius>, &field_eq<&BoxElem::radius>, nullptr, nullptr, nullptr},
+    {"inset", "The inset of the box.", kSource, "BoxElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&BoxElem::inset>, &field_get<&BoxElem::inset>, &field_eq<&BoxElem::inset>, nullptr, nullptr, nullptr},
+    {"outset", "The outset of the box.", kSource, "BoxElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&BoxElem::outset>, &field_get<&BoxElem::outset>, &field_eq<&BoxElem::outset>, nullptr, nullptr, nullptr},
     {"clip", "The clip of the box.", kSource, "BoxElem::clip", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BoxElem::clip>, &field_get<&BoxElem::clip>, &field_eq<&BoxElem::clip>, nullptr, nullptr, nullptr},
     {"body", "The body of the box.", kSource, "BoxElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&BoxElem::body>, &field_get<&BoxElem::body>, &field_eq<&BoxElem::body>, &field_get_with_styles<&BoxElem::body, StyleField<BoxElem, 9, &default_BoxElem_body, false>>, &field_get_from_styles<StyleField<BoxElem, 9, &default_BoxElem_body, false>>, &field_materialize<&BoxElem::body, StyleField<BoxElem, 9, &default_BoxElem_body, false>>},
 };
@@ -228,11 +374,11 @@ constexpr ElementField kBlockElemFields[] = {
     {"width", "The width of the block.", kSource, "BlockElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&BlockElem::width>, &field_get<&BlockElem::width>, &field_eq<&BlockElem::width>, nullptr, nullptr, nullptr},
     {"height", "The height of the block.", kSource, "BlockElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"breakable", "The breakable of the block.", kSource, "BlockElem::breakable", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::breakable>, &field_get<&BlockElem::breakable>, &field_eq<&BlockElem::breakable>, nullptr, nullptr, nullptr},
-    {"fill", "The fill of the block.", kSource, "BlockElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stroke", "The stroke of the block.", kSource, "BlockElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"radius", "The radius of the block.", kSource, "BlockElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "The inset of the block.", kSource, "BlockElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"outset", "The outset of the block.", kSource, "BlockElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "The fill of the block.", kSource, "BlockElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&BlockElem::fill>, &field_get<&BlockElem::fill>, &field_eq<&BlockElem::fill>, nullptr, nullptr, nullptr},
+    {"stroke", "The stroke of the block.", kSource, "BlockElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "The radius of the block.", kSource, "BlockElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&BlockElem::radius>, &field_get<&BlockElem::radius>, &field_eq<&BlockElem::radius>, nullptr, nullptr, nullptr},
+    {"inset", "The inset of the block.", kSource, "BlockElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&BlockElem::inset>, &field_get<&BlockElem::inset>, &field_eq<&BlockElem::inset>, nullptr, nullptr, nullptr},
+    {"outset", "The outset of the block.", kSource, "BlockElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&BlockElem::outset>, &field_get<&BlockElem::outset>, &field_eq<&BlockElem::outset>, nullptr, nullptr, nullptr},
     {"spacing", "The spacing of the block.", kSource, "BlockElem::spacing", false, false, false, false, false, FieldStore::ParameterOnly, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"above", "The above of the block.", kSource, "BlockElem::above", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"below", "The below of the block.", kSource, "BlockElem::below", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -257,7 +403,7 @@ constexpr ElementField kScaleElemFields[] = {
     {"factor", "The factor of the scale.", kSource, "ScaleElem::factor", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"x", "The x of the scale.", kSource, "ScaleElem::x", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"y", "The y of the scale.", kSource, "ScaleElem::y", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"origin", "The origin of the scale.", kSource, "ScaleElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"origin", "The origin of the scale.", kSource, "ScaleElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&ScaleElem::origin>, &field_get<&ScaleElem::origin>, &field_eq<&ScaleElem::origin>, nullptr, nullptr, nullptr},
     {"reflow", "The reflow of the scale.", kSource, "ScaleElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ScaleElem::reflow>, &field_get<&ScaleElem::reflow>, &field_eq<&ScaleElem::reflow>, nullptr, nullptr, nullptr},
     {"body", "The body of the scale.", kSource, "ScaleElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ScaleElem::body>, &field_get<&ScaleElem::body>, &field_eq<&ScaleElem::body>, &field_get_unstyled<&ScaleElem::body>, &field_never_from_styles, &field_no_materialize},
 };
@@ -267,7 +413,7 @@ constexpr FieldName kScaleElemNames[] = {{"x", 1}, {"y", 2}, {"origin", 3}, {"re
 constexpr ElementField kSkewElemFields[] = {
     {"ax", "The ax of the skew.", kSource, "SkewElem::ax", false, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&SkewElem::ax>, &field_get<&SkewElem::ax>, &field_eq<&SkewElem::ax>, nullptr, nullptr, nullptr},
     {"ay", "The ay of the skew.", kSource, "SkewElem::ay", false, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&SkewElem::ay>, &field_get<&SkewElem::ay>, &field_eq<&SkewElem::ay>, nullptr, nullptr, nullptr},
-    {"origin", "The origin of the skew.", kSource, "SkewElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"origin", "The origin of the skew.", kSource, "SkewElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&SkewElem::origin>, &field_get<&SkewElem::origin>, &field_eq<&SkewElem::origin>, nullptr, nullptr, nullptr},
     {"reflow", "The reflow of the skew.", kSource, "SkewElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SkewElem::reflow>, &field_get<&SkewElem::reflow>, &field_eq<&SkewElem::reflow>, nullptr, nullptr, nullptr},
     {"body", "The body of the skew.", kSource, "SkewElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SkewElem::body>, &field_get<&SkewElem::body>, &field_eq<&SkewElem::body>, &field_get_unstyled<&SkewElem::body>, &field_never_from_styles, &field_no_materialize},
 };
@@ -276,7 +422,7 @@ constexpr FieldName kSkewElemNames[] = {{"ax", 0}, {"ay", 1}, {"origin", 2}, {"r
 // ---- RotateElem
 constexpr ElementField kRotateElemFields[] = {
     {"angle", "The angle of the rotate.", kSource, "RotateElem::angle", true, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&RotateElem::angle>, &field_get<&RotateElem::angle>, &field_eq<&RotateElem::angle>, nullptr, nullptr, nullptr},
-    {"origin", "The origin of the rotate.", kSource, "RotateElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"origin", "The origin of the rotate.", kSource, "RotateElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&RotateElem::origin>, &field_get<&RotateElem::origin>, &field_eq<&RotateElem::origin>, nullptr, nullptr, nullptr},
     {"reflow", "The reflow of the rotate.", kSource, "RotateElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&RotateElem::reflow>, &field_get<&RotateElem::reflow>, &field_eq<&RotateElem::reflow>, nullptr, nullptr, nullptr},
     {"body", "The body of the rotate.", kSource, "RotateElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RotateElem::body>, &field_get<&RotateElem::body>, &field_eq<&RotateElem::body>, &field_get_unstyled<&RotateElem::body>, &field_never_from_styles, &field_no_materialize},
 };
@@ -454,7 +600,7 @@ const ElementVtable HideElem::kVtable = {
     {},
     kHideElemFields,
     &field_id_in<kHideElemNames>,
-    &unbuilt_construct<HideElem>,
+    &construct_hide_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -500,7 +646,7 @@ const ElementVtable PagebreakElem::kVtable = {
     {},
     kPagebreakElemFields,
     &field_id_in<kPagebreakElemNames>,
-    &unbuilt_construct<PagebreakElem>,
+    &construct_pagebreak_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -523,7 +669,7 @@ const ElementVtable AlignElem::kVtable = {
     {},
     kAlignElemFields,
     &field_id_in<kAlignElemNames>,
-    &unbuilt_construct<AlignElem>,
+    &construct_align_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -546,7 +692,7 @@ const ElementVtable PlaceElem::kVtable = {
     {},
     kPlaceElemFields,
     &field_id_in<kPlaceElemNames>,
-    &unbuilt_construct<PlaceElem>,
+    &construct_place_elem,
     nullptr,
     nullptr,
     &scope_binding<kPlaceElemBinds>,
@@ -569,7 +715,7 @@ const ElementVtable FlushElem::kVtable = {
     {},
     {},
     &no_field_id,
-    &unbuilt_construct<FlushElem>,
+    &construct_flush_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -615,7 +761,7 @@ const ElementVtable RepeatElem::kVtable = {
     {},
     kRepeatElemFields,
     &field_id_in<kRepeatElemNames>,
-    &unbuilt_construct<RepeatElem>,
+    &construct_repeat_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -638,7 +784,7 @@ const ElementVtable ColumnsElem::kVtable = {
     {},
     kColumnsElemFields,
     &field_id_in<kColumnsElemNames>,
-    &unbuilt_construct<ColumnsElem>,
+    &construct_columns_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -661,7 +807,7 @@ const ElementVtable ColbreakElem::kVtable = {
     {},
     kColbreakElemFields,
     &field_id_in<kColbreakElemNames>,
-    &unbuilt_construct<ColbreakElem>,
+    &construct_colbreak_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -684,7 +830,7 @@ const ElementVtable LayoutElem::kVtable = {
     {},
     kLayoutElemFields,
     &field_id_in<kLayoutElemNames>,
-    &unbuilt_construct<LayoutElem>,
+    &construct_layout_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -822,7 +968,7 @@ const ElementVtable MoveElem::kVtable = {
     {},
     kMoveElemFields,
     &field_id_in<kMoveElemNames>,
-    &unbuilt_construct<MoveElem>,
+    &construct_move_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -868,7 +1014,7 @@ const ElementVtable SkewElem::kVtable = {
     {},
     kSkewElemFields,
     &field_id_in<kSkewElemNames>,
-    &unbuilt_construct<SkewElem>,
+    &construct_skew_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -891,7 +1037,7 @@ const ElementVtable RotateElem::kVtable = {
     {},
     kRotateElemFields,
     &field_id_in<kRotateElemNames>,
-    &unbuilt_construct<RotateElem>,
+    &construct_rotate_elem,
     nullptr,
     nullptr,
     &empty_scope,

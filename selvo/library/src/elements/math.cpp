@@ -3,11 +3,222 @@
 
 #include "selvo/library/foundations/scope.hpp"
 
+#include "selvo/library/foundations/arg_instances.hpp"
+
 namespace selvo::library::math {
 
 namespace {
 
 constexpr std::string_view kSource = "src/elements/math.cpp";
+
+DiagResult<Content> construct_align_point_elem(Engine&, Args&) {
+  return Content::pack(AlignPointElem{});
+}
+
+DiagResult<Content> construct_mid_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(MidElem{
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_op_elem(Engine&, Args& args) {
+  auto text_arg = args.expect<Content>("text");
+  if (!text_arg.has_value()) return utils::unexpected(std::move(text_arg).error());
+  auto limits_arg = args.named<bool>("limits");
+  if (!limits_arg.has_value()) return utils::unexpected(std::move(limits_arg).error());
+  return Content::pack(OpElem{
+      .text = std::move(text_arg).value(),
+      .limits = settable_from(std::move(limits_arg).value())});
+}
+
+DiagResult<Content> construct_frac_elem(Engine&, Args& args) {
+  auto num_arg = args.expect<Content>("num");
+  if (!num_arg.has_value()) return utils::unexpected(std::move(num_arg).error());
+  auto denom_arg = args.expect<Content>("denom");
+  if (!denom_arg.has_value()) return utils::unexpected(std::move(denom_arg).error());
+  auto style_arg = arg::named_frac_style(args);
+  if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
+  return Content::pack(FracElem{
+      .num = std::move(num_arg).value(),
+      .denom = std::move(denom_arg).value(),
+      .style = settable_from(std::move(style_arg).value()),
+      .num_deparenthesized = {},
+      .denom_deparenthesized = {}});
+}
+
+DiagResult<Content> construct_binom_elem(Engine&, Args& args) {
+  auto upper_arg = args.expect<Content>("upper");
+  if (!upper_arg.has_value()) return utils::unexpected(std::move(upper_arg).error());
+  auto lower_arg = args.all<Content>();
+  if (!lower_arg.has_value()) return utils::unexpected(std::move(lower_arg).error());
+  return Content::pack(BinomElem{
+      .upper = std::move(upper_arg).value(),
+      .lower = std::move(lower_arg).value()});
+}
+
+DiagResult<Content> construct_root_elem(Engine&, Args& args) {
+  auto index_arg = arg::find_option_content(args);
+  if (!index_arg.has_value()) return utils::unexpected(std::move(index_arg).error());
+  auto radicand_arg = args.expect<Content>("radicand");
+  if (!radicand_arg.has_value()) return utils::unexpected(std::move(radicand_arg).error());
+  return Content::pack(RootElem{
+      .index = settable_from(std::move(index_arg).value()),
+      .radicand = std::move(radicand_arg).value()});
+}
+
+DiagResult<Content> construct_attach_elem(Engine&, Args& args) {
+  auto base_arg = args.expect<Content>("base");
+  if (!base_arg.has_value()) return utils::unexpected(std::move(base_arg).error());
+  auto t_arg = arg::named_option_content(args, "t");
+  if (!t_arg.has_value()) return utils::unexpected(std::move(t_arg).error());
+  auto b_arg = arg::named_option_content(args, "b");
+  if (!b_arg.has_value()) return utils::unexpected(std::move(b_arg).error());
+  auto tl_arg = arg::named_option_content(args, "tl");
+  if (!tl_arg.has_value()) return utils::unexpected(std::move(tl_arg).error());
+  auto bl_arg = arg::named_option_content(args, "bl");
+  if (!bl_arg.has_value()) return utils::unexpected(std::move(bl_arg).error());
+  auto tr_arg = arg::named_option_content(args, "tr");
+  if (!tr_arg.has_value()) return utils::unexpected(std::move(tr_arg).error());
+  auto br_arg = arg::named_option_content(args, "br");
+  if (!br_arg.has_value()) return utils::unexpected(std::move(br_arg).error());
+  return Content::pack(AttachElem{
+      .base = std::move(base_arg).value(),
+      .t = settable_from(std::move(t_arg).value()),
+      .b = settable_from(std::move(b_arg).value()),
+      .tl = settable_from(std::move(tl_arg).value()),
+      .bl = settable_from(std::move(bl_arg).value()),
+      .tr = settable_from(std::move(tr_arg).value()),
+      .br = settable_from(std::move(br_arg).value())});
+}
+
+DiagResult<Content> construct_scripts_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(ScriptsElem{
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_limits_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto inline__arg = args.named<bool>("inline");
+  if (!inline__arg.has_value()) return utils::unexpected(std::move(inline__arg).error());
+  return Content::pack(LimitsElem{
+      .body = std::move(body_arg).value(),
+      .inline_ = settable_from(std::move(inline__arg).value())});
+}
+
+DiagResult<Content> construct_stretch_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto size_arg = arg::named_rel_length(args, "size");
+  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  return Content::pack(StretchElem{
+      .body = std::move(body_arg).value(),
+      .size = settable_from(std::move(size_arg).value())});
+}
+
+DiagResult<Content> construct_primes_elem(Engine&, Args& args) {
+  auto count_arg = args.expect<std::uint64_t>("count");
+  if (!count_arg.has_value()) return utils::unexpected(std::move(count_arg).error());
+  return Content::pack(PrimesElem{
+      .count = std::move(count_arg).value()});
+}
+
+DiagResult<Content> construct_underline_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(UnderlineElem{
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_underbrace_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  return Content::pack(UnderbraceElem{
+      .body = std::move(body_arg).value(),
+      .annotation = settable_from(std::move(annotation_arg).value())});
+}
+
+DiagResult<Content> construct_overbrace_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  return Content::pack(OverbraceElem{
+      .body = std::move(body_arg).value(),
+      .annotation = settable_from(std::move(annotation_arg).value())});
+}
+
+DiagResult<Content> construct_underbracket_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  return Content::pack(UnderbracketElem{
+      .body = std::move(body_arg).value(),
+      .annotation = settable_from(std::move(annotation_arg).value())});
+}
+
+DiagResult<Content> construct_overbracket_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  return Content::pack(OverbracketElem{
+      .body = std::move(body_arg).value(),
+      .annotation = settable_from(std::move(annotation_arg).value())});
+}
+
+DiagResult<Content> construct_underparen_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  return Content::pack(UnderparenElem{
+      .body = std::move(body_arg).value(),
+      .annotation = settable_from(std::move(annotation_arg).value())});
+}
+
+DiagResult<Content> construct_overparen_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  return Content::pack(OverparenElem{
+      .body = std::move(body_arg).value(),
+      .annotation = settable_from(std::move(annotation_arg).value())});
+}
+
+DiagResult<Content> construct_undershell_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  return Content::pack(UndershellElem{
+      .body = std::move(body_arg).value(),
+      .annotation = settable_from(std::move(annotation_arg).value())});
+}
+
+DiagResult<Content> construct_overshell_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  return Content::pack(OvershellElem{
+      .body = std::move(body_arg).value(),
+      .annotation = settable_from(std::move(annotation_arg).value())});
+}
+
+DiagResult<Content> construct_overline_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(OverlineElem{
+      .body = std::move(body_arg).value()});
+}
 
 // ---- AlignPointElem
 constexpr CapabilityEntry kAlignPointElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -47,7 +258,7 @@ constexpr CapabilityEntry kOpElemCapabilities[] = {{MathMarker::kId, &kCapabilit
 constexpr ElementField kFracElemFields[] = {
     {"num", "The fraction's numerator.", kSource, "FracElem::num", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FracElem::num>, &field_get<&FracElem::num>, &field_eq<&FracElem::num>, &field_get_unstyled<&FracElem::num>, &field_never_from_styles, &field_no_materialize},
     {"denom", "The fraction's denominator.", kSource, "FracElem::denom", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FracElem::denom>, &field_get<&FracElem::denom>, &field_eq<&FracElem::denom>, &field_get_unstyled<&FracElem::denom>, &field_never_from_styles, &field_no_materialize},
-    {"style", "How the fraction is displayed.", kSource, "FracElem::style", false, false, false, true, false, FieldStore::Stored, "FracStyle", "FracStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"style", "How the fraction is displayed.", kSource, "FracElem::style", false, false, false, true, false, FieldStore::Stored, "FracStyle", "", &field_has<&FracElem::style>, &field_get<&FracElem::style>, &field_eq<&FracElem::style>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kFracElemNames[] = {{"num", 0}, {"denom", 1}, {"style", 2}};
 constexpr CapabilityEntry kFracElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -143,7 +354,7 @@ constexpr CapabilityEntry kCancelElemCapabilities[] = {{MathMarker::kId, &kCapab
 // ---- VecElem
 constexpr ElementField kVecElemFields[] = {
     {"delim", "The delim of the vec.", kSource, "VecElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"align", "The align of the vec.", kSource, "VecElem::align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "The align of the vec.", kSource, "VecElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", &field_has<&VecElem::align>, &field_get<&VecElem::align>, &field_eq<&VecElem::align>, nullptr, nullptr, nullptr},
     {"gap", "The gap of the vec.", kSource, "VecElem::gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&VecElem::gap>, &field_get<&VecElem::gap>, &field_eq<&VecElem::gap>, nullptr, nullptr, nullptr},
     {"children", "The children of the vec.", kSource, "VecElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&VecElem::children>, &field_get<&VecElem::children>, &field_eq<&VecElem::children>, &field_get_unstyled<&VecElem::children>, &field_never_from_styles, &field_no_materialize},
 };
@@ -163,7 +374,7 @@ constexpr CapabilityEntry kCasesElemCapabilities[] = {{MathMarker::kId, &kCapabi
 // ---- MatElem
 constexpr ElementField kMatElemFields[] = {
     {"delim", "The delim of the mat.", kSource, "MatElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"align", "The align of the mat.", kSource, "MatElem::align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "The align of the mat.", kSource, "MatElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", &field_has<&MatElem::align>, &field_get<&MatElem::align>, &field_eq<&MatElem::align>, nullptr, nullptr, nullptr},
     {"augment", "The augment of the mat.", kSource, "MatElem::augment", false, false, false, true, false, FieldStore::Stored, "Option<Augment>", "Augment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"gap", "The gap of the mat.", kSource, "MatElem::gap", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
     {"row-gap", "The row gap of the mat.", kSource, "MatElem::row_gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MatElem::row_gap>, &field_get<&MatElem::row_gap>, &field_eq<&MatElem::row_gap>, nullptr, nullptr, nullptr},
@@ -179,7 +390,7 @@ std::optional<Str> default_EquationElem_alt() { return std::optional<Str>{}; }
 constexpr ElementField kEquationElemFields[] = {
     {"block", "The block of the equation.", kSource, "EquationElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EquationElem::block>, &field_get<&EquationElem::block>, &field_eq<&EquationElem::block>, nullptr, nullptr, nullptr},
     {"numbering", "The numbering of the equation.", kSource, "EquationElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"number-align", "The number align of the equation.", kSource, "EquationElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number-align", "The number align of the equation.", kSource, "EquationElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&EquationElem::number_align>, &field_get<&EquationElem::number_align>, &field_eq<&EquationElem::number_align>, nullptr, nullptr, nullptr},
     {"supplement", "The supplement of the equation.", kSource, "EquationElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Func>>", "", &field_has<&EquationElem::supplement>, &field_get<&EquationElem::supplement>, &field_eq<&EquationElem::supplement>, &field_get_with_styles<&EquationElem::supplement, StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>, &field_get_from_styles<StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>, &field_materialize<&EquationElem::supplement, StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>},
     {"alt", "The alt of the equation.", kSource, "EquationElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&EquationElem::alt>, &field_get<&EquationElem::alt>, &field_eq<&EquationElem::alt>, &field_get_with_styles<&EquationElem::alt, StyleField<EquationElem, 4, &default_EquationElem_alt, false>>, &field_get_from_styles<StyleField<EquationElem, 4, &default_EquationElem_alt, false>>, &field_materialize<&EquationElem::alt, StyleField<EquationElem, 4, &default_EquationElem_alt, false>>},
     {"body", "The body of the equation.", kSource, "EquationElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&EquationElem::body>, &field_get<&EquationElem::body>, &field_eq<&EquationElem::body>, &field_get_unstyled<&EquationElem::body>, &field_never_from_styles, &field_no_materialize},
@@ -284,7 +495,7 @@ const ElementVtable AlignPointElem::kVtable = {
     {},
     {},
     &no_field_id,
-    &unbuilt_construct<AlignPointElem>,
+    &construct_align_point_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -353,7 +564,7 @@ const ElementVtable MidElem::kVtable = {
     {},
     kMidElemFields,
     &field_id_in<kMidElemNames>,
-    &unbuilt_construct<MidElem>,
+    &construct_mid_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -376,7 +587,7 @@ const ElementVtable OpElem::kVtable = {
     {},
     kOpElemFields,
     &field_id_in<kOpElemNames>,
-    &unbuilt_construct<OpElem>,
+    &construct_op_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -399,7 +610,7 @@ const ElementVtable FracElem::kVtable = {
     {},
     kFracElemFields,
     &field_id_in<kFracElemNames>,
-    &unbuilt_construct<FracElem>,
+    &construct_frac_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -422,7 +633,7 @@ const ElementVtable BinomElem::kVtable = {
     {},
     kBinomElemFields,
     &field_id_in<kBinomElemNames>,
-    &unbuilt_construct<BinomElem>,
+    &construct_binom_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -445,7 +656,7 @@ const ElementVtable RootElem::kVtable = {
     {},
     kRootElemFields,
     &field_id_in<kRootElemNames>,
-    &unbuilt_construct<RootElem>,
+    &construct_root_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -491,7 +702,7 @@ const ElementVtable AttachElem::kVtable = {
     {},
     kAttachElemFields,
     &field_id_in<kAttachElemNames>,
-    &unbuilt_construct<AttachElem>,
+    &construct_attach_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -514,7 +725,7 @@ const ElementVtable ScriptsElem::kVtable = {
     {},
     kScriptsElemFields,
     &field_id_in<kScriptsElemNames>,
-    &unbuilt_construct<ScriptsElem>,
+    &construct_scripts_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -537,7 +748,7 @@ const ElementVtable LimitsElem::kVtable = {
     {},
     kLimitsElemFields,
     &field_id_in<kLimitsElemNames>,
-    &unbuilt_construct<LimitsElem>,
+    &construct_limits_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -560,7 +771,7 @@ const ElementVtable StretchElem::kVtable = {
     {},
     kStretchElemFields,
     &field_id_in<kStretchElemNames>,
-    &unbuilt_construct<StretchElem>,
+    &construct_stretch_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -583,7 +794,7 @@ const ElementVtable PrimesElem::kVtable = {
     {},
     kPrimesElemFields,
     &field_id_in<kPrimesElemNames>,
-    &unbuilt_construct<PrimesElem>,
+    &construct_primes_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -721,7 +932,7 @@ const ElementVtable UnderlineElem::kVtable = {
     {},
     kUnderlineElemFields,
     &field_id_in<kUnderlineElemNames>,
-    &unbuilt_construct<UnderlineElem>,
+    &construct_underline_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -744,7 +955,7 @@ const ElementVtable UnderbraceElem::kVtable = {
     {},
     kUnderbraceElemFields,
     &field_id_in<kUnderbraceElemNames>,
-    &unbuilt_construct<UnderbraceElem>,
+    &construct_underbrace_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -767,7 +978,7 @@ const ElementVtable OverbraceElem::kVtable = {
     {},
     kOverbraceElemFields,
     &field_id_in<kOverbraceElemNames>,
-    &unbuilt_construct<OverbraceElem>,
+    &construct_overbrace_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -790,7 +1001,7 @@ const ElementVtable UnderbracketElem::kVtable = {
     {},
     kUnderbracketElemFields,
     &field_id_in<kUnderbracketElemNames>,
-    &unbuilt_construct<UnderbracketElem>,
+    &construct_underbracket_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -813,7 +1024,7 @@ const ElementVtable OverbracketElem::kVtable = {
     {},
     kOverbracketElemFields,
     &field_id_in<kOverbracketElemNames>,
-    &unbuilt_construct<OverbracketElem>,
+    &construct_overbracket_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -836,7 +1047,7 @@ const ElementVtable UnderparenElem::kVtable = {
     {},
     kUnderparenElemFields,
     &field_id_in<kUnderparenElemNames>,
-    &unbuilt_construct<UnderparenElem>,
+    &construct_underparen_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -859,7 +1070,7 @@ const ElementVtable OverparenElem::kVtable = {
     {},
     kOverparenElemFields,
     &field_id_in<kOverparenElemNames>,
-    &unbuilt_construct<OverparenElem>,
+    &construct_overparen_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -882,7 +1093,7 @@ const ElementVtable UndershellElem::kVtable = {
     {},
     kUndershellElemFields,
     &field_id_in<kUndershellElemNames>,
-    &unbuilt_construct<UndershellElem>,
+    &construct_undershell_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -905,7 +1116,7 @@ const ElementVtable OvershellElem::kVtable = {
     {},
     kOvershellElemFields,
     &field_id_in<kOvershellElemNames>,
-    &unbuilt_construct<OvershellElem>,
+    &construct_overshell_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -928,7 +1139,7 @@ const ElementVtable OverlineElem::kVtable = {
     {},
     kOverlineElemFields,
     &field_id_in<kOverlineElemNames>,
-    &unbuilt_construct<OverlineElem>,
+    &construct_overline_elem,
     nullptr,
     nullptr,
     &empty_scope,

@@ -3,11 +3,176 @@
 
 #include "selvo/library/foundations/scope.hpp"
 
+#include "selvo/library/foundations/arg_instances.hpp"
+
 namespace selvo::library::model {
 
 namespace {
 
 constexpr std::string_view kSource = "src/elements/model.cpp";
+
+DiagResult<Content> construct_csl_indent_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(CslIndentElem{
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_csl_light_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(CslLightElem{
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_parbreak_elem(Engine&, Args&) {
+  return Content::pack(ParbreakElem{});
+}
+
+DiagResult<Content> construct_cite_group(Engine&, Args& args) {
+  auto children_arg = args.expect<std::vector<Content>>("children");
+  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  return Content::pack(CiteGroup{
+      .children = std::move(children_arg).value()});
+}
+
+DiagResult<Content> construct_emph_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(EmphElem{
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_list_item(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(ListItem{
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_enum_item(Engine&, Args& args) {
+  auto number_arg = arg::find_smart_u64(args);
+  if (!number_arg.has_value()) return utils::unexpected(std::move(number_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(EnumItem{
+      .number = settable_from(std::move(number_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_term_item(Engine&, Args& args) {
+  auto term_arg = args.expect<Content>("term");
+  if (!term_arg.has_value()) return utils::unexpected(std::move(term_arg).error());
+  auto description_arg = args.expect<Content>("description");
+  if (!description_arg.has_value()) return utils::unexpected(std::move(description_arg).error());
+  return Content::pack(TermItem{
+      .term = std::move(term_arg).value(),
+      .description = std::move(description_arg).value()});
+}
+
+DiagResult<Content> construct_title_elem(Engine&, Args& args) {
+  auto body_arg = arg::find_smart_content(args);
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(TitleElem{
+      .body = settable_from(std::move(body_arg).value())});
+}
+
+DiagResult<Content> construct_figure_caption(Engine&, Args& args) {
+  auto position_arg = arg::named_outer_valignment(args);
+  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  auto separator_arg = arg::named_smart_content(args);
+  if (!separator_arg.has_value()) return utils::unexpected(std::move(separator_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(FigureCaption{
+      .position = settable_from(std::move(position_arg).value()),
+      .separator = settable_from(std::move(separator_arg).value()),
+      .body = std::move(body_arg).value(),
+      .supplement = {},
+      .counter = {}});
+}
+
+DiagResult<Content> construct_strong_elem(Engine&, Args& args) {
+  auto delta_arg = args.named<std::int64_t>("delta");
+  if (!delta_arg.has_value()) return utils::unexpected(std::move(delta_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(StrongElem{
+      .delta = settable_from(std::move(delta_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_divider_elem(Engine&, Args&) {
+  return Content::pack(DividerElem{});
+}
+
+DiagResult<Content> construct_outline_entry(Engine&, Args& args) {
+  auto level_arg = arg::expect_nonzero_usize(args, "level");
+  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
+  auto element_arg = args.expect<Content>("element");
+  if (!element_arg.has_value()) return utils::unexpected(std::move(element_arg).error());
+  auto fill_arg = arg::named_option_content(args, "fill");
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  return Content::pack(OutlineEntry{
+      .level = std::move(level_arg).value(),
+      .element = std::move(element_arg).value(),
+      .fill = settable_from(std::move(fill_arg).value())});
+}
+
+DiagResult<Content> construct_document_elem(Engine&, Args& args) {
+  auto path_arg = args.expect<Str>("path");
+  if (!path_arg.has_value()) return utils::unexpected(std::move(path_arg).error());
+  auto format_arg = arg::named_smart_document_format(args);
+  if (!format_arg.has_value()) return utils::unexpected(std::move(format_arg).error());
+  auto title_arg = arg::named_option_content(args, "title");
+  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
+  auto author_arg = arg::named_one_or_multiple_string(args, "author");
+  if (!author_arg.has_value()) return utils::unexpected(std::move(author_arg).error());
+  auto description_arg = arg::named_option_content(args, "description");
+  if (!description_arg.has_value()) return utils::unexpected(std::move(description_arg).error());
+  auto keywords_arg = arg::named_one_or_multiple_string(args, "keywords");
+  if (!keywords_arg.has_value()) return utils::unexpected(std::move(keywords_arg).error());
+  auto date_arg = arg::named_smart_option_datetime(args);
+  if (!date_arg.has_value()) return utils::unexpected(std::move(date_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(DocumentElem{
+      .path = std::move(path_arg).value(),
+      .format = settable_from(std::move(format_arg).value()),
+      .title = settable_from(std::move(title_arg).value()),
+      .author = settable_from(std::move(author_arg).value()),
+      .description = settable_from(std::move(description_arg).value()),
+      .keywords = settable_from(std::move(keywords_arg).value()),
+      .date = settable_from(std::move(date_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_footnote_container(Engine&, Args&) {
+  return Content::pack(FootnoteContainer{});
+}
+
+DiagResult<Content> construct_footnote_marker(Engine&, Args&) {
+  return Content::pack(FootnoteMarker{});
+}
+
+DiagResult<Content> construct_footnote_entry(Engine&, Args& args) {
+  auto note_arg = args.expect<Content>("note");
+  if (!note_arg.has_value()) return utils::unexpected(std::move(note_arg).error());
+  auto separator_arg = arg::named_content(args);
+  if (!separator_arg.has_value()) return utils::unexpected(std::move(separator_arg).error());
+  auto clearance_arg = arg::named_length(args, "clearance");
+  if (!clearance_arg.has_value()) return utils::unexpected(std::move(clearance_arg).error());
+  auto gap_arg = arg::named_length(args, "gap");
+  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
+  auto indent_arg = arg::named_length(args, "indent");
+  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
+  return Content::pack(FootnoteEntry{
+      .note = std::move(note_arg).value(),
+      .separator = settable_from(std::move(separator_arg).value()),
+      .clearance = settable_from(std::move(clearance_arg).value()),
+      .gap = settable_from(std::move(gap_arg).value()),
+      .indent = settable_from(std::move(indent_arg).value())});
+}
 
 // ---- BibliographyElem
 Smart<std::optional<Content>> default_BibliographyElem_title() { return Smart<std::optional<Content>>{}; }
@@ -42,7 +207,7 @@ constexpr ElementField kParElemFields[] = {
     {"spacing", "Space between paragraphs, from the bottom edge of one paragraph's last line to the top edge of the next one's first line.", kSource, "ParElem::spacing", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ParElem::spacing>, &field_get<&ParElem::spacing>, &field_eq<&ParElem::spacing>, nullptr, nullptr, nullptr},
     {"justify", "Whether lines are justified to the full width.", kSource, "ParElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ParElem::justify>, &field_get<&ParElem::justify>, &field_eq<&ParElem::justify>, nullptr, nullptr, nullptr},
     {"justification-limits", "Bounds of how far word spaces and letter spacing may shrink or grow while justifying.", kSource, "ParElem::justification_limits", false, false, false, true, false, FieldStore::Stored, "JustificationLimits", "JustificationLimits", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"linebreaks", "How line breaks are chosen.", kSource, "ParElem::linebreaks", false, false, false, true, false, FieldStore::Stored, "Smart<Linebreaks>", "Linebreaks", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"linebreaks", "How line breaks are chosen.", kSource, "ParElem::linebreaks", false, false, false, true, false, FieldStore::Stored, "Smart<Linebreaks>", "", &field_has<&ParElem::linebreaks>, &field_get<&ParElem::linebreaks>, &field_eq<&ParElem::linebreaks>, nullptr, nullptr, nullptr},
     {"first-line-indent", "Indent of a paragraph's first line, and whether it applies to every paragraph.", kSource, "ParElem::first_line_indent", false, false, false, true, false, FieldStore::Stored, "FirstLineIndent", "FirstLineIndent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"hanging-indent", "Indent of every line but the first.", kSource, "ParElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ParElem::hanging_indent>, &field_get<&ParElem::hanging_indent>, &field_eq<&ParElem::hanging_indent>, nullptr, nullptr, nullptr},
     {"body", "The paragraph's content.", kSource, "ParElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ParElem::body>, &field_get<&ParElem::body>, &field_eq<&ParElem::body>, &field_get_unstyled<&ParElem::body>, &field_never_from_styles, &field_no_materialize},
@@ -54,8 +219,8 @@ constexpr ScopeBinding kParElemBinds[] = {{"line", &ParLine::kVtable}};
 // ---- ParLine
 constexpr ElementField kParLineFields[] = {
     {"numbering", "How each line is numbered.", kSource, "ParLine::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"number-align", "Alignment of the numbers among themselves.", kSource, "ParLine::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Alignment>", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"number-margin", "The margin that holds the numbers.", kSource, "ParLine::number_margin", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number-align", "Alignment of the numbers among themselves.", kSource, "ParLine::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Alignment>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"number-margin", "The margin that holds the numbers.", kSource, "ParLine::number_margin", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"number-clearance", "Distance between the numbers and the text.", kSource, "ParLine::number_clearance", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"numbering-scope", "When the line counter restarts: never, or on every page.", kSource, "ParLine::numbering_scope", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -74,7 +239,7 @@ std::optional<Content> default_CiteElem_supplement() { return std::optional<Cont
 constexpr ElementField kCiteElemFields[] = {
     {"key", "The key of the cite.", kSource, "CiteElem::key", true, false, true, false, false, FieldStore::Stored, "Label", "", &field_has<&CiteElem::key>, &field_get<&CiteElem::key>, &field_eq<&CiteElem::key>, &field_get_unstyled<&CiteElem::key>, &field_never_from_styles, &field_no_materialize},
     {"supplement", "The supplement of the cite.", kSource, "CiteElem::supplement", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&CiteElem::supplement>, &field_get<&CiteElem::supplement>, &field_eq<&CiteElem::supplement>, &field_get_with_styles<&CiteElem::supplement, StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>, &field_get_from_styles<StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>, &field_materialize<&CiteElem::supplement, StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>},
-    {"form", "The form of the cite.", kSource, "CiteElem::form", false, false, false, true, false, FieldStore::Stored, "Option<CitationForm>", "CitationForm", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"form", "The form of the cite.", kSource, "CiteElem::form", false, false, false, true, false, FieldStore::Stored, "Option<CitationForm>", "", &field_has<&CiteElem::form>, &field_get<&CiteElem::form>, &field_eq<&CiteElem::form>, nullptr, nullptr, nullptr},
     {"style", "The style of the cite.", kSource, "CiteElem::style", false, false, false, true, false, FieldStore::Stored, "Smart<CslStyle>", "CslStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCiteElemNames[] = {{"key", 0}, {"supplement", 1}, {"form", 2}, {"style", 3}};
@@ -115,7 +280,7 @@ constexpr ElementField kListElemFields[] = {
     {"indent", "Indent of each item.", kSource, "ListElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ListElem::indent>, &field_get<&ListElem::indent>, &field_eq<&ListElem::indent>, nullptr, nullptr, nullptr},
     {"body-indent", "Space between the marker and the item's body.", kSource, "ListElem::body_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ListElem::body_indent>, &field_get<&ListElem::body_indent>, &field_eq<&ListElem::body_indent>, nullptr, nullptr, nullptr},
     {"spacing", "Space between the items.", kSource, "ListElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&ListElem::spacing>, &field_get<&ListElem::spacing>, &field_eq<&ListElem::spacing>, nullptr, nullptr, nullptr},
-    {"marker-align", "Alignment of the markers: horizontally relative to the other markers of the same list, vertically relative to the item.", kSource, "ListElem::marker_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"marker-align", "Alignment of the markers: horizontally relative to the other markers of the same list, vertically relative to the item.", kSource, "ListElem::marker_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&ListElem::marker_align>, &field_get<&ListElem::marker_align>, &field_eq<&ListElem::marker_align>, nullptr, nullptr, nullptr},
     {"children", "The items, in order.", kSource, "ListElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&ListElem::children>, &field_get<&ListElem::children>, &field_eq<&ListElem::children>, &field_get_unstyled<&ListElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kListElemNames[] = {{"tight", 0}, {"marker", 1}, {"indent", 2}, {"body-indent", 3}, {"spacing", 4}, {"marker-align", 5}, {"children", 6}};
@@ -147,7 +312,7 @@ constexpr ElementField kEnumElemFields[] = {
     {"indent", "Indent of each item.", kSource, "EnumElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&EnumElem::indent>, &field_get<&EnumElem::indent>, &field_eq<&EnumElem::indent>, nullptr, nullptr, nullptr},
     {"body-indent", "Space between the number and the item's body.", kSource, "EnumElem::body_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&EnumElem::body_indent>, &field_get<&EnumElem::body_indent>, &field_eq<&EnumElem::body_indent>, nullptr, nullptr, nullptr},
     {"spacing", "Space between the items.", kSource, "EnumElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&EnumElem::spacing>, &field_get<&EnumElem::spacing>, &field_eq<&EnumElem::spacing>, nullptr, nullptr, nullptr},
-    {"number-align", "Alignment of the numbers: horizontally towards the end of the text direction by default, so numbers of different widths line up at their right edge in left-to-right text.", kSource, "EnumElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number-align", "Alignment of the numbers: horizontally towards the end of the text direction by default, so numbers of different widths line up at their right edge in left-to-right text.", kSource, "EnumElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&EnumElem::number_align>, &field_get<&EnumElem::number_align>, &field_eq<&EnumElem::number_align>, nullptr, nullptr, nullptr},
     {"children", "The items, in order.", kSource, "EnumElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&EnumElem::children>, &field_get<&EnumElem::children>, &field_eq<&EnumElem::children>, &field_get_unstyled<&EnumElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kEnumElemNames[] = {{"tight", 0}, {"numbering", 1}, {"start", 2}, {"full", 3}, {"reversed", 4}, {"indent", 5}, {"body-indent", 6}, {"spacing", 7}, {"number-align", 8}, {"children", 9}};
@@ -200,7 +365,7 @@ constexpr FieldName kTableFooterNames[] = {{"repeat", 0}, {"children", 1}};
 constexpr ElementField kTableHLineFields[] = {
     {"y", "The row above which the line is placed.", kSource, "TableHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableHLine::y>, &field_get<&TableHLine::y>, &field_eq<&TableHLine::y>, nullptr, nullptr, nullptr},
     {"start", "The first column the line covers.", kSource, "TableHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableHLine::start>, &field_get<&TableHLine::start>, &field_eq<&TableHLine::start>, nullptr, nullptr, nullptr},
-    {"end", "The column before which the line ends; none extends it to the end.", kSource, "TableHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&TableHLine::end>, &field_get<&TableHLine::end>, &field_eq<&TableHLine::end>, nullptr, nullptr, nullptr},
+    {"end", "The column before which the line ends; none extends it to the end.", kSource, "TableHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", &field_has<&TableHLine::end>, &field_get<&TableHLine::end>, &field_eq<&TableHLine::end>, nullptr, nullptr, nullptr},
     {"stroke", "The line's stroke.", kSource, "TableHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"position", "Which side of the track the line is placed on.", kSource, "TableHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -210,7 +375,7 @@ constexpr FieldName kTableHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"
 constexpr ElementField kTableVLineFields[] = {
     {"x", "The column before which the line is placed.", kSource, "TableVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableVLine::x>, &field_get<&TableVLine::x>, &field_eq<&TableVLine::x>, nullptr, nullptr, nullptr},
     {"start", "The first row the line covers.", kSource, "TableVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableVLine::start>, &field_get<&TableVLine::start>, &field_eq<&TableVLine::start>, nullptr, nullptr, nullptr},
-    {"end", "The row before which the line ends; none extends it to the end.", kSource, "TableVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&TableVLine::end>, &field_get<&TableVLine::end>, &field_eq<&TableVLine::end>, nullptr, nullptr, nullptr},
+    {"end", "The row before which the line ends; none extends it to the end.", kSource, "TableVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", &field_has<&TableVLine::end>, &field_get<&TableVLine::end>, &field_eq<&TableVLine::end>, nullptr, nullptr, nullptr},
     {"stroke", "The line's stroke.", kSource, "TableVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"position", "Which side of the track the line is placed on.", kSource, "TableVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -221,12 +386,12 @@ constexpr ElementField kTableCellFields[] = {
     {"body", "The cell's body.", kSource, "TableCell::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&TableCell::body>, &field_get<&TableCell::body>, &field_eq<&TableCell::body>, &field_get_unstyled<&TableCell::body>, &field_never_from_styles, &field_no_materialize},
     {"x", "The cell's column, counted from 0.", kSource, "TableCell::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableCell::x>, &field_get<&TableCell::x>, &field_eq<&TableCell::x>, nullptr, nullptr, nullptr},
     {"y", "The cell's row, counted from 0.", kSource, "TableCell::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableCell::y>, &field_get<&TableCell::y>, &field_eq<&TableCell::y>, nullptr, nullptr, nullptr},
-    {"colspan", "Number of columns the cell spans.", kSource, "TableCell::colspan", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableCell::colspan>, &field_get<&TableCell::colspan>, &field_eq<&TableCell::colspan>, nullptr, nullptr, nullptr},
-    {"rowspan", "Number of rows the cell spans.", kSource, "TableCell::rowspan", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableCell::rowspan>, &field_get<&TableCell::rowspan>, &field_eq<&TableCell::rowspan>, nullptr, nullptr, nullptr},
-    {"inset", "Override of the inset for this cell.", kSource, "TableCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides>", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"align", "Override of the alignment for this cell.", kSource, "TableCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "Override of the fill for this cell.", kSource, "TableCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stroke", "Override of the per-side strokes for this cell.", kSource, "TableCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"colspan", "Number of columns the cell spans.", kSource, "TableCell::colspan", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&TableCell::colspan>, &field_get<&TableCell::colspan>, &field_eq<&TableCell::colspan>, nullptr, nullptr, nullptr},
+    {"rowspan", "Number of rows the cell spans.", kSource, "TableCell::rowspan", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&TableCell::rowspan>, &field_get<&TableCell::rowspan>, &field_eq<&TableCell::rowspan>, nullptr, nullptr, nullptr},
+    {"inset", "Override of the inset for this cell.", kSource, "TableCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Rel>>>", "", &field_has<&TableCell::inset>, &field_get<&TableCell::inset>, &field_eq<&TableCell::inset>, nullptr, nullptr, nullptr},
+    {"align", "Override of the alignment for this cell.", kSource, "TableCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", &field_has<&TableCell::align>, &field_get<&TableCell::align>, &field_eq<&TableCell::align>, nullptr, nullptr, nullptr},
+    {"fill", "Override of the fill for this cell.", kSource, "TableCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "", &field_has<&TableCell::fill>, &field_get<&TableCell::fill>, &field_eq<&TableCell::fill>, nullptr, nullptr, nullptr},
+    {"stroke", "Override of the per-side strokes for this cell.", kSource, "TableCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "TableCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&TableCell::breakable>, &field_get<&TableCell::breakable>, &field_eq<&TableCell::breakable>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kTableCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
@@ -234,7 +399,7 @@ constexpr FieldName kTableCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"cols
 // ---- TableHeader
 constexpr ElementField kTableHeaderFields[] = {
     {"repeat", "Whether the header repeats on every page.", kSource, "TableHeader::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&TableHeader::repeat>, &field_get<&TableHeader::repeat>, &field_eq<&TableHeader::repeat>, nullptr, nullptr, nullptr},
-    {"level", "The header's level among repeated headers.", kSource, "TableHeader::level", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableHeader::level>, &field_get<&TableHeader::level>, &field_eq<&TableHeader::level>, nullptr, nullptr, nullptr},
+    {"level", "The header's level among repeated headers.", kSource, "TableHeader::level", false, false, false, true, false, FieldStore::Stored, "NonZeroU32", "", &field_has<&TableHeader::level>, &field_get<&TableHeader::level>, &field_eq<&TableHeader::level>, nullptr, nullptr, nullptr},
     {"children", "The header's cells and lines.", kSource, "TableHeader::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&TableHeader::children>, &field_get<&TableHeader::children>, &field_eq<&TableHeader::children>, &field_get_unstyled<&TableHeader::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTableHeaderNames[] = {{"repeat", 0}, {"level", 1}, {"children", 2}};
@@ -274,8 +439,8 @@ std::optional<Content> default_FigureElem_caption() { return std::optional<Conte
 constexpr ElementField kFigureElemFields[] = {
     {"body", "The body of the figure.", kSource, "FigureElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FigureElem::body>, &field_get<&FigureElem::body>, &field_eq<&FigureElem::body>, &field_get_unstyled<&FigureElem::body>, &field_never_from_styles, &field_no_materialize},
     {"alt", "The alt of the figure.", kSource, "FigureElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&FigureElem::alt>, &field_get<&FigureElem::alt>, &field_eq<&FigureElem::alt>, &field_get_with_styles<&FigureElem::alt, StyleField<FigureElem, 1, &default_FigureElem_alt, false>>, &field_get_from_styles<StyleField<FigureElem, 1, &default_FigureElem_alt, false>>, &field_materialize<&FigureElem::alt, StyleField<FigureElem, 1, &default_FigureElem_alt, false>>},
-    {"placement", "The placement of the figure.", kSource, "FigureElem::placement", false, false, false, true, false, FieldStore::Stored, "Option<Smart<VAlignment>>", "VAlignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"scope", "The scope of the figure.", kSource, "FigureElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "PlacementScope", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"placement", "The placement of the figure.", kSource, "FigureElem::placement", false, false, false, true, false, FieldStore::Stored, "Option<Smart<VAlignment>>", "", &field_has<&FigureElem::placement>, &field_get<&FigureElem::placement>, &field_eq<&FigureElem::placement>, nullptr, nullptr, nullptr},
+    {"scope", "The scope of the figure.", kSource, "FigureElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "", &field_has<&FigureElem::scope>, &field_get<&FigureElem::scope>, &field_eq<&FigureElem::scope>, nullptr, nullptr, nullptr},
     {"caption", "The caption of the figure.", kSource, "FigureElem::caption", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&FigureElem::caption>, &field_get<&FigureElem::caption>, &field_eq<&FigureElem::caption>, &field_get_with_styles<&FigureElem::caption, StyleField<FigureElem, 4, &default_FigureElem_caption, false>>, &field_get_from_styles<StyleField<FigureElem, 4, &default_FigureElem_caption, false>>, &field_materialize<&FigureElem::caption, StyleField<FigureElem, 4, &default_FigureElem_caption, false>>},
     {"kind", "The kind of the figure.", kSource, "FigureElem::kind", false, false, false, true, false, FieldStore::Stored, "Smart<FigureKind>", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"supplement", "The supplement of the figure.", kSource, "FigureElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -291,7 +456,7 @@ constexpr ScopeBinding kFigureElemBinds[] = {{"caption", &FigureCaption::kVtable
 // ---- FigureCaption
 Smart<Content> default_FigureCaption_separator() { return Smart<Content>{}; }
 constexpr ElementField kFigureCaptionFields[] = {
-    {"position", "The position of the caption.", kSource, "FigureCaption::position", false, false, false, true, false, FieldStore::Stored, "Alignment", "Alignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"position", "The position of the caption.", kSource, "FigureCaption::position", false, false, false, true, false, FieldStore::Stored, "OuterVAlignment", "", &field_has<&FigureCaption::position>, &field_get<&FigureCaption::position>, &field_eq<&FigureCaption::position>, nullptr, nullptr, nullptr},
     {"separator", "The separator of the caption.", kSource, "FigureCaption::separator", false, false, false, true, false, FieldStore::Stored, "Smart<Content>", "", &field_has<&FigureCaption::separator>, &field_get<&FigureCaption::separator>, &field_eq<&FigureCaption::separator>, &field_get_with_styles<&FigureCaption::separator, StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>, &field_get_from_styles<StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>, &field_materialize<&FigureCaption::separator, StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>},
     {"body", "The body of the caption.", kSource, "FigureCaption::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FigureCaption::body>, &field_get<&FigureCaption::body>, &field_eq<&FigureCaption::body>, &field_get_unstyled<&FigureCaption::body>, &field_never_from_styles, &field_no_materialize},
     {"kind", "The kind of the caption.", kSource, "FigureCaption::kind", false, false, false, false, true, FieldStore::Stored, "FigureKind", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -317,8 +482,8 @@ constexpr CapabilityEntry kDividerElemCapabilities[] = {{ShowSet::kId, &kCapabil
 // ---- HeadingElem
 Smart<std::optional<Func>> default_HeadingElem_supplement() { return Smart<std::optional<Func>>{}; }
 constexpr ElementField kHeadingElemFields[] = {
-    {"level", "Absolute nesting level.", kSource, "HeadingElem::level", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&HeadingElem::level>, &field_get<&HeadingElem::level>, &field_eq<&HeadingElem::level>, nullptr, nullptr, nullptr},
-    {"depth", "Relative nesting depth.", kSource, "HeadingElem::depth", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&HeadingElem::depth>, &field_get<&HeadingElem::depth>, &field_eq<&HeadingElem::depth>, nullptr, nullptr, nullptr},
+    {"level", "Absolute nesting level.", kSource, "HeadingElem::level", false, false, false, true, false, FieldStore::Stored, "Smart<NonZeroUsize>", "", &field_has<&HeadingElem::level>, &field_get<&HeadingElem::level>, &field_eq<&HeadingElem::level>, nullptr, nullptr, nullptr},
+    {"depth", "Relative nesting depth.", kSource, "HeadingElem::depth", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&HeadingElem::depth>, &field_get<&HeadingElem::depth>, &field_eq<&HeadingElem::depth>, nullptr, nullptr, nullptr},
     {"offset", "Added to depth to give the level.", kSource, "HeadingElem::offset", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&HeadingElem::offset>, &field_get<&HeadingElem::offset>, &field_eq<&HeadingElem::offset>, nullptr, nullptr, nullptr},
     {"numbering", "How to number the heading.", kSource, "HeadingElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"supplement", "Text put before the number in references to the heading.", kSource, "HeadingElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Func>>", "", &field_has<&HeadingElem::supplement>, &field_get<&HeadingElem::supplement>, &field_eq<&HeadingElem::supplement>, &field_get_with_styles<&HeadingElem::supplement, StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>, &field_get_from_styles<StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>, &field_materialize<&HeadingElem::supplement, StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>},
@@ -335,7 +500,7 @@ Smart<std::optional<Content>> default_OutlineElem_title() { return Smart<std::op
 constexpr ElementField kOutlineElemFields[] = {
     {"title", "Auto: a heading with the localized term for \"outline\" in the text language (see Algorithms).", kSource, "OutlineElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", &field_has<&OutlineElem::title>, &field_get<&OutlineElem::title>, &field_eq<&OutlineElem::title>, &field_get_with_styles<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_get_from_styles<StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_materialize<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>},
     {"target", "Which elements are listed.", kSource, "OutlineElem::target", false, false, false, true, false, FieldStore::Stored, "Selector", "", &field_has<&OutlineElem::target>, &field_get<&OutlineElem::target>, &field_eq<&OutlineElem::target>, nullptr, nullptr, nullptr},
-    {"depth", "Largest level that is listed.", kSource, "OutlineElem::depth", false, false, false, true, false, FieldStore::Stored, "Option<Uint>", "", &field_has<&OutlineElem::depth>, &field_get<&OutlineElem::depth>, &field_eq<&OutlineElem::depth>, nullptr, nullptr, nullptr},
+    {"depth", "Largest level that is listed.", kSource, "OutlineElem::depth", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", &field_has<&OutlineElem::depth>, &field_get<&OutlineElem::depth>, &field_eq<&OutlineElem::depth>, nullptr, nullptr, nullptr},
     {"indent", "How entries are indented.", kSource, "OutlineElem::indent", false, false, false, true, false, FieldStore::Stored, "Func", "", &field_has<&OutlineElem::indent>, &field_get<&OutlineElem::indent>, &field_eq<&OutlineElem::indent>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kOutlineElemNames[] = {{"title", 0}, {"target", 1}, {"depth", 2}, {"indent", 3}};
@@ -352,7 +517,7 @@ constexpr CapabilityEntry kPrefixInfoCapabilities[] = {{Locatable::kId, &kCapabi
 
 // ---- OutlineEntry
 constexpr ElementField kOutlineEntryFields[] = {
-    {"level", "The nesting level of this outline entry.", kSource, "OutlineEntry::level", true, false, true, false, false, FieldStore::Stored, "Uint", "", &field_has<&OutlineEntry::level>, &field_get<&OutlineEntry::level>, &field_eq<&OutlineEntry::level>, &field_get_unstyled<&OutlineEntry::level>, &field_never_from_styles, &field_no_materialize},
+    {"level", "The nesting level of this outline entry.", kSource, "OutlineEntry::level", true, false, true, false, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&OutlineEntry::level>, &field_get<&OutlineEntry::level>, &field_eq<&OutlineEntry::level>, &field_get_unstyled<&OutlineEntry::level>, &field_never_from_styles, &field_no_materialize},
     {"element", "The element this entry refers to.", kSource, "OutlineEntry::element", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OutlineEntry::element>, &field_get<&OutlineEntry::element>, &field_eq<&OutlineEntry::element>, &field_get_unstyled<&OutlineEntry::element>, &field_never_from_styles, &field_no_materialize},
     {"fill", "Content to fill the space between the title and the page number.", kSource, "OutlineEntry::fill", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OutlineEntry::fill>, &field_get<&OutlineEntry::fill>, &field_eq<&OutlineEntry::fill>, nullptr, nullptr, nullptr},
 };
@@ -361,16 +526,16 @@ constexpr CapabilityEntry kOutlineEntryCapabilities[] = {{Locatable::kId, &kCapa
 
 // ---- DocumentElem
 std::optional<Content> default_DocumentElem_title() { return std::optional<Content>{}; }
-Array default_DocumentElem_author() { return Array{}; }
+OneOrMultiple<Str> default_DocumentElem_author() { return OneOrMultiple<Str>{}; }
 std::optional<Content> default_DocumentElem_description() { return std::optional<Content>{}; }
-Array default_DocumentElem_keywords() { return Array{}; }
+OneOrMultiple<Str> default_DocumentElem_keywords() { return OneOrMultiple<Str>{}; }
 constexpr ElementField kDocumentElemFields[] = {
     {"path", "Where the document is placed inside a bundle.", kSource, "DocumentElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&DocumentElem::path>, &field_get<&DocumentElem::path>, &field_eq<&DocumentElem::path>, &field_get_unstyled<&DocumentElem::path>, &field_never_from_styles, &field_no_materialize},
-    {"format", "Output format of the document in a bundle.", kSource, "DocumentElem::format", false, false, false, true, false, FieldStore::Stored, "Smart<DocumentFormat>", "DocumentFormat", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"format", "Output format of the document in a bundle.", kSource, "DocumentElem::format", false, false, false, true, false, FieldStore::Stored, "Smart<DocumentFormat>", "", &field_has<&DocumentElem::format>, &field_get<&DocumentElem::format>, &field_eq<&DocumentElem::format>, nullptr, nullptr, nullptr},
     {"title", "The document's title (window or tab title of viewers.", kSource, "DocumentElem::title", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&DocumentElem::title>, &field_get<&DocumentElem::title>, &field_eq<&DocumentElem::title>, &field_get_with_styles<&DocumentElem::title, StyleField<DocumentElem, 2, &default_DocumentElem_title, false>>, &field_get_from_styles<StyleField<DocumentElem, 2, &default_DocumentElem_title, false>>, &field_materialize<&DocumentElem::title, StyleField<DocumentElem, 2, &default_DocumentElem_title, false>>},
-    {"author", "The document's authors.", kSource, "DocumentElem::author", false, false, false, true, false, FieldStore::Stored, "Array", "", &field_has<&DocumentElem::author>, &field_get<&DocumentElem::author>, &field_eq<&DocumentElem::author>, &field_get_with_styles<&DocumentElem::author, StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>, &field_get_from_styles<StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>, &field_materialize<&DocumentElem::author, StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>},
+    {"author", "The document's authors.", kSource, "DocumentElem::author", false, false, false, true, false, FieldStore::Stored, "OneOrMultiple<Str>", "", &field_has<&DocumentElem::author>, &field_get<&DocumentElem::author>, &field_eq<&DocumentElem::author>, &field_get_with_styles<&DocumentElem::author, StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>, &field_get_from_styles<StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>, &field_materialize<&DocumentElem::author, StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>},
     {"description", "The document's description.", kSource, "DocumentElem::description", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&DocumentElem::description>, &field_get<&DocumentElem::description>, &field_eq<&DocumentElem::description>, &field_get_with_styles<&DocumentElem::description, StyleField<DocumentElem, 4, &default_DocumentElem_description, false>>, &field_get_from_styles<StyleField<DocumentElem, 4, &default_DocumentElem_description, false>>, &field_materialize<&DocumentElem::description, StyleField<DocumentElem, 4, &default_DocumentElem_description, false>>},
-    {"keywords", "The document's keywords.", kSource, "DocumentElem::keywords", false, false, false, true, false, FieldStore::Stored, "Array", "", &field_has<&DocumentElem::keywords>, &field_get<&DocumentElem::keywords>, &field_eq<&DocumentElem::keywords>, &field_get_with_styles<&DocumentElem::keywords, StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>, &field_get_from_styles<StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>, &field_materialize<&DocumentElem::keywords, StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>},
+    {"keywords", "The document's keywords.", kSource, "DocumentElem::keywords", false, false, false, true, false, FieldStore::Stored, "OneOrMultiple<Str>", "", &field_has<&DocumentElem::keywords>, &field_get<&DocumentElem::keywords>, &field_eq<&DocumentElem::keywords>, &field_get_with_styles<&DocumentElem::keywords, StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>, &field_get_from_styles<StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>, &field_materialize<&DocumentElem::keywords, StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>},
     {"date", "Creation date: auto means the current date and time, none means no date is embedded.", kSource, "DocumentElem::date", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Datetime>>", "", &field_has<&DocumentElem::date>, &field_get<&DocumentElem::date>, &field_eq<&DocumentElem::date>, nullptr, nullptr, nullptr},
     {"body", "The content of the document (bundle target only).", kSource, "DocumentElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&DocumentElem::body>, &field_get<&DocumentElem::body>, &field_eq<&DocumentElem::body>, &field_get_unstyled<&DocumentElem::body>, &field_never_from_styles, &field_no_materialize},
 };
@@ -407,7 +572,7 @@ constexpr CapabilityEntry kFootnoteEntryCapabilities[] = {{Locatable::kId, &kCap
 constexpr ElementField kRefElemFields[] = {
     {"target", "The label to reference: a label of the document or, in the normal form, a bibliography key.", kSource, "RefElem::target", true, false, true, false, false, FieldStore::Stored, "Label", "", &field_has<&RefElem::target>, &field_get<&RefElem::target>, &field_eq<&RefElem::target>, &field_get_unstyled<&RefElem::target>, &field_never_from_styles, &field_no_materialize},
     {"supplement", "Normal form: replaces the referenced element's supplement (for a citation: the citation's supplement, for example a page number).", kSource, "RefElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"form", "Which form of reference to produce.", kSource, "RefElem::form", false, false, false, true, false, FieldStore::Stored, "RefForm", "RefForm", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"form", "Which form of reference to produce.", kSource, "RefElem::form", false, false, false, true, false, FieldStore::Stored, "RefForm", "", &field_has<&RefElem::form>, &field_get<&RefElem::form>, &field_eq<&RefElem::form>, nullptr, nullptr, nullptr},
     {"citation", "The citation built from the reference.", kSource, "RefElem::citation", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&RefElem::citation>, &field_get<&RefElem::citation>, &field_always_eq, &field_get_unstyled<&RefElem::citation>, &field_never_from_styles, &field_no_materialize},
     {"element", "The referenced element.", kSource, "RefElem::element", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&RefElem::element>, &field_get<&RefElem::element>, &field_always_eq, &field_get_unstyled<&RefElem::element>, &field_never_from_styles, &field_no_materialize},
 };
@@ -448,7 +613,7 @@ const ElementVtable CslIndentElem::kVtable = {
     {},
     kCslIndentElemFields,
     &field_id_in<kCslIndentElemNames>,
-    &unbuilt_construct<CslIndentElem>,
+    &construct_csl_indent_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -471,7 +636,7 @@ const ElementVtable CslLightElem::kVtable = {
     {},
     kCslLightElemFields,
     &field_id_in<kCslLightElemNames>,
-    &unbuilt_construct<CslLightElem>,
+    &construct_csl_light_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -563,7 +728,7 @@ const ElementVtable ParbreakElem::kVtable = {
     {},
     {},
     &no_field_id,
-    &unbuilt_construct<ParbreakElem>,
+    &construct_parbreak_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -609,7 +774,7 @@ const ElementVtable CiteGroup::kVtable = {
     {},
     kCiteGroupFields,
     &field_id_in<kCiteGroupNames>,
-    &unbuilt_construct<CiteGroup>,
+    &construct_cite_group,
     nullptr,
     nullptr,
     &empty_scope,
@@ -632,7 +797,7 @@ const ElementVtable EmphElem::kVtable = {
     kEmphElemKeywords,
     kEmphElemFields,
     &field_id_in<kEmphElemNames>,
-    &unbuilt_construct<EmphElem>,
+    &construct_emph_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -747,7 +912,7 @@ const ElementVtable ListItem::kVtable = {
     {},
     kListItemFields,
     &field_id_in<kListItemNames>,
-    &unbuilt_construct<ListItem>,
+    &construct_list_item,
     nullptr,
     nullptr,
     &empty_scope,
@@ -816,7 +981,7 @@ const ElementVtable EnumItem::kVtable = {
     {},
     kEnumItemFields,
     &field_id_in<kEnumItemNames>,
-    &unbuilt_construct<EnumItem>,
+    &construct_enum_item,
     nullptr,
     nullptr,
     &empty_scope,
@@ -1023,7 +1188,7 @@ const ElementVtable TermItem::kVtable = {
     {},
     kTermItemFields,
     &field_id_in<kTermItemNames>,
-    &unbuilt_construct<TermItem>,
+    &construct_term_item,
     nullptr,
     nullptr,
     &empty_scope,
@@ -1046,7 +1211,7 @@ const ElementVtable TitleElem::kVtable = {
     {},
     kTitleElemFields,
     &field_id_in<kTitleElemNames>,
-    &unbuilt_construct<TitleElem>,
+    &construct_title_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -1092,7 +1257,7 @@ const ElementVtable FigureCaption::kVtable = {
     {},
     kFigureCaptionFields,
     &field_id_in<kFigureCaptionNames>,
-    &unbuilt_construct<FigureCaption>,
+    &construct_figure_caption,
     nullptr,
     nullptr,
     &empty_scope,
@@ -1115,7 +1280,7 @@ const ElementVtable StrongElem::kVtable = {
     kStrongElemKeywords,
     kStrongElemFields,
     &field_id_in<kStrongElemNames>,
-    &unbuilt_construct<StrongElem>,
+    &construct_strong_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -1138,7 +1303,7 @@ const ElementVtable DividerElem::kVtable = {
     {},
     {},
     &no_field_id,
-    &unbuilt_construct<DividerElem>,
+    &construct_divider_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -1230,7 +1395,7 @@ const ElementVtable OutlineEntry::kVtable = {
     {},
     kOutlineEntryFields,
     &field_id_in<kOutlineEntryNames>,
-    &unbuilt_construct<OutlineEntry>,
+    &construct_outline_entry,
     nullptr,
     nullptr,
     &empty_scope,
@@ -1253,7 +1418,7 @@ const ElementVtable DocumentElem::kVtable = {
     {},
     kDocumentElemFields,
     &field_id_in<kDocumentElemNames>,
-    &unbuilt_construct<DocumentElem>,
+    &construct_document_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -1299,7 +1464,7 @@ const ElementVtable FootnoteContainer::kVtable = {
     {},
     {},
     &no_field_id,
-    &unbuilt_construct<FootnoteContainer>,
+    &construct_footnote_container,
     nullptr,
     nullptr,
     &empty_scope,
@@ -1322,7 +1487,7 @@ const ElementVtable FootnoteMarker::kVtable = {
     {},
     {},
     &no_field_id,
-    &unbuilt_construct<FootnoteMarker>,
+    &construct_footnote_marker,
     nullptr,
     nullptr,
     &empty_scope,
@@ -1345,7 +1510,7 @@ const ElementVtable FootnoteEntry::kVtable = {
     {},
     kFootnoteEntryFields,
     &field_id_in<kFootnoteEntryNames>,
-    &unbuilt_construct<FootnoteEntry>,
+    &construct_footnote_entry,
     nullptr,
     nullptr,
     &empty_scope,

@@ -3,15 +3,46 @@
 
 #include "selvo/library/foundations/scope.hpp"
 
+#include "selvo/library/foundations/arg_instances.hpp"
+
 namespace selvo::library::pdf {
 
 namespace {
 
 constexpr std::string_view kSource = "src/elements/pdf.cpp";
 
+DiagResult<Content> construct_artifact_elem(Engine&, Args& args) {
+  auto kind_arg = arg::named_artifact_kind(args);
+  if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(ArtifactElem{
+      .kind = settable_from(std::move(kind_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_attach_elem(Engine&, Args& args) {
+  auto path_arg = args.expect<Str>("path");
+  if (!path_arg.has_value()) return utils::unexpected(std::move(path_arg).error());
+  auto data_arg = args.expect<Bytes>("data");
+  if (!data_arg.has_value()) return utils::unexpected(std::move(data_arg).error());
+  auto relationship_arg = args.named<std::optional<Relationship>>("relationship");
+  if (!relationship_arg.has_value()) return utils::unexpected(std::move(relationship_arg).error());
+  auto mime_type_arg = args.named<std::optional<Str>>("mime-type");
+  if (!mime_type_arg.has_value()) return utils::unexpected(std::move(mime_type_arg).error());
+  auto description_arg = args.named<std::optional<Str>>("description");
+  if (!description_arg.has_value()) return utils::unexpected(std::move(description_arg).error());
+  return Content::pack(AttachElem{
+      .path = std::move(path_arg).value(),
+      .data = std::move(data_arg).value(),
+      .relationship = settable_from(std::move(relationship_arg).value()),
+      .mime_type = settable_from(std::move(mime_type_arg).value()),
+      .description = settable_from(std::move(description_arg).value())});
+}
+
 // ---- ArtifactElem
 constexpr ElementField kArtifactElemFields[] = {
-    {"kind", "What sort of artifact the body is.", kSource, "ArtifactElem::kind", false, false, false, true, false, FieldStore::Stored, "ArtifactKind", "ArtifactKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"kind", "What sort of artifact the body is.", kSource, "ArtifactElem::kind", false, false, false, true, false, FieldStore::Stored, "ArtifactKind", "", &field_has<&ArtifactElem::kind>, &field_get<&ArtifactElem::kind>, &field_eq<&ArtifactElem::kind>, nullptr, nullptr, nullptr},
     {"body", "The content that is an artifact.", kSource, "ArtifactElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ArtifactElem::body>, &field_get<&ArtifactElem::body>, &field_eq<&ArtifactElem::body>, &field_get_unstyled<&ArtifactElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kArtifactElemNames[] = {{"kind", 0}, {"body", 1}};
@@ -30,7 +61,7 @@ std::optional<Str> default_AttachElem_description() { return std::optional<Str>{
 constexpr ElementField kAttachElemFields[] = {
     {"path", "The path of the file to attach.", kSource, "AttachElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&AttachElem::path>, &field_get<&AttachElem::path>, &field_eq<&AttachElem::path>, &field_get_unstyled<&AttachElem::path>, &field_never_from_styles, &field_no_materialize},
     {"data", "The data of the attached file.", kSource, "AttachElem::data", true, false, true, false, false, FieldStore::Stored, "Bytes", "", &field_has<&AttachElem::data>, &field_get<&AttachElem::data>, &field_eq<&AttachElem::data>, &field_get_unstyled<&AttachElem::data>, &field_never_from_styles, &field_no_materialize},
-    {"relationship", "The relationship of the attached file to the document.", kSource, "AttachElem::relationship", false, false, false, true, false, FieldStore::Stored, "Option<Relationship>", "Relationship", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"relationship", "The relationship of the attached file to the document.", kSource, "AttachElem::relationship", false, false, false, true, false, FieldStore::Stored, "Option<Relationship>", "", &field_has<&AttachElem::relationship>, &field_get<&AttachElem::relationship>, &field_eq<&AttachElem::relationship>, nullptr, nullptr, nullptr},
     {"mime-type", "The MIME type of the attached file.", kSource, "AttachElem::mime_type", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&AttachElem::mime_type>, &field_get<&AttachElem::mime_type>, &field_eq<&AttachElem::mime_type>, &field_get_with_styles<&AttachElem::mime_type, StyleField<AttachElem, 3, &default_AttachElem_mime_type, false>>, &field_get_from_styles<StyleField<AttachElem, 3, &default_AttachElem_mime_type, false>>, &field_materialize<&AttachElem::mime_type, StyleField<AttachElem, 3, &default_AttachElem_mime_type, false>>},
     {"description", "A description of the attached file.", kSource, "AttachElem::description", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&AttachElem::description>, &field_get<&AttachElem::description>, &field_eq<&AttachElem::description>, &field_get_with_styles<&AttachElem::description, StyleField<AttachElem, 4, &default_AttachElem_description, false>>, &field_get_from_styles<StyleField<AttachElem, 4, &default_AttachElem_description, false>>, &field_materialize<&AttachElem::description, StyleField<AttachElem, 4, &default_AttachElem_description, false>>},
 };
@@ -49,7 +80,7 @@ const ElementVtable ArtifactElem::kVtable = {
     {},
     kArtifactElemFields,
     &field_id_in<kArtifactElemNames>,
-    &unbuilt_construct<ArtifactElem>,
+    &construct_artifact_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -95,7 +126,7 @@ const ElementVtable AttachElem::kVtable = {
     kAttachElemKeywords,
     kAttachElemFields,
     &field_id_in<kAttachElemNames>,
-    &unbuilt_construct<AttachElem>,
+    &construct_attach_elem,
     nullptr,
     nullptr,
     &empty_scope,

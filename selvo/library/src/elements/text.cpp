@@ -3,11 +3,50 @@
 
 #include "selvo/library/foundations/scope.hpp"
 
+#include "selvo/library/foundations/arg_instances.hpp"
+
 namespace selvo::library::text {
 
 namespace {
 
 constexpr std::string_view kSource = "src/elements/text.cpp";
+
+DiagResult<Content> construct_smallcaps_elem(Engine&, Args& args) {
+  auto all_arg = args.named<bool>("all");
+  if (!all_arg.has_value()) return utils::unexpected(std::move(all_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(SmallcapsElem{
+      .all = settable_from(std::move(all_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_raw_line(Engine&, Args& args) {
+  auto number_arg = args.expect<std::int64_t>("number");
+  if (!number_arg.has_value()) return utils::unexpected(std::move(number_arg).error());
+  auto count_arg = args.expect<std::int64_t>("count");
+  if (!count_arg.has_value()) return utils::unexpected(std::move(count_arg).error());
+  auto text_arg = args.expect<Str>("text");
+  if (!text_arg.has_value()) return utils::unexpected(std::move(text_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(RawLine{
+      .number = std::move(number_arg).value(),
+      .count = std::move(count_arg).value(),
+      .text = std::move(text_arg).value(),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_space_elem(Engine&, Args&) {
+  return Content::pack(SpaceElem{});
+}
+
+DiagResult<Content> construct_linebreak_elem(Engine&, Args& args) {
+  auto justify_arg = args.named<bool>("justify");
+  if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
+  return Content::pack(LinebreakElem{
+      .justify = settable_from(std::move(justify_arg).value())});
+}
 
 // ---- TextElem
 constexpr ElementField kTextElemFields[] = {
@@ -17,7 +56,7 @@ constexpr ElementField kTextElemFields[] = {
     {"weight", "The text's weight.", kSource, "TextElem::weight", false, false, false, true, false, FieldStore::StyleOnly, "FontWeight", "FontWeight", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"stretch", "The text's stretch.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "FontStretch", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"size", "The text's size.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "The text's fill.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "The text's fill.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"stroke", "The text's stroke.", kSource, "TextElem::stroke", false, false, false, true, false, FieldStore::StyleOnly, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"tracking", "The text's tracking.", kSource, "TextElem::tracking", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"spacing", "The text's spacing.", kSource, "TextElem::spacing", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
@@ -38,8 +77,8 @@ constexpr ElementField kTextElemFields[] = {
     {"ligatures", "The text's ligatures.", kSource, "TextElem::ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"discretionary-ligatures", "The text's discretionary ligatures.", kSource, "TextElem::discretionary_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"historical-ligatures", "The text's historical ligatures.", kSource, "TextElem::historical_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"number-type", "The text's number type.", kSource, "TextElem::number_type", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberType>", "NumberType", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"number-width", "The text's number width.", kSource, "TextElem::number_width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberWidth>", "NumberWidth", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number-type", "The text's number type.", kSource, "TextElem::number_type", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberType>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"number-width", "The text's number width.", kSource, "TextElem::number_width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberWidth>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"slashed-zero", "The text's slashed zero.", kSource, "TextElem::slashed_zero", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"fractions", "The text's fractions.", kSource, "TextElem::fractions", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"features", "The text's features.", kSource, "TextElem::features", false, false, false, true, false, FieldStore::StyleOnly, "FontFeatures", "FontFeatures", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -73,7 +112,7 @@ constexpr ElementField kRawElemFields[] = {
     {"text", "The text of the raw Text / Code.", kSource, "RawElem::text", true, false, true, false, false, FieldStore::Stored, "RawContent", "RawContent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"block", "The block of the raw Text / Code.", kSource, "RawElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&RawElem::block>, &field_get<&RawElem::block>, &field_eq<&RawElem::block>, nullptr, nullptr, nullptr},
     {"lang", "The lang of the raw Text / Code.", kSource, "RawElem::lang", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&RawElem::lang>, &field_get<&RawElem::lang>, &field_eq<&RawElem::lang>, &field_get_with_styles<&RawElem::lang, StyleField<RawElem, 2, &default_RawElem_lang, false>>, &field_get_from_styles<StyleField<RawElem, 2, &default_RawElem_lang, false>>, &field_materialize<&RawElem::lang, StyleField<RawElem, 2, &default_RawElem_lang, false>>},
-    {"align", "The align of the raw Text / Code.", kSource, "RawElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "HAlignment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "The align of the raw Text / Code.", kSource, "RawElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", &field_has<&RawElem::align>, &field_get<&RawElem::align>, &field_eq<&RawElem::align>, nullptr, nullptr, nullptr},
     {"syntaxes", "The syntaxes of the raw Text / Code.", kSource, "RawElem::syntaxes", false, false, false, true, false, FieldStore::Stored, "RawSyntaxes", "RawSyntaxes", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"theme", "The theme of the raw Text / Code.", kSource, "RawElem::theme", false, false, false, true, false, FieldStore::Stored, "Smart<Option<RawTheme>>", "RawTheme", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"tab-size", "The tab size of the raw Text / Code.", kSource, "RawElem::tab_size", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&RawElem::tab_size>, &field_get<&RawElem::tab_size>, &field_eq<&RawElem::tab_size>, nullptr, nullptr, nullptr},
@@ -118,12 +157,12 @@ constexpr CapabilityEntry kStrikeElemCapabilities[] = {{Locatable::kId, &kCapabi
 
 // ---- HighlightElem
 constexpr ElementField kHighlightElemFields[] = {
-    {"fill", "The colour to highlight the text with.", kSource, "HighlightElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "The colour to highlight the text with.", kSource, "HighlightElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&HighlightElem::fill>, &field_get<&HighlightElem::fill>, &field_eq<&HighlightElem::fill>, nullptr, nullptr, nullptr},
     {"stroke", "The border of the highlight rectangle.", kSource, "HighlightElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "TopEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"extent", "How far the background extends to the sides beyond the content (within it if negative).", kSource, "HighlightElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&HighlightElem::extent>, &field_get<&HighlightElem::extent>, &field_eq<&HighlightElem::extent>, nullptr, nullptr, nullptr},
-    {"radius", "How much to round the rectangle's corners.", kSource, "HighlightElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "How much to round the rectangle's corners.", kSource, "HighlightElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&HighlightElem::radius>, &field_get<&HighlightElem::radius>, &field_eq<&HighlightElem::radius>, nullptr, nullptr, nullptr},
     {"body", "The content to highlight.", kSource, "HighlightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&HighlightElem::body>, &field_get<&HighlightElem::body>, &field_eq<&HighlightElem::body>, &field_get_unstyled<&HighlightElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kHighlightElemNames[] = {{"fill", 0}, {"stroke", 1}, {"top-edge", 2}, {"bottom-edge", 3}, {"extent", 4}, {"radius", 5}, {"body", 6}};
@@ -204,7 +243,7 @@ const ElementVtable SmallcapsElem::kVtable = {
     {},
     kSmallcapsElemFields,
     &field_id_in<kSmallcapsElemNames>,
-    &unbuilt_construct<SmallcapsElem>,
+    &construct_smallcaps_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -273,7 +312,7 @@ const ElementVtable RawLine::kVtable = {
     {},
     kRawLineFields,
     &field_id_in<kRawLineNames>,
-    &unbuilt_construct<RawLine>,
+    &construct_raw_line,
     nullptr,
     nullptr,
     &empty_scope,
@@ -434,7 +473,7 @@ const ElementVtable SpaceElem::kVtable = {
     {},
     {},
     &no_field_id,
-    &unbuilt_construct<SpaceElem>,
+    &construct_space_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -457,7 +496,7 @@ const ElementVtable LinebreakElem::kVtable = {
     {},
     kLinebreakElemFields,
     &field_id_in<kLinebreakElemNames>,
-    &unbuilt_construct<LinebreakElem>,
+    &construct_linebreak_elem,
     nullptr,
     nullptr,
     &empty_scope,

@@ -3,11 +3,20 @@
 
 #include "selvo/library/foundations/scope.hpp"
 
+#include "selvo/library/foundations/arg_instances.hpp"
+
 namespace selvo::library::visualize {
 
 namespace {
 
 constexpr std::string_view kSource = "src/elements/visualize.cpp";
+
+DiagResult<Content> construct_curve_close(Engine&, Args& args) {
+  auto mode_arg = arg::named_close_mode(args);
+  if (!mode_arg.has_value()) return utils::unexpected(std::move(mode_arg).error());
+  return Content::pack(CurveClose{
+      .mode = settable_from(std::move(mode_arg).value())});
+}
 
 // ---- LineElem
 constexpr ElementField kLineElemFields[] = {
@@ -21,8 +30,8 @@ constexpr FieldName kLineElemNames[] = {{"start", 0}, {"end", 1}, {"length", 2},
 
 // ---- CurveElem
 constexpr ElementField kCurveElemFields[] = {
-    {"fill", "How to fill the curve.", kSource, "CurveElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill-rule", "The drawing rule used to fill the curve.", kSource, "CurveElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "FillRule", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the curve.", kSource, "CurveElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&CurveElem::fill>, &field_get<&CurveElem::fill>, &field_eq<&CurveElem::fill>, nullptr, nullptr, nullptr},
+    {"fill-rule", "The drawing rule used to fill the curve.", kSource, "CurveElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "", &field_has<&CurveElem::fill_rule>, &field_get<&CurveElem::fill_rule>, &field_eq<&CurveElem::fill_rule>, nullptr, nullptr, nullptr},
     {"stroke", "How to stroke the curve.", kSource, "CurveElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"components", "The components of the curve.", kSource, "CurveElem::components", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&CurveElem::components>, &field_get<&CurveElem::components>, &field_eq<&CurveElem::components>, &field_get_unstyled<&CurveElem::components>, &field_never_from_styles, &field_no_materialize},
 };
@@ -55,7 +64,7 @@ constexpr FieldName kCurveCubicNames[] = {{"control-start", 0}, {"control-end", 
 
 // ---- CurveClose
 constexpr ElementField kCurveCloseFields[] = {
-    {"mode", "How to close the curve.", kSource, "CurveClose::mode", false, false, false, true, false, FieldStore::Stored, "CloseMode", "CloseMode", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"mode", "How to close the curve.", kSource, "CurveClose::mode", false, false, false, true, false, FieldStore::Stored, "CloseMode", "", &field_has<&CurveClose::mode>, &field_get<&CurveClose::mode>, &field_eq<&CurveClose::mode>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCurveCloseNames[] = {{"mode", 0}};
 
@@ -74,9 +83,9 @@ constexpr ElementField kImageElemFields[] = {
     {"width", "The width of the image.", kSource, "ImageElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&ImageElem::width>, &field_get<&ImageElem::width>, &field_eq<&ImageElem::width>, nullptr, nullptr, nullptr},
     {"height", "The height of the image.", kSource, "ImageElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"alt", "The alt of the image.", kSource, "ImageElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&ImageElem::alt>, &field_get<&ImageElem::alt>, &field_eq<&ImageElem::alt>, &field_get_with_styles<&ImageElem::alt, StyleField<ImageElem, 4, &default_ImageElem_alt, false>>, &field_get_from_styles<StyleField<ImageElem, 4, &default_ImageElem_alt, false>>, &field_materialize<&ImageElem::alt, StyleField<ImageElem, 4, &default_ImageElem_alt, false>>},
-    {"page", "The page of the image.", kSource, "ImageElem::page", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&ImageElem::page>, &field_get<&ImageElem::page>, &field_eq<&ImageElem::page>, nullptr, nullptr, nullptr},
-    {"fit", "The fit of the image.", kSource, "ImageElem::fit", false, false, false, true, false, FieldStore::Stored, "ImageFit", "ImageFit", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"scaling", "The scaling of the image.", kSource, "ImageElem::scaling", false, false, false, true, false, FieldStore::Stored, "Smart<ImageScaling>", "ImageScaling", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"page", "The page of the image.", kSource, "ImageElem::page", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&ImageElem::page>, &field_get<&ImageElem::page>, &field_eq<&ImageElem::page>, nullptr, nullptr, nullptr},
+    {"fit", "The fit of the image.", kSource, "ImageElem::fit", false, false, false, true, false, FieldStore::Stored, "ImageFit", "", &field_has<&ImageElem::fit>, &field_get<&ImageElem::fit>, &field_eq<&ImageElem::fit>, nullptr, nullptr, nullptr},
+    {"scaling", "The scaling of the image.", kSource, "ImageElem::scaling", false, false, false, true, false, FieldStore::Stored, "Smart<ImageScaling>", "", &field_has<&ImageElem::scaling>, &field_get<&ImageElem::scaling>, &field_eq<&ImageElem::scaling>, nullptr, nullptr, nullptr},
     {"icc", "The icc of the image.", kSource, "ImageElem::icc", false, false, false, true, false, FieldStore::Stored, "Smart<IccProfile>", "IccProfile", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kImageElemNames[] = {{"source", 0}, {"format", 1}, {"width", 2}, {"height", 3}, {"alt", 4}, {"page", 5}, {"fit", 6}, {"scaling", 7}, {"icc", 8}};
@@ -87,11 +96,11 @@ std::optional<Content> default_RectElem_body() { return std::optional<Content>{}
 constexpr ElementField kRectElemFields[] = {
     {"width", "The shape's width.", kSource, "RectElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&RectElem::width>, &field_get<&RectElem::width>, &field_eq<&RectElem::width>, nullptr, nullptr, nullptr},
     {"height", "The shape's height.", kSource, "RectElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "How to fill the shape.", kSource, "RectElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stroke", "How to stroke the rectangle.", kSource, "RectElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides>", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"radius", "How much to round the rectangle's corners.", kSource, "RectElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "How much to pad the shape's content.", kSource, "RectElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "RectElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the shape.", kSource, "RectElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&RectElem::fill>, &field_get<&RectElem::fill>, &field_eq<&RectElem::fill>, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the rectangle.", kSource, "RectElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Option<Stroke>>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "How much to round the rectangle's corners.", kSource, "RectElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&RectElem::radius>, &field_get<&RectElem::radius>, &field_eq<&RectElem::radius>, nullptr, nullptr, nullptr},
+    {"inset", "How much to pad the shape's content.", kSource, "RectElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&RectElem::inset>, &field_get<&RectElem::inset>, &field_eq<&RectElem::inset>, nullptr, nullptr, nullptr},
+    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "RectElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&RectElem::outset>, &field_get<&RectElem::outset>, &field_eq<&RectElem::outset>, nullptr, nullptr, nullptr},
     {"body", "The content to place into the shape.", kSource, "RectElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&RectElem::body>, &field_get<&RectElem::body>, &field_eq<&RectElem::body>, &field_get_with_styles<&RectElem::body, StyleField<RectElem, 7, &default_RectElem_body, false>>, &field_get_from_styles<StyleField<RectElem, 7, &default_RectElem_body, false>>, &field_materialize<&RectElem::body, StyleField<RectElem, 7, &default_RectElem_body, false>>},
 };
 constexpr FieldName kRectElemNames[] = {{"width", 0}, {"height", 1}, {"fill", 2}, {"stroke", 3}, {"radius", 4}, {"inset", 5}, {"outset", 6}, {"body", 7}};
@@ -101,10 +110,10 @@ std::optional<Content> default_EllipseElem_body() { return std::optional<Content
 constexpr ElementField kEllipseElemFields[] = {
     {"width", "The shape's width.", kSource, "EllipseElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&EllipseElem::width>, &field_get<&EllipseElem::width>, &field_eq<&EllipseElem::width>, nullptr, nullptr, nullptr},
     {"height", "The shape's height.", kSource, "EllipseElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "How to fill the shape.", kSource, "EllipseElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the shape.", kSource, "EllipseElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&EllipseElem::fill>, &field_get<&EllipseElem::fill>, &field_eq<&EllipseElem::fill>, nullptr, nullptr, nullptr},
     {"stroke", "How to stroke the ellipse.", kSource, "EllipseElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "How much to pad the shape's content.", kSource, "EllipseElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "EllipseElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "How much to pad the shape's content.", kSource, "EllipseElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&EllipseElem::inset>, &field_get<&EllipseElem::inset>, &field_eq<&EllipseElem::inset>, nullptr, nullptr, nullptr},
+    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "EllipseElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&EllipseElem::outset>, &field_get<&EllipseElem::outset>, &field_eq<&EllipseElem::outset>, nullptr, nullptr, nullptr},
     {"body", "The content to place into the shape.", kSource, "EllipseElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&EllipseElem::body>, &field_get<&EllipseElem::body>, &field_eq<&EllipseElem::body>, &field_get_with_styles<&EllipseElem::body, StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>, &field_get_from_styles<StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>, &field_materialize<&EllipseElem::body, StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>},
 };
 constexpr FieldName kEllipseElemNames[] = {{"width", 0}, {"height", 1}, {"fill", 2}, {"stroke", 3}, {"inset", 4}, {"outset", 5}, {"body", 6}};
@@ -115,10 +124,10 @@ constexpr ElementField kCircleElemFields[] = {
     {"radius", "The circle's radius.", kSource, "CircleElem::radius", false, false, false, false, false, FieldStore::ParameterOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
     {"width", "The shape's width.", kSource, "CircleElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&CircleElem::width>, &field_get<&CircleElem::width>, &field_eq<&CircleElem::width>, nullptr, nullptr, nullptr},
     {"height", "The shape's height.", kSource, "CircleElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "How to fill the shape.", kSource, "CircleElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the shape.", kSource, "CircleElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&CircleElem::fill>, &field_get<&CircleElem::fill>, &field_eq<&CircleElem::fill>, nullptr, nullptr, nullptr},
     {"stroke", "How to stroke the circle.", kSource, "CircleElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "How much to pad the shape's content.", kSource, "CircleElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "CircleElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "How much to pad the shape's content.", kSource, "CircleElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&CircleElem::inset>, &field_get<&CircleElem::inset>, &field_eq<&CircleElem::inset>, nullptr, nullptr, nullptr},
+    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "CircleElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&CircleElem::outset>, &field_get<&CircleElem::outset>, &field_eq<&CircleElem::outset>, nullptr, nullptr, nullptr},
     {"body", "The content to place into the shape.", kSource, "CircleElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&CircleElem::body>, &field_get<&CircleElem::body>, &field_eq<&CircleElem::body>, &field_get_with_styles<&CircleElem::body, StyleField<CircleElem, 7, &default_CircleElem_body, false>>, &field_get_from_styles<StyleField<CircleElem, 7, &default_CircleElem_body, false>>, &field_materialize<&CircleElem::body, StyleField<CircleElem, 7, &default_CircleElem_body, false>>},
 };
 constexpr FieldName kCircleElemNames[] = {{"width", 1}, {"height", 2}, {"fill", 3}, {"stroke", 4}, {"inset", 5}, {"outset", 6}, {"body", 7}};
@@ -129,19 +138,19 @@ constexpr ElementField kSquareElemFields[] = {
     {"size", "The square's side length.", kSource, "SquareElem::size", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
     {"width", "The shape's width.", kSource, "SquareElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&SquareElem::width>, &field_get<&SquareElem::width>, &field_eq<&SquareElem::width>, nullptr, nullptr, nullptr},
     {"height", "The shape's height.", kSource, "SquareElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "How to fill the shape.", kSource, "SquareElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stroke", "How to stroke the square.", kSource, "SquareElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides>", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"radius", "How much to round the square's corners.", kSource, "SquareElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners", "Corners", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "How much to pad the shape's content.", kSource, "SquareElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "SquareElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides", "Sides", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the shape.", kSource, "SquareElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&SquareElem::fill>, &field_get<&SquareElem::fill>, &field_eq<&SquareElem::fill>, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the square.", kSource, "SquareElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Option<Stroke>>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "How much to round the square's corners.", kSource, "SquareElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&SquareElem::radius>, &field_get<&SquareElem::radius>, &field_eq<&SquareElem::radius>, nullptr, nullptr, nullptr},
+    {"inset", "How much to pad the shape's content.", kSource, "SquareElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&SquareElem::inset>, &field_get<&SquareElem::inset>, &field_eq<&SquareElem::inset>, nullptr, nullptr, nullptr},
+    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "SquareElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&SquareElem::outset>, &field_get<&SquareElem::outset>, &field_eq<&SquareElem::outset>, nullptr, nullptr, nullptr},
     {"body", "The content to place into the shape.", kSource, "SquareElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&SquareElem::body>, &field_get<&SquareElem::body>, &field_eq<&SquareElem::body>, &field_get_with_styles<&SquareElem::body, StyleField<SquareElem, 8, &default_SquareElem_body, false>>, &field_get_from_styles<StyleField<SquareElem, 8, &default_SquareElem_body, false>>, &field_materialize<&SquareElem::body, StyleField<SquareElem, 8, &default_SquareElem_body, false>>},
 };
 constexpr FieldName kSquareElemNames[] = {{"width", 1}, {"height", 2}, {"fill", 3}, {"stroke", 4}, {"radius", 5}, {"inset", 6}, {"outset", 7}, {"body", 8}};
 
 // ---- PolygonElem
 constexpr ElementField kPolygonElemFields[] = {
-    {"fill", "The fill of the polygon.", kSource, "PolygonElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "Paint", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill-rule", "The fill rule of the polygon.", kSource, "PolygonElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "FillRule", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "The fill of the polygon.", kSource, "PolygonElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&PolygonElem::fill>, &field_get<&PolygonElem::fill>, &field_eq<&PolygonElem::fill>, nullptr, nullptr, nullptr},
+    {"fill-rule", "The fill rule of the polygon.", kSource, "PolygonElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "", &field_has<&PolygonElem::fill_rule>, &field_get<&PolygonElem::fill_rule>, &field_eq<&PolygonElem::fill_rule>, nullptr, nullptr, nullptr},
     {"stroke", "The stroke of the polygon.", kSource, "PolygonElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"vertices", "The vertices of the polygon.", kSource, "PolygonElem::vertices", true, true, true, false, false, FieldStore::Stored, "Vec<Point>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -273,7 +282,7 @@ const ElementVtable CurveClose::kVtable = {
     {},
     kCurveCloseFields,
     &field_id_in<kCurveCloseNames>,
-    &unbuilt_construct<CurveClose>,
+    &construct_curve_close,
     nullptr,
     nullptr,
     &empty_scope,

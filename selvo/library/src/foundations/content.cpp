@@ -251,10 +251,9 @@ DiagResult<Content> SymbolElem::construct(Engine&, Args& args) {
 
 // ---- Casts -----------------------------------------------------------------------------
 
-CastInfo FromValue<Content>::info() {
-  return CastInfo::of(Kind::Content) + CastInfo::of(Kind::None) + CastInfo::of(Kind::Str) +
-         CastInfo::of(Kind::Symbol);
-}
+// None, strings and symbols are taken too, but the description names the
+// type they become.
+CastInfo FromValue<Content>::info() { return CastInfo::of(Kind::Content); }
 
 utils::Expected<Content, HintedString> FromValue<Content>::cast(const Value& value) {
   switch (value.kind()) {

@@ -5,8 +5,10 @@
 
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/element.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/routines.hpp"
@@ -291,6 +293,39 @@ DiagResult<Value> Func::call_impl(Engine& engine, const Context& context, Args a
 DiagResult<Value> Func::call(Engine& engine, const Context& context,
                              std::span<const Value> values) const {
   return call_impl(engine, context, Args::from_values(span_, values));
+}
+
+DiagResult<Value> Func::call_with_value(Engine& engine, const Context& context, Value value) const {
+  return call(engine, context, std::span<const Value>(&value, 1));
+}
+
+DiagResult<Value> Func::call_with_two_values(Engine& engine, const Context& context, Value first,
+                                             Value second) const {
+  const Value values[] = {std::move(first), std::move(second)};
+  return call(engine, context, values);
+}
+
+DiagResult<Value> Func::call_with_content(Engine& engine, const Context& context,
+                                          Content content) const {
+  return call_with_value(engine, context, Value::from_content(std::move(content)));
+}
+
+DiagResult<Value> Func::call_with_int(Engine& engine, const Context& context,
+                                      std::uint64_t count) const {
+  return call_with_value(engine, context, size_into_value(count));
+}
+
+DiagResult<Value> Func::call_with_cell_position(Engine& engine, const Context& context,
+                                                std::uint64_t x, std::uint64_t y) const {
+  return call_with_two_values(engine, context, size_into_value(x), size_into_value(y));
+}
+
+DiagResult<Value> Func::call_with_numbers(Engine& engine, const Context& context,
+                                          std::span<const std::uint64_t> numbers) const {
+  std::vector<Value> values;
+  values.reserve(numbers.size());
+  for (std::uint64_t number : numbers) values.push_back(size_into_value(number));
+  return call(engine, context, values);
 }
 
 MessageResult<Value> Func::where_(Args& args) const {

@@ -186,7 +186,8 @@ std::optional<CounterUpdate> count_update(const Content& element) {
   // a heading at its own level when it gives one.
   if (const auto* heading = element.to_packed<model::HeadingElem>()) {
     const auto& level = (*heading)->level;
-    if (level.is_set() && level.get().custom()) return CounterUpdate::step(std::max<std::uint64_t>(*level.get().custom(), 1));
+    // A level is never zero: the field holds a non-zero count.
+    if (level.is_set() && level.get().custom()) return CounterUpdate::step(level.get().custom()->get);
   }
   return CounterUpdate::step(1);
 }

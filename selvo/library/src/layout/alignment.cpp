@@ -269,6 +269,19 @@ Alignment side_alignment(Side side) {
 
 // ---- Casts ------------------------------------------------------------------------------
 
+namespace {
+
+bool is_alignment(const Value& v) { return Alignment::from_value(v).has_value(); }
+
+}  // namespace
+
+bool FromValue<Alignment>::castable(const Value& v) { return is_alignment(v); }
+bool FromValue<HAlignment>::castable(const Value& v) { return is_alignment(v); }
+bool FromValue<OuterHAlignment>::castable(const Value& v) { return is_alignment(v); }
+bool FromValue<VAlignment>::castable(const Value& v) { return is_alignment(v); }
+bool FromValue<OuterVAlignment>::castable(const Value& v) { return is_alignment(v); }
+bool FromValue<Side>::castable(const Value& v) { return is_alignment(v); }
+
 CastInfo FromValue<Alignment>::info() { return CastInfo::type(Alignment::type()); }
 
 utils::Expected<Alignment, HintedString> FromValue<Alignment>::cast(const Value& v) {

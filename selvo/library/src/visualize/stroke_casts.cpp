@@ -55,14 +55,6 @@ struct DictTake {
 
 }  // namespace
 
-CastInfo FromValue<Paint>::info() {
-  return CastInfo::of(Kind::Color) + CastInfo::of(Kind::Gradient) + CastInfo::of(Kind::Tiling);
-}
-utils::Expected<Paint, HintedString> FromValue<Paint>::cast(const Value& v) {
-  if (auto paint = paint_of(v)) return *paint;
-  return unexpected(info().error(v));
-}
-
 CastInfo FromValue<LineCap>::info() { return names_info<LineCap>(kLineCapNames); }
 utils::Expected<LineCap, HintedString> FromValue<LineCap>::cast(const Value& v) {
   return from_names<LineCap>(v, kLineCapNames, info());

@@ -154,7 +154,7 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
     }
   }
   EXPECT_EQ(built, 45);
-  EXPECT_EQ(waiting, 169);
+  EXPECT_EQ(waiting, 239);
 }
 
 // ---- Selector field filters -------------------------------------------------------------------
@@ -165,7 +165,9 @@ TEST(FieldFilters, PresentAndEqual) {
   Content unset = Content::pack(BoxElem{});
   Content labelled = Content::pack(BoxElem{});
   labelled.set_label(intro);
-  Content given = Content::pack(BoxElem{{}, {}, std::optional<Content>(text("a"))});
+  BoxElem with_body;
+  with_body.body = std::optional<Content>(text("a"));
+  Content given = Content::pack(std::move(with_body));
   Styles styles;
   BoxElem::set_body(styles, text("a"));
   StyleChain chain(styles);

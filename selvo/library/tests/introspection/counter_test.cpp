@@ -107,7 +107,7 @@ std::vector<std::vector<std::uint64_t>> read_at(const Introspector& introspector
 
 Content heading(std::uint64_t level) {
   model::HeadingElem fields;
-  fields.level = Smart<std::uint64_t>(level);
+  fields.level = Smart<NonZeroU64>(NonZeroU64{level});
   fields.body = metadata(Value::from_int(static_cast<std::int64_t>(level)));
   return Content::pack(std::move(fields));
 }

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/style_list.hpp"
@@ -68,11 +69,14 @@ struct ContextElem final {
 struct TargetElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_target(Styles& styles, Target value) {
+    styles.set(Property(elem(), 0, Block::make<Target>(std::move(value))));
+  }
 
-  // target: waits for Target.
+  Settable<Target> target;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(target); }
 };
 
 }  // namespace selvo::library::foundations

@@ -8,6 +8,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/state.hpp"
 #include "selvo/library/introspection/tag.hpp"
 

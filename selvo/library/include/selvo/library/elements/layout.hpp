@@ -7,12 +7,18 @@
 #include <optional>
 #include <vector>
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::layout {
 
@@ -88,13 +94,13 @@ struct GridHLine final {
   static void set_start(Styles& styles, std::uint64_t value) {
     styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
   }
-  static void set_end(Styles& styles, std::optional<std::uint64_t> value) {
-    styles.set(Property(elem(), 2, Block::make<std::optional<std::uint64_t>>(std::move(value))));
+  static void set_end(Styles& styles, std::optional<NonZeroU64> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<NonZeroU64>>(std::move(value))));
   }
 
   Settable<Smart<std::uint64_t>> y;
   Settable<std::uint64_t> start;
-  Settable<std::optional<std::uint64_t>> end;
+  Settable<std::optional<NonZeroU64>> end;
   // stroke: waits for Stroke.
   // position: waits for LinePosition.
 
@@ -112,13 +118,13 @@ struct GridVLine final {
   static void set_start(Styles& styles, std::uint64_t value) {
     styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
   }
-  static void set_end(Styles& styles, std::optional<std::uint64_t> value) {
-    styles.set(Property(elem(), 2, Block::make<std::optional<std::uint64_t>>(std::move(value))));
+  static void set_end(Styles& styles, std::optional<NonZeroU64> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<NonZeroU64>>(std::move(value))));
   }
 
   Settable<Smart<std::uint64_t>> x;
   Settable<std::uint64_t> start;
-  Settable<std::optional<std::uint64_t>> end;
+  Settable<std::optional<NonZeroU64>> end;
   // stroke: waits for Stroke.
   // position: waits for LinePosition.
 
@@ -136,11 +142,20 @@ struct GridCell final {
   static void set_y(Styles& styles, Smart<std::uint64_t> value) {
     styles.set(Property(elem(), 2, Block::make<Smart<std::uint64_t>>(std::move(value))));
   }
-  static void set_colspan(Styles& styles, std::uint64_t value) {
-    styles.set(Property(elem(), 3, Block::make<std::uint64_t>(std::move(value))));
+  static void set_colspan(Styles& styles, NonZeroU64 value) {
+    styles.set(Property(elem(), 3, Block::make<NonZeroU64>(std::move(value))));
   }
-  static void set_rowspan(Styles& styles, std::uint64_t value) {
-    styles.set(Property(elem(), 4, Block::make<std::uint64_t>(std::move(value))));
+  static void set_rowspan(Styles& styles, NonZeroU64 value) {
+    styles.set(Property(elem(), 4, Block::make<NonZeroU64>(std::move(value))));
+  }
+  static void set_inset(Styles& styles, Smart<Sides<std::optional<Rel>>> value) {
+    styles.set(Property(elem(), 5, Block::make<Smart<Sides<std::optional<Rel>>>>(std::move(value))));
+  }
+  static void set_align(Styles& styles, Smart<Alignment> value) {
+    styles.set(Property(elem(), 6, Block::make<Smart<Alignment>>(std::move(value))));
+  }
+  static void set_fill(Styles& styles, Smart<std::optional<Paint>> value) {
+    styles.set(Property(elem(), 7, Block::make<Smart<std::optional<Paint>>>(std::move(value))));
   }
   static void set_breakable(Styles& styles, Smart<bool> value) {
     styles.set(Property(elem(), 9, Block::make<Smart<bool>>(std::move(value))));
@@ -152,17 +167,17 @@ struct GridCell final {
   Content body;
   Settable<Smart<std::uint64_t>> x;
   Settable<Smart<std::uint64_t>> y;
-  Settable<std::uint64_t> colspan;
-  Settable<std::uint64_t> rowspan;
+  Settable<NonZeroU64> colspan;
+  Settable<NonZeroU64> rowspan;
+  Settable<Smart<Sides<std::optional<Rel>>>> inset;
+  Settable<Smart<Alignment>> align;
+  Settable<Smart<std::optional<Paint>>> fill;
   Settable<Smart<bool>> breakable;
   bool is_repeated;
-  // inset: waits for Sides.
-  // align: waits for Alignment.
-  // fill: waits for Paint.
-  // stroke: waits for Sides.
+  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, x, y, colspan, rowspan, breakable, is_repeated); }
+  auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, breakable, is_repeated); }
 };
 
 // Grid Header: "header".
@@ -172,12 +187,12 @@ struct GridHeader final {
   static void set_repeat(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
   }
-  static void set_level(Styles& styles, std::uint64_t value) {
-    styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
+  static void set_level(Styles& styles, NonZeroU32 value) {
+    styles.set(Property(elem(), 1, Block::make<NonZeroU32>(std::move(value))));
   }
 
   Settable<bool> repeat;
-  Settable<std::uint64_t> level;
+  Settable<NonZeroU32> level;
   std::vector<Content> children;
 
   // The stored fields in declaration order (what hashing feeds).
@@ -211,8 +226,14 @@ struct PageElem final {
   static void set_columns(Styles& styles, std::uint64_t value) {
     styles.set(Property(elem(), 7, Block::make<std::uint64_t>(std::move(value))));
   }
+  static void set_fill(Styles& styles, Smart<std::optional<Paint>> value) {
+    styles.set(Property(elem(), 8, Block::make<Smart<std::optional<Paint>>>(std::move(value))));
+  }
   static void set_supplement(Styles& styles, Smart<std::optional<Content>> value) {
     styles.set(Property(elem(), 10, Block::make<Smart<std::optional<Content>>>(std::move(value))));
+  }
+  static void set_number_align(Styles& styles, Alignment value) {
+    styles.set(Property(elem(), 11, Block::make<Alignment>(std::move(value))));
   }
   static void set_header(Styles& styles, Smart<std::optional<Content>> value) {
     styles.set(Property(elem(), 12, Block::make<Smart<std::optional<Content>>>(std::move(value))));
@@ -244,30 +265,42 @@ struct PagebreakElem final {
   static void set_weak(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
   }
+  static void set_to(Styles& styles, std::optional<Parity> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Parity>>(std::move(value))));
+  }
 
   Settable<bool> weak;
-  // to: waits for Parity.
+  Settable<std::optional<Parity>> to;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(weak); }
+  auto stored() const { return std::tie(weak, to); }
 };
 
 // Align: "align".
 struct AlignElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_alignment(Styles& styles, Alignment value) {
+    styles.set(Property(elem(), 0, Block::make<Alignment>(std::move(value))));
+  }
 
+  Settable<Alignment> alignment;
   Content body;
-  // alignment: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body); }
+  auto stored() const { return std::tie(alignment, body); }
 };
 
 // Place: "place".
 struct PlaceElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_alignment(Styles& styles, Smart<Alignment> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<Alignment>>(std::move(value))));
+  }
+  static void set_scope(Styles& styles, PlacementScope value) {
+    styles.set(Property(elem(), 1, Block::make<PlacementScope>(std::move(value))));
+  }
   static void set_float(Styles& styles, bool value) {
     styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
   }
@@ -281,16 +314,16 @@ struct PlaceElem final {
     styles.set(Property(elem(), 5, Block::make<Rel>(std::move(value))));
   }
 
+  Settable<Smart<Alignment>> alignment;
+  Settable<PlacementScope> scope;
   Settable<bool> float_;
   Settable<Length> clearance;
   Settable<Rel> dx;
   Settable<Rel> dy;
   Content body;
-  // alignment: waits for Alignment.
-  // scope: waits for PlacementScope.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(float_, clearance, dx, dy, body); }
+  auto stored() const { return std::tie(alignment, scope, float_, clearance, dx, dy, body); }
 };
 
 // Flush: "flush".
@@ -306,13 +339,16 @@ struct FlushElem final {
 struct StackElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_dir(Styles& styles, Dir value) {
+    styles.set(Property(elem(), 0, Block::make<Dir>(std::move(value))));
+  }
 
-  // dir: waits for Dir.
+  Settable<Dir> dir;
   // spacing: waits for Spacing.
   // children: waits for StackChild.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(dir); }
 };
 
 // Repeat: "repeat".
@@ -338,14 +374,14 @@ struct RepeatElem final {
 struct ColumnsElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
-  static void set_count(Styles& styles, std::uint64_t value) {
-    styles.set(Property(elem(), 0, Block::make<std::uint64_t>(std::move(value))));
+  static void set_count(Styles& styles, NonZeroU64 value) {
+    styles.set(Property(elem(), 0, Block::make<NonZeroU64>(std::move(value))));
   }
   static void set_gutter(Styles& styles, Rel value) {
     styles.set(Property(elem(), 1, Block::make<Rel>(std::move(value))));
   }
 
-  Settable<std::uint64_t> count;
+  Settable<NonZeroU64> count;
   Settable<Rel> gutter;
   Content body;
 
@@ -415,6 +451,18 @@ struct BoxElem final {
   static void set_height(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Rel>>(std::move(value))));
   }
+  static void set_fill(Styles& styles, std::optional<Paint> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Paint>>(std::move(value))));
+  }
+  static void set_radius(Styles& styles, Corners<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 5, Block::make<Corners<std::optional<Rel>>>(std::move(value))));
+  }
+  static void set_inset(Styles& styles, Sides<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 6, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
+  }
+  static void set_outset(Styles& styles, Sides<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 7, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
+  }
   static void set_clip(Styles& styles, bool value) {
     styles.set(Property(elem(), 8, Block::make<bool>(std::move(value))));
   }
@@ -423,18 +471,18 @@ struct BoxElem final {
   }
 
   Settable<Smart<Rel>> height;
+  Settable<std::optional<Paint>> fill;
+  Settable<Corners<std::optional<Rel>>> radius;
+  Settable<Sides<std::optional<Rel>>> inset;
+  Settable<Sides<std::optional<Rel>>> outset;
   Settable<bool> clip;
   Settable<std::optional<Content>> body;
   // width: waits for Sizing.
   // baseline: waits for BaselinePos.
-  // fill: waits for Paint.
   // stroke: waits for Stroke.
-  // radius: waits for Corners.
-  // inset: waits for Sides.
-  // outset: waits for Sides.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(height, clip, body); }
+  auto stored() const { return std::tie(height, fill, radius, inset, outset, clip, body); }
 };
 
 // Block: "block".
@@ -447,6 +495,18 @@ struct BlockElem final {
   static void set_breakable(Styles& styles, bool value) {
     styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
   }
+  static void set_fill(Styles& styles, std::optional<Paint> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Paint>>(std::move(value))));
+  }
+  static void set_radius(Styles& styles, Corners<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 5, Block::make<Corners<std::optional<Rel>>>(std::move(value))));
+  }
+  static void set_inset(Styles& styles, Sides<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 6, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
+  }
+  static void set_outset(Styles& styles, Sides<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 7, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
+  }
   static void set_clip(Styles& styles, bool value) {
     styles.set(Property(elem(), 11, Block::make<bool>(std::move(value))));
   }
@@ -456,20 +516,20 @@ struct BlockElem final {
 
   Settable<Smart<Rel>> width;
   Settable<bool> breakable;
+  Settable<std::optional<Paint>> fill;
+  Settable<Corners<std::optional<Rel>>> radius;
+  Settable<Sides<std::optional<Rel>>> inset;
+  Settable<Sides<std::optional<Rel>>> outset;
   Settable<bool> clip;
   Settable<bool> sticky;
   // height: waits for Sizing.
-  // fill: waits for Paint.
-  // stroke: waits for Sides.
-  // radius: waits for Corners.
-  // inset: waits for Sides.
-  // outset: waits for Sides.
+  // stroke: waits for Stroke.
   // above: waits for Spacing.
   // below: waits for Spacing.
   // body: waits for BlockBody.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, breakable, clip, sticky); }
+  auto stored() const { return std::tie(width, breakable, fill, radius, inset, outset, clip, sticky); }
 };
 
 // Inline: "inline".
@@ -504,18 +564,21 @@ struct MoveElem final {
 struct ScaleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_origin(Styles& styles, Alignment value) {
+    styles.set(Property(elem(), 3, Block::make<Alignment>(std::move(value))));
+  }
   static void set_reflow(Styles& styles, bool value) {
     styles.set(Property(elem(), 4, Block::make<bool>(std::move(value))));
   }
 
+  Settable<Alignment> origin;
   Settable<bool> reflow;
   Content body;
   // x: waits for ScaleAmount.
   // y: waits for ScaleAmount.
-  // origin: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(reflow, body); }
+  auto stored() const { return std::tie(origin, reflow, body); }
 };
 
 // Skew: "skew".
@@ -528,18 +591,21 @@ struct SkewElem final {
   static void set_ay(Styles& styles, Angle value) {
     styles.set(Property(elem(), 1, Block::make<Angle>(std::move(value))));
   }
+  static void set_origin(Styles& styles, Alignment value) {
+    styles.set(Property(elem(), 2, Block::make<Alignment>(std::move(value))));
+  }
   static void set_reflow(Styles& styles, bool value) {
     styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
   }
 
   Settable<Angle> ax;
   Settable<Angle> ay;
+  Settable<Alignment> origin;
   Settable<bool> reflow;
   Content body;
-  // origin: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(ax, ay, reflow, body); }
+  auto stored() const { return std::tie(ax, ay, origin, reflow, body); }
 };
 
 // Rotate: "rotate".
@@ -549,17 +615,20 @@ struct RotateElem final {
   static void set_angle(Styles& styles, Angle value) {
     styles.set(Property(elem(), 0, Block::make<Angle>(std::move(value))));
   }
+  static void set_origin(Styles& styles, Alignment value) {
+    styles.set(Property(elem(), 1, Block::make<Alignment>(std::move(value))));
+  }
   static void set_reflow(Styles& styles, bool value) {
     styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
   }
 
   Settable<Angle> angle;
+  Settable<Alignment> origin;
   Settable<bool> reflow;
   Content body;
-  // origin: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(angle, reflow, body); }
+  auto stored() const { return std::tie(angle, origin, reflow, body); }
 };
 
 }  // namespace selvo::library::layout

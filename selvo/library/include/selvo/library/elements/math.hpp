@@ -7,9 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/rel.hpp"
 
 namespace selvo::library::math {
@@ -80,15 +82,18 @@ struct OpElem final {
 struct FracElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_style(Styles& styles, FracStyle value) {
+    styles.set(Property(elem(), 2, Block::make<FracStyle>(std::move(value))));
+  }
 
   Content num;
   Content denom;
+  Settable<FracStyle> style;
   bool num_deparenthesized;
   bool denom_deparenthesized;
-  // style: waits for FracStyle.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(num, denom, num_deparenthesized, denom_deparenthesized); }
+  auto stored() const { return std::tie(num, denom, style, num_deparenthesized, denom_deparenthesized); }
 };
 
 // Binomial: "binom".
@@ -254,17 +259,20 @@ struct CancelElem final {
 struct VecElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_align(Styles& styles, HAlignment value) {
+    styles.set(Property(elem(), 1, Block::make<HAlignment>(std::move(value))));
+  }
   static void set_gap(Styles& styles, Rel value) {
     styles.set(Property(elem(), 2, Block::make<Rel>(std::move(value))));
   }
 
+  Settable<HAlignment> align;
   Settable<Rel> gap;
   std::vector<Content> children;
   // delim: waits for DelimiterPair.
-  // align: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(gap, children); }
+  auto stored() const { return std::tie(align, gap, children); }
 };
 
 // Cases: "cases".
@@ -291,6 +299,9 @@ struct CasesElem final {
 struct MatElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_align(Styles& styles, HAlignment value) {
+    styles.set(Property(elem(), 1, Block::make<HAlignment>(std::move(value))));
+  }
   static void set_row_gap(Styles& styles, Rel value) {
     styles.set(Property(elem(), 4, Block::make<Rel>(std::move(value))));
   }
@@ -298,15 +309,15 @@ struct MatElem final {
     styles.set(Property(elem(), 5, Block::make<Rel>(std::move(value))));
   }
 
+  Settable<HAlignment> align;
   Settable<Rel> row_gap;
   Settable<Rel> column_gap;
   std::vector<std::vector<Content>> rows;
   // delim: waits for DelimiterPair.
-  // align: waits for Alignment.
   // augment: waits for Augment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(row_gap, column_gap, rows); }
+  auto stored() const { return std::tie(align, row_gap, column_gap, rows); }
 };
 
 // Equation: "equation".
@@ -316,6 +327,9 @@ struct EquationElem final {
   static void set_block(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
   }
+  static void set_number_align(Styles& styles, Alignment value) {
+    styles.set(Property(elem(), 2, Block::make<Alignment>(std::move(value))));
+  }
   static void set_supplement(Styles& styles, Smart<std::optional<Func>> value) {
     styles.set(Property(elem(), 3, Block::make<Smart<std::optional<Func>>>(std::move(value))));
   }
@@ -324,14 +338,14 @@ struct EquationElem final {
   }
 
   Settable<bool> block;
+  Settable<Alignment> number_align;
   Settable<Smart<std::optional<Func>>> supplement;
   Settable<std::optional<Str>> alt;
   Content body;
   // numbering: waits for Numbering.
-  // number_align: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(block, supplement, alt, body); }
+  auto stored() const { return std::tie(block, number_align, supplement, alt, body); }
 };
 
 // Underline: "underline".

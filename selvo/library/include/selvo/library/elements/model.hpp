@@ -7,12 +7,20 @@
 #include <optional>
 #include <vector>
 
+#include "selvo/library/foundations/array.hpp"
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/styles.hpp"
-#include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::model {
 
@@ -79,6 +87,9 @@ struct ParElem final {
   static void set_justify(Styles& styles, bool value) {
     styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
   }
+  static void set_linebreaks(Styles& styles, Smart<Linebreaks> value) {
+    styles.set(Property(elem(), 4, Block::make<Smart<Linebreaks>>(std::move(value))));
+  }
   static void set_hanging_indent(Styles& styles, Length value) {
     styles.set(Property(elem(), 6, Block::make<Length>(std::move(value))));
   }
@@ -86,20 +97,26 @@ struct ParElem final {
   Settable<Length> leading;
   Settable<Length> spacing;
   Settable<bool> justify;
+  Settable<Smart<Linebreaks>> linebreaks;
   Settable<Length> hanging_indent;
   Content body;
   // justification_limits: waits for JustificationLimits.
-  // linebreaks: waits for Linebreaks.
   // first_line_indent: waits for FirstLineIndent.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(leading, spacing, justify, hanging_indent, body); }
+  auto stored() const { return std::tie(leading, spacing, justify, linebreaks, hanging_indent, body); }
 };
 
 // Paragraph Line: "line".
 struct ParLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_number_align(Styles& styles, Smart<Alignment> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<Alignment>>(std::move(value))));
+  }
+  static void set_number_margin(Styles& styles, Alignment value) {
+    styles.set(Property(elem(), 2, Block::make<Alignment>(std::move(value))));
+  }
   static void set_number_clearance(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 3, Block::make<Smart<Length>>(std::move(value))));
   }
@@ -133,14 +150,17 @@ struct CiteElem final {
   static void set_supplement(Styles& styles, std::optional<Content> value) {
     styles.set(Property(elem(), 1, Block::make<std::optional<Content>>(std::move(value))));
   }
+  static void set_form(Styles& styles, std::optional<CitationForm> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<CitationForm>>(std::move(value))));
+  }
 
   Label key;
   Settable<std::optional<Content>> supplement;
-  // form: waits for CitationForm.
+  Settable<std::optional<CitationForm>> form;
   // style: waits for CslStyle.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(key, supplement); }
+  auto stored() const { return std::tie(key, supplement, form); }
 };
 
 // Cite Group: "cite-group".
@@ -211,18 +231,21 @@ struct ListElem final {
   static void set_spacing(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 4, Block::make<Smart<Length>>(std::move(value))));
   }
+  static void set_marker_align(Styles& styles, Alignment value) {
+    styles.set(Property(elem(), 5, Block::make<Alignment>(std::move(value))));
+  }
 
   Settable<bool> tight;
   Settable<Length> indent;
   Settable<Length> body_indent;
   Settable<Smart<Length>> spacing;
+  Settable<Alignment> marker_align;
   std::vector<Content> children;
   std::uint64_t depth;
   // marker: waits for ListMarker.
-  // marker_align: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(tight, indent, body_indent, spacing, children, depth); }
+  auto stored() const { return std::tie(tight, indent, body_indent, spacing, marker_align, children, depth); }
 };
 
 // Bullet List Item: "item".
@@ -273,6 +296,9 @@ struct EnumElem final {
   static void set_spacing(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 7, Block::make<Smart<Length>>(std::move(value))));
   }
+  static void set_number_align(Styles& styles, Alignment value) {
+    styles.set(Property(elem(), 8, Block::make<Alignment>(std::move(value))));
+  }
 
   Settable<bool> tight;
   Settable<Smart<std::uint64_t>> start;
@@ -281,13 +307,13 @@ struct EnumElem final {
   Settable<Length> indent;
   Settable<Length> body_indent;
   Settable<Smart<Length>> spacing;
+  Settable<Alignment> number_align;
   std::vector<Content> children;
   std::vector<std::uint64_t> parents;
   // numbering: waits for Numbering.
-  // number_align: waits for Alignment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(tight, start, full, reversed, indent, body_indent, spacing, children, parents); }
+  auto stored() const { return std::tie(tight, start, full, reversed, indent, body_indent, spacing, number_align, children, parents); }
 };
 
 // Numbered List Item: "item".
@@ -370,13 +396,13 @@ struct TableHLine final {
   static void set_start(Styles& styles, std::uint64_t value) {
     styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
   }
-  static void set_end(Styles& styles, std::optional<std::uint64_t> value) {
-    styles.set(Property(elem(), 2, Block::make<std::optional<std::uint64_t>>(std::move(value))));
+  static void set_end(Styles& styles, std::optional<NonZeroU64> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<NonZeroU64>>(std::move(value))));
   }
 
   Settable<Smart<std::uint64_t>> y;
   Settable<std::uint64_t> start;
-  Settable<std::optional<std::uint64_t>> end;
+  Settable<std::optional<NonZeroU64>> end;
   // stroke: waits for Stroke.
   // position: waits for LinePosition.
 
@@ -394,13 +420,13 @@ struct TableVLine final {
   static void set_start(Styles& styles, std::uint64_t value) {
     styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
   }
-  static void set_end(Styles& styles, std::optional<std::uint64_t> value) {
-    styles.set(Property(elem(), 2, Block::make<std::optional<std::uint64_t>>(std::move(value))));
+  static void set_end(Styles& styles, std::optional<NonZeroU64> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<NonZeroU64>>(std::move(value))));
   }
 
   Settable<Smart<std::uint64_t>> x;
   Settable<std::uint64_t> start;
-  Settable<std::optional<std::uint64_t>> end;
+  Settable<std::optional<NonZeroU64>> end;
   // stroke: waits for Stroke.
   // position: waits for LinePosition.
 
@@ -418,11 +444,20 @@ struct TableCell final {
   static void set_y(Styles& styles, Smart<std::uint64_t> value) {
     styles.set(Property(elem(), 2, Block::make<Smart<std::uint64_t>>(std::move(value))));
   }
-  static void set_colspan(Styles& styles, std::uint64_t value) {
-    styles.set(Property(elem(), 3, Block::make<std::uint64_t>(std::move(value))));
+  static void set_colspan(Styles& styles, NonZeroU64 value) {
+    styles.set(Property(elem(), 3, Block::make<NonZeroU64>(std::move(value))));
   }
-  static void set_rowspan(Styles& styles, std::uint64_t value) {
-    styles.set(Property(elem(), 4, Block::make<std::uint64_t>(std::move(value))));
+  static void set_rowspan(Styles& styles, NonZeroU64 value) {
+    styles.set(Property(elem(), 4, Block::make<NonZeroU64>(std::move(value))));
+  }
+  static void set_inset(Styles& styles, Smart<Sides<std::optional<Rel>>> value) {
+    styles.set(Property(elem(), 5, Block::make<Smart<Sides<std::optional<Rel>>>>(std::move(value))));
+  }
+  static void set_align(Styles& styles, Smart<Alignment> value) {
+    styles.set(Property(elem(), 6, Block::make<Smart<Alignment>>(std::move(value))));
+  }
+  static void set_fill(Styles& styles, Smart<std::optional<Paint>> value) {
+    styles.set(Property(elem(), 7, Block::make<Smart<std::optional<Paint>>>(std::move(value))));
   }
   static void set_breakable(Styles& styles, Smart<bool> value) {
     styles.set(Property(elem(), 9, Block::make<Smart<bool>>(std::move(value))));
@@ -434,18 +469,18 @@ struct TableCell final {
   Content body;
   Settable<Smart<std::uint64_t>> x;
   Settable<Smart<std::uint64_t>> y;
-  Settable<std::uint64_t> colspan;
-  Settable<std::uint64_t> rowspan;
+  Settable<NonZeroU64> colspan;
+  Settable<NonZeroU64> rowspan;
+  Settable<Smart<Sides<std::optional<Rel>>>> inset;
+  Settable<Smart<Alignment>> align;
+  Settable<Smart<std::optional<Paint>>> fill;
   Settable<Smart<bool>> breakable;
   bool is_repeated;
-  // inset: waits for Sides.
-  // align: waits for Alignment.
-  // fill: waits for Paint.
-  // stroke: waits for Sides.
+  // stroke: waits for Stroke.
   // kind: waits for CellKind.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, x, y, colspan, rowspan, breakable, is_repeated); }
+  auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, breakable, is_repeated); }
 };
 
 // Table Header: "header".
@@ -455,12 +490,12 @@ struct TableHeader final {
   static void set_repeat(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
   }
-  static void set_level(Styles& styles, std::uint64_t value) {
-    styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
+  static void set_level(Styles& styles, NonZeroU32 value) {
+    styles.set(Property(elem(), 1, Block::make<NonZeroU32>(std::move(value))));
   }
 
   Settable<bool> repeat;
-  Settable<std::uint64_t> level;
+  Settable<NonZeroU32> level;
   std::vector<Content> children;
 
   // The stored fields in declaration order (what hashing feeds).
@@ -531,6 +566,12 @@ struct FigureElem final {
   static void set_alt(Styles& styles, std::optional<Str> value) {
     styles.set(Property(elem(), 1, Block::make<std::optional<Str>>(std::move(value))));
   }
+  static void set_placement(Styles& styles, std::optional<Smart<VAlignment>> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Smart<VAlignment>>>(std::move(value))));
+  }
+  static void set_scope(Styles& styles, PlacementScope value) {
+    styles.set(Property(elem(), 3, Block::make<PlacementScope>(std::move(value))));
+  }
   static void set_caption(Styles& styles, std::optional<Content> value) {
     styles.set(Property(elem(), 4, Block::make<std::optional<Content>>(std::move(value))));
   }
@@ -543,38 +584,41 @@ struct FigureElem final {
 
   Content body;
   Settable<std::optional<Str>> alt;
+  Settable<std::optional<Smart<VAlignment>>> placement;
+  Settable<PlacementScope> scope;
   Settable<std::optional<Content>> caption;
   Settable<Length> gap;
   Settable<bool> outlined;
   Settable<Counter> counter;
-  // placement: waits for VAlignment.
-  // scope: waits for PlacementScope.
   // kind: waits for FigureKind.
   // supplement: waits for Supplement.
   // numbering: waits for Numbering.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, alt, caption, gap, outlined, counter); }
+  auto stored() const { return std::tie(body, alt, placement, scope, caption, gap, outlined, counter); }
 };
 
 // Caption: "caption".
 struct FigureCaption final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_position(Styles& styles, OuterVAlignment value) {
+    styles.set(Property(elem(), 0, Block::make<OuterVAlignment>(std::move(value))));
+  }
   static void set_separator(Styles& styles, Smart<Content> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Content>>(std::move(value))));
   }
 
+  Settable<OuterVAlignment> position;
   Settable<Smart<Content>> separator;
   Content body;
   Settable<std::optional<Content>> supplement;
   Settable<Counter> counter;
-  // position: waits for Alignment.
   // kind: waits for FigureKind.
   // numbering: waits for Numbering.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(separator, body, supplement, counter); }
+  auto stored() const { return std::tie(position, separator, body, supplement, counter); }
 };
 
 // Strong Emphasis: "strong".
@@ -605,11 +649,11 @@ struct DividerElem final {
 struct HeadingElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
-  static void set_level(Styles& styles, Smart<std::uint64_t> value) {
-    styles.set(Property(elem(), 0, Block::make<Smart<std::uint64_t>>(std::move(value))));
+  static void set_level(Styles& styles, Smart<NonZeroU64> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<NonZeroU64>>(std::move(value))));
   }
-  static void set_depth(Styles& styles, std::uint64_t value) {
-    styles.set(Property(elem(), 1, Block::make<std::uint64_t>(std::move(value))));
+  static void set_depth(Styles& styles, NonZeroU64 value) {
+    styles.set(Property(elem(), 1, Block::make<NonZeroU64>(std::move(value))));
   }
   static void set_offset(Styles& styles, std::uint64_t value) {
     styles.set(Property(elem(), 2, Block::make<std::uint64_t>(std::move(value))));
@@ -627,8 +671,8 @@ struct HeadingElem final {
     styles.set(Property(elem(), 7, Block::make<Smart<Length>>(std::move(value))));
   }
 
-  Settable<Smart<std::uint64_t>> level;
-  Settable<std::uint64_t> depth;
+  Settable<Smart<NonZeroU64>> level;
+  Settable<NonZeroU64> depth;
   Settable<std::uint64_t> offset;
   Settable<Smart<std::optional<Func>>> supplement;
   Settable<bool> outlined;
@@ -652,8 +696,8 @@ struct OutlineElem final {
   static void set_target(Styles& styles, Selector value) {
     styles.set(Property(elem(), 1, Block::make<Selector>(std::move(value))));
   }
-  static void set_depth(Styles& styles, std::optional<std::uint64_t> value) {
-    styles.set(Property(elem(), 2, Block::make<std::optional<std::uint64_t>>(std::move(value))));
+  static void set_depth(Styles& styles, std::optional<NonZeroU64> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<NonZeroU64>>(std::move(value))));
   }
   static void set_indent(Styles& styles, Func value) {
     styles.set(Property(elem(), 3, Block::make<Func>(std::move(value))));
@@ -661,7 +705,7 @@ struct OutlineElem final {
 
   Settable<Smart<std::optional<Content>>> title;
   Settable<Selector> target;
-  Settable<std::optional<std::uint64_t>> depth;
+  Settable<std::optional<NonZeroU64>> depth;
   Settable<Func> indent;
 
   // The stored fields in declaration order (what hashing feeds).
@@ -687,7 +731,7 @@ struct OutlineEntry final {
     styles.set(Property(elem(), 2, Block::make<std::optional<Content>>(std::move(value))));
   }
 
-  std::uint64_t level;
+  NonZeroU64 level;
   Content element;
   Settable<std::optional<Content>> fill;
 
@@ -699,33 +743,36 @@ struct OutlineEntry final {
 struct DocumentElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_format(Styles& styles, Smart<DocumentFormat> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<DocumentFormat>>(std::move(value))));
+  }
   static void set_title(Styles& styles, std::optional<Content> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<Content>>(std::move(value))));
   }
-  static void set_author(Styles& styles, Array value) {
-    styles.set(Property(elem(), 3, Block::make<Array>(std::move(value))));
+  static void set_author(Styles& styles, OneOrMultiple<Str> value) {
+    styles.set(Property(elem(), 3, Block::make<OneOrMultiple<Str>>(std::move(value))));
   }
   static void set_description(Styles& styles, std::optional<Content> value) {
     styles.set(Property(elem(), 4, Block::make<std::optional<Content>>(std::move(value))));
   }
-  static void set_keywords(Styles& styles, Array value) {
-    styles.set(Property(elem(), 5, Block::make<Array>(std::move(value))));
+  static void set_keywords(Styles& styles, OneOrMultiple<Str> value) {
+    styles.set(Property(elem(), 5, Block::make<OneOrMultiple<Str>>(std::move(value))));
   }
   static void set_date(Styles& styles, Smart<std::optional<Datetime>> value) {
     styles.set(Property(elem(), 6, Block::make<Smart<std::optional<Datetime>>>(std::move(value))));
   }
 
   Str path;
+  Settable<Smart<DocumentFormat>> format;
   Settable<std::optional<Content>> title;
-  Settable<Array> author;
+  Settable<OneOrMultiple<Str>> author;
   Settable<std::optional<Content>> description;
-  Settable<Array> keywords;
+  Settable<OneOrMultiple<Str>> keywords;
   Settable<Smart<std::optional<Datetime>>> date;
   Content body;
-  // format: waits for DocumentFormat.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(path, title, author, description, keywords, date, body); }
+  auto stored() const { return std::tie(path, format, title, author, description, keywords, date, body); }
 };
 
 // Footnote: "footnote".
@@ -789,15 +836,18 @@ struct FootnoteEntry final {
 struct RefElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_form(Styles& styles, RefForm value) {
+    styles.set(Property(elem(), 2, Block::make<RefForm>(std::move(value))));
+  }
 
   Label target;
+  Settable<RefForm> form;
   Settable<std::optional<Content>> citation;
   Settable<std::optional<Content>> element;
   // supplement: waits for Supplement.
-  // form: waits for RefForm.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(target, citation, element); }
+  auto stored() const { return std::tie(target, form, citation, element); }
 };
 
 }  // namespace selvo::library::model

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <optional>
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -15,12 +16,15 @@ namespace selvo::library::pdf {
 struct ArtifactElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_kind(Styles& styles, ArtifactKind value) {
+    styles.set(Property(elem(), 0, Block::make<ArtifactKind>(std::move(value))));
+  }
 
+  Settable<ArtifactKind> kind;
   Content body;
-  // kind: waits for ArtifactKind.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body); }
+  auto stored() const { return std::tie(kind, body); }
 };
 
 // Pdf Marker Tag: "pdf-marker-tag".
@@ -39,6 +43,9 @@ struct PdfMarkerTag final {
 struct AttachElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_relationship(Styles& styles, std::optional<Relationship> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Relationship>>(std::move(value))));
+  }
   static void set_mime_type(Styles& styles, std::optional<Str> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Str>>(std::move(value))));
   }
@@ -48,12 +55,12 @@ struct AttachElem final {
 
   Str path;
   Bytes data;
+  Settable<std::optional<Relationship>> relationship;
   Settable<std::optional<Str>> mime_type;
   Settable<std::optional<Str>> description;
-  // relationship: waits for Relationship.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(path, data, mime_type, description); }
+  auto stored() const { return std::tie(path, data, relationship, mime_type, description); }
 };
 
 }  // namespace selvo::library::pdf

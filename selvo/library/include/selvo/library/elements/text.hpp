@@ -7,10 +7,15 @@
 #include <optional>
 #include <vector>
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::text {
 
@@ -21,6 +26,9 @@ struct TextElem final {
   static std::string repr(const Content& content);
   static void set_fallback(Styles& styles, bool value) {
     styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
+  static void set_fill(Styles& styles, Paint value) {
+    styles.set(Property(elem(), 6, Block::make<Paint>(std::move(value))));
   }
   static void set_tracking(Styles& styles, Length value) {
     styles.set(Property(elem(), 8, Block::make<Length>(std::move(value))));
@@ -48,6 +56,12 @@ struct TextElem final {
   }
   static void set_historical_ligatures(Styles& styles, bool value) {
     styles.set(Property(elem(), 26, Block::make<bool>(std::move(value))));
+  }
+  static void set_number_type(Styles& styles, Smart<NumberType> value) {
+    styles.set(Property(elem(), 27, Block::make<Smart<NumberType>>(std::move(value))));
+  }
+  static void set_number_width(Styles& styles, Smart<NumberWidth> value) {
+    styles.set(Property(elem(), 28, Block::make<Smart<NumberWidth>>(std::move(value))));
   }
   static void set_slashed_zero(Styles& styles, bool value) {
     styles.set(Property(elem(), 29, Block::make<bool>(std::move(value))));
@@ -110,21 +124,24 @@ struct RawElem final {
   static void set_lang(Styles& styles, std::optional<Str> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<Str>>(std::move(value))));
   }
+  static void set_align(Styles& styles, HAlignment value) {
+    styles.set(Property(elem(), 3, Block::make<HAlignment>(std::move(value))));
+  }
   static void set_tab_size(Styles& styles, std::uint64_t value) {
     styles.set(Property(elem(), 6, Block::make<std::uint64_t>(std::move(value))));
   }
 
   Settable<bool> block;
   Settable<std::optional<Str>> lang;
+  Settable<HAlignment> align;
   Settable<std::uint64_t> tab_size;
   Settable<std::vector<Content>> lines;
   // text: waits for RawContent.
-  // align: waits for HAlignment.
   // syntaxes: waits for RawSyntaxes.
   // theme: waits for RawTheme.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(block, lang, tab_size, lines); }
+  auto stored() const { return std::tie(block, lang, align, tab_size, lines); }
 };
 
 // Line: "line".
@@ -197,20 +214,26 @@ struct StrikeElem final {
 struct HighlightElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_fill(Styles& styles, std::optional<Paint> value) {
+    styles.set(Property(elem(), 0, Block::make<std::optional<Paint>>(std::move(value))));
+  }
   static void set_extent(Styles& styles, Length value) {
     styles.set(Property(elem(), 4, Block::make<Length>(std::move(value))));
   }
+  static void set_radius(Styles& styles, Corners<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 5, Block::make<Corners<std::optional<Rel>>>(std::move(value))));
+  }
 
+  Settable<std::optional<Paint>> fill;
   Settable<Length> extent;
+  Settable<Corners<std::optional<Rel>>> radius;
   Content body;
-  // fill: waits for Paint.
   // stroke: waits for Stroke.
   // top_edge: waits for TopEdge.
   // bottom_edge: waits for BottomEdge.
-  // radius: waits for Corners.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(extent, body); }
+  auto stored() const { return std::tie(fill, extent, radius, body); }
 };
 
 // Overline: "overline".

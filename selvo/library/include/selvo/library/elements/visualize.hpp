@@ -3,15 +3,19 @@
 #pragma once
 
 #include <tuple>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::visualize {
 
@@ -40,14 +44,20 @@ struct LineElem final {
 struct CurveElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_fill(Styles& styles, std::optional<Paint> value) {
+    styles.set(Property(elem(), 0, Block::make<std::optional<Paint>>(std::move(value))));
+  }
+  static void set_fill_rule(Styles& styles, FillRule value) {
+    styles.set(Property(elem(), 1, Block::make<FillRule>(std::move(value))));
+  }
 
+  Settable<std::optional<Paint>> fill;
+  Settable<FillRule> fill_rule;
   std::vector<Content> components;
-  // fill: waits for Paint.
-  // fill_rule: waits for FillRule.
   // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(components); }
+  auto stored() const { return std::tie(fill, fill_rule, components); }
 };
 
 // Curve Line: "line".
@@ -102,11 +112,14 @@ struct CurveCubic final {
 struct CurveClose final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_mode(Styles& styles, CloseMode value) {
+    styles.set(Property(elem(), 0, Block::make<CloseMode>(std::move(value))));
+  }
 
-  // mode: waits for CloseMode.
+  Settable<CloseMode> mode;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(mode); }
 };
 
 // Curve Move: "move".
@@ -134,22 +147,28 @@ struct ImageElem final {
   static void set_alt(Styles& styles, std::optional<Str> value) {
     styles.set(Property(elem(), 4, Block::make<std::optional<Str>>(std::move(value))));
   }
-  static void set_page(Styles& styles, std::uint64_t value) {
-    styles.set(Property(elem(), 5, Block::make<std::uint64_t>(std::move(value))));
+  static void set_page(Styles& styles, NonZeroU64 value) {
+    styles.set(Property(elem(), 5, Block::make<NonZeroU64>(std::move(value))));
+  }
+  static void set_fit(Styles& styles, ImageFit value) {
+    styles.set(Property(elem(), 6, Block::make<ImageFit>(std::move(value))));
+  }
+  static void set_scaling(Styles& styles, Smart<ImageScaling> value) {
+    styles.set(Property(elem(), 7, Block::make<Smart<ImageScaling>>(std::move(value))));
   }
 
   Settable<Smart<Rel>> width;
   Settable<std::optional<Str>> alt;
-  Settable<std::uint64_t> page;
+  Settable<NonZeroU64> page;
+  Settable<ImageFit> fit;
+  Settable<Smart<ImageScaling>> scaling;
   // source: waits for ImageSource.
   // format: waits for ImageFormat.
   // height: waits for Sizing.
-  // fit: waits for ImageFit.
-  // scaling: waits for ImageScaling.
   // icc: waits for IccProfile.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, alt, page); }
+  auto stored() const { return std::tie(width, alt, page, fit, scaling); }
 };
 
 // Rect: "rect".
@@ -159,21 +178,33 @@ struct RectElem final {
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<Rel>>(std::move(value))));
   }
+  static void set_fill(Styles& styles, std::optional<Paint> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Paint>>(std::move(value))));
+  }
+  static void set_radius(Styles& styles, Corners<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 4, Block::make<Corners<std::optional<Rel>>>(std::move(value))));
+  }
+  static void set_inset(Styles& styles, Sides<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 5, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
+  }
+  static void set_outset(Styles& styles, Sides<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 6, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
+  }
   static void set_body(Styles& styles, std::optional<Content> value) {
     styles.set(Property(elem(), 7, Block::make<std::optional<Content>>(std::move(value))));
   }
 
   Settable<Smart<Rel>> width;
+  Settable<std::optional<Paint>> fill;
+  Settable<Corners<std::optional<Rel>>> radius;
+  Settable<Sides<std::optional<Rel>>> inset;
+  Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
   // height: waits for Sizing.
-  // fill: waits for Paint.
-  // stroke: waits for Sides.
-  // radius: waits for Corners.
-  // inset: waits for Sides.
-  // outset: waits for Sides.
+  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, body); }
+  auto stored() const { return std::tie(width, fill, radius, inset, outset, body); }
 };
 
 // Ellipse: "ellipse".
@@ -183,20 +214,29 @@ struct EllipseElem final {
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<Rel>>(std::move(value))));
   }
+  static void set_fill(Styles& styles, std::optional<Paint> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Paint>>(std::move(value))));
+  }
+  static void set_inset(Styles& styles, Sides<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 4, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
+  }
+  static void set_outset(Styles& styles, Sides<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 5, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
+  }
   static void set_body(Styles& styles, std::optional<Content> value) {
     styles.set(Property(elem(), 6, Block::make<std::optional<Content>>(std::move(value))));
   }
 
   Settable<Smart<Rel>> width;
+  Settable<std::optional<Paint>> fill;
+  Settable<Sides<std::optional<Rel>>> inset;
+  Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
   // height: waits for Sizing.
-  // fill: waits for Paint.
   // stroke: waits for Stroke.
-  // inset: waits for Sides.
-  // outset: waits for Sides.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, body); }
+  auto stored() const { return std::tie(width, fill, inset, outset, body); }
 };
 
 // Circle: "circle".
@@ -206,20 +246,29 @@ struct CircleElem final {
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Rel>>(std::move(value))));
   }
+  static void set_fill(Styles& styles, std::optional<Paint> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Paint>>(std::move(value))));
+  }
+  static void set_inset(Styles& styles, Sides<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 5, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
+  }
+  static void set_outset(Styles& styles, Sides<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 6, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
+  }
   static void set_body(Styles& styles, std::optional<Content> value) {
     styles.set(Property(elem(), 7, Block::make<std::optional<Content>>(std::move(value))));
   }
 
   Settable<Smart<Rel>> width;
+  Settable<std::optional<Paint>> fill;
+  Settable<Sides<std::optional<Rel>>> inset;
+  Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
   // height: waits for Sizing.
-  // fill: waits for Paint.
   // stroke: waits for Stroke.
-  // inset: waits for Sides.
-  // outset: waits for Sides.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, body); }
+  auto stored() const { return std::tie(width, fill, inset, outset, body); }
 };
 
 // Square: "square".
@@ -229,35 +278,53 @@ struct SquareElem final {
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Rel>>(std::move(value))));
   }
+  static void set_fill(Styles& styles, std::optional<Paint> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Paint>>(std::move(value))));
+  }
+  static void set_radius(Styles& styles, Corners<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 5, Block::make<Corners<std::optional<Rel>>>(std::move(value))));
+  }
+  static void set_inset(Styles& styles, Sides<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 6, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
+  }
+  static void set_outset(Styles& styles, Sides<std::optional<Rel>> value) {
+    styles.set(Property(elem(), 7, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
+  }
   static void set_body(Styles& styles, std::optional<Content> value) {
     styles.set(Property(elem(), 8, Block::make<std::optional<Content>>(std::move(value))));
   }
 
   Settable<Smart<Rel>> width;
+  Settable<std::optional<Paint>> fill;
+  Settable<Corners<std::optional<Rel>>> radius;
+  Settable<Sides<std::optional<Rel>>> inset;
+  Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
   // height: waits for Sizing.
-  // fill: waits for Paint.
-  // stroke: waits for Sides.
-  // radius: waits for Corners.
-  // inset: waits for Sides.
-  // outset: waits for Sides.
+  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, body); }
+  auto stored() const { return std::tie(width, fill, radius, inset, outset, body); }
 };
 
 // Polygon: "polygon".
 struct PolygonElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_fill(Styles& styles, std::optional<Paint> value) {
+    styles.set(Property(elem(), 0, Block::make<std::optional<Paint>>(std::move(value))));
+  }
+  static void set_fill_rule(Styles& styles, FillRule value) {
+    styles.set(Property(elem(), 1, Block::make<FillRule>(std::move(value))));
+  }
 
-  // fill: waits for Paint.
-  // fill_rule: waits for FillRule.
+  Settable<std::optional<Paint>> fill;
+  Settable<FillRule> fill_rule;
   // stroke: waits for Stroke.
   // vertices: waits for Point.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(fill, fill_rule); }
 };
 
 }  // namespace selvo::library::visualize

@@ -84,6 +84,10 @@ class Args final {
   // The same, keeping the value's span beside the cast value.
   template <class T>
   DiagResult<Spanned<T>> expect_spanned(std::string_view name);
+  template <class T>
+  DiagResult<std::optional<Spanned<T>>> named_spanned(std::string_view name);
+  template <class T>
+  DiagResult<std::vector<Spanned<T>>> all_spanned();
 
   // ---- Untyped operations ----------------------------------------------------
 
@@ -138,7 +142,9 @@ bool castable(const Value& value) {
     return FromValue<T>::castable(value);
   } else if constexpr (std::is_same_v<T, bool>) {
     return value.is(Kind::Bool);
-  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+  } else if constexpr (std::is_integral_v<T>) {
+    // Integers are tested by kind; their range is the cast's to check, so
+    // that an out-of-range integer gets the range message.
     return value.is(Kind::Int);
   } else if constexpr (std::is_same_v<T, double>) {
     return value.is(Kind::Int) || value.is(Kind::Float);
@@ -219,8 +225,8 @@ DiagResult<std::optional<T>> Args::find() {
 }
 
 template <class T>
-DiagResult<std::optional<T>> Args::named(std::string_view name) {
-  std::optional<T> found;
+DiagResult<std::optional<Spanned<T>>> Args::named_spanned(std::string_view name) {
+  std::optional<Spanned<T>> found;
   std::size_t i = 0;
   while (i < items.size()) {
     if (!detail::has_name(items[i], name)) {
@@ -228,16 +234,26 @@ DiagResult<std::optional<T>> Args::named(std::string_view name) {
       continue;
     }
     // The next item moves into position i.
-    auto cast = detail::cast_at<T>(std::move(remove_at(i).value));
+    Spanned<Value> value = std::move(remove_at(i).value);
+    Span span = value.span;
+    auto cast = detail::cast_at<T>(std::move(value));
     if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
-    found = std::move(cast).value();
+    found = Spanned<T>{std::move(cast).value(), span};
   }
   return found;
 }
 
 template <class T>
-DiagResult<std::vector<T>> Args::all() {
-  std::vector<T> values;
+DiagResult<std::optional<T>> Args::named(std::string_view name) {
+  auto found = named_spanned<T>(name);
+  if (!found.has_value()) return utils::unexpected(std::move(found).error());
+  if (!found.value()) return std::optional<T>();
+  return std::optional<T>(std::move(found.value()->v));
+}
+
+template <class T>
+DiagResult<std::vector<Spanned<T>>> Args::all_spanned() {
+  std::vector<Spanned<T>> values;
   std::vector<SourceDiagnostic> errors;
   if (items.empty()) return values;
   std::vector<Arg>& list = items.make_mut();
@@ -248,9 +264,10 @@ DiagResult<std::vector<T>> Args::all() {
       ++kept;
       continue;
     }
+    Span span = list[i].value.span;
     auto cast = detail::cast_at<T>(std::move(list[i].value));
     if (cast.has_value()) {
-      values.push_back(std::move(cast).value());
+      values.push_back(Spanned<T>{std::move(cast).value(), span});
     } else {
       for (const SourceDiagnostic& error : cast.error()) errors.push_back(error);
     }
@@ -258,6 +275,16 @@ DiagResult<std::vector<T>> Args::all() {
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
   if (list.empty()) items.clear();
   if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
+  return values;
+}
+
+template <class T>
+DiagResult<std::vector<T>> Args::all() {
+  auto spanned = all_spanned<T>();
+  if (!spanned.has_value()) return utils::unexpected(std::move(spanned).error());
+  std::vector<T> values;
+  values.reserve(spanned.value().size());
+  for (Spanned<T>& value : spanned.value()) values.push_back(std::move(value.v));
   return values;
 }
 

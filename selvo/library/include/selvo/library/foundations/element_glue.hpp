@@ -88,6 +88,15 @@ inline Value field_value(const Array& array) { return Value::from_array(array); 
 inline Value field_value(const Value& value) { return value; }
 inline Value field_value(const Styles& styles) { return Value::from_styles(styles); }
 
+// A type with a value form of its own (geometry, places).
+template <class T>
+  requires requires(const T& value) {
+    { into_value(value) } -> std::same_as<Value>;
+  }
+Value field_value(const T& value) {
+  return into_value(value);
+}
+
 template <class T>
 Value field_value(const Smart<T>& smart);
 template <class T>

@@ -29,6 +29,7 @@ class Args;
 class Bytes;
 class CastInfo;
 class Closure;
+class Content;
 class Element;
 class PluginFunc;
 class Scope;
@@ -113,6 +114,19 @@ class Func final {
   DiagResult<Value> call_impl(Engine& engine, const Context& context, Args args) const;
   // Calls with positional arguments spanned at the function's span.
   DiagResult<Value> call(Engine& engine, const Context& context, std::span<const Value> values) const;
+  // The calls library code makes with native arguments, each a positional
+  // argument spanned at the function's span. Counts become ints while they
+  // fit a signed 64-bit integer, and the nearest float beyond.
+  DiagResult<Value> call_with_value(Engine& engine, const Context& context, Value value) const;
+  DiagResult<Value> call_with_two_values(Engine& engine, const Context& context, Value first,
+                                         Value second) const;
+  DiagResult<Value> call_with_content(Engine& engine, const Context& context, Content content) const;
+  DiagResult<Value> call_with_int(Engine& engine, const Context& context, std::uint64_t count) const;
+  // A cell's column x, then its row y.
+  DiagResult<Value> call_with_cell_position(Engine& engine, const Context& context, std::uint64_t x,
+                                            std::uint64_t y) const;
+  DiagResult<Value> call_with_numbers(Engine& engine, const Context& context,
+                                      std::span<const std::uint64_t> numbers) const;
   // The body of the method `where`: the selector of this element function
   // with the named arguments of `args` (which are removed) as field filters.
   MessageResult<Value> where_(Args& args) const;

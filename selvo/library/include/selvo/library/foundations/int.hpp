@@ -15,6 +15,7 @@
 #include "selvo/library/foundations/hinted.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
 
@@ -81,9 +82,13 @@ utils::Expected<std::int64_t, std::string> int_from_bytes(std::span<const std::u
 // cast error expecting an integer.
 struct NonZeroU32 {
   std::uint32_t get;
+  friend bool operator==(NonZeroU32, NonZeroU32) = default;
+  friend void hash_into(utils::StableHasher& hasher, NonZeroU32 n) { hasher.write_usize(n.get); }
 };
 struct NonZeroU64 {
   std::uint64_t get;
+  friend bool operator==(NonZeroU64, NonZeroU64) = default;
+  friend void hash_into(utils::StableHasher& hasher, NonZeroU64 n) { hasher.write_usize(n.get); }
 };
 struct NonZeroI64 {
   std::int64_t get;
@@ -97,13 +102,26 @@ SELVO_DECLARE_FROM_VALUE(std::int32_t);
 SELVO_DECLARE_FROM_VALUE(std::uint64_t);
 SELVO_DECLARE_FROM_VALUE(std::uint32_t);
 SELVO_DECLARE_FROM_VALUE(std::uint8_t);
-SELVO_DECLARE_FROM_VALUE(NonZeroU32);
-SELVO_DECLARE_FROM_VALUE(NonZeroU64);
-SELVO_DECLARE_FROM_VALUE(NonZeroI64);
+// The counts test the kind only; the range is the cast's to check.
+#define SELVO_DECLARE_COUNT_FROM_VALUE(T)                         \
+  template <>                                                     \
+  struct FromValue<T> {                                           \
+    static CastInfo info();                                       \
+    static bool castable(const Value& v) { return v.is(Kind::Int); } \
+    static utils::Expected<T, HintedString> cast(const Value& v); \
+  }
+SELVO_DECLARE_COUNT_FROM_VALUE(NonZeroU32);
+SELVO_DECLARE_COUNT_FROM_VALUE(NonZeroU64);
+SELVO_DECLARE_COUNT_FROM_VALUE(NonZeroI64);
+#undef SELVO_DECLARE_COUNT_FROM_VALUE
 SELVO_DECLARE_FROM_VALUE(AutoOrSize);
 
 // An unsigned size handed back to the language: an int when it fits, else
 // the nearest float.
 Value size_into_value(std::uint64_t size);
+
+// The values of element fields that hold counts.
+inline Value field_value(NonZeroU32 n) { return Value::from_int(n.get); }
+inline Value field_value(NonZeroU64 n) { return size_into_value(n.get); }
 
 }  // namespace selvo::library

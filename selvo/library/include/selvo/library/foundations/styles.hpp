@@ -67,9 +67,9 @@ std::string debug_of(const std::optional<T>& option) {
 template <class T>
 std::string debug_of(const T& value) {
   if constexpr (requires { value.debug(); }) {
-    return value.debug();
+    return std::string(value.debug());
   } else if constexpr (requires { debug(value); }) {
-    return debug(value);
+    return std::string(debug(value));
   } else {
     return debug(field_value(value));
   }

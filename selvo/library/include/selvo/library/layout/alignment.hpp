@@ -129,13 +129,23 @@ class Alignment final {
 // The casts from values. Every one fails for a value that is not an
 // alignment with the cast error naming alignment; the narrower ones name
 // the alignments they accept and the one found.
-SELVO_DECLARE_FROM_VALUE(Alignment);
-SELVO_DECLARE_FROM_VALUE(HAlignment);
-SELVO_DECLARE_FROM_VALUE(OuterHAlignment);
-SELVO_DECLARE_FROM_VALUE(VAlignment);
-SELVO_DECLARE_FROM_VALUE(OuterVAlignment);
+// Their kind test takes every alignment, so that a wrapper around a narrower
+// one hands an alignment of the wrong axis to its cast and its message.
+#define SELVO_DECLARE_ALIGNMENT_FROM_VALUE(T)                      \
+  template <>                                                      \
+  struct FromValue<T> {                                            \
+    static CastInfo info();                                        \
+    static bool castable(const Value& v);                          \
+    static utils::Expected<T, HintedString> cast(const Value& v);  \
+  }
+SELVO_DECLARE_ALIGNMENT_FROM_VALUE(Alignment);
+SELVO_DECLARE_ALIGNMENT_FROM_VALUE(HAlignment);
+SELVO_DECLARE_ALIGNMENT_FROM_VALUE(OuterHAlignment);
+SELVO_DECLARE_ALIGNMENT_FROM_VALUE(VAlignment);
+SELVO_DECLARE_ALIGNMENT_FROM_VALUE(OuterVAlignment);
 // Exactly `left`, `top`, `right` or `bottom`.
-SELVO_DECLARE_FROM_VALUE(Side);
+SELVO_DECLARE_ALIGNMENT_FROM_VALUE(Side);
+#undef SELVO_DECLARE_ALIGNMENT_FROM_VALUE
 
 // The alignment a side stands for: left, top, right, bottom.
 Alignment side_alignment(Side side);

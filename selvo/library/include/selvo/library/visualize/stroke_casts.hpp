@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/dict.hpp"
@@ -19,7 +20,6 @@
 namespace selvo::library {
 
 // A colour, gradient or tiling.
-SELVO_DECLARE_FROM_VALUE(Paint);
 SELVO_DECLARE_FROM_VALUE(LineCap);
 SELVO_DECLARE_FROM_VALUE(LineJoin);
 // "dot" or a length.

@@ -1,0 +1,602 @@
+// The typed argument extractions: every instance of the table against the
+// description its error must list, run end to end on an argument list, and
+// the further messages of each family.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <utility>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine_fixture.hpp"
+#include "selvo/library/foundations/arg_instances.hpp"
+#include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/native.hpp"
+#include "selvo/library/foundations/natives.hpp"
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/foundations/version.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/visualize/color.hpp"
+
+namespace selvo::library {
+namespace {
+
+using testing::ArgSpec;
+using testing::describe;
+using testing::int_value;
+using testing::make_args;
+using testing::str_value;
+using testing::TestEngine;
+
+enum class Method { All, Eat, Find, Named, Expect };
+
+// What a run left: nothing, a value, or the failure as `describe` shows it.
+struct Outcome {
+  bool found = false;
+  std::string failure;
+};
+
+template <class T>
+Outcome outcome(const DiagResult<T>& result) {
+  if (!result.has_value()) return {false, describe(result)};
+  if constexpr (requires { result.value().has_value(); }) return {result.value().has_value(), ""};
+  return {true, ""};
+}
+
+struct InstanceRow {
+  std::string_view ident;
+  Method method;
+  std::string_view name;
+  const char* expected;
+  CastInfo (*info)();
+  Outcome (*run)(Args& args);
+};
+
+struct WaitingRow {
+  std::string_view ident;
+  std::string_view type;
+};
+
+constexpr std::string_view kProbeName = "probe";
+
+#include "arg_instances.inc"
+
+// No instance takes a version: it shows every description in full.
+Value probe_value() { return Value::from_version(Version({1, 2})); }
+
+TEST(ArgInstances, EveryDescriptionListsItsAlternativesInOrder) {
+  for (const InstanceRow& row : kInstanceRows) {
+    if (row.expected == nullptr) continue;
+    SCOPED_TRACE(std::string(row.ident));
+    EXPECT_EQ(row.info().error(probe_value()).message,
+              "expected " + std::string(row.expected) + ", found version");
+  }
+}
+
+TEST(ArgInstances, ARefusedValueFailsAtItsSpan) {
+  for (const InstanceRow& row : kInstanceRows) {
+    SCOPED_TRACE(std::string(row.ident));
+    bool named = row.method == Method::Named;
+    Args args = make_args({{"other", int_value(1), 4}, {named ? row.name : "", probe_value(), 7}});
+    Outcome result = row.run(args);
+    if (row.expected == nullptr) continue;
+    if (row.method == Method::Find) {
+      // Only a value that passes the kind test is taken.
+      EXPECT_FALSE(result.found);
+      EXPECT_EQ(result.failure, "");
+      EXPECT_EQ(args.size(), 2U);
+      continue;
+    }
+    EXPECT_EQ(result.failure, "expected " + std::string(row.expected) + ", found version @ 7");
+    ASSERT_EQ(args.size(), 1U);
+    EXPECT_EQ(args.items[0].name->view(), "other");
+  }
+}
+
+TEST(ArgInstances, NothingGivenIsAbsent) {
+  for (const InstanceRow& row : kInstanceRows) {
+    if (row.method != Method::Named && row.method != Method::Find && row.method != Method::Eat) continue;
+    SCOPED_TRACE(std::string(row.ident));
+    Args args = make_args({{"other", int_value(1), 4}});
+    Outcome result = row.run(args);
+    EXPECT_FALSE(result.found);
+    EXPECT_EQ(result.failure, "");
+    EXPECT_EQ(args.size(), 1U);
+  }
+}
+
+TEST(ArgInstances, WaitingInstancesNameTheirType) {
+  for (const WaitingRow& row : kWaitingRows) {
+    SCOPED_TRACE(std::string(row.ident));
+    EXPECT_FALSE(row.type.empty());
+    for (const InstanceRow& built : kInstanceRows) EXPECT_NE(built.ident, row.ident);
+  }
+}
+
+// ---- Messages of the families ------------------------------------------------------------
+
+struct MessageCase {
+  const char* label;
+  Outcome (*run)(Args& args);
+  std::string_view name;
+  Value value;
+  std::string expected;
+};
+
+template <auto Instance>
+Outcome run_named(Args& args) {
+  return outcome(Instance(args));
+}
+
+// An instance whose caller passes the name: asked for `probe`.
+template <auto Instance>
+Outcome run_passed(Args& args) {
+  return outcome(Instance(args, kProbeName));
+}
+
+template <auto Instance>
+Outcome run_expect(Args& args) {
+  return outcome(Instance(args, "x"));
+}
+
+Value array_of(std::vector<Value> items) { return Value::from_array(Array(std::move(items))); }
+
+Value dict_of(std::vector<std::pair<std::string_view, Value>> entries) {
+  Dict dict;
+  for (auto& [key, value] : entries) dict.insert(Str(key), std::move(value));
+  return Value::from_dict(std::move(dict));
+}
+
+Value length_pt(double pt) { return Value::from_length(Length::from_abs(Abs::pt(pt))); }
+Value symbol(std::string_view text) { return Value::from_symbol(Symbol::plain(text)); }
+Value align(Alignment alignment) { return alignment.into_value(); }
+
+// Each case gives one argument, named `probe` for named instances, at span
+// 7; "ok", "absent" or the failure as `describe` shows it.
+void run_cases(std::span<const MessageCase> cases) {
+  for (const MessageCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    Args args = make_args({ArgSpec{c.name, c.value, 7}});
+    Outcome result = c.run(args);
+    std::string shown = !result.failure.empty() ? result.failure : result.found ? "ok" : "absent";
+    EXPECT_EQ(shown, c.expected);
+  }
+}
+
+constexpr std::string_view P = kProbeName;
+
+TEST(ArgInstances, PositionalCasts) {
+  const MessageCase cases[] = {
+      {"item number -1", &run_named<arg::find_smart_u64>, "", int_value(-1), "number must be at least zero @ 7"},
+      {"item number auto", &run_named<arg::find_smart_u64>, "", Value::auto_(), "ok"},
+      {"columns 0", &run_named<arg::find_nonzero_usize>, "", int_value(0), "number must be positive @ 7"},
+      {"columns string", &run_named<arg::find_nonzero_usize>, "", str_value("a"), "absent"},
+      {"box none", &run_named<arg::find_option_content>, "", Value(), "ok"},
+      {"rgb red", &run_named<arg::find_color>, "", Value::from_color(colors::kRed), "ok"},
+      {"stop string", &run_named<arg::all_spanned_gradient_stop>, "", str_value("a"),
+       "expected color or array, found string @ 7"},
+      {"plugin argument 1", &run_named<arg::all_bytes>, "", int_value(1), "expected bytes, found integer @ 7"},
+      {"split none", &run_named<arg::eat_option_str_pattern>, "", Value(), "ok"},
+      {"slice end none", &run_named<arg::eat_option_i64>, "", Value(), "ok"},
+      {"slice end string", &run_named<arg::eat_option_i64>, "", str_value("a"),
+       "expected integer or none, found string @ 7"},
+      {"channel 256", &run_named<arg::eat_component>, "", int_value(256), "number must be between 0 and 255 @ 7"},
+      {"ratio 150%", &run_named<arg::eat_ratio_component>, "", Value::from_ratio(Ratio(1.5)),
+       "ratio must be between 0% and 100% @ 7"},
+  };
+  run_cases(cases);
+}
+
+TEST(ArgInstances, AutoNoneOrValue) {
+  const MessageCase cases[] = {
+      {"level 0", &run_named<arg::named_smart_nonzero_usize>, "level", int_value(0), "number must be positive @ 7"},
+      {"level auto", &run_named<arg::named_smart_nonzero_usize>, "level", Value::auto_(), "ok"},
+      {"level 2", &run_named<arg::named_smart_nonzero_usize>, "level", int_value(2), "ok"},
+      {"level none", &run_named<arg::named_smart_nonzero_usize>, "level", Value(),
+       "expected integer or auto, found none @ 7"},
+      {"cjk true", &run_named<arg::named_auto_or_none>, "cjk-latin-spacing", Value::from_bool(true),
+       "expected none or auto, found boolean @ 7"},
+      {"cjk none", &run_named<arg::named_auto_or_none>, "cjk-latin-spacing", Value(), "ok"},
+      {"fill 5", &run_named<arg::named_smart_option_paint>, "fill", int_value(5),
+       "expected color, gradient, tiling, none, or auto, found integer @ 7"},
+      {"fill none", &run_named<arg::named_smart_option_paint>, "fill", Value(), "ok"},
+      {"inset none", &run_named<arg::named_smart_sides_option_rel_length>, "inset", Value(),
+       "expected relative length, dictionary, or auto, found none @ 7"},
+      {"linebreaks fast", &run_named<arg::named_smart_linebreaks>, "linebreaks", str_value("fast"),
+       "expected \"simple\", \"optimized\", or auto @ 7"},
+      {"number-type Lining", &run_named<arg::named_smart_number_type>, "number-type", str_value("Lining"),
+       "expected \"lining\", \"old-style\", or auto @ 7"},
+      {"number-width tabular", &run_named<arg::named_smart_number_width>, "number-width", str_value("tabular"),
+       "ok"},
+      {"date none", &run_named<arg::named_smart_option_datetime>, "date", Value(), "ok"},
+  };
+  run_cases(cases);
+}
+
+TEST(ArgInstances, AutoOrValue) {
+  const MessageCase cases[] = {
+      {"x -1", &run_passed<arg::named_smart_usize>, P, int_value(-1), "number must be at least zero @ 7"},
+      {"x as X", &run_passed<arg::named_smart_usize>, "X", int_value(1), "absent"},
+      {"start -1", &run_named<arg::named_smart_u64>, "start", int_value(-1), "number must be at least zero @ 7"},
+      {"hyphenate none", &run_passed<arg::named_smart_bool>, P, Value(), "expected boolean or auto, found none @ 7"},
+      {"width 12", &run_passed<arg::named_smart_rel_length>, P, int_value(12),
+       "expected relative length or auto, found integer @ 7"},
+      {"offset ratio", &run_passed<arg::named_smart_length>, P, Value::from_ratio(Ratio(0.5)),
+       "expected length or auto, found ratio @ 7"},
+      {"align string", &run_named<arg::named_smart_alignment>, "align", str_value("left"),
+       "expected alignment or auto, found string @ 7"},
+  };
+  run_cases(cases);
+}
+
+TEST(ArgInstances, NoneOrValue) {
+  const MessageCase cases[] = {
+      {"depth 0", &run_passed<arg::named_option_nonzero_usize>, P, int_value(0), "number must be positive @ 7"},
+      {"depth 2", &run_passed<arg::named_option_nonzero_usize>, P, int_value(2), "ok"},
+      {"depth none", &run_passed<arg::named_option_nonzero_usize>, P, Value(), "ok"},
+      {"end dictionary", &run_named<arg::named_option_axes_rel_length>, "end", dict_of({}),
+       "expected array or none, found dictionary @ 7"},
+      {"fill string", &run_named<arg::named_option_paint>, "fill", str_value("red"),
+       "expected color, gradient, tiling, or none, found string @ 7"},
+      {"alt int", &run_passed<arg::named_option_string>, P, int_value(1), "expected string or none, found integer @ 7"},
+      {"supplement none", &run_passed<arg::named_option_content>, P, Value(), "ok"},
+  };
+  run_cases(cases);
+}
+
+TEST(ArgInstances, NamedChoices) {
+  const MessageCase cases[] = {
+      {"format PDF", &run_named<arg::named_smart_document_format>, "format", str_value("PDF"),
+       "expected \"pdf\", \"png\", \"svg\", \"html\", or auto @ 7"},
+      {"format symbol", &run_named<arg::named_smart_document_format>, "format", symbol("pdf"),
+       "expected \"pdf\", \"png\", \"svg\", \"html\", or auto, found symbol @ 7"},
+      {"format pdf", &run_named<arg::named_smart_document_format>, "format", str_value("pdf"), "ok"},
+      {"scaling pixelated", &run_named<arg::named_smart_image_scaling>, "scaling", str_value("pixelated"), "ok"},
+      {"relative this", &run_named<arg::named_smart_relative_to>, "relative", str_value("this"),
+       "expected \"self\", \"parent\", or auto @ 7"},
+      {"relative self", &run_named<arg::named_smart_relative_to>, "relative", str_value("self"), "ok"},
+      {"relationship none", &run_named<arg::named_option_attached_file_relationship>, "relationship", Value(), "ok"},
+      {"form 1", &run_named<arg::named_option_citation_form>, "form", int_value(1),
+       "expected \"normal\", \"prose\", \"full\", \"author\", \"year\", or none, found integer @ 7"},
+      {"to none", &run_named<arg::named_option_parity>, "to", Value(), "ok"},
+      {"to even", &run_named<arg::named_option_parity>, "to", str_value("even"), "ok"},
+      {"to left", &run_named<arg::named_option_parity>, "to", str_value("left"), "expected \"even\", \"odd\", or none @ 7"},
+  };
+  run_cases(cases);
+}
+
+TEST(ArgInstances, SourcesAndLists) {
+  const MessageCase cases[] = {
+      {"author one", &run_passed<arg::named_one_or_multiple_string>, P, str_value("A"), "ok"},
+      {"author two", &run_passed<arg::named_one_or_multiple_string>, P, array_of({str_value("A"), str_value("B")}), "ok"},
+      {"keywords empty", &run_passed<arg::named_one_or_multiple_string>, P, array_of({}), "ok"},
+      {"author with int", &run_passed<arg::named_one_or_multiple_string>, P, array_of({str_value("A"), int_value(1)}),
+       "expected string, found integer @ 7"},
+      {"author int", &run_passed<arg::named_one_or_multiple_string>, P, int_value(1),
+       "expected string or array, found integer @ 7"},
+      {"group none", &run_named<arg::named_smart_option_string>, "group", Value(), "ok"},
+      {"group int", &run_named<arg::named_smart_option_string>, "group", int_value(1),
+       "expected string, none, or auto, found integer @ 7"},
+      {"placement auto", &run_named<arg::named_option_smart_valignment>, "placement", Value::auto_(), "ok"},
+      {"placement top", &run_named<arg::named_option_smart_valignment>, "placement", align(Alignment(VAlignment::Top)), "ok"},
+      {"placement left", &run_named<arg::named_option_smart_valignment>, "placement",
+       align(Alignment(HAlignment::Left)), "expected `top`, `horizon`, or `bottom`, found left @ 7"},
+  };
+  run_cases(cases);
+}
+
+TEST(ArgInstances, NumbersStringsFunctionsAndContent) {
+  const MessageCase cases[] = {
+      {"header level 0", &run_named<arg::named_nonzero_u32>, "level", int_value(0), "number must be positive @ 7"},
+      {"header level 2^32", &run_named<arg::named_nonzero_u32>, "level", int_value(4294967296), "number too large @ 7"},
+      {"header level 2^32-1", &run_named<arg::named_nonzero_u32>, "level", int_value(4294967295), "ok"},
+      {"colspan -1", &run_passed<arg::named_nonzero_usize>, P, int_value(-1), "number must be positive @ 7"},
+      {"colspan 2.0", &run_passed<arg::named_nonzero_usize>, P, Value::from_float(2.0),
+       "expected integer, found float @ 7"},
+      {"endian middle", &run_named<arg::named_endianness>, "endian", str_value("middle"),
+       "expected \"big\" or \"little\" @ 7"},
+      {"endian 1", &run_named<arg::named_endianness>, "endian", int_value(1),
+       "expected \"big\" or \"little\", found integer @ 7"},
+      {"base 2", &run_passed<arg::named_f64>, P, int_value(2), "ok"},
+      {"base decimal", &run_passed<arg::named_f64>, P, Value::from_decimal(Decimal::from_i64(2)),
+       "expected float, found decimal @ 7 | if loss of precision is acceptable, explicitly cast the decimal to a "
+       "float with `float(value)`"},
+      {"smoothness 5", &run_passed<arg::named_ratio>, P, int_value(5), "expected ratio, found integer @ 7"},
+      {"key string", &run_passed<arg::named_func>, P, str_value("a"), "expected function, found string @ 7"},
+      {"default symbol", &run_named<arg::named_str>, "default", symbol("x"), "ok"},
+      {"separator none", &run_named<arg::named_content>, "separator", Value(), "ok"},
+  };
+  run_cases(cases);
+}
+
+TEST(ArgInstances, AxesSidesAndCorners) {
+  const MessageCase cases[] = {
+      {"start pair", &run_named<arg::named_axes_rel_length>, "start", array_of({length_pt(1), length_pt(2)}), "ok"},
+      {"center int", &run_named<arg::named_axes_ratio>, "center", int_value(1), "expected array, found integer @ 7"},
+      {"inset 5pt", &run_passed<arg::named_sides_option_rel_length>, P, length_pt(5), "ok"},
+      {"inset x", &run_passed<arg::named_sides_option_rel_length>, P, dict_of({{"x", length_pt(5)}}), "ok"},
+      {"inset int", &run_passed<arg::named_sides_option_rel_length>, P, int_value(5),
+       "expected relative length or dictionary, found integer @ 7"},
+      {"inset pt int", &run_passed<arg::named_sides_option_rel_length>, P, dict_of({{"x", length_pt(5)}, {"foo", length_pt(1)}}),
+       "unexpected key \"foo\", valid keys are \"left\", \"top\", \"right\", \"bottom\", \"x\", \"y\", and \"rest\" @ 7"},
+      {"offset 12", &run_passed<arg::named_smart_length>, P, int_value(12),
+       "expected length or auto, found integer @ 7 | a length needs a unit - did you mean 12pt?"},
+      {"radius top", &run_named<arg::named_corners_option_rel_length>, "radius", dict_of({{"top", length_pt(5)}}), "ok"},
+      {"radius string", &run_named<arg::named_corners_option_rel_length>, "radius", str_value("a"),
+       "expected relative length or dictionary, found string @ 7"},
+  };
+  run_cases(cases);
+}
+
+TEST(ArgInstances, AlignmentsAndDirections) {
+  const MessageCase cases[] = {
+      {"align string", &run_named<arg::named_halignment>, "align", str_value("left"),
+       "expected alignment, found string @ 7"},
+      {"align left", &run_named<arg::named_halignment>, "align", align(Alignment(HAlignment::Left)), "ok"},
+      {"position top", &run_named<arg::named_outer_valignment>, "position", align(Alignment(VAlignment::Top)), "ok"},
+      {"dir string", &run_named<arg::named_dir>, "dir", str_value("ltr"), "expected direction, found string @ 7"},
+  };
+  run_cases(cases);
+}
+
+TEST(ArgInstances, ModelOptions) {
+  const MessageCase cases[] = {
+      {"target pdf", &run_named<arg::named_target>, "target", str_value("pdf"),
+       "expected \"paged\", \"html\", or \"bundle\" @ 7"},
+      {"target html", &run_named<arg::named_target>, "target", str_value("html"), "ok"},
+      {"kind pagination-other", &run_named<arg::named_artifact_kind>, "kind", str_value("pagination-other"), "ok"},
+      {"kind 1", &run_named<arg::named_artifact_kind>, "kind", int_value(1),
+       "expected \"header\", \"footer\", \"watermark\", \"page-number\", \"line-number\", \"redaction\", \"bates\", "
+       "\"page\", \"pagination-other\", \"layout\", \"background\", or \"other\", found integer @ 7"},
+      {"form page", &run_named<arg::named_ref_form>, "form", str_value("page"), "ok"},
+      {"form full", &run_named<arg::named_ref_form>, "form", str_value("full"), "expected \"normal\" or \"page\" @ 7"},
+      {"style skewed", &run_named<arg::named_frac_style>, "style", str_value("skewed"), "ok"},
+  };
+  run_cases(cases);
+}
+
+TEST(ArgInstances, LengthsShapesFlagsAndIntegers) {
+  const MessageCase cases[] = {
+      {"day 256", &run_passed<arg::named_u8>, P, int_value(256), "number too large @ 7"},
+      {"day -1", &run_passed<arg::named_u8>, P, int_value(-1), "number must be at least zero @ 7"},
+      {"day 31.0", &run_passed<arg::named_u8>, P, Value::from_float(31.0), "expected integer, found float @ 7"},
+      {"tab-size -2", &run_passed<arg::named_usize>, P, int_value(-2), "number must be at least zero @ 7"},
+      {"tab-size 0", &run_passed<arg::named_usize>, P, int_value(0), "ok"},
+      {"count float", &run_passed<arg::named_i64>, P, Value::from_float(1.0), "expected integer, found float @ 7"},
+      {"tracking 50%", &run_passed<arg::named_length>, P, Value::from_ratio(Ratio(0.5)),
+       "expected length, found ratio @ 7"},
+      {"scope other", &run_named<arg::named_placement_scope>, "scope", str_value("page"),
+       "expected \"column\" or \"parent\" @ 7"},
+      {"scope 5", &run_named<arg::named_placement_scope>, "scope", int_value(5),
+       "expected \"column\" or \"parent\", found integer @ 7"},
+      {"fill-rule even-odd", &run_named<arg::named_fill_rule>, "fill-rule", str_value("even-odd"), "ok"},
+      {"fit other", &run_named<arg::named_image_fit>, "fit", str_value("fill"),
+       "expected \"cover\", \"contain\", or \"stretch\" @ 7"},
+      {"mode straight", &run_named<arg::named_close_mode>, "mode", str_value("straight"), "ok"},
+      {"flag none", &run_passed<arg::named_bool>, P, Value(), "expected boolean, found none @ 7"},
+      {"angle int", &run_passed<arg::named_angle>, P, int_value(1), "expected angle, found integer @ 7"},
+      {"origin string", &run_passed<arg::named_alignment>, P, str_value("left"), "expected alignment, found string @ 7"},
+  };
+  run_cases(cases);
+}
+
+TEST(ArgInstances, OneOrMultipleKeepsTheOrder) {
+  Args args = make_args({{"author", array_of({str_value("A"), str_value("B")}), 7}});
+  auto authors = arg::named_one_or_multiple_string(args, "author");
+  ASSERT_TRUE(authors.has_value());
+  ASSERT_TRUE(authors.value().has_value());
+  ASSERT_EQ(authors.value()->items.size(), 2U);
+  EXPECT_EQ(authors.value()->items[0].view(), "A");
+  EXPECT_EQ(authors.value()->items[1].view(), "B");
+}
+
+TEST(ArgInstances, SmartOptionKeepsNoneApartFromAuto) {
+  Args none = make_args({{"title", Value(), 7}});
+  auto title = arg::named_smart_option_content(none, "title");
+  ASSERT_TRUE(title.has_value() && title.value().has_value());
+  ASSERT_FALSE(title.value()->is_auto());
+  EXPECT_FALSE(title.value()->custom()->has_value());
+  Args automatic = make_args({{"title", Value::auto_(), 7}});
+  auto smart = arg::named_smart_option_content(automatic, "title");
+  ASSERT_TRUE(smart.has_value() && smart.value().has_value());
+  EXPECT_TRUE(smart.value()->is_auto());
+}
+
+TEST(ArgInstances, FindTakesTheFirstFittingValue) {
+  Args args = make_args({{"", str_value("body"), 5}, {"", Value::from_angle(Angle::deg(90)), 7}});
+  auto angle = arg::find_angle(args);
+  ASSERT_TRUE(angle.has_value() && angle.value().has_value());
+  ASSERT_EQ(args.size(), 1U);
+  EXPECT_TRUE(args.items[0].value.v.is(Kind::Str));
+}
+
+TEST(ArgInstances, FindOptionContentKeepsNone) {
+  Args args = make_args({{"", Value(), 5}});
+  auto body = arg::find_option_content(args);
+  ASSERT_TRUE(body.has_value() && body.value().has_value());
+  EXPECT_FALSE(body.value()->has_value());
+}
+
+TEST(ArgInstances, AllReportsEveryFailureInOrder) {
+  Args args = make_args({{"", Value::from_bytes(Bytes()), 4}, {"x", int_value(2), 5},
+                         {"", int_value(1), 6}, {"", str_value("s"), 7}});
+  EXPECT_EQ(describe(arg::all_bytes(args)),
+            "expected bytes, found integer @ 6 ;; expected bytes, found string @ 7");
+  ASSERT_EQ(args.size(), 1U);
+  EXPECT_EQ(args.items[0].name->view(), "x");
+}
+
+TEST(ArgInstances, SpannedExtractionsKeepTheValueSpan) {
+  Args args = make_args({{"", int_value(1), 4}, {"", str_value("s"), 6}});
+  auto values = arg::all_spanned_value(args);
+  ASSERT_TRUE(values.has_value());
+  ASSERT_EQ(values.value().size(), 2U);
+  EXPECT_EQ(values.value()[1].span, testing::span(6));
+  Args named = make_args({{"base", int_value(1), 4}, {"base", int_value(3), 6}});
+  auto base = named.named_spanned<double>("base");
+  ASSERT_TRUE(base.has_value() && base.value().has_value());
+  EXPECT_EQ(base.value()->v, 3.0);
+  EXPECT_EQ(base.value()->span, testing::span(6));
+}
+
+TEST(ArgInstances, RequiredPositionalMessages) {
+  Args none = make_args({});
+  EXPECT_EQ(describe(arg::expect_func(none, "self")), "missing argument: self @ 3");
+  Args named = make_args({{"exponent", int_value(2), 7}});
+  EXPECT_EQ(describe(arg::expect_spanned_num(named, "exponent")),
+            "the argument `exponent` is positional @ 1007 | try removing `exponent:`");
+  EXPECT_EQ(named.size(), 1U);
+  Args negative = make_args({{"", int_value(-1), 7}});
+  EXPECT_EQ(describe(arg::expect_usize(negative, "words")), "number must be at least zero @ 7");
+  Args zero = make_args({{"", int_value(0), 7}});
+  EXPECT_EQ(describe(arg::expect_nonzero_usize(zero, "chunk-size")), "number must be positive @ 7");
+  Args large = make_args({{"", int_value(4294967296), 7}});
+  EXPECT_EQ(describe(arg::expect_u32(large, "value")), "number too large @ 7");
+  Args items = make_args({{"", array_of({str_value("a"), int_value(1)}), 7}});
+  EXPECT_EQ(describe(arg::expect_vec_content(items, "children")), "expected content, found integer @ 7");
+}
+
+// The names of the string instances are the caller's, of any length.
+TEST(ArgInstances, NamedStringTakesTheWholeName) {
+  for (std::string_view name : {"message", "summary", "m", "a-longer-name"}) {
+    SCOPED_TRACE(std::string(name));
+    Args args = make_args({{name, str_value("first"), 5},
+                           {"other", str_value("x"), 6},
+                           {name, Value::from_symbol(Symbol::plain("second")), 7}});
+    auto text = arg::named_string(args, name);
+    ASSERT_TRUE(text.has_value() && text.value().has_value());
+    EXPECT_EQ(text.value()->view(), "second");
+    EXPECT_EQ(args.size(), 1U);
+  }
+}
+
+// A name that only begins with the one asked for is another name.
+TEST(ArgInstances, NamedStringComparesTheWholeName) {
+  Args args = make_args({{"messages", str_value("a"), 5}, {"messag", str_value("b"), 6}});
+  auto text = arg::named_string(args, "message");
+  ASSERT_TRUE(text.has_value());
+  EXPECT_FALSE(text.value().has_value());
+  EXPECT_EQ(args.size(), 2U);
+}
+
+// ---- Calls with native arguments --------------------------------------------------------
+
+// Hands its arguments back as an `arguments` value.
+DiagResult<Value> echo_call(Engine&, const Context&, Args& args) { return Value::from_args(args.take()); }
+
+constinit const NativeFuncData kEcho{.call = &echo_call, .name = "echo", .title = "Echo", .docs = "Echo.",
+                                     .path = "echo"};
+
+Args echoed(const DiagResult<Value>& result) {
+  EXPECT_TRUE(result.has_value());
+  if (!result.has_value()) return Args();
+  auto args = FromValue<Args>::cast(result.value());
+  EXPECT_TRUE(args.has_value());
+  return args.has_value() ? args.value() : Args();
+}
+
+std::string shown(const Args& args) {
+  std::string out;
+  for (const Arg& arg : args.items) {
+    if (!out.empty()) out += " ";
+    out += arg.repr();
+    if (arg.name || arg.span != testing::span(9) || arg.value.span != testing::span(9)) out += "?";
+  }
+  return out;
+}
+
+TEST(FuncCallWith, NativeArgumentsArePositionalAtTheFunctionsSpan) {
+  TestEngine test;
+  Func echo(kEcho, testing::span(9));
+  const std::uint64_t kBeyond = std::uint64_t{1} << 63;
+  EXPECT_EQ(shown(echoed(echo.call_with_value(test.engine, test.context, int_value(1)))), "1");
+  EXPECT_EQ(shown(echoed(echo.call_with_two_values(test.engine, test.context, int_value(1), str_value("b")))),
+            "1 \"b\"");
+  EXPECT_EQ(shown(echoed(echo.call_with_int(test.engine, test.context, 3))), "3");
+  EXPECT_EQ(shown(echoed(echo.call_with_int(test.engine, test.context, kBeyond))), "9.223372036854776e18");
+  EXPECT_EQ(shown(echoed(echo.call_with_cell_position(test.engine, test.context, 2, kBeyond - 1))),
+            "2 9223372036854775807");
+  const std::uint64_t numbers[] = {1, 2, kBeyond};
+  EXPECT_EQ(shown(echoed(echo.call_with_numbers(test.engine, test.context, numbers))),
+            "1 2 9.223372036854776e18");
+  EXPECT_EQ(shown(echoed(echo.call_with_numbers(test.engine, test.context, {}))), "");
+  Args content = echoed(echo.call_with_content(test.engine, test.context, Content::empty()));
+  ASSERT_EQ(content.size(), 1U);
+  EXPECT_TRUE(content.items[0].value.v.is(Kind::Content));
+}
+
+}  // namespace
+}  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+// ---- Math classes, syntax modes and wrapped types --------------------------------------
+
+template <class T>
+std::string cast_shown(const Value& value) {
+  auto cast = FromValue<T>::cast(value);
+  return cast.has_value() ? "ok" : cast.error().message;
+}
+
+TEST(WrappedCasts, MathClassByName) {
+  constexpr std::string_view kNames =
+      "expected \"normal\", \"punctuation\", \"opening\", \"closing\", \"fence\", \"large\", \"relation\", "
+      "\"unary\", \"binary\", or \"vary\"";
+  auto large = FromValue<utils::MathClass>::cast(str_value("large"));
+  ASSERT_TRUE(large.has_value());
+  EXPECT_EQ(large.value(), utils::MathClass::Large);
+  EXPECT_EQ(cast_shown<utils::MathClass>(str_value("alphabetic")), kNames);
+  EXPECT_EQ(cast_shown<utils::MathClass>(str_value("Normal")), kNames);
+  EXPECT_EQ(cast_shown<utils::MathClass>(symbol("normal")), std::string(kNames) + ", found symbol");
+  EXPECT_EQ(cast_shown<utils::MathClass>(int_value(1)), std::string(kNames) + ", found integer");
+  CastInfo info = FromValue<utils::MathClass>::info();
+  ASSERT_EQ(info.members().size(), 10U);
+  EXPECT_EQ(info.members()[5],
+            CastInfo::value(str_value("large"),
+                            "A large operator like `sum`.\n\nIf the body is a single glyph, this class vertically "
+                            "centers it on the\nmath axis (where the fraction line sits) and stretches it "
+                            "vertically\nwhen in @math.display[`display`] style."));
+  EXPECT_EQ(info.members()[0], CastInfo::value(str_value("normal"), "The default class for non-special things."));
+}
+
+TEST(WrappedCasts, SyntaxMode) {
+  EXPECT_EQ(cast_shown<EvalMode>(str_value("math")), "ok");
+  EXPECT_EQ(cast_shown<EvalMode>(str_value("text")), "expected \"markup\", \"math\", or \"code\"");
+  EXPECT_EQ(cast_shown<EvalMode>(int_value(1)), "expected \"markup\", \"math\", or \"code\", found integer");
+}
+
+TEST(WrappedCasts, Wrappers) {
+  struct Row {
+    const char* label;
+    CastInfo (*info)();
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"option content", &FromValue<std::optional<Content>>::info, "content or none"},
+      {"option paint", &FromValue<std::optional<Paint>>::info, "color, gradient, tiling, or none"},
+      {"smart relative", &FromValue<Smart<Rel>>::info, "relative length or auto"},
+      {"smart vertical alignment", &FromValue<Smart<VAlignment>>::info, "alignment or auto"},
+      {"smart option content", &FromValue<Smart<std::optional<Content>>>::info, "content, none, or auto"},
+      {"option smart content", &FromValue<std::optional<Smart<Content>>>::info, "content, auto, or none"},
+      {"auto or none", &FromValue<AutoOrNone>::info, "none or auto"},
+      {"array of content", &FromValue<std::vector<Content>>::info, "array"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    EXPECT_EQ(row.info().error(probe_value()).message, "expected " + row.expected + ", found version");
+  }
+  // An array's first refused item ends the cast with that item's failure.
+  auto items = FromValue<std::vector<std::optional<Paint>>>::cast(array_of({Value(), int_value(1), str_value("a")}));
+  ASSERT_FALSE(items.has_value());
+  EXPECT_EQ(items.error().message, "expected color, gradient, tiling, or none, found integer");
+}
+
+}  // namespace
+}  // namespace selvo::library
