@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/collections_support.hpp"
 #include "foundations/engine_fixture.hpp"
 #include "selvo/library/foundations/module.hpp"
 #include "selvo/library/foundations/ops.hpp"
@@ -24,9 +25,7 @@ using testing::outcome;
 constexpr auto invoke = &testing::call_native;
 
 const NativeFuncData& method(std::string_view name) {
-  const Binding* binding = type_scope(Type::of(Kind::Color)).get(name);
-  EXPECT_NE(binding, nullptr) << name;
-  return *value_as_func(binding->value)->native();
+  return *testing::method(Type::of(Kind::Color), name).native();
 }
 
 Value i(std::int64_t v) { return Value::from_int(v); }

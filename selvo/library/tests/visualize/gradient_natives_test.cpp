@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/collections_support.hpp"
 #include "foundations/engine_fixture.hpp"
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
@@ -25,9 +26,7 @@ using testing::outcome;
 constexpr auto invoke = &testing::call_native;
 
 const NativeFuncData& member(std::string_view name) {
-  const Binding* binding = type_scope(Type::of(Kind::Gradient)).get(name);
-  EXPECT_NE(binding, nullptr) << name;
-  return *value_as_func(binding->value)->native();
+  return *testing::method(Type::of(Kind::Gradient), name).native();
 }
 
 Value pct(double v) { return Value::from_ratio(Ratio(v / 100)); }
