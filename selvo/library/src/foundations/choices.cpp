@@ -100,7 +100,7 @@ constexpr ChoiceEntry<ArtifactKind> kArtifactKind[] = {
     {"page", "Not part of the document, but rather the page it is printed on. An\nexample would be cut marks or color bars.", ArtifactKind::Page},
     {"pagination-other", "Artifacts arising from paginating the document not covered by other\nartifact types. This category generally applies if this artifact would\nnot appear in your document if it was a website instead. If your\nartifact is covered by other categories, prefer them over this.", ArtifactKind::PaginationOther},
     {"layout", "Purely cosmetric content or typographical flourishes not contributing to\nthe document's content.", ArtifactKind::Layout},
-    {"background", "Background of a page or a graphical element. This artifact kind was\nadded in PDF 1.7. However, due to requirements in the PDF 1.7\nspecification that later specifications lifted, Selvo only uses this\nartifact type in PDF 2.0. If you use it in a PDF 1.7 or earlier, Selvo\nwill use the `{\"other\"}` type instead.", ArtifactKind::Background},
+    {"background", "Background of a page or a graphical element. This artifact kind was\nadded in PDF 1.7. However, due to requirements of PDF 1.7 that\nlater versions of PDF lifted, Selvo only uses this\nartifact type in PDF 2.0. If you use it in a PDF 1.7 or earlier, Selvo\nwill use the `{\"other\"}` type instead.", ArtifactKind::Background},
     {"other", "Other artifacts.", ArtifactKind::Other},
 };
 
