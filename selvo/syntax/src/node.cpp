@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -45,22 +46,141 @@ SyntaxNode SyntaxNode::leaf(SyntaxKind kind, utils::SharedString text) {
   return SyntaxNode(kind, Payload(std::in_place_index<0>, std::move(text)));
 }
 
+// ---- Inner node blocks ----------------------------------------------------------
+
+namespace {
+
+static_assert(sizeof(InnerNode) % alignof(SyntaxNode) == 0 && alignof(InnerNode) >= alignof(SyntaxNode),
+              "children must follow the head of an inner node's block without padding");
+
+using AdoptedList = std::vector<SyntaxNode>;
+
+// A block with room for `count` children, none of them built yet.
+InnerNode* allocate_inner(std::size_t count) {
+  if (count > std::numeric_limits<std::uint32_t>::max()) {
+    utils::fault("an inner syntax node with more than 2^32 children");
+  }
+  void* memory = ::operator new(sizeof(InnerNode) + count * sizeof(SyntaxNode));
+  InnerNode* block = ::new (memory) InnerNode;
+  block->count = static_cast<std::uint32_t>(count);
+  block->items = reinterpret_cast<SyntaxNode*>(block + 1);
+  return block;
+}
+
+// A block whose children stay in `list`, which moves into the block.
+InnerNode* adopt_inner(AdoptedList&& list) {
+  static_assert(sizeof(InnerNode) % alignof(AdoptedList) == 0);
+  if (list.size() > std::numeric_limits<std::uint32_t>::max()) {
+    utils::fault("an inner syntax node with more than 2^32 children");
+  }
+  void* memory = ::operator new(sizeof(InnerNode) + sizeof(AdoptedList));
+  InnerNode* block = ::new (memory) InnerNode;
+  AdoptedList* kept = ::new (static_cast<void*>(block + 1)) AdoptedList(std::move(list));
+  block->count = static_cast<std::uint32_t>(kept->size());
+  block->items = kept->data();
+  block->adopted = true;
+  return block;
+}
+
+void free_inner(InnerNode* block) noexcept {
+  if (block->adopted) {
+    std::launder(reinterpret_cast<AdoptedList*>(block + 1))->~AdoptedList();
+  } else {
+    std::destroy_n(block->items, block->count);
+  }
+  block->~InnerNode();
+  ::operator delete(block);
+}
+
+}  // namespace
+
+void SyntaxNode::summarize(InnerNode& block) {
+  // One look at each child's payload rather than one per summed quantity.
+  for (const SyntaxNode& child : block.children()) {
+    block.warned = block.warned || child.tag() == Tag::Warning;
+    const SyntaxNode& node = child.unwrapped();
+    switch (node.tag()) {
+      case Tag::Leaf:
+        block.len += std::get<0>(node.payload_).size();
+        block.descendants += 1;
+        break;
+      case Tag::Inner: {
+        const InnerNode& inner = *std::get<1>(node.payload_);
+        block.len += inner.len;
+        block.descendants += inner.descendants;
+        block.erroneous = block.erroneous || inner.erroneous;
+        block.warned = block.warned || (&node == &child && inner.warned);
+        break;
+      }
+      default:
+        block.len += std::get<2>(node.payload_)->text.size();
+        block.descendants += 1;
+        block.erroneous = true;
+        break;
+    }
+  }
+}
+
+InnerPtr::InnerPtr(const InnerPtr& other) noexcept : block_(other.block_) {
+  if (block_ != nullptr) block_->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+InnerPtr& InnerPtr::operator=(const InnerPtr& other) noexcept {
+  InnerPtr copy(other);
+  std::swap(block_, copy.block_);
+  return *this;
+}
+
+InnerPtr& InnerPtr::operator=(InnerPtr&& other) noexcept {
+  InnerPtr taken(std::move(other));
+  std::swap(block_, taken.block_);
+  return *this;
+}
+
+InnerPtr::~InnerPtr() {
+  // The acquire half pairs with other owners' releases, so their reads of
+  // the block happen before it is freed.
+  if (block_ != nullptr && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) free_inner(block_);
+}
+
+bool InnerPtr::is_unique() const {
+  return block_ != nullptr && block_->refs.load(std::memory_order_acquire) == 1;
+}
+
+InnerNode& InnerPtr::make_mut() {
+  if (is_unique()) return *block_;
+  InnerNode* copy = allocate_inner(block_->count);
+  copy->len = block_->len;
+  copy->descendants = block_->descendants;
+  copy->upper = block_->upper;
+  copy->erroneous = block_->erroneous;
+  copy->warned = block_->warned;
+  std::uninitialized_copy_n(block_->items, block_->count, copy->items);
+  *this = InnerPtr(copy);
+  return *copy;
+}
+
 SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) {
+  // Below this many children a copy into the block costs less than the
+  // second allocation and the spare capacity that adopting keeps.
+  static constexpr std::size_t kAdoptFrom = 64;
+  if (children.size() < kAdoptFrom) return inner_from(kind, children);
+  InnerNode* block = adopt_inner(std::move(children));
+  summarize(*block);
+  return SyntaxNode(kind, Payload(std::in_place_index<1>, InnerPtr(block)));
+}
+
+SyntaxNode SyntaxNode::inner_from(SyntaxKind kind, std::span<SyntaxNode> children) {
   if (children.empty()) {
     // Empty inner nodes (such as the body of `**`) are all alike until a
     // change copies one on write: they share one payload.
-    static const utils::Arc<InnerNode> kEmpty = utils::make_arc<InnerNode>();
+    static const InnerPtr kEmpty(allocate_inner(0));
     return SyntaxNode(kind, Payload(std::in_place_index<1>, kEmpty));
   }
-  InnerNode node;
-  for (const SyntaxNode& child : children) {
-    node.len += child.len();
-    node.descendants += child.descendants();
-    node.erroneous = node.erroneous || child.erroneous();
-    node.warned = node.warned || child.warned();
-  }
-  node.children = std::move(children);
-  return SyntaxNode(kind, Payload(std::in_place_index<1>, utils::make_arc<InnerNode>(std::move(node))));
+  InnerNode* block = allocate_inner(children.size());
+  std::uninitialized_move(children.begin(), children.end(), block->items);
+  summarize(*block);
+  return SyntaxNode(kind, Payload(std::in_place_index<1>, InnerPtr(block)));
 }
 
 SyntaxNode SyntaxNode::error(utils::SharedString message, utils::SharedString text) {
@@ -152,7 +272,7 @@ void SyntaxNode::take_subtrees(std::vector<SyntaxNode>& out) {
   };
   if (!owns_subtrees(*this)) return;
   if (tag() == Tag::Inner) {
-    for (SyntaxNode& child : std::get<1>(payload_).make_mut().children) {
+    for (SyntaxNode& child : std::get<1>(payload_).make_mut().children()) {
       if (owns_subtrees(child)) out.push_back(std::move(child));
     }
   } else {
@@ -162,6 +282,29 @@ void SyntaxNode::take_subtrees(std::vector<SyntaxNode>& out) {
 }
 
 void SyntaxNode::release_subtrees() noexcept {
+  // Recursion frees a tree fastest; below a bounded depth the nodes go one
+  // by one instead, so that no depth of tree can exhaust the stack.
+  static constexpr int kRecursionLimit = 96;
+  thread_local int depth = 0;
+  if (depth < kRecursionLimit) {
+    ++depth;
+    switch (tag()) {
+      case Tag::Inner: {
+        InnerPtr released(std::move(std::get<1>(payload_)));
+        break;
+      }
+      case Tag::Error:
+        std::get<2>(payload_).reset();
+        break;
+      case Tag::Warning:
+        std::get<3>(payload_).reset();
+        break;
+      case Tag::Leaf:
+        break;
+    }
+    --depth;
+    return;
+  }
   // Only the nodes with children of their own are moved out, so a node over
   // leaves frees them in place without touching the heap. A moved-out node
   // is freed once its own subtrees are moved out in turn.
@@ -181,13 +324,13 @@ void SyntaxNode::release_subtrees() noexcept {
 std::span<const SyntaxNode> SyntaxNode::children() const {
   const SyntaxNode& node = unwrapped();
   if (node.tag() != Tag::Inner) return {};
-  return std::get<1>(node.payload_)->children;
+  return std::get<1>(node.payload_)->children();
 }
 
 std::span<SyntaxNode> SyntaxNode::children_mut() {
   InnerNode* inner = inner_mut();
   if (inner == nullptr) return {};
-  return inner->children;
+  return inner->children();
 }
 
 bool SyntaxNode::erroneous() const {
@@ -343,7 +486,7 @@ utils::Expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64
     node.span_ = number_span(id, (from + (from + stride)) / 2);
     InnerNode* inner = node.inner_mut();
     inner->upper = to;
-    levels.push_back({inner->children, from + stride, stride});
+    levels.push_back({inner->children(), from + stride, stride});
     return true;
   };
 
@@ -379,7 +522,7 @@ void SyntaxNode::for_each_mut(F&& visit) {
     switch (node->tag()) {
       case Tag::Inner: {
         std::size_t child_offset = offset;
-        for (SyntaxNode& child : std::get<1>(node->payload_).make_mut().children) {
+        for (SyntaxNode& child : std::get<1>(node->payload_).make_mut().children()) {
           pending.emplace_back(&child, child_offset);
           child_offset += child.len();
         }
@@ -532,7 +675,8 @@ void SyntaxNode::diagnostics(std::vector<SyntaxDiagnostic>& errors,
       case Tag::Inner: {
         const InnerNode& inner = *std::get<1>(node->payload_);
         if (!inner.erroneous && !inner.warned) break;
-        for (auto child = inner.children.rbegin(); child != inner.children.rend(); ++child) {
+        const auto children = inner.children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
           pending.emplace_back(&*child, child->span_);
         }
         break;

@@ -255,10 +255,15 @@ class Parser {
   void wrap(std::size_t from, K kind) {
     std::size_t to = before_trivia();
     from = std::min(from, to);
-    std::vector<SyntaxNode> children(std::make_move_iterator(nodes_.begin() + static_cast<std::ptrdiff_t>(from)),
-                                     std::make_move_iterator(nodes_.begin() + static_cast<std::ptrdiff_t>(to)));
-    nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(from), nodes_.begin() + static_cast<std::ptrdiff_t>(to));
-    nodes_.insert(nodes_.begin() + static_cast<std::ptrdiff_t>(from), SyntaxNode::inner(kind, std::move(children)));
+    SyntaxNode node = SyntaxNode::inner_from(kind, std::span<SyntaxNode>(nodes_.data() + from, to - from));
+    const auto first = nodes_.begin() + static_cast<std::ptrdiff_t>(from);
+    if (from == to) {
+      nodes_.insert(first, std::move(node));
+    } else {
+      // The first moved-from slot takes the new node; the rest close up.
+      *first = std::move(node);
+      nodes_.erase(first + 1, nodes_.begin() + static_cast<std::ptrdiff_t>(to));
+    }
   }
 
   void flush_trivia() {

@@ -8,6 +8,7 @@
 // LinkedNode sees a node from inside its tree (parent, index, byte offset)
 // for navigation. It points into the tree, which must outlive it.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -80,6 +81,32 @@ struct InnerNode;
 struct ErrorNode;
 struct WarningWrapper;
 
+// The payload of an inner node: one reference-counted block that holds the
+// node's summary followed by its children, so that building an inner node
+// costs one allocation. The number of children is fixed when the block is
+// made; the children themselves can change in place.
+class InnerPtr final {
+ public:
+  InnerPtr(const InnerPtr& other) noexcept;
+  InnerPtr(InnerPtr&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  InnerPtr& operator=(const InnerPtr& other) noexcept;
+  InnerPtr& operator=(InnerPtr&& other) noexcept;
+  ~InnerPtr();
+
+  const InnerNode& operator*() const { return *block_; }
+  const InnerNode* operator->() const { return block_; }
+  // True when no other pointer shares the block.
+  bool is_unique() const;
+  // Mutable access: copies the block first if anyone else shares it.
+  InnerNode& make_mut();
+
+ private:
+  friend class SyntaxNode;
+  explicit InnerPtr(InnerNode* block) noexcept : block_(block) {}
+
+  InnerNode* block_ = nullptr;
+};
+
 class SyntaxNode final {
  public:
   enum class Tag : std::uint8_t { Leaf, Inner, Error, Warning };
@@ -88,8 +115,11 @@ class SyntaxNode final {
   SyntaxNode();
   // A leaf token.
   static SyntaxNode leaf(SyntaxKind kind, utils::SharedString text);
-  // An inner node over its children (detached span, upper 0).
+  // An inner node over its children (detached span, upper 0). A long list
+  // is kept where it is rather than copied.
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
+  // The same, moving the children out of `children`.
+  static SyntaxNode inner_from(SyntaxKind kind, std::span<SyntaxNode> children);
   // An error node covering `text`, without hints.
   static SyntaxNode error(utils::SharedString message, utils::SharedString text);
   // The same with hints (detached).
@@ -171,10 +201,12 @@ class SyntaxNode final {
   friend void hash_into(utils::StableHasher& hasher, const SyntaxNode& node);
 
  private:
-  using Payload = std::variant<utils::SharedString, utils::Arc<InnerNode>, utils::Arc<ErrorNode>,
+  using Payload = std::variant<utils::SharedString, InnerPtr, utils::Arc<ErrorNode>,
                                utils::Arc<WarningWrapper>>;
 
   SyntaxNode(SyntaxKind kind, Payload payload);
+  // Adds the children's lengths, counts and flags to a fresh block.
+  static void summarize(InnerNode& block);
   SyntaxNode& unwrapped_mut();
   InnerNode* inner_mut();
   void check_sub_range(std::size_t start, std::size_t end) const;
@@ -194,13 +226,22 @@ class SyntaxNode final {
   Span span_;
 };
 
+// The head of an inner node's block. Its `count` children follow it in
+// memory, or, for a long list built elsewhere, a vector that holds them does
+// (`adopted`), so that the list is not copied.
 struct InnerNode {
-  std::vector<SyntaxNode> children;
+  std::atomic<std::uint32_t> refs{1};
+  std::uint32_t count = 0;
   std::size_t len = 0;
   std::size_t descendants = 1;
   std::uint64_t upper = 0;
+  SyntaxNode* items = nullptr;
   bool erroneous = false;
   bool warned = false;
+  bool adopted = false;
+
+  std::span<SyntaxNode> children() { return {items, count}; }
+  std::span<const SyntaxNode> children() const { return {items, count}; }
 };
 
 struct ErrorNode {
@@ -220,8 +261,8 @@ inline SyntaxNode::SyntaxNode(const SyntaxNode&) = default;
 inline SyntaxNode::SyntaxNode(SyntaxNode&&) noexcept = default;
 inline SyntaxNode& SyntaxNode::operator=(const SyntaxNode&) = default;
 inline SyntaxNode& SyntaxNode::operator=(SyntaxNode&&) noexcept = default;
-// Freeing a tree frees its nodes one by one rather than recursively, so that
-// a tree of any depth can be dropped on any stack.
+// Freeing a tree recurses up to a bounded depth and goes on node by node
+// below it, so that a tree of any depth can be dropped on any stack.
 inline SyntaxNode::~SyntaxNode() {
   if (payload_.index() != 0) release_subtrees();
 }
