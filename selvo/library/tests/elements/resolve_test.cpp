@@ -52,7 +52,9 @@ TEST(TextSizeFold, Table) {
   };
   for (const Case& c : cases) {
     const Length folded = fold_text_size(c.inner, c.outer);
-    EXPECT_EQ(show(folded), show(c.expected)) << show(c.inner) << " over " << show(c.outer);
+    SCOPED_TRACE(show(c.inner) + " over " + show(c.outer));
+    EXPECT_DOUBLE_EQ(folded.abs.to_raw(), c.expected.abs.to_raw());
+    EXPECT_DOUBLE_EQ(folded.em.get(), c.expected.em.get());
     EXPECT_TRUE(folded.abs.is_finite());
     EXPECT_GE(folded.abs.to_raw(), 0.0);
   }
@@ -106,7 +108,8 @@ TEST(FontSize, ScriptLevels) {
       {MathSize::Text, standard, Abs::inf(), Abs::zero()},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(scale_font_size(c.size, c.level, c.scale), c.expected) << debug(c.level);
+    EXPECT_DOUBLE_EQ(scale_font_size(c.size, c.level, c.scale).to_raw(), c.expected.to_raw())
+        << debug(c.level);
   }
 }
 
