@@ -1052,3 +1052,26 @@ const ElementVtable RotateElem::kVtable = {
 };
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+std::optional<Content> get_page_background(const StyleChain& chain) {
+  return StyleField<layout::PageElem, 16, &layout::default_PageElem_background, false>::from_styles(chain);
+}
+std::optional<Content> get_page_foreground(const StyleChain& chain) {
+  return StyleField<layout::PageElem, 17, &layout::default_PageElem_foreground, false>::from_styles(chain);
+}
+Smart<std::optional<Content>> get_page_supplement(const StyleChain& chain) {
+  return StyleField<layout::PageElem, 10, &layout::default_PageElem_supplement, false>::from_styles(chain);
+}
+Smart<std::optional<Content>> get_page_header(const StyleChain& chain) {
+  return StyleField<layout::PageElem, 12, &layout::default_PageElem_header, false>::from_styles(chain);
+}
+Smart<std::optional<Content>> get_page_footer(const StyleChain& chain) {
+  return StyleField<layout::PageElem, 14, &layout::default_PageElem_footer, false>::from_styles(chain);
+}
+std::optional<Content> get_box_body(const StyleChain& chain) {
+  return StyleField<layout::BoxElem, 9, &layout::default_BoxElem_body, false>::from_styles(chain);
+}
+
+}  // namespace selvo::library

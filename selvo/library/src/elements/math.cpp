@@ -1154,3 +1154,59 @@ const ElementVtable OverlineElem::kVtable = {
 };
 
 }  // namespace selvo::library::math
+
+namespace selvo::library {
+
+std::optional<Content> get_root_index(const StyleChain& chain) {
+  return StyleField<math::RootElem, 0, &math::default_RootElem_index, false>::from_styles(chain);
+}
+std::optional<Content> get_attach_t(const StyleChain& chain) {
+  return StyleField<math::AttachElem, 1, &math::default_AttachElem_t, false>::from_styles(chain);
+}
+std::optional<Content> get_attach_b(const StyleChain& chain) {
+  return StyleField<math::AttachElem, 2, &math::default_AttachElem_b, false>::from_styles(chain);
+}
+std::optional<Content> get_attach_tl(const StyleChain& chain) {
+  return StyleField<math::AttachElem, 3, &math::default_AttachElem_tl, false>::from_styles(chain);
+}
+std::optional<Content> get_attach_bl(const StyleChain& chain) {
+  return StyleField<math::AttachElem, 4, &math::default_AttachElem_bl, false>::from_styles(chain);
+}
+std::optional<Content> get_attach_tr(const StyleChain& chain) {
+  return StyleField<math::AttachElem, 5, &math::default_AttachElem_tr, false>::from_styles(chain);
+}
+std::optional<Content> get_attach_br(const StyleChain& chain) {
+  return StyleField<math::AttachElem, 6, &math::default_AttachElem_br, false>::from_styles(chain);
+}
+Smart<std::optional<Func>> get_equation_supplement(const StyleChain& chain) {
+  return StyleField<math::EquationElem, 3, &math::default_EquationElem_supplement, false>::from_styles(chain);
+}
+std::optional<Str> get_equation_alt(const StyleChain& chain) {
+  return StyleField<math::EquationElem, 4, &math::default_EquationElem_alt, false>::from_styles(chain);
+}
+std::optional<Content> get_overbrace_annotation(const StyleChain& chain) {
+  return StyleField<math::OverbraceElem, 1, &math::default_OverbraceElem_annotation, false>::from_styles(chain);
+}
+std::optional<Content> get_overparen_annotation(const StyleChain& chain) {
+  return StyleField<math::OverparenElem, 1, &math::default_OverparenElem_annotation, false>::from_styles(chain);
+}
+std::optional<Content> get_overshell_annotation(const StyleChain& chain) {
+  return StyleField<math::OvershellElem, 1, &math::default_OvershellElem_annotation, false>::from_styles(chain);
+}
+std::optional<Content> get_underbrace_annotation(const StyleChain& chain) {
+  return StyleField<math::UnderbraceElem, 1, &math::default_UnderbraceElem_annotation, false>::from_styles(chain);
+}
+std::optional<Content> get_underparen_annotation(const StyleChain& chain) {
+  return StyleField<math::UnderparenElem, 1, &math::default_UnderparenElem_annotation, false>::from_styles(chain);
+}
+std::optional<Content> get_undershell_annotation(const StyleChain& chain) {
+  return StyleField<math::UndershellElem, 1, &math::default_UndershellElem_annotation, false>::from_styles(chain);
+}
+std::optional<Content> get_overbracket_annotation(const StyleChain& chain) {
+  return StyleField<math::OverbracketElem, 1, &math::default_OverbracketElem_annotation, false>::from_styles(chain);
+}
+std::optional<Content> get_underbracket_annotation(const StyleChain& chain) {
+  return StyleField<math::UnderbracketElem, 1, &math::default_UnderbracketElem_annotation, false>::from_styles(chain);
+}
+
+}  // namespace selvo::library

@@ -1548,3 +1548,50 @@ const ElementVtable RefElem::kVtable = {
 };
 
 }  // namespace selvo::library::model
+
+namespace selvo::library {
+
+Smart<std::optional<Content>> get_bibliography_title(const StyleChain& chain) {
+  return StyleField<model::BibliographyElem, 1, &model::default_BibliographyElem_title, false>::from_styles(chain);
+}
+Smart<std::optional<Str>> get_bibliography_target(const StyleChain& chain) {
+  return StyleField<model::BibliographyElem, 4, &model::default_BibliographyElem_target, false>::from_styles(chain);
+}
+Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain) {
+  return StyleField<model::BibliographyElem, 5, &model::default_BibliographyElem_group, false>::from_styles(chain);
+}
+std::optional<Content> get_cite_supplement(const StyleChain& chain) {
+  return StyleField<model::CiteElem, 1, &model::default_CiteElem_supplement, false>::from_styles(chain);
+}
+Smart<Content> get_title_body(const StyleChain& chain) {
+  return StyleField<model::TitleElem, 0, &model::default_TitleElem_body, false>::from_styles(chain);
+}
+Smart<std::optional<Func>> get_heading_supplement(const StyleChain& chain) {
+  return StyleField<model::HeadingElem, 4, &model::default_HeadingElem_supplement, false>::from_styles(chain);
+}
+Smart<std::optional<Content>> get_outline_title(const StyleChain& chain) {
+  return StyleField<model::OutlineElem, 0, &model::default_OutlineElem_title, false>::from_styles(chain);
+}
+std::optional<Content> get_document_title(const StyleChain& chain) {
+  return StyleField<model::DocumentElem, 2, &model::default_DocumentElem_title, false>::from_styles(chain);
+}
+OneOrMultiple<Str> get_document_author(const StyleChain& chain) {
+  return StyleField<model::DocumentElem, 3, &model::default_DocumentElem_author, false>::from_styles(chain);
+}
+std::optional<Content> get_document_description(const StyleChain& chain) {
+  return StyleField<model::DocumentElem, 4, &model::default_DocumentElem_description, false>::from_styles(chain);
+}
+OneOrMultiple<Str> get_document_keywords(const StyleChain& chain) {
+  return StyleField<model::DocumentElem, 5, &model::default_DocumentElem_keywords, false>::from_styles(chain);
+}
+std::optional<Str> get_figure_alt(const StyleChain& chain) {
+  return StyleField<model::FigureElem, 1, &model::default_FigureElem_alt, false>::from_styles(chain);
+}
+std::optional<Content> get_figure_caption(const StyleChain& chain) {
+  return StyleField<model::FigureElem, 4, &model::default_FigureElem_caption, false>::from_styles(chain);
+}
+Smart<Content> get_figure_caption_separator(const StyleChain& chain) {
+  return StyleField<model::FigureCaption, 1, &model::default_FigureCaption_separator, false>::from_styles(chain);
+}
+
+}  // namespace selvo::library

@@ -141,3 +141,14 @@ const ElementVtable AttachElem::kVtable = {
 };
 
 }  // namespace selvo::library::pdf
+
+namespace selvo::library {
+
+std::optional<Str> get_pdf_attach_mime_type(const StyleChain& chain) {
+  return StyleField<pdf::AttachElem, 3, &pdf::default_AttachElem_mime_type, false>::from_styles(chain);
+}
+std::optional<Str> get_pdf_attach_description(const StyleChain& chain) {
+  return StyleField<pdf::AttachElem, 4, &pdf::default_AttachElem_description, false>::from_styles(chain);
+}
+
+}  // namespace selvo::library

@@ -511,3 +511,11 @@ const ElementVtable LinebreakElem::kVtable = {
 };
 
 }  // namespace selvo::library::text
+
+namespace selvo::library {
+
+std::optional<Str> get_raw_lang(const StyleChain& chain) {
+  return StyleField<text::RawElem, 2, &text::default_RawElem_lang, false>::from_styles(chain);
+}
+
+}  // namespace selvo::library

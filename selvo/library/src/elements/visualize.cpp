@@ -458,3 +458,23 @@ const ElementVtable PolygonElem::kVtable = {
 };
 
 }  // namespace selvo::library::visualize
+
+namespace selvo::library {
+
+std::optional<Str> get_image_alt(const StyleChain& chain) {
+  return StyleField<visualize::ImageElem, 4, &visualize::default_ImageElem_alt, false>::from_styles(chain);
+}
+std::optional<Content> get_circle_body(const StyleChain& chain) {
+  return StyleField<visualize::CircleElem, 7, &visualize::default_CircleElem_body, false>::from_styles(chain);
+}
+std::optional<Content> get_square_body(const StyleChain& chain) {
+  return StyleField<visualize::SquareElem, 8, &visualize::default_SquareElem_body, false>::from_styles(chain);
+}
+std::optional<Content> get_ellipse_body(const StyleChain& chain) {
+  return StyleField<visualize::EllipseElem, 6, &visualize::default_EllipseElem_body, false>::from_styles(chain);
+}
+std::optional<Content> get_rect_body(const StyleChain& chain) {
+  return StyleField<visualize::RectElem, 7, &visualize::default_RectElem_body, false>::from_styles(chain);
+}
+
+}  // namespace selvo::library

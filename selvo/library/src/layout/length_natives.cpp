@@ -5,7 +5,9 @@
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/library/style/resolve.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -56,12 +58,10 @@ DiagResult<Value> length_inches(const CallSite& call, Length self) {
 DiagResult<Value> length_to_absolute(const CallSite& call, Length self) {
   // The styles are asked for even when there is no em part, so that the
   // call fails alike for every length outside a context.
-  SELVO_TRY([[maybe_unused]] const Styles* styles, at_span(call.context.styles_or_error(), call.span));
+  SELVO_TRY(const Styles* styles, at_span(call.context.styles_or_error(), call.span));
   // Rebuilt, so that an em part of -0.0 leaves no trace in the hash.
   if (self.em.is_zero()) return Value::from_length(Length::from_abs(self.abs));
-  // Nothing builds styles yet, so a context that has them cannot be
-  // reached; the text size comes from the style chain once it exists.
-  utils::fault("the text size of a style chain cannot be resolved yet");
+  return Value::from_length(to_absolute(self, resolve_font_size(StyleChain(*styles))));
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ Value paint_into_value(const Paint& paint) {
   return Value::from_tiling(*paint.tiling());
 }
 
+std::string debug(const Stroke<Length>& stroke) { return "Stroke" + repr(stroke); }
+
 std::string repr(const Stroke<Length>& stroke) {
   bool short_form = !stroke.cap && !stroke.join && !stroke.dash && !stroke.miter_limit;
   if (short_form) {

@@ -7,18 +7,22 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "foundations/engine_fixture.hpp"
+#include "selvo/library/elements/math.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/angle_natives.hpp"
 #include "selvo/library/layout/em.hpp"
 #include "selvo/library/layout/unit_fields.hpp"
+#include "selvo/library/style/resolve.hpp"
 
 namespace selvo::library {
 namespace {
@@ -125,6 +129,36 @@ TEST(LengthNatives, ToAbsoluteNeedsTheStylesOfTheContext) {
             "expected length, found angle @ 10");
   EXPECT_EQ(call(Kind::Length, "to-absolute", {{"", pt(6), 10}, {"", pt(6), 20}}),
             "unexpected argument @ 1020");
+}
+
+TEST(LengthNatives, ToAbsoluteWithStylesResolvesAgainstTheFontSize) {
+  auto with = [](Styles styles) {
+    Context context;
+    context.styles = std::make_shared<const Styles>(std::move(styles));
+    return context;
+  };
+  Styles script;
+  script.set(Property(math::EquationElem::elem(), kEquationMathSizeField,
+                      Block::make(MathSize::Script)));
+  struct Case {
+    Value length;
+    Styles styles;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      // The default text size, 11pt.
+      {em(10), Styles(), "110pt"},
+      {len(Length::from_abs(Abs::pt(6)) + Length::from_em(Em(2))), Styles(), "28pt"},
+      {pt(6), Styles(), "6pt"},
+      {em(0), Styles(), "0pt"},
+      // At the script level of an equation: 70% of it.
+      {em(10), script, "77pt"},
+      {pt(6), script, "6pt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(call(Kind::Length, "to-absolute", {{"", c.length, 10}}, with(c.styles)), c.expected)
+        << repr(c.length);
+  }
 }
 
 TEST(LengthNatives, ToAbsoluteResolvesTheEmPart) {

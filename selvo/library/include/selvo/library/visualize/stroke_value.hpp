@@ -23,5 +23,7 @@ Value paint_into_value(const Paint& paint);
 
 // As written in code: "2pt + rgb(...)" or "(cap: \"round\", ...)".
 std::string repr(const Stroke<Length>& stroke);
+// "Stroke" followed by the code form, as a style property shows it.
+std::string debug(const Stroke<Length>& stroke);
 
 }  // namespace selvo::library

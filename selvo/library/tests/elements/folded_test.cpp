@@ -1,0 +1,219 @@
+// The folding getters shared by several elements: strokes, per-side
+// strokes, sides, corners and alignments.
+
+#include "selvo/library/style/folded.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/math.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/visualize.hpp"
+#include "selvo/library/foundations/styles.hpp"
+
+namespace selvo::library {
+namespace {
+
+Length pt(double points) { return Length::from_abs(Abs::pt(points)); }
+std::optional<Rel> rel_pt(double points) { return Rel::from_length(pt(points)); }
+
+Stroke<Length> thickness(double points) {
+  Stroke<Length> stroke;
+  stroke.thickness = pt(points);
+  return stroke;
+}
+Stroke<Length> red() {
+  Stroke<Length> stroke;
+  stroke.paint = Paint(colors::kRed);
+  return stroke;
+}
+Stroke<Length> red_thickness(double points) {
+  Stroke<Length> stroke = red();
+  stroke.thickness = pt(points);
+  return stroke;
+}
+
+// A chain of one link per value, the first outermost.
+template <class T>
+struct Nested {
+  Nested(Element elem, std::uint8_t id, const std::vector<T>& values) {
+    lists.reserve(values.size());
+    for (const T& value : values) {
+      Styles styles;
+      styles.set(Property(elem, id, Block::make(value)));
+      lists.push_back(std::move(styles));
+    }
+    links.reserve(values.size());
+    for (const Styles& styles : lists) {
+      links.push_back(links.empty() ? StyleChain(styles) : links.back().chain(styles));
+    }
+  }
+  StyleChain chain() const { return links.empty() ? StyleChain() : links.back(); }
+
+  std::vector<Styles> lists;
+  std::vector<StyleChain> links;
+};
+
+TEST(FoldedShapeStroke, NoneAndAutoKeepTheInnerValue) {
+  using S = SmartOptionalStroke;
+  const Element circle = visualize::CircleElem::elem();
+  struct Case {
+    std::vector<S> outer_to_inner;
+    S expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, S()},
+      {{S(red())}, S(red())},
+      {{S(thickness(2)), S(red())}, S(red_thickness(2))},
+      // An inner none stays none; an inner stroke over an outer none stays.
+      {{S(thickness(2)), S(std::nullopt)}, S(std::nullopt)},
+      {{S(std::nullopt), S(red())}, S(red())},
+      // An inner auto stays auto; an outer auto leaves the inner stroke.
+      {{S(thickness(2)), S()}, S()},
+      {{S(), S(red())}, S(red())},
+  };
+  for (const Case& c : cases) {
+    const Nested<S> nested(circle, 4, c.outer_to_inner);
+    EXPECT_EQ(get_folded_shape_stroke(nested.chain(), circle, 4, S()), c.expected);
+  }
+}
+
+TEST(FoldedRectStroke, SideBySideUnlessAuto) {
+  using S = SmartSideStrokes;
+  const Element rect = visualize::RectElem::elem();
+  const S two = S(SideStrokes::splat(SideStroke{thickness(2)}));
+  const S paint = S(SideStrokes::splat(SideStroke{red()}));
+  const S expected = S(SideStrokes::splat(SideStroke{red_thickness(2)}));
+  EXPECT_EQ(get_folded_rect_stroke(Nested<S>(rect, 3, {two, paint}).chain(), rect, 3, S()), expected);
+  EXPECT_EQ(get_folded_rect_stroke(Nested<S>(rect, 3, {two, S()}).chain(), rect, 3, S()), S());
+  EXPECT_EQ(get_folded_rect_stroke(StyleChain(), rect, 3, S()), S());
+  // Only the inner top is set: the other sides come from outside.
+  SideStrokes top;
+  top.top = SideStroke{red()};
+  SideStrokes left;
+  left.left = SideStroke{thickness(1)};
+  const S folded =
+      get_folded_rect_stroke(Nested<S>(rect, 3, {S(left), S(top)}).chain(), rect, 3, S());
+  ASSERT_FALSE(folded.is_auto());
+  EXPECT_EQ(folded.custom()->top, SideStroke{red()});
+  EXPECT_EQ(folded.custom()->left, SideStroke{thickness(1)});
+  EXPECT_FALSE(folded.custom()->right.has_value());
+}
+
+TEST(FoldedBoxStroke, NoneOnEitherSideKeepsTheInnerSide) {
+  const Element box = layout::BoxElem::elem();
+  const SideStrokes none = SideStrokes::splat(SideStroke{});
+  const SideStrokes two = SideStrokes::splat(SideStroke{thickness(2)});
+  const SideStrokes paint = SideStrokes::splat(SideStroke{red()});
+  EXPECT_EQ(get_folded_box_stroke(Nested<SideStrokes>(box, 4, {two, none}).chain(), box, 4, {}), none);
+  EXPECT_EQ(get_folded_box_stroke(Nested<SideStrokes>(box, 4, {none, paint}).chain(), box, 4, {}),
+            paint);
+  EXPECT_EQ(get_folded_box_stroke(Nested<SideStrokes>(box, 4, {two, paint}).chain(), box, 4, {}),
+            SideStrokes::splat(SideStroke{red_thickness(2)}));
+  EXPECT_EQ(get_folded_box_stroke(StyleChain(), box, 4, {}), SideStrokes());
+}
+
+TEST(FoldedDecoStroke, AutoKeepsTheInnerValue) {
+  using S = SmartStroke;
+  const Element underline = text::UnderlineElem::elem();
+  EXPECT_EQ(get_folded_deco_stroke(Nested<S>(underline, 0, {S(thickness(2)), S(red())}).chain(),
+                                   underline, S()),
+            S(red_thickness(2)));
+  EXPECT_EQ(get_folded_deco_stroke(Nested<S>(underline, 0, {S(thickness(2)), S()}).chain(),
+                                   underline, S()),
+            S());
+  EXPECT_EQ(get_folded_deco_stroke(Nested<S>(underline, 0, {S(), S(red())}).chain(), underline,
+                                   S()),
+            S(red()));
+}
+
+TEST(FoldedSides, UnsetSidesComeFromOutside) {
+  const Element box = layout::BoxElem::elem();
+  const Element circle = visualize::CircleElem::elem();
+  SidesRel left;
+  left.left = rel_pt(1);
+  SidesRel top;
+  top.top = rel_pt(2);
+  SidesRel top_three;
+  top_three.top = rel_pt(3);
+  SidesRel expected;
+  expected.left = rel_pt(1);
+  expected.top = rel_pt(2);
+  EXPECT_EQ(get_folded_sides_rel(Nested<SidesRel>(box, 6, {top, left}).chain(), box, 6, {}),
+            expected);
+  // Set sides never combine: the inner one wins.
+  EXPECT_EQ(get_folded_sides_rel(Nested<SidesRel>(box, 6, {top, top_three}).chain(), box, 6, {})
+                .top,
+            rel_pt(3));
+  // No rule: the default unchanged; the default fills what no rule sets.
+  const SidesRel five = SidesRel::splat(rel_pt(5));
+  EXPECT_EQ(get_folded_sides_rel(StyleChain(), circle, 5, five), five);
+  SidesRel filled = five;
+  filled.left = rel_pt(1);
+  EXPECT_EQ(get_folded_sides_rel(Nested<SidesRel>(circle, 5, {left}).chain(), circle, 5, five),
+            filled);
+}
+
+TEST(FoldedRadius, CornerByCorner) {
+  const Element rect = visualize::RectElem::elem();
+  CornersRel top_left;
+  top_left.top_left = rel_pt(1);
+  CornersRel all = CornersRel::splat(rel_pt(4));
+  CornersRel expected = all;
+  expected.top_left = rel_pt(1);
+  EXPECT_EQ(get_folded_radius(Nested<CornersRel>(rect, 4, {all, top_left}).chain(), rect, 4, {}),
+            expected);
+  EXPECT_EQ(get_folded_radius(StyleChain(), rect, 4, {}), CornersRel());
+}
+
+TEST(FoldedAlignment, TheOtherAxisComesFromOutside) {
+  const Element align = layout::AlignElem::elem();
+  const Alignment start_top = Alignment::both(HAlignment::Start, VAlignment::Top);
+  struct Case {
+    std::vector<Alignment> outer_to_inner;
+    Alignment expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, start_top},
+      {{HAlignment::Left}, Alignment::both(HAlignment::Left, VAlignment::Top)},
+      {{HAlignment::Right, VAlignment::Bottom}, Alignment::both(HAlignment::Right, VAlignment::Bottom)},
+      {{VAlignment::Bottom, HAlignment::Left}, Alignment::both(HAlignment::Left, VAlignment::Bottom)},
+      {{Alignment::both(HAlignment::Right, VAlignment::Top), HAlignment::Left},
+       Alignment::both(HAlignment::Left, VAlignment::Top)},
+      // The same axis: the inner one wins, the default gives the other.
+      {{HAlignment::Right, HAlignment::Center}, Alignment::both(HAlignment::Center, VAlignment::Top)},
+      {{VAlignment::Horizon}, Alignment::both(HAlignment::Start, VAlignment::Horizon)},
+  };
+  for (const Case& c : cases) {
+    const Nested<Alignment> nested(align, 0, c.outer_to_inner);
+    EXPECT_EQ(get_folded_alignment(nested.chain(), align, 0, start_top), c.expected)
+        << c.expected.repr();
+  }
+}
+
+TEST(FoldedStroke, PartByPart) {
+  const Element cancel = math::CancelElem::elem();
+  Stroke<Length> cancel_default;
+  cancel_default.thickness = Length::from_em(Em(0.05));
+  Stroke<Length> expected = red();
+  expected.thickness = Length::from_em(Em(0.05));
+  EXPECT_EQ(get_folded_stroke(Nested<Stroke<Length>>(cancel, 5, {red()}).chain(), cancel, 5,
+                              cancel_default),
+            expected);
+  EXPECT_EQ(get_folded_stroke(StyleChain(), cancel, 5, cancel_default), cancel_default);
+  // The dash pattern is one part: an inner none stays none.
+  Stroke<Length> solid;
+  solid.dash = std::optional<LengthDashPattern>();
+  Stroke<Length> dashed;
+  dashed.dash = named_dash_pattern("dashed");
+  EXPECT_EQ(get_folded_stroke(Nested<Stroke<Length>>(cancel, 5, {dashed, solid}).chain(), cancel, 5,
+                              {})
+                .dash,
+            solid.dash);
+}
+
+}  // namespace
+}  // namespace selvo::library

@@ -1,0 +1,223 @@
+// The generated style getters: each one's default, an override, and that it
+// reads exactly what the field's own accessors read.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/math.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/pdf.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/visualize.hpp"
+#include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/style/getters.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library {
+namespace {
+
+Content text(std::string_view body) { return Content::pack(text::TextElem{Str(body)}); }
+
+// Two different values of a field type, made from the type's parts: auto
+// and none come first, so that an override of a default is visible too.
+template <class T>
+struct Sample;
+template <class T>
+T sample(int k) {
+  return Sample<T>::make(k);
+}
+template <>
+struct Sample<Content> {
+  static Content make(int k) { return text(k == 0 ? "a" : "b"); }
+};
+template <>
+struct Sample<Str> {
+  static Str make(int k) { return Str(k == 0 ? "a" : "b"); }
+};
+template <class T>
+struct Sample<std::optional<T>> {
+  static std::optional<T> make(int k) {
+    if (k == 0) return std::nullopt;
+    return sample<T>(k - 1);
+  }
+};
+template <class T>
+struct Sample<Smart<T>> {
+  static Smart<T> make(int k) {
+    if (k == 0) return Smart<T>::automatic();
+    return Smart<T>(sample<T>(k - 1));
+  }
+};
+template <class T>
+struct Sample<OneOrMultiple<T>> {
+  static OneOrMultiple<T> make(int k) { return {std::vector<T>(k + 1, sample<T>(k))}; }
+};
+// Reached by no sample of two values (auto, then none comes first).
+template <>
+struct Sample<Func> {
+  static Func make(int) { throw std::logic_error("no sample function"); }
+};
+
+struct GetterCase {
+  std::string_view name;
+  Element elem;
+  std::uint8_t id;
+  Value (*read)(const StyleChain& chain);
+  // Styles setting the field to the k-th sample.
+  Styles (*set)(int k);
+  Value (*sample)(int k);
+};
+
+template <auto Getter>
+GetterCase make_case(std::string_view name, Element elem, std::uint8_t id) {
+  using T = std::remove_cvref_t<decltype(Getter(std::declval<const StyleChain&>()))>;
+  static Element kElem = elem;
+  static std::uint8_t kId = id;
+  return {name, elem, id, [](const StyleChain& chain) { return field_value(Getter(chain)); },
+          [](int k) {
+            Styles styles;
+            styles.set(Property(kElem, kId, Block::make<T>(sample<T>(k))));
+            return styles;
+          },
+          [](int k) { return field_value(sample<T>(k)); }};
+}
+
+std::vector<GetterCase> written_getters() {
+  std::vector<GetterCase> cases;
+#define SELVO_GETTER(getter, Elem, index) cases.push_back(make_case<&getter>(#getter, Elem::elem(), index));
+#define SELVO_WAITING_GETTER(getter, waits)
+#include "getters.inc"
+#undef SELVO_GETTER
+#undef SELVO_WAITING_GETTER
+  return cases;
+}
+
+// The defaults as the language writes them.
+const std::map<std::string_view, std::string_view> kDefaults = {
+    {"get_raw_lang", "none"},
+    {"get_root_index", "none"},
+    {"get_attach_t", "none"},
+    {"get_attach_b", "none"},
+    {"get_attach_tl", "none"},
+    {"get_attach_bl", "none"},
+    {"get_attach_tr", "none"},
+    {"get_attach_br", "none"},
+    {"get_equation_supplement", "auto"},
+    {"get_equation_alt", "none"},
+    {"get_overbrace_annotation", "none"},
+    {"get_overparen_annotation", "none"},
+    {"get_overshell_annotation", "none"},
+    {"get_underbrace_annotation", "none"},
+    {"get_underparen_annotation", "none"},
+    {"get_undershell_annotation", "none"},
+    {"get_overbracket_annotation", "none"},
+    {"get_underbracket_annotation", "none"},
+    {"get_pdf_attach_mime_type", "none"},
+    {"get_pdf_attach_description", "none"},
+    {"get_bibliography_title", "auto"},
+    {"get_bibliography_target", "auto"},
+    {"get_bibliography_group", "auto"},
+    {"get_cite_supplement", "none"},
+    {"get_title_body", "auto"},
+    {"get_heading_supplement", "auto"},
+    {"get_outline_title", "auto"},
+    {"get_document_title", "none"},
+    {"get_document_author", "()"},
+    {"get_document_description", "none"},
+    {"get_document_keywords", "()"},
+    {"get_figure_alt", "none"},
+    {"get_figure_caption", "none"},
+    {"get_figure_caption_separator", "auto"},
+    {"get_page_background", "none"},
+    {"get_page_foreground", "none"},
+    {"get_page_supplement", "auto"},
+    {"get_page_header", "auto"},
+    {"get_page_footer", "auto"},
+    {"get_box_body", "none"},
+    {"get_image_alt", "none"},
+    {"get_circle_body", "none"},
+    {"get_square_body", "none"},
+    {"get_ellipse_body", "none"},
+    {"get_rect_body", "none"},
+};
+
+const ElementField& field_of(const GetterCase& c) { return c.elem.vtable().fields[c.id]; }
+
+TEST(Getters, DefaultsWithoutRules) {
+  for (const GetterCase& c : written_getters()) {
+    SCOPED_TRACE(c.name);
+    auto expected = kDefaults.find(c.name);
+    ASSERT_NE(expected, kDefaults.end()) << "add the getter's default to kDefaults";
+    EXPECT_EQ(repr(c.read(StyleChain())), expected->second);
+    // Rules of other fields and of other elements change nothing.
+    Styles others;
+    others.set(Property(c.elem, static_cast<std::uint8_t>(c.id + 1), Block::make<bool>(true)));
+    others.set(Property(layout::PadElem::elem(), c.id, Block::make<bool>(true)));
+    EXPECT_EQ(repr(c.read(StyleChain(others))), expected->second);
+  }
+}
+
+TEST(Getters, NewestRuleWins) {
+  for (const GetterCase& c : written_getters()) {
+    SCOPED_TRACE(c.name);
+    const Styles outer = c.set(1);
+    const Styles inner = c.set(0);
+    const StyleChain outer_chain(outer);
+    EXPECT_EQ(c.read(outer_chain), c.sample(1));
+    EXPECT_EQ(c.read(outer_chain.chain(inner)), c.sample(0));
+    EXPECT_EQ(c.read(StyleChain(inner).chain(outer)), c.sample(1));
+    // Later in one list wins as well.
+    Styles both = outer;
+    both.set(*inner.entries()[0].property());
+    EXPECT_EQ(c.read(StyleChain(both)), c.sample(0));
+  }
+}
+
+TEST(Getters, ReadWhatTheFieldAccessorsRead) {
+  for (const GetterCase& c : written_getters()) {
+    SCOPED_TRACE(c.name);
+    const ElementField& field = field_of(c);
+    ASSERT_NE(field.get_from_styles, nullptr);
+    const Styles set = c.set(1);
+    for (const StyleChain& chain : {StyleChain(), StyleChain(set)}) {
+      EXPECT_EQ(field.get_from_styles(chain), c.read(chain));
+    }
+  }
+}
+
+TEST(Getters, AWrongBlockTypeIsAnInternalFault) {
+  for (const GetterCase& c : written_getters()) {
+    SCOPED_TRACE(c.name);
+    Styles styles;
+    styles.set(Property(c.elem, c.id, Block::make<double>(1.5)));
+    EXPECT_THROW(c.read(StyleChain(styles)), utils::InternalError);
+  }
+}
+
+TEST(Getters, EveryRowIsWrittenOrWaits) {
+  std::map<std::string_view, int> waiting;
+  int written = 0;
+#define SELVO_GETTER(getter, Elem, index) ++written;
+#define SELVO_WAITING_GETTER(getter, waits) ++waiting[waits];
+#include "getters.inc"
+#undef SELVO_GETTER
+#undef SELVO_WAITING_GETTER
+  // The getters of the two pieces of text, paragraphs, math, the document
+  // model, tables, grids, pages, containers, shapes and images.
+  EXPECT_EQ(written + [&] {
+    int n = 0;
+    for (const auto& [_, count] : waiting) n += count;
+    return n;
+  }(), 110);
+  EXPECT_EQ(written, static_cast<int>(kDefaults.size()));
+}
+
+}  // namespace
+}  // namespace selvo::library

@@ -1,0 +1,158 @@
+"""The style getters, used by ../gen_elements.py.
+
+getters.tsv names, per getter of the styles (`get_text_size`,
+`get_page_margin`), the settable field it reads. Each row is checked against
+the declarations; once the field's type is built and its default declared
+(defaults.tsv), the getter is written:
+
+  - include/selvo/library/style/getters.hpp declares it;
+  - src/elements/<module>.cpp defines it beside the field's default, as the
+    field's own `StyleField` lookup, so that the getter and the field's
+    accessors can never disagree;
+  - tests/elements/getters.inc lists it (a row of the table the tests run),
+    and every getter that still waits with what it waits for.
+"""
+import pathlib
+
+import gen_styles_part as styles_part
+
+HERE = pathlib.Path(__file__).resolve().parent
+LIBRARY = HERE.parent.parent
+HEADER = "selvo/library/style/getters.hpp"
+RULES = ("plain", "fold")
+
+
+class GettersError(Exception):
+    pass
+
+
+class Getter:
+    def __init__(self, name, module, element, field, index, rule):
+        self.name, self.module, self.rule = name, module, rule
+        self.element, self.field, self.index = element, field, index
+
+    def waits_for(self, types):
+        """What the getter waits for, or None when it can be written."""
+        waiting = self.field.type.waiting(types)
+        if waiting:
+            return waiting
+        if styles_part.default_of(self.element, self.field) is None:
+            return "default"
+        return None
+
+    def cpp_type(self, types):
+        return self.field.type.cpp(types)
+
+    def style_field(self):
+        """The field's lookup, named from outside the module's namespace."""
+        fold = "true" if self.field.fold else "false"
+        default = styles_part.default_function(self.element, self.field)
+        return (f"StyleField<{self.module}::{self.element.type_name}, {self.index}, "
+                f"&{self.module}::{default}, {fold}>")
+
+
+def read_getters(modules):
+    """The rows of getters.tsv, checked against the declarations."""
+    elements = {(e.module, e.type_name): e for _, es in modules for e in es}
+    getters = []
+    seen = set()
+    path = HERE / "getters.tsv"
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        if not line or line.startswith("#"):
+            continue
+        where = f"getters.tsv:{number}"
+        cells = line.split("\t")
+        if len(cells) != 6:
+            raise GettersError(f"{where}: 6 columns expected, found {len(cells)}")
+        name, module, type_name, field_name, index_text, rule = cells
+        if name in seen:
+            raise GettersError(f"{where}: {name} declared twice")
+        seen.add(name)
+        element = elements.get((module, type_name))
+        if element is None:
+            raise GettersError(f"{where}: no element {module}.{type_name}")
+        names = [f.name for f in element.fields]
+        if field_name not in names:
+            raise GettersError(f"{where}: {type_name} has no field {field_name}")
+        index = names.index(field_name)
+        if str(index) != index_text:
+            raise GettersError(f"{where}: {type_name}.{field_name} is field {index}, not {index_text}")
+        field = element.fields[index]
+        if not field.flags["settable"]:
+            raise GettersError(f"{where}: {type_name}.{field_name} is not settable")
+        if rule not in RULES:
+            raise GettersError(f"{where}: rule must be one of {', '.join(RULES)}")
+        getters.append(Getter(name, module, element, field, index, rule))
+    return getters
+
+
+def check_folds(getters, types):
+    """A built field folds exactly when its getter does; a waiting one is
+    checked when its type is built, since its declaration may still change."""
+    for getter in getters:
+        if getter.field.type.waiting(types):
+            continue
+        if getter.field.fold != (getter.rule == "fold"):
+            word = "declares" if getter.field.fold else "lacks"
+            raise GettersError(f"{getter.name}: the rule is {getter.rule} but "
+                               f"{getter.element.type_name}.{getter.field.name} {word} 'fold'")
+
+
+def header(getters, types, stamp):
+    built = [g for g in getters if g.waits_for(types) is None]
+    headers = set()
+    for getter in built:
+        for row in getter.field.type.rows(types):
+            if row.header != "-":
+                headers.add(row.header)
+    out = [stamp,
+           "// The style getters: the value of one settable field under the styles in",
+           "// force (the newest set rule's, or all of them folded), else its default.",
+           "#pragma once", ""]
+    out += [f"#include {h}" for h in sorted(h for h in headers if h.startswith("<"))]
+    out.append("")
+    local = {h for h in headers if not h.startswith("<")} | {styles_part.STYLES_HEADER}
+    out += [f'#include "{h}"' for h in sorted(local)]
+    out += ["", "namespace selvo::library {", ""]
+    for getter in built:
+        out.append(f"{getter.cpp_type(types)} {getter.name}(const StyleChain& chain);")
+    out += ["", "}  // namespace selvo::library"]
+    return out
+
+
+def definitions(module, getters, types):
+    """The module's getters, for the end of its source file."""
+    mine = [g for g in getters if g.module == module and g.waits_for(types) is None]
+    if not mine:
+        return []
+    out = ["namespace selvo::library {", ""]
+    for getter in mine:
+        out.append(f"{getter.cpp_type(types)} {getter.name}(const StyleChain& chain) {{")
+        out.append(f"  return {getter.style_field()}::from_styles(chain);")
+        out.append("}")
+    out += ["", "}  // namespace selvo::library", ""]
+    return out
+
+
+def test_table(getters, types, stamp):
+    out = [stamp,
+           "// SELVO_GETTER(getter, element, field index) per written getter;",
+           "// SELVO_WAITING_GETTER(getter, what it waits for) per other one.", ""]
+    for getter in getters:
+        waits = getter.waits_for(types)
+        if waits is None:
+            out.append(f"SELVO_GETTER({getter.name}, {getter.module}::{getter.element.type_name}, "
+                       f"{getter.index})")
+        else:
+            out.append(f'SELVO_WAITING_GETTER({getter.name}, "{waits}")')
+    return out
+
+
+def write_all(modules, types, stamp, write):
+    """Checks the table and writes the header and the test table; returns
+    the getters for the module sources."""
+    getters = read_getters(modules)
+    check_folds(getters, types)
+    write(LIBRARY / "include" / HEADER, header(getters, types, stamp))
+    write(LIBRARY / "tests/elements/getters.inc", test_table(getters, types, stamp))
+    return getters
