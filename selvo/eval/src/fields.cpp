@@ -139,7 +139,7 @@ DiagResult<Value> read_field(Vm& vm, Value target, std::string_view name, Span f
     if (std::optional<library::Element> element = target.as_func().element()) {
       std::optional<std::uint8_t> id = element->field_id(name);
       if (id && element->vtable().fields[*id].settable) {
-        utils::Expected<const library::Styles*, HintedString> styles =
+        auto styles =
             vm.context->styles_or_error();
         if (!styles) return utils::unexpected(error_at(field_span, styles.error()));
         // Reading a field from the styles comes with the style chain.

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "selvo/library/foundations/styles.hpp"
+
 namespace selvo::eval {
 
 SourceDiagnostic FlowEvent::forbidden() const {
@@ -36,7 +38,11 @@ void Vm::bind(ast::Ident ident, Binding binding) {
 void Vm::trace(const Value& value) {
   // Styles are known only inside layout; the error of a context without
   // them is dropped.
-  engine.sink.value(library::ObservedValue{std::make_shared<const Value>(value), context->styles});
+  std::shared_ptr<const library::Styles> styles;
+  if (context->styles != nullptr) {
+    styles = std::make_shared<const library::Styles>(context->styles->to_map());
+  }
+  engine.sink.value(library::ObservedValue{std::make_shared<const Value>(value), std::move(styles)});
 }
 
 void Vm::warn(SourceDiagnostic warning) { engine.sink.warn(std::move(warning)); }

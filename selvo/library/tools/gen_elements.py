@@ -44,6 +44,14 @@ FIELD_WORDS = set(FLAGS) | {"style-only", "param", "fold"}
 CAPABILITIES = ("Locatable", "Tagged", "MathMarker", "ShowSet", "Synthesize", "PlainText",
                 "Count", "Refable", "Outlinable", "QueryHidden", "LabelSkipped",
                 "AutoFigureKind")
+# The capabilities that are tables of operations: per capability, the
+# declaration each implementing kind writes itself (a static member of its
+# record) and the slots of the table it fills, in order. The others are
+# markers and share one empty table.
+CAPABILITY_OPS = {
+    "PlainText": (["  static void plain_text(const Content& content, std::string& out);"],
+                  ["plain_text"]),
+}
 CONSTRUCT = {"own", "refuse", "later", "custom"}
 CPP_KEYWORDS = {"class", "default", "delete", "new", "inline", "float", "int", "bool", "auto",
                 "char", "double", "operator", "template", "this", "union", "struct", "or",
@@ -378,6 +386,9 @@ def module_header(module, elements, types):
             out.append("  static bool eq(const Content& a, const Content& b);")
         if "repr" in element.own:
             out.append("  static std::string repr(const Content& content);")
+        for cap in element.capabilities:
+            if cap in CAPABILITY_OPS:
+                out += CAPABILITY_OPS[cap][0]
         out += styles_part.setter_lines(element, types)
         members = element.stored_members(types)
         waiting = [f for f in element.fields if f.stored and f.type.waiting(types)]
@@ -441,7 +452,13 @@ def module_source(module, elements, types, casts, getters):
             field_id = f"&field_id_in<k{t}Names>"
         capability = "&no_capability"
         if element.capabilities:
-            entries = ", ".join(f"{{{c}::kId, &kCapability<{c}>}}" for c in element.capabilities)
+            for c in element.capabilities:
+                if c in CAPABILITY_OPS:
+                    slots = ", ".join(f"&{t}::{op}" for op in CAPABILITY_OPS[c][1])
+                    out.append(f"constexpr {c} k{t}{c}{{{slots}}};")
+            entries = ", ".join(
+                f"{{{c}::kId, &k{t}{c}}}" if c in CAPABILITY_OPS else f"{{{c}::kId, &kCapability<{c}>}}"
+                for c in element.capabilities)
             out.append(f"constexpr CapabilityEntry k{t}Capabilities[] = {{{entries}}};")
             capability = f"&capability_in<k{t}Capabilities>"
         keywords = "{}"

@@ -23,7 +23,8 @@ constexpr ElementField kSymbolElemFields[] = {
     {"text", "The symbol's text.", kSource, "SymbolElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&SymbolElem::text>, &field_get<&SymbolElem::text>, &field_eq<&SymbolElem::text>, &field_get_unstyled<&SymbolElem::text>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSymbolElemNames[] = {{"text", 0}};
-constexpr CapabilityEntry kSymbolElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}};
+constexpr PlainText kSymbolElemPlainText{&SymbolElem::plain_text};
+constexpr CapabilityEntry kSymbolElemCapabilities[] = {{PlainText::kId, &kSymbolElemPlainText}};
 
 // ---- SequenceElem
 constexpr ElementField kSequenceElemFields[] = {

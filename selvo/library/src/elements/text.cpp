@@ -87,7 +87,8 @@ constexpr ElementField kTextElemFields[] = {
     {"text", "The text.", kSource, "TextElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&TextElem::text>, &field_get<&TextElem::text>, &field_eq<&TextElem::text>, &field_get_unstyled<&TextElem::text>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTextElemNames[] = {{"font", 0}, {"fallback", 1}, {"style", 2}, {"weight", 3}, {"stretch", 4}, {"size", 5}, {"fill", 6}, {"stroke", 7}, {"tracking", 8}, {"spacing", 9}, {"cjk-latin-spacing", 10}, {"baseline", 11}, {"overhang", 12}, {"top-edge", 13}, {"bottom-edge", 14}, {"lang", 15}, {"region", 16}, {"script", 17}, {"dir", 18}, {"hyphenate", 19}, {"costs", 20}, {"kerning", 21}, {"alternates", 22}, {"stylistic-set", 23}, {"ligatures", 24}, {"discretionary-ligatures", 25}, {"historical-ligatures", 26}, {"number-type", 27}, {"number-width", 28}, {"slashed-zero", 29}, {"fractions", 30}, {"features", 31}, {"variations", 32}, {"text", 34}};
-constexpr CapabilityEntry kTextElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}};
+constexpr PlainText kTextElemPlainText{&TextElem::plain_text};
+constexpr CapabilityEntry kTextElemCapabilities[] = {{PlainText::kId, &kTextElemPlainText}};
 
 // ---- SmallcapsElem
 constexpr ElementField kSmallcapsElemFields[] = {
@@ -104,7 +105,8 @@ constexpr ElementField kSmartQuoteElemFields[] = {
     {"quotes", "Custom quotes.", kSource, "SmartQuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<SmartQuoteDict>", "SmartQuoteDict", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kSmartQuoteElemNames[] = {{"double", 0}, {"enabled", 1}, {"alternative", 2}, {"quotes", 3}};
-constexpr CapabilityEntry kSmartQuoteElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}};
+constexpr PlainText kSmartQuoteElemPlainText{&SmartQuoteElem::plain_text};
+constexpr CapabilityEntry kSmartQuoteElemCapabilities[] = {{PlainText::kId, &kSmartQuoteElemPlainText}};
 
 // ---- RawElem
 std::optional<Str> default_RawElem_lang() { return std::optional<Str>{}; }
@@ -119,7 +121,8 @@ constexpr ElementField kRawElemFields[] = {
     {"lines", "The lines of the raw Text / Code.", kSource, "RawElem::lines", false, false, false, false, true, FieldStore::Stored, "Vec<Content>", "", &field_has<&RawElem::lines>, &field_get<&RawElem::lines>, &field_always_eq, &field_get_unstyled<&RawElem::lines>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRawElemNames[] = {{"text", 0}, {"block", 1}, {"lang", 2}, {"align", 3}, {"syntaxes", 4}, {"theme", 5}, {"tab-size", 6}, {"lines", 7}};
-constexpr CapabilityEntry kRawElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {PlainText::kId, &kCapability<PlainText>}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
+constexpr PlainText kRawElemPlainText{&RawElem::plain_text};
+constexpr CapabilityEntry kRawElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {PlainText::kId, &kRawElemPlainText}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
 constexpr ScopeBinding kRawElemBinds[] = {{"line", &RawLine::kVtable}};
 
 // ---- RawLine
@@ -130,7 +133,8 @@ constexpr ElementField kRawLineFields[] = {
     {"body", "\"The highlighted raw text.\".", kSource, "RawLine::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RawLine::body>, &field_get<&RawLine::body>, &field_eq<&RawLine::body>, &field_get_unstyled<&RawLine::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRawLineNames[] = {{"number", 0}, {"count", 1}, {"text", 2}, {"body", 3}};
-constexpr CapabilityEntry kRawLineCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}, {PlainText::kId, &kCapability<PlainText>}};
+constexpr PlainText kRawLinePlainText{&RawLine::plain_text};
+constexpr CapabilityEntry kRawLineCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}, {PlainText::kId, &kRawLinePlainText}};
 
 // ---- UnderlineElem
 constexpr ElementField kUnderlineElemFields[] = {
@@ -201,7 +205,8 @@ constexpr FieldName kSuperElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"
 constexpr CapabilityEntry kSuperElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- SpaceElem
-constexpr CapabilityEntry kSpaceElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}, {LabelSkipped::kId, &kCapability<LabelSkipped>}};
+constexpr PlainText kSpaceElemPlainText{&SpaceElem::plain_text};
+constexpr CapabilityEntry kSpaceElemCapabilities[] = {{PlainText::kId, &kSpaceElemPlainText}, {LabelSkipped::kId, &kCapability<LabelSkipped>}};
 
 // ---- LinebreakElem
 constexpr ElementField kLinebreakElemFields[] = {

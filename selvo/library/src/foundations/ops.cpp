@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/repr.hpp"
@@ -109,6 +110,33 @@ Result repeat_str(const Str& text, const Value& n) {
   return Value::from_str(Str(out));
 }
 
+// Every repeat is a vector of handles to the one box, so the bound is that
+// of an array of handles.
+Result repeat_content(const Content& content, const Value& n) {
+  auto times = count(n);
+  if (!times) return unexpected(times.error());
+  if (*times > kMaxBufferBytes / sizeof(Content)) {
+    return unexpected(message("cannot repeat this content " + std::to_string(*times) + " times"));
+  }
+  return Value::from_content(content.repeat(static_cast<std::size_t>(*times)));
+}
+
+// Strings, symbols and content joined into content when one side is
+// content: text and symbol elements for the others.
+std::optional<Result> join_content(Value& a, Value& b) {
+  const auto displays = [](const Value& v) {
+    return v.is(Kind::Content) || v.is(Kind::Str) || v.is(Kind::Symbol);
+  };
+  if (!(a.is(Kind::Content) || b.is(Kind::Content)) || !displays(a) || !displays(b)) {
+    return std::nullopt;
+  }
+  Content left = display_content(a);
+  a = Value();  // drop our reference so an unshared sequence grows in place
+  Content right = display_content(b);
+  b = Value();
+  return Value::from_content(Content::add(std::move(left), std::move(right)));
+}
+
 Result repeat_array(const Array& array, const Value& n) {
   auto times = count(n);
   if (!times) return unexpected(times.error());
@@ -155,7 +183,7 @@ std::optional<Result> concat(Value& a, Value& b) {
   if (a.is(Kind::Args) && b.is(Kind::Args)) {
     return Value::from_args(a.as_args() + b.as_args());
   }
-  return std::nullopt;
+  return join_content(a, b);
 }
 
 // ---- Units of layout ---------------------------------------------------------
@@ -493,6 +521,8 @@ Result mul(Value lhs, Value rhs) {
   if (lhs.is(Kind::Str) && r_int) return repeat_str(lhs.as_str(), rhs);
   if (l_int && rhs.is(Kind::Array)) return repeat_array(rhs.as_array(), lhs);
   if (lhs.is(Kind::Array) && r_int) return repeat_array(lhs.as_array(), rhs);
+  if (l_int && rhs.is(Kind::Content)) return repeat_content(rhs.as_content(), lhs);
+  if (lhs.is(Kind::Content) && r_int) return repeat_content(lhs.as_content(), rhs);
   if (auto n = as_number(lhs); n && rhs.is(Kind::Duration)) {
     return scale_duration(rhs.as_duration(), *n);
   }

@@ -87,6 +87,10 @@ MessageResult<Regex> Regex::compile(std::string_view pattern) {
   return Regex(std::move(compiled));
 }
 
+std::string Regex::escape(std::string_view text) {
+  return RE2::QuoteMeta(re2::StringPiece(text.data(), text.size()));
+}
+
 std::string_view Regex::pattern() const { return compiled_->re.pattern(); }
 
 std::size_t Regex::group_count() const {

@@ -62,27 +62,17 @@ std::string debug_transformation(const Transformation& transform) {
       transform);
 }
 
-// A selector's own hash: a dynamic selector object feeds itself, without
-// the value's kind in front.
-void hash_selector(utils::StableHasher& hasher, const Value& selector) {
-  if (selector.is_dynamic()) {
-    selector.as_dynamic().hash(hasher);
-  } else {
-    hash_into(hasher, selector);
-  }
-}
-
 }  // namespace
 
 std::string Recipe::debug() const {
   std::string out = "Show(";
-  if (selector) out += library::debug(*selector) + ", ";
+  if (selector) out += "Selector(" + selector->repr() + "), ";
   return out + debug_transformation(transform) + ")";
 }
 
 void hash_into(utils::StableHasher& hasher, const Recipe& recipe) {
   hasher.write_usize(recipe.selector ? 1 : 0);
-  if (recipe.selector) hash_selector(hasher, *recipe.selector);
+  if (recipe.selector) hash_into(hasher, *recipe.selector);
   hash_into(hasher, recipe.transform);
   hash_into(hasher, recipe.span);
   hash_into(hasher, recipe.outside);

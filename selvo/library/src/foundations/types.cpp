@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "selvo/library/foundations/array.hpp"
+#include "selvo/library/foundations/content_natives.hpp"
 #include "selvo/library/foundations/dict.hpp"
 #include "selvo/library/foundations/kind_natives.hpp"
 #include "selvo/library/foundations/natives.hpp"
@@ -51,6 +52,8 @@ const NativeTypeData* const kNativeTypes[] = {
     &kLocationType,
     &kCounterType,
     &kStateType,
+    &kContentType,
+    &kSelectorType,
 };
 
 }  // namespace

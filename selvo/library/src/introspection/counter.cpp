@@ -197,7 +197,8 @@ std::optional<CounterUpdate> count_update(const Content& element) {
 namespace {
 
 Selector update_elements(const CounterKey& key) {
-  return Selector::elem(introspection::CounterUpdateElem::elem(), {FieldFilter{0, field_value(key)}});
+  return Selector::elem(introspection::CounterUpdateElem::elem(),
+                        std::vector<FieldFilter>{FieldFilter{0, field_value(key)}});
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ Hint values_hint(std::string_view noun, const std::array<std::string, 6>& values
 std::string describe_selector(const Selector& selector, std::string_view noun) {
   if (const Selector::Elem* elem = selector.as_elem()) {
     std::string name(elem->element.name());
-    if (elem->filters.empty()) return name + " " + std::string(noun);
+    if (!elem->filters || elem->filters->empty()) return name + " " + std::string(noun);
     return "matching " + name + " " + std::string(noun);
   }
   if (std::optional<Label> label = selector.as_label()) {

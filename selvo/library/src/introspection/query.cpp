@@ -12,15 +12,17 @@
 namespace selvo::library {
 
 DiagResult<Location> context_location(const Context& context, Span span) {
-  if (context.location == nullptr) return utils::unexpected(error_at_span(span, context_error()));
-  return *context.location;
+  utils::Expected<Location, HintedString> location = context.location_or_error();
+  if (!location) return utils::unexpected(error_at_span(span, location.error()));
+  return *location;
 }
 
 DiagResult<Location> resolve_unique(Engine& engine, const Context& context,
                                     const Selector& selector, Span span) {
   if (std::optional<Location> location = selector.as_location()) return *location;
-  DiagResult<Location> here = context_location(context, span);
-  if (!here.has_value()) return here;
+  if (utils::Expected<void, HintedString> known = context.introspect(); !known) {
+    return utils::unexpected(error_at_span(span, known.error()));
+  }
   ElementOrError found = introspect(engine, QueryUniqueIntrospection{selector, span});
   if (!found.has_value()) return utils::unexpected(error_at_span(span, found.error()));
   std::optional<Location> location = found->location();

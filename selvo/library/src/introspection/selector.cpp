@@ -1,28 +1,20 @@
 #include "selvo/library/introspection/selector.hpp"
 
+#include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/regex.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/foundations/symbol.hpp"
 #include "selvo/library/introspection/location_value.hpp"
+#include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
 
 namespace {
 
-bool filters_match(const Selector::Elem& elem, const Content& content) {
-  if (content.elem() != elem.element) return false;
-  for (const FieldFilter& filter : elem.filters) {
-    if (filter.field == FieldFilter::kLabelField) {
-      std::optional<Label> label = content.label();
-      if (!label || !filter.value.is(Kind::Label) || filter.value.as_label() != *label) return false;
-      continue;
-    }
-    std::span<const ElementField> fields = content.vtable().fields;
-    if (filter.field >= fields.size() || !fields[filter.field].is_built()) return false;
-    std::optional<Value> value = fields[filter.field].get(content);
-    if (!value || !(*value == filter.value)) return false;
-  }
-  return true;
-}
+HintedString message(std::string text) { return HintedString{std::move(text), {}}; }
 
 // Holds a selector as a language value.
 class SelectorBounds final : public Bounds {
@@ -35,27 +27,111 @@ class SelectorBounds final : public Bounds {
   std::string repr() const override { return selector_.repr(); }
   std::string debug() const override { return "Selector(" + selector_.repr() + ")"; }
   void hash(utils::StableHasher& hasher) const override { hash_into(hasher, selector_); }
-  bool equals(const Bounds& other) const override {
-    const auto* selector = dynamic_cast<const SelectorBounds*>(&other);
-    return selector != nullptr && selector->selector_ == selector_;
-  }
+  bool equals(const Bounds& other) const override;
 
  private:
   Selector selector_;
 };
 
+// The selector that a dynamic value of type selector holds: made by the
+// selector functions or by `where` (whose empty filter list is no list).
+std::optional<Selector> selector_of_bounds(const Bounds& bounds) {
+  if (const auto* held = dynamic_cast<const SelectorBounds*>(&bounds)) return held->selector();
+  if (const auto* elem = dynamic_cast<const ElementSelector*>(&bounds)) {
+    std::optional<std::vector<FieldFilter>> filters;
+    if (!elem->filters().empty()) filters = elem->filters();
+    return Selector::elem(elem->element(), std::move(filters));
+  }
+  return std::nullopt;
+}
+
+bool SelectorBounds::equals(const Bounds& other) const {
+  std::optional<Selector> selector = selector_of_bounds(other);
+  return selector && *selector == selector_;
+}
+
+bool any_matches(const std::vector<Selector>& children, const Content& content,
+                 const StyleChain* styles) {
+  for (const Selector& child : children) {
+    if (child.matches(content, styles)) return true;
+  }
+  return false;
+}
+
+bool all_match(const std::vector<Selector>& children, const Content& content,
+               const StyleChain* styles) {
+  for (const Selector& child : children) {
+    if (!child.matches(content, styles)) return false;
+  }
+  return true;
+}
+
+std::string repr_list(std::string_view head, const std::vector<Selector>& children) {
+  std::vector<std::string> parts;
+  parts.reserve(children.size());
+  for (const Selector& child : children) parts.push_back(child.repr());
+  return std::string(head) + format_array_like(parts, false);
+}
+
+std::string repr_filters(const Selector::Elem& elem) {
+  std::string out(elem.element.name());
+  if (!elem.filters) return out;
+  if (elem.filters->empty()) return out + ".where(:)";
+  std::vector<std::string> parts;
+  parts.reserve(elem.filters->size());
+  for (const FieldFilter& filter : *elem.filters) {
+    parts.push_back(std::string(property_field_name(elem.element, filter.field)) + ": " +
+                    repr(filter.value));
+  }
+  return out + ".where" + format_array_like(parts, false);
+}
+
+bool filters_equal(const std::vector<FieldFilter>& a, const std::vector<FieldFilter>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].field != b[i].field || !(a[i].value == b[i].value)) return false;
+  }
+  return true;
+}
+
+bool is_regex(const Value& value) { return value.is_dynamic() && Regex::from_value(value); }
+
 }  // namespace
 
-Selector Selector::elem(Element element, std::vector<FieldFilter> filters) {
+// ---- Construction ---------------------------------------------------------------
+
+Selector Selector::elem(Element element, std::optional<std::vector<FieldFilter>> filters) {
   return Selector(Elem{element, std::move(filters)});
 }
-Selector Selector::label(Label label) { return Selector(label); }
 Selector Selector::location(Location location) { return Selector(location); }
-Selector Selector::or_(std::vector<Selector> alternatives) {
-  return Selector(Or{std::move(alternatives)});
+Selector Selector::label(Label label) { return Selector(label); }
+Selector Selector::can(CapabilityId capability) { return Selector(Can{capability}); }
+Selector Selector::or_(std::vector<Selector> children) { return Selector(Or{std::move(children)}); }
+Selector Selector::and_(std::vector<Selector> children) {
+  return Selector(And{std::move(children)});
+}
+Selector Selector::before(Selector selector, Selector end, bool inclusive) {
+  return Selector(Before{std::move(selector), std::move(end), inclusive});
+}
+Selector Selector::after(Selector selector, Selector start, bool inclusive) {
+  return Selector(After{std::move(selector), std::move(start), inclusive});
 }
 Selector Selector::within(Selector selector, Selector ancestor) {
-  return Selector(Within{{std::move(selector), std::move(ancestor)}});
+  return Selector(Within{std::move(selector), std::move(ancestor)});
+}
+
+utils::Expected<Selector, HintedString> Selector::text(std::string_view text) {
+  if (text.empty()) return utils::unexpected(message("text selector is empty"));
+  MessageResult<Regex> regex = Regex::compile(Regex::escape(text));
+  // An escaped pattern is plain text, which always compiles.
+  if (!regex) utils::fault("escaped text did not compile as a pattern");
+  return Selector(Text{std::make_shared<const Regex>(std::move(regex).value())});
+}
+
+utils::Expected<Selector, HintedString> Selector::regex(const Regex& regex) {
+  if (regex.pattern().empty()) return utils::unexpected(message("regex selector is empty"));
+  if (regex.is_match("")) return utils::unexpected(message("regex matches empty text"));
+  return Selector(Text{std::make_shared<const Regex>(regex)});
 }
 
 std::optional<Label> Selector::as_label() const {
@@ -68,37 +144,61 @@ std::optional<Location> Selector::as_location() const {
   return std::nullopt;
 }
 
-bool Selector::matches(const Content& content) const {
+const Regex* Selector::as_regex() const {
+  if (const auto* text = std::get_if<Text>(node_.get())) return text->regex.get();
+  return nullptr;
+}
+
+// ---- Matching -------------------------------------------------------------------
+
+bool Selector::matches(const Content& content, const StyleChain* styles) const {
   struct Visit {
     const Content& content;
-    bool operator()(const Elem& elem) const { return filters_match(elem, content); }
-    bool operator()(Label label) const { return content.label() == label; }
-    bool operator()(Location location) const { return content.location() == location; }
-    bool operator()(const Or& any) const {
-      for (const Selector& alternative : any.alternatives) {
-        if (alternative.matches(content)) return true;
-      }
-      return false;
+    const StyleChain* styles;
+    bool operator()(const Elem& elem) const {
+      if (content.elem() != elem.element) return false;
+      return !elem.filters || !field_filter_fails(content, styles, *elem.filters);
     }
+    bool operator()(Location location) const { return content.location() == location; }
+    bool operator()(Label label) const { return content.label() == label; }
+    bool operator()(const Can& can) const {
+      return content.vtable().capability(can.capability) != nullptr;
+    }
+    bool operator()(const Or& any) const { return any_matches(any.children, content, styles); }
+    bool operator()(const And& all) const { return all_match(all.children, content, styles); }
+    bool operator()(const Text&) const { return false; }
+    bool operator()(const Before&) const { return false; }
+    bool operator()(const After&) const { return false; }
     bool operator()(const Within&) const { return false; }
   };
-  return std::visit(Visit{content}, *node_);
+  return std::visit(Visit{content, styles}, *node_);
 }
+
+// ---- Representation, equality, hashing ----------------------------------------------
 
 std::string Selector::repr() const {
   struct Visit {
-    std::string operator()(const Elem& elem) const {
-      return ElementSelector(elem.element, elem.filters).repr();
-    }
-    std::string operator()(Label label) const { return library::repr(label); }
+    std::string operator()(const Elem& elem) const { return repr_filters(elem); }
     std::string operator()(Location) const { return "location(..)"; }
-    std::string operator()(const Or& any) const {
-      std::vector<std::string> parts;
-      for (const Selector& alternative : any.alternatives) parts.push_back(alternative.repr());
-      return "selector.or" + format_array_like(parts, false);
+    std::string operator()(Label label) const { return library::repr(label); }
+    std::string operator()(const Text& text) const { return text.regex->repr(); }
+    std::string operator()(const Can&) const { return "selector(..)"; }
+    std::string operator()(const Or& any) const { return repr_list("selector.or", any.children); }
+    std::string operator()(const And& all) const { return repr_list("selector.and", all.children); }
+    std::string operator()(const Before& before) const {
+      return order_repr(before.selector, "before", before.end, before.inclusive);
+    }
+    std::string operator()(const After& after) const {
+      return order_repr(after.selector, "after", after.start, after.inclusive);
     }
     std::string operator()(const Within& within) const {
-      return within.inner[0].repr() + ".within(" + within.inner[1].repr() + ")";
+      return within.selector.repr() + ".within(" + within.ancestor.repr() + ")";
+    }
+    static std::string order_repr(const Selector& selector, std::string_view method,
+                                  const Selector& other, bool inclusive) {
+      std::string out = selector.repr() + "." + std::string(method) + "(" + other.repr();
+      if (!inclusive) out += ", inclusive: false";
+      return out + ")";
     }
   };
   return std::visit(Visit{}, *node_);
@@ -111,20 +211,38 @@ bool operator==(const Selector& a, const Selector& b) {
     const Selector::Variant& other;
     bool operator()(const Selector::Elem& elem) const {
       const auto& that = std::get<Selector::Elem>(other);
-      if (elem.element != that.element || elem.filters.size() != that.filters.size()) return false;
-      for (std::size_t i = 0; i < elem.filters.size(); ++i) {
-        if (elem.filters[i].field != that.filters[i].field) return false;
-        if (!(elem.filters[i].value == that.filters[i].value)) return false;
+      if (elem.element != that.element || elem.filters.has_value() != that.filters.has_value()) {
+        return false;
       }
-      return true;
+      return !elem.filters || filters_equal(*elem.filters, *that.filters);
     }
-    bool operator()(Label label) const { return std::get<Label>(other) == label; }
     bool operator()(Location location) const { return std::get<Location>(other) == location; }
+    bool operator()(Label label) const { return std::get<Label>(other) == label; }
+    bool operator()(const Selector::Text& text) const {
+      return text.regex->pattern() == std::get<Selector::Text>(other).regex->pattern();
+    }
+    bool operator()(const Selector::Can& can) const {
+      return can.capability == std::get<Selector::Can>(other).capability;
+    }
     bool operator()(const Selector::Or& any) const {
-      return any.alternatives == std::get<Selector::Or>(other).alternatives;
+      return any.children == std::get<Selector::Or>(other).children;
+    }
+    bool operator()(const Selector::And& all) const {
+      return all.children == std::get<Selector::And>(other).children;
+    }
+    bool operator()(const Selector::Before& before) const {
+      const auto& that = std::get<Selector::Before>(other);
+      return before.inclusive == that.inclusive && before.selector == that.selector &&
+             before.end == that.end;
+    }
+    bool operator()(const Selector::After& after) const {
+      const auto& that = std::get<Selector::After>(other);
+      return after.inclusive == that.inclusive && after.selector == that.selector &&
+             after.start == that.start;
     }
     bool operator()(const Selector::Within& within) const {
-      return within.inner == std::get<Selector::Within>(other).inner;
+      const auto& that = std::get<Selector::Within>(other);
+      return within.selector == that.selector && within.ancestor == that.ancestor;
     }
   };
   return std::visit(Visit{*b.node_}, *a.node_);
@@ -136,19 +254,39 @@ void hash_into(utils::StableHasher& hasher, const Selector& selector) {
     utils::StableHasher& hasher;
     void operator()(const Selector::Elem& elem) const {
       hash_into(hasher, elem.element);
-      hasher.write_usize(elem.filters.size());
-      for (const FieldFilter& filter : elem.filters) {
+      hasher.write_usize(elem.filters ? 1 : 0);
+      if (!elem.filters) return;
+      hasher.write_usize(elem.filters->size());
+      for (const FieldFilter& filter : *elem.filters) {
         hash_into(hasher, filter.field);
         hash_into(hasher, filter.value);
       }
     }
-    void operator()(Label label) const { hash_into(hasher, label); }
     void operator()(Location location) const { hash_into(hasher, location); }
-    void operator()(const Selector::Or& any) const { hash_into(hasher, any.alternatives); }
-    void operator()(const Selector::Within& within) const { hash_into(hasher, within.inner); }
+    void operator()(Label label) const { hash_into(hasher, label); }
+    void operator()(const Selector::Text& text) const { hash_into(hasher, text.regex->pattern()); }
+    void operator()(const Selector::Can& can) const { hash_into(hasher, can.capability); }
+    void operator()(const Selector::Or& any) const { hash_into(hasher, any.children); }
+    void operator()(const Selector::And& all) const { hash_into(hasher, all.children); }
+    void operator()(const Selector::Before& before) const {
+      hash_into(hasher, before.selector);
+      hash_into(hasher, before.end);
+      hash_into(hasher, before.inclusive);
+    }
+    void operator()(const Selector::After& after) const {
+      hash_into(hasher, after.selector);
+      hash_into(hasher, after.start);
+      hash_into(hasher, after.inclusive);
+    }
+    void operator()(const Selector::Within& within) const {
+      hash_into(hasher, within.selector);
+      hash_into(hasher, within.ancestor);
+    }
   };
   std::visit(Visit{hasher}, *selector.node_);
 }
+
+// ---- Values -----------------------------------------------------------------------
 
 Value selector_value(const Selector& selector) {
   return Value::from_dynamic(std::make_shared<const SelectorBounds>(selector));
@@ -156,39 +294,121 @@ Value selector_value(const Selector& selector) {
 
 std::optional<Selector> selector_from_value(const Value& value) {
   if (!value.is_dynamic()) return std::nullopt;
-  const Bounds& bounds = value.as_dynamic();
-  if (const auto* held = dynamic_cast<const SelectorBounds*>(&bounds)) return held->selector();
-  if (const auto* elem = dynamic_cast<const ElementSelector*>(&bounds)) {
-    return Selector::elem(elem->element(), elem->filters());
+  return selector_of_bounds(value.as_dynamic());
+}
+
+CastInfo selector_info() {
+  return CastInfo::of(Kind::Str) + CastInfo::of(Kind::Func) + CastInfo::of(Kind::Label) +
+         CastInfo::type(Regex::type()) + CastInfo::type(Type(location_type())) +
+         CastInfo::type(Type(ElementSelector::type_record()));
+}
+
+utils::Expected<Selector, HintedString> selector_cast(const Value& value) {
+  if (std::optional<Selector> selector = selector_from_value(value)) return std::move(*selector);
+  if (value.is(Kind::Str)) return Selector::text(value.as_str().view());
+  if (value.is(Kind::Symbol)) return Selector::text(value.as_symbol().get());
+  if (value.is(Kind::Func) || value.is(Kind::Type)) {
+    utils::Expected<Func, HintedString> func = FromValue<Func>::cast(value);
+    if (!func) return utils::unexpected(std::move(func).error());
+    if (std::optional<Element> element = func->element()) return Selector::elem(*element);
+    return utils::unexpected(message("only element functions can be used as selectors"));
   }
-  return std::nullopt;
+  if (value.is(Kind::Label)) return Selector::label(value.as_label());
+  if (value.is_dynamic()) {
+    if (std::optional<Regex> regex = Regex::from_value(value)) return Selector::regex(*regex);
+    if (std::optional<Location> location = location_from_value(value)) {
+      return Selector::location(*location);
+    }
+  }
+  return utils::unexpected(selector_info().error(value));
 }
 
 namespace {
 
-HintedString not_locatable(std::string_view name) {
-  return HintedString{std::string(name) + " is not locatable", {}};
-}
-
-// The first element selected that realization does not locate.
-std::optional<Element> unlocatable(const Selector& selector) {
+// The first reason the selector cannot be located.
+std::optional<HintedString> not_locatable(const Selector& selector) {
   struct Visit {
-    std::optional<Element> operator()(const Selector::Elem& elem) const {
-      if (elem.element.capability<Locatable>() == nullptr) return elem.element;
-      return std::nullopt;
+    std::optional<HintedString> operator()(const Selector::Elem& elem) const {
+      if (elem.element.capability<Locatable>() != nullptr &&
+          elem.element.capability<QueryHidden>() == nullptr) {
+        return std::nullopt;
+      }
+      return message(std::string(elem.element.name()) + " is not locatable");
     }
-    std::optional<Element> operator()(Label) const { return std::nullopt; }
-    std::optional<Element> operator()(Location) const { return std::nullopt; }
-    std::optional<Element> operator()(const Selector::Or& any) const { return first(any.alternatives); }
-    std::optional<Element> operator()(const Selector::Within& within) const { return first(within.inner); }
-    static std::optional<Element> first(const std::vector<Selector>& selectors) {
-      for (const Selector& selector : selectors) {
-        if (auto found = unlocatable(selector)) return found;
+    std::optional<HintedString> operator()(Location) const { return std::nullopt; }
+    std::optional<HintedString> operator()(Label) const { return std::nullopt; }
+    std::optional<HintedString> operator()(const Selector::Text&) const {
+      return message("text is not locatable");
+    }
+    std::optional<HintedString> operator()(const Selector::Can&) const {
+      return message("capability is not locatable");
+    }
+    std::optional<HintedString> operator()(const Selector::Or& any) const {
+      return first(any.children);
+    }
+    std::optional<HintedString> operator()(const Selector::And& all) const {
+      return first(all.children);
+    }
+    std::optional<HintedString> operator()(const Selector::Before& before) const {
+      return first({before.selector, before.end});
+    }
+    std::optional<HintedString> operator()(const Selector::After& after) const {
+      return first({after.selector, after.start});
+    }
+    std::optional<HintedString> operator()(const Selector::Within& within) const {
+      return first({within.selector, within.ancestor});
+    }
+    static std::optional<HintedString> first(const std::vector<Selector>& children) {
+      for (const Selector& child : children) {
+        if (auto reason = not_locatable(child)) return reason;
       }
       return std::nullopt;
     }
   };
   return std::visit(Visit{}, selector.variant());
+}
+
+// The first reason a show rule cannot use the selector.
+std::optional<HintedString> not_showable(const Selector& selector, bool nested) {
+  const HintedString refused = message("this selector cannot be used with show");
+  struct Visit {
+    bool nested;
+    const HintedString& refused;
+    std::optional<HintedString> operator()(const Selector::Elem&) const { return std::nullopt; }
+    std::optional<HintedString> operator()(Label) const { return std::nullopt; }
+    std::optional<HintedString> operator()(const Selector::Text&) const {
+      if (nested) return refused;
+      return std::nullopt;
+    }
+    std::optional<HintedString> operator()(Location) const { return refused; }
+    std::optional<HintedString> operator()(const Selector::Can&) const { return refused; }
+    std::optional<HintedString> operator()(const Selector::Before&) const { return refused; }
+    std::optional<HintedString> operator()(const Selector::After&) const { return refused; }
+    std::optional<HintedString> operator()(const Selector::Within&) const {
+      return HintedString{"this selector cannot currently be used with show",
+                          {"support for this is planned for the future"}};
+    }
+    std::optional<HintedString> operator()(const Selector::Or& any) const {
+      return children(any.children);
+    }
+    std::optional<HintedString> operator()(const Selector::And& all) const {
+      return children(all.children);
+    }
+    static std::optional<HintedString> children(const std::vector<Selector>& list) {
+      for (const Selector& child : list) {
+        if (auto reason = not_showable(child, true)) return reason;
+      }
+      return std::nullopt;
+    }
+  };
+  return std::visit(Visit{nested, refused}, selector.variant());
+}
+
+// The kinds both checked casts take before converting.
+bool names_selector(const Value& value) {
+  return value.is(Kind::Symbol) || value.is(Kind::Str) || value.is(Kind::Label) ||
+         value.is(Kind::Func) || value.is(Kind::Type) || location_from_value(value) ||
+         selector_from_value(value) || is_regex(value);
 }
 
 }  // namespace
@@ -198,33 +418,32 @@ CastInfo locatable_selector_info() {
          CastInfo::type(Type(ElementSelector::type_record()));
 }
 
-bool is_selector_like(const Value& value) {
-  return value.is(Kind::Label) || value.is(Kind::Func) ||
-         location_from_value(value) || selector_from_value(value) ||
-         (value.is_dynamic() && value.ty().short_name() == "regex");
-}
+bool is_selector_like(const Value& value) { return names_selector(value); }
 
 utils::Expected<Selector, HintedString> locatable_selector(const Value& value) {
-  std::optional<Selector> selector;
-  if (value.is(Kind::Label)) {
-    selector = Selector::label(value.as_label());
-  } else if (value.is(Kind::Func)) {
-    std::optional<Element> element = value.as_func().element();
-    if (!element) return utils::unexpected(HintedString{"expected element function", {}});
-    selector = Selector::elem(*element);
-  } else if (std::optional<Location> location = location_from_value(value)) {
-    selector = Selector::location(*location);
-  } else if (std::optional<Selector> held = selector_from_value(value)) {
-    selector = std::move(held);
-  } else if (value.is_dynamic() && value.ty().short_name() == "regex") {
-    return utils::unexpected(not_locatable("text"));
-  } else {
-    return utils::unexpected(locatable_selector_info().error(value));
+  if (!names_selector(value)) return utils::unexpected(locatable_selector_info().error(value));
+  utils::Expected<Selector, HintedString> selector = selector_cast(value);
+  if (!selector) return selector;
+  if (std::optional<HintedString> reason = not_locatable(*selector)) {
+    return utils::unexpected(std::move(*reason));
   }
-  if (std::optional<Element> element = unlocatable(*selector)) {
-    return utils::unexpected(not_locatable(element->name()));
+  return selector;
+}
+
+CastInfo showable_selector_info() {
+  return CastInfo::of(Kind::Symbol) + CastInfo::of(Kind::Str) + CastInfo::of(Kind::Label) +
+         CastInfo::of(Kind::Func) + CastInfo::type(Regex::type()) +
+         CastInfo::type(Type(ElementSelector::type_record()));
+}
+
+utils::Expected<ShowableSelector, HintedString> showable_selector(const Value& value) {
+  if (!names_selector(value)) return utils::unexpected(showable_selector_info().error(value));
+  utils::Expected<Selector, HintedString> selector = selector_cast(value);
+  if (!selector) return utils::unexpected(std::move(selector).error());
+  if (std::optional<HintedString> reason = not_showable(*selector, false)) {
+    return utils::unexpected(std::move(*reason));
   }
-  return std::move(*selector);
+  return ShowableSelector{std::move(selector).value()};
 }
 
 }  // namespace selvo::library

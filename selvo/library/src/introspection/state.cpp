@@ -37,7 +37,7 @@ Content State::update(StateChange change, Span span) const {
 
 Selector State::updates() const {
   return Selector::elem(introspection::StateUpdateElem::elem(),
-                        {FieldFilter{0, Value::from_str(key_)}});
+                        std::vector<FieldFilter>{FieldFilter{0, Value::from_str(key_)}});
 }
 
 namespace {

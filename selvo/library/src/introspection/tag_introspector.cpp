@@ -32,21 +32,46 @@ TagIntrospector::TagIntrospector(const std::vector<PlacedTag>& tags, std::vector
 }
 
 bool TagIntrospector::matches(const Selector& selector, std::size_t index) const {
-  const auto* within = std::get_if<Selector::Within>(&selector.variant());
-  if (within == nullptr) {
-    if (const auto* any = std::get_if<Selector::Or>(&selector.variant())) {
-      for (const Selector& alternative : any->alternatives) {
-        if (matches(alternative, index)) return true;
-      }
-      return false;
+  const Selector::Variant& variant = selector.variant();
+  if (const auto* any = std::get_if<Selector::Or>(&variant)) {
+    for (const Selector& child : any->children) {
+      if (matches(child, index)) return true;
     }
-    return selector.matches(entries_[index].element);
+    return false;
   }
-  if (!matches(within->inner[0], index)) return false;
-  for (std::optional<std::size_t> up = entries_[index].parent; up; up = entries_[*up].parent) {
-    if (matches(within->inner[1], *up)) return true;
+  if (const auto* all = std::get_if<Selector::And>(&variant)) {
+    for (const Selector& child : all->children) {
+      if (!matches(child, index)) return false;
+    }
+    return true;
   }
-  return false;
+  if (const auto* within = std::get_if<Selector::Within>(&variant)) {
+    if (!matches(within->selector, index)) return false;
+    for (std::optional<std::size_t> up = entries_[index].parent; up; up = entries_[*up].parent) {
+      if (matches(within->ancestor, *up)) return true;
+    }
+    return false;
+  }
+  // Matches before the first match of `end` (that one itself when
+  // inclusive); all matches when nothing matches `end`. After alike.
+  if (const auto* before = std::get_if<Selector::Before>(&variant)) {
+    if (!matches(before->selector, index)) return false;
+    std::optional<std::size_t> end = first_match(before->end);
+    return !end || index < *end || (before->inclusive && index == *end);
+  }
+  if (const auto* after = std::get_if<Selector::After>(&variant)) {
+    if (!matches(after->selector, index)) return false;
+    std::optional<std::size_t> start = first_match(after->start);
+    return !start || index > *start || (after->inclusive && index == *start);
+  }
+  return selector.matches(entries_[index].element);
+}
+
+std::optional<std::size_t> TagIntrospector::first_match(const Selector& selector) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (matches(selector, i)) return i;
+  }
+  return std::nullopt;
 }
 
 ContentList TagIntrospector::evaluate(const Selector& selector) const {

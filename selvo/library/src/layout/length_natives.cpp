@@ -58,10 +58,10 @@ DiagResult<Value> length_inches(const CallSite& call, Length self) {
 DiagResult<Value> length_to_absolute(const CallSite& call, Length self) {
   // The styles are asked for even when there is no em part, so that the
   // call fails alike for every length outside a context.
-  SELVO_TRY(const Styles* styles, at_span(call.context.styles_or_error(), call.span));
+  SELVO_TRY(const StyleChain* styles, at_span(call.context.styles_or_error(), call.span));
   // Rebuilt, so that an em part of -0.0 leaves no trace in the hash.
   if (self.em.is_zero()) return Value::from_length(Length::from_abs(self.abs));
-  return Value::from_length(to_absolute(self, resolve_font_size(StyleChain(*styles))));
+  return Value::from_length(to_absolute(self, resolve_font_size(*styles)));
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ DiagResult<Value> fake_eval(const RoutineTable&, utils::Tracked<World>, utils::T
                             utils::Tracked<Introspector>, const Context& context,
                             std::string_view text, Span span, EvalMode mode, const Scope& scope) {
   // The string never sees the caller's styles or location.
-  EXPECT_EQ(context.location, nullptr);
+  EXPECT_FALSE(context.location);
   EXPECT_EQ(context.styles, nullptr);
   if (text == "x + 1") {
     const Binding* x = scope.get("x");

@@ -55,7 +55,7 @@ TEST(Query, AnswersInAContext) {
   Content b = placer.place(metadata(Value::from_int(2)), 2);
   auto introspector = placer.build();
   IntrospectionEngine t(*introspector);
-  Context context{std::make_shared<const Location>(*a.location()), nullptr};
+  Context context{*a.location(), nullptr};
 
   EXPECT_EQ(describe(query(t.engine, context, kMetadata, test_span(7))),
             "(metadata(value: 1), metadata(value: 2))");

@@ -132,11 +132,6 @@ TEST(LengthNatives, ToAbsoluteNeedsTheStylesOfTheContext) {
 }
 
 TEST(LengthNatives, ToAbsoluteWithStylesResolvesAgainstTheFontSize) {
-  auto with = [](Styles styles) {
-    Context context;
-    context.styles = std::make_shared<const Styles>(std::move(styles));
-    return context;
-  };
   Styles script;
   script.set(Property(math::EquationElem::elem(), kEquationMathSizeField,
                       Block::make(MathSize::Script)));
@@ -156,7 +151,10 @@ TEST(LengthNatives, ToAbsoluteWithStylesResolvesAgainstTheFontSize) {
       {pt(6), script, "6pt"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(call(Kind::Length, "to-absolute", {{"", c.length, 10}}, with(c.styles)), c.expected)
+    const StyleChain chain(c.styles);
+    Context context;
+    context.styles = &chain;
+    EXPECT_EQ(call(Kind::Length, "to-absolute", {{"", c.length, 10}}, context), c.expected)
         << repr(c.length);
   }
 }

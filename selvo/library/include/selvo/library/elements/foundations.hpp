@@ -19,6 +19,7 @@ struct SymbolElem final {
   static Element elem() { return Element(kVtable); }
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static std::string repr(const Content& content);
+  static void plain_text(const Content& content, std::string& out);
 
   Str text;
 

@@ -24,6 +24,7 @@ struct TextElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   static std::string repr(const Content& content);
+  static void plain_text(const Content& content, std::string& out);
   static void set_fallback(Styles& styles, bool value) {
     styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
   }
@@ -95,6 +96,7 @@ struct SmallcapsElem final {
 struct SmartQuoteElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void plain_text(const Content& content, std::string& out);
   static void set_double(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
   }
@@ -118,6 +120,7 @@ struct SmartQuoteElem final {
 struct RawElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void plain_text(const Content& content, std::string& out);
   static void set_block(Styles& styles, bool value) {
     styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
   }
@@ -148,6 +151,7 @@ struct RawElem final {
 struct RawLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void plain_text(const Content& content, std::string& out);
 
   std::int64_t number;
   std::int64_t count;
@@ -309,6 +313,7 @@ struct SpaceElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   static std::string repr(const Content& content);
+  static void plain_text(const Content& content, std::string& out);
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(); }

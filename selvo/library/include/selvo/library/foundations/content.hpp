@@ -17,6 +17,7 @@
 #include "selvo/library/foundations/label.hpp"
 #include "selvo/library/introspection/location.hpp"
 #include "selvo/syntax/span.hpp"
+#include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
@@ -28,6 +29,26 @@ class Element;
 class Content;
 template <class E>
 class Packed;
+struct Property;
+class Selector;
+class Styles;
+class Value;
+
+// A value as content: content itself, none as the empty content, strings
+// as text, symbols as symbol content, everything else as its display text.
+Content display_content(const Value& value);
+
+// Why a named field of content has no value: the element has no such field
+// (or it is internal, or the label of unlabelled content), or this instance
+// leaves it unset.
+enum class FieldAccessError : std::uint8_t { Unknown, Unset };
+// "heading does not have field \"x\"", "field \"x\" in heading is not known
+// at this point".
+std::string field_access_message(FieldAccessError error, const Content& content,
+                                 std::string_view field);
+// The same, followed by " and no default was specified".
+std::string field_access_message_no_default(FieldAccessError error, const Content& content,
+                                            std::string_view field);
 
 // Realization's per-element marks: members 0 to 63 in one inline word, the
 // rest in overflow words owned by the box (member i >= 64 is bit i % 64 of
@@ -173,6 +194,54 @@ class Content {
   }
   void insert_lifecycle(std::size_t member);
 
+  // ---- Building content from content ----
+
+  // A sequence of the children; none gives the empty content, one gives
+  // that child itself. Sequences in the list stay as they are.
+  static Content sequence(std::vector<Content> children);
+  // The join of both sides. A sequence on either side absorbs the other
+  // (in place when the handle holds its box alone); two other contents make
+  // a new sequence of two.
+  static Content add(Content left, Content&& right);
+  static Content add(Content left, const Content& right);
+  void add_assign(Content&& right);
+  void add_assign(const Content& right);
+  // `count` handles to this content's box in a sequence (0: the empty
+  // content; 1: this content). The caller bounds the count.
+  Content repeat(std::size_t count) const;
+
+  // The content with the property applied: first in an existing styled
+  // wrapper's list, else in a new wrapper.
+  Content styled(Property property) &&;
+  // The content with the styles applied, before an existing wrapper's own;
+  // an empty list leaves the content unchanged.
+  Content styled_with_map(Styles styles) &&;
+  void style_in_place(Styles styles);
+
+  // Calls `visit` on this content and, depth first, on every content in
+  // its visible fields (arrays included, dictionaries not).
+  template <class F>
+  void traverse(F&& visit) const {
+    traverse_with(
+        [](void* state, const Content& content) { (*static_cast<F*>(state))(content); },
+        &visit);
+  }
+  // The text of every element with plain text, in tree order.
+  std::string plain_text() const;
+  // The first content of the tree, depth first, that the selector matches
+  // (with no style chain).
+  std::optional<Content> query_first(const Selector& selector) const;
+
+  // ---- Fields by name ----
+
+  // (The visible fields as a dictionary: `content_fields`, element.hpp.)
+  bool has(std::string_view field) const;
+  // The field's value; on failure the default, else the message that says
+  // there is none.
+  utils::Expected<Value, std::string> at(std::string_view field,
+                                         std::optional<Value> default_value) const;
+  utils::Expected<Value, FieldAccessError> field(std::string_view name) const;
+
   // The hash of the element's fields, computed once and cached in the box.
   utils::Hash128 field_hash() const;
 
@@ -210,6 +279,9 @@ class Content {
       detail::drop_box(box_, elem_);
     }
   }
+
+  void traverse_with(void (*visit)(void* state, const Content& content), void* state) const;
+  bool find_first(const Selector& selector, std::optional<Content>& found) const;
 
   // Null only in a moved-from handle, which may only be destroyed or
   // assigned to.

@@ -60,7 +60,6 @@ SELVO_CAPABILITY(Tagged);
 SELVO_CAPABILITY(MathMarker);
 SELVO_CAPABILITY(ShowSet);
 SELVO_CAPABILITY(Synthesize);
-SELVO_CAPABILITY(PlainText);
 SELVO_CAPABILITY(Count);
 SELVO_CAPABILITY(Refable);
 SELVO_CAPABILITY(Outlinable);
@@ -68,6 +67,14 @@ SELVO_CAPABILITY(QueryHidden);
 SELVO_CAPABILITY(LabelSkipped);
 SELVO_CAPABILITY(AutoFigureKind);
 #undef SELVO_CAPABILITY
+
+// Elements that contribute their own text to the plain text of content.
+struct PlainText {
+  static constexpr CapabilityId kId = capability_id("PlainText");
+  static constexpr std::string_view kName = "PlainText";
+  // Appends the element's text to `out`.
+  void (*plain_text)(const Content& content, std::string& out);
+};
 
 // ---- Field table -------------------------------------------------------------
 
@@ -156,6 +163,11 @@ const C* Element::capability() const {
 
 // The records of every element kind, in declaration order.
 std::span<const ElementVtable* const> all_elements();
+
+// The visible fields of content as a dictionary: name to value in
+// field-table order (fields whose `get` yields a value), then "label" when a
+// label is set.
+Dict content_fields(const Content& content);
 
 // ---- Selectors -----------------------------------------------------------------
 

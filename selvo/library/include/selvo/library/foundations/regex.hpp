@@ -40,6 +40,10 @@ class Regex final {
   // description of the error.
   static MessageResult<Regex> compile(std::string_view pattern);
 
+  // A pattern that matches exactly `text`: every character with a meaning
+  // in the syntax escaped.
+  static std::string escape(std::string_view text);
+
   std::string_view pattern() const;
   // The number of capture groups, the whole match not counted.
   std::size_t group_count() const;

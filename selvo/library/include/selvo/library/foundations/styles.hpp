@@ -24,9 +24,13 @@
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/style_list.hpp"
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
+
+struct Context;
+struct Engine;
 
 // ---- Type identities ----------------------------------------------------------------
 
@@ -195,21 +199,43 @@ struct Property {
   friend void hash_into(utils::StableHasher& hasher, const Property& property);
 };
 
-// What a show rule does with what it matched.
+// What a show rule does with what it matched: put fixed content in its
+// place, call a function with it (the result, displayed, takes its place),
+// or wrap it in styles (a show-set rule).
 using Transformation = std::variant<Content, Func, Styles>;
 
-// A show rule: an optional selector (a selector value) and a transformation.
+// The right-hand side of a show rule: none, a string, a symbol or content
+// becomes fixed content; a function or a type (its constructor) is called.
+// Anything else fails with the cast error naming content and function.
+utils::Expected<Transformation, HintedString> transformation_from_value(const Value& value);
+
+// A show rule: an optional selector and a transformation. Recipes travel in
+// style lists and never change once made.
 struct Recipe {
+  // Errors and content without a span of their own are reported here.
   Span span = Span::detached();
-  std::optional<Value> selector;
+  // Absent for a rule that applies to everything after it.
+  std::optional<Selector> selector;
   Transformation transform;
   bool outside = false;
+
+  // The rule applied to `content`: the fixed content, the function's
+  // displayed result, or the content wrapped in the styles. A result without
+  // a span takes the rule's. A failing function of a rule with a selector
+  // gets a show trace point unless its errors lie inside the content's own
+  // source range.
+  DiagResult<Content> apply(Engine& engine, const Context& context, Content content) const;
 
   // "Show(selector, transformation)".
   std::string debug() const;
 
   friend void hash_into(utils::StableHasher& hasher, const Recipe& recipe);
 };
+
+// The content with a rule without a selector applied at once, or with the
+// recipe attached as a style in front of the content's own styles.
+DiagResult<Content> styled_with_recipe(Content content, Engine& engine, const Context& context,
+                                       Recipe recipe);
 
 // The index of a recipe in a chain that no longer applies below this point.
 using RecipeIndex = std::size_t;

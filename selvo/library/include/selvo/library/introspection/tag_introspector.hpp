@@ -61,6 +61,8 @@ class TagIntrospector final : public Introspector {
   };
 
   bool matches(const Selector& selector, std::size_t index) const;
+  // The first entry in document order that the selector matches.
+  std::optional<std::size_t> first_match(const Selector& selector) const;
   // The matching elements, uncached.
   ContentList evaluate(const Selector& selector) const;
   std::optional<std::size_t> index_of(Location location) const;

@@ -1,0 +1,68 @@
+#pragma once
+// The steps every grid and table cell goes through once its final position
+// is known: whether it may break across pages by default, and the grid's
+// per-cell properties (fill, alignment, inset, stroke) resolved for its
+// position, in that order. The grid and table code supply their own track
+// sizings and per-cell resolvers; these templates fix the rules shared by
+// both.
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <utility>
+
+#include "selvo/library/diag.hpp"
+
+namespace selvo::library::grid {
+
+// Whether a cell spanning the rows y to y + rowspan - 1 breaks across pages
+// by default: one of those rows is sized `auto`, or failing that one of the
+// rowspan - 1 gutters between them is. A position past the end of a list
+// takes its last entry; no rows at all count as `auto`, no gutters as not.
+template <class Sizing, class IsAuto>
+bool breakable_by_default(std::span<const Sizing> rows, std::span<const Sizing> gutters,
+                          std::size_t y, std::size_t rowspan, IsAuto&& is_auto) {
+  if (rows.empty()) return true;
+  const auto entry = [](std::span<const Sizing> list, std::size_t at) -> const Sizing& {
+    return list[std::min(at, list.size() - 1)];
+  };
+  for (std::size_t row = y; row < y + rowspan; ++row) {
+    if (is_auto(entry(rows, row))) return true;
+  }
+  if (gutters.empty()) return false;
+  for (std::size_t gutter = y; gutter + 1 < y + rowspan; ++gutter) {
+    if (is_auto(entry(gutters, gutter))) return true;
+  }
+  return false;
+}
+
+template <class Fill, class Align, class Inset, class Stroke>
+struct CellProperties {
+  Fill fill;
+  Align align;
+  Inset inset;
+  Stroke stroke;
+};
+
+// Resolves the four properties in order (each resolver returns a
+// DiagResult); the first failure is the result, and the properties after it
+// are never evaluated.
+template <class FillFn, class AlignFn, class InsetFn, class StrokeFn>
+auto resolve_cell_properties(FillFn&& fill, AlignFn&& align, InsetFn&& inset, StrokeFn&& stroke)
+    -> DiagResult<CellProperties<typename decltype(fill())::value_type,
+                                 typename decltype(align())::value_type,
+                                 typename decltype(inset())::value_type,
+                                 typename decltype(stroke())::value_type>> {
+  auto resolved_fill = fill();
+  if (!resolved_fill) return utils::unexpected(std::move(resolved_fill).error());
+  auto resolved_align = align();
+  if (!resolved_align) return utils::unexpected(std::move(resolved_align).error());
+  auto resolved_inset = inset();
+  if (!resolved_inset) return utils::unexpected(std::move(resolved_inset).error());
+  auto resolved_stroke = stroke();
+  if (!resolved_stroke) return utils::unexpected(std::move(resolved_stroke).error());
+  return {{std::move(resolved_fill).value(), std::move(resolved_align).value(),
+           std::move(resolved_inset).value(), std::move(resolved_stroke).value()}};
+}
+
+}  // namespace selvo::library::grid
