@@ -124,6 +124,37 @@ TEST(Grapheme, Cases) {
   for (const auto& c : kCases) expect_boundaries(c.text, c.boundaries, c.name);
 }
 
+TEST(Grapheme, NextEnd) {
+  struct EndCase {
+    std::string text;
+    std::size_t pos, end;
+  };
+  const EndCase cases[] = {
+      {"ab", 0, 1},
+      {"ab", 1, 2},
+      {"a", 0, 1},
+      {"\r\n", 0, 2},
+      {"a\r\n", 1, 3},
+      {"e\xCC\x81x", 0, 3},
+      {"xe\xCC\x81", 1, 4},
+      {kThumbsUpMedium + "!", 0, 8},
+      {kFlagDe, 0, 8},
+      {"a" + kKssa + "a", 1, 10},
+      {"\xFF\xCC\x81", 0, 1},
+      {"\xFF\xCC\x81", 1, 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(next_end(c.text, c.pos), c.end) << c.text << " from " << c.pos;
+}
+
+TEST(Grapheme, SingleCluster) {
+  EXPECT_FALSE(is_single_cluster(""));
+  EXPECT_TRUE(is_single_cluster("a"));
+  EXPECT_TRUE(is_single_cluster(kKssa));
+  EXPECT_TRUE(is_single_cluster(kFamily));
+  EXPECT_FALSE(is_single_cluster("ab"));
+  EXPECT_FALSE(is_single_cluster(kFlagDe + kRegionalA));
+}
+
 TEST(Grapheme, NextEndIgnoresTextBefore) {
   // Inside a flag, the rest reads as a text of its own.
   const std::string text = kFlagDe + kFlagFr;

@@ -35,6 +35,11 @@ std::size_t previous_start(std::string_view text, std::size_t pos) noexcept;
 // The number of clusters.
 std::size_t count(std::string_view text) noexcept;
 
+// Whether the text is exactly one cluster (the empty text is not).
+inline bool is_single_cluster(std::string_view text) {
+  return !text.empty() && next_end(text, 0) == text.size();
+}
+
 namespace detail {
 // The run of regional indicators last measured by a backward walk: counting
 // the run anew for every pair would make a reverse walk over a long run of
