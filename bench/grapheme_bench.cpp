@@ -54,33 +54,23 @@ void report(benchmark::State& state, std::size_t clusters) {
 
 // ---- The engine's segmentation ----------------------------------------------
 
-void BM_Ours_Forward(benchmark::State& state) {
+// Counts the clusters of a whole walk; `walk` is `grapheme::clusters` or
+// `grapheme::clusters_reversed`.
+template <auto walk>
+void BM_Ours(benchmark::State& state) {
   const std::string_view text = mixed_text();
   std::size_t clusters = 0;
   for (auto _ : state) {
     clusters = 0;
-    for (std::string_view cluster : grapheme::clusters(text)) {
+    for (std::string_view cluster : walk(text)) {
       benchmark::DoNotOptimize(cluster.data());
       ++clusters;
     }
   }
   report(state, clusters);
 }
-BENCHMARK(BM_Ours_Forward);
-
-void BM_Ours_Reverse(benchmark::State& state) {
-  const std::string_view text = mixed_text();
-  std::size_t clusters = 0;
-  for (auto _ : state) {
-    clusters = 0;
-    for (std::string_view cluster : grapheme::clusters_reversed(text)) {
-      benchmark::DoNotOptimize(cluster.data());
-      ++clusters;
-    }
-  }
-  report(state, clusters);
-}
-BENCHMARK(BM_Ours_Reverse);
+BENCHMARK_TEMPLATE(BM_Ours, grapheme::clusters);
+BENCHMARK_TEMPLATE(BM_Ours, grapheme::clusters_reversed);
 
 // ---- The platform's break iterator -------------------------------------------
 
@@ -109,7 +99,10 @@ class IcuWalk final {
   UBreakIterator* iterator_ = nullptr;
 };
 
-void BM_Icu_Forward(benchmark::State& state) {
+// Counts the clusters of a whole walk: from `ubrk_first` by `ubrk_next`, or
+// from `ubrk_last` by `ubrk_previous`.
+void BM_Icu(benchmark::State& state, std::int32_t (*from)(UBreakIterator*),
+         std::int32_t (*step)(UBreakIterator*)) {
   const std::string_view text = mixed_text();
   IcuWalk walk;
   UText* handle = nullptr;
@@ -117,34 +110,17 @@ void BM_Icu_Forward(benchmark::State& state) {
   for (auto _ : state) {
     UBreakIterator* it = walk.attach(text, handle);
     clusters = 0;
-    for (std::int32_t end = ubrk_following(it, 0); end != UBRK_DONE; end = ubrk_next(it)) {
-      benchmark::DoNotOptimize(end);
+    from(it);
+    for (std::int32_t at = step(it); at != UBRK_DONE; at = step(it)) {
+      benchmark::DoNotOptimize(at);
       ++clusters;
     }
   }
   utext_close(handle);
   report(state, clusters);
 }
-BENCHMARK(BM_Icu_Forward);
-
-void BM_Icu_Reverse(benchmark::State& state) {
-  const std::string_view text = mixed_text();
-  IcuWalk walk;
-  UText* handle = nullptr;
-  std::size_t clusters = 0;
-  for (auto _ : state) {
-    UBreakIterator* it = walk.attach(text, handle);
-    clusters = 0;
-    for (std::int32_t start = ubrk_preceding(it, static_cast<std::int32_t>(text.size())); start != UBRK_DONE;
-         start = ubrk_previous(it)) {
-      benchmark::DoNotOptimize(start);
-      ++clusters;
-    }
-  }
-  utext_close(handle);
-  report(state, clusters);
-}
-BENCHMARK(BM_Icu_Reverse);
+BENCHMARK_CAPTURE(BM_Icu, forward, &ubrk_first, &ubrk_next);
+BENCHMARK_CAPTURE(BM_Icu, reverse, &ubrk_last, &ubrk_previous);
 
 // ---- One cluster at a time from a fresh start --------------------------------
 
