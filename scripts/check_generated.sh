@@ -23,6 +23,10 @@ declare -A skipped=()
 if [[ ! -f "$root/../shared/data/unicode/MathClass-15.txt" ]]; then
   skipped[selvo/utils/tools/gen_math_class.py]=1
 fi
+# Reads the Unicode 15.1 segmentation data from the same folder.
+if [[ ! -f "$root/../shared/data/unicode/15.1.0-GraphemeBreakTest.txt" ]]; then
+  skipped[selvo/utils/tools/gen_grapheme_tables.py]=1
+fi
 
 # One line per uncommitted or untracked file: its content hash and its path.
 fingerprint() {

@@ -1,12 +1,7 @@
 #include "selvo/syntax/chars.hpp"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
-#include <unicode/utext.h>
-
-#include <memory>
 
 #include "selvo/syntax/utf8.hpp"
 
@@ -58,47 +53,6 @@ bool is_cjk_script(char32_t c) {
     default:
       return false;
   }
-}
-
-namespace {
-
-// Building a break iterator loads rule data; each thread keeps one.
-icu::BreakIterator* character_breaker() {
-  thread_local std::unique_ptr<icu::BreakIterator> breaker = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> made(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) made.reset();
-    return made;
-  }();
-  return breaker.get();
-}
-
-}  // namespace
-
-std::size_t grapheme_end(std::string_view text, std::size_t pos) {
-  auto first = utf8::decode(text, pos);
-  std::size_t after = pos + first.len;
-  if (after >= text.size()) return text.size();
-  // Two ASCII characters are always separate clusters, except CR LF.
-  auto next = static_cast<unsigned char>(text[after]);
-  if (first.c < 0x80 && next < 0x80 && !(first.c == '\r' && next == '\n')) return after;
-
-  icu::BreakIterator* breaker = character_breaker();
-  if (breaker == nullptr) return after;
-  UErrorCode status = U_ZERO_ERROR;
-  UText* ut = utext_openUTF8(nullptr, text.data() + pos,
-                             static_cast<std::int64_t>(text.size() - pos), &status);
-  if (U_FAILURE(status)) return after;
-  breaker->setText(ut, status);
-  std::int32_t end = U_SUCCESS(status) ? breaker->following(0) : icu::BreakIterator::DONE;
-  // The iterator keeps a shallow clone of `ut`; it is not read again before
-  // the next setText replaces it.
-  utext_close(ut);
-  if (end == icu::BreakIterator::DONE || end <= 0) return after;
-  std::size_t result = pos + static_cast<std::size_t>(end);
-  if (result < after) return after;
-  return utf8::floor_boundary(text, result);
 }
 
 }  // namespace selvo::syntax

@@ -10,6 +10,7 @@
 
 #include "message_cache.hpp"
 #include "selvo/syntax/chars.hpp"
+#include "selvo/utils/grapheme.hpp"
 #include "selvo/utils/math_class.hpp"
 
 namespace selvo::syntax {
@@ -659,7 +660,7 @@ SyntaxKind Lexer::math_general(std::size_t start, char32_t c) {
   if (is_math_id_start(c) && s_.at(is_math_id_continue)) {
     s_.eat_while(is_math_id_continue);
     // A letter with combining marks is text, not an identifier.
-    if (grapheme_end(s_.string(), start) == s_.cursor()) return SyntaxKind::MathText;
+    if (utils::grapheme::next_end(s_.string(), start) == s_.cursor()) return SyntaxKind::MathText;
 
     SyntaxKind kind = SyntaxKind::MathIdent;
     SyntaxNode node = SyntaxNode::leaf(kind, SharedString(s_.from(start)));
@@ -695,7 +696,7 @@ SyntaxKind Lexer::math_general(std::size_t start, char32_t c) {
     Scanner look = s_;
     if (look.eat_if(U'.') && !look.eat_while(is_numeric).empty()) s_ = look;
   } else {
-    s_.jump(grapheme_end(s_.string(), start));
+    s_.jump(utils::grapheme::next_end(s_.string(), start));
   }
   return SyntaxKind::MathText;
 }

@@ -86,23 +86,6 @@ TEST(CharClasses, CjkScripts) {
   EXPECT_FALSE(is_cjk_script(U'α'));
 }
 
-TEST(CharClasses, GraphemeEnd) {
-  struct Case {
-    std::string text;
-    std::size_t pos, end;
-  };
-  const Case cases[] = {
-      {"ab", 0, 1},
-      {"\r\n", 0, 2},
-      {"e\xCC\x81x", 0, 3},                                // e + combining acute
-      {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", 0, 8},         // thumbs up + skin tone
-      {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 0, 8},          // regional indicator pair
-      {"a", 0, 1},
-      {"\xFF\xCC\x81", 0, 3},                              // ill-formed byte then a mark
-  };
-  for (const auto& c : cases) EXPECT_EQ(grapheme_end(c.text, c.pos), c.end) << c.text;
-}
-
 TEST(Utf8, DecodingIllFormedInputCoversEveryByte) {
   const std::string texts[] = {"a\xE2\x82", "\xE2\x82" "A", "\xF0\x9F\x98\x80\x80\x80", "\xC0\xAF",
                                "\xED\xA0\x80", "\xF4\x90\x80\x80", std::string("\0x", 2)};

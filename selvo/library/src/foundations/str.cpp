@@ -12,12 +12,12 @@
 #include "selvo/library/foundations/value_bridge.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/grapheme.hpp"
 #include "selvo/utils/utf8.hpp"
 #include "unicode_text.hpp"
 
 namespace selvo::library {
 
-using detail::Graphemes;
 using detail::is_white_space;
 
 namespace {
@@ -219,8 +219,7 @@ MessageResult<Value> first(const Str& text, std::optional<Value> fallback) {
     if (fallback) return std::move(*fallback);
     return utils::unexpected(SharedString("string is empty"));
   }
-  Graphemes graphemes(text);
-  return Value::from_str(Str(text.view().substr(0, graphemes.next_end(0))));
+  return Value::from_str(Str(text.view().substr(0, utils::grapheme::next_end(text, 0))));
 }
 
 MessageResult<Value> last(const Str& text, std::optional<Value> fallback) {
@@ -228,8 +227,7 @@ MessageResult<Value> last(const Str& text, std::optional<Value> fallback) {
     if (fallback) return std::move(*fallback);
     return utils::unexpected(SharedString("string is empty"));
   }
-  Graphemes graphemes(text);
-  return Value::from_str(Str(text.view().substr(graphemes.previous_start(text.size()))));
+  return Value::from_str(Str(text.view().substr(utils::grapheme::previous_start(text, text.size()))));
 }
 
 MessageResult<Value> at(const Str& text, std::int64_t index, std::optional<Value> fallback) {
@@ -237,8 +235,7 @@ MessageResult<Value> at(const Str& text, std::int64_t index, std::optional<Value
   auto pos = locate(view.size(), index);
   if (pos && !utils::utf8::is_boundary(view, *pos)) return utils::unexpected(not_a_boundary(index));
   if (pos && *pos < view.size()) {
-    Graphemes graphemes(view);
-    const std::size_t end = graphemes.next_end(*pos);
+    const std::size_t end = utils::grapheme::next_end(view, *pos);
     return Value::from_str(Str(view.substr(*pos, end - *pos)));
   }
   if (fallback) return std::move(*fallback);
@@ -271,12 +268,7 @@ Array clusters(const Str& text) {
   const std::string_view view = text;
   std::vector<Value> out;
   if (view.empty()) return Array();
-  Graphemes graphemes(view);
-  for (std::size_t pos = 0; pos < view.size();) {
-    const std::size_t end = graphemes.next_end(pos);
-    out.push_back(Value::from_str(Str(view.substr(pos, end - pos))));
-    pos = end;
-  }
+  for (std::string_view cluster : utils::grapheme::clusters(view)) out.push_back(Value::from_str(Str(cluster)));
   return Array(std::move(out));
 }
 
@@ -307,12 +299,7 @@ Str rev(const Str& text) {
   if (view.empty()) return Str();
   std::string out;
   out.reserve(view.size());
-  Graphemes graphemes(view);
-  for (std::size_t end = view.size(); end > 0;) {
-    const std::size_t start = graphemes.previous_start(end);
-    out.append(view.substr(start, end - start));
-    end = start;
-  }
+  for (std::string_view cluster : utils::grapheme::clusters_reversed(view)) out.append(cluster);
   return Str(out);
 }
 

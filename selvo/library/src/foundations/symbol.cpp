@@ -6,6 +6,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/syntax/chars.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/grapheme.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
@@ -93,9 +94,6 @@ std::optional<std::size_t> best_of(const Symbol::Modified& record) {
                       [&](std::size_t i) { return record.entry(i); });
 }
 
-bool is_one_grapheme(std::string_view text) {
-  return !text.empty() && syntax::grapheme_end(text, 0) == text.size();
-}
 
 void hash_entry(utils::StableHasher& hasher, const VariantEntry& entry) {
   utils::hash_into(hasher, entry.modifiers);
@@ -137,7 +135,7 @@ utils::Expected<Symbol, std::vector<SymbolError>> Symbol::construct(
       errors.push_back(SymbolError{index, HintedString{std::move(message), std::move(hints)}});
     };
 
-    if (!is_one_grapheme(variant.value))
+    if (!utils::grapheme::is_single_cluster(variant.value))
       report("invalid variant value: " + string_literal(variant.value),
              {"variant value must be exactly one grapheme cluster"});
 

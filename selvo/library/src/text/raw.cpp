@@ -8,13 +8,13 @@
 #include <functional>
 #include <limits>
 
-#include "foundations/unicode_text.hpp"
 #include "selvo/library/highlight/builtin.hpp"
 #include "selvo/library/highlight/highlight.hpp"
 #include "selvo/syntax/highlight.hpp"
 #include "selvo/syntax/lexer.hpp"
 #include "selvo/syntax/parser.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/grapheme.hpp"
 
 namespace selvo::library::raw {
 namespace {
@@ -205,11 +205,7 @@ std::string expand_tabs(std::string_view text, std::uint64_t tab_size) {
   std::string out;
   out.reserve(text.size() - tabs + tabs * static_cast<std::size_t>(std::min<std::uint64_t>(tab_size, 64)));
   std::uint64_t column = 0;
-  detail::Graphemes graphemes(text);
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = graphemes.next_end(at);
-    const std::string_view cluster = text.substr(at, end - at);
-    at = end;
+  for (std::string_view cluster : utils::grapheme::clusters(text)) {
     const bool line_end = cluster == "\n" || cluster == "\v" || cluster == "\f" || cluster == "\r" ||
                           cluster == "\r\n" || cluster == "\u0085" || cluster == "\u2028" ||
                           cluster == "\u2029";

@@ -3,25 +3,18 @@
 #include <algorithm>
 #include <string>
 
-#include "foundations/unicode_text.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/text/font.hpp"
 #include "selvo/library/text/tag.hpp"
+#include "selvo/utils/grapheme.hpp"
 
 namespace selvo::library {
 
 utils::Expected<Tag, TagError> parse_tag(std::string_view text) {
-  if (!text.empty()) {
-    detail::Graphemes clusters(text);
-    for (std::size_t start = 0; start < text.size();) {
-      const std::size_t end = clusters.next_end(start);
-      std::string_view cluster = text.substr(start, end - start);
-      if (std::any_of(cluster.begin(), cluster.end(),
-                      [](char c) { return c < 0x20 || c > 0x7E; })) {
-        return utils::Unexpected(TagError{"tag may contain only printable ASCII characters",
-                                          "found invalid cluster `" + string_literal(cluster) + "`"});
-      }
-      start = end;
+  for (std::string_view cluster : utils::grapheme::clusters(text)) {
+    if (std::any_of(cluster.begin(), cluster.end(), [](char c) { return c < 0x20 || c > 0x7E; })) {
+      return utils::Unexpected(TagError{"tag may contain only printable ASCII characters",
+                                        "found invalid cluster `" + string_literal(cluster) + "`"});
     }
   }
   if (text.empty() || text.size() > 4) {

@@ -163,6 +163,23 @@ TEST(StrUnicode, ClustersCodepointsAndReverse) {
   EXPECT_EQ(str::clusters(Str(flag + "a")).size(), 2u);
 }
 
+TEST(StrUnicode, ConjunctsEmojiAndFlagsStayWhole) {
+  const std::string kssa = "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7";    // a Devanagari conjunct
+  const std::string thumbs = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";      // with a skin tone
+  const std::string de = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+  const std::string fr = "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7";
+  const Array parts = str::clusters(Str(kssa + thumbs + de + "a"));
+  ASSERT_EQ(parts.size(), 4u);
+  EXPECT_EQ(parts[0].as_str().view(), kssa);
+  EXPECT_EQ(parts[1].as_str().view(), thumbs);
+  EXPECT_EQ(parts[2].as_str().view(), de);
+  EXPECT_EQ(str::rev(Str("a" + kssa + thumbs + de + fr)).view(), fr + de + thumbs + kssa + "a");
+  EXPECT_EQ(str::last(Str("a" + kssa), std::nullopt)->as_str().view(), kssa);
+  // The text from an index on reads as a text of its own: from the second
+  // indicator of a flag, it pairs with the first of the next flag.
+  EXPECT_EQ(str::at(Str(de + fr), 4, std::nullopt)->as_str().view(), de.substr(4) + fr.substr(0, 4));
+}
+
 TEST(StrUnicode, ToAndFromUnicode) {
   Func to = testing::method(kStr, "to-unicode");
   Func from = testing::method(kStr, "from-unicode");

@@ -9,6 +9,7 @@
 
 #include "selvo/library/foundations/symbol.hpp"
 #include "selvo/syntax/chars.hpp"
+#include "selvo/utils/grapheme.hpp"
 
 namespace selvo::library {
 namespace {
@@ -29,10 +30,6 @@ Counts count(std::span<const SymbolDefinition> definitions) {
     }
   }
   return counts;
-}
-
-bool one_cluster(std::string_view text) {
-  return !text.empty() && syntax::grapheme_end(text, 0) == text.size();
 }
 
 std::vector<std::string> split(std::string_view modifiers) {
@@ -56,7 +53,7 @@ void check_module(std::span<const SymbolDefinition> definitions, const std::stri
     EXPECT_TRUE(names.insert(definition.name).second) << "repeated name " << where;
     switch (definition.kind) {
       case SymbolDefinition::Kind::Single:
-        EXPECT_TRUE(one_cluster(definition.text)) << where;
+        EXPECT_TRUE(utils::grapheme::is_single_cluster(definition.text)) << where;
         break;
       case SymbolDefinition::Kind::Module:
         check_module(definition.module, where);
@@ -65,11 +62,11 @@ void check_module(std::span<const SymbolDefinition> definitions, const std::stri
         ASSERT_FALSE(definition.variants.empty()) << where;
         std::set<std::vector<std::string>> sets;
         const Symbol symbol = Symbol::table(definition.variants);
-        EXPECT_TRUE(one_cluster(symbol.get())) << where;
+        EXPECT_TRUE(utils::grapheme::is_single_cluster(symbol.get())) << where;
         for (const VariantEntry& entry : definition.variants) {
           const std::string variant = where + (entry.modifiers.empty() ? "" : ".") +
                                       std::string(entry.modifiers);
-          EXPECT_TRUE(one_cluster(entry.value)) << variant;
+          EXPECT_TRUE(utils::grapheme::is_single_cluster(entry.value)) << variant;
           std::vector<std::string> parts = split(entry.modifiers);
           for (const std::string& part : parts)
             EXPECT_TRUE(syntax::is_valid_ident(part)) << variant;

@@ -34,6 +34,8 @@ const TabCase kTabCases[] = {
     {"a\r\n\tc", 3, "a\r\n   c"},
     // A base letter with a combining mark is one column.
     {"e\u0301\tx", 4, "e\u0301   x"},
+    // So is a conjunct (consonant, virama, consonant).
+    {"\u0915\u094D\u0937\tx", 4, "\u0915\u094D\u0937   x"},
     {"no tabs", 4, "no tabs"},
     {"\t\t", 3, "      "},
 };

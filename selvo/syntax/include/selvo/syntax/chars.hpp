@@ -82,8 +82,4 @@ bool is_valid_ident(std::string_view text);
 // Hangul: scripts written without spaces between words.
 bool is_cjk_script(char32_t c);
 
-// The byte offset where the extended grapheme cluster starting at `pos` ends.
-// `pos` must lie on a character boundary before the end of `text`.
-std::size_t grapheme_end(std::string_view text, std::size_t pos);
-
 }  // namespace selvo::syntax
