@@ -26,7 +26,23 @@ if(PILVAR_FUZZ)
   target_compile_options(pilvar_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
-# pilvar_module(<target> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+# Standard headers that most files include, precompiled once per library and
+# once per folder's tests (with GoogleTest): parsing them again in every file
+# took a tenth to a fifth of its compile time. A file must still include what
+# it uses: the g++ build, which does without them, checks that.
+set(PILVAR_PRECOMPILED
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <functional> <limits> <map>
+  <memory> <optional> <span> <string> <string_view> <utility> <variant> <vector>)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # Keeps the precompiled header's bytes stable so that ccache can hit.
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+else()
+  # g++'s are over a hundred megabytes each, one per library and test folder.
+  set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+endif()
+
+# pilvar_module(<target> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
+#               [PRECOMPILE <header>...])
 #
 # Builds the library <target> from src/**.cpp with include/ public. Tests:
 # tests/*.cpp become <target>_tests; tests/<area>/*.cpp become
@@ -36,15 +52,18 @@ endif()
 # build against libFuzzer and run for a few seconds as a test labelled "fuzz",
 # beside the unit tests of the same sanitized build; otherwise they build
 # against a small driver that replays the seed corpus, so they stay compiled
-# and the seeds act as regression cases.
+# and the seeds act as regression cases. PRECOMPILE names further headers,
+# costly to parse and used by many of the folder's files, to precompile for
+# the library and its tests.
 function(pilvar_module target)
-  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC include PRIVATE src)
     target_link_libraries(${target} PUBLIC ${M_DEPS} pilvar_sanitizers
                           PRIVATE ${M_PRIVATE_DEPS} pilvar_warnings)
+    target_precompile_headers(${target} PRIVATE ${PILVAR_PRECOMPILED} ${M_PRECOMPILE})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE include)
@@ -96,12 +115,27 @@ function(pilvar_module target)
   endforeach()
 endfunction()
 
+# Called from pilvar_module with the folder's library and test dependencies.
 function(_pilvar_test exe sources)
+  # The folder's test executables share one precompiled header, built by a
+  # small target with their settings so that none waits on another.
+  set(pch ${target}_test_pch)
+  if(NOT TARGET ${pch})
+    add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_owner.cpp)
+    _pilvar_test_settings(${pch} ${ARGN})
+    target_precompile_headers(${pch} PRIVATE ${PILVAR_PRECOMPILED} ${M_PRECOMPILE}
+      <gmock/gmock.h> <gtest/gtest.h>)
+  endif()
   add_executable(${exe} ${sources})
-  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock pilvar_warnings)
-  target_compile_definitions(${exe} PRIVATE
-    PILVAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  _pilvar_test_settings(${exe} ${ARGN})
+  target_precompile_headers(${exe} REUSE_FROM ${pch})
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+endfunction()
+
+function(_pilvar_test_settings tgt)
+  target_include_directories(${tgt} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(${tgt} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock pilvar_warnings)
+  target_compile_definitions(${tgt} PRIVATE
+    PILVAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 endfunction()
