@@ -5,6 +5,8 @@
 
 #include "selvo/library/foundations/arg_instances.hpp"
 
+#include "selvo/library/foundations/field_defaults.hpp"
+
 namespace selvo::library::foundations {
 
 namespace {
@@ -18,9 +20,17 @@ DiagResult<Content> construct_target_elem(Engine&, Args& args) {
       .target = settable_from(std::move(target_arg).value())});
 }
 
+DiagResult<Styles> set_target_elem(Engine&, Args& args) {
+  Styles styles;
+  auto target_arg = arg::named_target(args);
+  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
+  if (target_arg.value()) TargetElem::set_target(styles, std::move(*target_arg.value()));
+  return styles;
+}
+
 // ---- SymbolElem
 constexpr ElementField kSymbolElemFields[] = {
-    {"text", "The symbol's text.", kSource, "SymbolElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&SymbolElem::text>, &field_get<&SymbolElem::text>, &field_eq<&SymbolElem::text>, &field_get_unstyled<&SymbolElem::text>, &field_never_from_styles, &field_no_materialize},
+    {"text", "The symbol's text.", kSource, "SymbolElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", field_input<Str>(), nullptr, &field_has<&SymbolElem::text>, &field_get<&SymbolElem::text>, &field_eq<&SymbolElem::text>, &field_get_unstyled<&SymbolElem::text>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSymbolElemNames[] = {{"text", 0}};
 constexpr PlainText kSymbolElemPlainText{&SymbolElem::plain_text};
@@ -28,14 +38,14 @@ constexpr CapabilityEntry kSymbolElemCapabilities[] = {{PlainText::kId, &kSymbol
 
 // ---- SequenceElem
 constexpr ElementField kSequenceElemFields[] = {
-    {"children", "The elements.", kSource, "SequenceElem::children", true, false, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&SequenceElem::children>, &field_get<&SequenceElem::children>, &field_eq<&SequenceElem::children>, &field_get_unstyled<&SequenceElem::children>, &field_never_from_styles, &field_no_materialize},
+    {"children", "The elements.", kSource, "SequenceElem::children", true, false, true, false, false, FieldStore::Stored, "Vec<Content>", "", field_input<std::vector<Content>>(), nullptr, &field_has<&SequenceElem::children>, &field_get<&SequenceElem::children>, &field_eq<&SequenceElem::children>, &field_get_unstyled<&SequenceElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSequenceElemNames[] = {{"children", 0}};
 
 // ---- StyledElem
 constexpr ElementField kStyledElemFields[] = {
-    {"child", "The content.", kSource, "StyledElem::child", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StyledElem::child>, &field_get<&StyledElem::child>, &field_eq<&StyledElem::child>, &field_get_unstyled<&StyledElem::child>, &field_never_from_styles, &field_no_materialize},
-    {"styles", "The styles.", kSource, "StyledElem::styles", true, false, true, false, false, FieldStore::Stored, "Styles", "", &field_has<&StyledElem::styles>, &field_get<&StyledElem::styles>, &field_eq<&StyledElem::styles>, &field_get_unstyled<&StyledElem::styles>, &field_never_from_styles, &field_no_materialize},
+    {"child", "The content.", kSource, "StyledElem::child", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&StyledElem::child>, &field_get<&StyledElem::child>, &field_eq<&StyledElem::child>, &field_get_unstyled<&StyledElem::child>, &field_never_from_styles, &field_no_materialize},
+    {"styles", "The styles.", kSource, "StyledElem::styles", true, false, true, false, false, FieldStore::Stored, "Styles", "", field_input<Styles>(), nullptr, &field_has<&StyledElem::styles>, &field_get<&StyledElem::styles>, &field_eq<&StyledElem::styles>, &field_get_unstyled<&StyledElem::styles>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kStyledElemNames[] = {{"child", 0}, {"styles", 1}};
 
@@ -43,8 +53,9 @@ constexpr FieldName kStyledElemNames[] = {{"child", 0}, {"styles", 1}};
 constexpr CapabilityEntry kContextElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- TargetElem
+Target default_TargetElem_target() { return Target{Target::Paged}; }
 constexpr ElementField kTargetElemFields[] = {
-    {"target", "The export target: paged, html or bundle.", kSource, "TargetElem::target", false, false, false, true, false, FieldStore::Stored, "Target", "", &field_has<&TargetElem::target>, &field_get<&TargetElem::target>, &field_eq<&TargetElem::target>, nullptr, nullptr, nullptr},
+    {"target", "The export target: paged, html or bundle.", kSource, "TargetElem::target", false, false, false, true, false, FieldStore::Stored, "Target", "", field_input<Target>(), &field_default_value<&default_TargetElem_target>, &field_has<&TargetElem::target>, &field_get<&TargetElem::target>, &field_eq<&TargetElem::target>, &field_get_with_styles<&TargetElem::target, StyleField<TargetElem, 0, &default_TargetElem_target, false>>, &field_get_from_styles<StyleField<TargetElem, 0, &default_TargetElem_target, false>>, &field_materialize<&TargetElem::target, StyleField<TargetElem, 0, &default_TargetElem_target, false>>},
 };
 constexpr FieldName kTargetElemNames[] = {{"target", 0}};
 
@@ -60,7 +71,7 @@ const ElementVtable SymbolElem::kVtable = {
     kSymbolElemFields,
     &field_id_in<kSymbolElemNames>,
     &SymbolElem::construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kSymbolElemCapabilities>,
@@ -83,7 +94,7 @@ const ElementVtable SequenceElem::kVtable = {
     kSequenceElemFields,
     &field_id_in<kSequenceElemNames>,
     &SequenceElem::construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -106,7 +117,7 @@ const ElementVtable StyledElem::kVtable = {
     kStyledElemFields,
     &field_id_in<kStyledElemNames>,
     &StyledElem::construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -129,7 +140,7 @@ const ElementVtable ContextElem::kVtable = {
     {},
     &no_field_id,
     &refuse_construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kContextElemCapabilities>,
@@ -152,7 +163,7 @@ const ElementVtable TargetElem::kVtable = {
     kTargetElemFields,
     &field_id_in<kTargetElemNames>,
     &construct_target_elem,
-    nullptr,
+    &set_target_elem,
     nullptr,
     &empty_scope,
     &no_capability,

@@ -5,6 +5,8 @@
 
 #include "selvo/library/foundations/arg_instances.hpp"
 
+#include "selvo/library/foundations/field_defaults.hpp"
+
 namespace selvo::library::html {
 
 namespace {
@@ -18,17 +20,28 @@ DiagResult<Content> construct_frame_elem(Engine&, Args& args) {
       .body = std::move(body_arg).value()});
 }
 
+DiagResult<Styles> set_html_elem(Engine&, Args& args) {
+  Styles styles;
+  auto attrs_arg = refuse_waiting_field(HtmlElem::kVtable, args, "attrs");
+  if (!attrs_arg.has_value()) return utils::unexpected(std::move(attrs_arg).error());
+  auto body_arg = args.find<std::optional<Content>>();
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  if (body_arg.value()) HtmlElem::set_body(styles, std::move(*body_arg.value()));
+  return styles;
+}
+
 // ---- HtmlElem
+std::optional<Content> default_HtmlElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kHtmlElemFields[] = {
-    {"tag", "The element's HTML tag.", kSource, "HtmlElem::tag", true, false, true, false, false, FieldStore::Stored, "HtmlTag", "HtmlTag", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"attrs", "The element's HTML attributes.", kSource, "HtmlElem::attrs", false, false, false, true, false, FieldStore::Stored, "HtmlAttrs", "HtmlAttrs", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"body", "The element's content.", kSource, "HtmlElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&HtmlElem::body>, &field_get<&HtmlElem::body>, &field_eq<&HtmlElem::body>, nullptr, nullptr, nullptr},
+    {"tag", "The element's HTML tag.", kSource, "HtmlElem::tag", true, false, true, false, false, FieldStore::Stored, "HtmlTag", "HtmlTag", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"attrs", "The element's HTML attributes.", kSource, "HtmlElem::attrs", false, false, false, true, false, FieldStore::Stored, "HtmlAttrs", "HtmlAttrs", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The element's content.", kSource, "HtmlElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_HtmlElem_body>, &field_has<&HtmlElem::body>, &field_get<&HtmlElem::body>, &field_eq<&HtmlElem::body>, &field_get_with_styles<&HtmlElem::body, StyleField<HtmlElem, 2, &default_HtmlElem_body, false>>, &field_get_from_styles<StyleField<HtmlElem, 2, &default_HtmlElem_body, false>>, &field_materialize<&HtmlElem::body, StyleField<HtmlElem, 2, &default_HtmlElem_body, false>>},
 };
 constexpr FieldName kHtmlElemNames[] = {{"tag", 0}, {"attrs", 1}, {"body", 2}};
 
 // ---- FrameElem
 constexpr ElementField kFrameElemFields[] = {
-    {"body", "The content that shall be laid out.", kSource, "FrameElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FrameElem::body>, &field_get<&FrameElem::body>, &field_eq<&FrameElem::body>, &field_get_unstyled<&FrameElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"body", "The content that shall be laid out.", kSource, "FrameElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FrameElem::body>, &field_get<&FrameElem::body>, &field_eq<&FrameElem::body>, &field_get_unstyled<&FrameElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kFrameElemNames[] = {{"body", 0}};
 
@@ -44,7 +57,7 @@ const ElementVtable HtmlElem::kVtable = {
     kHtmlElemFields,
     &field_id_in<kHtmlElemNames>,
     &unbuilt_construct<HtmlElem>,
-    nullptr,
+    &set_html_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -67,7 +80,7 @@ const ElementVtable FrameElem::kVtable = {
     kFrameElemFields,
     &field_id_in<kFrameElemNames>,
     &construct_frame_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &no_capability,

@@ -5,6 +5,8 @@
 
 #include "selvo/library/foundations/arg_instances.hpp"
 
+#include "selvo/library/foundations/field_defaults.hpp"
+
 namespace selvo::library::introspection {
 
 namespace {
@@ -16,14 +18,14 @@ constexpr CapabilityEntry kTagElemCapabilities[] = {{LabelSkipped::kId, &kCapabi
 
 // ---- StateUpdateElem
 constexpr ElementField kStateUpdateElemFields[] = {
-    {"key", "The key of the state to update.", kSource, "StateUpdateElem::key", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&StateUpdateElem::key>, &field_get<&StateUpdateElem::key>, &field_eq<&StateUpdateElem::key>, &field_get_unstyled<&StateUpdateElem::key>, &field_never_from_styles, &field_no_materialize},
+    {"key", "The key of the state to update.", kSource, "StateUpdateElem::key", true, false, true, false, false, FieldStore::Stored, "Str", "", field_input<Str>(), nullptr, &field_has<&StateUpdateElem::key>, &field_get<&StateUpdateElem::key>, &field_eq<&StateUpdateElem::key>, &field_get_unstyled<&StateUpdateElem::key>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kStateUpdateElemNames[] = {{"key", 0}};
 constexpr CapabilityEntry kStateUpdateElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- CounterUpdateElem
 constexpr ElementField kCounterUpdateElemFields[] = {
-    {"key", "The key of the counter to update.", kSource, "CounterUpdateElem::key", true, false, true, false, false, FieldStore::Stored, "CounterKey", "", &field_has<&CounterUpdateElem::key>, &field_get<&CounterUpdateElem::key>, &field_eq<&CounterUpdateElem::key>, &field_get_unstyled<&CounterUpdateElem::key>, &field_never_from_styles, &field_no_materialize},
+    {"key", "The key of the counter to update.", kSource, "CounterUpdateElem::key", true, false, true, false, false, FieldStore::Stored, "CounterKey", "", field_input<CounterKey>(), nullptr, &field_has<&CounterUpdateElem::key>, &field_get<&CounterUpdateElem::key>, &field_eq<&CounterUpdateElem::key>, &field_get_unstyled<&CounterUpdateElem::key>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCounterUpdateElemNames[] = {{"key", 0}};
 constexpr CapabilityEntry kCounterUpdateElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Count::kId, &kCapability<Count>}};
@@ -33,7 +35,7 @@ constexpr CapabilityEntry kCounterDisplayElemCapabilities[] = {{Locatable::kId, 
 
 // ---- MetadataElem
 constexpr ElementField kMetadataElemFields[] = {
-    {"value", "The value to embed into the document.", kSource, "MetadataElem::value", true, false, true, false, false, FieldStore::Stored, "Value", "", &field_has<&MetadataElem::value>, &field_get<&MetadataElem::value>, &field_eq<&MetadataElem::value>, &field_get_unstyled<&MetadataElem::value>, &field_never_from_styles, &field_no_materialize},
+    {"value", "The value to embed into the document.", kSource, "MetadataElem::value", true, false, true, false, false, FieldStore::Stored, "Value", "", field_input<Value>(), nullptr, &field_has<&MetadataElem::value>, &field_get<&MetadataElem::value>, &field_eq<&MetadataElem::value>, &field_get_unstyled<&MetadataElem::value>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kMetadataElemNames[] = {{"value", 0}};
 constexpr CapabilityEntry kMetadataElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -50,7 +52,7 @@ const ElementVtable TagElem::kVtable = {
     {},
     &no_field_id,
     &refuse_construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kTagElemCapabilities>,
@@ -73,7 +75,7 @@ const ElementVtable StateUpdateElem::kVtable = {
     kStateUpdateElemFields,
     &field_id_in<kStateUpdateElemNames>,
     &refuse_construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kStateUpdateElemCapabilities>,
@@ -96,7 +98,7 @@ const ElementVtable CounterUpdateElem::kVtable = {
     kCounterUpdateElemFields,
     &field_id_in<kCounterUpdateElemNames>,
     &refuse_construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kCounterUpdateElemCapabilities>,
@@ -119,7 +121,7 @@ const ElementVtable CounterDisplayElem::kVtable = {
     {},
     &no_field_id,
     &refuse_construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kCounterDisplayElemCapabilities>,
@@ -142,7 +144,7 @@ const ElementVtable MetadataElem::kVtable = {
     kMetadataElemFields,
     &field_id_in<kMetadataElemNames>,
     &MetadataElem::construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kMetadataElemCapabilities>,

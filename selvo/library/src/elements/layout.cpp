@@ -5,6 +5,8 @@
 
 #include "selvo/library/foundations/arg_instances.hpp"
 
+#include "selvo/library/foundations/field_defaults.hpp"
+
 namespace selvo::library::layout {
 
 namespace {
@@ -155,145 +157,445 @@ DiagResult<Content> construct_rotate_elem(Engine&, Args& args) {
       .body = std::move(body_arg).value()});
 }
 
+DiagResult<Styles> set_grid_footer(Engine&, Args& args) {
+  Styles styles;
+  auto repeat_arg = args.named<bool>("repeat");
+  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
+  if (repeat_arg.value()) GridFooter::set_repeat(styles, std::move(*repeat_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_grid_h_line(Engine&, Args& args) {
+  Styles styles;
+  auto y_arg = arg::named_smart_usize(args, "y");
+  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
+  if (y_arg.value()) GridHLine::set_y(styles, std::move(*y_arg.value()));
+  auto start_arg = arg::named_usize(args, "start");
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  if (start_arg.value()) GridHLine::set_start(styles, std::move(*start_arg.value()));
+  auto end_arg = arg::named_option_nonzero_usize(args, "end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  if (end_arg.value()) GridHLine::set_end(styles, std::move(*end_arg.value()));
+  auto stroke_arg = refuse_waiting_field(GridHLine::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto position_arg = refuse_waiting_field(GridHLine::kVtable, args, "position");
+  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_grid_v_line(Engine&, Args& args) {
+  Styles styles;
+  auto x_arg = arg::named_smart_usize(args, "x");
+  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
+  if (x_arg.value()) GridVLine::set_x(styles, std::move(*x_arg.value()));
+  auto start_arg = arg::named_usize(args, "start");
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  if (start_arg.value()) GridVLine::set_start(styles, std::move(*start_arg.value()));
+  auto end_arg = arg::named_option_nonzero_usize(args, "end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  if (end_arg.value()) GridVLine::set_end(styles, std::move(*end_arg.value()));
+  auto stroke_arg = refuse_waiting_field(GridVLine::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto position_arg = refuse_waiting_field(GridVLine::kVtable, args, "position");
+  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_grid_cell(Engine&, Args& args) {
+  Styles styles;
+  auto x_arg = arg::named_smart_usize(args, "x");
+  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
+  if (x_arg.value()) GridCell::set_x(styles, std::move(*x_arg.value()));
+  auto y_arg = arg::named_smart_usize(args, "y");
+  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
+  if (y_arg.value()) GridCell::set_y(styles, std::move(*y_arg.value()));
+  auto colspan_arg = arg::named_nonzero_usize(args, "colspan");
+  if (!colspan_arg.has_value()) return utils::unexpected(std::move(colspan_arg).error());
+  if (colspan_arg.value()) GridCell::set_colspan(styles, std::move(*colspan_arg.value()));
+  auto rowspan_arg = arg::named_nonzero_usize(args, "rowspan");
+  if (!rowspan_arg.has_value()) return utils::unexpected(std::move(rowspan_arg).error());
+  if (rowspan_arg.value()) GridCell::set_rowspan(styles, std::move(*rowspan_arg.value()));
+  auto inset_arg = arg::named_smart_sides_option_rel_length(args);
+  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
+  if (inset_arg.value()) GridCell::set_inset(styles, std::move(*inset_arg.value()));
+  auto align_arg = arg::named_smart_alignment(args);
+  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
+  if (align_arg.value()) GridCell::set_align(styles, std::move(*align_arg.value()));
+  auto fill_arg = arg::named_smart_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  if (fill_arg.value()) GridCell::set_fill(styles, std::move(*fill_arg.value()));
+  auto stroke_arg = refuse_waiting_field(GridCell::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto breakable_arg = arg::named_smart_bool(args, "breakable");
+  if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
+  if (breakable_arg.value()) GridCell::set_breakable(styles, std::move(*breakable_arg.value()));
+  GridCell::set_internal_10(styles, bool{false});
+  return styles;
+}
+
+DiagResult<Styles> set_grid_header(Engine&, Args& args) {
+  Styles styles;
+  auto repeat_arg = args.named<bool>("repeat");
+  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
+  if (repeat_arg.value()) GridHeader::set_repeat(styles, std::move(*repeat_arg.value()));
+  auto level_arg = arg::named_nonzero_u32(args);
+  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
+  if (level_arg.value()) GridHeader::set_level(styles, std::move(*level_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_pagebreak_elem(Engine&, Args& args) {
+  Styles styles;
+  auto weak_arg = args.named<bool>("weak");
+  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  if (weak_arg.value()) PagebreakElem::set_weak(styles, std::move(*weak_arg.value()));
+  auto to_arg = arg::named_option_parity(args);
+  if (!to_arg.has_value()) return utils::unexpected(std::move(to_arg).error());
+  if (to_arg.value()) PagebreakElem::set_to(styles, std::move(*to_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_align_elem(Engine&, Args& args) {
+  Styles styles;
+  auto alignment_arg = arg::find_alignment(args);
+  if (!alignment_arg.has_value()) return utils::unexpected(std::move(alignment_arg).error());
+  if (alignment_arg.value()) AlignElem::set_alignment(styles, std::move(*alignment_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_place_elem(Engine&, Args& args) {
+  Styles styles;
+  auto alignment_arg = arg::find_smart_alignment(args);
+  if (!alignment_arg.has_value()) return utils::unexpected(std::move(alignment_arg).error());
+  if (alignment_arg.value()) PlaceElem::set_alignment(styles, std::move(*alignment_arg.value()));
+  auto scope_arg = arg::named_placement_scope(args);
+  if (!scope_arg.has_value()) return utils::unexpected(std::move(scope_arg).error());
+  if (scope_arg.value()) PlaceElem::set_scope(styles, std::move(*scope_arg.value()));
+  auto float__arg = args.named<bool>("float");
+  if (!float__arg.has_value()) return utils::unexpected(std::move(float__arg).error());
+  if (float__arg.value()) PlaceElem::set_float(styles, std::move(*float__arg.value()));
+  auto clearance_arg = arg::named_length(args, "clearance");
+  if (!clearance_arg.has_value()) return utils::unexpected(std::move(clearance_arg).error());
+  if (clearance_arg.value()) PlaceElem::set_clearance(styles, std::move(*clearance_arg.value()));
+  auto dx_arg = arg::named_rel_length(args, "dx");
+  if (!dx_arg.has_value()) return utils::unexpected(std::move(dx_arg).error());
+  if (dx_arg.value()) PlaceElem::set_dx(styles, std::move(*dx_arg.value()));
+  auto dy_arg = arg::named_rel_length(args, "dy");
+  if (!dy_arg.has_value()) return utils::unexpected(std::move(dy_arg).error());
+  if (dy_arg.value()) PlaceElem::set_dy(styles, std::move(*dy_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_stack_elem(Engine&, Args& args) {
+  Styles styles;
+  auto dir_arg = arg::named_dir(args);
+  if (!dir_arg.has_value()) return utils::unexpected(std::move(dir_arg).error());
+  if (dir_arg.value()) StackElem::set_dir(styles, std::move(*dir_arg.value()));
+  auto spacing_arg = refuse_waiting_field(StackElem::kVtable, args, "spacing");
+  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_repeat_elem(Engine&, Args& args) {
+  Styles styles;
+  auto gap_arg = arg::named_length(args, "gap");
+  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
+  if (gap_arg.value()) RepeatElem::set_gap(styles, std::move(*gap_arg.value()));
+  auto justify_arg = args.named<bool>("justify");
+  if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
+  if (justify_arg.value()) RepeatElem::set_justify(styles, std::move(*justify_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_columns_elem(Engine&, Args& args) {
+  Styles styles;
+  auto count_arg = arg::find_nonzero_usize(args);
+  if (!count_arg.has_value()) return utils::unexpected(std::move(count_arg).error());
+  if (count_arg.value()) ColumnsElem::set_count(styles, std::move(*count_arg.value()));
+  auto gutter_arg = arg::named_rel_length(args, "gutter");
+  if (!gutter_arg.has_value()) return utils::unexpected(std::move(gutter_arg).error());
+  if (gutter_arg.value()) ColumnsElem::set_gutter(styles, std::move(*gutter_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_colbreak_elem(Engine&, Args& args) {
+  Styles styles;
+  auto weak_arg = args.named<bool>("weak");
+  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  if (weak_arg.value()) ColbreakElem::set_weak(styles, std::move(*weak_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_h_elem(Engine&, Args& args) {
+  Styles styles;
+  auto weak_arg = args.named<bool>("weak");
+  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  if (weak_arg.value()) HElem::set_weak(styles, std::move(*weak_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_v_elem(Engine&, Args& args) {
+  Styles styles;
+  auto weak_arg = args.named<bool>("weak");
+  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  if (weak_arg.value()) VElem::set_weak(styles, std::move(*weak_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_box_elem(Engine&, Args& args) {
+  Styles styles;
+  auto width_arg = refuse_waiting_field(BoxElem::kVtable, args, "width");
+  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
+  auto height_arg = arg::named_smart_rel_length(args, "height");
+  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
+  if (height_arg.value()) BoxElem::set_height(styles, std::move(*height_arg.value()));
+  auto baseline_arg = refuse_waiting_field(BoxElem::kVtable, args, "baseline");
+  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  if (fill_arg.value()) BoxElem::set_fill(styles, std::move(*fill_arg.value()));
+  auto stroke_arg = refuse_waiting_field(BoxElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto radius_arg = arg::named_corners_option_rel_length(args);
+  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
+  if (radius_arg.value()) BoxElem::set_radius(styles, std::move(*radius_arg.value()));
+  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
+  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
+  if (inset_arg.value()) BoxElem::set_inset(styles, std::move(*inset_arg.value()));
+  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
+  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
+  if (outset_arg.value()) BoxElem::set_outset(styles, std::move(*outset_arg.value()));
+  auto clip_arg = args.named<bool>("clip");
+  if (!clip_arg.has_value()) return utils::unexpected(std::move(clip_arg).error());
+  if (clip_arg.value()) BoxElem::set_clip(styles, std::move(*clip_arg.value()));
+  auto body_arg = arg::find_option_content(args);
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  if (body_arg.value()) BoxElem::set_body(styles, std::move(*body_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_move_elem(Engine&, Args& args) {
+  Styles styles;
+  auto dx_arg = arg::named_rel_length(args, "dx");
+  if (!dx_arg.has_value()) return utils::unexpected(std::move(dx_arg).error());
+  if (dx_arg.value()) MoveElem::set_dx(styles, std::move(*dx_arg.value()));
+  auto dy_arg = arg::named_rel_length(args, "dy");
+  if (!dy_arg.has_value()) return utils::unexpected(std::move(dy_arg).error());
+  if (dy_arg.value()) MoveElem::set_dy(styles, std::move(*dy_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_skew_elem(Engine&, Args& args) {
+  Styles styles;
+  auto ax_arg = args.named<Angle>("ax");
+  if (!ax_arg.has_value()) return utils::unexpected(std::move(ax_arg).error());
+  if (ax_arg.value()) SkewElem::set_ax(styles, std::move(*ax_arg.value()));
+  auto ay_arg = args.named<Angle>("ay");
+  if (!ay_arg.has_value()) return utils::unexpected(std::move(ay_arg).error());
+  if (ay_arg.value()) SkewElem::set_ay(styles, std::move(*ay_arg.value()));
+  auto origin_arg = args.named<Alignment>("origin");
+  if (!origin_arg.has_value()) return utils::unexpected(std::move(origin_arg).error());
+  if (origin_arg.value()) SkewElem::set_origin(styles, std::move(*origin_arg.value()));
+  auto reflow_arg = args.named<bool>("reflow");
+  if (!reflow_arg.has_value()) return utils::unexpected(std::move(reflow_arg).error());
+  if (reflow_arg.value()) SkewElem::set_reflow(styles, std::move(*reflow_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_rotate_elem(Engine&, Args& args) {
+  Styles styles;
+  auto angle_arg = arg::find_angle(args);
+  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
+  if (angle_arg.value()) RotateElem::set_angle(styles, std::move(*angle_arg.value()));
+  auto origin_arg = args.named<Alignment>("origin");
+  if (!origin_arg.has_value()) return utils::unexpected(std::move(origin_arg).error());
+  if (origin_arg.value()) RotateElem::set_origin(styles, std::move(*origin_arg.value()));
+  auto reflow_arg = args.named<bool>("reflow");
+  if (!reflow_arg.has_value()) return utils::unexpected(std::move(reflow_arg).error());
+  if (reflow_arg.value()) RotateElem::set_reflow(styles, std::move(*reflow_arg.value()));
+  return styles;
+}
+
 // ---- PadElem
+Rel default_PadElem_left() { return Rel{}; }
+Rel default_PadElem_top() { return Rel{}; }
+Rel default_PadElem_right() { return Rel{}; }
+Rel default_PadElem_bottom() { return Rel{}; }
+Rel default_PadElem_x() { return Rel{}; }
+Rel default_PadElem_y() { return Rel{}; }
+Rel default_PadElem_rest() { return Rel{}; }
 constexpr ElementField kPadElemFields[] = {
-    {"left", "Space added on the left.", kSource, "PadElem::left", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PadElem::left>, &field_get<&PadElem::left>, &field_eq<&PadElem::left>, nullptr, nullptr, nullptr},
-    {"top", "Space added at the top.", kSource, "PadElem::top", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PadElem::top>, &field_get<&PadElem::top>, &field_eq<&PadElem::top>, nullptr, nullptr, nullptr},
-    {"right", "Space added on the right.", kSource, "PadElem::right", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PadElem::right>, &field_get<&PadElem::right>, &field_eq<&PadElem::right>, nullptr, nullptr, nullptr},
-    {"bottom", "Space added at the bottom.", kSource, "PadElem::bottom", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PadElem::bottom>, &field_get<&PadElem::bottom>, &field_eq<&PadElem::bottom>, nullptr, nullptr, nullptr},
-    {"x", "Shorthand for left and right.", kSource, "PadElem::x", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
-    {"y", "Shorthand for top and bottom.", kSource, "PadElem::y", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
-    {"rest", "Shorthand for all four sides.", kSource, "PadElem::rest", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
-    {"body", "The padded content.", kSource, "PadElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&PadElem::body>, &field_get<&PadElem::body>, &field_eq<&PadElem::body>, &field_get_unstyled<&PadElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"left", "Space added on the left.", kSource, "PadElem::left", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_PadElem_left>, &field_has<&PadElem::left>, &field_get<&PadElem::left>, &field_eq<&PadElem::left>, &field_get_with_styles<&PadElem::left, StyleField<PadElem, 0, &default_PadElem_left, false>>, &field_get_from_styles<StyleField<PadElem, 0, &default_PadElem_left, false>>, &field_materialize<&PadElem::left, StyleField<PadElem, 0, &default_PadElem_left, false>>},
+    {"top", "Space added at the top.", kSource, "PadElem::top", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_PadElem_top>, &field_has<&PadElem::top>, &field_get<&PadElem::top>, &field_eq<&PadElem::top>, &field_get_with_styles<&PadElem::top, StyleField<PadElem, 1, &default_PadElem_top, false>>, &field_get_from_styles<StyleField<PadElem, 1, &default_PadElem_top, false>>, &field_materialize<&PadElem::top, StyleField<PadElem, 1, &default_PadElem_top, false>>},
+    {"right", "Space added on the right.", kSource, "PadElem::right", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_PadElem_right>, &field_has<&PadElem::right>, &field_get<&PadElem::right>, &field_eq<&PadElem::right>, &field_get_with_styles<&PadElem::right, StyleField<PadElem, 2, &default_PadElem_right, false>>, &field_get_from_styles<StyleField<PadElem, 2, &default_PadElem_right, false>>, &field_materialize<&PadElem::right, StyleField<PadElem, 2, &default_PadElem_right, false>>},
+    {"bottom", "Space added at the bottom.", kSource, "PadElem::bottom", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_PadElem_bottom>, &field_has<&PadElem::bottom>, &field_get<&PadElem::bottom>, &field_eq<&PadElem::bottom>, &field_get_with_styles<&PadElem::bottom, StyleField<PadElem, 3, &default_PadElem_bottom, false>>, &field_get_from_styles<StyleField<PadElem, 3, &default_PadElem_bottom, false>>, &field_materialize<&PadElem::bottom, StyleField<PadElem, 3, &default_PadElem_bottom, false>>},
+    {"x", "Shorthand for left and right.", kSource, "PadElem::x", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", field_input<Rel>(), &field_default_value<&default_PadElem_x>, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"y", "Shorthand for top and bottom.", kSource, "PadElem::y", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", field_input<Rel>(), &field_default_value<&default_PadElem_y>, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"rest", "Shorthand for all four sides.", kSource, "PadElem::rest", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", field_input<Rel>(), &field_default_value<&default_PadElem_rest>, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"body", "The padded content.", kSource, "PadElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&PadElem::body>, &field_get<&PadElem::body>, &field_eq<&PadElem::body>, &field_get_unstyled<&PadElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kPadElemNames[] = {{"left", 0}, {"top", 1}, {"right", 2}, {"bottom", 3}, {"body", 7}};
 
 // ---- GridElem
 constexpr ElementField kGridElemFields[] = {
-    {"columns", "Column sizes.", kSource, "GridElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"rows", "Row sizes.", kSource, "GridElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "GridElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"column-gutter", "Gaps between columns.", kSource, "GridElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"row-gutter", "Gaps between rows.", kSource, "GridElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "Inset of each cell.", kSource, "GridElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"align", "Alignment of each cell's content.", kSource, "GridElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "Background of each cell.", kSource, "GridElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stroke", "Strokes around each cell.", kSource, "GridElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"children", "The cells, lines, header and footer.", kSource, "GridElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&GridElem::children>, &field_get<&GridElem::children>, &field_eq<&GridElem::children>, &field_get_unstyled<&GridElem::children>, &field_never_from_styles, &field_no_materialize},
+    {"columns", "Column sizes.", kSource, "GridElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"rows", "Row sizes.", kSource, "GridElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "GridElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"column-gutter", "Gaps between columns.", kSource, "GridElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"row-gutter", "Gaps between rows.", kSource, "GridElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "Inset of each cell.", kSource, "GridElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "Alignment of each cell's content.", kSource, "GridElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "Background of each cell.", kSource, "GridElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "Strokes around each cell.", kSource, "GridElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"children", "The cells, lines, header and footer.", kSource, "GridElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", nullptr, nullptr, &field_has<&GridElem::children>, &field_get<&GridElem::children>, &field_eq<&GridElem::children>, &field_get_unstyled<&GridElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kGridElemNames[] = {{"columns", 0}, {"rows", 1}, {"column-gutter", 3}, {"row-gutter", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"children", 9}};
 constexpr CapabilityEntry kGridElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}};
 constexpr ScopeBinding kGridElemBinds[] = {{"cell", &GridCell::kVtable}, {"header", &GridHeader::kVtable}, {"footer", &GridFooter::kVtable}, {"hline", &GridHLine::kVtable}, {"vline", &GridVLine::kVtable}};
 
 // ---- GridFooter
+bool default_GridFooter_repeat() { return bool{true}; }
 constexpr ElementField kGridFooterFields[] = {
-    {"repeat", "Whether the footer repeats on every page.", kSource, "GridFooter::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&GridFooter::repeat>, &field_get<&GridFooter::repeat>, &field_eq<&GridFooter::repeat>, nullptr, nullptr, nullptr},
-    {"children", "The footer's cells and lines.", kSource, "GridFooter::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&GridFooter::children>, &field_get<&GridFooter::children>, &field_eq<&GridFooter::children>, &field_get_unstyled<&GridFooter::children>, &field_never_from_styles, &field_no_materialize},
+    {"repeat", "Whether the footer repeats on every page.", kSource, "GridFooter::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_GridFooter_repeat>, &field_has<&GridFooter::repeat>, &field_get<&GridFooter::repeat>, &field_eq<&GridFooter::repeat>, &field_get_with_styles<&GridFooter::repeat, StyleField<GridFooter, 0, &default_GridFooter_repeat, false>>, &field_get_from_styles<StyleField<GridFooter, 0, &default_GridFooter_repeat, false>>, &field_materialize<&GridFooter::repeat, StyleField<GridFooter, 0, &default_GridFooter_repeat, false>>},
+    {"children", "The footer's cells and lines.", kSource, "GridFooter::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", nullptr, nullptr, &field_has<&GridFooter::children>, &field_get<&GridFooter::children>, &field_eq<&GridFooter::children>, &field_get_unstyled<&GridFooter::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kGridFooterNames[] = {{"repeat", 0}, {"children", 1}};
 
 // ---- GridHLine
+Smart<std::uint64_t> default_GridHLine_y() { return Smart<std::uint64_t>{}; }
+std::uint64_t default_GridHLine_start() { return std::uint64_t{0}; }
+std::optional<NonZeroU64> default_GridHLine_end() { return std::optional<NonZeroU64>{}; }
 constexpr ElementField kGridHLineFields[] = {
-    {"y", "The row above which the line is placed.", kSource, "GridHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridHLine::y>, &field_get<&GridHLine::y>, &field_eq<&GridHLine::y>, nullptr, nullptr, nullptr},
-    {"start", "The first column the line covers.", kSource, "GridHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridHLine::start>, &field_get<&GridHLine::start>, &field_eq<&GridHLine::start>, nullptr, nullptr, nullptr},
-    {"end", "The column before which the line ends; none extends it to the end.", kSource, "GridHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", &field_has<&GridHLine::end>, &field_get<&GridHLine::end>, &field_eq<&GridHLine::end>, nullptr, nullptr, nullptr},
-    {"stroke", "The line's stroke.", kSource, "GridHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"position", "Which side of the track the line is placed on.", kSource, "GridHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"y", "The row above which the line is placed.", kSource, "GridHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_GridHLine_y>, &field_has<&GridHLine::y>, &field_get<&GridHLine::y>, &field_eq<&GridHLine::y>, &field_get_with_styles<&GridHLine::y, StyleField<GridHLine, 0, &default_GridHLine_y, false>>, &field_get_from_styles<StyleField<GridHLine, 0, &default_GridHLine_y, false>>, &field_materialize<&GridHLine::y, StyleField<GridHLine, 0, &default_GridHLine_y, false>>},
+    {"start", "The first column the line covers.", kSource, "GridHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_GridHLine_start>, &field_has<&GridHLine::start>, &field_get<&GridHLine::start>, &field_eq<&GridHLine::start>, &field_get_with_styles<&GridHLine::start, StyleField<GridHLine, 1, &default_GridHLine_start, false>>, &field_get_from_styles<StyleField<GridHLine, 1, &default_GridHLine_start, false>>, &field_materialize<&GridHLine::start, StyleField<GridHLine, 1, &default_GridHLine_start, false>>},
+    {"end", "The column before which the line ends; none extends it to the end.", kSource, "GridHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_GridHLine_end>, &field_has<&GridHLine::end>, &field_get<&GridHLine::end>, &field_eq<&GridHLine::end>, &field_get_with_styles<&GridHLine::end, StyleField<GridHLine, 2, &default_GridHLine_end, false>>, &field_get_from_styles<StyleField<GridHLine, 2, &default_GridHLine_end, false>>, &field_materialize<&GridHLine::end, StyleField<GridHLine, 2, &default_GridHLine_end, false>>},
+    {"stroke", "The line's stroke.", kSource, "GridHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"position", "Which side of the track the line is placed on.", kSource, "GridHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kGridHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
 // ---- GridVLine
+Smart<std::uint64_t> default_GridVLine_x() { return Smart<std::uint64_t>{}; }
+std::uint64_t default_GridVLine_start() { return std::uint64_t{0}; }
+std::optional<NonZeroU64> default_GridVLine_end() { return std::optional<NonZeroU64>{}; }
 constexpr ElementField kGridVLineFields[] = {
-    {"x", "The column before which the line is placed.", kSource, "GridVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridVLine::x>, &field_get<&GridVLine::x>, &field_eq<&GridVLine::x>, nullptr, nullptr, nullptr},
-    {"start", "The first row the line covers.", kSource, "GridVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&GridVLine::start>, &field_get<&GridVLine::start>, &field_eq<&GridVLine::start>, nullptr, nullptr, nullptr},
-    {"end", "The row before which the line ends; none extends it to the end.", kSource, "GridVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", &field_has<&GridVLine::end>, &field_get<&GridVLine::end>, &field_eq<&GridVLine::end>, nullptr, nullptr, nullptr},
-    {"stroke", "The line's stroke.", kSource, "GridVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"position", "Which side of the track the line is placed on.", kSource, "GridVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"x", "The column before which the line is placed.", kSource, "GridVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_GridVLine_x>, &field_has<&GridVLine::x>, &field_get<&GridVLine::x>, &field_eq<&GridVLine::x>, &field_get_with_styles<&GridVLine::x, StyleField<GridVLine, 0, &default_GridVLine_x, false>>, &field_get_from_styles<StyleField<GridVLine, 0, &default_GridVLine_x, false>>, &field_materialize<&GridVLine::x, StyleField<GridVLine, 0, &default_GridVLine_x, false>>},
+    {"start", "The first row the line covers.", kSource, "GridVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_GridVLine_start>, &field_has<&GridVLine::start>, &field_get<&GridVLine::start>, &field_eq<&GridVLine::start>, &field_get_with_styles<&GridVLine::start, StyleField<GridVLine, 1, &default_GridVLine_start, false>>, &field_get_from_styles<StyleField<GridVLine, 1, &default_GridVLine_start, false>>, &field_materialize<&GridVLine::start, StyleField<GridVLine, 1, &default_GridVLine_start, false>>},
+    {"end", "The row before which the line ends; none extends it to the end.", kSource, "GridVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_GridVLine_end>, &field_has<&GridVLine::end>, &field_get<&GridVLine::end>, &field_eq<&GridVLine::end>, &field_get_with_styles<&GridVLine::end, StyleField<GridVLine, 2, &default_GridVLine_end, false>>, &field_get_from_styles<StyleField<GridVLine, 2, &default_GridVLine_end, false>>, &field_materialize<&GridVLine::end, StyleField<GridVLine, 2, &default_GridVLine_end, false>>},
+    {"stroke", "The line's stroke.", kSource, "GridVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"position", "Which side of the track the line is placed on.", kSource, "GridVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kGridVLineNames[] = {{"x", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
 // ---- GridCell
+Smart<std::uint64_t> default_GridCell_x() { return Smart<std::uint64_t>{}; }
+Smart<std::uint64_t> default_GridCell_y() { return Smart<std::uint64_t>{}; }
+NonZeroU64 default_GridCell_colspan() { return NonZeroU64{NonZeroU64{1}}; }
+NonZeroU64 default_GridCell_rowspan() { return NonZeroU64{NonZeroU64{1}}; }
+Smart<Sides<std::optional<Rel>>> default_GridCell_inset() { return Smart<Sides<std::optional<Rel>>>{}; }
+Smart<Alignment> default_GridCell_align() { return Smart<Alignment>{}; }
+Smart<std::optional<Paint>> default_GridCell_fill() { return Smart<std::optional<Paint>>{}; }
+Smart<bool> default_GridCell_breakable() { return Smart<bool>{}; }
 constexpr ElementField kGridCellFields[] = {
-    {"body", "The cell's body.", kSource, "GridCell::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&GridCell::body>, &field_get<&GridCell::body>, &field_eq<&GridCell::body>, &field_get_unstyled<&GridCell::body>, &field_never_from_styles, &field_no_materialize},
-    {"x", "The cell's column, counted from 0.", kSource, "GridCell::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridCell::x>, &field_get<&GridCell::x>, &field_eq<&GridCell::x>, nullptr, nullptr, nullptr},
-    {"y", "The cell's row, counted from 0.", kSource, "GridCell::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&GridCell::y>, &field_get<&GridCell::y>, &field_eq<&GridCell::y>, nullptr, nullptr, nullptr},
-    {"colspan", "Number of columns the cell spans.", kSource, "GridCell::colspan", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&GridCell::colspan>, &field_get<&GridCell::colspan>, &field_eq<&GridCell::colspan>, nullptr, nullptr, nullptr},
-    {"rowspan", "Number of rows the cell spans.", kSource, "GridCell::rowspan", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&GridCell::rowspan>, &field_get<&GridCell::rowspan>, &field_eq<&GridCell::rowspan>, nullptr, nullptr, nullptr},
-    {"inset", "Override of the inset for this cell.", kSource, "GridCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Rel>>>", "", &field_has<&GridCell::inset>, &field_get<&GridCell::inset>, &field_eq<&GridCell::inset>, nullptr, nullptr, nullptr},
-    {"align", "Override of the alignment for this cell.", kSource, "GridCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", &field_has<&GridCell::align>, &field_get<&GridCell::align>, &field_eq<&GridCell::align>, nullptr, nullptr, nullptr},
-    {"fill", "Override of the fill for this cell.", kSource, "GridCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "", &field_has<&GridCell::fill>, &field_get<&GridCell::fill>, &field_eq<&GridCell::fill>, nullptr, nullptr, nullptr},
-    {"stroke", "Override of the per-side strokes for this cell.", kSource, "GridCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "GridCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&GridCell::breakable>, &field_get<&GridCell::breakable>, &field_eq<&GridCell::breakable>, nullptr, nullptr, nullptr},
+    {"body", "The cell's body.", kSource, "GridCell::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&GridCell::body>, &field_get<&GridCell::body>, &field_eq<&GridCell::body>, &field_get_unstyled<&GridCell::body>, &field_never_from_styles, &field_no_materialize},
+    {"x", "The cell's column, counted from 0.", kSource, "GridCell::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_GridCell_x>, &field_has<&GridCell::x>, &field_get<&GridCell::x>, &field_eq<&GridCell::x>, &field_get_with_styles<&GridCell::x, StyleField<GridCell, 1, &default_GridCell_x, false>>, &field_get_from_styles<StyleField<GridCell, 1, &default_GridCell_x, false>>, &field_materialize<&GridCell::x, StyleField<GridCell, 1, &default_GridCell_x, false>>},
+    {"y", "The cell's row, counted from 0.", kSource, "GridCell::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_GridCell_y>, &field_has<&GridCell::y>, &field_get<&GridCell::y>, &field_eq<&GridCell::y>, &field_get_with_styles<&GridCell::y, StyleField<GridCell, 2, &default_GridCell_y, false>>, &field_get_from_styles<StyleField<GridCell, 2, &default_GridCell_y, false>>, &field_materialize<&GridCell::y, StyleField<GridCell, 2, &default_GridCell_y, false>>},
+    {"colspan", "Number of columns the cell spans.", kSource, "GridCell::colspan", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", field_input<NonZeroU64>(), &field_default_value<&default_GridCell_colspan>, &field_has<&GridCell::colspan>, &field_get<&GridCell::colspan>, &field_eq<&GridCell::colspan>, &field_get_with_styles<&GridCell::colspan, StyleField<GridCell, 3, &default_GridCell_colspan, false>>, &field_get_from_styles<StyleField<GridCell, 3, &default_GridCell_colspan, false>>, &field_materialize<&GridCell::colspan, StyleField<GridCell, 3, &default_GridCell_colspan, false>>},
+    {"rowspan", "Number of rows the cell spans.", kSource, "GridCell::rowspan", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", field_input<NonZeroU64>(), &field_default_value<&default_GridCell_rowspan>, &field_has<&GridCell::rowspan>, &field_get<&GridCell::rowspan>, &field_eq<&GridCell::rowspan>, &field_get_with_styles<&GridCell::rowspan, StyleField<GridCell, 4, &default_GridCell_rowspan, false>>, &field_get_from_styles<StyleField<GridCell, 4, &default_GridCell_rowspan, false>>, &field_materialize<&GridCell::rowspan, StyleField<GridCell, 4, &default_GridCell_rowspan, false>>},
+    {"inset", "Override of the inset for this cell.", kSource, "GridCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Rel>>>", "", field_input<Smart<Sides<std::optional<Rel>>>>(), &field_default_value<&default_GridCell_inset>, &field_has<&GridCell::inset>, &field_get<&GridCell::inset>, &field_eq<&GridCell::inset>, &field_get_with_styles<&GridCell::inset, StyleField<GridCell, 5, &default_GridCell_inset, false>>, &field_get_from_styles<StyleField<GridCell, 5, &default_GridCell_inset, false>>, &field_materialize<&GridCell::inset, StyleField<GridCell, 5, &default_GridCell_inset, false>>},
+    {"align", "Override of the alignment for this cell.", kSource, "GridCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", field_input<Smart<Alignment>>(), &field_default_value<&default_GridCell_align>, &field_has<&GridCell::align>, &field_get<&GridCell::align>, &field_eq<&GridCell::align>, &field_get_with_styles<&GridCell::align, StyleField<GridCell, 6, &default_GridCell_align, false>>, &field_get_from_styles<StyleField<GridCell, 6, &default_GridCell_align, false>>, &field_materialize<&GridCell::align, StyleField<GridCell, 6, &default_GridCell_align, false>>},
+    {"fill", "Override of the fill for this cell.", kSource, "GridCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "", field_input<Smart<std::optional<Paint>>>(), &field_default_value<&default_GridCell_fill>, &field_has<&GridCell::fill>, &field_get<&GridCell::fill>, &field_eq<&GridCell::fill>, &field_get_with_styles<&GridCell::fill, StyleField<GridCell, 7, &default_GridCell_fill, false>>, &field_get_from_styles<StyleField<GridCell, 7, &default_GridCell_fill, false>>, &field_materialize<&GridCell::fill, StyleField<GridCell, 7, &default_GridCell_fill, false>>},
+    {"stroke", "Override of the per-side strokes for this cell.", kSource, "GridCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "GridCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_GridCell_breakable>, &field_has<&GridCell::breakable>, &field_get<&GridCell::breakable>, &field_eq<&GridCell::breakable>, &field_get_with_styles<&GridCell::breakable, StyleField<GridCell, 9, &default_GridCell_breakable, false>>, &field_get_from_styles<StyleField<GridCell, 9, &default_GridCell_breakable, false>>, &field_materialize<&GridCell::breakable, StyleField<GridCell, 9, &default_GridCell_breakable, false>>},
 };
 constexpr FieldName kGridCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
 
 // ---- GridHeader
+bool default_GridHeader_repeat() { return bool{true}; }
+NonZeroU32 default_GridHeader_level() { return NonZeroU32{NonZeroU32{1}}; }
 constexpr ElementField kGridHeaderFields[] = {
-    {"repeat", "Whether the header repeats on every page.", kSource, "GridHeader::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&GridHeader::repeat>, &field_get<&GridHeader::repeat>, &field_eq<&GridHeader::repeat>, nullptr, nullptr, nullptr},
-    {"level", "The header's level among repeated headers.", kSource, "GridHeader::level", false, false, false, true, false, FieldStore::Stored, "NonZeroU32", "", &field_has<&GridHeader::level>, &field_get<&GridHeader::level>, &field_eq<&GridHeader::level>, nullptr, nullptr, nullptr},
-    {"children", "The header's cells and lines.", kSource, "GridHeader::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&GridHeader::children>, &field_get<&GridHeader::children>, &field_eq<&GridHeader::children>, &field_get_unstyled<&GridHeader::children>, &field_never_from_styles, &field_no_materialize},
+    {"repeat", "Whether the header repeats on every page.", kSource, "GridHeader::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_GridHeader_repeat>, &field_has<&GridHeader::repeat>, &field_get<&GridHeader::repeat>, &field_eq<&GridHeader::repeat>, &field_get_with_styles<&GridHeader::repeat, StyleField<GridHeader, 0, &default_GridHeader_repeat, false>>, &field_get_from_styles<StyleField<GridHeader, 0, &default_GridHeader_repeat, false>>, &field_materialize<&GridHeader::repeat, StyleField<GridHeader, 0, &default_GridHeader_repeat, false>>},
+    {"level", "The header's level among repeated headers.", kSource, "GridHeader::level", false, false, false, true, false, FieldStore::Stored, "NonZeroU32", "", field_input<NonZeroU32>(), &field_default_value<&default_GridHeader_level>, &field_has<&GridHeader::level>, &field_get<&GridHeader::level>, &field_eq<&GridHeader::level>, &field_get_with_styles<&GridHeader::level, StyleField<GridHeader, 1, &default_GridHeader_level, false>>, &field_get_from_styles<StyleField<GridHeader, 1, &default_GridHeader_level, false>>, &field_materialize<&GridHeader::level, StyleField<GridHeader, 1, &default_GridHeader_level, false>>},
+    {"children", "The header's cells and lines.", kSource, "GridHeader::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", nullptr, nullptr, &field_has<&GridHeader::children>, &field_get<&GridHeader::children>, &field_eq<&GridHeader::children>, &field_get_unstyled<&GridHeader::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kGridHeaderNames[] = {{"repeat", 0}, {"level", 1}, {"children", 2}};
 
 // ---- HideElem
 constexpr ElementField kHideElemFields[] = {
-    {"body", "The content to hide.", kSource, "HideElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&HideElem::body>, &field_get<&HideElem::body>, &field_eq<&HideElem::body>, &field_get_unstyled<&HideElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"body", "The content to hide.", kSource, "HideElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&HideElem::body>, &field_get<&HideElem::body>, &field_eq<&HideElem::body>, &field_get_unstyled<&HideElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kHideElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kHideElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- PageElem
+Smart<Length> default_PageElem_width() { return Smart<Length>{defaults::mm(210)}; }
+Smart<Length> default_PageElem_height() { return Smart<Length>{defaults::mm(297)}; }
+bool default_PageElem_flipped() { return bool{false}; }
+std::uint64_t default_PageElem_columns() { return std::uint64_t{1}; }
+Smart<std::optional<Paint>> default_PageElem_fill() { return Smart<std::optional<Paint>>{}; }
 Smart<std::optional<Content>> default_PageElem_supplement() { return Smart<std::optional<Content>>{}; }
+Alignment default_PageElem_number_align() { return Alignment{Alignment::both(HAlignment::Center, VAlignment::Bottom)}; }
 Smart<std::optional<Content>> default_PageElem_header() { return Smart<std::optional<Content>>{}; }
+Rel default_PageElem_header_ascent() { return Rel{defaults::percent(30)}; }
 Smart<std::optional<Content>> default_PageElem_footer() { return Smart<std::optional<Content>>{}; }
+Rel default_PageElem_footer_descent() { return Rel{defaults::percent(30)}; }
 std::optional<Content> default_PageElem_background() { return std::optional<Content>{}; }
 std::optional<Content> default_PageElem_foreground() { return std::optional<Content>{}; }
 constexpr ElementField kPageElemFields[] = {
-    {"paper", "A standard paper size to set width and height.", kSource, "PageElem::paper", false, false, false, false, false, FieldStore::ParameterOnly, "Paper", "Paper", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"width", "The page's width.", kSource, "PageElem::width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"height", "The page's height.", kSource, "PageElem::height", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"flipped", "The page's flipped.", kSource, "PageElem::flipped", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"margin", "The page's margin.", kSource, "PageElem::margin", false, false, false, true, false, FieldStore::StyleOnly, "PageMargin", "PageMargin", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"bleed", "The page's bleed.", kSource, "PageElem::bleed", false, false, false, true, false, FieldStore::StyleOnly, "PageBleed", "PageBleed", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"binding", "The page's binding.", kSource, "PageElem::binding", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Binding>", "Binding", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"columns", "The page's columns.", kSource, "PageElem::columns", false, false, false, true, false, FieldStore::StyleOnly, "Uint", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"fill", "The page's fill.", kSource, "PageElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Paint>>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"numbering", "The page's numbering.", kSource, "PageElem::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"supplement", "The page's supplement.", kSource, "PageElem::supplement", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 10, &default_PageElem_supplement, false>>, &field_get_from_styles<StyleField<PageElem, 10, &default_PageElem_supplement, false>>, &field_no_materialize},
-    {"number-align", "The page's number align.", kSource, "PageElem::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"header", "The page's header.", kSource, "PageElem::header", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 12, &default_PageElem_header, false>>, &field_get_from_styles<StyleField<PageElem, 12, &default_PageElem_header, false>>, &field_no_materialize},
-    {"header-ascent", "The page's header ascent.", kSource, "PageElem::header_ascent", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"footer", "The page's footer.", kSource, "PageElem::footer", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 14, &default_PageElem_footer, false>>, &field_get_from_styles<StyleField<PageElem, 14, &default_PageElem_footer, false>>, &field_no_materialize},
-    {"footer-descent", "The page's footer descent.", kSource, "PageElem::footer_descent", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"background", "The page's background.", kSource, "PageElem::background", false, false, false, true, false, FieldStore::StyleOnly, "Option<Content>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 16, &default_PageElem_background, false>>, &field_get_from_styles<StyleField<PageElem, 16, &default_PageElem_background, false>>, &field_no_materialize},
-    {"foreground", "The page's foreground.", kSource, "PageElem::foreground", false, false, false, true, false, FieldStore::StyleOnly, "Option<Content>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 17, &default_PageElem_foreground, false>>, &field_get_from_styles<StyleField<PageElem, 17, &default_PageElem_foreground, false>>, &field_no_materialize},
-    {"body", "The contents of the page.", kSource, "PageElem::body", false, false, false, false, false, FieldStore::ParameterOnly, "Content", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"paper", "A standard paper size to set width and height.", kSource, "PageElem::paper", false, false, false, false, false, FieldStore::ParameterOnly, "Paper", "Paper", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"width", "The page's width.", kSource, "PageElem::width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_PageElem_width>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 1, &default_PageElem_width, false>>, &field_get_from_styles<StyleField<PageElem, 1, &default_PageElem_width, false>>, &field_no_materialize},
+    {"height", "The page's height.", kSource, "PageElem::height", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_PageElem_height>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 2, &default_PageElem_height, false>>, &field_get_from_styles<StyleField<PageElem, 2, &default_PageElem_height, false>>, &field_no_materialize},
+    {"flipped", "The page's flipped.", kSource, "PageElem::flipped", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_PageElem_flipped>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 3, &default_PageElem_flipped, false>>, &field_get_from_styles<StyleField<PageElem, 3, &default_PageElem_flipped, false>>, &field_no_materialize},
+    {"margin", "The page's margin.", kSource, "PageElem::margin", false, false, false, true, false, FieldStore::StyleOnly, "PageMargin", "PageMargin", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"bleed", "The page's bleed.", kSource, "PageElem::bleed", false, false, false, true, false, FieldStore::StyleOnly, "PageBleed", "PageBleed", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"binding", "The page's binding.", kSource, "PageElem::binding", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Binding>", "Binding", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"columns", "The page's columns.", kSource, "PageElem::columns", false, false, false, true, false, FieldStore::StyleOnly, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_PageElem_columns>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 7, &default_PageElem_columns, false>>, &field_get_from_styles<StyleField<PageElem, 7, &default_PageElem_columns, false>>, &field_no_materialize},
+    {"fill", "The page's fill.", kSource, "PageElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Paint>>", "", field_input<Smart<std::optional<Paint>>>(), &field_default_value<&default_PageElem_fill>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 8, &default_PageElem_fill, false>>, &field_get_from_styles<StyleField<PageElem, 8, &default_PageElem_fill, false>>, &field_no_materialize},
+    {"numbering", "The page's numbering.", kSource, "PageElem::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"supplement", "The page's supplement.", kSource, "PageElem::supplement", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", field_input<Smart<std::optional<Content>>>(), &field_default_value<&default_PageElem_supplement>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 10, &default_PageElem_supplement, false>>, &field_get_from_styles<StyleField<PageElem, 10, &default_PageElem_supplement, false>>, &field_no_materialize},
+    {"number-align", "The page's number align.", kSource, "PageElem::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "", field_input<Alignment>(), &field_default_value<&default_PageElem_number_align>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 11, &default_PageElem_number_align, false>>, &field_get_from_styles<StyleField<PageElem, 11, &default_PageElem_number_align, false>>, &field_no_materialize},
+    {"header", "The page's header.", kSource, "PageElem::header", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", field_input<Smart<std::optional<Content>>>(), &field_default_value<&default_PageElem_header>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 12, &default_PageElem_header, false>>, &field_get_from_styles<StyleField<PageElem, 12, &default_PageElem_header, false>>, &field_no_materialize},
+    {"header-ascent", "The page's header ascent.", kSource, "PageElem::header_ascent", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", field_input<Rel>(), &field_default_value<&default_PageElem_header_ascent>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 13, &default_PageElem_header_ascent, false>>, &field_get_from_styles<StyleField<PageElem, 13, &default_PageElem_header_ascent, false>>, &field_no_materialize},
+    {"footer", "The page's footer.", kSource, "PageElem::footer", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", field_input<Smart<std::optional<Content>>>(), &field_default_value<&default_PageElem_footer>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 14, &default_PageElem_footer, false>>, &field_get_from_styles<StyleField<PageElem, 14, &default_PageElem_footer, false>>, &field_no_materialize},
+    {"footer-descent", "The page's footer descent.", kSource, "PageElem::footer_descent", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", field_input<Rel>(), &field_default_value<&default_PageElem_footer_descent>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 15, &default_PageElem_footer_descent, false>>, &field_get_from_styles<StyleField<PageElem, 15, &default_PageElem_footer_descent, false>>, &field_no_materialize},
+    {"background", "The page's background.", kSource, "PageElem::background", false, false, false, true, false, FieldStore::StyleOnly, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_PageElem_background>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 16, &default_PageElem_background, false>>, &field_get_from_styles<StyleField<PageElem, 16, &default_PageElem_background, false>>, &field_no_materialize},
+    {"foreground", "The page's foreground.", kSource, "PageElem::foreground", false, false, false, true, false, FieldStore::StyleOnly, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_PageElem_foreground>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 17, &default_PageElem_foreground, false>>, &field_get_from_styles<StyleField<PageElem, 17, &default_PageElem_foreground, false>>, &field_no_materialize},
+    {"body", "The contents of the page.", kSource, "PageElem::body", false, false, false, false, false, FieldStore::ParameterOnly, "Content", "", field_input<Content>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kPageElemNames[] = {{"width", 1}, {"height", 2}, {"flipped", 3}, {"margin", 4}, {"bleed", 5}, {"binding", 6}, {"columns", 7}, {"fill", 8}, {"numbering", 9}, {"supplement", 10}, {"number-align", 11}, {"header", 12}, {"header-ascent", 13}, {"footer", 14}, {"footer-descent", 15}, {"background", 16}, {"foreground", 17}};
 
 // ---- PagebreakElem
+bool default_PagebreakElem_weak() { return bool{false}; }
+std::optional<Parity> default_PagebreakElem_to() { return std::optional<Parity>{}; }
 constexpr ElementField kPagebreakElemFields[] = {
-    {"weak", "If true, the page break is skipped if the current page is already empty.", kSource, "PagebreakElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&PagebreakElem::weak>, &field_get<&PagebreakElem::weak>, &field_eq<&PagebreakElem::weak>, nullptr, nullptr, nullptr},
-    {"to", "If given, ensures that the next page is an even or odd page.", kSource, "PagebreakElem::to", false, false, false, true, false, FieldStore::Stored, "Option<Parity>", "", &field_has<&PagebreakElem::to>, &field_get<&PagebreakElem::to>, &field_eq<&PagebreakElem::to>, nullptr, nullptr, nullptr},
+    {"weak", "If true, the page break is skipped if the current page is already empty.", kSource, "PagebreakElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_PagebreakElem_weak>, &field_has<&PagebreakElem::weak>, &field_get<&PagebreakElem::weak>, &field_eq<&PagebreakElem::weak>, &field_get_with_styles<&PagebreakElem::weak, StyleField<PagebreakElem, 0, &default_PagebreakElem_weak, false>>, &field_get_from_styles<StyleField<PagebreakElem, 0, &default_PagebreakElem_weak, false>>, &field_materialize<&PagebreakElem::weak, StyleField<PagebreakElem, 0, &default_PagebreakElem_weak, false>>},
+    {"to", "If given, ensures that the next page is an even or odd page.", kSource, "PagebreakElem::to", false, false, false, true, false, FieldStore::Stored, "Option<Parity>", "", field_input<std::optional<Parity>>(), &field_default_value<&default_PagebreakElem_to>, &field_has<&PagebreakElem::to>, &field_get<&PagebreakElem::to>, &field_eq<&PagebreakElem::to>, &field_get_with_styles<&PagebreakElem::to, StyleField<PagebreakElem, 1, &default_PagebreakElem_to, false>>, &field_get_from_styles<StyleField<PagebreakElem, 1, &default_PagebreakElem_to, false>>, &field_materialize<&PagebreakElem::to, StyleField<PagebreakElem, 1, &default_PagebreakElem_to, false>>},
 };
 constexpr FieldName kPagebreakElemNames[] = {{"weak", 0}, {"to", 1}};
 
 // ---- AlignElem
+Alignment default_AlignElem_alignment() { return Alignment{Alignment::both(HAlignment::Start, VAlignment::Top)}; }
 constexpr ElementField kAlignElemFields[] = {
-    {"alignment", "Where the body goes in its container.", kSource, "AlignElem::alignment", true, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&AlignElem::alignment>, &field_get<&AlignElem::alignment>, &field_eq<&AlignElem::alignment>, nullptr, nullptr, nullptr},
-    {"body", "The aligned content.", kSource, "AlignElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&AlignElem::body>, &field_get<&AlignElem::body>, &field_eq<&AlignElem::body>, &field_get_unstyled<&AlignElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"alignment", "Where the body goes in its container.", kSource, "AlignElem::alignment", true, false, false, true, false, FieldStore::Stored, "Alignment", "", field_input<Alignment>(), &field_default_value<&default_AlignElem_alignment>, &field_has<&AlignElem::alignment>, &field_get<&AlignElem::alignment>, &field_eq<&AlignElem::alignment>, &field_get_with_styles<&AlignElem::alignment, StyleField<AlignElem, 0, &default_AlignElem_alignment, true>>, &field_get_from_styles<StyleField<AlignElem, 0, &default_AlignElem_alignment, true>>, &field_materialize<&AlignElem::alignment, StyleField<AlignElem, 0, &default_AlignElem_alignment, true>>},
+    {"body", "The aligned content.", kSource, "AlignElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&AlignElem::body>, &field_get<&AlignElem::body>, &field_eq<&AlignElem::body>, &field_get_unstyled<&AlignElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kAlignElemNames[] = {{"alignment", 0}, {"body", 1}};
 
 // ---- PlaceElem
+Smart<Alignment> default_PlaceElem_alignment() { return Smart<Alignment>{Alignment(HAlignment::Start)}; }
+PlacementScope default_PlaceElem_scope() { return PlacementScope{PlacementScope::Column}; }
+bool default_PlaceElem_float_() { return bool{false}; }
+Length default_PlaceElem_clearance() { return Length{defaults::em(1.5)}; }
+Rel default_PlaceElem_dx() { return Rel{}; }
+Rel default_PlaceElem_dy() { return Rel{}; }
 constexpr ElementField kPlaceElemFields[] = {
-    {"alignment", "Where in the container the body goes.", kSource, "PlaceElem::alignment", true, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", &field_has<&PlaceElem::alignment>, &field_get<&PlaceElem::alignment>, &field_eq<&PlaceElem::alignment>, nullptr, nullptr, nullptr},
-    {"scope", "What the placement is relative to.", kSource, "PlaceElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "", &field_has<&PlaceElem::scope>, &field_get<&PlaceElem::scope>, &field_eq<&PlaceElem::scope>, nullptr, nullptr, nullptr},
-    {"float", "Whether the body floats to the top or bottom instead of being placed at a fixed position.", kSource, "PlaceElem::float", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&PlaceElem::float_>, &field_get<&PlaceElem::float_>, &field_eq<&PlaceElem::float_>, nullptr, nullptr, nullptr},
-    {"clearance", "Space between a float and the flow content next to it.", kSource, "PlaceElem::clearance", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&PlaceElem::clearance>, &field_get<&PlaceElem::clearance>, &field_eq<&PlaceElem::clearance>, nullptr, nullptr, nullptr},
-    {"dx", "Horizontal displacement of the placed body.", kSource, "PlaceElem::dx", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PlaceElem::dx>, &field_get<&PlaceElem::dx>, &field_eq<&PlaceElem::dx>, nullptr, nullptr, nullptr},
-    {"dy", "Vertical displacement of the placed body.", kSource, "PlaceElem::dy", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&PlaceElem::dy>, &field_get<&PlaceElem::dy>, &field_eq<&PlaceElem::dy>, nullptr, nullptr, nullptr},
-    {"body", "The content to place.", kSource, "PlaceElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&PlaceElem::body>, &field_get<&PlaceElem::body>, &field_eq<&PlaceElem::body>, &field_get_unstyled<&PlaceElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"alignment", "Where in the container the body goes.", kSource, "PlaceElem::alignment", true, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", field_input<Smart<Alignment>>(), &field_default_value<&default_PlaceElem_alignment>, &field_has<&PlaceElem::alignment>, &field_get<&PlaceElem::alignment>, &field_eq<&PlaceElem::alignment>, &field_get_with_styles<&PlaceElem::alignment, StyleField<PlaceElem, 0, &default_PlaceElem_alignment, false>>, &field_get_from_styles<StyleField<PlaceElem, 0, &default_PlaceElem_alignment, false>>, &field_materialize<&PlaceElem::alignment, StyleField<PlaceElem, 0, &default_PlaceElem_alignment, false>>},
+    {"scope", "What the placement is relative to.", kSource, "PlaceElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "", field_input<PlacementScope>(), &field_default_value<&default_PlaceElem_scope>, &field_has<&PlaceElem::scope>, &field_get<&PlaceElem::scope>, &field_eq<&PlaceElem::scope>, &field_get_with_styles<&PlaceElem::scope, StyleField<PlaceElem, 1, &default_PlaceElem_scope, false>>, &field_get_from_styles<StyleField<PlaceElem, 1, &default_PlaceElem_scope, false>>, &field_materialize<&PlaceElem::scope, StyleField<PlaceElem, 1, &default_PlaceElem_scope, false>>},
+    {"float", "Whether the body floats to the top or bottom instead of being placed at a fixed position.", kSource, "PlaceElem::float", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_PlaceElem_float_>, &field_has<&PlaceElem::float_>, &field_get<&PlaceElem::float_>, &field_eq<&PlaceElem::float_>, &field_get_with_styles<&PlaceElem::float_, StyleField<PlaceElem, 2, &default_PlaceElem_float_, false>>, &field_get_from_styles<StyleField<PlaceElem, 2, &default_PlaceElem_float_, false>>, &field_materialize<&PlaceElem::float_, StyleField<PlaceElem, 2, &default_PlaceElem_float_, false>>},
+    {"clearance", "Space between a float and the flow content next to it.", kSource, "PlaceElem::clearance", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_PlaceElem_clearance>, &field_has<&PlaceElem::clearance>, &field_get<&PlaceElem::clearance>, &field_eq<&PlaceElem::clearance>, &field_get_with_styles<&PlaceElem::clearance, StyleField<PlaceElem, 3, &default_PlaceElem_clearance, false>>, &field_get_from_styles<StyleField<PlaceElem, 3, &default_PlaceElem_clearance, false>>, &field_materialize<&PlaceElem::clearance, StyleField<PlaceElem, 3, &default_PlaceElem_clearance, false>>},
+    {"dx", "Horizontal displacement of the placed body.", kSource, "PlaceElem::dx", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_PlaceElem_dx>, &field_has<&PlaceElem::dx>, &field_get<&PlaceElem::dx>, &field_eq<&PlaceElem::dx>, &field_get_with_styles<&PlaceElem::dx, StyleField<PlaceElem, 4, &default_PlaceElem_dx, false>>, &field_get_from_styles<StyleField<PlaceElem, 4, &default_PlaceElem_dx, false>>, &field_materialize<&PlaceElem::dx, StyleField<PlaceElem, 4, &default_PlaceElem_dx, false>>},
+    {"dy", "Vertical displacement of the placed body.", kSource, "PlaceElem::dy", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_PlaceElem_dy>, &field_has<&PlaceElem::dy>, &field_get<&PlaceElem::dy>, &field_eq<&PlaceElem::dy>, &field_get_with_styles<&PlaceElem::dy, StyleField<PlaceElem, 5, &default_PlaceElem_dy, false>>, &field_get_from_styles<StyleField<PlaceElem, 5, &default_PlaceElem_dy, false>>, &field_materialize<&PlaceElem::dy, StyleField<PlaceElem, 5, &default_PlaceElem_dy, false>>},
+    {"body", "The content to place.", kSource, "PlaceElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&PlaceElem::body>, &field_get<&PlaceElem::body>, &field_eq<&PlaceElem::body>, &field_get_unstyled<&PlaceElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kPlaceElemNames[] = {{"alignment", 0}, {"scope", 1}, {"float", 2}, {"clearance", 3}, {"dx", 4}, {"dy", 5}, {"body", 6}};
 constexpr CapabilityEntry kPlaceElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {QueryHidden::kId, &kCapability<QueryHidden>}};
@@ -302,129 +604,162 @@ constexpr ScopeBinding kPlaceElemBinds[] = {{"flush", &FlushElem::kVtable}};
 // ---- FlushElem
 
 // ---- StackElem
+Dir default_StackElem_dir() { return Dir{Dir::TTB}; }
 constexpr ElementField kStackElemFields[] = {
-    {"dir", "The direction in which the children follow each other.", kSource, "StackElem::dir", false, false, false, true, false, FieldStore::Stored, "Dir", "", &field_has<&StackElem::dir>, &field_get<&StackElem::dir>, &field_eq<&StackElem::dir>, nullptr, nullptr, nullptr},
-    {"spacing", "Spacing put between two adjacent content children.", kSource, "StackElem::spacing", false, false, false, true, false, FieldStore::Stored, "Option<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"children", "The children in order.", kSource, "StackElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<StackChild>", "StackChild", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"dir", "The direction in which the children follow each other.", kSource, "StackElem::dir", false, false, false, true, false, FieldStore::Stored, "Dir", "", field_input<Dir>(), &field_default_value<&default_StackElem_dir>, &field_has<&StackElem::dir>, &field_get<&StackElem::dir>, &field_eq<&StackElem::dir>, &field_get_with_styles<&StackElem::dir, StyleField<StackElem, 0, &default_StackElem_dir, false>>, &field_get_from_styles<StyleField<StackElem, 0, &default_StackElem_dir, false>>, &field_materialize<&StackElem::dir, StyleField<StackElem, 0, &default_StackElem_dir, false>>},
+    {"spacing", "Spacing put between two adjacent content children.", kSource, "StackElem::spacing", false, false, false, true, false, FieldStore::Stored, "Option<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"children", "The children in order.", kSource, "StackElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<StackChild>", "StackChild", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kStackElemNames[] = {{"dir", 0}, {"spacing", 1}, {"children", 2}};
 
 // ---- RepeatElem
+Length default_RepeatElem_gap() { return Length{}; }
+bool default_RepeatElem_justify() { return bool{true}; }
 constexpr ElementField kRepeatElemFields[] = {
-    {"body", "The content to repeat.", kSource, "RepeatElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RepeatElem::body>, &field_get<&RepeatElem::body>, &field_eq<&RepeatElem::body>, &field_get_unstyled<&RepeatElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"gap", "Space between two repetitions.", kSource, "RepeatElem::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&RepeatElem::gap>, &field_get<&RepeatElem::gap>, &field_eq<&RepeatElem::gap>, nullptr, nullptr, nullptr},
-    {"justify", "Whether the leftover width is spread over the gaps so that the repetitions fill the width exactly.", kSource, "RepeatElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&RepeatElem::justify>, &field_get<&RepeatElem::justify>, &field_eq<&RepeatElem::justify>, nullptr, nullptr, nullptr},
+    {"body", "The content to repeat.", kSource, "RepeatElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&RepeatElem::body>, &field_get<&RepeatElem::body>, &field_eq<&RepeatElem::body>, &field_get_unstyled<&RepeatElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"gap", "Space between two repetitions.", kSource, "RepeatElem::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_RepeatElem_gap>, &field_has<&RepeatElem::gap>, &field_get<&RepeatElem::gap>, &field_eq<&RepeatElem::gap>, &field_get_with_styles<&RepeatElem::gap, StyleField<RepeatElem, 1, &default_RepeatElem_gap, false>>, &field_get_from_styles<StyleField<RepeatElem, 1, &default_RepeatElem_gap, false>>, &field_materialize<&RepeatElem::gap, StyleField<RepeatElem, 1, &default_RepeatElem_gap, false>>},
+    {"justify", "Whether the leftover width is spread over the gaps so that the repetitions fill the width exactly.", kSource, "RepeatElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_RepeatElem_justify>, &field_has<&RepeatElem::justify>, &field_get<&RepeatElem::justify>, &field_eq<&RepeatElem::justify>, &field_get_with_styles<&RepeatElem::justify, StyleField<RepeatElem, 2, &default_RepeatElem_justify, false>>, &field_get_from_styles<StyleField<RepeatElem, 2, &default_RepeatElem_justify, false>>, &field_materialize<&RepeatElem::justify, StyleField<RepeatElem, 2, &default_RepeatElem_justify, false>>},
 };
 constexpr FieldName kRepeatElemNames[] = {{"body", 0}, {"gap", 1}, {"justify", 2}};
 constexpr CapabilityEntry kRepeatElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- ColumnsElem
+NonZeroU64 default_ColumnsElem_count() { return NonZeroU64{NonZeroU64{2}}; }
+Rel default_ColumnsElem_gutter() { return Rel{defaults::percent(4)}; }
 constexpr ElementField kColumnsElemFields[] = {
-    {"count", "Number of columns.", kSource, "ColumnsElem::count", true, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&ColumnsElem::count>, &field_get<&ColumnsElem::count>, &field_eq<&ColumnsElem::count>, nullptr, nullptr, nullptr},
-    {"gutter", "Space between two adjacent columns.", kSource, "ColumnsElem::gutter", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&ColumnsElem::gutter>, &field_get<&ColumnsElem::gutter>, &field_eq<&ColumnsElem::gutter>, nullptr, nullptr, nullptr},
-    {"body", "Content laid out into the columns.", kSource, "ColumnsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ColumnsElem::body>, &field_get<&ColumnsElem::body>, &field_eq<&ColumnsElem::body>, &field_get_unstyled<&ColumnsElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"count", "Number of columns.", kSource, "ColumnsElem::count", true, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", field_input<NonZeroU64>(), &field_default_value<&default_ColumnsElem_count>, &field_has<&ColumnsElem::count>, &field_get<&ColumnsElem::count>, &field_eq<&ColumnsElem::count>, &field_get_with_styles<&ColumnsElem::count, StyleField<ColumnsElem, 0, &default_ColumnsElem_count, false>>, &field_get_from_styles<StyleField<ColumnsElem, 0, &default_ColumnsElem_count, false>>, &field_materialize<&ColumnsElem::count, StyleField<ColumnsElem, 0, &default_ColumnsElem_count, false>>},
+    {"gutter", "Space between two adjacent columns.", kSource, "ColumnsElem::gutter", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_ColumnsElem_gutter>, &field_has<&ColumnsElem::gutter>, &field_get<&ColumnsElem::gutter>, &field_eq<&ColumnsElem::gutter>, &field_get_with_styles<&ColumnsElem::gutter, StyleField<ColumnsElem, 1, &default_ColumnsElem_gutter, false>>, &field_get_from_styles<StyleField<ColumnsElem, 1, &default_ColumnsElem_gutter, false>>, &field_materialize<&ColumnsElem::gutter, StyleField<ColumnsElem, 1, &default_ColumnsElem_gutter, false>>},
+    {"body", "Content laid out into the columns.", kSource, "ColumnsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&ColumnsElem::body>, &field_get<&ColumnsElem::body>, &field_eq<&ColumnsElem::body>, &field_get_unstyled<&ColumnsElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kColumnsElemNames[] = {{"count", 0}, {"gutter", 1}, {"body", 2}};
 
 // ---- ColbreakElem
+bool default_ColbreakElem_weak() { return bool{false}; }
 constexpr ElementField kColbreakElemFields[] = {
-    {"weak", "Whether the break is weak.", kSource, "ColbreakElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ColbreakElem::weak>, &field_get<&ColbreakElem::weak>, &field_eq<&ColbreakElem::weak>, nullptr, nullptr, nullptr},
+    {"weak", "Whether the break is weak.", kSource, "ColbreakElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_ColbreakElem_weak>, &field_has<&ColbreakElem::weak>, &field_get<&ColbreakElem::weak>, &field_eq<&ColbreakElem::weak>, &field_get_with_styles<&ColbreakElem::weak, StyleField<ColbreakElem, 0, &default_ColbreakElem_weak, false>>, &field_get_from_styles<StyleField<ColbreakElem, 0, &default_ColbreakElem_weak, false>>, &field_materialize<&ColbreakElem::weak, StyleField<ColbreakElem, 0, &default_ColbreakElem_weak, false>>},
 };
 constexpr FieldName kColbreakElemNames[] = {{"weak", 0}};
 
 // ---- LayoutElem
 constexpr ElementField kLayoutElemFields[] = {
-    {"func", "The user function called at layout time.", kSource, "LayoutElem::func", true, false, true, false, false, FieldStore::Stored, "Func", "", &field_has<&LayoutElem::func>, &field_get<&LayoutElem::func>, &field_eq<&LayoutElem::func>, &field_get_unstyled<&LayoutElem::func>, &field_never_from_styles, &field_no_materialize},
+    {"func", "The user function called at layout time.", kSource, "LayoutElem::func", true, false, true, false, false, FieldStore::Stored, "Func", "", field_input<Func>(), nullptr, &field_has<&LayoutElem::func>, &field_get<&LayoutElem::func>, &field_eq<&LayoutElem::func>, &field_get_unstyled<&LayoutElem::func>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kLayoutElemNames[] = {{"func", 0}};
 constexpr CapabilityEntry kLayoutElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- HElem
+bool default_HElem_weak() { return bool{false}; }
 constexpr ElementField kHElemFields[] = {
-    {"amount", "How much space.", kSource, "HElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"weak", "Whether the spacing is weak.", kSource, "HElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&HElem::weak>, &field_get<&HElem::weak>, &field_eq<&HElem::weak>, nullptr, nullptr, nullptr},
+    {"amount", "How much space.", kSource, "HElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"weak", "Whether the spacing is weak.", kSource, "HElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_HElem_weak>, &field_has<&HElem::weak>, &field_get<&HElem::weak>, &field_eq<&HElem::weak>, &field_get_with_styles<&HElem::weak, StyleField<HElem, 1, &default_HElem_weak, false>>, &field_get_from_styles<StyleField<HElem, 1, &default_HElem_weak, false>>, &field_materialize<&HElem::weak, StyleField<HElem, 1, &default_HElem_weak, false>>},
 };
 constexpr FieldName kHElemNames[] = {{"amount", 0}, {"weak", 1}};
 
 // ---- VElem
+bool default_VElem_weak() { return bool{false}; }
 constexpr ElementField kVElemFields[] = {
-    {"amount", "How much spacing to insert.", kSource, "VElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"weak", "Whether the spacing collapses at the start or end of a flow.", kSource, "VElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&VElem::weak>, &field_get<&VElem::weak>, &field_eq<&VElem::weak>, nullptr, nullptr, nullptr},
+    {"amount", "How much spacing to insert.", kSource, "VElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"weak", "Whether the spacing collapses at the start or end of a flow.", kSource, "VElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_VElem_weak>, &field_has<&VElem::weak>, &field_get<&VElem::weak>, &field_eq<&VElem::weak>, &field_get_with_styles<&VElem::weak, StyleField<VElem, 1, &default_VElem_weak, false>>, &field_get_from_styles<StyleField<VElem, 1, &default_VElem_weak, false>>, &field_materialize<&VElem::weak, StyleField<VElem, 1, &default_VElem_weak, false>>},
 };
 constexpr FieldName kVElemNames[] = {{"amount", 0}, {"weak", 1}};
 
 // ---- BoxElem
+Smart<Rel> default_BoxElem_height() { return Smart<Rel>{}; }
+std::optional<Paint> default_BoxElem_fill() { return std::optional<Paint>{}; }
+Corners<std::optional<Rel>> default_BoxElem_radius() { return Corners<std::optional<Rel>>{}; }
+Sides<std::optional<Rel>> default_BoxElem_inset() { return Sides<std::optional<Rel>>{}; }
+Sides<std::optional<Rel>> default_BoxElem_outset() { return Sides<std::optional<Rel>>{}; }
+bool default_BoxElem_clip() { return bool{false}; }
 std::optional<Content> default_BoxElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kBoxElemFields[] = {
-    {"width", "The width of the box.", kSource, "BoxElem::width", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"height", "The height of the box.", kSource, "BoxElem::height", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&BoxElem::height>, &field_get<&BoxElem::height>, &field_eq<&BoxElem::height>, nullptr, nullptr, nullptr},
-    {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "BaselinePos", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "The fill of the box.", kSource, "BoxElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&BoxElem::fill>, &field_get<&BoxElem::fill>, &field_eq<&BoxElem::fill>, nullptr, nullptr, nullptr},
-    {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"radius", "The radius of the box.", kSource, "BoxElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&BoxElem::radius>, &field_get<&BoxElem::radius>, &field_eq<&BoxElem::radius>, nullptr, nullptr, nullptr},
-    {"inset", "The inset of the box.", kSource, "BoxElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&BoxElem::inset>, &field_get<&BoxElem::inset>, &field_eq<&BoxElem::inset>, nullptr, nullptr, nullptr},
-    {"outset", "The outset of the box.", kSource, "BoxElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&BoxElem::outset>, &field_get<&BoxElem::outset>, &field_eq<&BoxElem::outset>, nullptr, nullptr, nullptr},
-    {"clip", "The clip of the box.", kSource, "BoxElem::clip", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BoxElem::clip>, &field_get<&BoxElem::clip>, &field_eq<&BoxElem::clip>, nullptr, nullptr, nullptr},
-    {"body", "The body of the box.", kSource, "BoxElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&BoxElem::body>, &field_get<&BoxElem::body>, &field_eq<&BoxElem::body>, &field_get_with_styles<&BoxElem::body, StyleField<BoxElem, 9, &default_BoxElem_body, false>>, &field_get_from_styles<StyleField<BoxElem, 9, &default_BoxElem_body, false>>, &field_materialize<&BoxElem::body, StyleField<BoxElem, 9, &default_BoxElem_body, false>>},
+    {"width", "The width of the box.", kSource, "BoxElem::width", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"height", "The height of the box.", kSource, "BoxElem::height", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_BoxElem_height>, &field_has<&BoxElem::height>, &field_get<&BoxElem::height>, &field_eq<&BoxElem::height>, &field_get_with_styles<&BoxElem::height, StyleField<BoxElem, 1, &default_BoxElem_height, false>>, &field_get_from_styles<StyleField<BoxElem, 1, &default_BoxElem_height, false>>, &field_materialize<&BoxElem::height, StyleField<BoxElem, 1, &default_BoxElem_height, false>>},
+    {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "BaselinePos", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "The fill of the box.", kSource, "BoxElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_BoxElem_fill>, &field_has<&BoxElem::fill>, &field_get<&BoxElem::fill>, &field_eq<&BoxElem::fill>, &field_get_with_styles<&BoxElem::fill, StyleField<BoxElem, 3, &default_BoxElem_fill, false>>, &field_get_from_styles<StyleField<BoxElem, 3, &default_BoxElem_fill, false>>, &field_materialize<&BoxElem::fill, StyleField<BoxElem, 3, &default_BoxElem_fill, false>>},
+    {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "The radius of the box.", kSource, "BoxElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_BoxElem_radius>, &field_has<&BoxElem::radius>, &field_get<&BoxElem::radius>, &field_eq<&BoxElem::radius>, &field_get_with_styles<&BoxElem::radius, StyleField<BoxElem, 5, &default_BoxElem_radius, true>>, &field_get_from_styles<StyleField<BoxElem, 5, &default_BoxElem_radius, true>>, &field_materialize<&BoxElem::radius, StyleField<BoxElem, 5, &default_BoxElem_radius, true>>},
+    {"inset", "The inset of the box.", kSource, "BoxElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BoxElem_inset>, &field_has<&BoxElem::inset>, &field_get<&BoxElem::inset>, &field_eq<&BoxElem::inset>, &field_get_with_styles<&BoxElem::inset, StyleField<BoxElem, 6, &default_BoxElem_inset, true>>, &field_get_from_styles<StyleField<BoxElem, 6, &default_BoxElem_inset, true>>, &field_materialize<&BoxElem::inset, StyleField<BoxElem, 6, &default_BoxElem_inset, true>>},
+    {"outset", "The outset of the box.", kSource, "BoxElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BoxElem_outset>, &field_has<&BoxElem::outset>, &field_get<&BoxElem::outset>, &field_eq<&BoxElem::outset>, &field_get_with_styles<&BoxElem::outset, StyleField<BoxElem, 7, &default_BoxElem_outset, true>>, &field_get_from_styles<StyleField<BoxElem, 7, &default_BoxElem_outset, true>>, &field_materialize<&BoxElem::outset, StyleField<BoxElem, 7, &default_BoxElem_outset, true>>},
+    {"clip", "The clip of the box.", kSource, "BoxElem::clip", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BoxElem_clip>, &field_has<&BoxElem::clip>, &field_get<&BoxElem::clip>, &field_eq<&BoxElem::clip>, &field_get_with_styles<&BoxElem::clip, StyleField<BoxElem, 8, &default_BoxElem_clip, false>>, &field_get_from_styles<StyleField<BoxElem, 8, &default_BoxElem_clip, false>>, &field_materialize<&BoxElem::clip, StyleField<BoxElem, 8, &default_BoxElem_clip, false>>},
+    {"body", "The body of the box.", kSource, "BoxElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_BoxElem_body>, &field_has<&BoxElem::body>, &field_get<&BoxElem::body>, &field_eq<&BoxElem::body>, &field_get_with_styles<&BoxElem::body, StyleField<BoxElem, 9, &default_BoxElem_body, false>>, &field_get_from_styles<StyleField<BoxElem, 9, &default_BoxElem_body, false>>, &field_materialize<&BoxElem::body, StyleField<BoxElem, 9, &default_BoxElem_body, false>>},
 };
 constexpr FieldName kBoxElemNames[] = {{"width", 0}, {"height", 1}, {"baseline", 2}, {"fill", 3}, {"stroke", 4}, {"radius", 5}, {"inset", 6}, {"outset", 7}, {"clip", 8}, {"body", 9}};
 
 // ---- BlockElem
+Smart<Rel> default_BlockElem_width() { return Smart<Rel>{}; }
+bool default_BlockElem_breakable() { return bool{true}; }
+std::optional<Paint> default_BlockElem_fill() { return std::optional<Paint>{}; }
+Corners<std::optional<Rel>> default_BlockElem_radius() { return Corners<std::optional<Rel>>{}; }
+Sides<std::optional<Rel>> default_BlockElem_inset() { return Sides<std::optional<Rel>>{}; }
+Sides<std::optional<Rel>> default_BlockElem_outset() { return Sides<std::optional<Rel>>{}; }
+bool default_BlockElem_clip() { return bool{false}; }
+bool default_BlockElem_sticky() { return bool{false}; }
 constexpr ElementField kBlockElemFields[] = {
-    {"width", "The width of the block.", kSource, "BlockElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&BlockElem::width>, &field_get<&BlockElem::width>, &field_eq<&BlockElem::width>, nullptr, nullptr, nullptr},
-    {"height", "The height of the block.", kSource, "BlockElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"breakable", "The breakable of the block.", kSource, "BlockElem::breakable", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::breakable>, &field_get<&BlockElem::breakable>, &field_eq<&BlockElem::breakable>, nullptr, nullptr, nullptr},
-    {"fill", "The fill of the block.", kSource, "BlockElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&BlockElem::fill>, &field_get<&BlockElem::fill>, &field_eq<&BlockElem::fill>, nullptr, nullptr, nullptr},
-    {"stroke", "The stroke of the block.", kSource, "BlockElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"radius", "The radius of the block.", kSource, "BlockElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&BlockElem::radius>, &field_get<&BlockElem::radius>, &field_eq<&BlockElem::radius>, nullptr, nullptr, nullptr},
-    {"inset", "The inset of the block.", kSource, "BlockElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&BlockElem::inset>, &field_get<&BlockElem::inset>, &field_eq<&BlockElem::inset>, nullptr, nullptr, nullptr},
-    {"outset", "The outset of the block.", kSource, "BlockElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&BlockElem::outset>, &field_get<&BlockElem::outset>, &field_eq<&BlockElem::outset>, nullptr, nullptr, nullptr},
-    {"spacing", "The spacing of the block.", kSource, "BlockElem::spacing", false, false, false, false, false, FieldStore::ParameterOnly, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"above", "The above of the block.", kSource, "BlockElem::above", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"below", "The below of the block.", kSource, "BlockElem::below", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"clip", "The clip of the block.", kSource, "BlockElem::clip", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::clip>, &field_get<&BlockElem::clip>, &field_eq<&BlockElem::clip>, nullptr, nullptr, nullptr},
-    {"sticky", "The sticky of the block.", kSource, "BlockElem::sticky", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::sticky>, &field_get<&BlockElem::sticky>, &field_eq<&BlockElem::sticky>, nullptr, nullptr, nullptr},
-    {"body", "The body of the block.", kSource, "BlockElem::body", true, false, false, true, false, FieldStore::Stored, "Option<BlockBody>", "BlockBody", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"width", "The width of the block.", kSource, "BlockElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_BlockElem_width>, &field_has<&BlockElem::width>, &field_get<&BlockElem::width>, &field_eq<&BlockElem::width>, &field_get_with_styles<&BlockElem::width, StyleField<BlockElem, 0, &default_BlockElem_width, false>>, &field_get_from_styles<StyleField<BlockElem, 0, &default_BlockElem_width, false>>, &field_materialize<&BlockElem::width, StyleField<BlockElem, 0, &default_BlockElem_width, false>>},
+    {"height", "The height of the block.", kSource, "BlockElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"breakable", "The breakable of the block.", kSource, "BlockElem::breakable", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BlockElem_breakable>, &field_has<&BlockElem::breakable>, &field_get<&BlockElem::breakable>, &field_eq<&BlockElem::breakable>, &field_get_with_styles<&BlockElem::breakable, StyleField<BlockElem, 2, &default_BlockElem_breakable, false>>, &field_get_from_styles<StyleField<BlockElem, 2, &default_BlockElem_breakable, false>>, &field_materialize<&BlockElem::breakable, StyleField<BlockElem, 2, &default_BlockElem_breakable, false>>},
+    {"fill", "The fill of the block.", kSource, "BlockElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_BlockElem_fill>, &field_has<&BlockElem::fill>, &field_get<&BlockElem::fill>, &field_eq<&BlockElem::fill>, &field_get_with_styles<&BlockElem::fill, StyleField<BlockElem, 3, &default_BlockElem_fill, false>>, &field_get_from_styles<StyleField<BlockElem, 3, &default_BlockElem_fill, false>>, &field_materialize<&BlockElem::fill, StyleField<BlockElem, 3, &default_BlockElem_fill, false>>},
+    {"stroke", "The stroke of the block.", kSource, "BlockElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "The radius of the block.", kSource, "BlockElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_BlockElem_radius>, &field_has<&BlockElem::radius>, &field_get<&BlockElem::radius>, &field_eq<&BlockElem::radius>, &field_get_with_styles<&BlockElem::radius, StyleField<BlockElem, 5, &default_BlockElem_radius, true>>, &field_get_from_styles<StyleField<BlockElem, 5, &default_BlockElem_radius, true>>, &field_materialize<&BlockElem::radius, StyleField<BlockElem, 5, &default_BlockElem_radius, true>>},
+    {"inset", "The inset of the block.", kSource, "BlockElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BlockElem_inset>, &field_has<&BlockElem::inset>, &field_get<&BlockElem::inset>, &field_eq<&BlockElem::inset>, &field_get_with_styles<&BlockElem::inset, StyleField<BlockElem, 6, &default_BlockElem_inset, true>>, &field_get_from_styles<StyleField<BlockElem, 6, &default_BlockElem_inset, true>>, &field_materialize<&BlockElem::inset, StyleField<BlockElem, 6, &default_BlockElem_inset, true>>},
+    {"outset", "The outset of the block.", kSource, "BlockElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BlockElem_outset>, &field_has<&BlockElem::outset>, &field_get<&BlockElem::outset>, &field_eq<&BlockElem::outset>, &field_get_with_styles<&BlockElem::outset, StyleField<BlockElem, 7, &default_BlockElem_outset, true>>, &field_get_from_styles<StyleField<BlockElem, 7, &default_BlockElem_outset, true>>, &field_materialize<&BlockElem::outset, StyleField<BlockElem, 7, &default_BlockElem_outset, true>>},
+    {"spacing", "The spacing of the block.", kSource, "BlockElem::spacing", false, false, false, false, false, FieldStore::ParameterOnly, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"above", "The above of the block.", kSource, "BlockElem::above", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"below", "The below of the block.", kSource, "BlockElem::below", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"clip", "The clip of the block.", kSource, "BlockElem::clip", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BlockElem_clip>, &field_has<&BlockElem::clip>, &field_get<&BlockElem::clip>, &field_eq<&BlockElem::clip>, &field_get_with_styles<&BlockElem::clip, StyleField<BlockElem, 11, &default_BlockElem_clip, false>>, &field_get_from_styles<StyleField<BlockElem, 11, &default_BlockElem_clip, false>>, &field_materialize<&BlockElem::clip, StyleField<BlockElem, 11, &default_BlockElem_clip, false>>},
+    {"sticky", "The sticky of the block.", kSource, "BlockElem::sticky", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BlockElem_sticky>, &field_has<&BlockElem::sticky>, &field_get<&BlockElem::sticky>, &field_eq<&BlockElem::sticky>, &field_get_with_styles<&BlockElem::sticky, StyleField<BlockElem, 12, &default_BlockElem_sticky, false>>, &field_get_from_styles<StyleField<BlockElem, 12, &default_BlockElem_sticky, false>>, &field_materialize<&BlockElem::sticky, StyleField<BlockElem, 12, &default_BlockElem_sticky, false>>},
+    {"body", "The body of the block.", kSource, "BlockElem::body", true, false, false, true, false, FieldStore::Stored, "Option<BlockBody>", "BlockBody", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kBlockElemNames[] = {{"width", 0}, {"height", 1}, {"breakable", 2}, {"fill", 3}, {"stroke", 4}, {"radius", 5}, {"inset", 6}, {"outset", 7}, {"above", 9}, {"below", 10}, {"clip", 11}, {"sticky", 12}, {"body", 13}};
 
 // ---- InlineElem
 
 // ---- MoveElem
+Rel default_MoveElem_dx() { return Rel{}; }
+Rel default_MoveElem_dy() { return Rel{}; }
 constexpr ElementField kMoveElemFields[] = {
-    {"dx", "The dx of the move.", kSource, "MoveElem::dx", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MoveElem::dx>, &field_get<&MoveElem::dx>, &field_eq<&MoveElem::dx>, nullptr, nullptr, nullptr},
-    {"dy", "The dy of the move.", kSource, "MoveElem::dy", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MoveElem::dy>, &field_get<&MoveElem::dy>, &field_eq<&MoveElem::dy>, nullptr, nullptr, nullptr},
-    {"body", "The body of the move.", kSource, "MoveElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&MoveElem::body>, &field_get<&MoveElem::body>, &field_eq<&MoveElem::body>, &field_get_unstyled<&MoveElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"dx", "The dx of the move.", kSource, "MoveElem::dx", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_MoveElem_dx>, &field_has<&MoveElem::dx>, &field_get<&MoveElem::dx>, &field_eq<&MoveElem::dx>, &field_get_with_styles<&MoveElem::dx, StyleField<MoveElem, 0, &default_MoveElem_dx, false>>, &field_get_from_styles<StyleField<MoveElem, 0, &default_MoveElem_dx, false>>, &field_materialize<&MoveElem::dx, StyleField<MoveElem, 0, &default_MoveElem_dx, false>>},
+    {"dy", "The dy of the move.", kSource, "MoveElem::dy", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_MoveElem_dy>, &field_has<&MoveElem::dy>, &field_get<&MoveElem::dy>, &field_eq<&MoveElem::dy>, &field_get_with_styles<&MoveElem::dy, StyleField<MoveElem, 1, &default_MoveElem_dy, false>>, &field_get_from_styles<StyleField<MoveElem, 1, &default_MoveElem_dy, false>>, &field_materialize<&MoveElem::dy, StyleField<MoveElem, 1, &default_MoveElem_dy, false>>},
+    {"body", "The body of the move.", kSource, "MoveElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&MoveElem::body>, &field_get<&MoveElem::body>, &field_eq<&MoveElem::body>, &field_get_unstyled<&MoveElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kMoveElemNames[] = {{"dx", 0}, {"dy", 1}, {"body", 2}};
 
 // ---- ScaleElem
+Alignment default_ScaleElem_origin() { return Alignment{Alignment::both(HAlignment::Center, VAlignment::Horizon)}; }
+bool default_ScaleElem_reflow() { return bool{false}; }
 constexpr ElementField kScaleElemFields[] = {
-    {"factor", "The factor of the scale.", kSource, "ScaleElem::factor", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"x", "The x of the scale.", kSource, "ScaleElem::x", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"y", "The y of the scale.", kSource, "ScaleElem::y", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"origin", "The origin of the scale.", kSource, "ScaleElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&ScaleElem::origin>, &field_get<&ScaleElem::origin>, &field_eq<&ScaleElem::origin>, nullptr, nullptr, nullptr},
-    {"reflow", "The reflow of the scale.", kSource, "ScaleElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ScaleElem::reflow>, &field_get<&ScaleElem::reflow>, &field_eq<&ScaleElem::reflow>, nullptr, nullptr, nullptr},
-    {"body", "The body of the scale.", kSource, "ScaleElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ScaleElem::body>, &field_get<&ScaleElem::body>, &field_eq<&ScaleElem::body>, &field_get_unstyled<&ScaleElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"factor", "The factor of the scale.", kSource, "ScaleElem::factor", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"x", "The x of the scale.", kSource, "ScaleElem::x", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"y", "The y of the scale.", kSource, "ScaleElem::y", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"origin", "The origin of the scale.", kSource, "ScaleElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "", field_input<Alignment>(), &field_default_value<&default_ScaleElem_origin>, &field_has<&ScaleElem::origin>, &field_get<&ScaleElem::origin>, &field_eq<&ScaleElem::origin>, &field_get_with_styles<&ScaleElem::origin, StyleField<ScaleElem, 3, &default_ScaleElem_origin, false>>, &field_get_from_styles<StyleField<ScaleElem, 3, &default_ScaleElem_origin, false>>, &field_materialize<&ScaleElem::origin, StyleField<ScaleElem, 3, &default_ScaleElem_origin, false>>},
+    {"reflow", "The reflow of the scale.", kSource, "ScaleElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_ScaleElem_reflow>, &field_has<&ScaleElem::reflow>, &field_get<&ScaleElem::reflow>, &field_eq<&ScaleElem::reflow>, &field_get_with_styles<&ScaleElem::reflow, StyleField<ScaleElem, 4, &default_ScaleElem_reflow, false>>, &field_get_from_styles<StyleField<ScaleElem, 4, &default_ScaleElem_reflow, false>>, &field_materialize<&ScaleElem::reflow, StyleField<ScaleElem, 4, &default_ScaleElem_reflow, false>>},
+    {"body", "The body of the scale.", kSource, "ScaleElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&ScaleElem::body>, &field_get<&ScaleElem::body>, &field_eq<&ScaleElem::body>, &field_get_unstyled<&ScaleElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kScaleElemNames[] = {{"x", 1}, {"y", 2}, {"origin", 3}, {"reflow", 4}, {"body", 5}};
 
 // ---- SkewElem
+Angle default_SkewElem_ax() { return Angle{}; }
+Angle default_SkewElem_ay() { return Angle{}; }
+Alignment default_SkewElem_origin() { return Alignment{Alignment::both(HAlignment::Center, VAlignment::Horizon)}; }
+bool default_SkewElem_reflow() { return bool{false}; }
 constexpr ElementField kSkewElemFields[] = {
-    {"ax", "The ax of the skew.", kSource, "SkewElem::ax", false, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&SkewElem::ax>, &field_get<&SkewElem::ax>, &field_eq<&SkewElem::ax>, nullptr, nullptr, nullptr},
-    {"ay", "The ay of the skew.", kSource, "SkewElem::ay", false, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&SkewElem::ay>, &field_get<&SkewElem::ay>, &field_eq<&SkewElem::ay>, nullptr, nullptr, nullptr},
-    {"origin", "The origin of the skew.", kSource, "SkewElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&SkewElem::origin>, &field_get<&SkewElem::origin>, &field_eq<&SkewElem::origin>, nullptr, nullptr, nullptr},
-    {"reflow", "The reflow of the skew.", kSource, "SkewElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SkewElem::reflow>, &field_get<&SkewElem::reflow>, &field_eq<&SkewElem::reflow>, nullptr, nullptr, nullptr},
-    {"body", "The body of the skew.", kSource, "SkewElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SkewElem::body>, &field_get<&SkewElem::body>, &field_eq<&SkewElem::body>, &field_get_unstyled<&SkewElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"ax", "The ax of the skew.", kSource, "SkewElem::ax", false, false, false, true, false, FieldStore::Stored, "Angle", "", field_input<Angle>(), &field_default_value<&default_SkewElem_ax>, &field_has<&SkewElem::ax>, &field_get<&SkewElem::ax>, &field_eq<&SkewElem::ax>, &field_get_with_styles<&SkewElem::ax, StyleField<SkewElem, 0, &default_SkewElem_ax, false>>, &field_get_from_styles<StyleField<SkewElem, 0, &default_SkewElem_ax, false>>, &field_materialize<&SkewElem::ax, StyleField<SkewElem, 0, &default_SkewElem_ax, false>>},
+    {"ay", "The ay of the skew.", kSource, "SkewElem::ay", false, false, false, true, false, FieldStore::Stored, "Angle", "", field_input<Angle>(), &field_default_value<&default_SkewElem_ay>, &field_has<&SkewElem::ay>, &field_get<&SkewElem::ay>, &field_eq<&SkewElem::ay>, &field_get_with_styles<&SkewElem::ay, StyleField<SkewElem, 1, &default_SkewElem_ay, false>>, &field_get_from_styles<StyleField<SkewElem, 1, &default_SkewElem_ay, false>>, &field_materialize<&SkewElem::ay, StyleField<SkewElem, 1, &default_SkewElem_ay, false>>},
+    {"origin", "The origin of the skew.", kSource, "SkewElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "", field_input<Alignment>(), &field_default_value<&default_SkewElem_origin>, &field_has<&SkewElem::origin>, &field_get<&SkewElem::origin>, &field_eq<&SkewElem::origin>, &field_get_with_styles<&SkewElem::origin, StyleField<SkewElem, 2, &default_SkewElem_origin, false>>, &field_get_from_styles<StyleField<SkewElem, 2, &default_SkewElem_origin, false>>, &field_materialize<&SkewElem::origin, StyleField<SkewElem, 2, &default_SkewElem_origin, false>>},
+    {"reflow", "The reflow of the skew.", kSource, "SkewElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_SkewElem_reflow>, &field_has<&SkewElem::reflow>, &field_get<&SkewElem::reflow>, &field_eq<&SkewElem::reflow>, &field_get_with_styles<&SkewElem::reflow, StyleField<SkewElem, 3, &default_SkewElem_reflow, false>>, &field_get_from_styles<StyleField<SkewElem, 3, &default_SkewElem_reflow, false>>, &field_materialize<&SkewElem::reflow, StyleField<SkewElem, 3, &default_SkewElem_reflow, false>>},
+    {"body", "The body of the skew.", kSource, "SkewElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&SkewElem::body>, &field_get<&SkewElem::body>, &field_eq<&SkewElem::body>, &field_get_unstyled<&SkewElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSkewElemNames[] = {{"ax", 0}, {"ay", 1}, {"origin", 2}, {"reflow", 3}, {"body", 4}};
 
 // ---- RotateElem
+Angle default_RotateElem_angle() { return Angle{}; }
+Alignment default_RotateElem_origin() { return Alignment{Alignment::both(HAlignment::Center, VAlignment::Horizon)}; }
+bool default_RotateElem_reflow() { return bool{false}; }
 constexpr ElementField kRotateElemFields[] = {
-    {"angle", "The angle of the rotate.", kSource, "RotateElem::angle", true, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&RotateElem::angle>, &field_get<&RotateElem::angle>, &field_eq<&RotateElem::angle>, nullptr, nullptr, nullptr},
-    {"origin", "The origin of the rotate.", kSource, "RotateElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&RotateElem::origin>, &field_get<&RotateElem::origin>, &field_eq<&RotateElem::origin>, nullptr, nullptr, nullptr},
-    {"reflow", "The reflow of the rotate.", kSource, "RotateElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&RotateElem::reflow>, &field_get<&RotateElem::reflow>, &field_eq<&RotateElem::reflow>, nullptr, nullptr, nullptr},
-    {"body", "The body of the rotate.", kSource, "RotateElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RotateElem::body>, &field_get<&RotateElem::body>, &field_eq<&RotateElem::body>, &field_get_unstyled<&RotateElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"angle", "The angle of the rotate.", kSource, "RotateElem::angle", true, false, false, true, false, FieldStore::Stored, "Angle", "", field_input<Angle>(), &field_default_value<&default_RotateElem_angle>, &field_has<&RotateElem::angle>, &field_get<&RotateElem::angle>, &field_eq<&RotateElem::angle>, &field_get_with_styles<&RotateElem::angle, StyleField<RotateElem, 0, &default_RotateElem_angle, false>>, &field_get_from_styles<StyleField<RotateElem, 0, &default_RotateElem_angle, false>>, &field_materialize<&RotateElem::angle, StyleField<RotateElem, 0, &default_RotateElem_angle, false>>},
+    {"origin", "The origin of the rotate.", kSource, "RotateElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "", field_input<Alignment>(), &field_default_value<&default_RotateElem_origin>, &field_has<&RotateElem::origin>, &field_get<&RotateElem::origin>, &field_eq<&RotateElem::origin>, &field_get_with_styles<&RotateElem::origin, StyleField<RotateElem, 1, &default_RotateElem_origin, false>>, &field_get_from_styles<StyleField<RotateElem, 1, &default_RotateElem_origin, false>>, &field_materialize<&RotateElem::origin, StyleField<RotateElem, 1, &default_RotateElem_origin, false>>},
+    {"reflow", "The reflow of the rotate.", kSource, "RotateElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_RotateElem_reflow>, &field_has<&RotateElem::reflow>, &field_get<&RotateElem::reflow>, &field_eq<&RotateElem::reflow>, &field_get_with_styles<&RotateElem::reflow, StyleField<RotateElem, 2, &default_RotateElem_reflow, false>>, &field_get_from_styles<StyleField<RotateElem, 2, &default_RotateElem_reflow, false>>, &field_materialize<&RotateElem::reflow, StyleField<RotateElem, 2, &default_RotateElem_reflow, false>>},
+    {"body", "The body of the rotate.", kSource, "RotateElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&RotateElem::body>, &field_get<&RotateElem::body>, &field_eq<&RotateElem::body>, &field_get_unstyled<&RotateElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRotateElemNames[] = {{"angle", 0}, {"origin", 1}, {"reflow", 2}, {"body", 3}};
 
@@ -440,7 +775,7 @@ const ElementVtable PadElem::kVtable = {
     kPadElemFields,
     &field_id_in<kPadElemNames>,
     &unbuilt_construct<PadElem>,
-    nullptr,
+    &unbuilt_set<PadElem>,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -463,7 +798,7 @@ const ElementVtable GridElem::kVtable = {
     kGridElemFields,
     &field_id_in<kGridElemNames>,
     &unbuilt_construct<GridElem>,
-    nullptr,
+    &unbuilt_set<GridElem>,
     nullptr,
     &scope_binding<kGridElemBinds>,
     &capability_in<kGridElemCapabilities>,
@@ -486,7 +821,7 @@ const ElementVtable GridFooter::kVtable = {
     kGridFooterFields,
     &field_id_in<kGridFooterNames>,
     &unbuilt_construct<GridFooter>,
-    nullptr,
+    &set_grid_footer,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -509,7 +844,7 @@ const ElementVtable GridHLine::kVtable = {
     kGridHLineFields,
     &field_id_in<kGridHLineNames>,
     &unbuilt_construct<GridHLine>,
-    nullptr,
+    &set_grid_h_line,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -532,7 +867,7 @@ const ElementVtable GridVLine::kVtable = {
     kGridVLineFields,
     &field_id_in<kGridVLineNames>,
     &unbuilt_construct<GridVLine>,
-    nullptr,
+    &set_grid_v_line,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -555,7 +890,7 @@ const ElementVtable GridCell::kVtable = {
     kGridCellFields,
     &field_id_in<kGridCellNames>,
     &unbuilt_construct<GridCell>,
-    nullptr,
+    &set_grid_cell,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -578,7 +913,7 @@ const ElementVtable GridHeader::kVtable = {
     kGridHeaderFields,
     &field_id_in<kGridHeaderNames>,
     &unbuilt_construct<GridHeader>,
-    nullptr,
+    &set_grid_header,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -601,7 +936,7 @@ const ElementVtable HideElem::kVtable = {
     kHideElemFields,
     &field_id_in<kHideElemNames>,
     &construct_hide_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kHideElemCapabilities>,
@@ -624,7 +959,7 @@ const ElementVtable PageElem::kVtable = {
     kPageElemFields,
     &field_id_in<kPageElemNames>,
     &unbuilt_construct<PageElem>,
-    nullptr,
+    &unbuilt_set<PageElem>,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -647,7 +982,7 @@ const ElementVtable PagebreakElem::kVtable = {
     kPagebreakElemFields,
     &field_id_in<kPagebreakElemNames>,
     &construct_pagebreak_elem,
-    nullptr,
+    &set_pagebreak_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -670,7 +1005,7 @@ const ElementVtable AlignElem::kVtable = {
     kAlignElemFields,
     &field_id_in<kAlignElemNames>,
     &construct_align_elem,
-    nullptr,
+    &set_align_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -693,7 +1028,7 @@ const ElementVtable PlaceElem::kVtable = {
     kPlaceElemFields,
     &field_id_in<kPlaceElemNames>,
     &construct_place_elem,
-    nullptr,
+    &set_place_elem,
     nullptr,
     &scope_binding<kPlaceElemBinds>,
     &capability_in<kPlaceElemCapabilities>,
@@ -716,7 +1051,7 @@ const ElementVtable FlushElem::kVtable = {
     {},
     &no_field_id,
     &construct_flush_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -739,7 +1074,7 @@ const ElementVtable StackElem::kVtable = {
     kStackElemFields,
     &field_id_in<kStackElemNames>,
     &unbuilt_construct<StackElem>,
-    nullptr,
+    &set_stack_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -762,7 +1097,7 @@ const ElementVtable RepeatElem::kVtable = {
     kRepeatElemFields,
     &field_id_in<kRepeatElemNames>,
     &construct_repeat_elem,
-    nullptr,
+    &set_repeat_elem,
     nullptr,
     &empty_scope,
     &capability_in<kRepeatElemCapabilities>,
@@ -785,7 +1120,7 @@ const ElementVtable ColumnsElem::kVtable = {
     kColumnsElemFields,
     &field_id_in<kColumnsElemNames>,
     &construct_columns_elem,
-    nullptr,
+    &set_columns_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -808,7 +1143,7 @@ const ElementVtable ColbreakElem::kVtable = {
     kColbreakElemFields,
     &field_id_in<kColbreakElemNames>,
     &construct_colbreak_elem,
-    nullptr,
+    &set_colbreak_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -831,7 +1166,7 @@ const ElementVtable LayoutElem::kVtable = {
     kLayoutElemFields,
     &field_id_in<kLayoutElemNames>,
     &construct_layout_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kLayoutElemCapabilities>,
@@ -854,7 +1189,7 @@ const ElementVtable HElem::kVtable = {
     kHElemFields,
     &field_id_in<kHElemNames>,
     &unbuilt_construct<HElem>,
-    nullptr,
+    &set_h_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -877,7 +1212,7 @@ const ElementVtable VElem::kVtable = {
     kVElemFields,
     &field_id_in<kVElemNames>,
     &unbuilt_construct<VElem>,
-    nullptr,
+    &set_v_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -900,7 +1235,7 @@ const ElementVtable BoxElem::kVtable = {
     kBoxElemFields,
     &field_id_in<kBoxElemNames>,
     &unbuilt_construct<BoxElem>,
-    nullptr,
+    &set_box_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -923,7 +1258,7 @@ const ElementVtable BlockElem::kVtable = {
     kBlockElemFields,
     &field_id_in<kBlockElemNames>,
     &unbuilt_construct<BlockElem>,
-    nullptr,
+    &unbuilt_set<BlockElem>,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -946,7 +1281,7 @@ const ElementVtable InlineElem::kVtable = {
     {},
     &no_field_id,
     &refuse_construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -969,7 +1304,7 @@ const ElementVtable MoveElem::kVtable = {
     kMoveElemFields,
     &field_id_in<kMoveElemNames>,
     &construct_move_elem,
-    nullptr,
+    &set_move_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -992,7 +1327,7 @@ const ElementVtable ScaleElem::kVtable = {
     kScaleElemFields,
     &field_id_in<kScaleElemNames>,
     &unbuilt_construct<ScaleElem>,
-    nullptr,
+    &unbuilt_set<ScaleElem>,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -1015,7 +1350,7 @@ const ElementVtable SkewElem::kVtable = {
     kSkewElemFields,
     &field_id_in<kSkewElemNames>,
     &construct_skew_elem,
-    nullptr,
+    &set_skew_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -1038,7 +1373,7 @@ const ElementVtable RotateElem::kVtable = {
     kRotateElemFields,
     &field_id_in<kRotateElemNames>,
     &construct_rotate_elem,
-    nullptr,
+    &set_rotate_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -1055,11 +1390,20 @@ const ElementVtable RotateElem::kVtable = {
 
 namespace selvo::library {
 
+Smart<Sides<std::optional<Rel>>> get_grid_cell_inset(const StyleChain& chain) {
+  return StyleField<layout::GridCell, 5, &layout::default_GridCell_inset, false>::from_styles(chain);
+}
+Smart<std::optional<Paint>> get_grid_cell_fill(const StyleChain& chain) {
+  return StyleField<layout::GridCell, 7, &layout::default_GridCell_fill, false>::from_styles(chain);
+}
 std::optional<Content> get_page_background(const StyleChain& chain) {
   return StyleField<layout::PageElem, 16, &layout::default_PageElem_background, false>::from_styles(chain);
 }
 std::optional<Content> get_page_foreground(const StyleChain& chain) {
   return StyleField<layout::PageElem, 17, &layout::default_PageElem_foreground, false>::from_styles(chain);
+}
+Smart<std::optional<Paint>> get_page_fill(const StyleChain& chain) {
+  return StyleField<layout::PageElem, 8, &layout::default_PageElem_fill, false>::from_styles(chain);
 }
 Smart<std::optional<Content>> get_page_supplement(const StyleChain& chain) {
   return StyleField<layout::PageElem, 10, &layout::default_PageElem_supplement, false>::from_styles(chain);
@@ -1070,8 +1414,14 @@ Smart<std::optional<Content>> get_page_header(const StyleChain& chain) {
 Smart<std::optional<Content>> get_page_footer(const StyleChain& chain) {
   return StyleField<layout::PageElem, 14, &layout::default_PageElem_footer, false>::from_styles(chain);
 }
+std::optional<Paint> get_box_fill(const StyleChain& chain) {
+  return StyleField<layout::BoxElem, 3, &layout::default_BoxElem_fill, false>::from_styles(chain);
+}
 std::optional<Content> get_box_body(const StyleChain& chain) {
   return StyleField<layout::BoxElem, 9, &layout::default_BoxElem_body, false>::from_styles(chain);
+}
+std::optional<Paint> get_block_fill(const StyleChain& chain) {
+  return StyleField<layout::BlockElem, 3, &layout::default_BlockElem_fill, false>::from_styles(chain);
 }
 
 }  // namespace selvo::library

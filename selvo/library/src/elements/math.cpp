@@ -5,6 +5,8 @@
 
 #include "selvo/library/foundations/arg_instances.hpp"
 
+#include "selvo/library/foundations/field_defaults.hpp"
+
 namespace selvo::library::math {
 
 namespace {
@@ -220,53 +222,263 @@ DiagResult<Content> construct_overline_elem(Engine&, Args& args) {
       .body = std::move(body_arg).value()});
 }
 
+DiagResult<Styles> set_lr_elem(Engine&, Args& args) {
+  Styles styles;
+  auto size_arg = arg::named_rel_length(args, "size");
+  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  if (size_arg.value()) LrElem::set_size(styles, std::move(*size_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_op_elem(Engine&, Args& args) {
+  Styles styles;
+  auto limits_arg = args.named<bool>("limits");
+  if (!limits_arg.has_value()) return utils::unexpected(std::move(limits_arg).error());
+  if (limits_arg.value()) OpElem::set_limits(styles, std::move(*limits_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_frac_elem(Engine&, Args& args) {
+  Styles styles;
+  auto style_arg = arg::named_frac_style(args);
+  if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
+  if (style_arg.value()) FracElem::set_style(styles, std::move(*style_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_root_elem(Engine&, Args& args) {
+  Styles styles;
+  auto index_arg = arg::find_option_content(args);
+  if (!index_arg.has_value()) return utils::unexpected(std::move(index_arg).error());
+  if (index_arg.value()) RootElem::set_index(styles, std::move(*index_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_accent_elem(Engine&, Args& args) {
+  Styles styles;
+  auto size_arg = arg::named_rel_length(args, "size");
+  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  if (size_arg.value()) AccentElem::set_size(styles, std::move(*size_arg.value()));
+  auto dotless_arg = args.named<bool>("dotless");
+  if (!dotless_arg.has_value()) return utils::unexpected(std::move(dotless_arg).error());
+  if (dotless_arg.value()) AccentElem::set_dotless(styles, std::move(*dotless_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_attach_elem(Engine&, Args& args) {
+  Styles styles;
+  auto t_arg = arg::named_option_content(args, "t");
+  if (!t_arg.has_value()) return utils::unexpected(std::move(t_arg).error());
+  if (t_arg.value()) AttachElem::set_t(styles, std::move(*t_arg.value()));
+  auto b_arg = arg::named_option_content(args, "b");
+  if (!b_arg.has_value()) return utils::unexpected(std::move(b_arg).error());
+  if (b_arg.value()) AttachElem::set_b(styles, std::move(*b_arg.value()));
+  auto tl_arg = arg::named_option_content(args, "tl");
+  if (!tl_arg.has_value()) return utils::unexpected(std::move(tl_arg).error());
+  if (tl_arg.value()) AttachElem::set_tl(styles, std::move(*tl_arg.value()));
+  auto bl_arg = arg::named_option_content(args, "bl");
+  if (!bl_arg.has_value()) return utils::unexpected(std::move(bl_arg).error());
+  if (bl_arg.value()) AttachElem::set_bl(styles, std::move(*bl_arg.value()));
+  auto tr_arg = arg::named_option_content(args, "tr");
+  if (!tr_arg.has_value()) return utils::unexpected(std::move(tr_arg).error());
+  if (tr_arg.value()) AttachElem::set_tr(styles, std::move(*tr_arg.value()));
+  auto br_arg = arg::named_option_content(args, "br");
+  if (!br_arg.has_value()) return utils::unexpected(std::move(br_arg).error());
+  if (br_arg.value()) AttachElem::set_br(styles, std::move(*br_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_limits_elem(Engine&, Args& args) {
+  Styles styles;
+  auto inline__arg = args.named<bool>("inline");
+  if (!inline__arg.has_value()) return utils::unexpected(std::move(inline__arg).error());
+  if (inline__arg.value()) LimitsElem::set_inline(styles, std::move(*inline__arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_stretch_elem(Engine&, Args& args) {
+  Styles styles;
+  auto size_arg = arg::named_rel_length(args, "size");
+  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  if (size_arg.value()) StretchElem::set_size(styles, std::move(*size_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_cancel_elem(Engine&, Args& args) {
+  Styles styles;
+  auto length_arg = args.named<Rel>("length");
+  if (!length_arg.has_value()) return utils::unexpected(std::move(length_arg).error());
+  if (length_arg.value()) CancelElem::set_length(styles, std::move(*length_arg.value()));
+  auto inverted_arg = args.named<bool>("inverted");
+  if (!inverted_arg.has_value()) return utils::unexpected(std::move(inverted_arg).error());
+  if (inverted_arg.value()) CancelElem::set_inverted(styles, std::move(*inverted_arg.value()));
+  auto cross_arg = args.named<bool>("cross");
+  if (!cross_arg.has_value()) return utils::unexpected(std::move(cross_arg).error());
+  if (cross_arg.value()) CancelElem::set_cross(styles, std::move(*cross_arg.value()));
+  auto angle_arg = refuse_waiting_field(CancelElem::kVtable, args, "angle");
+  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
+  auto stroke_arg = refuse_waiting_field(CancelElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_vec_elem(Engine&, Args& args) {
+  Styles styles;
+  auto delim_arg = refuse_waiting_field(VecElem::kVtable, args, "delim");
+  if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
+  auto align_arg = arg::named_halignment(args);
+  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
+  if (align_arg.value()) VecElem::set_align(styles, std::move(*align_arg.value()));
+  auto gap_arg = arg::named_rel_length(args, "gap");
+  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
+  if (gap_arg.value()) VecElem::set_gap(styles, std::move(*gap_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_cases_elem(Engine&, Args& args) {
+  Styles styles;
+  auto delim_arg = refuse_waiting_field(CasesElem::kVtable, args, "delim");
+  if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
+  auto reverse_arg = args.named<bool>("reverse");
+  if (!reverse_arg.has_value()) return utils::unexpected(std::move(reverse_arg).error());
+  if (reverse_arg.value()) CasesElem::set_reverse(styles, std::move(*reverse_arg.value()));
+  auto gap_arg = arg::named_rel_length(args, "gap");
+  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
+  if (gap_arg.value()) CasesElem::set_gap(styles, std::move(*gap_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_equation_elem(Engine&, Args& args) {
+  Styles styles;
+  auto block_arg = args.named<bool>("block");
+  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
+  if (block_arg.value()) EquationElem::set_block(styles, std::move(*block_arg.value()));
+  auto numbering_arg = refuse_waiting_field(EquationElem::kVtable, args, "numbering");
+  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  auto number_align_arg = refuse_waiting_field(EquationElem::kVtable, args, "number-align");
+  if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
+  auto supplement_arg = refuse_waiting_field(EquationElem::kVtable, args, "supplement");
+  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  auto alt_arg = arg::named_option_string(args, "alt");
+  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
+  if (alt_arg.value()) EquationElem::set_alt(styles, std::move(*alt_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_underbrace_elem(Engine&, Args& args) {
+  Styles styles;
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  if (annotation_arg.value()) UnderbraceElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_overbrace_elem(Engine&, Args& args) {
+  Styles styles;
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  if (annotation_arg.value()) OverbraceElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_underbracket_elem(Engine&, Args& args) {
+  Styles styles;
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  if (annotation_arg.value()) UnderbracketElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_overbracket_elem(Engine&, Args& args) {
+  Styles styles;
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  if (annotation_arg.value()) OverbracketElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_underparen_elem(Engine&, Args& args) {
+  Styles styles;
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  if (annotation_arg.value()) UnderparenElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_overparen_elem(Engine&, Args& args) {
+  Styles styles;
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  if (annotation_arg.value()) OverparenElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_undershell_elem(Engine&, Args& args) {
+  Styles styles;
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  if (annotation_arg.value()) UndershellElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_overshell_elem(Engine&, Args& args) {
+  Styles styles;
+  auto annotation_arg = args.find<std::optional<Content>>();
+  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  if (annotation_arg.value()) OvershellElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  return styles;
+}
+
 // ---- AlignPointElem
 constexpr CapabilityEntry kAlignPointElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- ClassElem
 constexpr ElementField kClassElemFields[] = {
-    {"class", "The class of the class.", kSource, "ClassElem::class", true, false, true, false, false, FieldStore::Stored, "MathClass", "MathClass", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"body", "The body of the class.", kSource, "ClassElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ClassElem::body>, &field_get<&ClassElem::body>, &field_eq<&ClassElem::body>, &field_get_unstyled<&ClassElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"class", "The class of the class.", kSource, "ClassElem::class", true, false, true, false, false, FieldStore::Stored, "MathClass", "MathClass", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The body of the class.", kSource, "ClassElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&ClassElem::body>, &field_get<&ClassElem::body>, &field_eq<&ClassElem::body>, &field_get_unstyled<&ClassElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kClassElemNames[] = {{"class", 0}, {"body", 1}};
 constexpr CapabilityEntry kClassElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- LrElem
+Rel default_LrElem_size() { return Rel{defaults::percent(100)}; }
 constexpr ElementField kLrElemFields[] = {
-    {"size", "The size of the lr.", kSource, "LrElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&LrElem::size>, &field_get<&LrElem::size>, &field_eq<&LrElem::size>, nullptr, nullptr, nullptr},
-    {"body", "The body of the lr.", kSource, "LrElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&LrElem::body>, &field_get<&LrElem::body>, &field_eq<&LrElem::body>, &field_get_unstyled<&LrElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"size", "The size of the lr.", kSource, "LrElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_LrElem_size>, &field_has<&LrElem::size>, &field_get<&LrElem::size>, &field_eq<&LrElem::size>, &field_get_with_styles<&LrElem::size, StyleField<LrElem, 0, &default_LrElem_size, false>>, &field_get_from_styles<StyleField<LrElem, 0, &default_LrElem_size, false>>, &field_materialize<&LrElem::size, StyleField<LrElem, 0, &default_LrElem_size, false>>},
+    {"body", "The body of the lr.", kSource, "LrElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&LrElem::body>, &field_get<&LrElem::body>, &field_eq<&LrElem::body>, &field_get_unstyled<&LrElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kLrElemNames[] = {{"size", 0}, {"body", 1}};
 constexpr CapabilityEntry kLrElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- MidElem
 constexpr ElementField kMidElemFields[] = {
-    {"body", "The body of the mid.", kSource, "MidElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&MidElem::body>, &field_get<&MidElem::body>, &field_eq<&MidElem::body>, &field_get_unstyled<&MidElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"body", "The body of the mid.", kSource, "MidElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&MidElem::body>, &field_get<&MidElem::body>, &field_eq<&MidElem::body>, &field_get_unstyled<&MidElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kMidElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kMidElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- OpElem
+bool default_OpElem_limits() { return bool{false}; }
 constexpr ElementField kOpElemFields[] = {
-    {"text", "The text of the text Operator.", kSource, "OpElem::text", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OpElem::text>, &field_get<&OpElem::text>, &field_eq<&OpElem::text>, &field_get_unstyled<&OpElem::text>, &field_never_from_styles, &field_no_materialize},
-    {"limits", "The limits of the text Operator.", kSource, "OpElem::limits", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&OpElem::limits>, &field_get<&OpElem::limits>, &field_eq<&OpElem::limits>, nullptr, nullptr, nullptr},
+    {"text", "The text of the text Operator.", kSource, "OpElem::text", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&OpElem::text>, &field_get<&OpElem::text>, &field_eq<&OpElem::text>, &field_get_unstyled<&OpElem::text>, &field_never_from_styles, &field_no_materialize},
+    {"limits", "The limits of the text Operator.", kSource, "OpElem::limits", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_OpElem_limits>, &field_has<&OpElem::limits>, &field_get<&OpElem::limits>, &field_eq<&OpElem::limits>, &field_get_with_styles<&OpElem::limits, StyleField<OpElem, 1, &default_OpElem_limits, false>>, &field_get_from_styles<StyleField<OpElem, 1, &default_OpElem_limits, false>>, &field_materialize<&OpElem::limits, StyleField<OpElem, 1, &default_OpElem_limits, false>>},
 };
 constexpr FieldName kOpElemNames[] = {{"text", 0}, {"limits", 1}};
 constexpr CapabilityEntry kOpElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- FracElem
+FracStyle default_FracElem_style() { return FracStyle{FracStyle::Vertical}; }
 constexpr ElementField kFracElemFields[] = {
-    {"num", "The fraction's numerator.", kSource, "FracElem::num", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FracElem::num>, &field_get<&FracElem::num>, &field_eq<&FracElem::num>, &field_get_unstyled<&FracElem::num>, &field_never_from_styles, &field_no_materialize},
-    {"denom", "The fraction's denominator.", kSource, "FracElem::denom", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FracElem::denom>, &field_get<&FracElem::denom>, &field_eq<&FracElem::denom>, &field_get_unstyled<&FracElem::denom>, &field_never_from_styles, &field_no_materialize},
-    {"style", "How the fraction is displayed.", kSource, "FracElem::style", false, false, false, true, false, FieldStore::Stored, "FracStyle", "", &field_has<&FracElem::style>, &field_get<&FracElem::style>, &field_eq<&FracElem::style>, nullptr, nullptr, nullptr},
+    {"num", "The fraction's numerator.", kSource, "FracElem::num", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FracElem::num>, &field_get<&FracElem::num>, &field_eq<&FracElem::num>, &field_get_unstyled<&FracElem::num>, &field_never_from_styles, &field_no_materialize},
+    {"denom", "The fraction's denominator.", kSource, "FracElem::denom", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FracElem::denom>, &field_get<&FracElem::denom>, &field_eq<&FracElem::denom>, &field_get_unstyled<&FracElem::denom>, &field_never_from_styles, &field_no_materialize},
+    {"style", "How the fraction is displayed.", kSource, "FracElem::style", false, false, false, true, false, FieldStore::Stored, "FracStyle", "", field_input<FracStyle>(), &field_default_value<&default_FracElem_style>, &field_has<&FracElem::style>, &field_get<&FracElem::style>, &field_eq<&FracElem::style>, &field_get_with_styles<&FracElem::style, StyleField<FracElem, 2, &default_FracElem_style, false>>, &field_get_from_styles<StyleField<FracElem, 2, &default_FracElem_style, false>>, &field_materialize<&FracElem::style, StyleField<FracElem, 2, &default_FracElem_style, false>>},
 };
 constexpr FieldName kFracElemNames[] = {{"num", 0}, {"denom", 1}, {"style", 2}};
 constexpr CapabilityEntry kFracElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- BinomElem
 constexpr ElementField kBinomElemFields[] = {
-    {"upper", "The upper of the binom.", kSource, "BinomElem::upper", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&BinomElem::upper>, &field_get<&BinomElem::upper>, &field_eq<&BinomElem::upper>, &field_get_unstyled<&BinomElem::upper>, &field_never_from_styles, &field_no_materialize},
-    {"lower", "The lower of the binom.", kSource, "BinomElem::lower", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&BinomElem::lower>, &field_get<&BinomElem::lower>, &field_eq<&BinomElem::lower>, &field_get_unstyled<&BinomElem::lower>, &field_never_from_styles, &field_no_materialize},
+    {"upper", "The upper of the binom.", kSource, "BinomElem::upper", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&BinomElem::upper>, &field_get<&BinomElem::upper>, &field_eq<&BinomElem::upper>, &field_get_unstyled<&BinomElem::upper>, &field_never_from_styles, &field_no_materialize},
+    {"lower", "The lower of the binom.", kSource, "BinomElem::lower", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", field_input<std::vector<Content>>(), nullptr, &field_has<&BinomElem::lower>, &field_get<&BinomElem::lower>, &field_eq<&BinomElem::lower>, &field_get_unstyled<&BinomElem::lower>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kBinomElemNames[] = {{"upper", 0}, {"lower", 1}};
 constexpr CapabilityEntry kBinomElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -274,18 +486,20 @@ constexpr CapabilityEntry kBinomElemCapabilities[] = {{MathMarker::kId, &kCapabi
 // ---- RootElem
 std::optional<Content> default_RootElem_index() { return std::optional<Content>{}; }
 constexpr ElementField kRootElemFields[] = {
-    {"index", "The index of the root.", kSource, "RootElem::index", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&RootElem::index>, &field_get<&RootElem::index>, &field_eq<&RootElem::index>, &field_get_with_styles<&RootElem::index, StyleField<RootElem, 0, &default_RootElem_index, false>>, &field_get_from_styles<StyleField<RootElem, 0, &default_RootElem_index, false>>, &field_materialize<&RootElem::index, StyleField<RootElem, 0, &default_RootElem_index, false>>},
-    {"radicand", "The radicand of the root.", kSource, "RootElem::radicand", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RootElem::radicand>, &field_get<&RootElem::radicand>, &field_eq<&RootElem::radicand>, &field_get_unstyled<&RootElem::radicand>, &field_never_from_styles, &field_no_materialize},
+    {"index", "The index of the root.", kSource, "RootElem::index", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_RootElem_index>, &field_has<&RootElem::index>, &field_get<&RootElem::index>, &field_eq<&RootElem::index>, &field_get_with_styles<&RootElem::index, StyleField<RootElem, 0, &default_RootElem_index, false>>, &field_get_from_styles<StyleField<RootElem, 0, &default_RootElem_index, false>>, &field_materialize<&RootElem::index, StyleField<RootElem, 0, &default_RootElem_index, false>>},
+    {"radicand", "The radicand of the root.", kSource, "RootElem::radicand", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&RootElem::radicand>, &field_get<&RootElem::radicand>, &field_eq<&RootElem::radicand>, &field_get_unstyled<&RootElem::radicand>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRootElemNames[] = {{"index", 0}, {"radicand", 1}};
 constexpr CapabilityEntry kRootElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- AccentElem
+Rel default_AccentElem_size() { return Rel{defaults::percent(100)}; }
+bool default_AccentElem_dotless() { return bool{true}; }
 constexpr ElementField kAccentElemFields[] = {
-    {"base", "The base of the accent.", kSource, "AccentElem::base", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&AccentElem::base>, &field_get<&AccentElem::base>, &field_eq<&AccentElem::base>, &field_get_unstyled<&AccentElem::base>, &field_never_from_styles, &field_no_materialize},
-    {"accent", "The accent of the accent.", kSource, "AccentElem::accent", true, false, true, false, false, FieldStore::Stored, "Accent", "Accent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"size", "The size of the accent.", kSource, "AccentElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&AccentElem::size>, &field_get<&AccentElem::size>, &field_eq<&AccentElem::size>, nullptr, nullptr, nullptr},
-    {"dotless", "The dotless of the accent.", kSource, "AccentElem::dotless", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&AccentElem::dotless>, &field_get<&AccentElem::dotless>, &field_eq<&AccentElem::dotless>, nullptr, nullptr, nullptr},
+    {"base", "The base of the accent.", kSource, "AccentElem::base", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&AccentElem::base>, &field_get<&AccentElem::base>, &field_eq<&AccentElem::base>, &field_get_unstyled<&AccentElem::base>, &field_never_from_styles, &field_no_materialize},
+    {"accent", "The accent of the accent.", kSource, "AccentElem::accent", true, false, true, false, false, FieldStore::Stored, "Accent", "Accent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"size", "The size of the accent.", kSource, "AccentElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_AccentElem_size>, &field_has<&AccentElem::size>, &field_get<&AccentElem::size>, &field_eq<&AccentElem::size>, &field_get_with_styles<&AccentElem::size, StyleField<AccentElem, 2, &default_AccentElem_size, false>>, &field_get_from_styles<StyleField<AccentElem, 2, &default_AccentElem_size, false>>, &field_materialize<&AccentElem::size, StyleField<AccentElem, 2, &default_AccentElem_size, false>>},
+    {"dotless", "The dotless of the accent.", kSource, "AccentElem::dotless", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_AccentElem_dotless>, &field_has<&AccentElem::dotless>, &field_get<&AccentElem::dotless>, &field_eq<&AccentElem::dotless>, &field_get_with_styles<&AccentElem::dotless, StyleField<AccentElem, 3, &default_AccentElem_dotless, false>>, &field_get_from_styles<StyleField<AccentElem, 3, &default_AccentElem_dotless, false>>, &field_materialize<&AccentElem::dotless, StyleField<AccentElem, 3, &default_AccentElem_dotless, false>>},
 };
 constexpr FieldName kAccentElemNames[] = {{"base", 0}, {"accent", 1}, {"size", 2}, {"dotless", 3}};
 constexpr CapabilityEntry kAccentElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -298,109 +512,125 @@ std::optional<Content> default_AttachElem_bl() { return std::optional<Content>{}
 std::optional<Content> default_AttachElem_tr() { return std::optional<Content>{}; }
 std::optional<Content> default_AttachElem_br() { return std::optional<Content>{}; }
 constexpr ElementField kAttachElemFields[] = {
-    {"base", "The base of the attach.", kSource, "AttachElem::base", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&AttachElem::base>, &field_get<&AttachElem::base>, &field_eq<&AttachElem::base>, &field_get_unstyled<&AttachElem::base>, &field_never_from_styles, &field_no_materialize},
-    {"t", "The t of the attach.", kSource, "AttachElem::t", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::t>, &field_get<&AttachElem::t>, &field_eq<&AttachElem::t>, &field_get_with_styles<&AttachElem::t, StyleField<AttachElem, 1, &default_AttachElem_t, false>>, &field_get_from_styles<StyleField<AttachElem, 1, &default_AttachElem_t, false>>, &field_materialize<&AttachElem::t, StyleField<AttachElem, 1, &default_AttachElem_t, false>>},
-    {"b", "The b of the attach.", kSource, "AttachElem::b", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::b>, &field_get<&AttachElem::b>, &field_eq<&AttachElem::b>, &field_get_with_styles<&AttachElem::b, StyleField<AttachElem, 2, &default_AttachElem_b, false>>, &field_get_from_styles<StyleField<AttachElem, 2, &default_AttachElem_b, false>>, &field_materialize<&AttachElem::b, StyleField<AttachElem, 2, &default_AttachElem_b, false>>},
-    {"tl", "The tl of the attach.", kSource, "AttachElem::tl", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::tl>, &field_get<&AttachElem::tl>, &field_eq<&AttachElem::tl>, &field_get_with_styles<&AttachElem::tl, StyleField<AttachElem, 3, &default_AttachElem_tl, false>>, &field_get_from_styles<StyleField<AttachElem, 3, &default_AttachElem_tl, false>>, &field_materialize<&AttachElem::tl, StyleField<AttachElem, 3, &default_AttachElem_tl, false>>},
-    {"bl", "The bl of the attach.", kSource, "AttachElem::bl", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::bl>, &field_get<&AttachElem::bl>, &field_eq<&AttachElem::bl>, &field_get_with_styles<&AttachElem::bl, StyleField<AttachElem, 4, &default_AttachElem_bl, false>>, &field_get_from_styles<StyleField<AttachElem, 4, &default_AttachElem_bl, false>>, &field_materialize<&AttachElem::bl, StyleField<AttachElem, 4, &default_AttachElem_bl, false>>},
-    {"tr", "The tr of the attach.", kSource, "AttachElem::tr", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::tr>, &field_get<&AttachElem::tr>, &field_eq<&AttachElem::tr>, &field_get_with_styles<&AttachElem::tr, StyleField<AttachElem, 5, &default_AttachElem_tr, false>>, &field_get_from_styles<StyleField<AttachElem, 5, &default_AttachElem_tr, false>>, &field_materialize<&AttachElem::tr, StyleField<AttachElem, 5, &default_AttachElem_tr, false>>},
-    {"br", "The br of the attach.", kSource, "AttachElem::br", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&AttachElem::br>, &field_get<&AttachElem::br>, &field_eq<&AttachElem::br>, &field_get_with_styles<&AttachElem::br, StyleField<AttachElem, 6, &default_AttachElem_br, false>>, &field_get_from_styles<StyleField<AttachElem, 6, &default_AttachElem_br, false>>, &field_materialize<&AttachElem::br, StyleField<AttachElem, 6, &default_AttachElem_br, false>>},
+    {"base", "The base of the attach.", kSource, "AttachElem::base", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&AttachElem::base>, &field_get<&AttachElem::base>, &field_eq<&AttachElem::base>, &field_get_unstyled<&AttachElem::base>, &field_never_from_styles, &field_no_materialize},
+    {"t", "The t of the attach.", kSource, "AttachElem::t", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_AttachElem_t>, &field_has<&AttachElem::t>, &field_get<&AttachElem::t>, &field_eq<&AttachElem::t>, &field_get_with_styles<&AttachElem::t, StyleField<AttachElem, 1, &default_AttachElem_t, false>>, &field_get_from_styles<StyleField<AttachElem, 1, &default_AttachElem_t, false>>, &field_materialize<&AttachElem::t, StyleField<AttachElem, 1, &default_AttachElem_t, false>>},
+    {"b", "The b of the attach.", kSource, "AttachElem::b", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_AttachElem_b>, &field_has<&AttachElem::b>, &field_get<&AttachElem::b>, &field_eq<&AttachElem::b>, &field_get_with_styles<&AttachElem::b, StyleField<AttachElem, 2, &default_AttachElem_b, false>>, &field_get_from_styles<StyleField<AttachElem, 2, &default_AttachElem_b, false>>, &field_materialize<&AttachElem::b, StyleField<AttachElem, 2, &default_AttachElem_b, false>>},
+    {"tl", "The tl of the attach.", kSource, "AttachElem::tl", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_AttachElem_tl>, &field_has<&AttachElem::tl>, &field_get<&AttachElem::tl>, &field_eq<&AttachElem::tl>, &field_get_with_styles<&AttachElem::tl, StyleField<AttachElem, 3, &default_AttachElem_tl, false>>, &field_get_from_styles<StyleField<AttachElem, 3, &default_AttachElem_tl, false>>, &field_materialize<&AttachElem::tl, StyleField<AttachElem, 3, &default_AttachElem_tl, false>>},
+    {"bl", "The bl of the attach.", kSource, "AttachElem::bl", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_AttachElem_bl>, &field_has<&AttachElem::bl>, &field_get<&AttachElem::bl>, &field_eq<&AttachElem::bl>, &field_get_with_styles<&AttachElem::bl, StyleField<AttachElem, 4, &default_AttachElem_bl, false>>, &field_get_from_styles<StyleField<AttachElem, 4, &default_AttachElem_bl, false>>, &field_materialize<&AttachElem::bl, StyleField<AttachElem, 4, &default_AttachElem_bl, false>>},
+    {"tr", "The tr of the attach.", kSource, "AttachElem::tr", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_AttachElem_tr>, &field_has<&AttachElem::tr>, &field_get<&AttachElem::tr>, &field_eq<&AttachElem::tr>, &field_get_with_styles<&AttachElem::tr, StyleField<AttachElem, 5, &default_AttachElem_tr, false>>, &field_get_from_styles<StyleField<AttachElem, 5, &default_AttachElem_tr, false>>, &field_materialize<&AttachElem::tr, StyleField<AttachElem, 5, &default_AttachElem_tr, false>>},
+    {"br", "The br of the attach.", kSource, "AttachElem::br", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_AttachElem_br>, &field_has<&AttachElem::br>, &field_get<&AttachElem::br>, &field_eq<&AttachElem::br>, &field_get_with_styles<&AttachElem::br, StyleField<AttachElem, 6, &default_AttachElem_br, false>>, &field_get_from_styles<StyleField<AttachElem, 6, &default_AttachElem_br, false>>, &field_materialize<&AttachElem::br, StyleField<AttachElem, 6, &default_AttachElem_br, false>>},
 };
 constexpr FieldName kAttachElemNames[] = {{"base", 0}, {"t", 1}, {"b", 2}, {"tl", 3}, {"bl", 4}, {"tr", 5}, {"br", 6}};
 constexpr CapabilityEntry kAttachElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- ScriptsElem
 constexpr ElementField kScriptsElemFields[] = {
-    {"body", "The body of the scripts.", kSource, "ScriptsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ScriptsElem::body>, &field_get<&ScriptsElem::body>, &field_eq<&ScriptsElem::body>, &field_get_unstyled<&ScriptsElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"body", "The body of the scripts.", kSource, "ScriptsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&ScriptsElem::body>, &field_get<&ScriptsElem::body>, &field_eq<&ScriptsElem::body>, &field_get_unstyled<&ScriptsElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kScriptsElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kScriptsElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- LimitsElem
+bool default_LimitsElem_inline_() { return bool{true}; }
 constexpr ElementField kLimitsElemFields[] = {
-    {"body", "The body of the limits.", kSource, "LimitsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&LimitsElem::body>, &field_get<&LimitsElem::body>, &field_eq<&LimitsElem::body>, &field_get_unstyled<&LimitsElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"inline", "The inline of the limits.", kSource, "LimitsElem::inline", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&LimitsElem::inline_>, &field_get<&LimitsElem::inline_>, &field_eq<&LimitsElem::inline_>, nullptr, nullptr, nullptr},
+    {"body", "The body of the limits.", kSource, "LimitsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&LimitsElem::body>, &field_get<&LimitsElem::body>, &field_eq<&LimitsElem::body>, &field_get_unstyled<&LimitsElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"inline", "The inline of the limits.", kSource, "LimitsElem::inline", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_LimitsElem_inline_>, &field_has<&LimitsElem::inline_>, &field_get<&LimitsElem::inline_>, &field_eq<&LimitsElem::inline_>, &field_get_with_styles<&LimitsElem::inline_, StyleField<LimitsElem, 1, &default_LimitsElem_inline_, false>>, &field_get_from_styles<StyleField<LimitsElem, 1, &default_LimitsElem_inline_, false>>, &field_materialize<&LimitsElem::inline_, StyleField<LimitsElem, 1, &default_LimitsElem_inline_, false>>},
 };
 constexpr FieldName kLimitsElemNames[] = {{"body", 0}, {"inline", 1}};
 constexpr CapabilityEntry kLimitsElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- StretchElem
+Rel default_StretchElem_size() { return Rel{defaults::percent(100)}; }
 constexpr ElementField kStretchElemFields[] = {
-    {"body", "The body of the stretch.", kSource, "StretchElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StretchElem::body>, &field_get<&StretchElem::body>, &field_eq<&StretchElem::body>, &field_get_unstyled<&StretchElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"size", "The size of the stretch.", kSource, "StretchElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&StretchElem::size>, &field_get<&StretchElem::size>, &field_eq<&StretchElem::size>, nullptr, nullptr, nullptr},
+    {"body", "The body of the stretch.", kSource, "StretchElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&StretchElem::body>, &field_get<&StretchElem::body>, &field_eq<&StretchElem::body>, &field_get_unstyled<&StretchElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"size", "The size of the stretch.", kSource, "StretchElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_StretchElem_size>, &field_has<&StretchElem::size>, &field_get<&StretchElem::size>, &field_eq<&StretchElem::size>, &field_get_with_styles<&StretchElem::size, StyleField<StretchElem, 1, &default_StretchElem_size, false>>, &field_get_from_styles<StyleField<StretchElem, 1, &default_StretchElem_size, false>>, &field_materialize<&StretchElem::size, StyleField<StretchElem, 1, &default_StretchElem_size, false>>},
 };
 constexpr FieldName kStretchElemNames[] = {{"body", 0}, {"size", 1}};
 constexpr CapabilityEntry kStretchElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- PrimesElem
 constexpr ElementField kPrimesElemFields[] = {
-    {"count", "The count of the primes.", kSource, "PrimesElem::count", true, false, true, false, false, FieldStore::Stored, "Uint", "", &field_has<&PrimesElem::count>, &field_get<&PrimesElem::count>, &field_eq<&PrimesElem::count>, &field_get_unstyled<&PrimesElem::count>, &field_never_from_styles, &field_no_materialize},
+    {"count", "The count of the primes.", kSource, "PrimesElem::count", true, false, true, false, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), nullptr, &field_has<&PrimesElem::count>, &field_get<&PrimesElem::count>, &field_eq<&PrimesElem::count>, &field_get_unstyled<&PrimesElem::count>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kPrimesElemNames[] = {{"count", 0}};
 constexpr CapabilityEntry kPrimesElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- CancelElem
+Rel default_CancelElem_length() { return Rel{defaults::percent_plus(100, defaults::em(0.3))}; }
+bool default_CancelElem_inverted() { return bool{false}; }
+bool default_CancelElem_cross() { return bool{false}; }
 constexpr ElementField kCancelElemFields[] = {
-    {"body", "The body of the cancel.", kSource, "CancelElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&CancelElem::body>, &field_get<&CancelElem::body>, &field_eq<&CancelElem::body>, &field_get_unstyled<&CancelElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"length", "The length of the cancel.", kSource, "CancelElem::length", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&CancelElem::length>, &field_get<&CancelElem::length>, &field_eq<&CancelElem::length>, nullptr, nullptr, nullptr},
-    {"inverted", "The inverted of the cancel.", kSource, "CancelElem::inverted", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CancelElem::inverted>, &field_get<&CancelElem::inverted>, &field_eq<&CancelElem::inverted>, nullptr, nullptr, nullptr},
-    {"cross", "The cross of the cancel.", kSource, "CancelElem::cross", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CancelElem::cross>, &field_get<&CancelElem::cross>, &field_eq<&CancelElem::cross>, nullptr, nullptr, nullptr},
-    {"angle", "The angle of the cancel.", kSource, "CancelElem::angle", false, false, false, true, false, FieldStore::Stored, "Smart<Lang>", "Lang", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stroke", "The stroke of the cancel.", kSource, "CancelElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The body of the cancel.", kSource, "CancelElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&CancelElem::body>, &field_get<&CancelElem::body>, &field_eq<&CancelElem::body>, &field_get_unstyled<&CancelElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"length", "The length of the cancel.", kSource, "CancelElem::length", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_CancelElem_length>, &field_has<&CancelElem::length>, &field_get<&CancelElem::length>, &field_eq<&CancelElem::length>, &field_get_with_styles<&CancelElem::length, StyleField<CancelElem, 1, &default_CancelElem_length, false>>, &field_get_from_styles<StyleField<CancelElem, 1, &default_CancelElem_length, false>>, &field_materialize<&CancelElem::length, StyleField<CancelElem, 1, &default_CancelElem_length, false>>},
+    {"inverted", "The inverted of the cancel.", kSource, "CancelElem::inverted", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_CancelElem_inverted>, &field_has<&CancelElem::inverted>, &field_get<&CancelElem::inverted>, &field_eq<&CancelElem::inverted>, &field_get_with_styles<&CancelElem::inverted, StyleField<CancelElem, 2, &default_CancelElem_inverted, false>>, &field_get_from_styles<StyleField<CancelElem, 2, &default_CancelElem_inverted, false>>, &field_materialize<&CancelElem::inverted, StyleField<CancelElem, 2, &default_CancelElem_inverted, false>>},
+    {"cross", "The cross of the cancel.", kSource, "CancelElem::cross", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_CancelElem_cross>, &field_has<&CancelElem::cross>, &field_get<&CancelElem::cross>, &field_eq<&CancelElem::cross>, &field_get_with_styles<&CancelElem::cross, StyleField<CancelElem, 3, &default_CancelElem_cross, false>>, &field_get_from_styles<StyleField<CancelElem, 3, &default_CancelElem_cross, false>>, &field_materialize<&CancelElem::cross, StyleField<CancelElem, 3, &default_CancelElem_cross, false>>},
+    {"angle", "The angle of the cancel.", kSource, "CancelElem::angle", false, false, false, true, false, FieldStore::Stored, "Smart<Lang>", "Lang", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The stroke of the cancel.", kSource, "CancelElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCancelElemNames[] = {{"body", 0}, {"length", 1}, {"inverted", 2}, {"cross", 3}, {"angle", 4}, {"stroke", 5}};
 constexpr CapabilityEntry kCancelElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- VecElem
+HAlignment default_VecElem_align() { return HAlignment{HAlignment::Center}; }
+Rel default_VecElem_gap() { return Rel{defaults::rel(defaults::em(0.2))}; }
 constexpr ElementField kVecElemFields[] = {
-    {"delim", "The delim of the vec.", kSource, "VecElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"align", "The align of the vec.", kSource, "VecElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", &field_has<&VecElem::align>, &field_get<&VecElem::align>, &field_eq<&VecElem::align>, nullptr, nullptr, nullptr},
-    {"gap", "The gap of the vec.", kSource, "VecElem::gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&VecElem::gap>, &field_get<&VecElem::gap>, &field_eq<&VecElem::gap>, nullptr, nullptr, nullptr},
-    {"children", "The children of the vec.", kSource, "VecElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&VecElem::children>, &field_get<&VecElem::children>, &field_eq<&VecElem::children>, &field_get_unstyled<&VecElem::children>, &field_never_from_styles, &field_no_materialize},
+    {"delim", "The delim of the vec.", kSource, "VecElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "The align of the vec.", kSource, "VecElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", field_input<HAlignment>(), &field_default_value<&default_VecElem_align>, &field_has<&VecElem::align>, &field_get<&VecElem::align>, &field_eq<&VecElem::align>, &field_get_with_styles<&VecElem::align, StyleField<VecElem, 1, &default_VecElem_align, false>>, &field_get_from_styles<StyleField<VecElem, 1, &default_VecElem_align, false>>, &field_materialize<&VecElem::align, StyleField<VecElem, 1, &default_VecElem_align, false>>},
+    {"gap", "The gap of the vec.", kSource, "VecElem::gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_VecElem_gap>, &field_has<&VecElem::gap>, &field_get<&VecElem::gap>, &field_eq<&VecElem::gap>, &field_get_with_styles<&VecElem::gap, StyleField<VecElem, 2, &default_VecElem_gap, false>>, &field_get_from_styles<StyleField<VecElem, 2, &default_VecElem_gap, false>>, &field_materialize<&VecElem::gap, StyleField<VecElem, 2, &default_VecElem_gap, false>>},
+    {"children", "The children of the vec.", kSource, "VecElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", field_input<Content>(), nullptr, &field_has<&VecElem::children>, &field_get<&VecElem::children>, &field_eq<&VecElem::children>, &field_get_unstyled<&VecElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kVecElemNames[] = {{"delim", 0}, {"align", 1}, {"gap", 2}, {"children", 3}};
 constexpr CapabilityEntry kVecElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- CasesElem
+bool default_CasesElem_reverse() { return bool{false}; }
+Rel default_CasesElem_gap() { return Rel{defaults::rel(defaults::em(0.2))}; }
 constexpr ElementField kCasesElemFields[] = {
-    {"delim", "The delim of the cases.", kSource, "CasesElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"reverse", "The reverse of the cases.", kSource, "CasesElem::reverse", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CasesElem::reverse>, &field_get<&CasesElem::reverse>, &field_eq<&CasesElem::reverse>, nullptr, nullptr, nullptr},
-    {"gap", "The gap of the cases.", kSource, "CasesElem::gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&CasesElem::gap>, &field_get<&CasesElem::gap>, &field_eq<&CasesElem::gap>, nullptr, nullptr, nullptr},
-    {"children", "The children of the cases.", kSource, "CasesElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&CasesElem::children>, &field_get<&CasesElem::children>, &field_eq<&CasesElem::children>, &field_get_unstyled<&CasesElem::children>, &field_never_from_styles, &field_no_materialize},
+    {"delim", "The delim of the cases.", kSource, "CasesElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"reverse", "The reverse of the cases.", kSource, "CasesElem::reverse", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_CasesElem_reverse>, &field_has<&CasesElem::reverse>, &field_get<&CasesElem::reverse>, &field_eq<&CasesElem::reverse>, &field_get_with_styles<&CasesElem::reverse, StyleField<CasesElem, 1, &default_CasesElem_reverse, false>>, &field_get_from_styles<StyleField<CasesElem, 1, &default_CasesElem_reverse, false>>, &field_materialize<&CasesElem::reverse, StyleField<CasesElem, 1, &default_CasesElem_reverse, false>>},
+    {"gap", "The gap of the cases.", kSource, "CasesElem::gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_CasesElem_gap>, &field_has<&CasesElem::gap>, &field_get<&CasesElem::gap>, &field_eq<&CasesElem::gap>, &field_get_with_styles<&CasesElem::gap, StyleField<CasesElem, 2, &default_CasesElem_gap, false>>, &field_get_from_styles<StyleField<CasesElem, 2, &default_CasesElem_gap, false>>, &field_materialize<&CasesElem::gap, StyleField<CasesElem, 2, &default_CasesElem_gap, false>>},
+    {"children", "The children of the cases.", kSource, "CasesElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", field_input<Content>(), nullptr, &field_has<&CasesElem::children>, &field_get<&CasesElem::children>, &field_eq<&CasesElem::children>, &field_get_unstyled<&CasesElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCasesElemNames[] = {{"delim", 0}, {"reverse", 1}, {"gap", 2}, {"children", 3}};
 constexpr CapabilityEntry kCasesElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- MatElem
+HAlignment default_MatElem_align() { return HAlignment{HAlignment::Center}; }
+Rel default_MatElem_gap() { return Rel{}; }
+Rel default_MatElem_row_gap() { return Rel{defaults::rel(defaults::em(0.2))}; }
+Rel default_MatElem_column_gap() { return Rel{defaults::rel(defaults::em(0.5))}; }
 constexpr ElementField kMatElemFields[] = {
-    {"delim", "The delim of the mat.", kSource, "MatElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"align", "The align of the mat.", kSource, "MatElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", &field_has<&MatElem::align>, &field_get<&MatElem::align>, &field_eq<&MatElem::align>, nullptr, nullptr, nullptr},
-    {"augment", "The augment of the mat.", kSource, "MatElem::augment", false, false, false, true, false, FieldStore::Stored, "Option<Augment>", "Augment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"gap", "The gap of the mat.", kSource, "MatElem::gap", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
-    {"row-gap", "The row gap of the mat.", kSource, "MatElem::row_gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MatElem::row_gap>, &field_get<&MatElem::row_gap>, &field_eq<&MatElem::row_gap>, nullptr, nullptr, nullptr},
-    {"column-gap", "The column gap of the mat.", kSource, "MatElem::column_gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&MatElem::column_gap>, &field_get<&MatElem::column_gap>, &field_eq<&MatElem::column_gap>, nullptr, nullptr, nullptr},
-    {"rows", "The rows of the mat.", kSource, "MatElem::rows", true, true, true, false, false, FieldStore::Stored, "Vec<Vec<Content>>", "", &field_has<&MatElem::rows>, &field_get<&MatElem::rows>, &field_eq<&MatElem::rows>, &field_get_unstyled<&MatElem::rows>, &field_never_from_styles, &field_no_materialize},
+    {"delim", "The delim of the mat.", kSource, "MatElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "The align of the mat.", kSource, "MatElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", field_input<HAlignment>(), &field_default_value<&default_MatElem_align>, &field_has<&MatElem::align>, &field_get<&MatElem::align>, &field_eq<&MatElem::align>, &field_get_with_styles<&MatElem::align, StyleField<MatElem, 1, &default_MatElem_align, false>>, &field_get_from_styles<StyleField<MatElem, 1, &default_MatElem_align, false>>, &field_materialize<&MatElem::align, StyleField<MatElem, 1, &default_MatElem_align, false>>},
+    {"augment", "The augment of the mat.", kSource, "MatElem::augment", false, false, false, true, false, FieldStore::Stored, "Option<Augment>", "Augment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"gap", "The gap of the mat.", kSource, "MatElem::gap", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", field_input<Rel>(), &field_default_value<&default_MatElem_gap>, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"row-gap", "The row gap of the mat.", kSource, "MatElem::row_gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_MatElem_row_gap>, &field_has<&MatElem::row_gap>, &field_get<&MatElem::row_gap>, &field_eq<&MatElem::row_gap>, &field_get_with_styles<&MatElem::row_gap, StyleField<MatElem, 4, &default_MatElem_row_gap, false>>, &field_get_from_styles<StyleField<MatElem, 4, &default_MatElem_row_gap, false>>, &field_materialize<&MatElem::row_gap, StyleField<MatElem, 4, &default_MatElem_row_gap, false>>},
+    {"column-gap", "The column gap of the mat.", kSource, "MatElem::column_gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_MatElem_column_gap>, &field_has<&MatElem::column_gap>, &field_get<&MatElem::column_gap>, &field_eq<&MatElem::column_gap>, &field_get_with_styles<&MatElem::column_gap, StyleField<MatElem, 5, &default_MatElem_column_gap, false>>, &field_get_from_styles<StyleField<MatElem, 5, &default_MatElem_column_gap, false>>, &field_materialize<&MatElem::column_gap, StyleField<MatElem, 5, &default_MatElem_column_gap, false>>},
+    {"rows", "The rows of the mat.", kSource, "MatElem::rows", true, true, true, false, false, FieldStore::Stored, "Vec<Vec<Content>>", "", field_input<std::vector<std::vector<Content>>>(), nullptr, &field_has<&MatElem::rows>, &field_get<&MatElem::rows>, &field_eq<&MatElem::rows>, &field_get_unstyled<&MatElem::rows>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kMatElemNames[] = {{"delim", 0}, {"align", 1}, {"augment", 2}, {"row-gap", 4}, {"column-gap", 5}, {"rows", 6}};
 constexpr CapabilityEntry kMatElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- EquationElem
+bool default_EquationElem_block() { return bool{false}; }
+Alignment default_EquationElem_number_align() { return Alignment{Alignment::both(HAlignment::End, VAlignment::Horizon)}; }
 Smart<std::optional<Func>> default_EquationElem_supplement() { return Smart<std::optional<Func>>{}; }
 std::optional<Str> default_EquationElem_alt() { return std::optional<Str>{}; }
 constexpr ElementField kEquationElemFields[] = {
-    {"block", "The block of the equation.", kSource, "EquationElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EquationElem::block>, &field_get<&EquationElem::block>, &field_eq<&EquationElem::block>, nullptr, nullptr, nullptr},
-    {"numbering", "The numbering of the equation.", kSource, "EquationElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"number-align", "The number align of the equation.", kSource, "EquationElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&EquationElem::number_align>, &field_get<&EquationElem::number_align>, &field_eq<&EquationElem::number_align>, nullptr, nullptr, nullptr},
-    {"supplement", "The supplement of the equation.", kSource, "EquationElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Func>>", "", &field_has<&EquationElem::supplement>, &field_get<&EquationElem::supplement>, &field_eq<&EquationElem::supplement>, &field_get_with_styles<&EquationElem::supplement, StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>, &field_get_from_styles<StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>, &field_materialize<&EquationElem::supplement, StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>},
-    {"alt", "The alt of the equation.", kSource, "EquationElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&EquationElem::alt>, &field_get<&EquationElem::alt>, &field_eq<&EquationElem::alt>, &field_get_with_styles<&EquationElem::alt, StyleField<EquationElem, 4, &default_EquationElem_alt, false>>, &field_get_from_styles<StyleField<EquationElem, 4, &default_EquationElem_alt, false>>, &field_materialize<&EquationElem::alt, StyleField<EquationElem, 4, &default_EquationElem_alt, false>>},
-    {"body", "The body of the equation.", kSource, "EquationElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&EquationElem::body>, &field_get<&EquationElem::body>, &field_eq<&EquationElem::body>, &field_get_unstyled<&EquationElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"block", "The block of the equation.", kSource, "EquationElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_EquationElem_block>, &field_has<&EquationElem::block>, &field_get<&EquationElem::block>, &field_eq<&EquationElem::block>, &field_get_with_styles<&EquationElem::block, StyleField<EquationElem, 0, &default_EquationElem_block, false>>, &field_get_from_styles<StyleField<EquationElem, 0, &default_EquationElem_block, false>>, &field_materialize<&EquationElem::block, StyleField<EquationElem, 0, &default_EquationElem_block, false>>},
+    {"numbering", "The numbering of the equation.", kSource, "EquationElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number-align", "The number align of the equation.", kSource, "EquationElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "", nullptr, &field_default_value<&default_EquationElem_number_align>, &field_has<&EquationElem::number_align>, &field_get<&EquationElem::number_align>, &field_eq<&EquationElem::number_align>, &field_get_with_styles<&EquationElem::number_align, StyleField<EquationElem, 2, &default_EquationElem_number_align, false>>, &field_get_from_styles<StyleField<EquationElem, 2, &default_EquationElem_number_align, false>>, &field_materialize<&EquationElem::number_align, StyleField<EquationElem, 2, &default_EquationElem_number_align, false>>},
+    {"supplement", "The supplement of the equation.", kSource, "EquationElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Func>>", "", nullptr, &field_default_value<&default_EquationElem_supplement>, &field_has<&EquationElem::supplement>, &field_get<&EquationElem::supplement>, &field_eq<&EquationElem::supplement>, &field_get_with_styles<&EquationElem::supplement, StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>, &field_get_from_styles<StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>, &field_materialize<&EquationElem::supplement, StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>},
+    {"alt", "The alt of the equation.", kSource, "EquationElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", field_input<std::optional<Str>>(), &field_default_value<&default_EquationElem_alt>, &field_has<&EquationElem::alt>, &field_get<&EquationElem::alt>, &field_eq<&EquationElem::alt>, &field_get_with_styles<&EquationElem::alt, StyleField<EquationElem, 4, &default_EquationElem_alt, false>>, &field_get_from_styles<StyleField<EquationElem, 4, &default_EquationElem_alt, false>>, &field_materialize<&EquationElem::alt, StyleField<EquationElem, 4, &default_EquationElem_alt, false>>},
+    {"body", "The body of the equation.", kSource, "EquationElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&EquationElem::body>, &field_get<&EquationElem::body>, &field_eq<&EquationElem::body>, &field_get_unstyled<&EquationElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kEquationElemNames[] = {{"block", 0}, {"numbering", 1}, {"number-align", 2}, {"supplement", 3}, {"alt", 4}, {"body", 5}};
 constexpr CapabilityEntry kEquationElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
+constexpr std::string_view kEquationElemLocalName = "equation";
 
 // ---- UnderlineElem
 constexpr ElementField kUnderlineElemFields[] = {
-    {"body", "The content above the line.", kSource, "UnderlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderlineElem::body>, &field_get<&UnderlineElem::body>, &field_eq<&UnderlineElem::body>, &field_get_unstyled<&UnderlineElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"body", "The content above the line.", kSource, "UnderlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&UnderlineElem::body>, &field_get<&UnderlineElem::body>, &field_eq<&UnderlineElem::body>, &field_get_unstyled<&UnderlineElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kUnderlineElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kUnderlineElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -408,8 +638,8 @@ constexpr CapabilityEntry kUnderlineElemCapabilities[] = {{MathMarker::kId, &kCa
 // ---- UnderbraceElem
 std::optional<Content> default_UnderbraceElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kUnderbraceElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UnderbraceElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderbraceElem::body>, &field_get<&UnderbraceElem::body>, &field_eq<&UnderbraceElem::body>, &field_get_unstyled<&UnderbraceElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UnderbraceElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&UnderbraceElem::annotation>, &field_get<&UnderbraceElem::annotation>, &field_eq<&UnderbraceElem::annotation>, &field_get_with_styles<&UnderbraceElem::annotation, StyleField<UnderbraceElem, 1, &default_UnderbraceElem_annotation, false>>, &field_get_from_styles<StyleField<UnderbraceElem, 1, &default_UnderbraceElem_annotation, false>>, &field_materialize<&UnderbraceElem::annotation, StyleField<UnderbraceElem, 1, &default_UnderbraceElem_annotation, false>>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UnderbraceElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&UnderbraceElem::body>, &field_get<&UnderbraceElem::body>, &field_eq<&UnderbraceElem::body>, &field_get_unstyled<&UnderbraceElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UnderbraceElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_UnderbraceElem_annotation>, &field_has<&UnderbraceElem::annotation>, &field_get<&UnderbraceElem::annotation>, &field_eq<&UnderbraceElem::annotation>, &field_get_with_styles<&UnderbraceElem::annotation, StyleField<UnderbraceElem, 1, &default_UnderbraceElem_annotation, false>>, &field_get_from_styles<StyleField<UnderbraceElem, 1, &default_UnderbraceElem_annotation, false>>, &field_materialize<&UnderbraceElem::annotation, StyleField<UnderbraceElem, 1, &default_UnderbraceElem_annotation, false>>},
 };
 constexpr FieldName kUnderbraceElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kUnderbraceElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -417,8 +647,8 @@ constexpr CapabilityEntry kUnderbraceElemCapabilities[] = {{MathMarker::kId, &kC
 // ---- OverbraceElem
 std::optional<Content> default_OverbraceElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kOverbraceElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OverbraceElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverbraceElem::body>, &field_get<&OverbraceElem::body>, &field_eq<&OverbraceElem::body>, &field_get_unstyled<&OverbraceElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OverbraceElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OverbraceElem::annotation>, &field_get<&OverbraceElem::annotation>, &field_eq<&OverbraceElem::annotation>, &field_get_with_styles<&OverbraceElem::annotation, StyleField<OverbraceElem, 1, &default_OverbraceElem_annotation, false>>, &field_get_from_styles<StyleField<OverbraceElem, 1, &default_OverbraceElem_annotation, false>>, &field_materialize<&OverbraceElem::annotation, StyleField<OverbraceElem, 1, &default_OverbraceElem_annotation, false>>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OverbraceElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&OverbraceElem::body>, &field_get<&OverbraceElem::body>, &field_eq<&OverbraceElem::body>, &field_get_unstyled<&OverbraceElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OverbraceElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_OverbraceElem_annotation>, &field_has<&OverbraceElem::annotation>, &field_get<&OverbraceElem::annotation>, &field_eq<&OverbraceElem::annotation>, &field_get_with_styles<&OverbraceElem::annotation, StyleField<OverbraceElem, 1, &default_OverbraceElem_annotation, false>>, &field_get_from_styles<StyleField<OverbraceElem, 1, &default_OverbraceElem_annotation, false>>, &field_materialize<&OverbraceElem::annotation, StyleField<OverbraceElem, 1, &default_OverbraceElem_annotation, false>>},
 };
 constexpr FieldName kOverbraceElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kOverbraceElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -426,8 +656,8 @@ constexpr CapabilityEntry kOverbraceElemCapabilities[] = {{MathMarker::kId, &kCa
 // ---- UnderbracketElem
 std::optional<Content> default_UnderbracketElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kUnderbracketElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UnderbracketElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderbracketElem::body>, &field_get<&UnderbracketElem::body>, &field_eq<&UnderbracketElem::body>, &field_get_unstyled<&UnderbracketElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UnderbracketElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&UnderbracketElem::annotation>, &field_get<&UnderbracketElem::annotation>, &field_eq<&UnderbracketElem::annotation>, &field_get_with_styles<&UnderbracketElem::annotation, StyleField<UnderbracketElem, 1, &default_UnderbracketElem_annotation, false>>, &field_get_from_styles<StyleField<UnderbracketElem, 1, &default_UnderbracketElem_annotation, false>>, &field_materialize<&UnderbracketElem::annotation, StyleField<UnderbracketElem, 1, &default_UnderbracketElem_annotation, false>>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UnderbracketElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&UnderbracketElem::body>, &field_get<&UnderbracketElem::body>, &field_eq<&UnderbracketElem::body>, &field_get_unstyled<&UnderbracketElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UnderbracketElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_UnderbracketElem_annotation>, &field_has<&UnderbracketElem::annotation>, &field_get<&UnderbracketElem::annotation>, &field_eq<&UnderbracketElem::annotation>, &field_get_with_styles<&UnderbracketElem::annotation, StyleField<UnderbracketElem, 1, &default_UnderbracketElem_annotation, false>>, &field_get_from_styles<StyleField<UnderbracketElem, 1, &default_UnderbracketElem_annotation, false>>, &field_materialize<&UnderbracketElem::annotation, StyleField<UnderbracketElem, 1, &default_UnderbracketElem_annotation, false>>},
 };
 constexpr FieldName kUnderbracketElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kUnderbracketElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -435,8 +665,8 @@ constexpr CapabilityEntry kUnderbracketElemCapabilities[] = {{MathMarker::kId, &
 // ---- OverbracketElem
 std::optional<Content> default_OverbracketElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kOverbracketElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OverbracketElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverbracketElem::body>, &field_get<&OverbracketElem::body>, &field_eq<&OverbracketElem::body>, &field_get_unstyled<&OverbracketElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OverbracketElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OverbracketElem::annotation>, &field_get<&OverbracketElem::annotation>, &field_eq<&OverbracketElem::annotation>, &field_get_with_styles<&OverbracketElem::annotation, StyleField<OverbracketElem, 1, &default_OverbracketElem_annotation, false>>, &field_get_from_styles<StyleField<OverbracketElem, 1, &default_OverbracketElem_annotation, false>>, &field_materialize<&OverbracketElem::annotation, StyleField<OverbracketElem, 1, &default_OverbracketElem_annotation, false>>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OverbracketElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&OverbracketElem::body>, &field_get<&OverbracketElem::body>, &field_eq<&OverbracketElem::body>, &field_get_unstyled<&OverbracketElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OverbracketElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_OverbracketElem_annotation>, &field_has<&OverbracketElem::annotation>, &field_get<&OverbracketElem::annotation>, &field_eq<&OverbracketElem::annotation>, &field_get_with_styles<&OverbracketElem::annotation, StyleField<OverbracketElem, 1, &default_OverbracketElem_annotation, false>>, &field_get_from_styles<StyleField<OverbracketElem, 1, &default_OverbracketElem_annotation, false>>, &field_materialize<&OverbracketElem::annotation, StyleField<OverbracketElem, 1, &default_OverbracketElem_annotation, false>>},
 };
 constexpr FieldName kOverbracketElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kOverbracketElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -444,8 +674,8 @@ constexpr CapabilityEntry kOverbracketElemCapabilities[] = {{MathMarker::kId, &k
 // ---- UnderparenElem
 std::optional<Content> default_UnderparenElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kUnderparenElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UnderparenElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderparenElem::body>, &field_get<&UnderparenElem::body>, &field_eq<&UnderparenElem::body>, &field_get_unstyled<&UnderparenElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UnderparenElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&UnderparenElem::annotation>, &field_get<&UnderparenElem::annotation>, &field_eq<&UnderparenElem::annotation>, &field_get_with_styles<&UnderparenElem::annotation, StyleField<UnderparenElem, 1, &default_UnderparenElem_annotation, false>>, &field_get_from_styles<StyleField<UnderparenElem, 1, &default_UnderparenElem_annotation, false>>, &field_materialize<&UnderparenElem::annotation, StyleField<UnderparenElem, 1, &default_UnderparenElem_annotation, false>>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UnderparenElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&UnderparenElem::body>, &field_get<&UnderparenElem::body>, &field_eq<&UnderparenElem::body>, &field_get_unstyled<&UnderparenElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UnderparenElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_UnderparenElem_annotation>, &field_has<&UnderparenElem::annotation>, &field_get<&UnderparenElem::annotation>, &field_eq<&UnderparenElem::annotation>, &field_get_with_styles<&UnderparenElem::annotation, StyleField<UnderparenElem, 1, &default_UnderparenElem_annotation, false>>, &field_get_from_styles<StyleField<UnderparenElem, 1, &default_UnderparenElem_annotation, false>>, &field_materialize<&UnderparenElem::annotation, StyleField<UnderparenElem, 1, &default_UnderparenElem_annotation, false>>},
 };
 constexpr FieldName kUnderparenElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kUnderparenElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -453,8 +683,8 @@ constexpr CapabilityEntry kUnderparenElemCapabilities[] = {{MathMarker::kId, &kC
 // ---- OverparenElem
 std::optional<Content> default_OverparenElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kOverparenElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OverparenElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverparenElem::body>, &field_get<&OverparenElem::body>, &field_eq<&OverparenElem::body>, &field_get_unstyled<&OverparenElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OverparenElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OverparenElem::annotation>, &field_get<&OverparenElem::annotation>, &field_eq<&OverparenElem::annotation>, &field_get_with_styles<&OverparenElem::annotation, StyleField<OverparenElem, 1, &default_OverparenElem_annotation, false>>, &field_get_from_styles<StyleField<OverparenElem, 1, &default_OverparenElem_annotation, false>>, &field_materialize<&OverparenElem::annotation, StyleField<OverparenElem, 1, &default_OverparenElem_annotation, false>>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OverparenElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&OverparenElem::body>, &field_get<&OverparenElem::body>, &field_eq<&OverparenElem::body>, &field_get_unstyled<&OverparenElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OverparenElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_OverparenElem_annotation>, &field_has<&OverparenElem::annotation>, &field_get<&OverparenElem::annotation>, &field_eq<&OverparenElem::annotation>, &field_get_with_styles<&OverparenElem::annotation, StyleField<OverparenElem, 1, &default_OverparenElem_annotation, false>>, &field_get_from_styles<StyleField<OverparenElem, 1, &default_OverparenElem_annotation, false>>, &field_materialize<&OverparenElem::annotation, StyleField<OverparenElem, 1, &default_OverparenElem_annotation, false>>},
 };
 constexpr FieldName kOverparenElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kOverparenElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -462,8 +692,8 @@ constexpr CapabilityEntry kOverparenElemCapabilities[] = {{MathMarker::kId, &kCa
 // ---- UndershellElem
 std::optional<Content> default_UndershellElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kUndershellElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UndershellElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UndershellElem::body>, &field_get<&UndershellElem::body>, &field_eq<&UndershellElem::body>, &field_get_unstyled<&UndershellElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UndershellElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&UndershellElem::annotation>, &field_get<&UndershellElem::annotation>, &field_eq<&UndershellElem::annotation>, &field_get_with_styles<&UndershellElem::annotation, StyleField<UndershellElem, 1, &default_UndershellElem_annotation, false>>, &field_get_from_styles<StyleField<UndershellElem, 1, &default_UndershellElem_annotation, false>>, &field_materialize<&UndershellElem::annotation, StyleField<UndershellElem, 1, &default_UndershellElem_annotation, false>>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "UndershellElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&UndershellElem::body>, &field_get<&UndershellElem::body>, &field_eq<&UndershellElem::body>, &field_get_unstyled<&UndershellElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "UndershellElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_UndershellElem_annotation>, &field_has<&UndershellElem::annotation>, &field_get<&UndershellElem::annotation>, &field_eq<&UndershellElem::annotation>, &field_get_with_styles<&UndershellElem::annotation, StyleField<UndershellElem, 1, &default_UndershellElem_annotation, false>>, &field_get_from_styles<StyleField<UndershellElem, 1, &default_UndershellElem_annotation, false>>, &field_materialize<&UndershellElem::annotation, StyleField<UndershellElem, 1, &default_UndershellElem_annotation, false>>},
 };
 constexpr FieldName kUndershellElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kUndershellElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -471,15 +701,15 @@ constexpr CapabilityEntry kUndershellElemCapabilities[] = {{MathMarker::kId, &kC
 // ---- OvershellElem
 std::optional<Content> default_OvershellElem_annotation() { return std::optional<Content>{}; }
 constexpr ElementField kOvershellElemFields[] = {
-    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OvershellElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OvershellElem::body>, &field_get<&OvershellElem::body>, &field_eq<&OvershellElem::body>, &field_get_unstyled<&OvershellElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OvershellElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OvershellElem::annotation>, &field_get<&OvershellElem::annotation>, &field_eq<&OvershellElem::annotation>, &field_get_with_styles<&OvershellElem::annotation, StyleField<OvershellElem, 1, &default_OvershellElem_annotation, false>>, &field_get_from_styles<StyleField<OvershellElem, 1, &default_OvershellElem_annotation, false>>, &field_materialize<&OvershellElem::annotation, StyleField<OvershellElem, 1, &default_OvershellElem_annotation, false>>},
+    {"body", "The content above or below which the brace or bracket is placed.", kSource, "OvershellElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&OvershellElem::body>, &field_get<&OvershellElem::body>, &field_eq<&OvershellElem::body>, &field_get_unstyled<&OvershellElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"annotation", "The optional content placed beyond the brace or bracket.", kSource, "OvershellElem::annotation", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_OvershellElem_annotation>, &field_has<&OvershellElem::annotation>, &field_get<&OvershellElem::annotation>, &field_eq<&OvershellElem::annotation>, &field_get_with_styles<&OvershellElem::annotation, StyleField<OvershellElem, 1, &default_OvershellElem_annotation, false>>, &field_get_from_styles<StyleField<OvershellElem, 1, &default_OvershellElem_annotation, false>>, &field_materialize<&OvershellElem::annotation, StyleField<OvershellElem, 1, &default_OvershellElem_annotation, false>>},
 };
 constexpr FieldName kOvershellElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kOvershellElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- OverlineElem
 constexpr ElementField kOverlineElemFields[] = {
-    {"body", "The content below the line.", kSource, "OverlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverlineElem::body>, &field_get<&OverlineElem::body>, &field_eq<&OverlineElem::body>, &field_get_unstyled<&OverlineElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"body", "The content below the line.", kSource, "OverlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&OverlineElem::body>, &field_get<&OverlineElem::body>, &field_eq<&OverlineElem::body>, &field_get_unstyled<&OverlineElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kOverlineElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kOverlineElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -496,7 +726,7 @@ const ElementVtable AlignPointElem::kVtable = {
     {},
     &no_field_id,
     &construct_align_point_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kAlignPointElemCapabilities>,
@@ -519,7 +749,7 @@ const ElementVtable ClassElem::kVtable = {
     kClassElemFields,
     &field_id_in<kClassElemNames>,
     &unbuilt_construct<ClassElem>,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kClassElemCapabilities>,
@@ -542,7 +772,7 @@ const ElementVtable LrElem::kVtable = {
     kLrElemFields,
     &field_id_in<kLrElemNames>,
     &unbuilt_construct<LrElem>,
-    nullptr,
+    &set_lr_elem,
     nullptr,
     &empty_scope,
     &capability_in<kLrElemCapabilities>,
@@ -565,7 +795,7 @@ const ElementVtable MidElem::kVtable = {
     kMidElemFields,
     &field_id_in<kMidElemNames>,
     &construct_mid_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kMidElemCapabilities>,
@@ -588,7 +818,7 @@ const ElementVtable OpElem::kVtable = {
     kOpElemFields,
     &field_id_in<kOpElemNames>,
     &construct_op_elem,
-    nullptr,
+    &set_op_elem,
     nullptr,
     &empty_scope,
     &capability_in<kOpElemCapabilities>,
@@ -611,7 +841,7 @@ const ElementVtable FracElem::kVtable = {
     kFracElemFields,
     &field_id_in<kFracElemNames>,
     &construct_frac_elem,
-    nullptr,
+    &set_frac_elem,
     nullptr,
     &empty_scope,
     &capability_in<kFracElemCapabilities>,
@@ -634,7 +864,7 @@ const ElementVtable BinomElem::kVtable = {
     kBinomElemFields,
     &field_id_in<kBinomElemNames>,
     &construct_binom_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kBinomElemCapabilities>,
@@ -657,7 +887,7 @@ const ElementVtable RootElem::kVtable = {
     kRootElemFields,
     &field_id_in<kRootElemNames>,
     &construct_root_elem,
-    nullptr,
+    &set_root_elem,
     nullptr,
     &empty_scope,
     &capability_in<kRootElemCapabilities>,
@@ -680,7 +910,7 @@ const ElementVtable AccentElem::kVtable = {
     kAccentElemFields,
     &field_id_in<kAccentElemNames>,
     &unbuilt_construct<AccentElem>,
-    nullptr,
+    &set_accent_elem,
     nullptr,
     &empty_scope,
     &capability_in<kAccentElemCapabilities>,
@@ -703,7 +933,7 @@ const ElementVtable AttachElem::kVtable = {
     kAttachElemFields,
     &field_id_in<kAttachElemNames>,
     &construct_attach_elem,
-    nullptr,
+    &set_attach_elem,
     nullptr,
     &empty_scope,
     &capability_in<kAttachElemCapabilities>,
@@ -726,7 +956,7 @@ const ElementVtable ScriptsElem::kVtable = {
     kScriptsElemFields,
     &field_id_in<kScriptsElemNames>,
     &construct_scripts_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kScriptsElemCapabilities>,
@@ -749,7 +979,7 @@ const ElementVtable LimitsElem::kVtable = {
     kLimitsElemFields,
     &field_id_in<kLimitsElemNames>,
     &construct_limits_elem,
-    nullptr,
+    &set_limits_elem,
     nullptr,
     &empty_scope,
     &capability_in<kLimitsElemCapabilities>,
@@ -772,7 +1002,7 @@ const ElementVtable StretchElem::kVtable = {
     kStretchElemFields,
     &field_id_in<kStretchElemNames>,
     &construct_stretch_elem,
-    nullptr,
+    &set_stretch_elem,
     nullptr,
     &empty_scope,
     &capability_in<kStretchElemCapabilities>,
@@ -795,7 +1025,7 @@ const ElementVtable PrimesElem::kVtable = {
     kPrimesElemFields,
     &field_id_in<kPrimesElemNames>,
     &construct_primes_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kPrimesElemCapabilities>,
@@ -818,7 +1048,7 @@ const ElementVtable CancelElem::kVtable = {
     kCancelElemFields,
     &field_id_in<kCancelElemNames>,
     &unbuilt_construct<CancelElem>,
-    nullptr,
+    &set_cancel_elem,
     nullptr,
     &empty_scope,
     &capability_in<kCancelElemCapabilities>,
@@ -841,7 +1071,7 @@ const ElementVtable VecElem::kVtable = {
     kVecElemFields,
     &field_id_in<kVecElemNames>,
     &unbuilt_construct<VecElem>,
-    nullptr,
+    &set_vec_elem,
     nullptr,
     &empty_scope,
     &capability_in<kVecElemCapabilities>,
@@ -864,7 +1094,7 @@ const ElementVtable CasesElem::kVtable = {
     kCasesElemFields,
     &field_id_in<kCasesElemNames>,
     &unbuilt_construct<CasesElem>,
-    nullptr,
+    &set_cases_elem,
     nullptr,
     &empty_scope,
     &capability_in<kCasesElemCapabilities>,
@@ -887,7 +1117,7 @@ const ElementVtable MatElem::kVtable = {
     kMatElemFields,
     &field_id_in<kMatElemNames>,
     &unbuilt_construct<MatElem>,
-    nullptr,
+    &unbuilt_set<MatElem>,
     nullptr,
     &empty_scope,
     &capability_in<kMatElemCapabilities>,
@@ -910,8 +1140,8 @@ const ElementVtable EquationElem::kVtable = {
     kEquationElemFields,
     &field_id_in<kEquationElemNames>,
     &unbuilt_construct<EquationElem>,
-    nullptr,
-    nullptr,
+    &set_equation_elem,
+    &local_name_of<kEquationElemLocalName>,
     &empty_scope,
     &capability_in<kEquationElemCapabilities>,
     &drop_element<EquationElem>,
@@ -933,7 +1163,7 @@ const ElementVtable UnderlineElem::kVtable = {
     kUnderlineElemFields,
     &field_id_in<kUnderlineElemNames>,
     &construct_underline_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kUnderlineElemCapabilities>,
@@ -956,7 +1186,7 @@ const ElementVtable UnderbraceElem::kVtable = {
     kUnderbraceElemFields,
     &field_id_in<kUnderbraceElemNames>,
     &construct_underbrace_elem,
-    nullptr,
+    &set_underbrace_elem,
     nullptr,
     &empty_scope,
     &capability_in<kUnderbraceElemCapabilities>,
@@ -979,7 +1209,7 @@ const ElementVtable OverbraceElem::kVtable = {
     kOverbraceElemFields,
     &field_id_in<kOverbraceElemNames>,
     &construct_overbrace_elem,
-    nullptr,
+    &set_overbrace_elem,
     nullptr,
     &empty_scope,
     &capability_in<kOverbraceElemCapabilities>,
@@ -1002,7 +1232,7 @@ const ElementVtable UnderbracketElem::kVtable = {
     kUnderbracketElemFields,
     &field_id_in<kUnderbracketElemNames>,
     &construct_underbracket_elem,
-    nullptr,
+    &set_underbracket_elem,
     nullptr,
     &empty_scope,
     &capability_in<kUnderbracketElemCapabilities>,
@@ -1025,7 +1255,7 @@ const ElementVtable OverbracketElem::kVtable = {
     kOverbracketElemFields,
     &field_id_in<kOverbracketElemNames>,
     &construct_overbracket_elem,
-    nullptr,
+    &set_overbracket_elem,
     nullptr,
     &empty_scope,
     &capability_in<kOverbracketElemCapabilities>,
@@ -1048,7 +1278,7 @@ const ElementVtable UnderparenElem::kVtable = {
     kUnderparenElemFields,
     &field_id_in<kUnderparenElemNames>,
     &construct_underparen_elem,
-    nullptr,
+    &set_underparen_elem,
     nullptr,
     &empty_scope,
     &capability_in<kUnderparenElemCapabilities>,
@@ -1071,7 +1301,7 @@ const ElementVtable OverparenElem::kVtable = {
     kOverparenElemFields,
     &field_id_in<kOverparenElemNames>,
     &construct_overparen_elem,
-    nullptr,
+    &set_overparen_elem,
     nullptr,
     &empty_scope,
     &capability_in<kOverparenElemCapabilities>,
@@ -1094,7 +1324,7 @@ const ElementVtable UndershellElem::kVtable = {
     kUndershellElemFields,
     &field_id_in<kUndershellElemNames>,
     &construct_undershell_elem,
-    nullptr,
+    &set_undershell_elem,
     nullptr,
     &empty_scope,
     &capability_in<kUndershellElemCapabilities>,
@@ -1117,7 +1347,7 @@ const ElementVtable OvershellElem::kVtable = {
     kOvershellElemFields,
     &field_id_in<kOvershellElemNames>,
     &construct_overshell_elem,
-    nullptr,
+    &set_overshell_elem,
     nullptr,
     &empty_scope,
     &capability_in<kOvershellElemCapabilities>,
@@ -1140,7 +1370,7 @@ const ElementVtable OverlineElem::kVtable = {
     kOverlineElemFields,
     &field_id_in<kOverlineElemNames>,
     &construct_overline_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kOverlineElemCapabilities>,

@@ -5,6 +5,10 @@
 
 #include "selvo/library/foundations/arg_instances.hpp"
 
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/foundations/field_defaults.hpp"
+
 namespace selvo::library::model {
 
 namespace {
@@ -174,55 +178,482 @@ DiagResult<Content> construct_footnote_entry(Engine&, Args& args) {
       .indent = settable_from(std::move(indent_arg).value())});
 }
 
+DiagResult<Styles> set_bibliography_elem(Engine&, Args& args) {
+  Styles styles;
+  auto title_arg = arg::named_smart_option_content(args, "title");
+  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
+  if (title_arg.value()) BibliographyElem::set_title(styles, std::move(*title_arg.value()));
+  auto full_arg = args.named<bool>("full");
+  if (!full_arg.has_value()) return utils::unexpected(std::move(full_arg).error());
+  if (full_arg.value()) BibliographyElem::set_full(styles, std::move(*full_arg.value()));
+  auto style_arg = refuse_waiting_field(BibliographyElem::kVtable, args, "style");
+  if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
+  auto target_arg = refuse_waiting_field(BibliographyElem::kVtable, args, "target");
+  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
+  auto group_arg = arg::named_smart_option_string(args);
+  if (!group_arg.has_value()) return utils::unexpected(std::move(group_arg).error());
+  if (group_arg.value()) BibliographyElem::set_group(styles, std::move(*group_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_par_elem(Engine&, Args& args) {
+  Styles styles;
+  auto leading_arg = arg::named_length(args, "leading");
+  if (!leading_arg.has_value()) return utils::unexpected(std::move(leading_arg).error());
+  if (leading_arg.value()) ParElem::set_leading(styles, std::move(*leading_arg.value()));
+  auto spacing_arg = arg::named_length(args, "spacing");
+  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
+  if (spacing_arg.value()) ParElem::set_spacing(styles, std::move(*spacing_arg.value()));
+  auto justify_arg = args.named<bool>("justify");
+  if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
+  if (justify_arg.value()) ParElem::set_justify(styles, std::move(*justify_arg.value()));
+  auto justification_limits_arg = refuse_waiting_field(ParElem::kVtable, args, "justification-limits");
+  if (!justification_limits_arg.has_value()) return utils::unexpected(std::move(justification_limits_arg).error());
+  auto linebreaks_arg = arg::named_smart_linebreaks(args);
+  if (!linebreaks_arg.has_value()) return utils::unexpected(std::move(linebreaks_arg).error());
+  if (linebreaks_arg.value()) ParElem::set_linebreaks(styles, std::move(*linebreaks_arg.value()));
+  auto first_line_indent_arg = refuse_waiting_field(ParElem::kVtable, args, "first-line-indent");
+  if (!first_line_indent_arg.has_value()) return utils::unexpected(std::move(first_line_indent_arg).error());
+  auto hanging_indent_arg = arg::named_length(args, "hanging-indent");
+  if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
+  if (hanging_indent_arg.value()) ParElem::set_hanging_indent(styles, std::move(*hanging_indent_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_par_line(Engine&, Args& args) {
+  Styles styles;
+  auto numbering_arg = refuse_waiting_field(ParLine::kVtable, args, "numbering");
+  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  auto number_align_arg = args.named<Smart<Alignment>>("number-align");
+  if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
+  if (number_align_arg.value()) ParLine::set_number_align(styles, std::move(*number_align_arg.value()));
+  auto number_margin_arg = args.named<Alignment>("number-margin");
+  if (!number_margin_arg.has_value()) return utils::unexpected(std::move(number_margin_arg).error());
+  if (number_margin_arg.value()) ParLine::set_number_margin(styles, std::move(*number_margin_arg.value()));
+  auto number_clearance_arg = args.named<Smart<Length>>("number-clearance");
+  if (!number_clearance_arg.has_value()) return utils::unexpected(std::move(number_clearance_arg).error());
+  if (number_clearance_arg.value()) ParLine::set_number_clearance(styles, std::move(*number_clearance_arg.value()));
+  auto numbering_scope_arg = refuse_waiting_field(ParLine::kVtable, args, "numbering-scope");
+  if (!numbering_scope_arg.has_value()) return utils::unexpected(std::move(numbering_scope_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_cite_elem(Engine&, Args& args) {
+  Styles styles;
+  auto supplement_arg = arg::named_option_content(args, "supplement");
+  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  if (supplement_arg.value()) CiteElem::set_supplement(styles, std::move(*supplement_arg.value()));
+  auto form_arg = arg::named_option_citation_form(args);
+  if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
+  if (form_arg.value()) CiteElem::set_form(styles, std::move(*form_arg.value()));
+  auto style_arg = refuse_waiting_field(CiteElem::kVtable, args, "style");
+  if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_list_elem(Engine&, Args& args) {
+  Styles styles;
+  auto tight_arg = args.named<bool>("tight");
+  if (!tight_arg.has_value()) return utils::unexpected(std::move(tight_arg).error());
+  if (tight_arg.value()) ListElem::set_tight(styles, std::move(*tight_arg.value()));
+  auto marker_arg = refuse_waiting_field(ListElem::kVtable, args, "marker");
+  if (!marker_arg.has_value()) return utils::unexpected(std::move(marker_arg).error());
+  auto indent_arg = arg::named_length(args, "indent");
+  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
+  if (indent_arg.value()) ListElem::set_indent(styles, std::move(*indent_arg.value()));
+  auto body_indent_arg = arg::named_length(args, "body-indent");
+  if (!body_indent_arg.has_value()) return utils::unexpected(std::move(body_indent_arg).error());
+  if (body_indent_arg.value()) ListElem::set_body_indent(styles, std::move(*body_indent_arg.value()));
+  auto spacing_arg = arg::named_smart_length(args, "spacing");
+  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
+  if (spacing_arg.value()) ListElem::set_spacing(styles, std::move(*spacing_arg.value()));
+  auto marker_align_arg = args.named<Alignment>("marker-align");
+  if (!marker_align_arg.has_value()) return utils::unexpected(std::move(marker_align_arg).error());
+  if (marker_align_arg.value()) ListElem::set_marker_align(styles, std::move(*marker_align_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_enum_elem(Engine&, Args& args) {
+  Styles styles;
+  auto tight_arg = args.named<bool>("tight");
+  if (!tight_arg.has_value()) return utils::unexpected(std::move(tight_arg).error());
+  if (tight_arg.value()) EnumElem::set_tight(styles, std::move(*tight_arg.value()));
+  auto numbering_arg = refuse_waiting_field(EnumElem::kVtable, args, "numbering");
+  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  auto start_arg = arg::named_smart_u64(args);
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  if (start_arg.value()) EnumElem::set_start(styles, std::move(*start_arg.value()));
+  auto full_arg = args.named<bool>("full");
+  if (!full_arg.has_value()) return utils::unexpected(std::move(full_arg).error());
+  if (full_arg.value()) EnumElem::set_full(styles, std::move(*full_arg.value()));
+  auto reversed_arg = args.named<bool>("reversed");
+  if (!reversed_arg.has_value()) return utils::unexpected(std::move(reversed_arg).error());
+  if (reversed_arg.value()) EnumElem::set_reversed(styles, std::move(*reversed_arg.value()));
+  auto indent_arg = arg::named_length(args, "indent");
+  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
+  if (indent_arg.value()) EnumElem::set_indent(styles, std::move(*indent_arg.value()));
+  auto body_indent_arg = arg::named_length(args, "body-indent");
+  if (!body_indent_arg.has_value()) return utils::unexpected(std::move(body_indent_arg).error());
+  if (body_indent_arg.value()) EnumElem::set_body_indent(styles, std::move(*body_indent_arg.value()));
+  auto spacing_arg = arg::named_smart_length(args, "spacing");
+  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
+  if (spacing_arg.value()) EnumElem::set_spacing(styles, std::move(*spacing_arg.value()));
+  auto number_align_arg = args.named<Alignment>("number-align");
+  if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
+  if (number_align_arg.value()) EnumElem::set_number_align(styles, std::move(*number_align_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_enum_item(Engine&, Args& args) {
+  Styles styles;
+  auto number_arg = arg::find_smart_u64(args);
+  if (!number_arg.has_value()) return utils::unexpected(std::move(number_arg).error());
+  if (number_arg.value()) EnumItem::set_number(styles, std::move(*number_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_quote_elem(Engine&, Args& args) {
+  Styles styles;
+  auto block_arg = args.named<bool>("block");
+  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
+  if (block_arg.value()) QuoteElem::set_block(styles, std::move(*block_arg.value()));
+  auto quotes_arg = arg::named_smart_bool(args, "quotes");
+  if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
+  if (quotes_arg.value()) QuoteElem::set_quotes(styles, std::move(*quotes_arg.value()));
+  auto attribution_arg = refuse_waiting_field(QuoteElem::kVtable, args, "attribution");
+  if (!attribution_arg.has_value()) return utils::unexpected(std::move(attribution_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_table_footer(Engine&, Args& args) {
+  Styles styles;
+  auto repeat_arg = args.named<bool>("repeat");
+  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
+  if (repeat_arg.value()) TableFooter::set_repeat(styles, std::move(*repeat_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_table_h_line(Engine&, Args& args) {
+  Styles styles;
+  auto y_arg = arg::named_smart_usize(args, "y");
+  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
+  if (y_arg.value()) TableHLine::set_y(styles, std::move(*y_arg.value()));
+  auto start_arg = arg::named_usize(args, "start");
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  if (start_arg.value()) TableHLine::set_start(styles, std::move(*start_arg.value()));
+  auto end_arg = arg::named_option_nonzero_usize(args, "end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  if (end_arg.value()) TableHLine::set_end(styles, std::move(*end_arg.value()));
+  auto stroke_arg = refuse_waiting_field(TableHLine::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto position_arg = refuse_waiting_field(TableHLine::kVtable, args, "position");
+  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_table_v_line(Engine&, Args& args) {
+  Styles styles;
+  auto x_arg = arg::named_smart_usize(args, "x");
+  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
+  if (x_arg.value()) TableVLine::set_x(styles, std::move(*x_arg.value()));
+  auto start_arg = arg::named_usize(args, "start");
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  if (start_arg.value()) TableVLine::set_start(styles, std::move(*start_arg.value()));
+  auto end_arg = arg::named_option_nonzero_usize(args, "end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  if (end_arg.value()) TableVLine::set_end(styles, std::move(*end_arg.value()));
+  auto stroke_arg = refuse_waiting_field(TableVLine::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto position_arg = refuse_waiting_field(TableVLine::kVtable, args, "position");
+  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_table_cell(Engine&, Args& args) {
+  Styles styles;
+  auto x_arg = arg::named_smart_usize(args, "x");
+  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
+  if (x_arg.value()) TableCell::set_x(styles, std::move(*x_arg.value()));
+  auto y_arg = arg::named_smart_usize(args, "y");
+  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
+  if (y_arg.value()) TableCell::set_y(styles, std::move(*y_arg.value()));
+  auto colspan_arg = arg::named_nonzero_usize(args, "colspan");
+  if (!colspan_arg.has_value()) return utils::unexpected(std::move(colspan_arg).error());
+  if (colspan_arg.value()) TableCell::set_colspan(styles, std::move(*colspan_arg.value()));
+  auto rowspan_arg = arg::named_nonzero_usize(args, "rowspan");
+  if (!rowspan_arg.has_value()) return utils::unexpected(std::move(rowspan_arg).error());
+  if (rowspan_arg.value()) TableCell::set_rowspan(styles, std::move(*rowspan_arg.value()));
+  auto inset_arg = arg::named_smart_sides_option_rel_length(args);
+  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
+  if (inset_arg.value()) TableCell::set_inset(styles, std::move(*inset_arg.value()));
+  auto align_arg = arg::named_smart_alignment(args);
+  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
+  if (align_arg.value()) TableCell::set_align(styles, std::move(*align_arg.value()));
+  auto fill_arg = arg::named_smart_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  if (fill_arg.value()) TableCell::set_fill(styles, std::move(*fill_arg.value()));
+  auto stroke_arg = refuse_waiting_field(TableCell::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto breakable_arg = arg::named_smart_bool(args, "breakable");
+  if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
+  if (breakable_arg.value()) TableCell::set_breakable(styles, std::move(*breakable_arg.value()));
+  TableCell::set_internal_10(styles, Smart<CellKind>{});
+  TableCell::set_internal_11(styles, bool{false});
+  return styles;
+}
+
+DiagResult<Styles> set_table_header(Engine&, Args& args) {
+  Styles styles;
+  auto repeat_arg = args.named<bool>("repeat");
+  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
+  if (repeat_arg.value()) TableHeader::set_repeat(styles, std::move(*repeat_arg.value()));
+  auto level_arg = arg::named_nonzero_u32(args);
+  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
+  if (level_arg.value()) TableHeader::set_level(styles, std::move(*level_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_terms_elem(Engine&, Args& args) {
+  Styles styles;
+  auto tight_arg = args.named<bool>("tight");
+  if (!tight_arg.has_value()) return utils::unexpected(std::move(tight_arg).error());
+  if (tight_arg.value()) TermsElem::set_tight(styles, std::move(*tight_arg.value()));
+  auto separator_arg = arg::named_content(args);
+  if (!separator_arg.has_value()) return utils::unexpected(std::move(separator_arg).error());
+  if (separator_arg.value()) TermsElem::set_separator(styles, std::move(*separator_arg.value()));
+  auto indent_arg = arg::named_length(args, "indent");
+  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
+  if (indent_arg.value()) TermsElem::set_indent(styles, std::move(*indent_arg.value()));
+  auto hanging_indent_arg = arg::named_length(args, "hanging-indent");
+  if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
+  if (hanging_indent_arg.value()) TermsElem::set_hanging_indent(styles, std::move(*hanging_indent_arg.value()));
+  auto spacing_arg = arg::named_smart_length(args, "spacing");
+  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
+  if (spacing_arg.value()) TermsElem::set_spacing(styles, std::move(*spacing_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_title_elem(Engine&, Args& args) {
+  Styles styles;
+  auto body_arg = arg::find_smart_content(args);
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  if (body_arg.value()) TitleElem::set_body(styles, std::move(*body_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_figure_elem(Engine&, Args& args) {
+  Styles styles;
+  auto alt_arg = arg::named_option_string(args, "alt");
+  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
+  if (alt_arg.value()) FigureElem::set_alt(styles, std::move(*alt_arg.value()));
+  auto placement_arg = arg::named_option_smart_valignment(args);
+  if (!placement_arg.has_value()) return utils::unexpected(std::move(placement_arg).error());
+  if (placement_arg.value()) FigureElem::set_placement(styles, std::move(*placement_arg.value()));
+  auto scope_arg = arg::named_placement_scope(args);
+  if (!scope_arg.has_value()) return utils::unexpected(std::move(scope_arg).error());
+  if (scope_arg.value()) FigureElem::set_scope(styles, std::move(*scope_arg.value()));
+  auto caption_arg = refuse_waiting_field(FigureElem::kVtable, args, "caption");
+  if (!caption_arg.has_value()) return utils::unexpected(std::move(caption_arg).error());
+  auto kind_arg = refuse_waiting_field(FigureElem::kVtable, args, "kind");
+  if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
+  auto supplement_arg = refuse_waiting_field(FigureElem::kVtable, args, "supplement");
+  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  auto numbering_arg = refuse_waiting_field(FigureElem::kVtable, args, "numbering");
+  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  auto gap_arg = arg::named_length(args, "gap");
+  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
+  if (gap_arg.value()) FigureElem::set_gap(styles, std::move(*gap_arg.value()));
+  auto outlined_arg = args.named<bool>("outlined");
+  if (!outlined_arg.has_value()) return utils::unexpected(std::move(outlined_arg).error());
+  if (outlined_arg.value()) FigureElem::set_outlined(styles, std::move(*outlined_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_figure_caption(Engine&, Args& args) {
+  Styles styles;
+  auto position_arg = arg::named_outer_valignment(args);
+  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  if (position_arg.value()) FigureCaption::set_position(styles, std::move(*position_arg.value()));
+  auto separator_arg = arg::named_smart_content(args);
+  if (!separator_arg.has_value()) return utils::unexpected(std::move(separator_arg).error());
+  if (separator_arg.value()) FigureCaption::set_separator(styles, std::move(*separator_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_strong_elem(Engine&, Args& args) {
+  Styles styles;
+  auto delta_arg = args.named<std::int64_t>("delta");
+  if (!delta_arg.has_value()) return utils::unexpected(std::move(delta_arg).error());
+  if (delta_arg.value()) StrongElem::set_delta(styles, std::move(*delta_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_heading_elem(Engine&, Args& args) {
+  Styles styles;
+  auto level_arg = arg::named_smart_nonzero_usize(args);
+  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
+  if (level_arg.value()) HeadingElem::set_level(styles, std::move(*level_arg.value()));
+  auto depth_arg = arg::named_nonzero_usize(args, "depth");
+  if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
+  if (depth_arg.value()) HeadingElem::set_depth(styles, std::move(*depth_arg.value()));
+  auto offset_arg = arg::named_usize(args, "offset");
+  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
+  if (offset_arg.value()) HeadingElem::set_offset(styles, std::move(*offset_arg.value()));
+  auto numbering_arg = refuse_waiting_field(HeadingElem::kVtable, args, "numbering");
+  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  auto supplement_arg = refuse_waiting_field(HeadingElem::kVtable, args, "supplement");
+  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  auto outlined_arg = args.named<bool>("outlined");
+  if (!outlined_arg.has_value()) return utils::unexpected(std::move(outlined_arg).error());
+  if (outlined_arg.value()) HeadingElem::set_outlined(styles, std::move(*outlined_arg.value()));
+  auto bookmarked_arg = arg::named_smart_bool(args, "bookmarked");
+  if (!bookmarked_arg.has_value()) return utils::unexpected(std::move(bookmarked_arg).error());
+  if (bookmarked_arg.value()) HeadingElem::set_bookmarked(styles, std::move(*bookmarked_arg.value()));
+  auto hanging_indent_arg = arg::named_smart_length(args, "hanging-indent");
+  if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
+  if (hanging_indent_arg.value()) HeadingElem::set_hanging_indent(styles, std::move(*hanging_indent_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_outline_elem(Engine&, Args& args) {
+  Styles styles;
+  auto title_arg = arg::named_smart_option_content(args, "title");
+  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
+  if (title_arg.value()) OutlineElem::set_title(styles, std::move(*title_arg.value()));
+  auto target_arg = refuse_waiting_field(OutlineElem::kVtable, args, "target");
+  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
+  auto depth_arg = arg::named_option_nonzero_usize(args, "depth");
+  if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
+  if (depth_arg.value()) OutlineElem::set_depth(styles, std::move(*depth_arg.value()));
+  auto indent_arg = refuse_waiting_field(OutlineElem::kVtable, args, "indent");
+  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_outline_entry(Engine&, Args& args) {
+  Styles styles;
+  auto fill_arg = arg::named_option_content(args, "fill");
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  if (fill_arg.value()) OutlineEntry::set_fill(styles, std::move(*fill_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_document_elem(Engine&, Args& args) {
+  Styles styles;
+  auto format_arg = arg::named_smart_document_format(args);
+  if (!format_arg.has_value()) return utils::unexpected(std::move(format_arg).error());
+  if (format_arg.value()) DocumentElem::set_format(styles, std::move(*format_arg.value()));
+  auto title_arg = arg::named_option_content(args, "title");
+  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
+  if (title_arg.value()) DocumentElem::set_title(styles, std::move(*title_arg.value()));
+  auto author_arg = arg::named_one_or_multiple_string(args, "author");
+  if (!author_arg.has_value()) return utils::unexpected(std::move(author_arg).error());
+  if (author_arg.value()) DocumentElem::set_author(styles, std::move(*author_arg.value()));
+  auto description_arg = arg::named_option_content(args, "description");
+  if (!description_arg.has_value()) return utils::unexpected(std::move(description_arg).error());
+  if (description_arg.value()) DocumentElem::set_description(styles, std::move(*description_arg.value()));
+  auto keywords_arg = arg::named_one_or_multiple_string(args, "keywords");
+  if (!keywords_arg.has_value()) return utils::unexpected(std::move(keywords_arg).error());
+  if (keywords_arg.value()) DocumentElem::set_keywords(styles, std::move(*keywords_arg.value()));
+  auto date_arg = arg::named_smart_option_datetime(args);
+  if (!date_arg.has_value()) return utils::unexpected(std::move(date_arg).error());
+  if (date_arg.value()) DocumentElem::set_date(styles, std::move(*date_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_footnote_elem(Engine&, Args& args) {
+  Styles styles;
+  auto numbering_arg = refuse_waiting_field(FootnoteElem::kVtable, args, "numbering");
+  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_footnote_entry(Engine&, Args& args) {
+  Styles styles;
+  auto separator_arg = arg::named_content(args);
+  if (!separator_arg.has_value()) return utils::unexpected(std::move(separator_arg).error());
+  if (separator_arg.value()) FootnoteEntry::set_separator(styles, std::move(*separator_arg.value()));
+  auto clearance_arg = arg::named_length(args, "clearance");
+  if (!clearance_arg.has_value()) return utils::unexpected(std::move(clearance_arg).error());
+  if (clearance_arg.value()) FootnoteEntry::set_clearance(styles, std::move(*clearance_arg.value()));
+  auto gap_arg = arg::named_length(args, "gap");
+  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
+  if (gap_arg.value()) FootnoteEntry::set_gap(styles, std::move(*gap_arg.value()));
+  auto indent_arg = arg::named_length(args, "indent");
+  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
+  if (indent_arg.value()) FootnoteEntry::set_indent(styles, std::move(*indent_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_ref_elem(Engine&, Args& args) {
+  Styles styles;
+  auto supplement_arg = refuse_waiting_field(RefElem::kVtable, args, "supplement");
+  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  auto form_arg = arg::named_ref_form(args);
+  if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
+  if (form_arg.value()) RefElem::set_form(styles, std::move(*form_arg.value()));
+  return styles;
+}
+
 // ---- BibliographyElem
 Smart<std::optional<Content>> default_BibliographyElem_title() { return Smart<std::optional<Content>>{}; }
+bool default_BibliographyElem_full() { return bool{false}; }
 Smart<std::optional<Str>> default_BibliographyElem_target() { return Smart<std::optional<Str>>{}; }
 Smart<std::optional<Str>> default_BibliographyElem_group() { return Smart<std::optional<Str>>{}; }
 constexpr ElementField kBibliographyElemFields[] = {
-    {"sources", "The sources of the bibliography.", kSource, "BibliographyElem::sources", true, false, true, false, false, FieldStore::Stored, "Bibliography", "Bibliography", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"title", "The title of the bibliography.", kSource, "BibliographyElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", &field_has<&BibliographyElem::title>, &field_get<&BibliographyElem::title>, &field_eq<&BibliographyElem::title>, &field_get_with_styles<&BibliographyElem::title, StyleField<BibliographyElem, 1, &default_BibliographyElem_title, false>>, &field_get_from_styles<StyleField<BibliographyElem, 1, &default_BibliographyElem_title, false>>, &field_materialize<&BibliographyElem::title, StyleField<BibliographyElem, 1, &default_BibliographyElem_title, false>>},
-    {"full", "The full of the bibliography.", kSource, "BibliographyElem::full", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BibliographyElem::full>, &field_get<&BibliographyElem::full>, &field_eq<&BibliographyElem::full>, nullptr, nullptr, nullptr},
-    {"style", "The style of the bibliography.", kSource, "BibliographyElem::style", false, false, false, true, false, FieldStore::Stored, "CslStyle", "CslStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"target", "The target of the bibliography.", kSource, "BibliographyElem::target", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Str>>", "", &field_has<&BibliographyElem::target>, &field_get<&BibliographyElem::target>, &field_eq<&BibliographyElem::target>, &field_get_with_styles<&BibliographyElem::target, StyleField<BibliographyElem, 4, &default_BibliographyElem_target, false>>, &field_get_from_styles<StyleField<BibliographyElem, 4, &default_BibliographyElem_target, false>>, &field_materialize<&BibliographyElem::target, StyleField<BibliographyElem, 4, &default_BibliographyElem_target, false>>},
-    {"group", "The group of the bibliography.", kSource, "BibliographyElem::group", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Str>>", "", &field_has<&BibliographyElem::group>, &field_get<&BibliographyElem::group>, &field_eq<&BibliographyElem::group>, &field_get_with_styles<&BibliographyElem::group, StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>, &field_get_from_styles<StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>, &field_materialize<&BibliographyElem::group, StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>},
+    {"sources", "The sources of the bibliography.", kSource, "BibliographyElem::sources", true, false, true, false, false, FieldStore::Stored, "Bibliography", "Bibliography", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"title", "The title of the bibliography.", kSource, "BibliographyElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", field_input<Smart<std::optional<Content>>>(), &field_default_value<&default_BibliographyElem_title>, &field_has<&BibliographyElem::title>, &field_get<&BibliographyElem::title>, &field_eq<&BibliographyElem::title>, &field_get_with_styles<&BibliographyElem::title, StyleField<BibliographyElem, 1, &default_BibliographyElem_title, false>>, &field_get_from_styles<StyleField<BibliographyElem, 1, &default_BibliographyElem_title, false>>, &field_materialize<&BibliographyElem::title, StyleField<BibliographyElem, 1, &default_BibliographyElem_title, false>>},
+    {"full", "The full of the bibliography.", kSource, "BibliographyElem::full", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BibliographyElem_full>, &field_has<&BibliographyElem::full>, &field_get<&BibliographyElem::full>, &field_eq<&BibliographyElem::full>, &field_get_with_styles<&BibliographyElem::full, StyleField<BibliographyElem, 2, &default_BibliographyElem_full, false>>, &field_get_from_styles<StyleField<BibliographyElem, 2, &default_BibliographyElem_full, false>>, &field_materialize<&BibliographyElem::full, StyleField<BibliographyElem, 2, &default_BibliographyElem_full, false>>},
+    {"style", "The style of the bibliography.", kSource, "BibliographyElem::style", false, false, false, true, false, FieldStore::Stored, "CslStyle", "CslStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"target", "The target of the bibliography.", kSource, "BibliographyElem::target", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Str>>", "", nullptr, &field_default_value<&default_BibliographyElem_target>, &field_has<&BibliographyElem::target>, &field_get<&BibliographyElem::target>, &field_eq<&BibliographyElem::target>, &field_get_with_styles<&BibliographyElem::target, StyleField<BibliographyElem, 4, &default_BibliographyElem_target, false>>, &field_get_from_styles<StyleField<BibliographyElem, 4, &default_BibliographyElem_target, false>>, &field_materialize<&BibliographyElem::target, StyleField<BibliographyElem, 4, &default_BibliographyElem_target, false>>},
+    {"group", "The group of the bibliography.", kSource, "BibliographyElem::group", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Str>>", "", field_input<Smart<std::optional<Str>>>(), &field_default_value<&default_BibliographyElem_group>, &field_has<&BibliographyElem::group>, &field_get<&BibliographyElem::group>, &field_eq<&BibliographyElem::group>, &field_get_with_styles<&BibliographyElem::group, StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>, &field_get_from_styles<StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>, &field_materialize<&BibliographyElem::group, StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>},
 };
 constexpr FieldName kBibliographyElemNames[] = {{"sources", 0}, {"title", 1}, {"full", 2}, {"style", 3}, {"target", 4}, {"group", 5}};
 constexpr CapabilityEntry kBibliographyElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}};
+constexpr std::string_view kBibliographyElemLocalName = "bibliography";
 
 // ---- CslIndentElem
 constexpr ElementField kCslIndentElemFields[] = {
-    {"body", "The indented content.", kSource, "CslIndentElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&CslIndentElem::body>, &field_get<&CslIndentElem::body>, &field_eq<&CslIndentElem::body>, &field_get_unstyled<&CslIndentElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"body", "The indented content.", kSource, "CslIndentElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&CslIndentElem::body>, &field_get<&CslIndentElem::body>, &field_eq<&CslIndentElem::body>, &field_get_unstyled<&CslIndentElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCslIndentElemNames[] = {{"body", 0}};
 
 // ---- CslLightElem
 constexpr ElementField kCslLightElemFields[] = {
-    {"body", "The de-emphasized content.", kSource, "CslLightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&CslLightElem::body>, &field_get<&CslLightElem::body>, &field_eq<&CslLightElem::body>, &field_get_unstyled<&CslLightElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"body", "The de-emphasized content.", kSource, "CslLightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&CslLightElem::body>, &field_get<&CslLightElem::body>, &field_eq<&CslLightElem::body>, &field_get_unstyled<&CslLightElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCslLightElemNames[] = {{"body", 0}};
 
 // ---- ParElem
+Length default_ParElem_leading() { return Length{defaults::em(0.65)}; }
+Length default_ParElem_spacing() { return Length{defaults::em(1.2)}; }
+bool default_ParElem_justify() { return bool{false}; }
+Smart<Linebreaks> default_ParElem_linebreaks() { return Smart<Linebreaks>{}; }
+Length default_ParElem_hanging_indent() { return Length{}; }
 constexpr ElementField kParElemFields[] = {
-    {"leading", "Space between the bottom edge of one line and the top edge of the next.", kSource, "ParElem::leading", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ParElem::leading>, &field_get<&ParElem::leading>, &field_eq<&ParElem::leading>, nullptr, nullptr, nullptr},
-    {"spacing", "Space between paragraphs, from the bottom edge of one paragraph's last line to the top edge of the next one's first line.", kSource, "ParElem::spacing", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ParElem::spacing>, &field_get<&ParElem::spacing>, &field_eq<&ParElem::spacing>, nullptr, nullptr, nullptr},
-    {"justify", "Whether lines are justified to the full width.", kSource, "ParElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ParElem::justify>, &field_get<&ParElem::justify>, &field_eq<&ParElem::justify>, nullptr, nullptr, nullptr},
-    {"justification-limits", "Bounds of how far word spaces and letter spacing may shrink or grow while justifying.", kSource, "ParElem::justification_limits", false, false, false, true, false, FieldStore::Stored, "JustificationLimits", "JustificationLimits", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"linebreaks", "How line breaks are chosen.", kSource, "ParElem::linebreaks", false, false, false, true, false, FieldStore::Stored, "Smart<Linebreaks>", "", &field_has<&ParElem::linebreaks>, &field_get<&ParElem::linebreaks>, &field_eq<&ParElem::linebreaks>, nullptr, nullptr, nullptr},
-    {"first-line-indent", "Indent of a paragraph's first line, and whether it applies to every paragraph.", kSource, "ParElem::first_line_indent", false, false, false, true, false, FieldStore::Stored, "FirstLineIndent", "FirstLineIndent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"hanging-indent", "Indent of every line but the first.", kSource, "ParElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ParElem::hanging_indent>, &field_get<&ParElem::hanging_indent>, &field_eq<&ParElem::hanging_indent>, nullptr, nullptr, nullptr},
-    {"body", "The paragraph's content.", kSource, "ParElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ParElem::body>, &field_get<&ParElem::body>, &field_eq<&ParElem::body>, &field_get_unstyled<&ParElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"leading", "Space between the bottom edge of one line and the top edge of the next.", kSource, "ParElem::leading", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ParElem_leading>, &field_has<&ParElem::leading>, &field_get<&ParElem::leading>, &field_eq<&ParElem::leading>, &field_get_with_styles<&ParElem::leading, StyleField<ParElem, 0, &default_ParElem_leading, false>>, &field_get_from_styles<StyleField<ParElem, 0, &default_ParElem_leading, false>>, &field_materialize<&ParElem::leading, StyleField<ParElem, 0, &default_ParElem_leading, false>>},
+    {"spacing", "Space between paragraphs, from the bottom edge of one paragraph's last line to the top edge of the next one's first line.", kSource, "ParElem::spacing", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ParElem_spacing>, &field_has<&ParElem::spacing>, &field_get<&ParElem::spacing>, &field_eq<&ParElem::spacing>, &field_get_with_styles<&ParElem::spacing, StyleField<ParElem, 1, &default_ParElem_spacing, false>>, &field_get_from_styles<StyleField<ParElem, 1, &default_ParElem_spacing, false>>, &field_materialize<&ParElem::spacing, StyleField<ParElem, 1, &default_ParElem_spacing, false>>},
+    {"justify", "Whether lines are justified to the full width.", kSource, "ParElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_ParElem_justify>, &field_has<&ParElem::justify>, &field_get<&ParElem::justify>, &field_eq<&ParElem::justify>, &field_get_with_styles<&ParElem::justify, StyleField<ParElem, 2, &default_ParElem_justify, false>>, &field_get_from_styles<StyleField<ParElem, 2, &default_ParElem_justify, false>>, &field_materialize<&ParElem::justify, StyleField<ParElem, 2, &default_ParElem_justify, false>>},
+    {"justification-limits", "Bounds of how far word spaces and letter spacing may shrink or grow while justifying.", kSource, "ParElem::justification_limits", false, false, false, true, false, FieldStore::Stored, "JustificationLimits", "JustificationLimits", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"linebreaks", "How line breaks are chosen.", kSource, "ParElem::linebreaks", false, false, false, true, false, FieldStore::Stored, "Smart<Linebreaks>", "", field_input<Smart<Linebreaks>>(), &field_default_value<&default_ParElem_linebreaks>, &field_has<&ParElem::linebreaks>, &field_get<&ParElem::linebreaks>, &field_eq<&ParElem::linebreaks>, &field_get_with_styles<&ParElem::linebreaks, StyleField<ParElem, 4, &default_ParElem_linebreaks, false>>, &field_get_from_styles<StyleField<ParElem, 4, &default_ParElem_linebreaks, false>>, &field_materialize<&ParElem::linebreaks, StyleField<ParElem, 4, &default_ParElem_linebreaks, false>>},
+    {"first-line-indent", "Indent of a paragraph's first line, and whether it applies to every paragraph.", kSource, "ParElem::first_line_indent", false, false, false, true, false, FieldStore::Stored, "FirstLineIndent", "FirstLineIndent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"hanging-indent", "Indent of every line but the first.", kSource, "ParElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ParElem_hanging_indent>, &field_has<&ParElem::hanging_indent>, &field_get<&ParElem::hanging_indent>, &field_eq<&ParElem::hanging_indent>, &field_get_with_styles<&ParElem::hanging_indent, StyleField<ParElem, 6, &default_ParElem_hanging_indent, false>>, &field_get_from_styles<StyleField<ParElem, 6, &default_ParElem_hanging_indent, false>>, &field_materialize<&ParElem::hanging_indent, StyleField<ParElem, 6, &default_ParElem_hanging_indent, false>>},
+    {"body", "The paragraph's content.", kSource, "ParElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&ParElem::body>, &field_get<&ParElem::body>, &field_eq<&ParElem::body>, &field_get_unstyled<&ParElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kParElemNames[] = {{"leading", 0}, {"spacing", 1}, {"justify", 2}, {"justification-limits", 3}, {"linebreaks", 4}, {"first-line-indent", 5}, {"hanging-indent", 6}, {"body", 7}};
 constexpr CapabilityEntry kParElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 constexpr ScopeBinding kParElemBinds[] = {{"line", &ParLine::kVtable}};
 
 // ---- ParLine
+Smart<Alignment> default_ParLine_number_align() { return Smart<Alignment>{}; }
+Alignment default_ParLine_number_margin() { return Alignment{Alignment(HAlignment::Start)}; }
+Smart<Length> default_ParLine_number_clearance() { return Smart<Length>{}; }
 constexpr ElementField kParLineFields[] = {
-    {"numbering", "How each line is numbered.", kSource, "ParLine::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"number-align", "Alignment of the numbers among themselves.", kSource, "ParLine::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Alignment>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"number-margin", "The margin that holds the numbers.", kSource, "ParLine::number_margin", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"number-clearance", "Distance between the numbers and the text.", kSource, "ParLine::number_clearance", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"numbering-scope", "When the line counter restarts: never, or on every page.", kSource, "ParLine::numbering_scope", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"numbering", "How each line is numbered.", kSource, "ParLine::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"number-align", "Alignment of the numbers among themselves.", kSource, "ParLine::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Alignment>", "", field_input<Smart<Alignment>>(), &field_default_value<&default_ParLine_number_align>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 1, &default_ParLine_number_align, false>>, &field_get_from_styles<StyleField<ParLine, 1, &default_ParLine_number_align, false>>, &field_no_materialize},
+    {"number-margin", "The margin that holds the numbers.", kSource, "ParLine::number_margin", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "", field_input<Alignment>(), &field_default_value<&default_ParLine_number_margin>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 2, &default_ParLine_number_margin, false>>, &field_get_from_styles<StyleField<ParLine, 2, &default_ParLine_number_margin, false>>, &field_no_materialize},
+    {"number-clearance", "Distance between the numbers and the text.", kSource, "ParLine::number_clearance", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_ParLine_number_clearance>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 3, &default_ParLine_number_clearance, false>>, &field_get_from_styles<StyleField<ParLine, 3, &default_ParLine_number_clearance, false>>, &field_no_materialize},
+    {"numbering-scope", "When the line counter restarts: never, or on every page.", kSource, "ParLine::numbering_scope", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kParLineNames[] = {{"numbering", 0}, {"number-align", 1}, {"number-margin", 2}, {"number-clearance", 3}, {"numbering-scope", 4}};
 constexpr CapabilityEntry kParLineCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -236,25 +667,26 @@ constexpr CapabilityEntry kParbreakElemCapabilities[] = {{LabelSkipped::kId, &kC
 
 // ---- CiteElem
 std::optional<Content> default_CiteElem_supplement() { return std::optional<Content>{}; }
+std::optional<CitationForm> default_CiteElem_form() { return std::optional<CitationForm>{CitationForm::Normal}; }
 constexpr ElementField kCiteElemFields[] = {
-    {"key", "The key of the cite.", kSource, "CiteElem::key", true, false, true, false, false, FieldStore::Stored, "Label", "", &field_has<&CiteElem::key>, &field_get<&CiteElem::key>, &field_eq<&CiteElem::key>, &field_get_unstyled<&CiteElem::key>, &field_never_from_styles, &field_no_materialize},
-    {"supplement", "The supplement of the cite.", kSource, "CiteElem::supplement", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&CiteElem::supplement>, &field_get<&CiteElem::supplement>, &field_eq<&CiteElem::supplement>, &field_get_with_styles<&CiteElem::supplement, StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>, &field_get_from_styles<StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>, &field_materialize<&CiteElem::supplement, StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>},
-    {"form", "The form of the cite.", kSource, "CiteElem::form", false, false, false, true, false, FieldStore::Stored, "Option<CitationForm>", "", &field_has<&CiteElem::form>, &field_get<&CiteElem::form>, &field_eq<&CiteElem::form>, nullptr, nullptr, nullptr},
-    {"style", "The style of the cite.", kSource, "CiteElem::style", false, false, false, true, false, FieldStore::Stored, "Smart<CslStyle>", "CslStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"key", "The key of the cite.", kSource, "CiteElem::key", true, false, true, false, false, FieldStore::Stored, "Label", "", field_input<Label>(), nullptr, &field_has<&CiteElem::key>, &field_get<&CiteElem::key>, &field_eq<&CiteElem::key>, &field_get_unstyled<&CiteElem::key>, &field_never_from_styles, &field_no_materialize},
+    {"supplement", "The supplement of the cite.", kSource, "CiteElem::supplement", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_CiteElem_supplement>, &field_has<&CiteElem::supplement>, &field_get<&CiteElem::supplement>, &field_eq<&CiteElem::supplement>, &field_get_with_styles<&CiteElem::supplement, StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>, &field_get_from_styles<StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>, &field_materialize<&CiteElem::supplement, StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>},
+    {"form", "The form of the cite.", kSource, "CiteElem::form", false, false, false, true, false, FieldStore::Stored, "Option<CitationForm>", "", field_input<std::optional<CitationForm>>(), &field_default_value<&default_CiteElem_form>, &field_has<&CiteElem::form>, &field_get<&CiteElem::form>, &field_eq<&CiteElem::form>, &field_get_with_styles<&CiteElem::form, StyleField<CiteElem, 2, &default_CiteElem_form, false>>, &field_get_from_styles<StyleField<CiteElem, 2, &default_CiteElem_form, false>>, &field_materialize<&CiteElem::form, StyleField<CiteElem, 2, &default_CiteElem_form, false>>},
+    {"style", "The style of the cite.", kSource, "CiteElem::style", false, false, false, true, false, FieldStore::Stored, "Smart<CslStyle>", "CslStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCiteElemNames[] = {{"key", 0}, {"supplement", 1}, {"form", 2}, {"style", 3}};
 constexpr CapabilityEntry kCiteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Synthesize::kId, &kCapability<Synthesize>}};
 
 // ---- CiteGroup
 constexpr ElementField kCiteGroupFields[] = {
-    {"children", "The citations.", kSource, "CiteGroup::children", true, false, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&CiteGroup::children>, &field_get<&CiteGroup::children>, &field_eq<&CiteGroup::children>, &field_get_unstyled<&CiteGroup::children>, &field_never_from_styles, &field_no_materialize},
+    {"children", "The citations.", kSource, "CiteGroup::children", true, false, true, false, false, FieldStore::Stored, "Vec<Content>", "", field_input<std::vector<Content>>(), nullptr, &field_has<&CiteGroup::children>, &field_get<&CiteGroup::children>, &field_eq<&CiteGroup::children>, &field_get_unstyled<&CiteGroup::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCiteGroupNames[] = {{"children", 0}};
 constexpr CapabilityEntry kCiteGroupCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- EmphElem
 constexpr ElementField kEmphElemFields[] = {
-    {"body", "The content to emphasize.", kSource, "EmphElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&EmphElem::body>, &field_get<&EmphElem::body>, &field_eq<&EmphElem::body>, &field_get_unstyled<&EmphElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"body", "The content to emphasize.", kSource, "EmphElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&EmphElem::body>, &field_get<&EmphElem::body>, &field_eq<&EmphElem::body>, &field_get_unstyled<&EmphElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kEmphElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kEmphElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -262,8 +694,8 @@ constexpr std::string_view kEmphElemKeywords[] = {"italic"};
 
 // ---- LinkElem
 constexpr ElementField kLinkElemFields[] = {
-    {"dest", "The destination the link points to.", kSource, "LinkElem::dest", true, false, true, false, false, FieldStore::Stored, "LinkTarget", "LinkTarget", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"body", "The content that should become a link.", kSource, "LinkElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&LinkElem::body>, &field_get<&LinkElem::body>, &field_eq<&LinkElem::body>, &field_get_unstyled<&LinkElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"dest", "The destination the link points to.", kSource, "LinkElem::dest", true, false, true, false, false, FieldStore::Stored, "LinkTarget", "LinkTarget", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The content that should become a link.", kSource, "LinkElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&LinkElem::body>, &field_get<&LinkElem::body>, &field_eq<&LinkElem::body>, &field_get_unstyled<&LinkElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kLinkElemNames[] = {{"dest", 0}, {"body", 1}};
 constexpr CapabilityEntry kLinkElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -274,14 +706,19 @@ constexpr CapabilityEntry kLinkMarkerCapabilities[] = {{Tagged::kId, &kCapabilit
 // ---- DirectLinkElem
 
 // ---- ListElem
+bool default_ListElem_tight() { return bool{true}; }
+Length default_ListElem_indent() { return Length{}; }
+Length default_ListElem_body_indent() { return Length{defaults::em(0.5)}; }
+Smart<Length> default_ListElem_spacing() { return Smart<Length>{}; }
+Alignment default_ListElem_marker_align() { return Alignment{Alignment(HAlignment::End)}; }
 constexpr ElementField kListElemFields[] = {
-    {"tight", "Spacing of the items when spacing is auto: paragraph leading if true, paragraph spacing if false.", kSource, "ListElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ListElem::tight>, &field_get<&ListElem::tight>, &field_eq<&ListElem::tight>, nullptr, nullptr, nullptr},
-    {"marker", "The marker that introduces each item.", kSource, "ListElem::marker", false, false, false, true, false, FieldStore::Stored, "ListMarker", "ListMarker", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"indent", "Indent of each item.", kSource, "ListElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ListElem::indent>, &field_get<&ListElem::indent>, &field_eq<&ListElem::indent>, nullptr, nullptr, nullptr},
-    {"body-indent", "Space between the marker and the item's body.", kSource, "ListElem::body_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&ListElem::body_indent>, &field_get<&ListElem::body_indent>, &field_eq<&ListElem::body_indent>, nullptr, nullptr, nullptr},
-    {"spacing", "Space between the items.", kSource, "ListElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&ListElem::spacing>, &field_get<&ListElem::spacing>, &field_eq<&ListElem::spacing>, nullptr, nullptr, nullptr},
-    {"marker-align", "Alignment of the markers: horizontally relative to the other markers of the same list, vertically relative to the item.", kSource, "ListElem::marker_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&ListElem::marker_align>, &field_get<&ListElem::marker_align>, &field_eq<&ListElem::marker_align>, nullptr, nullptr, nullptr},
-    {"children", "The items, in order.", kSource, "ListElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&ListElem::children>, &field_get<&ListElem::children>, &field_eq<&ListElem::children>, &field_get_unstyled<&ListElem::children>, &field_never_from_styles, &field_no_materialize},
+    {"tight", "Spacing of the items when spacing is auto: paragraph leading if true, paragraph spacing if false.", kSource, "ListElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_ListElem_tight>, &field_has<&ListElem::tight>, &field_get<&ListElem::tight>, &field_eq<&ListElem::tight>, &field_get_with_styles<&ListElem::tight, StyleField<ListElem, 0, &default_ListElem_tight, false>>, &field_get_from_styles<StyleField<ListElem, 0, &default_ListElem_tight, false>>, &field_materialize<&ListElem::tight, StyleField<ListElem, 0, &default_ListElem_tight, false>>},
+    {"marker", "The marker that introduces each item.", kSource, "ListElem::marker", false, false, false, true, false, FieldStore::Stored, "ListMarker", "ListMarker", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"indent", "Indent of each item.", kSource, "ListElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ListElem_indent>, &field_has<&ListElem::indent>, &field_get<&ListElem::indent>, &field_eq<&ListElem::indent>, &field_get_with_styles<&ListElem::indent, StyleField<ListElem, 2, &default_ListElem_indent, false>>, &field_get_from_styles<StyleField<ListElem, 2, &default_ListElem_indent, false>>, &field_materialize<&ListElem::indent, StyleField<ListElem, 2, &default_ListElem_indent, false>>},
+    {"body-indent", "Space between the marker and the item's body.", kSource, "ListElem::body_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ListElem_body_indent>, &field_has<&ListElem::body_indent>, &field_get<&ListElem::body_indent>, &field_eq<&ListElem::body_indent>, &field_get_with_styles<&ListElem::body_indent, StyleField<ListElem, 3, &default_ListElem_body_indent, false>>, &field_get_from_styles<StyleField<ListElem, 3, &default_ListElem_body_indent, false>>, &field_materialize<&ListElem::body_indent, StyleField<ListElem, 3, &default_ListElem_body_indent, false>>},
+    {"spacing", "Space between the items.", kSource, "ListElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_ListElem_spacing>, &field_has<&ListElem::spacing>, &field_get<&ListElem::spacing>, &field_eq<&ListElem::spacing>, &field_get_with_styles<&ListElem::spacing, StyleField<ListElem, 4, &default_ListElem_spacing, false>>, &field_get_from_styles<StyleField<ListElem, 4, &default_ListElem_spacing, false>>, &field_materialize<&ListElem::spacing, StyleField<ListElem, 4, &default_ListElem_spacing, false>>},
+    {"marker-align", "Alignment of the markers: horizontally relative to the other markers of the same list, vertically relative to the item.", kSource, "ListElem::marker_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "", field_input<Alignment>(), &field_default_value<&default_ListElem_marker_align>, &field_has<&ListElem::marker_align>, &field_get<&ListElem::marker_align>, &field_eq<&ListElem::marker_align>, &field_get_with_styles<&ListElem::marker_align, StyleField<ListElem, 5, &default_ListElem_marker_align, false>>, &field_get_from_styles<StyleField<ListElem, 5, &default_ListElem_marker_align, false>>, &field_materialize<&ListElem::marker_align, StyleField<ListElem, 5, &default_ListElem_marker_align, false>>},
+    {"children", "The items, in order.", kSource, "ListElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", nullptr, nullptr, &field_has<&ListElem::children>, &field_get<&ListElem::children>, &field_eq<&ListElem::children>, &field_get_unstyled<&ListElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kListElemNames[] = {{"tight", 0}, {"marker", 1}, {"indent", 2}, {"body-indent", 3}, {"spacing", 4}, {"marker-align", 5}, {"children", 6}};
 constexpr CapabilityEntry kListElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -289,129 +726,162 @@ constexpr ScopeBinding kListElemBinds[] = {{"item", &ListItem::kVtable}};
 
 // ---- ListItem
 constexpr ElementField kListItemFields[] = {
-    {"body", "The item's body.", kSource, "ListItem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ListItem::body>, &field_get<&ListItem::body>, &field_eq<&ListItem::body>, &field_get_unstyled<&ListItem::body>, &field_never_from_styles, &field_no_materialize},
+    {"body", "The item's body.", kSource, "ListItem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&ListItem::body>, &field_get<&ListItem::body>, &field_eq<&ListItem::body>, &field_get_unstyled<&ListItem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kListItemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kListItemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- AssetElem
 constexpr ElementField kAssetElemFields[] = {
-    {"path", "Where in the bundle the file is placed.", kSource, "AssetElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&AssetElem::path>, &field_get<&AssetElem::path>, &field_eq<&AssetElem::path>, &field_get_unstyled<&AssetElem::path>, &field_never_from_styles, &field_no_materialize},
-    {"data", "The file's contents.", kSource, "AssetElem::data", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&AssetElem::data>, &field_get<&AssetElem::data>, &field_eq<&AssetElem::data>, &field_get_unstyled<&AssetElem::data>, &field_never_from_styles, &field_no_materialize},
+    {"path", "Where in the bundle the file is placed.", kSource, "AssetElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", field_input<Str>(), nullptr, &field_has<&AssetElem::path>, &field_get<&AssetElem::path>, &field_eq<&AssetElem::path>, &field_get_unstyled<&AssetElem::path>, &field_never_from_styles, &field_no_materialize},
+    {"data", "The file's contents.", kSource, "AssetElem::data", true, false, true, false, false, FieldStore::Stored, "Str", "", field_input<Str>(), nullptr, &field_has<&AssetElem::data>, &field_get<&AssetElem::data>, &field_eq<&AssetElem::data>, &field_get_unstyled<&AssetElem::data>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kAssetElemNames[] = {{"path", 0}, {"data", 1}};
 constexpr CapabilityEntry kAssetElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- EnumElem
+bool default_EnumElem_tight() { return bool{true}; }
+Smart<std::uint64_t> default_EnumElem_start() { return Smart<std::uint64_t>{}; }
+bool default_EnumElem_full() { return bool{false}; }
+bool default_EnumElem_reversed() { return bool{false}; }
+Length default_EnumElem_indent() { return Length{}; }
+Length default_EnumElem_body_indent() { return Length{defaults::em(0.5)}; }
+Smart<Length> default_EnumElem_spacing() { return Smart<Length>{}; }
+Alignment default_EnumElem_number_align() { return Alignment{Alignment(HAlignment::End)}; }
 constexpr ElementField kEnumElemFields[] = {
-    {"tight", "As for bullet lists: item spacing from the paragraph leading if true, from the paragraph spacing if false.", kSource, "EnumElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EnumElem::tight>, &field_get<&EnumElem::tight>, &field_eq<&EnumElem::tight>, nullptr, nullptr, nullptr},
-    {"numbering", "How numbers are shown.", kSource, "EnumElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"start", "The number of the first item.", kSource, "EnumElem::start", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&EnumElem::start>, &field_get<&EnumElem::start>, &field_eq<&EnumElem::start>, nullptr, nullptr, nullptr},
-    {"full", "Show the numbers of all enclosing numbered items before the item's own number.", kSource, "EnumElem::full", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EnumElem::full>, &field_get<&EnumElem::full>, &field_eq<&EnumElem::full>, nullptr, nullptr, nullptr},
-    {"reversed", "Count down instead of up.", kSource, "EnumElem::reversed", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&EnumElem::reversed>, &field_get<&EnumElem::reversed>, &field_eq<&EnumElem::reversed>, nullptr, nullptr, nullptr},
-    {"indent", "Indent of each item.", kSource, "EnumElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&EnumElem::indent>, &field_get<&EnumElem::indent>, &field_eq<&EnumElem::indent>, nullptr, nullptr, nullptr},
-    {"body-indent", "Space between the number and the item's body.", kSource, "EnumElem::body_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&EnumElem::body_indent>, &field_get<&EnumElem::body_indent>, &field_eq<&EnumElem::body_indent>, nullptr, nullptr, nullptr},
-    {"spacing", "Space between the items.", kSource, "EnumElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&EnumElem::spacing>, &field_get<&EnumElem::spacing>, &field_eq<&EnumElem::spacing>, nullptr, nullptr, nullptr},
-    {"number-align", "Alignment of the numbers: horizontally towards the end of the text direction by default, so numbers of different widths line up at their right edge in left-to-right text.", kSource, "EnumElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&EnumElem::number_align>, &field_get<&EnumElem::number_align>, &field_eq<&EnumElem::number_align>, nullptr, nullptr, nullptr},
-    {"children", "The items, in order.", kSource, "EnumElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&EnumElem::children>, &field_get<&EnumElem::children>, &field_eq<&EnumElem::children>, &field_get_unstyled<&EnumElem::children>, &field_never_from_styles, &field_no_materialize},
+    {"tight", "As for bullet lists: item spacing from the paragraph leading if true, from the paragraph spacing if false.", kSource, "EnumElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_EnumElem_tight>, &field_has<&EnumElem::tight>, &field_get<&EnumElem::tight>, &field_eq<&EnumElem::tight>, &field_get_with_styles<&EnumElem::tight, StyleField<EnumElem, 0, &default_EnumElem_tight, false>>, &field_get_from_styles<StyleField<EnumElem, 0, &default_EnumElem_tight, false>>, &field_materialize<&EnumElem::tight, StyleField<EnumElem, 0, &default_EnumElem_tight, false>>},
+    {"numbering", "How numbers are shown.", kSource, "EnumElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"start", "The number of the first item.", kSource, "EnumElem::start", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_EnumElem_start>, &field_has<&EnumElem::start>, &field_get<&EnumElem::start>, &field_eq<&EnumElem::start>, &field_get_with_styles<&EnumElem::start, StyleField<EnumElem, 2, &default_EnumElem_start, false>>, &field_get_from_styles<StyleField<EnumElem, 2, &default_EnumElem_start, false>>, &field_materialize<&EnumElem::start, StyleField<EnumElem, 2, &default_EnumElem_start, false>>},
+    {"full", "Show the numbers of all enclosing numbered items before the item's own number.", kSource, "EnumElem::full", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_EnumElem_full>, &field_has<&EnumElem::full>, &field_get<&EnumElem::full>, &field_eq<&EnumElem::full>, &field_get_with_styles<&EnumElem::full, StyleField<EnumElem, 3, &default_EnumElem_full, false>>, &field_get_from_styles<StyleField<EnumElem, 3, &default_EnumElem_full, false>>, &field_materialize<&EnumElem::full, StyleField<EnumElem, 3, &default_EnumElem_full, false>>},
+    {"reversed", "Count down instead of up.", kSource, "EnumElem::reversed", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_EnumElem_reversed>, &field_has<&EnumElem::reversed>, &field_get<&EnumElem::reversed>, &field_eq<&EnumElem::reversed>, &field_get_with_styles<&EnumElem::reversed, StyleField<EnumElem, 4, &default_EnumElem_reversed, false>>, &field_get_from_styles<StyleField<EnumElem, 4, &default_EnumElem_reversed, false>>, &field_materialize<&EnumElem::reversed, StyleField<EnumElem, 4, &default_EnumElem_reversed, false>>},
+    {"indent", "Indent of each item.", kSource, "EnumElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_EnumElem_indent>, &field_has<&EnumElem::indent>, &field_get<&EnumElem::indent>, &field_eq<&EnumElem::indent>, &field_get_with_styles<&EnumElem::indent, StyleField<EnumElem, 5, &default_EnumElem_indent, false>>, &field_get_from_styles<StyleField<EnumElem, 5, &default_EnumElem_indent, false>>, &field_materialize<&EnumElem::indent, StyleField<EnumElem, 5, &default_EnumElem_indent, false>>},
+    {"body-indent", "Space between the number and the item's body.", kSource, "EnumElem::body_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_EnumElem_body_indent>, &field_has<&EnumElem::body_indent>, &field_get<&EnumElem::body_indent>, &field_eq<&EnumElem::body_indent>, &field_get_with_styles<&EnumElem::body_indent, StyleField<EnumElem, 6, &default_EnumElem_body_indent, false>>, &field_get_from_styles<StyleField<EnumElem, 6, &default_EnumElem_body_indent, false>>, &field_materialize<&EnumElem::body_indent, StyleField<EnumElem, 6, &default_EnumElem_body_indent, false>>},
+    {"spacing", "Space between the items.", kSource, "EnumElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_EnumElem_spacing>, &field_has<&EnumElem::spacing>, &field_get<&EnumElem::spacing>, &field_eq<&EnumElem::spacing>, &field_get_with_styles<&EnumElem::spacing, StyleField<EnumElem, 7, &default_EnumElem_spacing, false>>, &field_get_from_styles<StyleField<EnumElem, 7, &default_EnumElem_spacing, false>>, &field_materialize<&EnumElem::spacing, StyleField<EnumElem, 7, &default_EnumElem_spacing, false>>},
+    {"number-align", "Alignment of the numbers: horizontally towards the end of the text direction by default, so numbers of different widths line up at their right edge in left-to-right text.", kSource, "EnumElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "", field_input<Alignment>(), &field_default_value<&default_EnumElem_number_align>, &field_has<&EnumElem::number_align>, &field_get<&EnumElem::number_align>, &field_eq<&EnumElem::number_align>, &field_get_with_styles<&EnumElem::number_align, StyleField<EnumElem, 8, &default_EnumElem_number_align, false>>, &field_get_from_styles<StyleField<EnumElem, 8, &default_EnumElem_number_align, false>>, &field_materialize<&EnumElem::number_align, StyleField<EnumElem, 8, &default_EnumElem_number_align, false>>},
+    {"children", "The items, in order.", kSource, "EnumElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", nullptr, nullptr, &field_has<&EnumElem::children>, &field_get<&EnumElem::children>, &field_eq<&EnumElem::children>, &field_get_unstyled<&EnumElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kEnumElemNames[] = {{"tight", 0}, {"numbering", 1}, {"start", 2}, {"full", 3}, {"reversed", 4}, {"indent", 5}, {"body-indent", 6}, {"spacing", 7}, {"number-align", 8}, {"children", 9}};
 constexpr CapabilityEntry kEnumElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 constexpr ScopeBinding kEnumElemBinds[] = {{"item", &EnumItem::kVtable}};
 
 // ---- EnumItem
+Smart<std::uint64_t> default_EnumItem_number() { return Smart<std::uint64_t>{}; }
 constexpr ElementField kEnumItemFields[] = {
-    {"number", "The item's own number.", kSource, "EnumItem::number", true, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&EnumItem::number>, &field_get<&EnumItem::number>, &field_eq<&EnumItem::number>, nullptr, nullptr, nullptr},
-    {"body", "The item's content.", kSource, "EnumItem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&EnumItem::body>, &field_get<&EnumItem::body>, &field_eq<&EnumItem::body>, &field_get_unstyled<&EnumItem::body>, &field_never_from_styles, &field_no_materialize},
+    {"number", "The item's own number.", kSource, "EnumItem::number", true, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_EnumItem_number>, &field_has<&EnumItem::number>, &field_get<&EnumItem::number>, &field_eq<&EnumItem::number>, &field_get_with_styles<&EnumItem::number, StyleField<EnumItem, 0, &default_EnumItem_number, false>>, &field_get_from_styles<StyleField<EnumItem, 0, &default_EnumItem_number, false>>, &field_materialize<&EnumItem::number, StyleField<EnumItem, 0, &default_EnumItem_number, false>>},
+    {"body", "The item's content.", kSource, "EnumItem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&EnumItem::body>, &field_get<&EnumItem::body>, &field_eq<&EnumItem::body>, &field_get_unstyled<&EnumItem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kEnumItemNames[] = {{"number", 0}, {"body", 1}};
 constexpr CapabilityEntry kEnumItemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- QuoteElem
+bool default_QuoteElem_block() { return bool{false}; }
+Smart<bool> default_QuoteElem_quotes() { return Smart<bool>{}; }
 constexpr ElementField kQuoteElemFields[] = {
-    {"block", "Whether this is a block quote.", kSource, "QuoteElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&QuoteElem::block>, &field_get<&QuoteElem::block>, &field_eq<&QuoteElem::block>, nullptr, nullptr, nullptr},
-    {"quotes", "Whether double quotes are added around this quote.", kSource, "QuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&QuoteElem::quotes>, &field_get<&QuoteElem::quotes>, &field_eq<&QuoteElem::quotes>, nullptr, nullptr, nullptr},
-    {"attribution", "The attribution of this quote.", kSource, "QuoteElem::attribution", false, false, false, true, false, FieldStore::Stored, "Option<Attribution>", "Attribution", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"body", "The quote.", kSource, "QuoteElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&QuoteElem::body>, &field_get<&QuoteElem::body>, &field_eq<&QuoteElem::body>, &field_get_unstyled<&QuoteElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"block", "Whether this is a block quote.", kSource, "QuoteElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_QuoteElem_block>, &field_has<&QuoteElem::block>, &field_get<&QuoteElem::block>, &field_eq<&QuoteElem::block>, &field_get_with_styles<&QuoteElem::block, StyleField<QuoteElem, 0, &default_QuoteElem_block, false>>, &field_get_from_styles<StyleField<QuoteElem, 0, &default_QuoteElem_block, false>>, &field_materialize<&QuoteElem::block, StyleField<QuoteElem, 0, &default_QuoteElem_block, false>>},
+    {"quotes", "Whether double quotes are added around this quote.", kSource, "QuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_QuoteElem_quotes>, &field_has<&QuoteElem::quotes>, &field_get<&QuoteElem::quotes>, &field_eq<&QuoteElem::quotes>, &field_get_with_styles<&QuoteElem::quotes, StyleField<QuoteElem, 1, &default_QuoteElem_quotes, false>>, &field_get_from_styles<StyleField<QuoteElem, 1, &default_QuoteElem_quotes, false>>, &field_materialize<&QuoteElem::quotes, StyleField<QuoteElem, 1, &default_QuoteElem_quotes, false>>},
+    {"attribution", "The attribution of this quote.", kSource, "QuoteElem::attribution", false, false, false, true, false, FieldStore::Stored, "Option<Attribution>", "Attribution", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The quote.", kSource, "QuoteElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&QuoteElem::body>, &field_get<&QuoteElem::body>, &field_eq<&QuoteElem::body>, &field_get_unstyled<&QuoteElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kQuoteElemNames[] = {{"block", 0}, {"quotes", 1}, {"attribution", 2}, {"body", 3}};
 constexpr CapabilityEntry kQuoteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- TableElem
 constexpr ElementField kTableElemFields[] = {
-    {"columns", "Column sizes.", kSource, "TableElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"rows", "Row sizes.", kSource, "TableElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "TableElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"column-gutter", "Gaps between columns.", kSource, "TableElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"row-gutter", "Gaps between rows.", kSource, "TableElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "Inset of each cell.", kSource, "TableElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"align", "Alignment of each cell's content.", kSource, "TableElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "Background of each cell.", kSource, "TableElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stroke", "Strokes around each cell.", kSource, "TableElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"children", "The cells, lines, header and footer.", kSource, "TableElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&TableElem::children>, &field_get<&TableElem::children>, &field_eq<&TableElem::children>, &field_get_unstyled<&TableElem::children>, &field_never_from_styles, &field_no_materialize},
+    {"columns", "Column sizes.", kSource, "TableElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"rows", "Row sizes.", kSource, "TableElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "TableElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"column-gutter", "Gaps between columns.", kSource, "TableElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"row-gutter", "Gaps between rows.", kSource, "TableElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "Inset of each cell.", kSource, "TableElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"align", "Alignment of each cell's content.", kSource, "TableElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "Background of each cell.", kSource, "TableElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "Strokes around each cell.", kSource, "TableElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"children", "The cells, lines, header and footer.", kSource, "TableElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", nullptr, nullptr, &field_has<&TableElem::children>, &field_get<&TableElem::children>, &field_eq<&TableElem::children>, &field_get_unstyled<&TableElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTableElemNames[] = {{"columns", 0}, {"rows", 1}, {"column-gutter", 3}, {"row-gutter", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"children", 9}};
 constexpr CapabilityEntry kTableElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
+constexpr std::string_view kTableElemLocalName = "table";
 constexpr ScopeBinding kTableElemBinds[] = {{"cell", &TableCell::kVtable}, {"header", &TableHeader::kVtable}, {"footer", &TableFooter::kVtable}, {"hline", &TableHLine::kVtable}, {"vline", &TableVLine::kVtable}};
 
 // ---- TableFooter
+bool default_TableFooter_repeat() { return bool{true}; }
 constexpr ElementField kTableFooterFields[] = {
-    {"repeat", "Whether the footer repeats on every page.", kSource, "TableFooter::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&TableFooter::repeat>, &field_get<&TableFooter::repeat>, &field_eq<&TableFooter::repeat>, nullptr, nullptr, nullptr},
-    {"children", "The footer's cells and lines.", kSource, "TableFooter::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&TableFooter::children>, &field_get<&TableFooter::children>, &field_eq<&TableFooter::children>, &field_get_unstyled<&TableFooter::children>, &field_never_from_styles, &field_no_materialize},
+    {"repeat", "Whether the footer repeats on every page.", kSource, "TableFooter::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_TableFooter_repeat>, &field_has<&TableFooter::repeat>, &field_get<&TableFooter::repeat>, &field_eq<&TableFooter::repeat>, &field_get_with_styles<&TableFooter::repeat, StyleField<TableFooter, 0, &default_TableFooter_repeat, false>>, &field_get_from_styles<StyleField<TableFooter, 0, &default_TableFooter_repeat, false>>, &field_materialize<&TableFooter::repeat, StyleField<TableFooter, 0, &default_TableFooter_repeat, false>>},
+    {"children", "The footer's cells and lines.", kSource, "TableFooter::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", nullptr, nullptr, &field_has<&TableFooter::children>, &field_get<&TableFooter::children>, &field_eq<&TableFooter::children>, &field_get_unstyled<&TableFooter::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTableFooterNames[] = {{"repeat", 0}, {"children", 1}};
 
 // ---- TableHLine
+Smart<std::uint64_t> default_TableHLine_y() { return Smart<std::uint64_t>{}; }
+std::uint64_t default_TableHLine_start() { return std::uint64_t{0}; }
+std::optional<NonZeroU64> default_TableHLine_end() { return std::optional<NonZeroU64>{}; }
 constexpr ElementField kTableHLineFields[] = {
-    {"y", "The row above which the line is placed.", kSource, "TableHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableHLine::y>, &field_get<&TableHLine::y>, &field_eq<&TableHLine::y>, nullptr, nullptr, nullptr},
-    {"start", "The first column the line covers.", kSource, "TableHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableHLine::start>, &field_get<&TableHLine::start>, &field_eq<&TableHLine::start>, nullptr, nullptr, nullptr},
-    {"end", "The column before which the line ends; none extends it to the end.", kSource, "TableHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", &field_has<&TableHLine::end>, &field_get<&TableHLine::end>, &field_eq<&TableHLine::end>, nullptr, nullptr, nullptr},
-    {"stroke", "The line's stroke.", kSource, "TableHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"position", "Which side of the track the line is placed on.", kSource, "TableHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"y", "The row above which the line is placed.", kSource, "TableHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_TableHLine_y>, &field_has<&TableHLine::y>, &field_get<&TableHLine::y>, &field_eq<&TableHLine::y>, &field_get_with_styles<&TableHLine::y, StyleField<TableHLine, 0, &default_TableHLine_y, false>>, &field_get_from_styles<StyleField<TableHLine, 0, &default_TableHLine_y, false>>, &field_materialize<&TableHLine::y, StyleField<TableHLine, 0, &default_TableHLine_y, false>>},
+    {"start", "The first column the line covers.", kSource, "TableHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_TableHLine_start>, &field_has<&TableHLine::start>, &field_get<&TableHLine::start>, &field_eq<&TableHLine::start>, &field_get_with_styles<&TableHLine::start, StyleField<TableHLine, 1, &default_TableHLine_start, false>>, &field_get_from_styles<StyleField<TableHLine, 1, &default_TableHLine_start, false>>, &field_materialize<&TableHLine::start, StyleField<TableHLine, 1, &default_TableHLine_start, false>>},
+    {"end", "The column before which the line ends; none extends it to the end.", kSource, "TableHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_TableHLine_end>, &field_has<&TableHLine::end>, &field_get<&TableHLine::end>, &field_eq<&TableHLine::end>, &field_get_with_styles<&TableHLine::end, StyleField<TableHLine, 2, &default_TableHLine_end, false>>, &field_get_from_styles<StyleField<TableHLine, 2, &default_TableHLine_end, false>>, &field_materialize<&TableHLine::end, StyleField<TableHLine, 2, &default_TableHLine_end, false>>},
+    {"stroke", "The line's stroke.", kSource, "TableHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"position", "Which side of the track the line is placed on.", kSource, "TableHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kTableHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
 // ---- TableVLine
+Smart<std::uint64_t> default_TableVLine_x() { return Smart<std::uint64_t>{}; }
+std::uint64_t default_TableVLine_start() { return std::uint64_t{0}; }
+std::optional<NonZeroU64> default_TableVLine_end() { return std::optional<NonZeroU64>{}; }
 constexpr ElementField kTableVLineFields[] = {
-    {"x", "The column before which the line is placed.", kSource, "TableVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableVLine::x>, &field_get<&TableVLine::x>, &field_eq<&TableVLine::x>, nullptr, nullptr, nullptr},
-    {"start", "The first row the line covers.", kSource, "TableVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&TableVLine::start>, &field_get<&TableVLine::start>, &field_eq<&TableVLine::start>, nullptr, nullptr, nullptr},
-    {"end", "The row before which the line ends; none extends it to the end.", kSource, "TableVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", &field_has<&TableVLine::end>, &field_get<&TableVLine::end>, &field_eq<&TableVLine::end>, nullptr, nullptr, nullptr},
-    {"stroke", "The line's stroke.", kSource, "TableVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"position", "Which side of the track the line is placed on.", kSource, "TableVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"x", "The column before which the line is placed.", kSource, "TableVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_TableVLine_x>, &field_has<&TableVLine::x>, &field_get<&TableVLine::x>, &field_eq<&TableVLine::x>, &field_get_with_styles<&TableVLine::x, StyleField<TableVLine, 0, &default_TableVLine_x, false>>, &field_get_from_styles<StyleField<TableVLine, 0, &default_TableVLine_x, false>>, &field_materialize<&TableVLine::x, StyleField<TableVLine, 0, &default_TableVLine_x, false>>},
+    {"start", "The first row the line covers.", kSource, "TableVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_TableVLine_start>, &field_has<&TableVLine::start>, &field_get<&TableVLine::start>, &field_eq<&TableVLine::start>, &field_get_with_styles<&TableVLine::start, StyleField<TableVLine, 1, &default_TableVLine_start, false>>, &field_get_from_styles<StyleField<TableVLine, 1, &default_TableVLine_start, false>>, &field_materialize<&TableVLine::start, StyleField<TableVLine, 1, &default_TableVLine_start, false>>},
+    {"end", "The row before which the line ends; none extends it to the end.", kSource, "TableVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_TableVLine_end>, &field_has<&TableVLine::end>, &field_get<&TableVLine::end>, &field_eq<&TableVLine::end>, &field_get_with_styles<&TableVLine::end, StyleField<TableVLine, 2, &default_TableVLine_end, false>>, &field_get_from_styles<StyleField<TableVLine, 2, &default_TableVLine_end, false>>, &field_materialize<&TableVLine::end, StyleField<TableVLine, 2, &default_TableVLine_end, false>>},
+    {"stroke", "The line's stroke.", kSource, "TableVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"position", "Which side of the track the line is placed on.", kSource, "TableVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kTableVLineNames[] = {{"x", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
 // ---- TableCell
+Smart<std::uint64_t> default_TableCell_x() { return Smart<std::uint64_t>{}; }
+Smart<std::uint64_t> default_TableCell_y() { return Smart<std::uint64_t>{}; }
+NonZeroU64 default_TableCell_colspan() { return NonZeroU64{NonZeroU64{1}}; }
+NonZeroU64 default_TableCell_rowspan() { return NonZeroU64{NonZeroU64{1}}; }
+Smart<Sides<std::optional<Rel>>> default_TableCell_inset() { return Smart<Sides<std::optional<Rel>>>{}; }
+Smart<Alignment> default_TableCell_align() { return Smart<Alignment>{}; }
+Smart<std::optional<Paint>> default_TableCell_fill() { return Smart<std::optional<Paint>>{}; }
+Smart<bool> default_TableCell_breakable() { return Smart<bool>{}; }
 constexpr ElementField kTableCellFields[] = {
-    {"body", "The cell's body.", kSource, "TableCell::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&TableCell::body>, &field_get<&TableCell::body>, &field_eq<&TableCell::body>, &field_get_unstyled<&TableCell::body>, &field_never_from_styles, &field_no_materialize},
-    {"x", "The cell's column, counted from 0.", kSource, "TableCell::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableCell::x>, &field_get<&TableCell::x>, &field_eq<&TableCell::x>, nullptr, nullptr, nullptr},
-    {"y", "The cell's row, counted from 0.", kSource, "TableCell::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", &field_has<&TableCell::y>, &field_get<&TableCell::y>, &field_eq<&TableCell::y>, nullptr, nullptr, nullptr},
-    {"colspan", "Number of columns the cell spans.", kSource, "TableCell::colspan", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&TableCell::colspan>, &field_get<&TableCell::colspan>, &field_eq<&TableCell::colspan>, nullptr, nullptr, nullptr},
-    {"rowspan", "Number of rows the cell spans.", kSource, "TableCell::rowspan", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&TableCell::rowspan>, &field_get<&TableCell::rowspan>, &field_eq<&TableCell::rowspan>, nullptr, nullptr, nullptr},
-    {"inset", "Override of the inset for this cell.", kSource, "TableCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Rel>>>", "", &field_has<&TableCell::inset>, &field_get<&TableCell::inset>, &field_eq<&TableCell::inset>, nullptr, nullptr, nullptr},
-    {"align", "Override of the alignment for this cell.", kSource, "TableCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", &field_has<&TableCell::align>, &field_get<&TableCell::align>, &field_eq<&TableCell::align>, nullptr, nullptr, nullptr},
-    {"fill", "Override of the fill for this cell.", kSource, "TableCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "", &field_has<&TableCell::fill>, &field_get<&TableCell::fill>, &field_eq<&TableCell::fill>, nullptr, nullptr, nullptr},
-    {"stroke", "Override of the per-side strokes for this cell.", kSource, "TableCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "TableCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&TableCell::breakable>, &field_get<&TableCell::breakable>, &field_eq<&TableCell::breakable>, nullptr, nullptr, nullptr},
+    {"body", "The cell's body.", kSource, "TableCell::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&TableCell::body>, &field_get<&TableCell::body>, &field_eq<&TableCell::body>, &field_get_unstyled<&TableCell::body>, &field_never_from_styles, &field_no_materialize},
+    {"x", "The cell's column, counted from 0.", kSource, "TableCell::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_TableCell_x>, &field_has<&TableCell::x>, &field_get<&TableCell::x>, &field_eq<&TableCell::x>, &field_get_with_styles<&TableCell::x, StyleField<TableCell, 1, &default_TableCell_x, false>>, &field_get_from_styles<StyleField<TableCell, 1, &default_TableCell_x, false>>, &field_materialize<&TableCell::x, StyleField<TableCell, 1, &default_TableCell_x, false>>},
+    {"y", "The cell's row, counted from 0.", kSource, "TableCell::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_TableCell_y>, &field_has<&TableCell::y>, &field_get<&TableCell::y>, &field_eq<&TableCell::y>, &field_get_with_styles<&TableCell::y, StyleField<TableCell, 2, &default_TableCell_y, false>>, &field_get_from_styles<StyleField<TableCell, 2, &default_TableCell_y, false>>, &field_materialize<&TableCell::y, StyleField<TableCell, 2, &default_TableCell_y, false>>},
+    {"colspan", "Number of columns the cell spans.", kSource, "TableCell::colspan", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", field_input<NonZeroU64>(), &field_default_value<&default_TableCell_colspan>, &field_has<&TableCell::colspan>, &field_get<&TableCell::colspan>, &field_eq<&TableCell::colspan>, &field_get_with_styles<&TableCell::colspan, StyleField<TableCell, 3, &default_TableCell_colspan, false>>, &field_get_from_styles<StyleField<TableCell, 3, &default_TableCell_colspan, false>>, &field_materialize<&TableCell::colspan, StyleField<TableCell, 3, &default_TableCell_colspan, false>>},
+    {"rowspan", "Number of rows the cell spans.", kSource, "TableCell::rowspan", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", field_input<NonZeroU64>(), &field_default_value<&default_TableCell_rowspan>, &field_has<&TableCell::rowspan>, &field_get<&TableCell::rowspan>, &field_eq<&TableCell::rowspan>, &field_get_with_styles<&TableCell::rowspan, StyleField<TableCell, 4, &default_TableCell_rowspan, false>>, &field_get_from_styles<StyleField<TableCell, 4, &default_TableCell_rowspan, false>>, &field_materialize<&TableCell::rowspan, StyleField<TableCell, 4, &default_TableCell_rowspan, false>>},
+    {"inset", "Override of the inset for this cell.", kSource, "TableCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Rel>>>", "", field_input<Smart<Sides<std::optional<Rel>>>>(), &field_default_value<&default_TableCell_inset>, &field_has<&TableCell::inset>, &field_get<&TableCell::inset>, &field_eq<&TableCell::inset>, &field_get_with_styles<&TableCell::inset, StyleField<TableCell, 5, &default_TableCell_inset, false>>, &field_get_from_styles<StyleField<TableCell, 5, &default_TableCell_inset, false>>, &field_materialize<&TableCell::inset, StyleField<TableCell, 5, &default_TableCell_inset, false>>},
+    {"align", "Override of the alignment for this cell.", kSource, "TableCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", field_input<Smart<Alignment>>(), &field_default_value<&default_TableCell_align>, &field_has<&TableCell::align>, &field_get<&TableCell::align>, &field_eq<&TableCell::align>, &field_get_with_styles<&TableCell::align, StyleField<TableCell, 6, &default_TableCell_align, false>>, &field_get_from_styles<StyleField<TableCell, 6, &default_TableCell_align, false>>, &field_materialize<&TableCell::align, StyleField<TableCell, 6, &default_TableCell_align, false>>},
+    {"fill", "Override of the fill for this cell.", kSource, "TableCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "", field_input<Smart<std::optional<Paint>>>(), &field_default_value<&default_TableCell_fill>, &field_has<&TableCell::fill>, &field_get<&TableCell::fill>, &field_eq<&TableCell::fill>, &field_get_with_styles<&TableCell::fill, StyleField<TableCell, 7, &default_TableCell_fill, false>>, &field_get_from_styles<StyleField<TableCell, 7, &default_TableCell_fill, false>>, &field_materialize<&TableCell::fill, StyleField<TableCell, 7, &default_TableCell_fill, false>>},
+    {"stroke", "Override of the per-side strokes for this cell.", kSource, "TableCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "TableCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_TableCell_breakable>, &field_has<&TableCell::breakable>, &field_get<&TableCell::breakable>, &field_eq<&TableCell::breakable>, &field_get_with_styles<&TableCell::breakable, StyleField<TableCell, 9, &default_TableCell_breakable, false>>, &field_get_from_styles<StyleField<TableCell, 9, &default_TableCell_breakable, false>>, &field_materialize<&TableCell::breakable, StyleField<TableCell, 9, &default_TableCell_breakable, false>>},
 };
 constexpr FieldName kTableCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
 
 // ---- TableHeader
+bool default_TableHeader_repeat() { return bool{true}; }
+NonZeroU32 default_TableHeader_level() { return NonZeroU32{NonZeroU32{1}}; }
 constexpr ElementField kTableHeaderFields[] = {
-    {"repeat", "Whether the header repeats on every page.", kSource, "TableHeader::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&TableHeader::repeat>, &field_get<&TableHeader::repeat>, &field_eq<&TableHeader::repeat>, nullptr, nullptr, nullptr},
-    {"level", "The header's level among repeated headers.", kSource, "TableHeader::level", false, false, false, true, false, FieldStore::Stored, "NonZeroU32", "", &field_has<&TableHeader::level>, &field_get<&TableHeader::level>, &field_eq<&TableHeader::level>, nullptr, nullptr, nullptr},
-    {"children", "The header's cells and lines.", kSource, "TableHeader::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&TableHeader::children>, &field_get<&TableHeader::children>, &field_eq<&TableHeader::children>, &field_get_unstyled<&TableHeader::children>, &field_never_from_styles, &field_no_materialize},
+    {"repeat", "Whether the header repeats on every page.", kSource, "TableHeader::repeat", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_TableHeader_repeat>, &field_has<&TableHeader::repeat>, &field_get<&TableHeader::repeat>, &field_eq<&TableHeader::repeat>, &field_get_with_styles<&TableHeader::repeat, StyleField<TableHeader, 0, &default_TableHeader_repeat, false>>, &field_get_from_styles<StyleField<TableHeader, 0, &default_TableHeader_repeat, false>>, &field_materialize<&TableHeader::repeat, StyleField<TableHeader, 0, &default_TableHeader_repeat, false>>},
+    {"level", "The header's level among repeated headers.", kSource, "TableHeader::level", false, false, false, true, false, FieldStore::Stored, "NonZeroU32", "", field_input<NonZeroU32>(), &field_default_value<&default_TableHeader_level>, &field_has<&TableHeader::level>, &field_get<&TableHeader::level>, &field_eq<&TableHeader::level>, &field_get_with_styles<&TableHeader::level, StyleField<TableHeader, 1, &default_TableHeader_level, false>>, &field_get_from_styles<StyleField<TableHeader, 1, &default_TableHeader_level, false>>, &field_materialize<&TableHeader::level, StyleField<TableHeader, 1, &default_TableHeader_level, false>>},
+    {"children", "The header's cells and lines.", kSource, "TableHeader::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", nullptr, nullptr, &field_has<&TableHeader::children>, &field_get<&TableHeader::children>, &field_eq<&TableHeader::children>, &field_get_unstyled<&TableHeader::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTableHeaderNames[] = {{"repeat", 0}, {"level", 1}, {"children", 2}};
 
 // ---- TermsElem
+bool default_TermsElem_tight() { return bool{true}; }
+Length default_TermsElem_indent() { return Length{}; }
+Length default_TermsElem_hanging_indent() { return Length{defaults::em(2)}; }
+Smart<Length> default_TermsElem_spacing() { return Smart<Length>{}; }
 constexpr ElementField kTermsElemFields[] = {
-    {"tight", "True: items are spaced by paragraph leading.", kSource, "TermsElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&TermsElem::tight>, &field_get<&TermsElem::tight>, &field_eq<&TermsElem::tight>, nullptr, nullptr, nullptr},
-    {"separator", "Placed between each term and its description.", kSource, "TermsElem::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", &field_has<&TermsElem::separator>, &field_get<&TermsElem::separator>, &field_eq<&TermsElem::separator>, nullptr, nullptr, nullptr},
-    {"indent", "Indentation of every item.", kSource, "TermsElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&TermsElem::indent>, &field_get<&TermsElem::indent>, &field_eq<&TermsElem::indent>, nullptr, nullptr, nullptr},
-    {"hanging-indent", "Hanging indent of the description's continuation lines, in addition to indent.", kSource, "TermsElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&TermsElem::hanging_indent>, &field_get<&TermsElem::hanging_indent>, &field_eq<&TermsElem::hanging_indent>, nullptr, nullptr, nullptr},
-    {"spacing", "Space between items.", kSource, "TermsElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&TermsElem::spacing>, &field_get<&TermsElem::spacing>, &field_eq<&TermsElem::spacing>, nullptr, nullptr, nullptr},
-    {"children", "The items, each a TermItem element.", kSource, "TermsElem::children", true, true, true, false, false, FieldStore::Stored, "Array", "", &field_has<&TermsElem::children>, &field_get<&TermsElem::children>, &field_eq<&TermsElem::children>, &field_get_unstyled<&TermsElem::children>, &field_never_from_styles, &field_no_materialize},
+    {"tight", "True: items are spaced by paragraph leading.", kSource, "TermsElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_TermsElem_tight>, &field_has<&TermsElem::tight>, &field_get<&TermsElem::tight>, &field_eq<&TermsElem::tight>, &field_get_with_styles<&TermsElem::tight, StyleField<TermsElem, 0, &default_TermsElem_tight, false>>, &field_get_from_styles<StyleField<TermsElem, 0, &default_TermsElem_tight, false>>, &field_materialize<&TermsElem::tight, StyleField<TermsElem, 0, &default_TermsElem_tight, false>>},
+    {"separator", "Placed between each term and its description.", kSource, "TermsElem::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&TermsElem::separator>, &field_get<&TermsElem::separator>, &field_eq<&TermsElem::separator>, nullptr, nullptr, nullptr},
+    {"indent", "Indentation of every item.", kSource, "TermsElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_TermsElem_indent>, &field_has<&TermsElem::indent>, &field_get<&TermsElem::indent>, &field_eq<&TermsElem::indent>, &field_get_with_styles<&TermsElem::indent, StyleField<TermsElem, 2, &default_TermsElem_indent, false>>, &field_get_from_styles<StyleField<TermsElem, 2, &default_TermsElem_indent, false>>, &field_materialize<&TermsElem::indent, StyleField<TermsElem, 2, &default_TermsElem_indent, false>>},
+    {"hanging-indent", "Hanging indent of the description's continuation lines, in addition to indent.", kSource, "TermsElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_TermsElem_hanging_indent>, &field_has<&TermsElem::hanging_indent>, &field_get<&TermsElem::hanging_indent>, &field_eq<&TermsElem::hanging_indent>, &field_get_with_styles<&TermsElem::hanging_indent, StyleField<TermsElem, 3, &default_TermsElem_hanging_indent, false>>, &field_get_from_styles<StyleField<TermsElem, 3, &default_TermsElem_hanging_indent, false>>, &field_materialize<&TermsElem::hanging_indent, StyleField<TermsElem, 3, &default_TermsElem_hanging_indent, false>>},
+    {"spacing", "Space between items.", kSource, "TermsElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_TermsElem_spacing>, &field_has<&TermsElem::spacing>, &field_get<&TermsElem::spacing>, &field_eq<&TermsElem::spacing>, &field_get_with_styles<&TermsElem::spacing, StyleField<TermsElem, 4, &default_TermsElem_spacing, false>>, &field_get_from_styles<StyleField<TermsElem, 4, &default_TermsElem_spacing, false>>, &field_materialize<&TermsElem::spacing, StyleField<TermsElem, 4, &default_TermsElem_spacing, false>>},
+    {"children", "The items, each a TermItem element.", kSource, "TermsElem::children", true, true, true, false, false, FieldStore::Stored, "Array", "", field_input<Array>(), nullptr, &field_has<&TermsElem::children>, &field_get<&TermsElem::children>, &field_eq<&TermsElem::children>, &field_get_unstyled<&TermsElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTermsElemNames[] = {{"tight", 0}, {"separator", 1}, {"indent", 2}, {"hanging-indent", 3}, {"spacing", 4}, {"children", 5}};
 constexpr CapabilityEntry kTermsElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -419,8 +889,8 @@ constexpr ScopeBinding kTermsElemBinds[] = {{"item", &TermItem::kVtable}};
 
 // ---- TermItem
 constexpr ElementField kTermItemFields[] = {
-    {"term", "The term being described.", kSource, "TermItem::term", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&TermItem::term>, &field_get<&TermItem::term>, &field_eq<&TermItem::term>, &field_get_unstyled<&TermItem::term>, &field_never_from_styles, &field_no_materialize},
-    {"description", "The description of the term.", kSource, "TermItem::description", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&TermItem::description>, &field_get<&TermItem::description>, &field_eq<&TermItem::description>, &field_get_unstyled<&TermItem::description>, &field_never_from_styles, &field_no_materialize},
+    {"term", "The term being described.", kSource, "TermItem::term", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&TermItem::term>, &field_get<&TermItem::term>, &field_eq<&TermItem::term>, &field_get_unstyled<&TermItem::term>, &field_never_from_styles, &field_no_materialize},
+    {"description", "The description of the term.", kSource, "TermItem::description", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&TermItem::description>, &field_get<&TermItem::description>, &field_eq<&TermItem::description>, &field_get_unstyled<&TermItem::description>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTermItemNames[] = {{"term", 0}, {"description", 1}};
 constexpr CapabilityEntry kTermItemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
@@ -428,49 +898,55 @@ constexpr CapabilityEntry kTermItemCapabilities[] = {{Tagged::kId, &kCapability<
 // ---- TitleElem
 Smart<Content> default_TitleElem_body() { return Smart<Content>{}; }
 constexpr ElementField kTitleElemFields[] = {
-    {"body", "The title's content.", kSource, "TitleElem::body", true, false, false, true, false, FieldStore::Stored, "Smart<Content>", "", &field_has<&TitleElem::body>, &field_get<&TitleElem::body>, &field_eq<&TitleElem::body>, &field_get_with_styles<&TitleElem::body, StyleField<TitleElem, 0, &default_TitleElem_body, false>>, &field_get_from_styles<StyleField<TitleElem, 0, &default_TitleElem_body, false>>, &field_materialize<&TitleElem::body, StyleField<TitleElem, 0, &default_TitleElem_body, false>>},
+    {"body", "The title's content.", kSource, "TitleElem::body", true, false, false, true, false, FieldStore::Stored, "Smart<Content>", "", field_input<Smart<Content>>(), &field_default_value<&default_TitleElem_body>, &field_has<&TitleElem::body>, &field_get<&TitleElem::body>, &field_eq<&TitleElem::body>, &field_get_with_styles<&TitleElem::body, StyleField<TitleElem, 0, &default_TitleElem_body, false>>, &field_get_from_styles<StyleField<TitleElem, 0, &default_TitleElem_body, false>>, &field_materialize<&TitleElem::body, StyleField<TitleElem, 0, &default_TitleElem_body, false>>},
 };
 constexpr FieldName kTitleElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kTitleElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- FigureElem
 std::optional<Str> default_FigureElem_alt() { return std::optional<Str>{}; }
+std::optional<Smart<VAlignment>> default_FigureElem_placement() { return std::optional<Smart<VAlignment>>{}; }
+PlacementScope default_FigureElem_scope() { return PlacementScope{PlacementScope::Column}; }
 std::optional<Content> default_FigureElem_caption() { return std::optional<Content>{}; }
+Length default_FigureElem_gap() { return Length{defaults::em(0.65)}; }
+bool default_FigureElem_outlined() { return bool{true}; }
 constexpr ElementField kFigureElemFields[] = {
-    {"body", "The body of the figure.", kSource, "FigureElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FigureElem::body>, &field_get<&FigureElem::body>, &field_eq<&FigureElem::body>, &field_get_unstyled<&FigureElem::body>, &field_never_from_styles, &field_no_materialize},
-    {"alt", "The alt of the figure.", kSource, "FigureElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&FigureElem::alt>, &field_get<&FigureElem::alt>, &field_eq<&FigureElem::alt>, &field_get_with_styles<&FigureElem::alt, StyleField<FigureElem, 1, &default_FigureElem_alt, false>>, &field_get_from_styles<StyleField<FigureElem, 1, &default_FigureElem_alt, false>>, &field_materialize<&FigureElem::alt, StyleField<FigureElem, 1, &default_FigureElem_alt, false>>},
-    {"placement", "The placement of the figure.", kSource, "FigureElem::placement", false, false, false, true, false, FieldStore::Stored, "Option<Smart<VAlignment>>", "", &field_has<&FigureElem::placement>, &field_get<&FigureElem::placement>, &field_eq<&FigureElem::placement>, nullptr, nullptr, nullptr},
-    {"scope", "The scope of the figure.", kSource, "FigureElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "", &field_has<&FigureElem::scope>, &field_get<&FigureElem::scope>, &field_eq<&FigureElem::scope>, nullptr, nullptr, nullptr},
-    {"caption", "The caption of the figure.", kSource, "FigureElem::caption", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&FigureElem::caption>, &field_get<&FigureElem::caption>, &field_eq<&FigureElem::caption>, &field_get_with_styles<&FigureElem::caption, StyleField<FigureElem, 4, &default_FigureElem_caption, false>>, &field_get_from_styles<StyleField<FigureElem, 4, &default_FigureElem_caption, false>>, &field_materialize<&FigureElem::caption, StyleField<FigureElem, 4, &default_FigureElem_caption, false>>},
-    {"kind", "The kind of the figure.", kSource, "FigureElem::kind", false, false, false, true, false, FieldStore::Stored, "Smart<FigureKind>", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"supplement", "The supplement of the figure.", kSource, "FigureElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"numbering", "The numbering of the figure.", kSource, "FigureElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"gap", "The gap of the figure.", kSource, "FigureElem::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FigureElem::gap>, &field_get<&FigureElem::gap>, &field_eq<&FigureElem::gap>, nullptr, nullptr, nullptr},
-    {"outlined", "The outlined of the figure.", kSource, "FigureElem::outlined", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&FigureElem::outlined>, &field_get<&FigureElem::outlined>, &field_eq<&FigureElem::outlined>, nullptr, nullptr, nullptr},
-    {"counter", "The counter of the figure.", kSource, "FigureElem::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", &field_has<&FigureElem::counter>, &field_get<&FigureElem::counter>, &field_always_eq, &field_get_unstyled<&FigureElem::counter>, &field_never_from_styles, &field_no_materialize},
+    {"body", "The body of the figure.", kSource, "FigureElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FigureElem::body>, &field_get<&FigureElem::body>, &field_eq<&FigureElem::body>, &field_get_unstyled<&FigureElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"alt", "The alt of the figure.", kSource, "FigureElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", field_input<std::optional<Str>>(), &field_default_value<&default_FigureElem_alt>, &field_has<&FigureElem::alt>, &field_get<&FigureElem::alt>, &field_eq<&FigureElem::alt>, &field_get_with_styles<&FigureElem::alt, StyleField<FigureElem, 1, &default_FigureElem_alt, false>>, &field_get_from_styles<StyleField<FigureElem, 1, &default_FigureElem_alt, false>>, &field_materialize<&FigureElem::alt, StyleField<FigureElem, 1, &default_FigureElem_alt, false>>},
+    {"placement", "The placement of the figure.", kSource, "FigureElem::placement", false, false, false, true, false, FieldStore::Stored, "Option<Smart<VAlignment>>", "", field_input<std::optional<Smart<VAlignment>>>(), &field_default_value<&default_FigureElem_placement>, &field_has<&FigureElem::placement>, &field_get<&FigureElem::placement>, &field_eq<&FigureElem::placement>, &field_get_with_styles<&FigureElem::placement, StyleField<FigureElem, 2, &default_FigureElem_placement, false>>, &field_get_from_styles<StyleField<FigureElem, 2, &default_FigureElem_placement, false>>, &field_materialize<&FigureElem::placement, StyleField<FigureElem, 2, &default_FigureElem_placement, false>>},
+    {"scope", "The scope of the figure.", kSource, "FigureElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "", field_input<PlacementScope>(), &field_default_value<&default_FigureElem_scope>, &field_has<&FigureElem::scope>, &field_get<&FigureElem::scope>, &field_eq<&FigureElem::scope>, &field_get_with_styles<&FigureElem::scope, StyleField<FigureElem, 3, &default_FigureElem_scope, false>>, &field_get_from_styles<StyleField<FigureElem, 3, &default_FigureElem_scope, false>>, &field_materialize<&FigureElem::scope, StyleField<FigureElem, 3, &default_FigureElem_scope, false>>},
+    {"caption", "The caption of the figure.", kSource, "FigureElem::caption", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", nullptr, &field_default_value<&default_FigureElem_caption>, &field_has<&FigureElem::caption>, &field_get<&FigureElem::caption>, &field_eq<&FigureElem::caption>, &field_get_with_styles<&FigureElem::caption, StyleField<FigureElem, 4, &default_FigureElem_caption, false>>, &field_get_from_styles<StyleField<FigureElem, 4, &default_FigureElem_caption, false>>, &field_materialize<&FigureElem::caption, StyleField<FigureElem, 4, &default_FigureElem_caption, false>>},
+    {"kind", "The kind of the figure.", kSource, "FigureElem::kind", false, false, false, true, false, FieldStore::Stored, "Smart<FigureKind>", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"supplement", "The supplement of the figure.", kSource, "FigureElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"numbering", "The numbering of the figure.", kSource, "FigureElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"gap", "The gap of the figure.", kSource, "FigureElem::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FigureElem_gap>, &field_has<&FigureElem::gap>, &field_get<&FigureElem::gap>, &field_eq<&FigureElem::gap>, &field_get_with_styles<&FigureElem::gap, StyleField<FigureElem, 8, &default_FigureElem_gap, false>>, &field_get_from_styles<StyleField<FigureElem, 8, &default_FigureElem_gap, false>>, &field_materialize<&FigureElem::gap, StyleField<FigureElem, 8, &default_FigureElem_gap, false>>},
+    {"outlined", "The outlined of the figure.", kSource, "FigureElem::outlined", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_FigureElem_outlined>, &field_has<&FigureElem::outlined>, &field_get<&FigureElem::outlined>, &field_eq<&FigureElem::outlined>, &field_get_with_styles<&FigureElem::outlined, StyleField<FigureElem, 9, &default_FigureElem_outlined, false>>, &field_get_from_styles<StyleField<FigureElem, 9, &default_FigureElem_outlined, false>>, &field_materialize<&FigureElem::outlined, StyleField<FigureElem, 9, &default_FigureElem_outlined, false>>},
+    {"counter", "The counter of the figure.", kSource, "FigureElem::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", field_input<Counter>(), nullptr, &field_has<&FigureElem::counter>, &field_get<&FigureElem::counter>, &field_always_eq, &field_get_unstyled<&FigureElem::counter>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kFigureElemNames[] = {{"body", 0}, {"alt", 1}, {"placement", 2}, {"scope", 3}, {"caption", 4}, {"kind", 5}, {"supplement", 6}, {"numbering", 7}, {"gap", 8}, {"outlined", 9}, {"counter", 10}};
 constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
 constexpr ScopeBinding kFigureElemBinds[] = {{"caption", &FigureCaption::kVtable}};
 
 // ---- FigureCaption
+OuterVAlignment default_FigureCaption_position() { return OuterVAlignment{OuterVAlignment::Bottom}; }
 Smart<Content> default_FigureCaption_separator() { return Smart<Content>{}; }
 constexpr ElementField kFigureCaptionFields[] = {
-    {"position", "The position of the caption.", kSource, "FigureCaption::position", false, false, false, true, false, FieldStore::Stored, "OuterVAlignment", "", &field_has<&FigureCaption::position>, &field_get<&FigureCaption::position>, &field_eq<&FigureCaption::position>, nullptr, nullptr, nullptr},
-    {"separator", "The separator of the caption.", kSource, "FigureCaption::separator", false, false, false, true, false, FieldStore::Stored, "Smart<Content>", "", &field_has<&FigureCaption::separator>, &field_get<&FigureCaption::separator>, &field_eq<&FigureCaption::separator>, &field_get_with_styles<&FigureCaption::separator, StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>, &field_get_from_styles<StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>, &field_materialize<&FigureCaption::separator, StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>},
-    {"body", "The body of the caption.", kSource, "FigureCaption::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FigureCaption::body>, &field_get<&FigureCaption::body>, &field_eq<&FigureCaption::body>, &field_get_unstyled<&FigureCaption::body>, &field_never_from_styles, &field_no_materialize},
-    {"kind", "The kind of the caption.", kSource, "FigureCaption::kind", false, false, false, false, true, FieldStore::Stored, "FigureKind", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"supplement", "The supplement of the caption.", kSource, "FigureCaption::supplement", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&FigureCaption::supplement>, &field_get<&FigureCaption::supplement>, &field_always_eq, &field_get_unstyled<&FigureCaption::supplement>, &field_never_from_styles, &field_no_materialize},
-    {"numbering", "The numbering of the caption.", kSource, "FigureCaption::numbering", false, false, false, false, true, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"counter", "The counter of the caption.", kSource, "FigureCaption::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", &field_has<&FigureCaption::counter>, &field_get<&FigureCaption::counter>, &field_always_eq, &field_get_unstyled<&FigureCaption::counter>, &field_never_from_styles, &field_no_materialize},
+    {"position", "The position of the caption.", kSource, "FigureCaption::position", false, false, false, true, false, FieldStore::Stored, "OuterVAlignment", "", field_input<OuterVAlignment>(), &field_default_value<&default_FigureCaption_position>, &field_has<&FigureCaption::position>, &field_get<&FigureCaption::position>, &field_eq<&FigureCaption::position>, &field_get_with_styles<&FigureCaption::position, StyleField<FigureCaption, 0, &default_FigureCaption_position, false>>, &field_get_from_styles<StyleField<FigureCaption, 0, &default_FigureCaption_position, false>>, &field_materialize<&FigureCaption::position, StyleField<FigureCaption, 0, &default_FigureCaption_position, false>>},
+    {"separator", "The separator of the caption.", kSource, "FigureCaption::separator", false, false, false, true, false, FieldStore::Stored, "Smart<Content>", "", field_input<Smart<Content>>(), &field_default_value<&default_FigureCaption_separator>, &field_has<&FigureCaption::separator>, &field_get<&FigureCaption::separator>, &field_eq<&FigureCaption::separator>, &field_get_with_styles<&FigureCaption::separator, StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>, &field_get_from_styles<StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>, &field_materialize<&FigureCaption::separator, StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>},
+    {"body", "The body of the caption.", kSource, "FigureCaption::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FigureCaption::body>, &field_get<&FigureCaption::body>, &field_eq<&FigureCaption::body>, &field_get_unstyled<&FigureCaption::body>, &field_never_from_styles, &field_no_materialize},
+    {"kind", "The kind of the caption.", kSource, "FigureCaption::kind", false, false, false, false, true, FieldStore::Stored, "FigureKind", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"supplement", "The supplement of the caption.", kSource, "FigureCaption::supplement", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), nullptr, &field_has<&FigureCaption::supplement>, &field_get<&FigureCaption::supplement>, &field_always_eq, &field_get_unstyled<&FigureCaption::supplement>, &field_never_from_styles, &field_no_materialize},
+    {"numbering", "The numbering of the caption.", kSource, "FigureCaption::numbering", false, false, false, false, true, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"counter", "The counter of the caption.", kSource, "FigureCaption::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", field_input<Counter>(), nullptr, &field_has<&FigureCaption::counter>, &field_get<&FigureCaption::counter>, &field_always_eq, &field_get_unstyled<&FigureCaption::counter>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kFigureCaptionNames[] = {{"position", 0}, {"separator", 1}, {"body", 2}, {"kind", 3}, {"supplement", 4}, {"numbering", 5}, {"counter", 6}};
 constexpr CapabilityEntry kFigureCaptionCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}};
 
 // ---- StrongElem
+std::int64_t default_StrongElem_delta() { return std::int64_t{300}; }
 constexpr ElementField kStrongElemFields[] = {
-    {"delta", "The amount added to the font weight.", kSource, "StrongElem::delta", false, false, false, true, false, FieldStore::Stored, "Int", "", &field_has<&StrongElem::delta>, &field_get<&StrongElem::delta>, &field_eq<&StrongElem::delta>, nullptr, nullptr, nullptr},
-    {"body", "The content to emphasize strongly.", kSource, "StrongElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StrongElem::body>, &field_get<&StrongElem::body>, &field_eq<&StrongElem::body>, &field_get_unstyled<&StrongElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"delta", "The amount added to the font weight.", kSource, "StrongElem::delta", false, false, false, true, false, FieldStore::Stored, "Int", "", field_input<std::int64_t>(), &field_default_value<&default_StrongElem_delta>, &field_has<&StrongElem::delta>, &field_get<&StrongElem::delta>, &field_eq<&StrongElem::delta>, &field_get_with_styles<&StrongElem::delta, StyleField<StrongElem, 0, &default_StrongElem_delta, false>>, &field_get_from_styles<StyleField<StrongElem, 0, &default_StrongElem_delta, false>>, &field_materialize<&StrongElem::delta, StyleField<StrongElem, 0, &default_StrongElem_delta, false>>},
+    {"body", "The content to emphasize strongly.", kSource, "StrongElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&StrongElem::body>, &field_get<&StrongElem::body>, &field_eq<&StrongElem::body>, &field_get_unstyled<&StrongElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kStrongElemNames[] = {{"delta", 0}, {"body", 1}};
 constexpr CapabilityEntry kStrongElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -480,72 +956,85 @@ constexpr std::string_view kStrongElemKeywords[] = {"bold", "weight"};
 constexpr CapabilityEntry kDividerElemCapabilities[] = {{ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- HeadingElem
+Smart<NonZeroU64> default_HeadingElem_level() { return Smart<NonZeroU64>{}; }
+NonZeroU64 default_HeadingElem_depth() { return NonZeroU64{NonZeroU64{1}}; }
+std::uint64_t default_HeadingElem_offset() { return std::uint64_t{0}; }
 Smart<std::optional<Func>> default_HeadingElem_supplement() { return Smart<std::optional<Func>>{}; }
+bool default_HeadingElem_outlined() { return bool{true}; }
+Smart<bool> default_HeadingElem_bookmarked() { return Smart<bool>{}; }
+Smart<Length> default_HeadingElem_hanging_indent() { return Smart<Length>{}; }
 constexpr ElementField kHeadingElemFields[] = {
-    {"level", "Absolute nesting level.", kSource, "HeadingElem::level", false, false, false, true, false, FieldStore::Stored, "Smart<NonZeroUsize>", "", &field_has<&HeadingElem::level>, &field_get<&HeadingElem::level>, &field_eq<&HeadingElem::level>, nullptr, nullptr, nullptr},
-    {"depth", "Relative nesting depth.", kSource, "HeadingElem::depth", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&HeadingElem::depth>, &field_get<&HeadingElem::depth>, &field_eq<&HeadingElem::depth>, nullptr, nullptr, nullptr},
-    {"offset", "Added to depth to give the level.", kSource, "HeadingElem::offset", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&HeadingElem::offset>, &field_get<&HeadingElem::offset>, &field_eq<&HeadingElem::offset>, nullptr, nullptr, nullptr},
-    {"numbering", "How to number the heading.", kSource, "HeadingElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"supplement", "Text put before the number in references to the heading.", kSource, "HeadingElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Func>>", "", &field_has<&HeadingElem::supplement>, &field_get<&HeadingElem::supplement>, &field_eq<&HeadingElem::supplement>, &field_get_with_styles<&HeadingElem::supplement, StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>, &field_get_from_styles<StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>, &field_materialize<&HeadingElem::supplement, StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>},
-    {"outlined", "Whether the heading is listed in outlines.", kSource, "HeadingElem::outlined", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&HeadingElem::outlined>, &field_get<&HeadingElem::outlined>, &field_eq<&HeadingElem::outlined>, nullptr, nullptr, nullptr},
-    {"bookmarked", "Whether the heading becomes a bookmark of the exported PDF.", kSource, "HeadingElem::bookmarked", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", &field_has<&HeadingElem::bookmarked>, &field_get<&HeadingElem::bookmarked>, &field_eq<&HeadingElem::bookmarked>, nullptr, nullptr, nullptr},
-    {"hanging-indent", "Indent of every line but the first.", kSource, "HeadingElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&HeadingElem::hanging_indent>, &field_get<&HeadingElem::hanging_indent>, &field_eq<&HeadingElem::hanging_indent>, nullptr, nullptr, nullptr},
-    {"body", "The heading's title.", kSource, "HeadingElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&HeadingElem::body>, &field_get<&HeadingElem::body>, &field_eq<&HeadingElem::body>, &field_get_unstyled<&HeadingElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"level", "Absolute nesting level.", kSource, "HeadingElem::level", false, false, false, true, false, FieldStore::Stored, "Smart<NonZeroUsize>", "", field_input<Smart<NonZeroU64>>(), &field_default_value<&default_HeadingElem_level>, &field_has<&HeadingElem::level>, &field_get<&HeadingElem::level>, &field_eq<&HeadingElem::level>, &field_get_with_styles<&HeadingElem::level, StyleField<HeadingElem, 0, &default_HeadingElem_level, false>>, &field_get_from_styles<StyleField<HeadingElem, 0, &default_HeadingElem_level, false>>, &field_materialize<&HeadingElem::level, StyleField<HeadingElem, 0, &default_HeadingElem_level, false>>},
+    {"depth", "Relative nesting depth.", kSource, "HeadingElem::depth", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", field_input<NonZeroU64>(), &field_default_value<&default_HeadingElem_depth>, &field_has<&HeadingElem::depth>, &field_get<&HeadingElem::depth>, &field_eq<&HeadingElem::depth>, &field_get_with_styles<&HeadingElem::depth, StyleField<HeadingElem, 1, &default_HeadingElem_depth, false>>, &field_get_from_styles<StyleField<HeadingElem, 1, &default_HeadingElem_depth, false>>, &field_materialize<&HeadingElem::depth, StyleField<HeadingElem, 1, &default_HeadingElem_depth, false>>},
+    {"offset", "Added to depth to give the level.", kSource, "HeadingElem::offset", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_HeadingElem_offset>, &field_has<&HeadingElem::offset>, &field_get<&HeadingElem::offset>, &field_eq<&HeadingElem::offset>, &field_get_with_styles<&HeadingElem::offset, StyleField<HeadingElem, 2, &default_HeadingElem_offset, false>>, &field_get_from_styles<StyleField<HeadingElem, 2, &default_HeadingElem_offset, false>>, &field_materialize<&HeadingElem::offset, StyleField<HeadingElem, 2, &default_HeadingElem_offset, false>>},
+    {"numbering", "How to number the heading.", kSource, "HeadingElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"supplement", "Text put before the number in references to the heading.", kSource, "HeadingElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Func>>", "", nullptr, &field_default_value<&default_HeadingElem_supplement>, &field_has<&HeadingElem::supplement>, &field_get<&HeadingElem::supplement>, &field_eq<&HeadingElem::supplement>, &field_get_with_styles<&HeadingElem::supplement, StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>, &field_get_from_styles<StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>, &field_materialize<&HeadingElem::supplement, StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>},
+    {"outlined", "Whether the heading is listed in outlines.", kSource, "HeadingElem::outlined", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_HeadingElem_outlined>, &field_has<&HeadingElem::outlined>, &field_get<&HeadingElem::outlined>, &field_eq<&HeadingElem::outlined>, &field_get_with_styles<&HeadingElem::outlined, StyleField<HeadingElem, 5, &default_HeadingElem_outlined, false>>, &field_get_from_styles<StyleField<HeadingElem, 5, &default_HeadingElem_outlined, false>>, &field_materialize<&HeadingElem::outlined, StyleField<HeadingElem, 5, &default_HeadingElem_outlined, false>>},
+    {"bookmarked", "Whether the heading becomes a bookmark of the exported PDF.", kSource, "HeadingElem::bookmarked", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_HeadingElem_bookmarked>, &field_has<&HeadingElem::bookmarked>, &field_get<&HeadingElem::bookmarked>, &field_eq<&HeadingElem::bookmarked>, &field_get_with_styles<&HeadingElem::bookmarked, StyleField<HeadingElem, 6, &default_HeadingElem_bookmarked, false>>, &field_get_from_styles<StyleField<HeadingElem, 6, &default_HeadingElem_bookmarked, false>>, &field_materialize<&HeadingElem::bookmarked, StyleField<HeadingElem, 6, &default_HeadingElem_bookmarked, false>>},
+    {"hanging-indent", "Indent of every line but the first.", kSource, "HeadingElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_HeadingElem_hanging_indent>, &field_has<&HeadingElem::hanging_indent>, &field_get<&HeadingElem::hanging_indent>, &field_eq<&HeadingElem::hanging_indent>, &field_get_with_styles<&HeadingElem::hanging_indent, StyleField<HeadingElem, 7, &default_HeadingElem_hanging_indent, false>>, &field_get_from_styles<StyleField<HeadingElem, 7, &default_HeadingElem_hanging_indent, false>>, &field_materialize<&HeadingElem::hanging_indent, StyleField<HeadingElem, 7, &default_HeadingElem_hanging_indent, false>>},
+    {"body", "The heading's title.", kSource, "HeadingElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&HeadingElem::body>, &field_get<&HeadingElem::body>, &field_eq<&HeadingElem::body>, &field_get_unstyled<&HeadingElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kHeadingElemNames[] = {{"level", 0}, {"depth", 1}, {"offset", 2}, {"numbering", 3}, {"supplement", 4}, {"outlined", 5}, {"bookmarked", 6}, {"hanging-indent", 7}, {"body", 8}};
 constexpr CapabilityEntry kHeadingElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
+constexpr std::string_view kHeadingElemLocalName = "heading";
 
 // ---- OutlineElem
 Smart<std::optional<Content>> default_OutlineElem_title() { return Smart<std::optional<Content>>{}; }
+Selector default_OutlineElem_target() { return Selector{Selector::elem(HeadingElem::elem())}; }
+std::optional<NonZeroU64> default_OutlineElem_depth() { return std::optional<NonZeroU64>{}; }
 constexpr ElementField kOutlineElemFields[] = {
-    {"title", "Auto: a heading with the localized term for \"outline\" in the text language (see Algorithms).", kSource, "OutlineElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", &field_has<&OutlineElem::title>, &field_get<&OutlineElem::title>, &field_eq<&OutlineElem::title>, &field_get_with_styles<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_get_from_styles<StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_materialize<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>},
-    {"target", "Which elements are listed.", kSource, "OutlineElem::target", false, false, false, true, false, FieldStore::Stored, "Selector", "", &field_has<&OutlineElem::target>, &field_get<&OutlineElem::target>, &field_eq<&OutlineElem::target>, nullptr, nullptr, nullptr},
-    {"depth", "Largest level that is listed.", kSource, "OutlineElem::depth", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", &field_has<&OutlineElem::depth>, &field_get<&OutlineElem::depth>, &field_eq<&OutlineElem::depth>, nullptr, nullptr, nullptr},
-    {"indent", "How entries are indented.", kSource, "OutlineElem::indent", false, false, false, true, false, FieldStore::Stored, "Func", "", &field_has<&OutlineElem::indent>, &field_get<&OutlineElem::indent>, &field_eq<&OutlineElem::indent>, nullptr, nullptr, nullptr},
+    {"title", "Auto: a heading with the localized term for \"outline\" in the text language (see Algorithms).", kSource, "OutlineElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", field_input<Smart<std::optional<Content>>>(), &field_default_value<&default_OutlineElem_title>, &field_has<&OutlineElem::title>, &field_get<&OutlineElem::title>, &field_eq<&OutlineElem::title>, &field_get_with_styles<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_get_from_styles<StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_materialize<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>},
+    {"target", "Which elements are listed.", kSource, "OutlineElem::target", false, false, false, true, false, FieldStore::Stored, "Selector", "", nullptr, &field_default_value<&default_OutlineElem_target>, &field_has<&OutlineElem::target>, &field_get<&OutlineElem::target>, &field_eq<&OutlineElem::target>, &field_get_with_styles<&OutlineElem::target, StyleField<OutlineElem, 1, &default_OutlineElem_target, false>>, &field_get_from_styles<StyleField<OutlineElem, 1, &default_OutlineElem_target, false>>, &field_materialize<&OutlineElem::target, StyleField<OutlineElem, 1, &default_OutlineElem_target, false>>},
+    {"depth", "Largest level that is listed.", kSource, "OutlineElem::depth", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_OutlineElem_depth>, &field_has<&OutlineElem::depth>, &field_get<&OutlineElem::depth>, &field_eq<&OutlineElem::depth>, &field_get_with_styles<&OutlineElem::depth, StyleField<OutlineElem, 2, &default_OutlineElem_depth, false>>, &field_get_from_styles<StyleField<OutlineElem, 2, &default_OutlineElem_depth, false>>, &field_materialize<&OutlineElem::depth, StyleField<OutlineElem, 2, &default_OutlineElem_depth, false>>},
+    {"indent", "How entries are indented.", kSource, "OutlineElem::indent", false, false, false, true, false, FieldStore::Stored, "Func", "", nullptr, nullptr, &field_has<&OutlineElem::indent>, &field_get<&OutlineElem::indent>, &field_eq<&OutlineElem::indent>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kOutlineElemNames[] = {{"title", 0}, {"target", 1}, {"depth", 2}, {"indent", 3}};
 constexpr CapabilityEntry kOutlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
 constexpr std::string_view kOutlineElemKeywords[] = {"Table of Contents", "toc"};
+constexpr std::string_view kOutlineElemLocalName = "outline";
 constexpr ScopeBinding kOutlineElemBinds[] = {{"entry", &OutlineEntry::kVtable}};
 
 // ---- PrefixInfo
 constexpr ElementField kPrefixInfoFields[] = {
-    {"key", "The key that identifies the aligned prefixes.", kSource, "PrefixInfo::key", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&PrefixInfo::key>, &field_get<&PrefixInfo::key>, &field_eq<&PrefixInfo::key>, &field_get_unstyled<&PrefixInfo::key>, &field_never_from_styles, &field_no_materialize},
+    {"key", "The key that identifies the aligned prefixes.", kSource, "PrefixInfo::key", true, false, true, false, false, FieldStore::Stored, "Str", "", field_input<Str>(), nullptr, &field_has<&PrefixInfo::key>, &field_get<&PrefixInfo::key>, &field_eq<&PrefixInfo::key>, &field_get_unstyled<&PrefixInfo::key>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kPrefixInfoNames[] = {{"key", 0}};
 constexpr CapabilityEntry kPrefixInfoCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {QueryHidden::kId, &kCapability<QueryHidden>}};
 
 // ---- OutlineEntry
+std::optional<Content> default_OutlineEntry_fill() { return std::optional<Content>{Content::pack(layout::RepeatElem{Content::pack(text::TextElem{Str(".")}), defaults::em(0.15), {}})}; }
 constexpr ElementField kOutlineEntryFields[] = {
-    {"level", "The nesting level of this outline entry.", kSource, "OutlineEntry::level", true, false, true, false, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&OutlineEntry::level>, &field_get<&OutlineEntry::level>, &field_eq<&OutlineEntry::level>, &field_get_unstyled<&OutlineEntry::level>, &field_never_from_styles, &field_no_materialize},
-    {"element", "The element this entry refers to.", kSource, "OutlineEntry::element", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OutlineEntry::element>, &field_get<&OutlineEntry::element>, &field_eq<&OutlineEntry::element>, &field_get_unstyled<&OutlineEntry::element>, &field_never_from_styles, &field_no_materialize},
-    {"fill", "Content to fill the space between the title and the page number.", kSource, "OutlineEntry::fill", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&OutlineEntry::fill>, &field_get<&OutlineEntry::fill>, &field_eq<&OutlineEntry::fill>, nullptr, nullptr, nullptr},
+    {"level", "The nesting level of this outline entry.", kSource, "OutlineEntry::level", true, false, true, false, false, FieldStore::Stored, "NonZeroUsize", "", field_input<NonZeroU64>(), nullptr, &field_has<&OutlineEntry::level>, &field_get<&OutlineEntry::level>, &field_eq<&OutlineEntry::level>, &field_get_unstyled<&OutlineEntry::level>, &field_never_from_styles, &field_no_materialize},
+    {"element", "The element this entry refers to.", kSource, "OutlineEntry::element", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&OutlineEntry::element>, &field_get<&OutlineEntry::element>, &field_eq<&OutlineEntry::element>, &field_get_unstyled<&OutlineEntry::element>, &field_never_from_styles, &field_no_materialize},
+    {"fill", "Content to fill the space between the title and the page number.", kSource, "OutlineEntry::fill", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_OutlineEntry_fill>, &field_has<&OutlineEntry::fill>, &field_get<&OutlineEntry::fill>, &field_eq<&OutlineEntry::fill>, &field_get_with_styles<&OutlineEntry::fill, StyleField<OutlineEntry, 2, &default_OutlineEntry_fill, false>>, &field_get_from_styles<StyleField<OutlineEntry, 2, &default_OutlineEntry_fill, false>>, &field_materialize<&OutlineEntry::fill, StyleField<OutlineEntry, 2, &default_OutlineEntry_fill, false>>},
 };
 constexpr FieldName kOutlineEntryNames[] = {{"level", 0}, {"element", 1}, {"fill", 2}};
 constexpr CapabilityEntry kOutlineEntryCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- DocumentElem
+Smart<DocumentFormat> default_DocumentElem_format() { return Smart<DocumentFormat>{}; }
 std::optional<Content> default_DocumentElem_title() { return std::optional<Content>{}; }
 OneOrMultiple<Str> default_DocumentElem_author() { return OneOrMultiple<Str>{}; }
 std::optional<Content> default_DocumentElem_description() { return std::optional<Content>{}; }
 OneOrMultiple<Str> default_DocumentElem_keywords() { return OneOrMultiple<Str>{}; }
+Smart<std::optional<Datetime>> default_DocumentElem_date() { return Smart<std::optional<Datetime>>{}; }
 constexpr ElementField kDocumentElemFields[] = {
-    {"path", "Where the document is placed inside a bundle.", kSource, "DocumentElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&DocumentElem::path>, &field_get<&DocumentElem::path>, &field_eq<&DocumentElem::path>, &field_get_unstyled<&DocumentElem::path>, &field_never_from_styles, &field_no_materialize},
-    {"format", "Output format of the document in a bundle.", kSource, "DocumentElem::format", false, false, false, true, false, FieldStore::Stored, "Smart<DocumentFormat>", "", &field_has<&DocumentElem::format>, &field_get<&DocumentElem::format>, &field_eq<&DocumentElem::format>, nullptr, nullptr, nullptr},
-    {"title", "The document's title (window or tab title of viewers.", kSource, "DocumentElem::title", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&DocumentElem::title>, &field_get<&DocumentElem::title>, &field_eq<&DocumentElem::title>, &field_get_with_styles<&DocumentElem::title, StyleField<DocumentElem, 2, &default_DocumentElem_title, false>>, &field_get_from_styles<StyleField<DocumentElem, 2, &default_DocumentElem_title, false>>, &field_materialize<&DocumentElem::title, StyleField<DocumentElem, 2, &default_DocumentElem_title, false>>},
-    {"author", "The document's authors.", kSource, "DocumentElem::author", false, false, false, true, false, FieldStore::Stored, "OneOrMultiple<Str>", "", &field_has<&DocumentElem::author>, &field_get<&DocumentElem::author>, &field_eq<&DocumentElem::author>, &field_get_with_styles<&DocumentElem::author, StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>, &field_get_from_styles<StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>, &field_materialize<&DocumentElem::author, StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>},
-    {"description", "The document's description.", kSource, "DocumentElem::description", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&DocumentElem::description>, &field_get<&DocumentElem::description>, &field_eq<&DocumentElem::description>, &field_get_with_styles<&DocumentElem::description, StyleField<DocumentElem, 4, &default_DocumentElem_description, false>>, &field_get_from_styles<StyleField<DocumentElem, 4, &default_DocumentElem_description, false>>, &field_materialize<&DocumentElem::description, StyleField<DocumentElem, 4, &default_DocumentElem_description, false>>},
-    {"keywords", "The document's keywords.", kSource, "DocumentElem::keywords", false, false, false, true, false, FieldStore::Stored, "OneOrMultiple<Str>", "", &field_has<&DocumentElem::keywords>, &field_get<&DocumentElem::keywords>, &field_eq<&DocumentElem::keywords>, &field_get_with_styles<&DocumentElem::keywords, StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>, &field_get_from_styles<StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>, &field_materialize<&DocumentElem::keywords, StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>},
-    {"date", "Creation date: auto means the current date and time, none means no date is embedded.", kSource, "DocumentElem::date", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Datetime>>", "", &field_has<&DocumentElem::date>, &field_get<&DocumentElem::date>, &field_eq<&DocumentElem::date>, nullptr, nullptr, nullptr},
-    {"body", "The content of the document (bundle target only).", kSource, "DocumentElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&DocumentElem::body>, &field_get<&DocumentElem::body>, &field_eq<&DocumentElem::body>, &field_get_unstyled<&DocumentElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"path", "Where the document is placed inside a bundle.", kSource, "DocumentElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", field_input<Str>(), nullptr, &field_has<&DocumentElem::path>, &field_get<&DocumentElem::path>, &field_eq<&DocumentElem::path>, &field_get_unstyled<&DocumentElem::path>, &field_never_from_styles, &field_no_materialize},
+    {"format", "Output format of the document in a bundle.", kSource, "DocumentElem::format", false, false, false, true, false, FieldStore::Stored, "Smart<DocumentFormat>", "", field_input<Smart<DocumentFormat>>(), &field_default_value<&default_DocumentElem_format>, &field_has<&DocumentElem::format>, &field_get<&DocumentElem::format>, &field_eq<&DocumentElem::format>, &field_get_with_styles<&DocumentElem::format, StyleField<DocumentElem, 1, &default_DocumentElem_format, false>>, &field_get_from_styles<StyleField<DocumentElem, 1, &default_DocumentElem_format, false>>, &field_materialize<&DocumentElem::format, StyleField<DocumentElem, 1, &default_DocumentElem_format, false>>},
+    {"title", "The document's title (window or tab title of viewers.", kSource, "DocumentElem::title", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_DocumentElem_title>, &field_has<&DocumentElem::title>, &field_get<&DocumentElem::title>, &field_eq<&DocumentElem::title>, &field_get_with_styles<&DocumentElem::title, StyleField<DocumentElem, 2, &default_DocumentElem_title, false>>, &field_get_from_styles<StyleField<DocumentElem, 2, &default_DocumentElem_title, false>>, &field_materialize<&DocumentElem::title, StyleField<DocumentElem, 2, &default_DocumentElem_title, false>>},
+    {"author", "The document's authors.", kSource, "DocumentElem::author", false, false, false, true, false, FieldStore::Stored, "OneOrMultiple<Str>", "", field_input<OneOrMultiple<Str>>(), &field_default_value<&default_DocumentElem_author>, &field_has<&DocumentElem::author>, &field_get<&DocumentElem::author>, &field_eq<&DocumentElem::author>, &field_get_with_styles<&DocumentElem::author, StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>, &field_get_from_styles<StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>, &field_materialize<&DocumentElem::author, StyleField<DocumentElem, 3, &default_DocumentElem_author, false>>},
+    {"description", "The document's description.", kSource, "DocumentElem::description", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_DocumentElem_description>, &field_has<&DocumentElem::description>, &field_get<&DocumentElem::description>, &field_eq<&DocumentElem::description>, &field_get_with_styles<&DocumentElem::description, StyleField<DocumentElem, 4, &default_DocumentElem_description, false>>, &field_get_from_styles<StyleField<DocumentElem, 4, &default_DocumentElem_description, false>>, &field_materialize<&DocumentElem::description, StyleField<DocumentElem, 4, &default_DocumentElem_description, false>>},
+    {"keywords", "The document's keywords.", kSource, "DocumentElem::keywords", false, false, false, true, false, FieldStore::Stored, "OneOrMultiple<Str>", "", field_input<OneOrMultiple<Str>>(), &field_default_value<&default_DocumentElem_keywords>, &field_has<&DocumentElem::keywords>, &field_get<&DocumentElem::keywords>, &field_eq<&DocumentElem::keywords>, &field_get_with_styles<&DocumentElem::keywords, StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>, &field_get_from_styles<StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>, &field_materialize<&DocumentElem::keywords, StyleField<DocumentElem, 5, &default_DocumentElem_keywords, false>>},
+    {"date", "Creation date: auto means the current date and time, none means no date is embedded.", kSource, "DocumentElem::date", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Datetime>>", "", field_input<Smart<std::optional<Datetime>>>(), &field_default_value<&default_DocumentElem_date>, &field_has<&DocumentElem::date>, &field_get<&DocumentElem::date>, &field_eq<&DocumentElem::date>, &field_get_with_styles<&DocumentElem::date, StyleField<DocumentElem, 6, &default_DocumentElem_date, false>>, &field_get_from_styles<StyleField<DocumentElem, 6, &default_DocumentElem_date, false>>, &field_materialize<&DocumentElem::date, StyleField<DocumentElem, 6, &default_DocumentElem_date, false>>},
+    {"body", "The content of the document (bundle target only).", kSource, "DocumentElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&DocumentElem::body>, &field_get<&DocumentElem::body>, &field_eq<&DocumentElem::body>, &field_get_unstyled<&DocumentElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kDocumentElemNames[] = {{"path", 0}, {"format", 1}, {"title", 2}, {"author", 3}, {"description", 4}, {"keywords", 5}, {"date", 6}, {"body", 7}};
 constexpr CapabilityEntry kDocumentElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- FootnoteElem
 constexpr ElementField kFootnoteElemFields[] = {
-    {"numbering", "How footnote marks and entries are numbered.", kSource, "FootnoteElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"body", "The content of the note, or the label of another footnote that this one points to.", kSource, "FootnoteElem::body", true, false, true, false, false, FieldStore::Stored, "FootnoteBody", "FootnoteBody", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"numbering", "How footnote marks and entries are numbered.", kSource, "FootnoteElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The content of the note, or the label of another footnote that this one points to.", kSource, "FootnoteElem::body", true, false, true, false, false, FieldStore::Stored, "FootnoteBody", "FootnoteBody", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kFootnoteElemNames[] = {{"numbering", 0}, {"body", 1}};
 constexpr CapabilityEntry kFootnoteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Count::kId, &kCapability<Count>}};
@@ -558,23 +1047,27 @@ constexpr CapabilityEntry kFootnoteContainerCapabilities[] = {{Locatable::kId, &
 constexpr CapabilityEntry kFootnoteMarkerCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- FootnoteEntry
+Length default_FootnoteEntry_clearance() { return Length{defaults::em(1)}; }
+Length default_FootnoteEntry_gap() { return Length{defaults::em(0.5)}; }
+Length default_FootnoteEntry_indent() { return Length{defaults::em(1)}; }
 constexpr ElementField kFootnoteEntryFields[] = {
-    {"note", "The footnote that this entry shows.", kSource, "FootnoteEntry::note", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&FootnoteEntry::note>, &field_get<&FootnoteEntry::note>, &field_eq<&FootnoteEntry::note>, &field_get_unstyled<&FootnoteEntry::note>, &field_never_from_styles, &field_no_materialize},
-    {"separator", "The separator between the document body and the footnote listing.", kSource, "FootnoteEntry::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", &field_has<&FootnoteEntry::separator>, &field_get<&FootnoteEntry::separator>, &field_eq<&FootnoteEntry::separator>, nullptr, nullptr, nullptr},
-    {"clearance", "Space between the document body and the separator.", kSource, "FootnoteEntry::clearance", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FootnoteEntry::clearance>, &field_get<&FootnoteEntry::clearance>, &field_eq<&FootnoteEntry::clearance>, nullptr, nullptr, nullptr},
-    {"gap", "Space between two entries.", kSource, "FootnoteEntry::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FootnoteEntry::gap>, &field_get<&FootnoteEntry::gap>, &field_eq<&FootnoteEntry::gap>, nullptr, nullptr, nullptr},
-    {"indent", "Indent of each entry.", kSource, "FootnoteEntry::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&FootnoteEntry::indent>, &field_get<&FootnoteEntry::indent>, &field_eq<&FootnoteEntry::indent>, nullptr, nullptr, nullptr},
+    {"note", "The footnote that this entry shows.", kSource, "FootnoteEntry::note", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FootnoteEntry::note>, &field_get<&FootnoteEntry::note>, &field_eq<&FootnoteEntry::note>, &field_get_unstyled<&FootnoteEntry::note>, &field_never_from_styles, &field_no_materialize},
+    {"separator", "The separator between the document body and the footnote listing.", kSource, "FootnoteEntry::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FootnoteEntry::separator>, &field_get<&FootnoteEntry::separator>, &field_eq<&FootnoteEntry::separator>, nullptr, nullptr, nullptr},
+    {"clearance", "Space between the document body and the separator.", kSource, "FootnoteEntry::clearance", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FootnoteEntry_clearance>, &field_has<&FootnoteEntry::clearance>, &field_get<&FootnoteEntry::clearance>, &field_eq<&FootnoteEntry::clearance>, &field_get_with_styles<&FootnoteEntry::clearance, StyleField<FootnoteEntry, 2, &default_FootnoteEntry_clearance, false>>, &field_get_from_styles<StyleField<FootnoteEntry, 2, &default_FootnoteEntry_clearance, false>>, &field_materialize<&FootnoteEntry::clearance, StyleField<FootnoteEntry, 2, &default_FootnoteEntry_clearance, false>>},
+    {"gap", "Space between two entries.", kSource, "FootnoteEntry::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FootnoteEntry_gap>, &field_has<&FootnoteEntry::gap>, &field_get<&FootnoteEntry::gap>, &field_eq<&FootnoteEntry::gap>, &field_get_with_styles<&FootnoteEntry::gap, StyleField<FootnoteEntry, 3, &default_FootnoteEntry_gap, false>>, &field_get_from_styles<StyleField<FootnoteEntry, 3, &default_FootnoteEntry_gap, false>>, &field_materialize<&FootnoteEntry::gap, StyleField<FootnoteEntry, 3, &default_FootnoteEntry_gap, false>>},
+    {"indent", "Indent of each entry.", kSource, "FootnoteEntry::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FootnoteEntry_indent>, &field_has<&FootnoteEntry::indent>, &field_get<&FootnoteEntry::indent>, &field_eq<&FootnoteEntry::indent>, &field_get_with_styles<&FootnoteEntry::indent, StyleField<FootnoteEntry, 4, &default_FootnoteEntry_indent, false>>, &field_get_from_styles<StyleField<FootnoteEntry, 4, &default_FootnoteEntry_indent, false>>, &field_materialize<&FootnoteEntry::indent, StyleField<FootnoteEntry, 4, &default_FootnoteEntry_indent, false>>},
 };
 constexpr FieldName kFootnoteEntryNames[] = {{"note", 0}, {"separator", 1}, {"clearance", 2}, {"gap", 3}, {"indent", 4}};
 constexpr CapabilityEntry kFootnoteEntryCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- RefElem
+RefForm default_RefElem_form() { return RefForm{RefForm::Normal}; }
 constexpr ElementField kRefElemFields[] = {
-    {"target", "The label to reference: a label of the document or, in the normal form, a bibliography key.", kSource, "RefElem::target", true, false, true, false, false, FieldStore::Stored, "Label", "", &field_has<&RefElem::target>, &field_get<&RefElem::target>, &field_eq<&RefElem::target>, &field_get_unstyled<&RefElem::target>, &field_never_from_styles, &field_no_materialize},
-    {"supplement", "Normal form: replaces the referenced element's supplement (for a citation: the citation's supplement, for example a page number).", kSource, "RefElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"form", "Which form of reference to produce.", kSource, "RefElem::form", false, false, false, true, false, FieldStore::Stored, "RefForm", "", &field_has<&RefElem::form>, &field_get<&RefElem::form>, &field_eq<&RefElem::form>, nullptr, nullptr, nullptr},
-    {"citation", "The citation built from the reference.", kSource, "RefElem::citation", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&RefElem::citation>, &field_get<&RefElem::citation>, &field_always_eq, &field_get_unstyled<&RefElem::citation>, &field_never_from_styles, &field_no_materialize},
-    {"element", "The referenced element.", kSource, "RefElem::element", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", &field_has<&RefElem::element>, &field_get<&RefElem::element>, &field_always_eq, &field_get_unstyled<&RefElem::element>, &field_never_from_styles, &field_no_materialize},
+    {"target", "The label to reference: a label of the document or, in the normal form, a bibliography key.", kSource, "RefElem::target", true, false, true, false, false, FieldStore::Stored, "Label", "", field_input<Label>(), nullptr, &field_has<&RefElem::target>, &field_get<&RefElem::target>, &field_eq<&RefElem::target>, &field_get_unstyled<&RefElem::target>, &field_never_from_styles, &field_no_materialize},
+    {"supplement", "Normal form: replaces the referenced element's supplement (for a citation: the citation's supplement, for example a page number).", kSource, "RefElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"form", "Which form of reference to produce.", kSource, "RefElem::form", false, false, false, true, false, FieldStore::Stored, "RefForm", "", field_input<RefForm>(), &field_default_value<&default_RefElem_form>, &field_has<&RefElem::form>, &field_get<&RefElem::form>, &field_eq<&RefElem::form>, &field_get_with_styles<&RefElem::form, StyleField<RefElem, 2, &default_RefElem_form, false>>, &field_get_from_styles<StyleField<RefElem, 2, &default_RefElem_form, false>>, &field_materialize<&RefElem::form, StyleField<RefElem, 2, &default_RefElem_form, false>>},
+    {"citation", "The citation built from the reference.", kSource, "RefElem::citation", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), nullptr, &field_has<&RefElem::citation>, &field_get<&RefElem::citation>, &field_always_eq, &field_get_unstyled<&RefElem::citation>, &field_never_from_styles, &field_no_materialize},
+    {"element", "The referenced element.", kSource, "RefElem::element", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), nullptr, &field_has<&RefElem::element>, &field_get<&RefElem::element>, &field_always_eq, &field_get_unstyled<&RefElem::element>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRefElemNames[] = {{"target", 0}, {"supplement", 1}, {"form", 2}, {"citation", 3}, {"element", 4}};
 constexpr CapabilityEntry kRefElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}};
@@ -591,8 +1084,8 @@ const ElementVtable BibliographyElem::kVtable = {
     kBibliographyElemFields,
     &field_id_in<kBibliographyElemNames>,
     &unbuilt_construct<BibliographyElem>,
-    nullptr,
-    nullptr,
+    &set_bibliography_elem,
+    &local_name_of<kBibliographyElemLocalName>,
     &empty_scope,
     &capability_in<kBibliographyElemCapabilities>,
     &drop_element<BibliographyElem>,
@@ -614,7 +1107,7 @@ const ElementVtable CslIndentElem::kVtable = {
     kCslIndentElemFields,
     &field_id_in<kCslIndentElemNames>,
     &construct_csl_indent_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -637,7 +1130,7 @@ const ElementVtable CslLightElem::kVtable = {
     kCslLightElemFields,
     &field_id_in<kCslLightElemNames>,
     &construct_csl_light_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -660,7 +1153,7 @@ const ElementVtable ParElem::kVtable = {
     kParElemFields,
     &field_id_in<kParElemNames>,
     &unbuilt_construct<ParElem>,
-    nullptr,
+    &set_par_elem,
     nullptr,
     &scope_binding<kParElemBinds>,
     &capability_in<kParElemCapabilities>,
@@ -683,7 +1176,7 @@ const ElementVtable ParLine::kVtable = {
     kParLineFields,
     &field_id_in<kParLineNames>,
     &refuse_construct,
-    nullptr,
+    &set_par_line,
     nullptr,
     &empty_scope,
     &capability_in<kParLineCapabilities>,
@@ -706,7 +1199,7 @@ const ElementVtable ParLineMarker::kVtable = {
     {},
     &no_field_id,
     &refuse_construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kParLineMarkerCapabilities>,
@@ -729,7 +1222,7 @@ const ElementVtable ParbreakElem::kVtable = {
     {},
     &no_field_id,
     &construct_parbreak_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kParbreakElemCapabilities>,
@@ -752,7 +1245,7 @@ const ElementVtable CiteElem::kVtable = {
     kCiteElemFields,
     &field_id_in<kCiteElemNames>,
     &unbuilt_construct<CiteElem>,
-    nullptr,
+    &set_cite_elem,
     nullptr,
     &empty_scope,
     &capability_in<kCiteElemCapabilities>,
@@ -775,7 +1268,7 @@ const ElementVtable CiteGroup::kVtable = {
     kCiteGroupFields,
     &field_id_in<kCiteGroupNames>,
     &construct_cite_group,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kCiteGroupCapabilities>,
@@ -798,7 +1291,7 @@ const ElementVtable EmphElem::kVtable = {
     kEmphElemFields,
     &field_id_in<kEmphElemNames>,
     &construct_emph_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kEmphElemCapabilities>,
@@ -821,7 +1314,7 @@ const ElementVtable LinkElem::kVtable = {
     kLinkElemFields,
     &field_id_in<kLinkElemNames>,
     &unbuilt_construct<LinkElem>,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kLinkElemCapabilities>,
@@ -844,7 +1337,7 @@ const ElementVtable LinkMarker::kVtable = {
     {},
     &no_field_id,
     &refuse_construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kLinkMarkerCapabilities>,
@@ -867,7 +1360,7 @@ const ElementVtable DirectLinkElem::kVtable = {
     {},
     &no_field_id,
     &refuse_construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -890,7 +1383,7 @@ const ElementVtable ListElem::kVtable = {
     kListElemFields,
     &field_id_in<kListElemNames>,
     &unbuilt_construct<ListElem>,
-    nullptr,
+    &set_list_elem,
     nullptr,
     &scope_binding<kListElemBinds>,
     &capability_in<kListElemCapabilities>,
@@ -913,7 +1406,7 @@ const ElementVtable ListItem::kVtable = {
     kListItemFields,
     &field_id_in<kListItemNames>,
     &construct_list_item,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kListItemCapabilities>,
@@ -936,7 +1429,7 @@ const ElementVtable AssetElem::kVtable = {
     kAssetElemFields,
     &field_id_in<kAssetElemNames>,
     &unbuilt_construct<AssetElem>,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kAssetElemCapabilities>,
@@ -959,7 +1452,7 @@ const ElementVtable EnumElem::kVtable = {
     kEnumElemFields,
     &field_id_in<kEnumElemNames>,
     &unbuilt_construct<EnumElem>,
-    nullptr,
+    &set_enum_elem,
     nullptr,
     &scope_binding<kEnumElemBinds>,
     &capability_in<kEnumElemCapabilities>,
@@ -982,7 +1475,7 @@ const ElementVtable EnumItem::kVtable = {
     kEnumItemFields,
     &field_id_in<kEnumItemNames>,
     &construct_enum_item,
-    nullptr,
+    &set_enum_item,
     nullptr,
     &empty_scope,
     &capability_in<kEnumItemCapabilities>,
@@ -1005,7 +1498,7 @@ const ElementVtable QuoteElem::kVtable = {
     kQuoteElemFields,
     &field_id_in<kQuoteElemNames>,
     &unbuilt_construct<QuoteElem>,
-    nullptr,
+    &set_quote_elem,
     nullptr,
     &empty_scope,
     &capability_in<kQuoteElemCapabilities>,
@@ -1028,8 +1521,8 @@ const ElementVtable TableElem::kVtable = {
     kTableElemFields,
     &field_id_in<kTableElemNames>,
     &unbuilt_construct<TableElem>,
-    nullptr,
-    nullptr,
+    &unbuilt_set<TableElem>,
+    &local_name_of<kTableElemLocalName>,
     &scope_binding<kTableElemBinds>,
     &capability_in<kTableElemCapabilities>,
     &drop_element<TableElem>,
@@ -1051,7 +1544,7 @@ const ElementVtable TableFooter::kVtable = {
     kTableFooterFields,
     &field_id_in<kTableFooterNames>,
     &unbuilt_construct<TableFooter>,
-    nullptr,
+    &set_table_footer,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -1074,7 +1567,7 @@ const ElementVtable TableHLine::kVtable = {
     kTableHLineFields,
     &field_id_in<kTableHLineNames>,
     &unbuilt_construct<TableHLine>,
-    nullptr,
+    &set_table_h_line,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -1097,7 +1590,7 @@ const ElementVtable TableVLine::kVtable = {
     kTableVLineFields,
     &field_id_in<kTableVLineNames>,
     &unbuilt_construct<TableVLine>,
-    nullptr,
+    &set_table_v_line,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -1120,7 +1613,7 @@ const ElementVtable TableCell::kVtable = {
     kTableCellFields,
     &field_id_in<kTableCellNames>,
     &unbuilt_construct<TableCell>,
-    nullptr,
+    &set_table_cell,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -1143,7 +1636,7 @@ const ElementVtable TableHeader::kVtable = {
     kTableHeaderFields,
     &field_id_in<kTableHeaderNames>,
     &unbuilt_construct<TableHeader>,
-    nullptr,
+    &set_table_header,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -1166,7 +1659,7 @@ const ElementVtable TermsElem::kVtable = {
     kTermsElemFields,
     &field_id_in<kTermsElemNames>,
     &unbuilt_construct<TermsElem>,
-    nullptr,
+    &set_terms_elem,
     nullptr,
     &scope_binding<kTermsElemBinds>,
     &capability_in<kTermsElemCapabilities>,
@@ -1189,7 +1682,7 @@ const ElementVtable TermItem::kVtable = {
     kTermItemFields,
     &field_id_in<kTermItemNames>,
     &construct_term_item,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kTermItemCapabilities>,
@@ -1212,7 +1705,7 @@ const ElementVtable TitleElem::kVtable = {
     kTitleElemFields,
     &field_id_in<kTitleElemNames>,
     &construct_title_elem,
-    nullptr,
+    &set_title_elem,
     nullptr,
     &empty_scope,
     &capability_in<kTitleElemCapabilities>,
@@ -1235,7 +1728,7 @@ const ElementVtable FigureElem::kVtable = {
     kFigureElemFields,
     &field_id_in<kFigureElemNames>,
     &unbuilt_construct<FigureElem>,
-    nullptr,
+    &set_figure_elem,
     nullptr,
     &scope_binding<kFigureElemBinds>,
     &capability_in<kFigureElemCapabilities>,
@@ -1258,7 +1751,7 @@ const ElementVtable FigureCaption::kVtable = {
     kFigureCaptionFields,
     &field_id_in<kFigureCaptionNames>,
     &construct_figure_caption,
-    nullptr,
+    &set_figure_caption,
     nullptr,
     &empty_scope,
     &capability_in<kFigureCaptionCapabilities>,
@@ -1281,7 +1774,7 @@ const ElementVtable StrongElem::kVtable = {
     kStrongElemFields,
     &field_id_in<kStrongElemNames>,
     &construct_strong_elem,
-    nullptr,
+    &set_strong_elem,
     nullptr,
     &empty_scope,
     &capability_in<kStrongElemCapabilities>,
@@ -1304,7 +1797,7 @@ const ElementVtable DividerElem::kVtable = {
     {},
     &no_field_id,
     &construct_divider_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kDividerElemCapabilities>,
@@ -1327,8 +1820,8 @@ const ElementVtable HeadingElem::kVtable = {
     kHeadingElemFields,
     &field_id_in<kHeadingElemNames>,
     &unbuilt_construct<HeadingElem>,
-    nullptr,
-    nullptr,
+    &set_heading_elem,
+    &local_name_of<kHeadingElemLocalName>,
     &empty_scope,
     &capability_in<kHeadingElemCapabilities>,
     &drop_element<HeadingElem>,
@@ -1350,8 +1843,8 @@ const ElementVtable OutlineElem::kVtable = {
     kOutlineElemFields,
     &field_id_in<kOutlineElemNames>,
     &unbuilt_construct<OutlineElem>,
-    nullptr,
-    nullptr,
+    &set_outline_elem,
+    &local_name_of<kOutlineElemLocalName>,
     &scope_binding<kOutlineElemBinds>,
     &capability_in<kOutlineElemCapabilities>,
     &drop_element<OutlineElem>,
@@ -1373,7 +1866,7 @@ const ElementVtable PrefixInfo::kVtable = {
     kPrefixInfoFields,
     &field_id_in<kPrefixInfoNames>,
     &refuse_construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kPrefixInfoCapabilities>,
@@ -1396,7 +1889,7 @@ const ElementVtable OutlineEntry::kVtable = {
     kOutlineEntryFields,
     &field_id_in<kOutlineEntryNames>,
     &construct_outline_entry,
-    nullptr,
+    &set_outline_entry,
     nullptr,
     &empty_scope,
     &capability_in<kOutlineEntryCapabilities>,
@@ -1419,7 +1912,7 @@ const ElementVtable DocumentElem::kVtable = {
     kDocumentElemFields,
     &field_id_in<kDocumentElemNames>,
     &construct_document_elem,
-    nullptr,
+    &set_document_elem,
     nullptr,
     &empty_scope,
     &capability_in<kDocumentElemCapabilities>,
@@ -1442,7 +1935,7 @@ const ElementVtable FootnoteElem::kVtable = {
     kFootnoteElemFields,
     &field_id_in<kFootnoteElemNames>,
     &unbuilt_construct<FootnoteElem>,
-    nullptr,
+    &set_footnote_elem,
     nullptr,
     &scope_binding<kFootnoteElemBinds>,
     &capability_in<kFootnoteElemCapabilities>,
@@ -1465,7 +1958,7 @@ const ElementVtable FootnoteContainer::kVtable = {
     {},
     &no_field_id,
     &construct_footnote_container,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kFootnoteContainerCapabilities>,
@@ -1488,7 +1981,7 @@ const ElementVtable FootnoteMarker::kVtable = {
     {},
     &no_field_id,
     &construct_footnote_marker,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kFootnoteMarkerCapabilities>,
@@ -1511,7 +2004,7 @@ const ElementVtable FootnoteEntry::kVtable = {
     kFootnoteEntryFields,
     &field_id_in<kFootnoteEntryNames>,
     &construct_footnote_entry,
-    nullptr,
+    &set_footnote_entry,
     nullptr,
     &empty_scope,
     &capability_in<kFootnoteEntryCapabilities>,
@@ -1534,7 +2027,7 @@ const ElementVtable RefElem::kVtable = {
     kRefElemFields,
     &field_id_in<kRefElemNames>,
     &unbuilt_construct<RefElem>,
-    nullptr,
+    &set_ref_elem,
     nullptr,
     &empty_scope,
     &capability_in<kRefElemCapabilities>,
@@ -1572,6 +2065,12 @@ Smart<std::optional<Func>> get_heading_supplement(const StyleChain& chain) {
 Smart<std::optional<Content>> get_outline_title(const StyleChain& chain) {
   return StyleField<model::OutlineElem, 0, &model::default_OutlineElem_title, false>::from_styles(chain);
 }
+Selector get_outline_target(const StyleChain& chain) {
+  return StyleField<model::OutlineElem, 1, &model::default_OutlineElem_target, false>::from_styles(chain);
+}
+std::optional<Content> get_outline_entry_fill(const StyleChain& chain) {
+  return StyleField<model::OutlineEntry, 2, &model::default_OutlineEntry_fill, false>::from_styles(chain);
+}
 std::optional<Content> get_document_title(const StyleChain& chain) {
   return StyleField<model::DocumentElem, 2, &model::default_DocumentElem_title, false>::from_styles(chain);
 }
@@ -1583,6 +2082,12 @@ std::optional<Content> get_document_description(const StyleChain& chain) {
 }
 OneOrMultiple<Str> get_document_keywords(const StyleChain& chain) {
   return StyleField<model::DocumentElem, 5, &model::default_DocumentElem_keywords, false>::from_styles(chain);
+}
+Smart<Sides<std::optional<Rel>>> get_table_cell_inset(const StyleChain& chain) {
+  return StyleField<model::TableCell, 5, &model::default_TableCell_inset, false>::from_styles(chain);
+}
+Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain) {
+  return StyleField<model::TableCell, 7, &model::default_TableCell_fill, false>::from_styles(chain);
 }
 std::optional<Str> get_figure_alt(const StyleChain& chain) {
   return StyleField<model::FigureElem, 1, &model::default_FigureElem_alt, false>::from_styles(chain);

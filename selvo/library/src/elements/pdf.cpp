@@ -5,6 +5,8 @@
 
 #include "selvo/library/foundations/arg_instances.hpp"
 
+#include "selvo/library/foundations/field_defaults.hpp"
+
 namespace selvo::library::pdf {
 
 namespace {
@@ -40,30 +42,54 @@ DiagResult<Content> construct_attach_elem(Engine&, Args& args) {
       .description = settable_from(std::move(description_arg).value())});
 }
 
+DiagResult<Styles> set_artifact_elem(Engine&, Args& args) {
+  Styles styles;
+  auto kind_arg = arg::named_artifact_kind(args);
+  if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
+  if (kind_arg.value()) ArtifactElem::set_kind(styles, std::move(*kind_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_attach_elem(Engine&, Args& args) {
+  Styles styles;
+  auto relationship_arg = args.named<std::optional<Relationship>>("relationship");
+  if (!relationship_arg.has_value()) return utils::unexpected(std::move(relationship_arg).error());
+  if (relationship_arg.value()) AttachElem::set_relationship(styles, std::move(*relationship_arg.value()));
+  auto mime_type_arg = args.named<std::optional<Str>>("mime-type");
+  if (!mime_type_arg.has_value()) return utils::unexpected(std::move(mime_type_arg).error());
+  if (mime_type_arg.value()) AttachElem::set_mime_type(styles, std::move(*mime_type_arg.value()));
+  auto description_arg = args.named<std::optional<Str>>("description");
+  if (!description_arg.has_value()) return utils::unexpected(std::move(description_arg).error());
+  if (description_arg.value()) AttachElem::set_description(styles, std::move(*description_arg.value()));
+  return styles;
+}
+
 // ---- ArtifactElem
+ArtifactKind default_ArtifactElem_kind() { return ArtifactKind{ArtifactKind::Other}; }
 constexpr ElementField kArtifactElemFields[] = {
-    {"kind", "What sort of artifact the body is.", kSource, "ArtifactElem::kind", false, false, false, true, false, FieldStore::Stored, "ArtifactKind", "", &field_has<&ArtifactElem::kind>, &field_get<&ArtifactElem::kind>, &field_eq<&ArtifactElem::kind>, nullptr, nullptr, nullptr},
-    {"body", "The content that is an artifact.", kSource, "ArtifactElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ArtifactElem::body>, &field_get<&ArtifactElem::body>, &field_eq<&ArtifactElem::body>, &field_get_unstyled<&ArtifactElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"kind", "What sort of artifact the body is.", kSource, "ArtifactElem::kind", false, false, false, true, false, FieldStore::Stored, "ArtifactKind", "", field_input<ArtifactKind>(), &field_default_value<&default_ArtifactElem_kind>, &field_has<&ArtifactElem::kind>, &field_get<&ArtifactElem::kind>, &field_eq<&ArtifactElem::kind>, &field_get_with_styles<&ArtifactElem::kind, StyleField<ArtifactElem, 0, &default_ArtifactElem_kind, false>>, &field_get_from_styles<StyleField<ArtifactElem, 0, &default_ArtifactElem_kind, false>>, &field_materialize<&ArtifactElem::kind, StyleField<ArtifactElem, 0, &default_ArtifactElem_kind, false>>},
+    {"body", "The content that is an artifact.", kSource, "ArtifactElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&ArtifactElem::body>, &field_get<&ArtifactElem::body>, &field_eq<&ArtifactElem::body>, &field_get_unstyled<&ArtifactElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kArtifactElemNames[] = {{"kind", 0}, {"body", 1}};
 constexpr CapabilityEntry kArtifactElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- PdfMarkerTag
 constexpr ElementField kPdfMarkerTagFields[] = {
-    {"body", "The content that the marker tags.", kSource, "PdfMarkerTag::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&PdfMarkerTag::body>, &field_get<&PdfMarkerTag::body>, &field_eq<&PdfMarkerTag::body>, &field_get_unstyled<&PdfMarkerTag::body>, &field_never_from_styles, &field_no_materialize},
+    {"body", "The content that the marker tags.", kSource, "PdfMarkerTag::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&PdfMarkerTag::body>, &field_get<&PdfMarkerTag::body>, &field_eq<&PdfMarkerTag::body>, &field_get_unstyled<&PdfMarkerTag::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kPdfMarkerTagNames[] = {{"body", 0}};
 constexpr CapabilityEntry kPdfMarkerTagCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- AttachElem
+std::optional<Relationship> default_AttachElem_relationship() { return std::optional<Relationship>{}; }
 std::optional<Str> default_AttachElem_mime_type() { return std::optional<Str>{}; }
 std::optional<Str> default_AttachElem_description() { return std::optional<Str>{}; }
 constexpr ElementField kAttachElemFields[] = {
-    {"path", "The path of the file to attach.", kSource, "AttachElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&AttachElem::path>, &field_get<&AttachElem::path>, &field_eq<&AttachElem::path>, &field_get_unstyled<&AttachElem::path>, &field_never_from_styles, &field_no_materialize},
-    {"data", "The data of the attached file.", kSource, "AttachElem::data", true, false, true, false, false, FieldStore::Stored, "Bytes", "", &field_has<&AttachElem::data>, &field_get<&AttachElem::data>, &field_eq<&AttachElem::data>, &field_get_unstyled<&AttachElem::data>, &field_never_from_styles, &field_no_materialize},
-    {"relationship", "The relationship of the attached file to the document.", kSource, "AttachElem::relationship", false, false, false, true, false, FieldStore::Stored, "Option<Relationship>", "", &field_has<&AttachElem::relationship>, &field_get<&AttachElem::relationship>, &field_eq<&AttachElem::relationship>, nullptr, nullptr, nullptr},
-    {"mime-type", "The MIME type of the attached file.", kSource, "AttachElem::mime_type", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&AttachElem::mime_type>, &field_get<&AttachElem::mime_type>, &field_eq<&AttachElem::mime_type>, &field_get_with_styles<&AttachElem::mime_type, StyleField<AttachElem, 3, &default_AttachElem_mime_type, false>>, &field_get_from_styles<StyleField<AttachElem, 3, &default_AttachElem_mime_type, false>>, &field_materialize<&AttachElem::mime_type, StyleField<AttachElem, 3, &default_AttachElem_mime_type, false>>},
-    {"description", "A description of the attached file.", kSource, "AttachElem::description", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&AttachElem::description>, &field_get<&AttachElem::description>, &field_eq<&AttachElem::description>, &field_get_with_styles<&AttachElem::description, StyleField<AttachElem, 4, &default_AttachElem_description, false>>, &field_get_from_styles<StyleField<AttachElem, 4, &default_AttachElem_description, false>>, &field_materialize<&AttachElem::description, StyleField<AttachElem, 4, &default_AttachElem_description, false>>},
+    {"path", "The path of the file to attach.", kSource, "AttachElem::path", true, false, true, false, false, FieldStore::Stored, "Str", "", field_input<Str>(), nullptr, &field_has<&AttachElem::path>, &field_get<&AttachElem::path>, &field_eq<&AttachElem::path>, &field_get_unstyled<&AttachElem::path>, &field_never_from_styles, &field_no_materialize},
+    {"data", "The data of the attached file.", kSource, "AttachElem::data", true, false, true, false, false, FieldStore::Stored, "Bytes", "", field_input<Bytes>(), nullptr, &field_has<&AttachElem::data>, &field_get<&AttachElem::data>, &field_eq<&AttachElem::data>, &field_get_unstyled<&AttachElem::data>, &field_never_from_styles, &field_no_materialize},
+    {"relationship", "The relationship of the attached file to the document.", kSource, "AttachElem::relationship", false, false, false, true, false, FieldStore::Stored, "Option<Relationship>", "", field_input<std::optional<Relationship>>(), &field_default_value<&default_AttachElem_relationship>, &field_has<&AttachElem::relationship>, &field_get<&AttachElem::relationship>, &field_eq<&AttachElem::relationship>, &field_get_with_styles<&AttachElem::relationship, StyleField<AttachElem, 2, &default_AttachElem_relationship, false>>, &field_get_from_styles<StyleField<AttachElem, 2, &default_AttachElem_relationship, false>>, &field_materialize<&AttachElem::relationship, StyleField<AttachElem, 2, &default_AttachElem_relationship, false>>},
+    {"mime-type", "The MIME type of the attached file.", kSource, "AttachElem::mime_type", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", field_input<std::optional<Str>>(), &field_default_value<&default_AttachElem_mime_type>, &field_has<&AttachElem::mime_type>, &field_get<&AttachElem::mime_type>, &field_eq<&AttachElem::mime_type>, &field_get_with_styles<&AttachElem::mime_type, StyleField<AttachElem, 3, &default_AttachElem_mime_type, false>>, &field_get_from_styles<StyleField<AttachElem, 3, &default_AttachElem_mime_type, false>>, &field_materialize<&AttachElem::mime_type, StyleField<AttachElem, 3, &default_AttachElem_mime_type, false>>},
+    {"description", "A description of the attached file.", kSource, "AttachElem::description", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", field_input<std::optional<Str>>(), &field_default_value<&default_AttachElem_description>, &field_has<&AttachElem::description>, &field_get<&AttachElem::description>, &field_eq<&AttachElem::description>, &field_get_with_styles<&AttachElem::description, StyleField<AttachElem, 4, &default_AttachElem_description, false>>, &field_get_from_styles<StyleField<AttachElem, 4, &default_AttachElem_description, false>>, &field_materialize<&AttachElem::description, StyleField<AttachElem, 4, &default_AttachElem_description, false>>},
 };
 constexpr FieldName kAttachElemNames[] = {{"path", 0}, {"data", 1}, {"relationship", 2}, {"mime-type", 3}, {"description", 4}};
 constexpr CapabilityEntry kAttachElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -81,7 +107,7 @@ const ElementVtable ArtifactElem::kVtable = {
     kArtifactElemFields,
     &field_id_in<kArtifactElemNames>,
     &construct_artifact_elem,
-    nullptr,
+    &set_artifact_elem,
     nullptr,
     &empty_scope,
     &capability_in<kArtifactElemCapabilities>,
@@ -104,7 +130,7 @@ const ElementVtable PdfMarkerTag::kVtable = {
     kPdfMarkerTagFields,
     &field_id_in<kPdfMarkerTagNames>,
     &refuse_construct,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kPdfMarkerTagCapabilities>,
@@ -127,7 +153,7 @@ const ElementVtable AttachElem::kVtable = {
     kAttachElemFields,
     &field_id_in<kAttachElemNames>,
     &construct_attach_elem,
-    nullptr,
+    &set_attach_elem,
     nullptr,
     &empty_scope,
     &capability_in<kAttachElemCapabilities>,

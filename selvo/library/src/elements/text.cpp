@@ -5,6 +5,8 @@
 
 #include "selvo/library/foundations/arg_instances.hpp"
 
+#include "selvo/library/foundations/field_defaults.hpp"
+
 namespace selvo::library::text {
 
 namespace {
@@ -48,158 +50,353 @@ DiagResult<Content> construct_linebreak_elem(Engine&, Args& args) {
       .justify = settable_from(std::move(justify_arg).value())});
 }
 
+DiagResult<Styles> set_smallcaps_elem(Engine&, Args& args) {
+  Styles styles;
+  auto all_arg = args.named<bool>("all");
+  if (!all_arg.has_value()) return utils::unexpected(std::move(all_arg).error());
+  if (all_arg.value()) SmallcapsElem::set_all(styles, std::move(*all_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_smart_quote_elem(Engine&, Args& args) {
+  Styles styles;
+  auto double__arg = args.named<bool>("double");
+  if (!double__arg.has_value()) return utils::unexpected(std::move(double__arg).error());
+  if (double__arg.value()) SmartQuoteElem::set_double(styles, std::move(*double__arg.value()));
+  auto enabled_arg = args.named<bool>("enabled");
+  if (!enabled_arg.has_value()) return utils::unexpected(std::move(enabled_arg).error());
+  if (enabled_arg.value()) SmartQuoteElem::set_enabled(styles, std::move(*enabled_arg.value()));
+  auto alternative_arg = args.named<bool>("alternative");
+  if (!alternative_arg.has_value()) return utils::unexpected(std::move(alternative_arg).error());
+  if (alternative_arg.value()) SmartQuoteElem::set_alternative(styles, std::move(*alternative_arg.value()));
+  auto quotes_arg = refuse_waiting_field(SmartQuoteElem::kVtable, args, "quotes");
+  if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_raw_elem(Engine&, Args& args) {
+  Styles styles;
+  auto block_arg = args.named<bool>("block");
+  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
+  if (block_arg.value()) RawElem::set_block(styles, std::move(*block_arg.value()));
+  auto lang_arg = arg::named_option_string(args, "lang");
+  if (!lang_arg.has_value()) return utils::unexpected(std::move(lang_arg).error());
+  if (lang_arg.value()) RawElem::set_lang(styles, std::move(*lang_arg.value()));
+  auto align_arg = arg::named_halignment(args);
+  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
+  if (align_arg.value()) RawElem::set_align(styles, std::move(*align_arg.value()));
+  auto syntaxes_arg = refuse_waiting_field(RawElem::kVtable, args, "syntaxes");
+  if (!syntaxes_arg.has_value()) return utils::unexpected(std::move(syntaxes_arg).error());
+  auto theme_arg = refuse_waiting_field(RawElem::kVtable, args, "theme");
+  if (!theme_arg.has_value()) return utils::unexpected(std::move(theme_arg).error());
+  auto tab_size_arg = arg::named_usize(args, "tab-size");
+  if (!tab_size_arg.has_value()) return utils::unexpected(std::move(tab_size_arg).error());
+  if (tab_size_arg.value()) RawElem::set_tab_size(styles, std::move(*tab_size_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_underline_elem(Engine&, Args& args) {
+  Styles styles;
+  auto stroke_arg = refuse_waiting_field(UnderlineElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto offset_arg = arg::named_smart_length(args, "offset");
+  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
+  if (offset_arg.value()) UnderlineElem::set_offset(styles, std::move(*offset_arg.value()));
+  auto extent_arg = arg::named_length(args, "extent");
+  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
+  if (extent_arg.value()) UnderlineElem::set_extent(styles, std::move(*extent_arg.value()));
+  auto evade_arg = args.named<bool>("evade");
+  if (!evade_arg.has_value()) return utils::unexpected(std::move(evade_arg).error());
+  if (evade_arg.value()) UnderlineElem::set_evade(styles, std::move(*evade_arg.value()));
+  auto background_arg = args.named<bool>("background");
+  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
+  if (background_arg.value()) UnderlineElem::set_background(styles, std::move(*background_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_strike_elem(Engine&, Args& args) {
+  Styles styles;
+  auto stroke_arg = refuse_waiting_field(StrikeElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto offset_arg = arg::named_smart_length(args, "offset");
+  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
+  if (offset_arg.value()) StrikeElem::set_offset(styles, std::move(*offset_arg.value()));
+  auto extent_arg = arg::named_length(args, "extent");
+  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
+  if (extent_arg.value()) StrikeElem::set_extent(styles, std::move(*extent_arg.value()));
+  auto background_arg = args.named<bool>("background");
+  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
+  if (background_arg.value()) StrikeElem::set_background(styles, std::move(*background_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_highlight_elem(Engine&, Args& args) {
+  Styles styles;
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  if (fill_arg.value()) HighlightElem::set_fill(styles, std::move(*fill_arg.value()));
+  auto stroke_arg = refuse_waiting_field(HighlightElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto top_edge_arg = refuse_waiting_field(HighlightElem::kVtable, args, "top-edge");
+  if (!top_edge_arg.has_value()) return utils::unexpected(std::move(top_edge_arg).error());
+  auto bottom_edge_arg = refuse_waiting_field(HighlightElem::kVtable, args, "bottom-edge");
+  if (!bottom_edge_arg.has_value()) return utils::unexpected(std::move(bottom_edge_arg).error());
+  auto extent_arg = arg::named_length(args, "extent");
+  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
+  if (extent_arg.value()) HighlightElem::set_extent(styles, std::move(*extent_arg.value()));
+  auto radius_arg = arg::named_corners_option_rel_length(args);
+  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
+  if (radius_arg.value()) HighlightElem::set_radius(styles, std::move(*radius_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_overline_elem(Engine&, Args& args) {
+  Styles styles;
+  auto stroke_arg = refuse_waiting_field(OverlineElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto offset_arg = arg::named_smart_length(args, "offset");
+  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
+  if (offset_arg.value()) OverlineElem::set_offset(styles, std::move(*offset_arg.value()));
+  auto extent_arg = arg::named_length(args, "extent");
+  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
+  if (extent_arg.value()) OverlineElem::set_extent(styles, std::move(*extent_arg.value()));
+  auto evade_arg = args.named<bool>("evade");
+  if (!evade_arg.has_value()) return utils::unexpected(std::move(evade_arg).error());
+  if (evade_arg.value()) OverlineElem::set_evade(styles, std::move(*evade_arg.value()));
+  auto background_arg = args.named<bool>("background");
+  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
+  if (background_arg.value()) OverlineElem::set_background(styles, std::move(*background_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_sub_elem(Engine&, Args& args) {
+  Styles styles;
+  auto typographic_arg = args.named<bool>("typographic");
+  if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
+  if (typographic_arg.value()) SubElem::set_typographic(styles, std::move(*typographic_arg.value()));
+  auto baseline_arg = arg::named_smart_length(args, "baseline");
+  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
+  if (baseline_arg.value()) SubElem::set_baseline(styles, std::move(*baseline_arg.value()));
+  auto size_arg = refuse_waiting_field(SubElem::kVtable, args, "size");
+  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_super_elem(Engine&, Args& args) {
+  Styles styles;
+  auto typographic_arg = args.named<bool>("typographic");
+  if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
+  if (typographic_arg.value()) SuperElem::set_typographic(styles, std::move(*typographic_arg.value()));
+  auto baseline_arg = arg::named_smart_length(args, "baseline");
+  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
+  if (baseline_arg.value()) SuperElem::set_baseline(styles, std::move(*baseline_arg.value()));
+  auto size_arg = refuse_waiting_field(SuperElem::kVtable, args, "size");
+  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_linebreak_elem(Engine&, Args& args) {
+  Styles styles;
+  auto justify_arg = args.named<bool>("justify");
+  if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
+  if (justify_arg.value()) LinebreakElem::set_justify(styles, std::move(*justify_arg.value()));
+  return styles;
+}
+
 // ---- TextElem
+bool default_TextElem_fallback() { return bool{true}; }
+Paint default_TextElem_fill() { return Paint{Paint(colors::kBlack)}; }
+Length default_TextElem_tracking() { return Length{}; }
+Rel default_TextElem_spacing() { return Rel{defaults::percent(100)}; }
+Length default_TextElem_baseline() { return Length{}; }
+bool default_TextElem_overhang() { return bool{true}; }
+Smart<bool> default_TextElem_hyphenate() { return Smart<bool>{}; }
+bool default_TextElem_kerning() { return bool{true}; }
+bool default_TextElem_ligatures() { return bool{true}; }
+bool default_TextElem_discretionary_ligatures() { return bool{false}; }
+bool default_TextElem_historical_ligatures() { return bool{false}; }
+Smart<NumberType> default_TextElem_number_type() { return Smart<NumberType>{}; }
+Smart<NumberWidth> default_TextElem_number_width() { return Smart<NumberWidth>{}; }
+bool default_TextElem_slashed_zero() { return bool{false}; }
+bool default_TextElem_fractions() { return bool{false}; }
+Content default_TextElem_body() { return Content{Content::empty()}; }
 constexpr ElementField kTextElemFields[] = {
-    {"font", "The text's font.", kSource, "TextElem::font", false, false, false, true, false, FieldStore::StyleOnly, "FontList", "FontList", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fallback", "The text's fallback.", kSource, "TextElem::fallback", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"style", "The text's style.", kSource, "TextElem::style", false, false, false, true, false, FieldStore::StyleOnly, "FontStyle", "FontStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"weight", "The text's weight.", kSource, "TextElem::weight", false, false, false, true, false, FieldStore::StyleOnly, "FontWeight", "FontWeight", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stretch", "The text's stretch.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "FontStretch", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"size", "The text's size.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "The text's fill.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"stroke", "The text's stroke.", kSource, "TextElem::stroke", false, false, false, true, false, FieldStore::StyleOnly, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"tracking", "The text's tracking.", kSource, "TextElem::tracking", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"spacing", "The text's spacing.", kSource, "TextElem::spacing", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"cjk-latin-spacing", "The text's cjk latin spacing.", kSource, "TextElem::cjk_latin_spacing", false, false, false, true, false, FieldStore::StyleOnly, "CjkLatinSpacing", "CjkLatinSpacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"baseline", "The text's baseline.", kSource, "TextElem::baseline", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"overhang", "The text's overhang.", kSource, "TextElem::overhang", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"top-edge", "The text's top edge.", kSource, "TextElem::top_edge", false, false, false, true, false, FieldStore::StyleOnly, "TopEdge", "TopEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"bottom-edge", "The text's bottom edge.", kSource, "TextElem::bottom_edge", false, false, false, true, false, FieldStore::StyleOnly, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"lang", "The text's lang.", kSource, "TextElem::lang", false, false, false, true, false, FieldStore::StyleOnly, "Lang", "Lang", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"region", "The text's region.", kSource, "TextElem::region", false, false, false, true, false, FieldStore::StyleOnly, "Option<Region>", "Region", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"script", "The text's script.", kSource, "TextElem::script", false, false, false, true, false, FieldStore::StyleOnly, "Smart<WritingScript>", "WritingScript", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"dir", "The text's dir.", kSource, "TextElem::dir", false, false, false, true, false, FieldStore::StyleOnly, "TextDir", "TextDir", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"hyphenate", "The text's hyphenate.", kSource, "TextElem::hyphenate", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Bool>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"costs", "The text's costs.", kSource, "TextElem::costs", false, false, false, true, false, FieldStore::StyleOnly, "Costs", "Costs", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"kerning", "The text's kerning.", kSource, "TextElem::kerning", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"alternates", "The text's alternates.", kSource, "TextElem::alternates", false, false, false, true, false, FieldStore::StyleOnly, "Alternates", "Alternates", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stylistic-set", "The text's stylistic set.", kSource, "TextElem::stylistic_set", false, false, false, true, false, FieldStore::StyleOnly, "StylisticSets", "StylisticSets", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"ligatures", "The text's ligatures.", kSource, "TextElem::ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"discretionary-ligatures", "The text's discretionary ligatures.", kSource, "TextElem::discretionary_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"historical-ligatures", "The text's historical ligatures.", kSource, "TextElem::historical_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"number-type", "The text's number type.", kSource, "TextElem::number_type", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberType>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"number-width", "The text's number width.", kSource, "TextElem::number_width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberWidth>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"slashed-zero", "The text's slashed zero.", kSource, "TextElem::slashed_zero", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"fractions", "The text's fractions.", kSource, "TextElem::fractions", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"features", "The text's features.", kSource, "TextElem::features", false, false, false, true, false, FieldStore::StyleOnly, "FontFeatures", "FontFeatures", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"variations", "The text's variations.", kSource, "TextElem::variations", false, false, false, true, false, FieldStore::StyleOnly, "FontVariations", "FontVariations", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"body", "Content in which all text is styled according to the other arguments.", kSource, "TextElem::body", false, false, false, false, false, FieldStore::ParameterOnly, "Content", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
-    {"text", "The text.", kSource, "TextElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&TextElem::text>, &field_get<&TextElem::text>, &field_eq<&TextElem::text>, &field_get_unstyled<&TextElem::text>, &field_never_from_styles, &field_no_materialize},
+    {"font", "The text's font.", kSource, "TextElem::font", false, false, false, true, false, FieldStore::StyleOnly, "FontList", "FontList", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fallback", "The text's fallback.", kSource, "TextElem::fallback", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_fallback>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 1, &default_TextElem_fallback, false>>, &field_get_from_styles<StyleField<TextElem, 1, &default_TextElem_fallback, false>>, &field_no_materialize},
+    {"style", "The text's style.", kSource, "TextElem::style", false, false, false, true, false, FieldStore::StyleOnly, "FontStyle", "FontStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"weight", "The text's weight.", kSource, "TextElem::weight", false, false, false, true, false, FieldStore::StyleOnly, "FontWeight", "FontWeight", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stretch", "The text's stretch.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "FontStretch", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"size", "The text's size.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "The text's fill.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "", field_input<Paint>(), &field_default_value<&default_TextElem_fill>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 6, &default_TextElem_fill, false>>, &field_get_from_styles<StyleField<TextElem, 6, &default_TextElem_fill, false>>, &field_no_materialize},
+    {"stroke", "The text's stroke.", kSource, "TextElem::stroke", false, false, false, true, false, FieldStore::StyleOnly, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"tracking", "The text's tracking.", kSource, "TextElem::tracking", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", field_input<Length>(), &field_default_value<&default_TextElem_tracking>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 8, &default_TextElem_tracking, false>>, &field_get_from_styles<StyleField<TextElem, 8, &default_TextElem_tracking, false>>, &field_no_materialize},
+    {"spacing", "The text's spacing.", kSource, "TextElem::spacing", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", field_input<Rel>(), &field_default_value<&default_TextElem_spacing>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 9, &default_TextElem_spacing, false>>, &field_get_from_styles<StyleField<TextElem, 9, &default_TextElem_spacing, false>>, &field_no_materialize},
+    {"cjk-latin-spacing", "The text's cjk latin spacing.", kSource, "TextElem::cjk_latin_spacing", false, false, false, true, false, FieldStore::StyleOnly, "CjkLatinSpacing", "CjkLatinSpacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"baseline", "The text's baseline.", kSource, "TextElem::baseline", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", field_input<Length>(), &field_default_value<&default_TextElem_baseline>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 11, &default_TextElem_baseline, false>>, &field_get_from_styles<StyleField<TextElem, 11, &default_TextElem_baseline, false>>, &field_no_materialize},
+    {"overhang", "The text's overhang.", kSource, "TextElem::overhang", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_overhang>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 12, &default_TextElem_overhang, false>>, &field_get_from_styles<StyleField<TextElem, 12, &default_TextElem_overhang, false>>, &field_no_materialize},
+    {"top-edge", "The text's top edge.", kSource, "TextElem::top_edge", false, false, false, true, false, FieldStore::StyleOnly, "TopEdge", "TopEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"bottom-edge", "The text's bottom edge.", kSource, "TextElem::bottom_edge", false, false, false, true, false, FieldStore::StyleOnly, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"lang", "The text's lang.", kSource, "TextElem::lang", false, false, false, true, false, FieldStore::StyleOnly, "Lang", "Lang", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"region", "The text's region.", kSource, "TextElem::region", false, false, false, true, false, FieldStore::StyleOnly, "Option<Region>", "Region", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"script", "The text's script.", kSource, "TextElem::script", false, false, false, true, false, FieldStore::StyleOnly, "Smart<WritingScript>", "WritingScript", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"dir", "The text's dir.", kSource, "TextElem::dir", false, false, false, true, false, FieldStore::StyleOnly, "TextDir", "TextDir", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"hyphenate", "The text's hyphenate.", kSource, "TextElem::hyphenate", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_TextElem_hyphenate>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 19, &default_TextElem_hyphenate, false>>, &field_get_from_styles<StyleField<TextElem, 19, &default_TextElem_hyphenate, false>>, &field_no_materialize},
+    {"costs", "The text's costs.", kSource, "TextElem::costs", false, false, false, true, false, FieldStore::StyleOnly, "Costs", "Costs", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"kerning", "The text's kerning.", kSource, "TextElem::kerning", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_kerning>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 21, &default_TextElem_kerning, false>>, &field_get_from_styles<StyleField<TextElem, 21, &default_TextElem_kerning, false>>, &field_no_materialize},
+    {"alternates", "The text's alternates.", kSource, "TextElem::alternates", false, false, false, true, false, FieldStore::StyleOnly, "Alternates", "Alternates", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stylistic-set", "The text's stylistic set.", kSource, "TextElem::stylistic_set", false, false, false, true, false, FieldStore::StyleOnly, "StylisticSets", "StylisticSets", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"ligatures", "The text's ligatures.", kSource, "TextElem::ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_ligatures>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 24, &default_TextElem_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 24, &default_TextElem_ligatures, false>>, &field_no_materialize},
+    {"discretionary-ligatures", "The text's discretionary ligatures.", kSource, "TextElem::discretionary_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_discretionary_ligatures>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 25, &default_TextElem_discretionary_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 25, &default_TextElem_discretionary_ligatures, false>>, &field_no_materialize},
+    {"historical-ligatures", "The text's historical ligatures.", kSource, "TextElem::historical_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_historical_ligatures>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 26, &default_TextElem_historical_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 26, &default_TextElem_historical_ligatures, false>>, &field_no_materialize},
+    {"number-type", "The text's number type.", kSource, "TextElem::number_type", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberType>", "", field_input<Smart<NumberType>>(), &field_default_value<&default_TextElem_number_type>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 27, &default_TextElem_number_type, false>>, &field_get_from_styles<StyleField<TextElem, 27, &default_TextElem_number_type, false>>, &field_no_materialize},
+    {"number-width", "The text's number width.", kSource, "TextElem::number_width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberWidth>", "", field_input<Smart<NumberWidth>>(), &field_default_value<&default_TextElem_number_width>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 28, &default_TextElem_number_width, false>>, &field_get_from_styles<StyleField<TextElem, 28, &default_TextElem_number_width, false>>, &field_no_materialize},
+    {"slashed-zero", "The text's slashed zero.", kSource, "TextElem::slashed_zero", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_slashed_zero>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 29, &default_TextElem_slashed_zero, false>>, &field_get_from_styles<StyleField<TextElem, 29, &default_TextElem_slashed_zero, false>>, &field_no_materialize},
+    {"fractions", "The text's fractions.", kSource, "TextElem::fractions", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_fractions>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 30, &default_TextElem_fractions, false>>, &field_get_from_styles<StyleField<TextElem, 30, &default_TextElem_fractions, false>>, &field_no_materialize},
+    {"features", "The text's features.", kSource, "TextElem::features", false, false, false, true, false, FieldStore::StyleOnly, "FontFeatures", "FontFeatures", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"variations", "The text's variations.", kSource, "TextElem::variations", false, false, false, true, false, FieldStore::StyleOnly, "FontVariations", "FontVariations", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "Content in which all text is styled according to the other arguments.", kSource, "TextElem::body", false, false, false, false, false, FieldStore::ParameterOnly, "Content", "", field_input<Content>(), &field_default_value<&default_TextElem_body>, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"text", "The text.", kSource, "TextElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", field_input<Str>(), nullptr, &field_has<&TextElem::text>, &field_get<&TextElem::text>, &field_eq<&TextElem::text>, &field_get_unstyled<&TextElem::text>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTextElemNames[] = {{"font", 0}, {"fallback", 1}, {"style", 2}, {"weight", 3}, {"stretch", 4}, {"size", 5}, {"fill", 6}, {"stroke", 7}, {"tracking", 8}, {"spacing", 9}, {"cjk-latin-spacing", 10}, {"baseline", 11}, {"overhang", 12}, {"top-edge", 13}, {"bottom-edge", 14}, {"lang", 15}, {"region", 16}, {"script", 17}, {"dir", 18}, {"hyphenate", 19}, {"costs", 20}, {"kerning", 21}, {"alternates", 22}, {"stylistic-set", 23}, {"ligatures", 24}, {"discretionary-ligatures", 25}, {"historical-ligatures", 26}, {"number-type", 27}, {"number-width", 28}, {"slashed-zero", 29}, {"fractions", 30}, {"features", 31}, {"variations", 32}, {"text", 34}};
 constexpr PlainText kTextElemPlainText{&TextElem::plain_text};
 constexpr CapabilityEntry kTextElemCapabilities[] = {{PlainText::kId, &kTextElemPlainText}};
 
 // ---- SmallcapsElem
+bool default_SmallcapsElem_all() { return bool{false}; }
 constexpr ElementField kSmallcapsElemFields[] = {
-    {"all", "Whether to turn uppercase letters into small capitals as well.", kSource, "SmallcapsElem::all", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmallcapsElem::all>, &field_get<&SmallcapsElem::all>, &field_eq<&SmallcapsElem::all>, nullptr, nullptr, nullptr},
-    {"body", "The content to display in small capitals.", kSource, "SmallcapsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SmallcapsElem::body>, &field_get<&SmallcapsElem::body>, &field_eq<&SmallcapsElem::body>, &field_get_unstyled<&SmallcapsElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"all", "Whether to turn uppercase letters into small capitals as well.", kSource, "SmallcapsElem::all", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_SmallcapsElem_all>, &field_has<&SmallcapsElem::all>, &field_get<&SmallcapsElem::all>, &field_eq<&SmallcapsElem::all>, &field_get_with_styles<&SmallcapsElem::all, StyleField<SmallcapsElem, 0, &default_SmallcapsElem_all, false>>, &field_get_from_styles<StyleField<SmallcapsElem, 0, &default_SmallcapsElem_all, false>>, &field_materialize<&SmallcapsElem::all, StyleField<SmallcapsElem, 0, &default_SmallcapsElem_all, false>>},
+    {"body", "The content to display in small capitals.", kSource, "SmallcapsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&SmallcapsElem::body>, &field_get<&SmallcapsElem::body>, &field_eq<&SmallcapsElem::body>, &field_get_unstyled<&SmallcapsElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSmallcapsElemNames[] = {{"all", 0}, {"body", 1}};
 
 // ---- SmartQuoteElem
+bool default_SmartQuoteElem_double_() { return bool{true}; }
+bool default_SmartQuoteElem_enabled() { return bool{true}; }
+bool default_SmartQuoteElem_alternative() { return bool{false}; }
 constexpr ElementField kSmartQuoteElemFields[] = {
-    {"double", "A double quote mark (false: a single quote mark).", kSource, "SmartQuoteElem::double", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::double_>, &field_get<&SmartQuoteElem::double_>, &field_eq<&SmartQuoteElem::double_>, nullptr, nullptr, nullptr},
-    {"enabled", "Smart quotes are on.", kSource, "SmartQuoteElem::enabled", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::enabled>, &field_get<&SmartQuoteElem::enabled>, &field_eq<&SmartQuoteElem::enabled>, nullptr, nullptr, nullptr},
-    {"alternative", "Use the language's alternative quotes (no effect for languages without them, or for a kind of quote given explicitly by quotes).", kSource, "SmartQuoteElem::alternative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::alternative>, &field_get<&SmartQuoteElem::alternative>, &field_eq<&SmartQuoteElem::alternative>, nullptr, nullptr, nullptr},
-    {"quotes", "Custom quotes.", kSource, "SmartQuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<SmartQuoteDict>", "SmartQuoteDict", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"double", "A double quote mark (false: a single quote mark).", kSource, "SmartQuoteElem::double", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_SmartQuoteElem_double_>, &field_has<&SmartQuoteElem::double_>, &field_get<&SmartQuoteElem::double_>, &field_eq<&SmartQuoteElem::double_>, &field_get_with_styles<&SmartQuoteElem::double_, StyleField<SmartQuoteElem, 0, &default_SmartQuoteElem_double_, false>>, &field_get_from_styles<StyleField<SmartQuoteElem, 0, &default_SmartQuoteElem_double_, false>>, &field_materialize<&SmartQuoteElem::double_, StyleField<SmartQuoteElem, 0, &default_SmartQuoteElem_double_, false>>},
+    {"enabled", "Smart quotes are on.", kSource, "SmartQuoteElem::enabled", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_SmartQuoteElem_enabled>, &field_has<&SmartQuoteElem::enabled>, &field_get<&SmartQuoteElem::enabled>, &field_eq<&SmartQuoteElem::enabled>, &field_get_with_styles<&SmartQuoteElem::enabled, StyleField<SmartQuoteElem, 1, &default_SmartQuoteElem_enabled, false>>, &field_get_from_styles<StyleField<SmartQuoteElem, 1, &default_SmartQuoteElem_enabled, false>>, &field_materialize<&SmartQuoteElem::enabled, StyleField<SmartQuoteElem, 1, &default_SmartQuoteElem_enabled, false>>},
+    {"alternative", "Use the language's alternative quotes (no effect for languages without them, or for a kind of quote given explicitly by quotes).", kSource, "SmartQuoteElem::alternative", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_SmartQuoteElem_alternative>, &field_has<&SmartQuoteElem::alternative>, &field_get<&SmartQuoteElem::alternative>, &field_eq<&SmartQuoteElem::alternative>, &field_get_with_styles<&SmartQuoteElem::alternative, StyleField<SmartQuoteElem, 2, &default_SmartQuoteElem_alternative, false>>, &field_get_from_styles<StyleField<SmartQuoteElem, 2, &default_SmartQuoteElem_alternative, false>>, &field_materialize<&SmartQuoteElem::alternative, StyleField<SmartQuoteElem, 2, &default_SmartQuoteElem_alternative, false>>},
+    {"quotes", "Custom quotes.", kSource, "SmartQuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<SmartQuoteDict>", "SmartQuoteDict", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kSmartQuoteElemNames[] = {{"double", 0}, {"enabled", 1}, {"alternative", 2}, {"quotes", 3}};
 constexpr PlainText kSmartQuoteElemPlainText{&SmartQuoteElem::plain_text};
 constexpr CapabilityEntry kSmartQuoteElemCapabilities[] = {{PlainText::kId, &kSmartQuoteElemPlainText}};
 
 // ---- RawElem
+bool default_RawElem_block() { return bool{false}; }
 std::optional<Str> default_RawElem_lang() { return std::optional<Str>{}; }
+HAlignment default_RawElem_align() { return HAlignment{HAlignment::Start}; }
+std::uint64_t default_RawElem_tab_size() { return std::uint64_t{2}; }
 constexpr ElementField kRawElemFields[] = {
-    {"text", "The text of the raw Text / Code.", kSource, "RawElem::text", true, false, true, false, false, FieldStore::Stored, "RawContent", "RawContent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"block", "The block of the raw Text / Code.", kSource, "RawElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&RawElem::block>, &field_get<&RawElem::block>, &field_eq<&RawElem::block>, nullptr, nullptr, nullptr},
-    {"lang", "The lang of the raw Text / Code.", kSource, "RawElem::lang", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&RawElem::lang>, &field_get<&RawElem::lang>, &field_eq<&RawElem::lang>, &field_get_with_styles<&RawElem::lang, StyleField<RawElem, 2, &default_RawElem_lang, false>>, &field_get_from_styles<StyleField<RawElem, 2, &default_RawElem_lang, false>>, &field_materialize<&RawElem::lang, StyleField<RawElem, 2, &default_RawElem_lang, false>>},
-    {"align", "The align of the raw Text / Code.", kSource, "RawElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", &field_has<&RawElem::align>, &field_get<&RawElem::align>, &field_eq<&RawElem::align>, nullptr, nullptr, nullptr},
-    {"syntaxes", "The syntaxes of the raw Text / Code.", kSource, "RawElem::syntaxes", false, false, false, true, false, FieldStore::Stored, "RawSyntaxes", "RawSyntaxes", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"theme", "The theme of the raw Text / Code.", kSource, "RawElem::theme", false, false, false, true, false, FieldStore::Stored, "Smart<Option<RawTheme>>", "RawTheme", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"tab-size", "The tab size of the raw Text / Code.", kSource, "RawElem::tab_size", false, false, false, true, false, FieldStore::Stored, "Uint", "", &field_has<&RawElem::tab_size>, &field_get<&RawElem::tab_size>, &field_eq<&RawElem::tab_size>, nullptr, nullptr, nullptr},
-    {"lines", "The lines of the raw Text / Code.", kSource, "RawElem::lines", false, false, false, false, true, FieldStore::Stored, "Vec<Content>", "", &field_has<&RawElem::lines>, &field_get<&RawElem::lines>, &field_always_eq, &field_get_unstyled<&RawElem::lines>, &field_never_from_styles, &field_no_materialize},
+    {"text", "The text of the raw Text / Code.", kSource, "RawElem::text", true, false, true, false, false, FieldStore::Stored, "RawContent", "RawContent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"block", "The block of the raw Text / Code.", kSource, "RawElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_RawElem_block>, &field_has<&RawElem::block>, &field_get<&RawElem::block>, &field_eq<&RawElem::block>, &field_get_with_styles<&RawElem::block, StyleField<RawElem, 1, &default_RawElem_block, false>>, &field_get_from_styles<StyleField<RawElem, 1, &default_RawElem_block, false>>, &field_materialize<&RawElem::block, StyleField<RawElem, 1, &default_RawElem_block, false>>},
+    {"lang", "The lang of the raw Text / Code.", kSource, "RawElem::lang", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", field_input<std::optional<Str>>(), &field_default_value<&default_RawElem_lang>, &field_has<&RawElem::lang>, &field_get<&RawElem::lang>, &field_eq<&RawElem::lang>, &field_get_with_styles<&RawElem::lang, StyleField<RawElem, 2, &default_RawElem_lang, false>>, &field_get_from_styles<StyleField<RawElem, 2, &default_RawElem_lang, false>>, &field_materialize<&RawElem::lang, StyleField<RawElem, 2, &default_RawElem_lang, false>>},
+    {"align", "The align of the raw Text / Code.", kSource, "RawElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", field_input<HAlignment>(), &field_default_value<&default_RawElem_align>, &field_has<&RawElem::align>, &field_get<&RawElem::align>, &field_eq<&RawElem::align>, &field_get_with_styles<&RawElem::align, StyleField<RawElem, 3, &default_RawElem_align, false>>, &field_get_from_styles<StyleField<RawElem, 3, &default_RawElem_align, false>>, &field_materialize<&RawElem::align, StyleField<RawElem, 3, &default_RawElem_align, false>>},
+    {"syntaxes", "The syntaxes of the raw Text / Code.", kSource, "RawElem::syntaxes", false, false, false, true, false, FieldStore::Stored, "RawSyntaxes", "RawSyntaxes", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"theme", "The theme of the raw Text / Code.", kSource, "RawElem::theme", false, false, false, true, false, FieldStore::Stored, "Smart<Option<RawTheme>>", "RawTheme", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"tab-size", "The tab size of the raw Text / Code.", kSource, "RawElem::tab_size", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_RawElem_tab_size>, &field_has<&RawElem::tab_size>, &field_get<&RawElem::tab_size>, &field_eq<&RawElem::tab_size>, &field_get_with_styles<&RawElem::tab_size, StyleField<RawElem, 6, &default_RawElem_tab_size, false>>, &field_get_from_styles<StyleField<RawElem, 6, &default_RawElem_tab_size, false>>, &field_materialize<&RawElem::tab_size, StyleField<RawElem, 6, &default_RawElem_tab_size, false>>},
+    {"lines", "The lines of the raw Text / Code.", kSource, "RawElem::lines", false, false, false, false, true, FieldStore::Stored, "Vec<Content>", "", field_input<std::vector<Content>>(), nullptr, &field_has<&RawElem::lines>, &field_get<&RawElem::lines>, &field_always_eq, &field_get_unstyled<&RawElem::lines>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRawElemNames[] = {{"text", 0}, {"block", 1}, {"lang", 2}, {"align", 3}, {"syntaxes", 4}, {"theme", 5}, {"tab-size", 6}, {"lines", 7}};
 constexpr PlainText kRawElemPlainText{&RawElem::plain_text};
 constexpr CapabilityEntry kRawElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {PlainText::kId, &kRawElemPlainText}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
+constexpr std::string_view kRawElemLocalName = "raw";
 constexpr ScopeBinding kRawElemBinds[] = {{"line", &RawLine::kVtable}};
 
 // ---- RawLine
 constexpr ElementField kRawLineFields[] = {
-    {"number", "\"The line number of the raw line inside of the raw block, starts at 1.\".", kSource, "RawLine::number", true, false, true, false, false, FieldStore::Stored, "Int", "", &field_has<&RawLine::number>, &field_get<&RawLine::number>, &field_eq<&RawLine::number>, &field_get_unstyled<&RawLine::number>, &field_never_from_styles, &field_no_materialize},
-    {"count", "\"The total number of lines in the raw block.\".", kSource, "RawLine::count", true, false, true, false, false, FieldStore::Stored, "Int", "", &field_has<&RawLine::count>, &field_get<&RawLine::count>, &field_eq<&RawLine::count>, &field_get_unstyled<&RawLine::count>, &field_never_from_styles, &field_no_materialize},
-    {"text", "\"The line of raw text.\".", kSource, "RawLine::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&RawLine::text>, &field_get<&RawLine::text>, &field_eq<&RawLine::text>, &field_get_unstyled<&RawLine::text>, &field_never_from_styles, &field_no_materialize},
-    {"body", "\"The highlighted raw text.\".", kSource, "RawLine::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&RawLine::body>, &field_get<&RawLine::body>, &field_eq<&RawLine::body>, &field_get_unstyled<&RawLine::body>, &field_never_from_styles, &field_no_materialize},
+    {"number", "\"The line number of the raw line inside of the raw block, starts at 1.\".", kSource, "RawLine::number", true, false, true, false, false, FieldStore::Stored, "Int", "", field_input<std::int64_t>(), nullptr, &field_has<&RawLine::number>, &field_get<&RawLine::number>, &field_eq<&RawLine::number>, &field_get_unstyled<&RawLine::number>, &field_never_from_styles, &field_no_materialize},
+    {"count", "\"The total number of lines in the raw block.\".", kSource, "RawLine::count", true, false, true, false, false, FieldStore::Stored, "Int", "", field_input<std::int64_t>(), nullptr, &field_has<&RawLine::count>, &field_get<&RawLine::count>, &field_eq<&RawLine::count>, &field_get_unstyled<&RawLine::count>, &field_never_from_styles, &field_no_materialize},
+    {"text", "\"The line of raw text.\".", kSource, "RawLine::text", true, false, true, false, false, FieldStore::Stored, "Str", "", field_input<Str>(), nullptr, &field_has<&RawLine::text>, &field_get<&RawLine::text>, &field_eq<&RawLine::text>, &field_get_unstyled<&RawLine::text>, &field_never_from_styles, &field_no_materialize},
+    {"body", "\"The highlighted raw text.\".", kSource, "RawLine::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&RawLine::body>, &field_get<&RawLine::body>, &field_eq<&RawLine::body>, &field_get_unstyled<&RawLine::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRawLineNames[] = {{"number", 0}, {"count", 1}, {"text", 2}, {"body", 3}};
 constexpr PlainText kRawLinePlainText{&RawLine::plain_text};
 constexpr CapabilityEntry kRawLineCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}, {PlainText::kId, &kRawLinePlainText}};
 
 // ---- UnderlineElem
+Smart<Length> default_UnderlineElem_offset() { return Smart<Length>{}; }
+Length default_UnderlineElem_extent() { return Length{}; }
+bool default_UnderlineElem_evade() { return bool{true}; }
+bool default_UnderlineElem_background() { return bool{false}; }
 constexpr ElementField kUnderlineElemFields[] = {
-    {"stroke", "How to stroke the line.", kSource, "UnderlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"offset", "The position of the line relative to the baseline.", kSource, "UnderlineElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&UnderlineElem::offset>, &field_get<&UnderlineElem::offset>, &field_eq<&UnderlineElem::offset>, nullptr, nullptr, nullptr},
-    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "UnderlineElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&UnderlineElem::extent>, &field_get<&UnderlineElem::extent>, &field_eq<&UnderlineElem::extent>, nullptr, nullptr, nullptr},
-    {"evade", "Whether the line skips sections in which it would collide with glyphs.", kSource, "UnderlineElem::evade", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&UnderlineElem::evade>, &field_get<&UnderlineElem::evade>, &field_eq<&UnderlineElem::evade>, nullptr, nullptr, nullptr},
-    {"background", "Whether the line is placed behind the content.", kSource, "UnderlineElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&UnderlineElem::background>, &field_get<&UnderlineElem::background>, &field_eq<&UnderlineElem::background>, nullptr, nullptr, nullptr},
-    {"body", "The content to decorate.", kSource, "UnderlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&UnderlineElem::body>, &field_get<&UnderlineElem::body>, &field_eq<&UnderlineElem::body>, &field_get_unstyled<&UnderlineElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"stroke", "How to stroke the line.", kSource, "UnderlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"offset", "The position of the line relative to the baseline.", kSource, "UnderlineElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_UnderlineElem_offset>, &field_has<&UnderlineElem::offset>, &field_get<&UnderlineElem::offset>, &field_eq<&UnderlineElem::offset>, &field_get_with_styles<&UnderlineElem::offset, StyleField<UnderlineElem, 1, &default_UnderlineElem_offset, false>>, &field_get_from_styles<StyleField<UnderlineElem, 1, &default_UnderlineElem_offset, false>>, &field_materialize<&UnderlineElem::offset, StyleField<UnderlineElem, 1, &default_UnderlineElem_offset, false>>},
+    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "UnderlineElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_UnderlineElem_extent>, &field_has<&UnderlineElem::extent>, &field_get<&UnderlineElem::extent>, &field_eq<&UnderlineElem::extent>, &field_get_with_styles<&UnderlineElem::extent, StyleField<UnderlineElem, 2, &default_UnderlineElem_extent, false>>, &field_get_from_styles<StyleField<UnderlineElem, 2, &default_UnderlineElem_extent, false>>, &field_materialize<&UnderlineElem::extent, StyleField<UnderlineElem, 2, &default_UnderlineElem_extent, false>>},
+    {"evade", "Whether the line skips sections in which it would collide with glyphs.", kSource, "UnderlineElem::evade", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_UnderlineElem_evade>, &field_has<&UnderlineElem::evade>, &field_get<&UnderlineElem::evade>, &field_eq<&UnderlineElem::evade>, &field_get_with_styles<&UnderlineElem::evade, StyleField<UnderlineElem, 3, &default_UnderlineElem_evade, false>>, &field_get_from_styles<StyleField<UnderlineElem, 3, &default_UnderlineElem_evade, false>>, &field_materialize<&UnderlineElem::evade, StyleField<UnderlineElem, 3, &default_UnderlineElem_evade, false>>},
+    {"background", "Whether the line is placed behind the content.", kSource, "UnderlineElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_UnderlineElem_background>, &field_has<&UnderlineElem::background>, &field_get<&UnderlineElem::background>, &field_eq<&UnderlineElem::background>, &field_get_with_styles<&UnderlineElem::background, StyleField<UnderlineElem, 4, &default_UnderlineElem_background, false>>, &field_get_from_styles<StyleField<UnderlineElem, 4, &default_UnderlineElem_background, false>>, &field_materialize<&UnderlineElem::background, StyleField<UnderlineElem, 4, &default_UnderlineElem_background, false>>},
+    {"body", "The content to decorate.", kSource, "UnderlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&UnderlineElem::body>, &field_get<&UnderlineElem::body>, &field_eq<&UnderlineElem::body>, &field_get_unstyled<&UnderlineElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kUnderlineElemNames[] = {{"stroke", 0}, {"offset", 1}, {"extent", 2}, {"evade", 3}, {"background", 4}, {"body", 5}};
 constexpr CapabilityEntry kUnderlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- StrikeElem
+Smart<Length> default_StrikeElem_offset() { return Smart<Length>{}; }
+Length default_StrikeElem_extent() { return Length{}; }
+bool default_StrikeElem_background() { return bool{false}; }
 constexpr ElementField kStrikeElemFields[] = {
-    {"stroke", "How to stroke the line.", kSource, "StrikeElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"offset", "The position of the line relative to the baseline.", kSource, "StrikeElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&StrikeElem::offset>, &field_get<&StrikeElem::offset>, &field_eq<&StrikeElem::offset>, nullptr, nullptr, nullptr},
-    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "StrikeElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&StrikeElem::extent>, &field_get<&StrikeElem::extent>, &field_eq<&StrikeElem::extent>, nullptr, nullptr, nullptr},
-    {"background", "Whether the line is placed behind the content.", kSource, "StrikeElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&StrikeElem::background>, &field_get<&StrikeElem::background>, &field_eq<&StrikeElem::background>, nullptr, nullptr, nullptr},
-    {"body", "The content to decorate.", kSource, "StrikeElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&StrikeElem::body>, &field_get<&StrikeElem::body>, &field_eq<&StrikeElem::body>, &field_get_unstyled<&StrikeElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"stroke", "How to stroke the line.", kSource, "StrikeElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"offset", "The position of the line relative to the baseline.", kSource, "StrikeElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_StrikeElem_offset>, &field_has<&StrikeElem::offset>, &field_get<&StrikeElem::offset>, &field_eq<&StrikeElem::offset>, &field_get_with_styles<&StrikeElem::offset, StyleField<StrikeElem, 1, &default_StrikeElem_offset, false>>, &field_get_from_styles<StyleField<StrikeElem, 1, &default_StrikeElem_offset, false>>, &field_materialize<&StrikeElem::offset, StyleField<StrikeElem, 1, &default_StrikeElem_offset, false>>},
+    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "StrikeElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_StrikeElem_extent>, &field_has<&StrikeElem::extent>, &field_get<&StrikeElem::extent>, &field_eq<&StrikeElem::extent>, &field_get_with_styles<&StrikeElem::extent, StyleField<StrikeElem, 2, &default_StrikeElem_extent, false>>, &field_get_from_styles<StyleField<StrikeElem, 2, &default_StrikeElem_extent, false>>, &field_materialize<&StrikeElem::extent, StyleField<StrikeElem, 2, &default_StrikeElem_extent, false>>},
+    {"background", "Whether the line is placed behind the content.", kSource, "StrikeElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_StrikeElem_background>, &field_has<&StrikeElem::background>, &field_get<&StrikeElem::background>, &field_eq<&StrikeElem::background>, &field_get_with_styles<&StrikeElem::background, StyleField<StrikeElem, 3, &default_StrikeElem_background, false>>, &field_get_from_styles<StyleField<StrikeElem, 3, &default_StrikeElem_background, false>>, &field_materialize<&StrikeElem::background, StyleField<StrikeElem, 3, &default_StrikeElem_background, false>>},
+    {"body", "The content to decorate.", kSource, "StrikeElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&StrikeElem::body>, &field_get<&StrikeElem::body>, &field_eq<&StrikeElem::body>, &field_get_unstyled<&StrikeElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kStrikeElemNames[] = {{"stroke", 0}, {"offset", 1}, {"extent", 2}, {"background", 3}, {"body", 4}};
 constexpr CapabilityEntry kStrikeElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- HighlightElem
+std::optional<Paint> default_HighlightElem_fill() { return std::optional<Paint>{Paint(ProcessColor::rgb(1.0f, 253.0f / 255, 17.0f / 255, 161.0f / 255))}; }
+Length default_HighlightElem_extent() { return Length{}; }
+Corners<std::optional<Rel>> default_HighlightElem_radius() { return Corners<std::optional<Rel>>{}; }
 constexpr ElementField kHighlightElemFields[] = {
-    {"fill", "The colour to highlight the text with.", kSource, "HighlightElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&HighlightElem::fill>, &field_get<&HighlightElem::fill>, &field_eq<&HighlightElem::fill>, nullptr, nullptr, nullptr},
-    {"stroke", "The border of the highlight rectangle.", kSource, "HighlightElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "TopEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"extent", "How far the background extends to the sides beyond the content (within it if negative).", kSource, "HighlightElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&HighlightElem::extent>, &field_get<&HighlightElem::extent>, &field_eq<&HighlightElem::extent>, nullptr, nullptr, nullptr},
-    {"radius", "How much to round the rectangle's corners.", kSource, "HighlightElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&HighlightElem::radius>, &field_get<&HighlightElem::radius>, &field_eq<&HighlightElem::radius>, nullptr, nullptr, nullptr},
-    {"body", "The content to highlight.", kSource, "HighlightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&HighlightElem::body>, &field_get<&HighlightElem::body>, &field_eq<&HighlightElem::body>, &field_get_unstyled<&HighlightElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"fill", "The colour to highlight the text with.", kSource, "HighlightElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_HighlightElem_fill>, &field_has<&HighlightElem::fill>, &field_get<&HighlightElem::fill>, &field_eq<&HighlightElem::fill>, &field_get_with_styles<&HighlightElem::fill, StyleField<HighlightElem, 0, &default_HighlightElem_fill, false>>, &field_get_from_styles<StyleField<HighlightElem, 0, &default_HighlightElem_fill, false>>, &field_materialize<&HighlightElem::fill, StyleField<HighlightElem, 0, &default_HighlightElem_fill, false>>},
+    {"stroke", "The border of the highlight rectangle.", kSource, "HighlightElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "TopEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"extent", "How far the background extends to the sides beyond the content (within it if negative).", kSource, "HighlightElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_HighlightElem_extent>, &field_has<&HighlightElem::extent>, &field_get<&HighlightElem::extent>, &field_eq<&HighlightElem::extent>, &field_get_with_styles<&HighlightElem::extent, StyleField<HighlightElem, 4, &default_HighlightElem_extent, false>>, &field_get_from_styles<StyleField<HighlightElem, 4, &default_HighlightElem_extent, false>>, &field_materialize<&HighlightElem::extent, StyleField<HighlightElem, 4, &default_HighlightElem_extent, false>>},
+    {"radius", "How much to round the rectangle's corners.", kSource, "HighlightElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_HighlightElem_radius>, &field_has<&HighlightElem::radius>, &field_get<&HighlightElem::radius>, &field_eq<&HighlightElem::radius>, &field_get_with_styles<&HighlightElem::radius, StyleField<HighlightElem, 5, &default_HighlightElem_radius, true>>, &field_get_from_styles<StyleField<HighlightElem, 5, &default_HighlightElem_radius, true>>, &field_materialize<&HighlightElem::radius, StyleField<HighlightElem, 5, &default_HighlightElem_radius, true>>},
+    {"body", "The content to highlight.", kSource, "HighlightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&HighlightElem::body>, &field_get<&HighlightElem::body>, &field_eq<&HighlightElem::body>, &field_get_unstyled<&HighlightElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kHighlightElemNames[] = {{"fill", 0}, {"stroke", 1}, {"top-edge", 2}, {"bottom-edge", 3}, {"extent", 4}, {"radius", 5}, {"body", 6}};
 constexpr CapabilityEntry kHighlightElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- OverlineElem
+Smart<Length> default_OverlineElem_offset() { return Smart<Length>{}; }
+Length default_OverlineElem_extent() { return Length{}; }
+bool default_OverlineElem_evade() { return bool{true}; }
+bool default_OverlineElem_background() { return bool{false}; }
 constexpr ElementField kOverlineElemFields[] = {
-    {"stroke", "How to stroke the line.", kSource, "OverlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"offset", "The position of the line relative to the baseline.", kSource, "OverlineElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&OverlineElem::offset>, &field_get<&OverlineElem::offset>, &field_eq<&OverlineElem::offset>, nullptr, nullptr, nullptr},
-    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "OverlineElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&OverlineElem::extent>, &field_get<&OverlineElem::extent>, &field_eq<&OverlineElem::extent>, nullptr, nullptr, nullptr},
-    {"evade", "Whether the line skips sections in which it would collide with glyphs.", kSource, "OverlineElem::evade", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&OverlineElem::evade>, &field_get<&OverlineElem::evade>, &field_eq<&OverlineElem::evade>, nullptr, nullptr, nullptr},
-    {"background", "Whether the line is placed behind the content.", kSource, "OverlineElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&OverlineElem::background>, &field_get<&OverlineElem::background>, &field_eq<&OverlineElem::background>, nullptr, nullptr, nullptr},
-    {"body", "The content to decorate.", kSource, "OverlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&OverlineElem::body>, &field_get<&OverlineElem::body>, &field_eq<&OverlineElem::body>, &field_get_unstyled<&OverlineElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"stroke", "How to stroke the line.", kSource, "OverlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"offset", "The position of the line relative to the baseline.", kSource, "OverlineElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_OverlineElem_offset>, &field_has<&OverlineElem::offset>, &field_get<&OverlineElem::offset>, &field_eq<&OverlineElem::offset>, &field_get_with_styles<&OverlineElem::offset, StyleField<OverlineElem, 1, &default_OverlineElem_offset, false>>, &field_get_from_styles<StyleField<OverlineElem, 1, &default_OverlineElem_offset, false>>, &field_materialize<&OverlineElem::offset, StyleField<OverlineElem, 1, &default_OverlineElem_offset, false>>},
+    {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "OverlineElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_OverlineElem_extent>, &field_has<&OverlineElem::extent>, &field_get<&OverlineElem::extent>, &field_eq<&OverlineElem::extent>, &field_get_with_styles<&OverlineElem::extent, StyleField<OverlineElem, 2, &default_OverlineElem_extent, false>>, &field_get_from_styles<StyleField<OverlineElem, 2, &default_OverlineElem_extent, false>>, &field_materialize<&OverlineElem::extent, StyleField<OverlineElem, 2, &default_OverlineElem_extent, false>>},
+    {"evade", "Whether the line skips sections in which it would collide with glyphs.", kSource, "OverlineElem::evade", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_OverlineElem_evade>, &field_has<&OverlineElem::evade>, &field_get<&OverlineElem::evade>, &field_eq<&OverlineElem::evade>, &field_get_with_styles<&OverlineElem::evade, StyleField<OverlineElem, 3, &default_OverlineElem_evade, false>>, &field_get_from_styles<StyleField<OverlineElem, 3, &default_OverlineElem_evade, false>>, &field_materialize<&OverlineElem::evade, StyleField<OverlineElem, 3, &default_OverlineElem_evade, false>>},
+    {"background", "Whether the line is placed behind the content.", kSource, "OverlineElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_OverlineElem_background>, &field_has<&OverlineElem::background>, &field_get<&OverlineElem::background>, &field_eq<&OverlineElem::background>, &field_get_with_styles<&OverlineElem::background, StyleField<OverlineElem, 4, &default_OverlineElem_background, false>>, &field_get_from_styles<StyleField<OverlineElem, 4, &default_OverlineElem_background, false>>, &field_materialize<&OverlineElem::background, StyleField<OverlineElem, 4, &default_OverlineElem_background, false>>},
+    {"body", "The content to decorate.", kSource, "OverlineElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&OverlineElem::body>, &field_get<&OverlineElem::body>, &field_eq<&OverlineElem::body>, &field_get_unstyled<&OverlineElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kOverlineElemNames[] = {{"stroke", 0}, {"offset", 1}, {"extent", 2}, {"evade", 3}, {"background", 4}, {"body", 5}};
 constexpr CapabilityEntry kOverlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- SubElem
+bool default_SubElem_typographic() { return bool{true}; }
+Smart<Length> default_SubElem_baseline() { return Smart<Length>{}; }
 constexpr ElementField kSubElemFields[] = {
-    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SubElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SubElem::typographic>, &field_get<&SubElem::typographic>, &field_eq<&SubElem::typographic>, nullptr, nullptr, nullptr},
-    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SubElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&SubElem::baseline>, &field_get<&SubElem::baseline>, &field_eq<&SubElem::baseline>, nullptr, nullptr, nullptr},
-    {"size", "The font size of synthesized glyphs.", kSource, "SubElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"body", "The text to display.", kSource, "SubElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SubElem::body>, &field_get<&SubElem::body>, &field_eq<&SubElem::body>, &field_get_unstyled<&SubElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SubElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_SubElem_typographic>, &field_has<&SubElem::typographic>, &field_get<&SubElem::typographic>, &field_eq<&SubElem::typographic>, &field_get_with_styles<&SubElem::typographic, StyleField<SubElem, 0, &default_SubElem_typographic, false>>, &field_get_from_styles<StyleField<SubElem, 0, &default_SubElem_typographic, false>>, &field_materialize<&SubElem::typographic, StyleField<SubElem, 0, &default_SubElem_typographic, false>>},
+    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SubElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_SubElem_baseline>, &field_has<&SubElem::baseline>, &field_get<&SubElem::baseline>, &field_eq<&SubElem::baseline>, &field_get_with_styles<&SubElem::baseline, StyleField<SubElem, 1, &default_SubElem_baseline, false>>, &field_get_from_styles<StyleField<SubElem, 1, &default_SubElem_baseline, false>>, &field_materialize<&SubElem::baseline, StyleField<SubElem, 1, &default_SubElem_baseline, false>>},
+    {"size", "The font size of synthesized glyphs.", kSource, "SubElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The text to display.", kSource, "SubElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&SubElem::body>, &field_get<&SubElem::body>, &field_eq<&SubElem::body>, &field_get_unstyled<&SubElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSubElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"size", 2}, {"body", 3}};
 constexpr CapabilityEntry kSubElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- SuperElem
+bool default_SuperElem_typographic() { return bool{true}; }
+Smart<Length> default_SuperElem_baseline() { return Smart<Length>{}; }
 constexpr ElementField kSuperElemFields[] = {
-    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SuperElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SuperElem::typographic>, &field_get<&SuperElem::typographic>, &field_eq<&SuperElem::typographic>, nullptr, nullptr, nullptr},
-    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SuperElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&SuperElem::baseline>, &field_get<&SuperElem::baseline>, &field_eq<&SuperElem::baseline>, nullptr, nullptr, nullptr},
-    {"size", "The font size of synthesized glyphs.", kSource, "SuperElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"body", "The text to display.", kSource, "SuperElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SuperElem::body>, &field_get<&SuperElem::body>, &field_eq<&SuperElem::body>, &field_get_unstyled<&SuperElem::body>, &field_never_from_styles, &field_no_materialize},
+    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SuperElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_SuperElem_typographic>, &field_has<&SuperElem::typographic>, &field_get<&SuperElem::typographic>, &field_eq<&SuperElem::typographic>, &field_get_with_styles<&SuperElem::typographic, StyleField<SuperElem, 0, &default_SuperElem_typographic, false>>, &field_get_from_styles<StyleField<SuperElem, 0, &default_SuperElem_typographic, false>>, &field_materialize<&SuperElem::typographic, StyleField<SuperElem, 0, &default_SuperElem_typographic, false>>},
+    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SuperElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_SuperElem_baseline>, &field_has<&SuperElem::baseline>, &field_get<&SuperElem::baseline>, &field_eq<&SuperElem::baseline>, &field_get_with_styles<&SuperElem::baseline, StyleField<SuperElem, 1, &default_SuperElem_baseline, false>>, &field_get_from_styles<StyleField<SuperElem, 1, &default_SuperElem_baseline, false>>, &field_materialize<&SuperElem::baseline, StyleField<SuperElem, 1, &default_SuperElem_baseline, false>>},
+    {"size", "The font size of synthesized glyphs.", kSource, "SuperElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The text to display.", kSource, "SuperElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&SuperElem::body>, &field_get<&SuperElem::body>, &field_eq<&SuperElem::body>, &field_get_unstyled<&SuperElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSuperElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"size", 2}, {"body", 3}};
 constexpr CapabilityEntry kSuperElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
@@ -209,8 +406,9 @@ constexpr PlainText kSpaceElemPlainText{&SpaceElem::plain_text};
 constexpr CapabilityEntry kSpaceElemCapabilities[] = {{PlainText::kId, &kSpaceElemPlainText}, {LabelSkipped::kId, &kCapability<LabelSkipped>}};
 
 // ---- LinebreakElem
+bool default_LinebreakElem_justify() { return bool{false}; }
 constexpr ElementField kLinebreakElemFields[] = {
-    {"justify", "The justify of the line Break.", kSource, "LinebreakElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&LinebreakElem::justify>, &field_get<&LinebreakElem::justify>, &field_eq<&LinebreakElem::justify>, nullptr, nullptr, nullptr},
+    {"justify", "The justify of the line Break.", kSource, "LinebreakElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_LinebreakElem_justify>, &field_has<&LinebreakElem::justify>, &field_get<&LinebreakElem::justify>, &field_eq<&LinebreakElem::justify>, &field_get_with_styles<&LinebreakElem::justify, StyleField<LinebreakElem, 0, &default_LinebreakElem_justify, false>>, &field_get_from_styles<StyleField<LinebreakElem, 0, &default_LinebreakElem_justify, false>>, &field_materialize<&LinebreakElem::justify, StyleField<LinebreakElem, 0, &default_LinebreakElem_justify, false>>},
 };
 constexpr FieldName kLinebreakElemNames[] = {{"justify", 0}};
 
@@ -226,7 +424,7 @@ const ElementVtable TextElem::kVtable = {
     kTextElemFields,
     &field_id_in<kTextElemNames>,
     &unbuilt_construct<TextElem>,
-    nullptr,
+    &unbuilt_set<TextElem>,
     nullptr,
     &empty_scope,
     &capability_in<kTextElemCapabilities>,
@@ -249,7 +447,7 @@ const ElementVtable SmallcapsElem::kVtable = {
     kSmallcapsElemFields,
     &field_id_in<kSmallcapsElemNames>,
     &construct_smallcaps_elem,
-    nullptr,
+    &set_smallcaps_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -272,7 +470,7 @@ const ElementVtable SmartQuoteElem::kVtable = {
     kSmartQuoteElemFields,
     &field_id_in<kSmartQuoteElemNames>,
     &unbuilt_construct<SmartQuoteElem>,
-    nullptr,
+    &set_smart_quote_elem,
     nullptr,
     &empty_scope,
     &capability_in<kSmartQuoteElemCapabilities>,
@@ -295,8 +493,8 @@ const ElementVtable RawElem::kVtable = {
     kRawElemFields,
     &field_id_in<kRawElemNames>,
     &unbuilt_construct<RawElem>,
-    nullptr,
-    nullptr,
+    &set_raw_elem,
+    &local_name_of<kRawElemLocalName>,
     &scope_binding<kRawElemBinds>,
     &capability_in<kRawElemCapabilities>,
     &drop_element<RawElem>,
@@ -318,7 +516,7 @@ const ElementVtable RawLine::kVtable = {
     kRawLineFields,
     &field_id_in<kRawLineNames>,
     &construct_raw_line,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kRawLineCapabilities>,
@@ -341,7 +539,7 @@ const ElementVtable UnderlineElem::kVtable = {
     kUnderlineElemFields,
     &field_id_in<kUnderlineElemNames>,
     &unbuilt_construct<UnderlineElem>,
-    nullptr,
+    &set_underline_elem,
     nullptr,
     &empty_scope,
     &capability_in<kUnderlineElemCapabilities>,
@@ -364,7 +562,7 @@ const ElementVtable StrikeElem::kVtable = {
     kStrikeElemFields,
     &field_id_in<kStrikeElemNames>,
     &unbuilt_construct<StrikeElem>,
-    nullptr,
+    &set_strike_elem,
     nullptr,
     &empty_scope,
     &capability_in<kStrikeElemCapabilities>,
@@ -387,7 +585,7 @@ const ElementVtable HighlightElem::kVtable = {
     kHighlightElemFields,
     &field_id_in<kHighlightElemNames>,
     &unbuilt_construct<HighlightElem>,
-    nullptr,
+    &set_highlight_elem,
     nullptr,
     &empty_scope,
     &capability_in<kHighlightElemCapabilities>,
@@ -410,7 +608,7 @@ const ElementVtable OverlineElem::kVtable = {
     kOverlineElemFields,
     &field_id_in<kOverlineElemNames>,
     &unbuilt_construct<OverlineElem>,
-    nullptr,
+    &set_overline_elem,
     nullptr,
     &empty_scope,
     &capability_in<kOverlineElemCapabilities>,
@@ -433,7 +631,7 @@ const ElementVtable SubElem::kVtable = {
     kSubElemFields,
     &field_id_in<kSubElemNames>,
     &unbuilt_construct<SubElem>,
-    nullptr,
+    &set_sub_elem,
     nullptr,
     &empty_scope,
     &capability_in<kSubElemCapabilities>,
@@ -456,7 +654,7 @@ const ElementVtable SuperElem::kVtable = {
     kSuperElemFields,
     &field_id_in<kSuperElemNames>,
     &unbuilt_construct<SuperElem>,
-    nullptr,
+    &set_super_elem,
     nullptr,
     &empty_scope,
     &capability_in<kSuperElemCapabilities>,
@@ -479,7 +677,7 @@ const ElementVtable SpaceElem::kVtable = {
     {},
     &no_field_id,
     &construct_space_elem,
-    nullptr,
+    &empty_set,
     nullptr,
     &empty_scope,
     &capability_in<kSpaceElemCapabilities>,
@@ -502,7 +700,7 @@ const ElementVtable LinebreakElem::kVtable = {
     kLinebreakElemFields,
     &field_id_in<kLinebreakElemNames>,
     &construct_linebreak_elem,
-    nullptr,
+    &set_linebreak_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -519,8 +717,14 @@ const ElementVtable LinebreakElem::kVtable = {
 
 namespace selvo::library {
 
+Paint get_text_fill(const StyleChain& chain) {
+  return StyleField<text::TextElem, 6, &text::default_TextElem_fill, false>::from_styles(chain);
+}
 std::optional<Str> get_raw_lang(const StyleChain& chain) {
   return StyleField<text::RawElem, 2, &text::default_RawElem_lang, false>::from_styles(chain);
+}
+std::optional<Paint> get_highlight_fill(const StyleChain& chain) {
+  return StyleField<text::HighlightElem, 0, &text::default_HighlightElem_fill, false>::from_styles(chain);
 }
 
 }  // namespace selvo::library

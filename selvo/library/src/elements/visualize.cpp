@@ -5,6 +5,8 @@
 
 #include "selvo/library/foundations/arg_instances.hpp"
 
+#include "selvo/library/foundations/field_defaults.hpp"
+
 namespace selvo::library::visualize {
 
 namespace {
@@ -18,141 +20,337 @@ DiagResult<Content> construct_curve_close(Engine&, Args& args) {
       .mode = settable_from(std::move(mode_arg).value())});
 }
 
+DiagResult<Styles> set_line_elem(Engine&, Args& args) {
+  Styles styles;
+  auto start_arg = refuse_waiting_field(LineElem::kVtable, args, "start");
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  auto end_arg = refuse_waiting_field(LineElem::kVtable, args, "end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  auto length_arg = args.named<Rel>("length");
+  if (!length_arg.has_value()) return utils::unexpected(std::move(length_arg).error());
+  if (length_arg.value()) LineElem::set_length(styles, std::move(*length_arg.value()));
+  auto angle_arg = arg::named_angle(args, "angle");
+  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
+  if (angle_arg.value()) LineElem::set_angle(styles, std::move(*angle_arg.value()));
+  auto stroke_arg = refuse_waiting_field(LineElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_curve_elem(Engine&, Args& args) {
+  Styles styles;
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  if (fill_arg.value()) CurveElem::set_fill(styles, std::move(*fill_arg.value()));
+  auto fill_rule_arg = arg::named_fill_rule(args);
+  if (!fill_rule_arg.has_value()) return utils::unexpected(std::move(fill_rule_arg).error());
+  if (fill_rule_arg.value()) CurveElem::set_fill_rule(styles, std::move(*fill_rule_arg.value()));
+  auto stroke_arg = refuse_waiting_field(CurveElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_curve_line(Engine&, Args& args) {
+  Styles styles;
+  auto relative_arg = args.named<bool>("relative");
+  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
+  if (relative_arg.value()) CurveLine::set_relative(styles, std::move(*relative_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_curve_quad(Engine&, Args& args) {
+  Styles styles;
+  auto relative_arg = args.named<bool>("relative");
+  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
+  if (relative_arg.value()) CurveQuad::set_relative(styles, std::move(*relative_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_curve_cubic(Engine&, Args& args) {
+  Styles styles;
+  auto relative_arg = args.named<bool>("relative");
+  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
+  if (relative_arg.value()) CurveCubic::set_relative(styles, std::move(*relative_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_curve_close(Engine&, Args& args) {
+  Styles styles;
+  auto mode_arg = arg::named_close_mode(args);
+  if (!mode_arg.has_value()) return utils::unexpected(std::move(mode_arg).error());
+  if (mode_arg.value()) CurveClose::set_mode(styles, std::move(*mode_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_curve_move(Engine&, Args& args) {
+  Styles styles;
+  auto relative_arg = args.named<bool>("relative");
+  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
+  if (relative_arg.value()) CurveMove::set_relative(styles, std::move(*relative_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_image_elem(Engine&, Args& args) {
+  Styles styles;
+  auto format_arg = refuse_waiting_field(ImageElem::kVtable, args, "format");
+  if (!format_arg.has_value()) return utils::unexpected(std::move(format_arg).error());
+  auto width_arg = arg::named_smart_rel_length(args, "width");
+  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
+  if (width_arg.value()) ImageElem::set_width(styles, std::move(*width_arg.value()));
+  auto height_arg = refuse_waiting_field(ImageElem::kVtable, args, "height");
+  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
+  auto alt_arg = arg::named_option_string(args, "alt");
+  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
+  if (alt_arg.value()) ImageElem::set_alt(styles, std::move(*alt_arg.value()));
+  auto page_arg = arg::named_nonzero_usize(args, "page");
+  if (!page_arg.has_value()) return utils::unexpected(std::move(page_arg).error());
+  if (page_arg.value()) ImageElem::set_page(styles, std::move(*page_arg.value()));
+  auto fit_arg = arg::named_image_fit(args);
+  if (!fit_arg.has_value()) return utils::unexpected(std::move(fit_arg).error());
+  if (fit_arg.value()) ImageElem::set_fit(styles, std::move(*fit_arg.value()));
+  auto scaling_arg = arg::named_smart_image_scaling(args);
+  if (!scaling_arg.has_value()) return utils::unexpected(std::move(scaling_arg).error());
+  if (scaling_arg.value()) ImageElem::set_scaling(styles, std::move(*scaling_arg.value()));
+  auto icc_arg = refuse_waiting_field(ImageElem::kVtable, args, "icc");
+  if (!icc_arg.has_value()) return utils::unexpected(std::move(icc_arg).error());
+  return styles;
+}
+
+DiagResult<Styles> set_rect_elem(Engine&, Args& args) {
+  Styles styles;
+  auto width_arg = arg::named_smart_rel_length(args, "width");
+  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
+  if (width_arg.value()) RectElem::set_width(styles, std::move(*width_arg.value()));
+  auto height_arg = refuse_waiting_field(RectElem::kVtable, args, "height");
+  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  if (fill_arg.value()) RectElem::set_fill(styles, std::move(*fill_arg.value()));
+  auto stroke_arg = refuse_waiting_field(RectElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto radius_arg = arg::named_corners_option_rel_length(args);
+  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
+  if (radius_arg.value()) RectElem::set_radius(styles, std::move(*radius_arg.value()));
+  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
+  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
+  if (inset_arg.value()) RectElem::set_inset(styles, std::move(*inset_arg.value()));
+  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
+  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
+  if (outset_arg.value()) RectElem::set_outset(styles, std::move(*outset_arg.value()));
+  auto body_arg = arg::find_option_content(args);
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  if (body_arg.value()) RectElem::set_body(styles, std::move(*body_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_ellipse_elem(Engine&, Args& args) {
+  Styles styles;
+  auto width_arg = arg::named_smart_rel_length(args, "width");
+  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
+  if (width_arg.value()) EllipseElem::set_width(styles, std::move(*width_arg.value()));
+  auto height_arg = refuse_waiting_field(EllipseElem::kVtable, args, "height");
+  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  if (fill_arg.value()) EllipseElem::set_fill(styles, std::move(*fill_arg.value()));
+  auto stroke_arg = refuse_waiting_field(EllipseElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
+  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
+  if (inset_arg.value()) EllipseElem::set_inset(styles, std::move(*inset_arg.value()));
+  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
+  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
+  if (outset_arg.value()) EllipseElem::set_outset(styles, std::move(*outset_arg.value()));
+  auto body_arg = arg::find_option_content(args);
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  if (body_arg.value()) EllipseElem::set_body(styles, std::move(*body_arg.value()));
+  return styles;
+}
+
+DiagResult<Styles> set_polygon_elem(Engine&, Args& args) {
+  Styles styles;
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  if (fill_arg.value()) PolygonElem::set_fill(styles, std::move(*fill_arg.value()));
+  auto fill_rule_arg = arg::named_fill_rule(args);
+  if (!fill_rule_arg.has_value()) return utils::unexpected(std::move(fill_rule_arg).error());
+  if (fill_rule_arg.value()) PolygonElem::set_fill_rule(styles, std::move(*fill_rule_arg.value()));
+  auto stroke_arg = refuse_waiting_field(PolygonElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  return styles;
+}
+
 // ---- LineElem
+Rel default_LineElem_length() { return Rel{defaults::rel(defaults::pt(30))}; }
+Angle default_LineElem_angle() { return Angle{}; }
 constexpr ElementField kLineElemFields[] = {
-    {"start", "The start of the line.", kSource, "LineElem::start", false, false, false, true, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"end", "The end of the line.", kSource, "LineElem::end", false, false, false, true, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"length", "The length of the line.", kSource, "LineElem::length", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&LineElem::length>, &field_get<&LineElem::length>, &field_eq<&LineElem::length>, nullptr, nullptr, nullptr},
-    {"angle", "The angle of the line.", kSource, "LineElem::angle", false, false, false, true, false, FieldStore::Stored, "Angle", "", &field_has<&LineElem::angle>, &field_get<&LineElem::angle>, &field_eq<&LineElem::angle>, nullptr, nullptr, nullptr},
-    {"stroke", "Folds over outer values.", kSource, "LineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"start", "The start of the line.", kSource, "LineElem::start", false, false, false, true, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"end", "The end of the line.", kSource, "LineElem::end", false, false, false, true, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"length", "The length of the line.", kSource, "LineElem::length", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_LineElem_length>, &field_has<&LineElem::length>, &field_get<&LineElem::length>, &field_eq<&LineElem::length>, &field_get_with_styles<&LineElem::length, StyleField<LineElem, 2, &default_LineElem_length, false>>, &field_get_from_styles<StyleField<LineElem, 2, &default_LineElem_length, false>>, &field_materialize<&LineElem::length, StyleField<LineElem, 2, &default_LineElem_length, false>>},
+    {"angle", "The angle of the line.", kSource, "LineElem::angle", false, false, false, true, false, FieldStore::Stored, "Angle", "", field_input<Angle>(), &field_default_value<&default_LineElem_angle>, &field_has<&LineElem::angle>, &field_get<&LineElem::angle>, &field_eq<&LineElem::angle>, &field_get_with_styles<&LineElem::angle, StyleField<LineElem, 3, &default_LineElem_angle, false>>, &field_get_from_styles<StyleField<LineElem, 3, &default_LineElem_angle, false>>, &field_materialize<&LineElem::angle, StyleField<LineElem, 3, &default_LineElem_angle, false>>},
+    {"stroke", "Folds over outer values.", kSource, "LineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kLineElemNames[] = {{"start", 0}, {"end", 1}, {"length", 2}, {"angle", 3}, {"stroke", 4}};
 
 // ---- CurveElem
+std::optional<Paint> default_CurveElem_fill() { return std::optional<Paint>{}; }
+FillRule default_CurveElem_fill_rule() { return FillRule{FillRule::NonZero}; }
 constexpr ElementField kCurveElemFields[] = {
-    {"fill", "How to fill the curve.", kSource, "CurveElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&CurveElem::fill>, &field_get<&CurveElem::fill>, &field_eq<&CurveElem::fill>, nullptr, nullptr, nullptr},
-    {"fill-rule", "The drawing rule used to fill the curve.", kSource, "CurveElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "", &field_has<&CurveElem::fill_rule>, &field_get<&CurveElem::fill_rule>, &field_eq<&CurveElem::fill_rule>, nullptr, nullptr, nullptr},
-    {"stroke", "How to stroke the curve.", kSource, "CurveElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"components", "The components of the curve.", kSource, "CurveElem::components", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", &field_has<&CurveElem::components>, &field_get<&CurveElem::components>, &field_eq<&CurveElem::components>, &field_get_unstyled<&CurveElem::components>, &field_never_from_styles, &field_no_materialize},
+    {"fill", "How to fill the curve.", kSource, "CurveElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_CurveElem_fill>, &field_has<&CurveElem::fill>, &field_get<&CurveElem::fill>, &field_eq<&CurveElem::fill>, &field_get_with_styles<&CurveElem::fill, StyleField<CurveElem, 0, &default_CurveElem_fill, false>>, &field_get_from_styles<StyleField<CurveElem, 0, &default_CurveElem_fill, false>>, &field_materialize<&CurveElem::fill, StyleField<CurveElem, 0, &default_CurveElem_fill, false>>},
+    {"fill-rule", "The drawing rule used to fill the curve.", kSource, "CurveElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "", field_input<FillRule>(), &field_default_value<&default_CurveElem_fill_rule>, &field_has<&CurveElem::fill_rule>, &field_get<&CurveElem::fill_rule>, &field_eq<&CurveElem::fill_rule>, &field_get_with_styles<&CurveElem::fill_rule, StyleField<CurveElem, 1, &default_CurveElem_fill_rule, false>>, &field_get_from_styles<StyleField<CurveElem, 1, &default_CurveElem_fill_rule, false>>, &field_materialize<&CurveElem::fill_rule, StyleField<CurveElem, 1, &default_CurveElem_fill_rule, false>>},
+    {"stroke", "How to stroke the curve.", kSource, "CurveElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"components", "The components of the curve.", kSource, "CurveElem::components", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", field_input<std::vector<Content>>(), nullptr, &field_has<&CurveElem::components>, &field_get<&CurveElem::components>, &field_eq<&CurveElem::components>, &field_get_unstyled<&CurveElem::components>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCurveElemNames[] = {{"fill", 0}, {"fill-rule", 1}, {"stroke", 2}, {"components", 3}};
 constexpr ScopeBinding kCurveElemBinds[] = {{"move", &CurveMove::kVtable}, {"line", &CurveLine::kVtable}, {"quad", &CurveQuad::kVtable}, {"cubic", &CurveCubic::kVtable}, {"close", &CurveClose::kVtable}};
 
 // ---- CurveLine
+bool default_CurveLine_relative() { return bool{false}; }
 constexpr ElementField kCurveLineFields[] = {
-    {"end", "The point at which the line shall end.", kSource, "CurveLine::end", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveLine::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CurveLine::relative>, &field_get<&CurveLine::relative>, &field_eq<&CurveLine::relative>, nullptr, nullptr, nullptr},
+    {"end", "The point at which the line shall end.", kSource, "CurveLine::end", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveLine::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_CurveLine_relative>, &field_has<&CurveLine::relative>, &field_get<&CurveLine::relative>, &field_eq<&CurveLine::relative>, &field_get_with_styles<&CurveLine::relative, StyleField<CurveLine, 1, &default_CurveLine_relative, false>>, &field_get_from_styles<StyleField<CurveLine, 1, &default_CurveLine_relative, false>>, &field_materialize<&CurveLine::relative, StyleField<CurveLine, 1, &default_CurveLine_relative, false>>},
 };
 constexpr FieldName kCurveLineNames[] = {{"end", 0}, {"relative", 1}};
 
 // ---- CurveQuad
+bool default_CurveQuad_relative() { return bool{false}; }
 constexpr ElementField kCurveQuadFields[] = {
-    {"control", "The control point of the quadratic Bézier curve.", kSource, "CurveQuad::control", true, false, true, false, false, FieldStore::Stored, "Option<Smart<Point>>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"end", "The point at which the segment shall end.", kSource, "CurveQuad::end", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveQuad::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CurveQuad::relative>, &field_get<&CurveQuad::relative>, &field_eq<&CurveQuad::relative>, nullptr, nullptr, nullptr},
+    {"control", "The control point of the quadratic Bézier curve.", kSource, "CurveQuad::control", true, false, true, false, false, FieldStore::Stored, "Option<Smart<Point>>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"end", "The point at which the segment shall end.", kSource, "CurveQuad::end", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveQuad::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_CurveQuad_relative>, &field_has<&CurveQuad::relative>, &field_get<&CurveQuad::relative>, &field_eq<&CurveQuad::relative>, &field_get_with_styles<&CurveQuad::relative, StyleField<CurveQuad, 2, &default_CurveQuad_relative, false>>, &field_get_from_styles<StyleField<CurveQuad, 2, &default_CurveQuad_relative, false>>, &field_materialize<&CurveQuad::relative, StyleField<CurveQuad, 2, &default_CurveQuad_relative, false>>},
 };
 constexpr FieldName kCurveQuadNames[] = {{"control", 0}, {"end", 1}, {"relative", 2}};
 
 // ---- CurveCubic
+bool default_CurveCubic_relative() { return bool{false}; }
 constexpr ElementField kCurveCubicFields[] = {
-    {"control-start", "The control point going out from the start of the curve segment.", kSource, "CurveCubic::control_start", true, false, true, false, false, FieldStore::Stored, "Option<Smart<Point>>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"control-end", "The control point going into the end point of the curve segment.", kSource, "CurveCubic::control_end", true, false, true, false, false, FieldStore::Stored, "Option<Point>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"end", "The point at which the segment shall end.", kSource, "CurveCubic::end", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveCubic::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CurveCubic::relative>, &field_get<&CurveCubic::relative>, &field_eq<&CurveCubic::relative>, nullptr, nullptr, nullptr},
+    {"control-start", "The control point going out from the start of the curve segment.", kSource, "CurveCubic::control_start", true, false, true, false, false, FieldStore::Stored, "Option<Smart<Point>>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"control-end", "The control point going into the end point of the curve segment.", kSource, "CurveCubic::control_end", true, false, true, false, false, FieldStore::Stored, "Option<Point>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"end", "The point at which the segment shall end.", kSource, "CurveCubic::end", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveCubic::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_CurveCubic_relative>, &field_has<&CurveCubic::relative>, &field_get<&CurveCubic::relative>, &field_eq<&CurveCubic::relative>, &field_get_with_styles<&CurveCubic::relative, StyleField<CurveCubic, 3, &default_CurveCubic_relative, false>>, &field_get_from_styles<StyleField<CurveCubic, 3, &default_CurveCubic_relative, false>>, &field_materialize<&CurveCubic::relative, StyleField<CurveCubic, 3, &default_CurveCubic_relative, false>>},
 };
 constexpr FieldName kCurveCubicNames[] = {{"control-start", 0}, {"control-end", 1}, {"end", 2}, {"relative", 3}};
 
 // ---- CurveClose
+CloseMode default_CurveClose_mode() { return CloseMode{CloseMode::Smooth}; }
 constexpr ElementField kCurveCloseFields[] = {
-    {"mode", "How to close the curve.", kSource, "CurveClose::mode", false, false, false, true, false, FieldStore::Stored, "CloseMode", "", &field_has<&CurveClose::mode>, &field_get<&CurveClose::mode>, &field_eq<&CurveClose::mode>, nullptr, nullptr, nullptr},
+    {"mode", "How to close the curve.", kSource, "CurveClose::mode", false, false, false, true, false, FieldStore::Stored, "CloseMode", "", field_input<CloseMode>(), &field_default_value<&default_CurveClose_mode>, &field_has<&CurveClose::mode>, &field_get<&CurveClose::mode>, &field_eq<&CurveClose::mode>, &field_get_with_styles<&CurveClose::mode, StyleField<CurveClose, 0, &default_CurveClose_mode, false>>, &field_get_from_styles<StyleField<CurveClose, 0, &default_CurveClose_mode, false>>, &field_materialize<&CurveClose::mode, StyleField<CurveClose, 0, &default_CurveClose_mode, false>>},
 };
 constexpr FieldName kCurveCloseNames[] = {{"mode", 0}};
 
 // ---- CurveMove
+bool default_CurveMove_relative() { return bool{false}; }
 constexpr ElementField kCurveMoveFields[] = {
-    {"start", "The starting point for the new component.", kSource, "CurveMove::start", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveMove::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CurveMove::relative>, &field_get<&CurveMove::relative>, &field_eq<&CurveMove::relative>, nullptr, nullptr, nullptr},
+    {"start", "The starting point for the new component.", kSource, "CurveMove::start", true, false, true, false, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"relative", "Whether the coordinates are relative to the previous point.", kSource, "CurveMove::relative", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_CurveMove_relative>, &field_has<&CurveMove::relative>, &field_get<&CurveMove::relative>, &field_eq<&CurveMove::relative>, &field_get_with_styles<&CurveMove::relative, StyleField<CurveMove, 1, &default_CurveMove_relative, false>>, &field_get_from_styles<StyleField<CurveMove, 1, &default_CurveMove_relative, false>>, &field_materialize<&CurveMove::relative, StyleField<CurveMove, 1, &default_CurveMove_relative, false>>},
 };
 constexpr FieldName kCurveMoveNames[] = {{"start", 0}, {"relative", 1}};
 
 // ---- ImageElem
+Smart<Rel> default_ImageElem_width() { return Smart<Rel>{}; }
 std::optional<Str> default_ImageElem_alt() { return std::optional<Str>{}; }
+NonZeroU64 default_ImageElem_page() { return NonZeroU64{NonZeroU64{1}}; }
+ImageFit default_ImageElem_fit() { return ImageFit{ImageFit::Cover}; }
+Smart<ImageScaling> default_ImageElem_scaling() { return Smart<ImageScaling>{}; }
 constexpr ElementField kImageElemFields[] = {
-    {"source", "The source of the image.", kSource, "ImageElem::source", true, false, true, false, false, FieldStore::Stored, "ImageSource", "ImageSource", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"format", "The format of the image.", kSource, "ImageElem::format", false, false, false, true, false, FieldStore::Stored, "Smart<ImageFormat>", "ImageFormat", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"width", "The width of the image.", kSource, "ImageElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&ImageElem::width>, &field_get<&ImageElem::width>, &field_eq<&ImageElem::width>, nullptr, nullptr, nullptr},
-    {"height", "The height of the image.", kSource, "ImageElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"alt", "The alt of the image.", kSource, "ImageElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", &field_has<&ImageElem::alt>, &field_get<&ImageElem::alt>, &field_eq<&ImageElem::alt>, &field_get_with_styles<&ImageElem::alt, StyleField<ImageElem, 4, &default_ImageElem_alt, false>>, &field_get_from_styles<StyleField<ImageElem, 4, &default_ImageElem_alt, false>>, &field_materialize<&ImageElem::alt, StyleField<ImageElem, 4, &default_ImageElem_alt, false>>},
-    {"page", "The page of the image.", kSource, "ImageElem::page", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", &field_has<&ImageElem::page>, &field_get<&ImageElem::page>, &field_eq<&ImageElem::page>, nullptr, nullptr, nullptr},
-    {"fit", "The fit of the image.", kSource, "ImageElem::fit", false, false, false, true, false, FieldStore::Stored, "ImageFit", "", &field_has<&ImageElem::fit>, &field_get<&ImageElem::fit>, &field_eq<&ImageElem::fit>, nullptr, nullptr, nullptr},
-    {"scaling", "The scaling of the image.", kSource, "ImageElem::scaling", false, false, false, true, false, FieldStore::Stored, "Smart<ImageScaling>", "", &field_has<&ImageElem::scaling>, &field_get<&ImageElem::scaling>, &field_eq<&ImageElem::scaling>, nullptr, nullptr, nullptr},
-    {"icc", "The icc of the image.", kSource, "ImageElem::icc", false, false, false, true, false, FieldStore::Stored, "Smart<IccProfile>", "IccProfile", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"source", "The source of the image.", kSource, "ImageElem::source", true, false, true, false, false, FieldStore::Stored, "ImageSource", "ImageSource", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"format", "The format of the image.", kSource, "ImageElem::format", false, false, false, true, false, FieldStore::Stored, "Smart<ImageFormat>", "ImageFormat", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"width", "The width of the image.", kSource, "ImageElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_ImageElem_width>, &field_has<&ImageElem::width>, &field_get<&ImageElem::width>, &field_eq<&ImageElem::width>, &field_get_with_styles<&ImageElem::width, StyleField<ImageElem, 2, &default_ImageElem_width, false>>, &field_get_from_styles<StyleField<ImageElem, 2, &default_ImageElem_width, false>>, &field_materialize<&ImageElem::width, StyleField<ImageElem, 2, &default_ImageElem_width, false>>},
+    {"height", "The height of the image.", kSource, "ImageElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"alt", "The alt of the image.", kSource, "ImageElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", field_input<std::optional<Str>>(), &field_default_value<&default_ImageElem_alt>, &field_has<&ImageElem::alt>, &field_get<&ImageElem::alt>, &field_eq<&ImageElem::alt>, &field_get_with_styles<&ImageElem::alt, StyleField<ImageElem, 4, &default_ImageElem_alt, false>>, &field_get_from_styles<StyleField<ImageElem, 4, &default_ImageElem_alt, false>>, &field_materialize<&ImageElem::alt, StyleField<ImageElem, 4, &default_ImageElem_alt, false>>},
+    {"page", "The page of the image.", kSource, "ImageElem::page", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", field_input<NonZeroU64>(), &field_default_value<&default_ImageElem_page>, &field_has<&ImageElem::page>, &field_get<&ImageElem::page>, &field_eq<&ImageElem::page>, &field_get_with_styles<&ImageElem::page, StyleField<ImageElem, 5, &default_ImageElem_page, false>>, &field_get_from_styles<StyleField<ImageElem, 5, &default_ImageElem_page, false>>, &field_materialize<&ImageElem::page, StyleField<ImageElem, 5, &default_ImageElem_page, false>>},
+    {"fit", "The fit of the image.", kSource, "ImageElem::fit", false, false, false, true, false, FieldStore::Stored, "ImageFit", "", field_input<ImageFit>(), &field_default_value<&default_ImageElem_fit>, &field_has<&ImageElem::fit>, &field_get<&ImageElem::fit>, &field_eq<&ImageElem::fit>, &field_get_with_styles<&ImageElem::fit, StyleField<ImageElem, 6, &default_ImageElem_fit, false>>, &field_get_from_styles<StyleField<ImageElem, 6, &default_ImageElem_fit, false>>, &field_materialize<&ImageElem::fit, StyleField<ImageElem, 6, &default_ImageElem_fit, false>>},
+    {"scaling", "The scaling of the image.", kSource, "ImageElem::scaling", false, false, false, true, false, FieldStore::Stored, "Smart<ImageScaling>", "", field_input<Smart<ImageScaling>>(), &field_default_value<&default_ImageElem_scaling>, &field_has<&ImageElem::scaling>, &field_get<&ImageElem::scaling>, &field_eq<&ImageElem::scaling>, &field_get_with_styles<&ImageElem::scaling, StyleField<ImageElem, 7, &default_ImageElem_scaling, false>>, &field_get_from_styles<StyleField<ImageElem, 7, &default_ImageElem_scaling, false>>, &field_materialize<&ImageElem::scaling, StyleField<ImageElem, 7, &default_ImageElem_scaling, false>>},
+    {"icc", "The icc of the image.", kSource, "ImageElem::icc", false, false, false, true, false, FieldStore::Stored, "Smart<IccProfile>", "IccProfile", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kImageElemNames[] = {{"source", 0}, {"format", 1}, {"width", 2}, {"height", 3}, {"alt", 4}, {"page", 5}, {"fit", 6}, {"scaling", 7}, {"icc", 8}};
 constexpr CapabilityEntry kImageElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
+constexpr std::string_view kImageElemLocalName = "figure";
 
 // ---- RectElem
+Smart<Rel> default_RectElem_width() { return Smart<Rel>{}; }
+std::optional<Paint> default_RectElem_fill() { return std::optional<Paint>{}; }
+Corners<std::optional<Rel>> default_RectElem_radius() { return Corners<std::optional<Rel>>{}; }
+Sides<std::optional<Rel>> default_RectElem_inset() { return Sides<std::optional<Rel>>{defaults::all_sides(defaults::rel(defaults::pt(5)))}; }
+Sides<std::optional<Rel>> default_RectElem_outset() { return Sides<std::optional<Rel>>{}; }
 std::optional<Content> default_RectElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kRectElemFields[] = {
-    {"width", "The shape's width.", kSource, "RectElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&RectElem::width>, &field_get<&RectElem::width>, &field_eq<&RectElem::width>, nullptr, nullptr, nullptr},
-    {"height", "The shape's height.", kSource, "RectElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "How to fill the shape.", kSource, "RectElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&RectElem::fill>, &field_get<&RectElem::fill>, &field_eq<&RectElem::fill>, nullptr, nullptr, nullptr},
-    {"stroke", "How to stroke the rectangle.", kSource, "RectElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Option<Stroke>>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"radius", "How much to round the rectangle's corners.", kSource, "RectElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&RectElem::radius>, &field_get<&RectElem::radius>, &field_eq<&RectElem::radius>, nullptr, nullptr, nullptr},
-    {"inset", "How much to pad the shape's content.", kSource, "RectElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&RectElem::inset>, &field_get<&RectElem::inset>, &field_eq<&RectElem::inset>, nullptr, nullptr, nullptr},
-    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "RectElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&RectElem::outset>, &field_get<&RectElem::outset>, &field_eq<&RectElem::outset>, nullptr, nullptr, nullptr},
-    {"body", "The content to place into the shape.", kSource, "RectElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&RectElem::body>, &field_get<&RectElem::body>, &field_eq<&RectElem::body>, &field_get_with_styles<&RectElem::body, StyleField<RectElem, 7, &default_RectElem_body, false>>, &field_get_from_styles<StyleField<RectElem, 7, &default_RectElem_body, false>>, &field_materialize<&RectElem::body, StyleField<RectElem, 7, &default_RectElem_body, false>>},
+    {"width", "The shape's width.", kSource, "RectElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_RectElem_width>, &field_has<&RectElem::width>, &field_get<&RectElem::width>, &field_eq<&RectElem::width>, &field_get_with_styles<&RectElem::width, StyleField<RectElem, 0, &default_RectElem_width, false>>, &field_get_from_styles<StyleField<RectElem, 0, &default_RectElem_width, false>>, &field_materialize<&RectElem::width, StyleField<RectElem, 0, &default_RectElem_width, false>>},
+    {"height", "The shape's height.", kSource, "RectElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the shape.", kSource, "RectElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_RectElem_fill>, &field_has<&RectElem::fill>, &field_get<&RectElem::fill>, &field_eq<&RectElem::fill>, &field_get_with_styles<&RectElem::fill, StyleField<RectElem, 2, &default_RectElem_fill, false>>, &field_get_from_styles<StyleField<RectElem, 2, &default_RectElem_fill, false>>, &field_materialize<&RectElem::fill, StyleField<RectElem, 2, &default_RectElem_fill, false>>},
+    {"stroke", "How to stroke the rectangle.", kSource, "RectElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Option<Stroke>>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "How much to round the rectangle's corners.", kSource, "RectElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_RectElem_radius>, &field_has<&RectElem::radius>, &field_get<&RectElem::radius>, &field_eq<&RectElem::radius>, &field_get_with_styles<&RectElem::radius, StyleField<RectElem, 4, &default_RectElem_radius, true>>, &field_get_from_styles<StyleField<RectElem, 4, &default_RectElem_radius, true>>, &field_materialize<&RectElem::radius, StyleField<RectElem, 4, &default_RectElem_radius, true>>},
+    {"inset", "How much to pad the shape's content.", kSource, "RectElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_RectElem_inset>, &field_has<&RectElem::inset>, &field_get<&RectElem::inset>, &field_eq<&RectElem::inset>, &field_get_with_styles<&RectElem::inset, StyleField<RectElem, 5, &default_RectElem_inset, true>>, &field_get_from_styles<StyleField<RectElem, 5, &default_RectElem_inset, true>>, &field_materialize<&RectElem::inset, StyleField<RectElem, 5, &default_RectElem_inset, true>>},
+    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "RectElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_RectElem_outset>, &field_has<&RectElem::outset>, &field_get<&RectElem::outset>, &field_eq<&RectElem::outset>, &field_get_with_styles<&RectElem::outset, StyleField<RectElem, 6, &default_RectElem_outset, true>>, &field_get_from_styles<StyleField<RectElem, 6, &default_RectElem_outset, true>>, &field_materialize<&RectElem::outset, StyleField<RectElem, 6, &default_RectElem_outset, true>>},
+    {"body", "The content to place into the shape.", kSource, "RectElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_RectElem_body>, &field_has<&RectElem::body>, &field_get<&RectElem::body>, &field_eq<&RectElem::body>, &field_get_with_styles<&RectElem::body, StyleField<RectElem, 7, &default_RectElem_body, false>>, &field_get_from_styles<StyleField<RectElem, 7, &default_RectElem_body, false>>, &field_materialize<&RectElem::body, StyleField<RectElem, 7, &default_RectElem_body, false>>},
 };
 constexpr FieldName kRectElemNames[] = {{"width", 0}, {"height", 1}, {"fill", 2}, {"stroke", 3}, {"radius", 4}, {"inset", 5}, {"outset", 6}, {"body", 7}};
 
 // ---- EllipseElem
+Smart<Rel> default_EllipseElem_width() { return Smart<Rel>{}; }
+std::optional<Paint> default_EllipseElem_fill() { return std::optional<Paint>{}; }
+Sides<std::optional<Rel>> default_EllipseElem_inset() { return Sides<std::optional<Rel>>{defaults::all_sides(defaults::rel(defaults::pt(5)))}; }
+Sides<std::optional<Rel>> default_EllipseElem_outset() { return Sides<std::optional<Rel>>{}; }
 std::optional<Content> default_EllipseElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kEllipseElemFields[] = {
-    {"width", "The shape's width.", kSource, "EllipseElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&EllipseElem::width>, &field_get<&EllipseElem::width>, &field_eq<&EllipseElem::width>, nullptr, nullptr, nullptr},
-    {"height", "The shape's height.", kSource, "EllipseElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "How to fill the shape.", kSource, "EllipseElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&EllipseElem::fill>, &field_get<&EllipseElem::fill>, &field_eq<&EllipseElem::fill>, nullptr, nullptr, nullptr},
-    {"stroke", "How to stroke the ellipse.", kSource, "EllipseElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "How much to pad the shape's content.", kSource, "EllipseElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&EllipseElem::inset>, &field_get<&EllipseElem::inset>, &field_eq<&EllipseElem::inset>, nullptr, nullptr, nullptr},
-    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "EllipseElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&EllipseElem::outset>, &field_get<&EllipseElem::outset>, &field_eq<&EllipseElem::outset>, nullptr, nullptr, nullptr},
-    {"body", "The content to place into the shape.", kSource, "EllipseElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&EllipseElem::body>, &field_get<&EllipseElem::body>, &field_eq<&EllipseElem::body>, &field_get_with_styles<&EllipseElem::body, StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>, &field_get_from_styles<StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>, &field_materialize<&EllipseElem::body, StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>},
+    {"width", "The shape's width.", kSource, "EllipseElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_EllipseElem_width>, &field_has<&EllipseElem::width>, &field_get<&EllipseElem::width>, &field_eq<&EllipseElem::width>, &field_get_with_styles<&EllipseElem::width, StyleField<EllipseElem, 0, &default_EllipseElem_width, false>>, &field_get_from_styles<StyleField<EllipseElem, 0, &default_EllipseElem_width, false>>, &field_materialize<&EllipseElem::width, StyleField<EllipseElem, 0, &default_EllipseElem_width, false>>},
+    {"height", "The shape's height.", kSource, "EllipseElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the shape.", kSource, "EllipseElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_EllipseElem_fill>, &field_has<&EllipseElem::fill>, &field_get<&EllipseElem::fill>, &field_eq<&EllipseElem::fill>, &field_get_with_styles<&EllipseElem::fill, StyleField<EllipseElem, 2, &default_EllipseElem_fill, false>>, &field_get_from_styles<StyleField<EllipseElem, 2, &default_EllipseElem_fill, false>>, &field_materialize<&EllipseElem::fill, StyleField<EllipseElem, 2, &default_EllipseElem_fill, false>>},
+    {"stroke", "How to stroke the ellipse.", kSource, "EllipseElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "How much to pad the shape's content.", kSource, "EllipseElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_EllipseElem_inset>, &field_has<&EllipseElem::inset>, &field_get<&EllipseElem::inset>, &field_eq<&EllipseElem::inset>, &field_get_with_styles<&EllipseElem::inset, StyleField<EllipseElem, 4, &default_EllipseElem_inset, true>>, &field_get_from_styles<StyleField<EllipseElem, 4, &default_EllipseElem_inset, true>>, &field_materialize<&EllipseElem::inset, StyleField<EllipseElem, 4, &default_EllipseElem_inset, true>>},
+    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "EllipseElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_EllipseElem_outset>, &field_has<&EllipseElem::outset>, &field_get<&EllipseElem::outset>, &field_eq<&EllipseElem::outset>, &field_get_with_styles<&EllipseElem::outset, StyleField<EllipseElem, 5, &default_EllipseElem_outset, true>>, &field_get_from_styles<StyleField<EllipseElem, 5, &default_EllipseElem_outset, true>>, &field_materialize<&EllipseElem::outset, StyleField<EllipseElem, 5, &default_EllipseElem_outset, true>>},
+    {"body", "The content to place into the shape.", kSource, "EllipseElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_EllipseElem_body>, &field_has<&EllipseElem::body>, &field_get<&EllipseElem::body>, &field_eq<&EllipseElem::body>, &field_get_with_styles<&EllipseElem::body, StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>, &field_get_from_styles<StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>, &field_materialize<&EllipseElem::body, StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>},
 };
 constexpr FieldName kEllipseElemNames[] = {{"width", 0}, {"height", 1}, {"fill", 2}, {"stroke", 3}, {"inset", 4}, {"outset", 5}, {"body", 6}};
 
 // ---- CircleElem
+Length default_CircleElem_radius() { return Length{}; }
+Smart<Rel> default_CircleElem_width() { return Smart<Rel>{}; }
+std::optional<Paint> default_CircleElem_fill() { return std::optional<Paint>{}; }
+Sides<std::optional<Rel>> default_CircleElem_inset() { return Sides<std::optional<Rel>>{defaults::all_sides(defaults::rel(defaults::pt(5)))}; }
+Sides<std::optional<Rel>> default_CircleElem_outset() { return Sides<std::optional<Rel>>{}; }
 std::optional<Content> default_CircleElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kCircleElemFields[] = {
-    {"radius", "The circle's radius.", kSource, "CircleElem::radius", false, false, false, false, false, FieldStore::ParameterOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
-    {"width", "The shape's width.", kSource, "CircleElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&CircleElem::width>, &field_get<&CircleElem::width>, &field_eq<&CircleElem::width>, nullptr, nullptr, nullptr},
-    {"height", "The shape's height.", kSource, "CircleElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "How to fill the shape.", kSource, "CircleElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&CircleElem::fill>, &field_get<&CircleElem::fill>, &field_eq<&CircleElem::fill>, nullptr, nullptr, nullptr},
-    {"stroke", "How to stroke the circle.", kSource, "CircleElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "How much to pad the shape's content.", kSource, "CircleElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&CircleElem::inset>, &field_get<&CircleElem::inset>, &field_eq<&CircleElem::inset>, nullptr, nullptr, nullptr},
-    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "CircleElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&CircleElem::outset>, &field_get<&CircleElem::outset>, &field_eq<&CircleElem::outset>, nullptr, nullptr, nullptr},
-    {"body", "The content to place into the shape.", kSource, "CircleElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&CircleElem::body>, &field_get<&CircleElem::body>, &field_eq<&CircleElem::body>, &field_get_with_styles<&CircleElem::body, StyleField<CircleElem, 7, &default_CircleElem_body, false>>, &field_get_from_styles<StyleField<CircleElem, 7, &default_CircleElem_body, false>>, &field_materialize<&CircleElem::body, StyleField<CircleElem, 7, &default_CircleElem_body, false>>},
+    {"radius", "The circle's radius.", kSource, "CircleElem::radius", false, false, false, false, false, FieldStore::ParameterOnly, "Length", "", field_input<Length>(), &field_default_value<&default_CircleElem_radius>, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"width", "The shape's width.", kSource, "CircleElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_CircleElem_width>, &field_has<&CircleElem::width>, &field_get<&CircleElem::width>, &field_eq<&CircleElem::width>, &field_get_with_styles<&CircleElem::width, StyleField<CircleElem, 1, &default_CircleElem_width, false>>, &field_get_from_styles<StyleField<CircleElem, 1, &default_CircleElem_width, false>>, &field_materialize<&CircleElem::width, StyleField<CircleElem, 1, &default_CircleElem_width, false>>},
+    {"height", "The shape's height.", kSource, "CircleElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the shape.", kSource, "CircleElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_CircleElem_fill>, &field_has<&CircleElem::fill>, &field_get<&CircleElem::fill>, &field_eq<&CircleElem::fill>, &field_get_with_styles<&CircleElem::fill, StyleField<CircleElem, 3, &default_CircleElem_fill, false>>, &field_get_from_styles<StyleField<CircleElem, 3, &default_CircleElem_fill, false>>, &field_materialize<&CircleElem::fill, StyleField<CircleElem, 3, &default_CircleElem_fill, false>>},
+    {"stroke", "How to stroke the circle.", kSource, "CircleElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"inset", "How much to pad the shape's content.", kSource, "CircleElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_CircleElem_inset>, &field_has<&CircleElem::inset>, &field_get<&CircleElem::inset>, &field_eq<&CircleElem::inset>, &field_get_with_styles<&CircleElem::inset, StyleField<CircleElem, 5, &default_CircleElem_inset, true>>, &field_get_from_styles<StyleField<CircleElem, 5, &default_CircleElem_inset, true>>, &field_materialize<&CircleElem::inset, StyleField<CircleElem, 5, &default_CircleElem_inset, true>>},
+    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "CircleElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_CircleElem_outset>, &field_has<&CircleElem::outset>, &field_get<&CircleElem::outset>, &field_eq<&CircleElem::outset>, &field_get_with_styles<&CircleElem::outset, StyleField<CircleElem, 6, &default_CircleElem_outset, true>>, &field_get_from_styles<StyleField<CircleElem, 6, &default_CircleElem_outset, true>>, &field_materialize<&CircleElem::outset, StyleField<CircleElem, 6, &default_CircleElem_outset, true>>},
+    {"body", "The content to place into the shape.", kSource, "CircleElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_CircleElem_body>, &field_has<&CircleElem::body>, &field_get<&CircleElem::body>, &field_eq<&CircleElem::body>, &field_get_with_styles<&CircleElem::body, StyleField<CircleElem, 7, &default_CircleElem_body, false>>, &field_get_from_styles<StyleField<CircleElem, 7, &default_CircleElem_body, false>>, &field_materialize<&CircleElem::body, StyleField<CircleElem, 7, &default_CircleElem_body, false>>},
 };
 constexpr FieldName kCircleElemNames[] = {{"width", 1}, {"height", 2}, {"fill", 3}, {"stroke", 4}, {"inset", 5}, {"outset", 6}, {"body", 7}};
 
 // ---- SquareElem
+Smart<Length> default_SquareElem_size() { return Smart<Length>{}; }
+Smart<Rel> default_SquareElem_width() { return Smart<Rel>{}; }
+std::optional<Paint> default_SquareElem_fill() { return std::optional<Paint>{}; }
+Corners<std::optional<Rel>> default_SquareElem_radius() { return Corners<std::optional<Rel>>{}; }
+Sides<std::optional<Rel>> default_SquareElem_inset() { return Sides<std::optional<Rel>>{defaults::all_sides(defaults::rel(defaults::pt(5)))}; }
+Sides<std::optional<Rel>> default_SquareElem_outset() { return Sides<std::optional<Rel>>{}; }
 std::optional<Content> default_SquareElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kSquareElemFields[] = {
-    {"size", "The square's side length.", kSource, "SquareElem::size", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
-    {"width", "The shape's width.", kSource, "SquareElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&SquareElem::width>, &field_get<&SquareElem::width>, &field_eq<&SquareElem::width>, nullptr, nullptr, nullptr},
-    {"height", "The shape's height.", kSource, "SquareElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "How to fill the shape.", kSource, "SquareElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&SquareElem::fill>, &field_get<&SquareElem::fill>, &field_eq<&SquareElem::fill>, nullptr, nullptr, nullptr},
-    {"stroke", "How to stroke the square.", kSource, "SquareElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Option<Stroke>>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"radius", "How much to round the square's corners.", kSource, "SquareElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&SquareElem::radius>, &field_get<&SquareElem::radius>, &field_eq<&SquareElem::radius>, nullptr, nullptr, nullptr},
-    {"inset", "How much to pad the shape's content.", kSource, "SquareElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&SquareElem::inset>, &field_get<&SquareElem::inset>, &field_eq<&SquareElem::inset>, nullptr, nullptr, nullptr},
-    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "SquareElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&SquareElem::outset>, &field_get<&SquareElem::outset>, &field_eq<&SquareElem::outset>, nullptr, nullptr, nullptr},
-    {"body", "The content to place into the shape.", kSource, "SquareElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", &field_has<&SquareElem::body>, &field_get<&SquareElem::body>, &field_eq<&SquareElem::body>, &field_get_with_styles<&SquareElem::body, StyleField<SquareElem, 8, &default_SquareElem_body, false>>, &field_get_from_styles<StyleField<SquareElem, 8, &default_SquareElem_body, false>>, &field_materialize<&SquareElem::body, StyleField<SquareElem, 8, &default_SquareElem_body, false>>},
+    {"size", "The square's side length.", kSource, "SquareElem::size", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_SquareElem_size>, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"width", "The shape's width.", kSource, "SquareElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_SquareElem_width>, &field_has<&SquareElem::width>, &field_get<&SquareElem::width>, &field_eq<&SquareElem::width>, &field_get_with_styles<&SquareElem::width, StyleField<SquareElem, 1, &default_SquareElem_width, false>>, &field_get_from_styles<StyleField<SquareElem, 1, &default_SquareElem_width, false>>, &field_materialize<&SquareElem::width, StyleField<SquareElem, 1, &default_SquareElem_width, false>>},
+    {"height", "The shape's height.", kSource, "SquareElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "How to fill the shape.", kSource, "SquareElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_SquareElem_fill>, &field_has<&SquareElem::fill>, &field_get<&SquareElem::fill>, &field_eq<&SquareElem::fill>, &field_get_with_styles<&SquareElem::fill, StyleField<SquareElem, 3, &default_SquareElem_fill, false>>, &field_get_from_styles<StyleField<SquareElem, 3, &default_SquareElem_fill, false>>, &field_materialize<&SquareElem::fill, StyleField<SquareElem, 3, &default_SquareElem_fill, false>>},
+    {"stroke", "How to stroke the square.", kSource, "SquareElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Option<Stroke>>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"radius", "How much to round the square's corners.", kSource, "SquareElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_SquareElem_radius>, &field_has<&SquareElem::radius>, &field_get<&SquareElem::radius>, &field_eq<&SquareElem::radius>, &field_get_with_styles<&SquareElem::radius, StyleField<SquareElem, 5, &default_SquareElem_radius, true>>, &field_get_from_styles<StyleField<SquareElem, 5, &default_SquareElem_radius, true>>, &field_materialize<&SquareElem::radius, StyleField<SquareElem, 5, &default_SquareElem_radius, true>>},
+    {"inset", "How much to pad the shape's content.", kSource, "SquareElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_SquareElem_inset>, &field_has<&SquareElem::inset>, &field_get<&SquareElem::inset>, &field_eq<&SquareElem::inset>, &field_get_with_styles<&SquareElem::inset, StyleField<SquareElem, 6, &default_SquareElem_inset, true>>, &field_get_from_styles<StyleField<SquareElem, 6, &default_SquareElem_inset, true>>, &field_materialize<&SquareElem::inset, StyleField<SquareElem, 6, &default_SquareElem_inset, true>>},
+    {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "SquareElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_SquareElem_outset>, &field_has<&SquareElem::outset>, &field_get<&SquareElem::outset>, &field_eq<&SquareElem::outset>, &field_get_with_styles<&SquareElem::outset, StyleField<SquareElem, 7, &default_SquareElem_outset, true>>, &field_get_from_styles<StyleField<SquareElem, 7, &default_SquareElem_outset, true>>, &field_materialize<&SquareElem::outset, StyleField<SquareElem, 7, &default_SquareElem_outset, true>>},
+    {"body", "The content to place into the shape.", kSource, "SquareElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_SquareElem_body>, &field_has<&SquareElem::body>, &field_get<&SquareElem::body>, &field_eq<&SquareElem::body>, &field_get_with_styles<&SquareElem::body, StyleField<SquareElem, 8, &default_SquareElem_body, false>>, &field_get_from_styles<StyleField<SquareElem, 8, &default_SquareElem_body, false>>, &field_materialize<&SquareElem::body, StyleField<SquareElem, 8, &default_SquareElem_body, false>>},
 };
 constexpr FieldName kSquareElemNames[] = {{"width", 1}, {"height", 2}, {"fill", 3}, {"stroke", 4}, {"radius", 5}, {"inset", 6}, {"outset", 7}, {"body", 8}};
 
 // ---- PolygonElem
+std::optional<Paint> default_PolygonElem_fill() { return std::optional<Paint>{}; }
+FillRule default_PolygonElem_fill_rule() { return FillRule{FillRule::NonZero}; }
 constexpr ElementField kPolygonElemFields[] = {
-    {"fill", "The fill of the polygon.", kSource, "PolygonElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&PolygonElem::fill>, &field_get<&PolygonElem::fill>, &field_eq<&PolygonElem::fill>, nullptr, nullptr, nullptr},
-    {"fill-rule", "The fill rule of the polygon.", kSource, "PolygonElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "", &field_has<&PolygonElem::fill_rule>, &field_get<&PolygonElem::fill_rule>, &field_eq<&PolygonElem::fill_rule>, nullptr, nullptr, nullptr},
-    {"stroke", "The stroke of the polygon.", kSource, "PolygonElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"vertices", "The vertices of the polygon.", kSource, "PolygonElem::vertices", true, true, true, false, false, FieldStore::Stored, "Vec<Point>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"fill", "The fill of the polygon.", kSource, "PolygonElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_PolygonElem_fill>, &field_has<&PolygonElem::fill>, &field_get<&PolygonElem::fill>, &field_eq<&PolygonElem::fill>, &field_get_with_styles<&PolygonElem::fill, StyleField<PolygonElem, 0, &default_PolygonElem_fill, false>>, &field_get_from_styles<StyleField<PolygonElem, 0, &default_PolygonElem_fill, false>>, &field_materialize<&PolygonElem::fill, StyleField<PolygonElem, 0, &default_PolygonElem_fill, false>>},
+    {"fill-rule", "The fill rule of the polygon.", kSource, "PolygonElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "", field_input<FillRule>(), &field_default_value<&default_PolygonElem_fill_rule>, &field_has<&PolygonElem::fill_rule>, &field_get<&PolygonElem::fill_rule>, &field_eq<&PolygonElem::fill_rule>, &field_get_with_styles<&PolygonElem::fill_rule, StyleField<PolygonElem, 1, &default_PolygonElem_fill_rule, false>>, &field_get_from_styles<StyleField<PolygonElem, 1, &default_PolygonElem_fill_rule, false>>, &field_materialize<&PolygonElem::fill_rule, StyleField<PolygonElem, 1, &default_PolygonElem_fill_rule, false>>},
+    {"stroke", "The stroke of the polygon.", kSource, "PolygonElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"vertices", "The vertices of the polygon.", kSource, "PolygonElem::vertices", true, true, true, false, false, FieldStore::Stored, "Vec<Point>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kPolygonElemNames[] = {{"fill", 0}, {"fill-rule", 1}, {"stroke", 2}, {"vertices", 3}};
 
@@ -168,7 +366,7 @@ const ElementVtable LineElem::kVtable = {
     kLineElemFields,
     &field_id_in<kLineElemNames>,
     &unbuilt_construct<LineElem>,
-    nullptr,
+    &set_line_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -191,7 +389,7 @@ const ElementVtable CurveElem::kVtable = {
     kCurveElemFields,
     &field_id_in<kCurveElemNames>,
     &unbuilt_construct<CurveElem>,
-    nullptr,
+    &set_curve_elem,
     nullptr,
     &scope_binding<kCurveElemBinds>,
     &no_capability,
@@ -214,7 +412,7 @@ const ElementVtable CurveLine::kVtable = {
     kCurveLineFields,
     &field_id_in<kCurveLineNames>,
     &unbuilt_construct<CurveLine>,
-    nullptr,
+    &set_curve_line,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -237,7 +435,7 @@ const ElementVtable CurveQuad::kVtable = {
     kCurveQuadFields,
     &field_id_in<kCurveQuadNames>,
     &unbuilt_construct<CurveQuad>,
-    nullptr,
+    &set_curve_quad,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -260,7 +458,7 @@ const ElementVtable CurveCubic::kVtable = {
     kCurveCubicFields,
     &field_id_in<kCurveCubicNames>,
     &unbuilt_construct<CurveCubic>,
-    nullptr,
+    &set_curve_cubic,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -283,7 +481,7 @@ const ElementVtable CurveClose::kVtable = {
     kCurveCloseFields,
     &field_id_in<kCurveCloseNames>,
     &construct_curve_close,
-    nullptr,
+    &set_curve_close,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -306,7 +504,7 @@ const ElementVtable CurveMove::kVtable = {
     kCurveMoveFields,
     &field_id_in<kCurveMoveNames>,
     &unbuilt_construct<CurveMove>,
-    nullptr,
+    &set_curve_move,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -329,8 +527,8 @@ const ElementVtable ImageElem::kVtable = {
     kImageElemFields,
     &field_id_in<kImageElemNames>,
     &unbuilt_construct<ImageElem>,
-    nullptr,
-    nullptr,
+    &set_image_elem,
+    &local_name_of<kImageElemLocalName>,
     &empty_scope,
     &capability_in<kImageElemCapabilities>,
     &drop_element<ImageElem>,
@@ -352,7 +550,7 @@ const ElementVtable RectElem::kVtable = {
     kRectElemFields,
     &field_id_in<kRectElemNames>,
     &unbuilt_construct<RectElem>,
-    nullptr,
+    &set_rect_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -375,7 +573,7 @@ const ElementVtable EllipseElem::kVtable = {
     kEllipseElemFields,
     &field_id_in<kEllipseElemNames>,
     &unbuilt_construct<EllipseElem>,
-    nullptr,
+    &set_ellipse_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -398,7 +596,7 @@ const ElementVtable CircleElem::kVtable = {
     kCircleElemFields,
     &field_id_in<kCircleElemNames>,
     &unbuilt_construct<CircleElem>,
-    nullptr,
+    &unbuilt_set<CircleElem>,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -421,7 +619,7 @@ const ElementVtable SquareElem::kVtable = {
     kSquareElemFields,
     &field_id_in<kSquareElemNames>,
     &unbuilt_construct<SquareElem>,
-    nullptr,
+    &unbuilt_set<SquareElem>,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -444,7 +642,7 @@ const ElementVtable PolygonElem::kVtable = {
     kPolygonElemFields,
     &field_id_in<kPolygonElemNames>,
     &unbuilt_construct<PolygonElem>,
-    nullptr,
+    &set_polygon_elem,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -461,20 +659,38 @@ const ElementVtable PolygonElem::kVtable = {
 
 namespace selvo::library {
 
+std::optional<Paint> get_curve_fill(const StyleChain& chain) {
+  return StyleField<visualize::CurveElem, 0, &visualize::default_CurveElem_fill, false>::from_styles(chain);
+}
 std::optional<Str> get_image_alt(const StyleChain& chain) {
   return StyleField<visualize::ImageElem, 4, &visualize::default_ImageElem_alt, false>::from_styles(chain);
+}
+std::optional<Paint> get_circle_fill(const StyleChain& chain) {
+  return StyleField<visualize::CircleElem, 3, &visualize::default_CircleElem_fill, false>::from_styles(chain);
 }
 std::optional<Content> get_circle_body(const StyleChain& chain) {
   return StyleField<visualize::CircleElem, 7, &visualize::default_CircleElem_body, false>::from_styles(chain);
 }
+std::optional<Paint> get_square_fill(const StyleChain& chain) {
+  return StyleField<visualize::SquareElem, 3, &visualize::default_SquareElem_fill, false>::from_styles(chain);
+}
 std::optional<Content> get_square_body(const StyleChain& chain) {
   return StyleField<visualize::SquareElem, 8, &visualize::default_SquareElem_body, false>::from_styles(chain);
+}
+std::optional<Paint> get_ellipse_fill(const StyleChain& chain) {
+  return StyleField<visualize::EllipseElem, 2, &visualize::default_EllipseElem_fill, false>::from_styles(chain);
 }
 std::optional<Content> get_ellipse_body(const StyleChain& chain) {
   return StyleField<visualize::EllipseElem, 6, &visualize::default_EllipseElem_body, false>::from_styles(chain);
 }
+std::optional<Paint> get_rect_fill(const StyleChain& chain) {
+  return StyleField<visualize::RectElem, 2, &visualize::default_RectElem_fill, false>::from_styles(chain);
+}
 std::optional<Content> get_rect_body(const StyleChain& chain) {
   return StyleField<visualize::RectElem, 7, &visualize::default_RectElem_body, false>::from_styles(chain);
+}
+std::optional<Paint> get_polygon_fill(const StyleChain& chain) {
+  return StyleField<visualize::PolygonElem, 0, &visualize::default_PolygonElem_fill, false>::from_styles(chain);
 }
 
 }  // namespace selvo::library

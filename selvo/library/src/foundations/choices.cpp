@@ -103,6 +103,11 @@ constexpr ChoiceEntry<ArtifactKind> kArtifactKind[] = {
     {"background", "Background of a page or a graphical element. This artifact kind was\nadded in PDF 1.7. However, due to requirements of PDF 1.7 that\nlater versions of PDF lifted, Selvo only uses this\nartifact type in PDF 2.0. If you use it in a PDF 1.7 or earlier, Selvo\nwill use the `{\"other\"}` type instead.", ArtifactKind::Background},
     {"other", "Other artifacts.", ArtifactKind::Other},
 };
+constexpr ChoiceEntry<TableHeaderScope> kTableHeaderScope[] = {
+    {"both", "The header cell refers to both the row and the column.", TableHeaderScope::Both},
+    {"column", "The header cell refers to the column.", TableHeaderScope::Column},
+    {"row", "The header cell refers to the row.", TableHeaderScope::Row},
+};
 
 }  // namespace
 
@@ -239,5 +244,13 @@ utils::Expected<ArtifactKind, HintedString> FromValue<ArtifactKind>::cast(const 
 }
 std::string_view choice_name(ArtifactKind variant) { return choice_name_in(kArtifactKind, variant); }
 Value into_value(ArtifactKind variant) { return Value::from_str(Str(choice_name(ArtifactKind(variant)))); }
+
+CastInfo FromValue<TableHeaderScope>::info() { return choice_info(kTableHeaderScope); }
+bool FromValue<TableHeaderScope>::castable(const Value& value) { return choice_of(kTableHeaderScope, value).has_value(); }
+utils::Expected<TableHeaderScope, HintedString> FromValue<TableHeaderScope>::cast(const Value& value) {
+  return choice_cast(kTableHeaderScope, value);
+}
+std::string_view choice_name(TableHeaderScope variant) { return choice_name_in(kTableHeaderScope, variant); }
+Value into_value(TableHeaderScope variant) { return Value::from_str(Str(choice_name(TableHeaderScope(variant)))); }
 
 }  // namespace selvo::library

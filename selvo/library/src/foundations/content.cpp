@@ -177,6 +177,23 @@ DiagResult<Content> unbuilt_construct_of(const ElementVtable& elem, Args& args) 
       args.span, "the element `" + std::string(elem.name) + "` cannot be constructed yet")});
 }
 
+DiagResult<Styles> empty_set(Engine&, Args&) { return Styles(); }
+
+DiagResult<Styles> unbuilt_set_of(const ElementVtable& elem, Args& args) {
+  return utils::unexpected(DiagList{SourceDiagnostic::error(
+      args.span, "the element `" + std::string(elem.name) + "` cannot be set yet")});
+}
+
+DiagResult<void> refuse_waiting_field(const ElementVtable& elem, Args& args,
+                                      std::string_view name) {
+  auto given = args.named_spanned<Value>(name);
+  if (!given.has_value()) return utils::unexpected(std::move(given).error());
+  if (!given.value()) return {};
+  return utils::unexpected(DiagList{SourceDiagnostic::error(
+      given.value()->span, "the field `" + std::string(name) + "` of `" + std::string(elem.name) +
+                               "` cannot be set yet")});
+}
+
 Scope scope_of_bindings(std::span<const ScopeBinding> bindings) {
   Scope scope;
   for (const ScopeBinding& binding : bindings) {

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/elements/math.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/visualize.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 namespace selvo::library {
@@ -141,6 +143,86 @@ TEST(StyleAccessors, RequiredAndParameterFields) {
   EXPECT_FALSE(param.get_from_styles(chain).has_value());
 }
 
+// What a field reads as when no set rule gives it a value, one case per kind
+// of default: plain data, lengths and ratios, alignments, choices, shared
+// content and selectors.
+TEST(StyleAccessors, Defaults) {
+  const Length em = Length::from_em(Em(1));
+  struct Case {
+    Element elem;
+    std::string_view field;
+    Value expected;
+  };
+  const Case cases[] = {
+      {foundations::TargetElem::elem(), "target", Value::from_str(Str("paged"))},
+      {PadElem::elem(), "left", Value::from_rel(Rel::zero())},
+      {PageElem::elem(), "width", Value::from_length(Length::from_abs(Abs::mm(210)))},
+      {PageElem::elem(), "header-ascent", Value::from_rel(Rel::from_ratio(Ratio(0.3)))},
+      {PageElem::elem(), "fill", Value::auto_()},
+      {PageElem::elem(), "number-align",
+       into_value(Alignment::both(HAlignment::Center, VAlignment::Bottom))},
+      {layout::AlignElem::elem(), "alignment",
+       into_value(Alignment::both(HAlignment::Start, VAlignment::Top))},
+      {layout::StackElem::elem(), "dir", into_value(Dir(Dir::TTB))},
+      {layout::ColumnsElem::elem(), "count", Value::from_int(2)},
+      {layout::BlockElem::elem(), "breakable", Value::from_bool(true)},
+      {math::CancelElem::elem(), "length", Value::from_rel(Rel{Ratio(1), em * 0.3})},
+      {math::FracElem::elem(), "style", Value::from_str(Str("vertical"))},
+      {ParElem::elem(), "leading", Value::from_length(em * 0.65)},
+      {model::ParLine::elem(), "number-clearance", Value::auto_()},
+      {model::HeadingElem::elem(), "depth", Value::from_int(1)},
+      {model::StrongElem::elem(), "delta", Value::from_int(300)},
+      {TableCell::elem(), "colspan", Value::from_int(1)},
+      {TableCell::elem(), "breakable", Value::auto_()},
+      {model::FigureCaption::elem(), "position", into_value(VAlignment::Bottom)},
+      {TextElem::elem(), "kerning", Value::from_bool(true)},
+      {TextElem::elem(), "spacing", Value::from_rel(Rel::from_ratio(Ratio(1)))},
+      {text::RawElem::elem(), "tab-size", Value::from_int(2)},
+      {visualize::ImageElem::elem(), "fit", Value::from_str(Str("cover"))},
+      {visualize::CurveClose::elem(), "mode", Value::from_str(Str("smooth"))},
+      {visualize::LineElem::elem(), "length", Value::from_rel(Rel::from_length(pt(30)))},
+  };
+  for (const Case& c : cases) {
+    const ElementField& field = field_of(c.elem, c.field);
+    ASSERT_NE(field.get_from_styles, nullptr) << c.elem.name() << "." << c.field;
+    EXPECT_EQ(field.get_from_styles(StyleChain()), c.expected) << c.elem.name() << "." << c.field;
+  }
+}
+
+// Sides and corners default to nothing given, except the shapes' inset.
+TEST(StyleAccessors, SideDefaults) {
+  const ElementField& rect_inset = field_of(visualize::RectElem::elem(), "inset");
+  EXPECT_EQ(rect_inset.get_from_styles(StyleChain()),
+            into_value(Sides<std::optional<Rel>>::splat(Rel::from_length(pt(5)))));
+  const ElementField& box_inset = field_of(BoxElem::elem(), "inset");
+  EXPECT_EQ(box_inset.get_from_styles(StyleChain()), into_value(Sides<std::optional<Rel>>{}));
+}
+
+// A default that holds content is built once: every read shares its box.
+TEST(StyleAccessors, ContentDefaultsAreShared) {
+  const ElementField& fill = field_of(model::OutlineEntry::elem(), "fill");
+  std::optional<Value> first = fill.get_from_styles(StyleChain());
+  std::optional<Value> second = fill.get_from_styles(StyleChain());
+  ASSERT_TRUE(first.has_value() && first->is_content());
+  EXPECT_TRUE(first->as_content().same_box(second->as_content()));
+  EXPECT_EQ(first->as_content().elem(), layout::RepeatElem::elem());
+}
+
+// Alignments fold along the chain: a horizontal inner one takes the vertical
+// part of the outer one, and the default completes what is left.
+TEST(StyleAccessors, FoldingAlignment) {
+  const ElementField& alignment = field_of(layout::AlignElem::elem(), "alignment");
+  Styles outer;
+  layout::AlignElem::set_alignment(outer, Alignment(VAlignment::Bottom));
+  Styles inner;
+  layout::AlignElem::set_alignment(inner, Alignment(HAlignment::Left));
+  StyleChain root(outer);
+  EXPECT_EQ(alignment.get_from_styles(root.chain(inner)),
+            into_value(Alignment::both(HAlignment::Left, VAlignment::Bottom)));
+  EXPECT_EQ(alignment.get_from_styles(StyleChain(inner)),
+            into_value(Alignment::both(HAlignment::Left, VAlignment::Top)));
+}
+
 // Settable fields whose type is built but whose default is not declared yet
 // have no style accessors; the list shrinks as elements declare defaults.
 TEST(StyleAccessors, FieldsWaitingForDefaults) {
@@ -153,8 +235,84 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
       EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
     }
   }
-  EXPECT_EQ(built, 45);
-  EXPECT_EQ(waiting, 239);
+  EXPECT_EQ(built, 281);
+  EXPECT_EQ(waiting, 3);
+}
+
+// ---- Input descriptions and defaults --------------------------------------------------------
+
+TEST(FieldInput, ErrorsNameWhatTheFieldAccepts) {
+  struct Case {
+    Element elem;
+    std::string_view field;
+    Value given;
+    std::string message;
+  };
+  const Case cases[] = {
+      {foundations::TargetElem::elem(), "target", Value::from_int(5),
+       "expected \"paged\", \"html\", or \"bundle\", found integer"},
+      {visualize::ImageElem::elem(), "fit", Value::from_str(Str("left")),
+       "expected \"cover\", \"contain\", or \"stretch\""},
+      {BoxElem::elem(), "clip", Value::from_int(1), "expected boolean, found integer"},
+      {BoxElem::elem(), "body", Value::from_bool(true), "expected content or none, found boolean"},
+      {layout::PlaceElem::elem(), "alignment", Value::from_int(1),
+       "expected alignment or auto, found integer"},
+  };
+  for (const Case& c : cases) {
+    const ElementField& field = field_of(c.elem, c.field);
+    ASSERT_NE(field.input, nullptr) << c.field;
+    EXPECT_EQ(field.input().error(c.given).message, c.message) << c.elem.name() << "." << c.field;
+  }
+  // A single type is described alone, not as a union.
+  EXPECT_FALSE(field_of(BoxElem::elem(), "clip").input().is_union());
+}
+
+TEST(FieldInput, DefaultValues) {
+  EXPECT_EQ(field_of(foundations::TargetElem::elem(), "target").default_value(),
+            Value::from_str(Str("paged")));
+  // Parameters report their defaults too, though nothing applies them.
+  const ElementField& body = TextElem::kVtable.fields[33];
+  ASSERT_NE(body.default_value, nullptr);
+  EXPECT_EQ(body.default_value(), Value::from_content(Content::empty()));
+  const ElementField& pad_x = PadElem::kVtable.fields[4];
+  ASSERT_EQ(pad_x.name, "x");
+  EXPECT_EQ(pad_x.default_value(), Value::from_rel(Rel::zero()));
+  // Required and synthesized fields have none.
+  EXPECT_EQ(field_of(PadElem::elem(), "body").default_value, nullptr);
+  EXPECT_EQ(field_of(text::RawElem::elem(), "lines").default_value, nullptr);
+}
+
+// Every field of a built type describes its input, and every settable one
+// with style accessors has its default.
+TEST(FieldInput, EveryBuiltFieldHasOne) {
+  std::vector<std::string> without_input;
+  for (const ElementVtable* elem : all_elements()) {
+    for (const ElementField& field : elem->fields) {
+      if (!field.waits_for.empty()) {
+        EXPECT_EQ(field.input, nullptr);
+        continue;
+      }
+      if (field.input == nullptr) without_input.push_back(std::string(field.qualified_name));
+      if (field.required || field.synthesized) {
+        EXPECT_EQ(field.default_value, nullptr) << field.qualified_name;
+      }
+      if (field.settable) {
+        EXPECT_EQ(field.default_value == nullptr, field.get_from_styles == nullptr)
+            << field.qualified_name;
+      }
+    }
+  }
+  // Fields of built types read through a cast that waits for its type (the
+  // outline's target through locatable selectors, children through the
+  // item types, ...); the list shrinks as the casts arrive.
+  const std::vector<std::string> casts_waiting = {
+      "EquationElem::number_align", "EquationElem::supplement", "BibliographyElem::target",
+      "ListElem::children",         "EnumElem::children",       "TableElem::children",
+      "TableFooter::children",      "TableHeader::children",    "FigureElem::caption",
+      "HeadingElem::supplement",    "OutlineElem::target",      "OutlineElem::indent",
+      "GridElem::children",         "GridFooter::children",     "GridHeader::children",
+  };
+  EXPECT_EQ(without_input, casts_waiting);
 }
 
 // ---- Selector field filters -------------------------------------------------------------------

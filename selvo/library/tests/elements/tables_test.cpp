@@ -13,6 +13,7 @@
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/text/lang.hpp"
 
 namespace selvo::library {
 namespace {
@@ -454,6 +455,35 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"WritingScript", 1},
   };
   EXPECT_EQ(waiting, expected);
+}
+
+// A lookup that writes what it was asked for, standing in for the language
+// tables.
+std::string_view echo_term(std::string_view key, const Lang& lang, const Region* region) {
+  static thread_local std::string out;
+  out = std::string(key) + "/" + std::string(lang.as_str()) + "/" +
+        (region != nullptr ? std::string(region->as_str()) : "-");
+  return out;
+}
+
+// Seven kinds have a localized name: the term of their own name, except the
+// image, which takes the figure's.
+TEST(ElementRecords, LocalNames) {
+  std::map<std::string_view, std::string> named;
+  const Lang german = *Lang::from_code("de");
+  const Region austria = *Region::from_code("AT");
+  for (const ElementVtable* elem : all_elements()) {
+    if (elem->local_name == nullptr) continue;
+    named[elem->type_name] = std::string(elem->local_name(&echo_term, german, nullptr));
+  }
+  const std::map<std::string_view, std::string> expected = {
+      {"BibliographyElem", "bibliography/de/-"}, {"EquationElem", "equation/de/-"},
+      {"HeadingElem", "heading/de/-"},           {"ImageElem", "figure/de/-"},
+      {"OutlineElem", "outline/de/-"},           {"RawElem", "raw/de/-"},
+      {"TableElem", "table/de/-"},
+  };
+  EXPECT_EQ(named, expected);
+  EXPECT_EQ(model::TableElem::kVtable.local_name(&echo_term, german, &austria), "table/de/AT");
 }
 
 }  // namespace

@@ -267,6 +267,16 @@ def construct_function(element, users, types):
     return out
 
 
+def input_slot(element, field, users, types):
+    """The field's `input`: the description of the cast its argument is read
+    through (its instance's target, else its type); null while that waits."""
+    instance = users.get(f"{element.type_name}::{field.name}")
+    target = instance.inner() if instance is not None else field.type
+    if field.type.waiting(types) or target.waiting(types):
+        return "nullptr"
+    return f"field_input<{target.cpp(types)}>()"
+
+
 def gen_ident(type_name):
     return "".join("_" + c.lower() if c.isupper() and i else c.lower()
                    for i, c in enumerate(type_name))

@@ -8,6 +8,7 @@ in defaults.tsv, the three style accessors of its table entry
 settable share one body per kind of field.
 """
 import pathlib
+import re
 
 HERE = pathlib.Path(__file__).resolve().parent
 STYLES_HEADER = "selvo/library/foundations/styles.hpp"
@@ -50,16 +51,34 @@ def default_of(element, field):
 
 
 def check_defaults(modules, types):
-    """Every row names a built settable field."""
+    """Every row names a built settable or parameter-only field."""
     known = set()
     for _, elements in modules:
         for element in elements:
             for field in element.fields:
-                if field.flags["settable"] and not field.type.waiting(types):
+                if (field.flags["settable"] or field.param) and not field.type.waiting(types):
                     known.add((element.module, element.type_name, field.name))
     for key in defaults():
         if key not in known:
-            raise DefaultsError(f"defaults.tsv: {'.'.join(key)} is no built settable field")
+            raise DefaultsError(f"defaults.tsv: {'.'.join(key)} is no built settable or "
+                                "parameter-only field")
+
+
+DEFAULTS_HEADER = "selvo/library/foundations/field_defaults.hpp"
+# A default may name the element kinds of other modules (`layout::RepeatElem`).
+OTHER_MODULE = re.compile(r"\b([a-z]+)::[A-Z]\w*")
+
+
+def default_headers(module, elements, module_names):
+    """The headers a module's default functions need beyond its own."""
+    headers = {DEFAULTS_HEADER}
+    for element in elements:
+        for field in element.fields:
+            expression = default_of(element, field)
+            for name in OTHER_MODULE.findall(expression or ""):
+                if name in module_names and name != module:
+                    headers.add(f"selvo/library/elements/{name}.hpp")
+    return sorted(headers)
 
 
 def default_function(element, field):
@@ -82,6 +101,13 @@ def default_lines(element, types):
         cpp = field.type.cpp(types)
         out.append(f"{cpp} {default_function(element, field)}() {{ return {cpp}{expression}; }}")
     return out
+
+
+def default_slot(element, field, types):
+    """The field's `default_value`, for the fields whose default is declared."""
+    if field.type.waiting(types) or default_of(element, field) is None:
+        return "nullptr"
+    return f"&field_default_value<&{default_function(element, field)}>"
 
 
 def style_slots(element, field, types):

@@ -20,6 +20,7 @@
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::model {
@@ -462,6 +463,9 @@ struct TableCell final {
   static void set_breakable(Styles& styles, Smart<bool> value) {
     styles.set(Property(elem(), 9, Block::make<Smart<bool>>(std::move(value))));
   }
+  static void set_internal_10(Styles& styles, Smart<CellKind> value) {
+    styles.set(Property(elem(), 10, Block::make<Smart<CellKind>>(std::move(value))));
+  }
   static void set_internal_11(Styles& styles, bool value) {
     styles.set(Property(elem(), 11, Block::make<bool>(std::move(value))));
   }
@@ -475,12 +479,12 @@ struct TableCell final {
   Settable<Smart<Alignment>> align;
   Settable<Smart<std::optional<Paint>>> fill;
   Settable<Smart<bool>> breakable;
+  Smart<CellKind> kind;
   bool is_repeated;
   // stroke: waits for Stroke.
-  // kind: waits for CellKind.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, breakable, is_repeated); }
+  auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, breakable, kind, is_repeated); }
 };
 
 // Table Header: "header".

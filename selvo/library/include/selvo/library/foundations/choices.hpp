@@ -29,6 +29,7 @@ enum class NumberType : std::uint8_t { Lining, OldStyle };
 enum class NumberWidth : std::uint8_t { Proportional, Tabular };
 enum class CitationForm : std::uint8_t { Normal, Prose, Full, Author, Year };
 enum class ArtifactKind : std::uint8_t { Header, Footer, Watermark, PageNumber, LineNumber, Redaction, Bates, Page, PaginationOther, Layout, Background, Other };
+enum class TableHeaderScope : std::uint8_t { Both, Column, Row };
 
 template <>
 struct FromValue<utils::MathClass> {
@@ -196,5 +197,15 @@ struct FromValue<ArtifactKind> {
 // The string that names the variant.
 std::string_view choice_name(ArtifactKind variant);
 Value into_value(ArtifactKind variant);
+
+template <>
+struct FromValue<TableHeaderScope> {
+  static CastInfo info();
+  static bool castable(const Value& value);
+  static utils::Expected<TableHeaderScope, HintedString> cast(const Value& value);
+};
+// The string that names the variant.
+std::string_view choice_name(TableHeaderScope variant);
+Value into_value(TableHeaderScope variant);
 
 }  // namespace selvo::library

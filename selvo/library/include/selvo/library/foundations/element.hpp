@@ -20,6 +20,7 @@
 namespace selvo::library {
 
 class Args;
+class CastInfo;
 class Scope;
 class Styles;
 class StyleChain;
@@ -100,6 +101,13 @@ struct ElementField {
   std::string_view type;
   // The first type of `type` that is not built yet; empty once all are.
   std::string_view waits_for;
+  // `input`: the kinds of values the field accepts, in the order an error
+  // names them (null while its type waits). `default_value`: what a settable
+  // field reads as when nothing gives it a value, and what a parameter
+  // reports as its default (null for required and synthesized fields, and
+  // while the default is not declared).
+  CastInfo (*input)();
+  Value (*default_value)();
   // The accessors (null while the field's type has not been built yet; the
   // styles-reading ones come with the styles). `has`: whether the instance
   // holds the field; `get`: its value, absent when unset; `eq`: whether two
@@ -122,6 +130,12 @@ struct ElementField {
 
 // ---- Records -----------------------------------------------------------------
 
+// Maps a term key ("figure", "table") in a language and an optional region
+// to the localized word. The language tables provide it; element records
+// only name their key.
+using TermLookup = std::string_view (*)(std::string_view key, const Lang& lang,
+                                        const Region* region);
+
 // What an element kind builds once, on first demand, for the life of the
 // program.
 struct ElementStore {
@@ -138,13 +152,13 @@ struct ElementVtable {
   std::span<const std::string_view> keywords;
   std::span<const ElementField> fields;
 
-  // The thirteen operations, in slot order. `set` and `local_name` stay
-  // null until the styles and the language tables exist; `eq` and `repr`
-  // are null for kinds that use the generic forms.
+  // The thirteen operations, in slot order. `local_name` is null for the
+  // kinds without a localized name; `eq` and `repr` are null for kinds that
+  // use the generic forms.
   std::optional<std::uint8_t> (*field_id)(std::string_view name);
   DiagResult<Content> (*construct)(Engine& engine, Args& args);
   DiagResult<Styles> (*set)(Engine& engine, Args& args);
-  std::string_view (*local_name)(const Lang& lang, const Region* region);
+  std::string_view (*local_name)(TermLookup terms, const Lang& lang, const Region* region);
   Scope (*scope)();
   const void* (*capability)(CapabilityId id);
   void (*drop)(ElementHeader* box);

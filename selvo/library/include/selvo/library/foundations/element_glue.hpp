@@ -282,6 +282,12 @@ Scope scope_binding() {
   return scope_of_bindings(Bindings);
 }
 
+// The localized name of a kind: the term its key names, in the language.
+template <const std::string_view& Key>
+std::string_view local_name_of(TermLookup terms, const Lang& lang, const Region* region) {
+  return terms(Key, lang, region);
+}
+
 template <class E>
 ElementStore& store_of() {
   static ElementStore store;
@@ -301,6 +307,20 @@ template <class E>
 DiagResult<Content> unbuilt_construct(Engine&, Args& args) {
   return unbuilt_construct_of(E::kVtable, args);
 }
+// The set rule of kinds without settable fields: an empty list, the
+// arguments left alone.
+DiagResult<Styles> empty_set(Engine& engine, Args& args);
+// The set rule of a kind whose own rule comes with a later issue (it takes
+// a shorthand, or a field whose type is not built yet): fails with a
+// message naming the element.
+DiagResult<Styles> unbuilt_set_of(const ElementVtable& elem, Args& args);
+template <class E>
+DiagResult<Styles> unbuilt_set(Engine&, Args& args) {
+  return unbuilt_set_of(E::kVtable, args);
+}
+// Takes the named argument of a settable field whose type is not built yet:
+// nothing when it is absent, else the error that the field cannot be set yet.
+DiagResult<void> refuse_waiting_field(const ElementVtable& elem, Args& args, std::string_view name);
 // The debug form every kind shares: the type name and the set fields.
 std::string debug_element(const Content& content);
 

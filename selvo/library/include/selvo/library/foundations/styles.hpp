@@ -397,8 +397,19 @@ decltype(auto) field_default() {
 
 // ---- Field accessors -------------------------------------------------------------------
 
+// Combines a value set nearer to the content with one from enclosing
+// styles: the type's own `fold`, a static member or a free function.
+template <class T>
+T fold_style_values(T inner, const T& outer) {
+  if constexpr (requires { T::fold(std::move(inner), outer); }) {
+    return T::fold(std::move(inner), outer);
+  } else {
+    return fold(std::move(inner), outer);
+  }
+}
+
 // Where a settable field lives in the styles: its element, id, default and
-// whether its values fold along the chain (by the value type's `fold`).
+// whether its values fold along the chain (by `fold_style_values`).
 template <class E, std::uint8_t Id, auto Default, bool Folds>
 struct StyleField {
   using Type = std::remove_cvref_t<decltype(Default())>;
@@ -406,7 +417,9 @@ struct StyleField {
   static Type from_styles(const StyleChain& chain) {
     if constexpr (Folds) {
       return chain.get_folded(E::elem(), Id, field_default<Default>(),
-                              [](Type inner, const Type& outer) { return fold(std::move(inner), outer); });
+                              [](Type inner, const Type& outer) {
+                                return fold_style_values(std::move(inner), outer);
+                              });
     } else {
       return chain.get(E::elem(), Id, field_default<Default>());
     }

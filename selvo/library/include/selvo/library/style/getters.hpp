@@ -7,10 +7,16 @@
 
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library {
 
+Paint get_text_fill(const StyleChain& chain);
 std::optional<Str> get_raw_lang(const StyleChain& chain);
+std::optional<Paint> get_highlight_fill(const StyleChain& chain);
 std::optional<Content> get_root_index(const StyleChain& chain);
 std::optional<Content> get_attach_t(const StyleChain& chain);
 std::optional<Content> get_attach_b(const StyleChain& chain);
@@ -37,23 +43,38 @@ std::optional<Content> get_cite_supplement(const StyleChain& chain);
 Smart<Content> get_title_body(const StyleChain& chain);
 Smart<std::optional<Func>> get_heading_supplement(const StyleChain& chain);
 Smart<std::optional<Content>> get_outline_title(const StyleChain& chain);
+Selector get_outline_target(const StyleChain& chain);
+std::optional<Content> get_outline_entry_fill(const StyleChain& chain);
 std::optional<Content> get_document_title(const StyleChain& chain);
 OneOrMultiple<Str> get_document_author(const StyleChain& chain);
 std::optional<Content> get_document_description(const StyleChain& chain);
 OneOrMultiple<Str> get_document_keywords(const StyleChain& chain);
+Smart<Sides<std::optional<Rel>>> get_table_cell_inset(const StyleChain& chain);
+Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain);
 std::optional<Str> get_figure_alt(const StyleChain& chain);
 std::optional<Content> get_figure_caption(const StyleChain& chain);
 Smart<Content> get_figure_caption_separator(const StyleChain& chain);
+Smart<Sides<std::optional<Rel>>> get_grid_cell_inset(const StyleChain& chain);
+Smart<std::optional<Paint>> get_grid_cell_fill(const StyleChain& chain);
 std::optional<Content> get_page_background(const StyleChain& chain);
 std::optional<Content> get_page_foreground(const StyleChain& chain);
+Smart<std::optional<Paint>> get_page_fill(const StyleChain& chain);
 Smart<std::optional<Content>> get_page_supplement(const StyleChain& chain);
 Smart<std::optional<Content>> get_page_header(const StyleChain& chain);
 Smart<std::optional<Content>> get_page_footer(const StyleChain& chain);
+std::optional<Paint> get_box_fill(const StyleChain& chain);
 std::optional<Content> get_box_body(const StyleChain& chain);
+std::optional<Paint> get_block_fill(const StyleChain& chain);
+std::optional<Paint> get_curve_fill(const StyleChain& chain);
 std::optional<Str> get_image_alt(const StyleChain& chain);
+std::optional<Paint> get_circle_fill(const StyleChain& chain);
 std::optional<Content> get_circle_body(const StyleChain& chain);
+std::optional<Paint> get_square_fill(const StyleChain& chain);
 std::optional<Content> get_square_body(const StyleChain& chain);
+std::optional<Paint> get_ellipse_fill(const StyleChain& chain);
 std::optional<Content> get_ellipse_body(const StyleChain& chain);
+std::optional<Paint> get_rect_fill(const StyleChain& chain);
 std::optional<Content> get_rect_body(const StyleChain& chain);
+std::optional<Paint> get_polygon_fill(const StyleChain& chain);
 
 }  // namespace selvo::library
