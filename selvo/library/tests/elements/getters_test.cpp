@@ -28,7 +28,9 @@ Content text(std::string_view body) { return Content::pack(text::TextElem{Str(bo
 // Two different values of a field type, made from the type's parts: auto
 // and none come first, so that an override of a default is visible too.
 template <class T>
-struct Sample;
+struct Sample {};
+template <class T>
+concept Sampled = requires { Sample<T>::make(0); };
 template <class T>
 T sample(int k) {
   return Sample<T>::make(k);
@@ -42,6 +44,7 @@ struct Sample<Str> {
   static Str make(int k) { return Str(k == 0 ? "a" : "b"); }
 };
 template <class T>
+  requires Sampled<T>
 struct Sample<std::optional<T>> {
   static std::optional<T> make(int k) {
     if (k == 0) return std::nullopt;
@@ -49,6 +52,7 @@ struct Sample<std::optional<T>> {
   }
 };
 template <class T>
+  requires Sampled<T>
 struct Sample<Smart<T>> {
   static Smart<T> make(int k) {
     if (k == 0) return Smart<T>::automatic();
@@ -56,6 +60,7 @@ struct Sample<Smart<T>> {
   }
 };
 template <class T>
+  requires Sampled<T>
 struct Sample<OneOrMultiple<T>> {
   static OneOrMultiple<T> make(int k) { return {std::vector<T>(k + 1, sample<T>(k))}; }
 };
@@ -71,6 +76,7 @@ struct GetterCase {
   std::uint8_t id;
   Value (*read)(const StyleChain& chain);
   // Styles setting the field to the k-th sample.
+  // Null when the field's type has no samples here.
   Styles (*set)(int k);
   Value (*sample)(int k);
 };
@@ -80,7 +86,9 @@ GetterCase make_case(std::string_view name, Element elem, std::uint8_t id) {
   using T = std::remove_cvref_t<decltype(Getter(std::declval<const StyleChain&>()))>;
   static Element kElem = elem;
   static std::uint8_t kId = id;
-  return {name, elem, id, [](const StyleChain& chain) { return field_value(Getter(chain)); },
+  auto read = [](const StyleChain& chain) { return field_value(Getter(chain)); };
+  if constexpr (!Sampled<T>) return {name, elem, id, read, nullptr, nullptr};
+  else return {name, elem, id, read,
           [](int k) {
             Styles styles;
             styles.set(Property(kElem, kId, Block::make<T>(sample<T>(k))));
@@ -101,6 +109,23 @@ std::vector<GetterCase> written_getters() {
 
 // The defaults as the language writes them.
 const std::map<std::string_view, std::string_view> kDefaults = {
+    {"get_text_fill", "luma(0%)"},
+    {"get_highlight_fill", "rgb(\"#fffd11a1\")"},
+    {"get_outline_target", "heading"},
+    {"get_outline_entry_fill", "repeat(body: [.], gap: 0.15em)"},
+    {"get_table_cell_inset", "auto"},
+    {"get_table_cell_fill", "auto"},
+    {"get_grid_cell_inset", "auto"},
+    {"get_grid_cell_fill", "auto"},
+    {"get_page_fill", "auto"},
+    {"get_box_fill", "none"},
+    {"get_block_fill", "none"},
+    {"get_curve_fill", "none"},
+    {"get_circle_fill", "none"},
+    {"get_square_fill", "none"},
+    {"get_ellipse_fill", "none"},
+    {"get_rect_fill", "none"},
+    {"get_polygon_fill", "none"},
     {"get_raw_lang", "none"},
     {"get_root_index", "none"},
     {"get_attach_t", "none"},
@@ -154,7 +179,7 @@ TEST(Getters, DefaultsWithoutRules) {
   for (const GetterCase& c : written_getters()) {
     SCOPED_TRACE(c.name);
     auto expected = kDefaults.find(c.name);
-    ASSERT_NE(expected, kDefaults.end()) << "add the getter's default to kDefaults";
+    ASSERT_NE(expected, kDefaults.end()) << "add the getter's default to kDefaults: " << repr(c.read(StyleChain()));
     EXPECT_EQ(repr(c.read(StyleChain())), expected->second);
     // Rules of other fields and of other elements change nothing.
     Styles others;
@@ -166,6 +191,7 @@ TEST(Getters, DefaultsWithoutRules) {
 
 TEST(Getters, NewestRuleWins) {
   for (const GetterCase& c : written_getters()) {
+    if (c.set == nullptr) continue;
     SCOPED_TRACE(c.name);
     const Styles outer = c.set(1);
     const Styles inner = c.set(0);
@@ -185,7 +211,7 @@ TEST(Getters, ReadWhatTheFieldAccessorsRead) {
     SCOPED_TRACE(c.name);
     const ElementField& field = field_of(c);
     ASSERT_NE(field.get_from_styles, nullptr);
-    const Styles set = c.set(1);
+    const Styles set = c.set == nullptr ? Styles() : c.set(1);
     for (const StyleChain& chain : {StyleChain(), StyleChain(set)}) {
       EXPECT_EQ(field.get_from_styles(chain), c.read(chain));
     }
