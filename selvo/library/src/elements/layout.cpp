@@ -67,6 +67,19 @@ DiagResult<Content> construct_flush_elem(Engine&, Args&) {
   return Content::pack(FlushElem{});
 }
 
+DiagResult<Content> construct_stack_elem(Engine&, Args& args) {
+  auto dir_arg = arg::named_dir(args);
+  if (!dir_arg.has_value()) return utils::unexpected(std::move(dir_arg).error());
+  auto spacing_arg = arg::named_option_spacing(args);
+  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
+  auto children_arg = args.all<StackChild>();
+  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  return Content::pack(StackElem{
+      .dir = settable_from(std::move(dir_arg).value()),
+      .spacing = settable_from(std::move(spacing_arg).value()),
+      .children = std::move(children_arg).value()});
+}
+
 DiagResult<Content> construct_repeat_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -105,6 +118,26 @@ DiagResult<Content> construct_layout_elem(Engine&, Args& args) {
   if (!func_arg.has_value()) return utils::unexpected(std::move(func_arg).error());
   return Content::pack(LayoutElem{
       .func = std::move(func_arg).value()});
+}
+
+DiagResult<Content> construct_h_elem(Engine&, Args& args) {
+  auto amount_arg = args.expect<Spacing>("amount");
+  if (!amount_arg.has_value()) return utils::unexpected(std::move(amount_arg).error());
+  auto weak_arg = args.named<bool>("weak");
+  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  return Content::pack(HElem{
+      .amount = std::move(amount_arg).value(),
+      .weak = settable_from(std::move(weak_arg).value())});
+}
+
+DiagResult<Content> construct_v_elem(Engine&, Args& args) {
+  auto amount_arg = args.expect<Spacing>("amount");
+  if (!amount_arg.has_value()) return utils::unexpected(std::move(amount_arg).error());
+  auto weak_arg = args.named<bool>("weak");
+  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  return Content::pack(VElem{
+      .amount = std::move(amount_arg).value(),
+      .weak = settable_from(std::move(weak_arg).value())});
 }
 
 DiagResult<Content> construct_move_elem(Engine&, Args& args) {
@@ -249,13 +282,13 @@ Smart<std::optional<Content>> default_PageElem_footer() { return Smart<std::opti
 std::optional<Content> default_PageElem_background() { return std::optional<Content>{}; }
 std::optional<Content> default_PageElem_foreground() { return std::optional<Content>{}; }
 constexpr ElementField kPageElemFields[] = {
-    {"paper", "A standard paper size to set width and height.", kSource, "PageElem::paper", false, false, false, false, false, FieldStore::ParameterOnly, "Paper", "Paper", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"paper", "A standard paper size to set width and height.", kSource, "PageElem::paper", false, false, false, false, false, FieldStore::ParameterOnly, "Paper", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
     {"width", "The page's width.", kSource, "PageElem::width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"height", "The page's height.", kSource, "PageElem::height", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"flipped", "The page's flipped.", kSource, "PageElem::flipped", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"margin", "The page's margin.", kSource, "PageElem::margin", false, false, false, true, false, FieldStore::StyleOnly, "PageMargin", "PageMargin", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"bleed", "The page's bleed.", kSource, "PageElem::bleed", false, false, false, true, false, FieldStore::StyleOnly, "PageBleed", "PageBleed", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"binding", "The page's binding.", kSource, "PageElem::binding", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Binding>", "Binding", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"margin", "The page's margin.", kSource, "PageElem::margin", false, false, false, true, false, FieldStore::StyleOnly, "PageMargin", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"bleed", "The page's bleed.", kSource, "PageElem::bleed", false, false, false, true, false, FieldStore::StyleOnly, "PageBleed", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"binding", "The page's binding.", kSource, "PageElem::binding", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Binding>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"columns", "The page's columns.", kSource, "PageElem::columns", false, false, false, true, false, FieldStore::StyleOnly, "Uint", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"fill", "The page's fill.", kSource, "PageElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Paint>>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"numbering", "The page's numbering.", kSource, "PageElem::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -304,8 +337,8 @@ constexpr ScopeBinding kPlaceElemBinds[] = {{"flush", &FlushElem::kVtable}};
 // ---- StackElem
 constexpr ElementField kStackElemFields[] = {
     {"dir", "The direction in which the children follow each other.", kSource, "StackElem::dir", false, false, false, true, false, FieldStore::Stored, "Dir", "", &field_has<&StackElem::dir>, &field_get<&StackElem::dir>, &field_eq<&StackElem::dir>, nullptr, nullptr, nullptr},
-    {"spacing", "Spacing put between two adjacent content children.", kSource, "StackElem::spacing", false, false, false, true, false, FieldStore::Stored, "Option<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"children", "The children in order.", kSource, "StackElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<StackChild>", "StackChild", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"spacing", "Spacing put between two adjacent content children.", kSource, "StackElem::spacing", false, false, false, true, false, FieldStore::Stored, "Option<Spacing>", "", &field_has<&StackElem::spacing>, &field_get<&StackElem::spacing>, &field_eq<&StackElem::spacing>, nullptr, nullptr, nullptr},
+    {"children", "The children in order.", kSource, "StackElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<StackChild>", "", &field_has<&StackElem::children>, &field_get<&StackElem::children>, &field_eq<&StackElem::children>, &field_get_unstyled<&StackElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kStackElemNames[] = {{"dir", 0}, {"spacing", 1}, {"children", 2}};
 
@@ -341,14 +374,14 @@ constexpr CapabilityEntry kLayoutElemCapabilities[] = {{Locatable::kId, &kCapabi
 
 // ---- HElem
 constexpr ElementField kHElemFields[] = {
-    {"amount", "How much space.", kSource, "HElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"amount", "How much space.", kSource, "HElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "", &field_has<&HElem::amount>, &field_get<&HElem::amount>, &field_eq<&HElem::amount>, &field_get_unstyled<&HElem::amount>, &field_never_from_styles, &field_no_materialize},
     {"weak", "Whether the spacing is weak.", kSource, "HElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&HElem::weak>, &field_get<&HElem::weak>, &field_eq<&HElem::weak>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kHElemNames[] = {{"amount", 0}, {"weak", 1}};
 
 // ---- VElem
 constexpr ElementField kVElemFields[] = {
-    {"amount", "How much spacing to insert.", kSource, "VElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"amount", "How much spacing to insert.", kSource, "VElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "", &field_has<&VElem::amount>, &field_get<&VElem::amount>, &field_eq<&VElem::amount>, &field_get_unstyled<&VElem::amount>, &field_never_from_styles, &field_no_materialize},
     {"weak", "Whether the spacing collapses at the start or end of a flow.", kSource, "VElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&VElem::weak>, &field_get<&VElem::weak>, &field_eq<&VElem::weak>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kVElemNames[] = {{"amount", 0}, {"weak", 1}};
@@ -356,9 +389,9 @@ constexpr FieldName kVElemNames[] = {{"amount", 0}, {"weak", 1}};
 // ---- BoxElem
 std::optional<Content> default_BoxElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kBoxElemFields[] = {
-    {"width", "The width of the box.", kSource, "BoxElem::width", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"width", "The width of the box.", kSource, "BoxElem::width", false, false, false, true, false, FieldStore::Stored, "Sizing", "", &field_has<&BoxElem::width>, &field_get<&BoxElem::width>, &field_eq<&BoxElem::width>, nullptr, nullptr, nullptr},
     {"height", "The height of the box.", kSource, "BoxElem::height", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&BoxElem::height>, &field_get<&BoxElem::height>, &field_eq<&BoxElem::height>, nullptr, nullptr, nullptr},
-    {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "BaselinePos", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "", &field_has<&BoxElem::baseline>, &field_get<&BoxElem::baseline>, &field_eq<&BoxElem::baseline>, nullptr, nullptr, nullptr},
     {"fill", "The fill of the box.", kSource, "BoxElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&BoxElem::fill>, &field_get<&BoxElem::fill>, &field_eq<&BoxElem::fill>, nullptr, nullptr, nullptr},
     {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"radius", "The radius of the box.", kSource, "BoxElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&BoxElem::radius>, &field_get<&BoxElem::radius>, &field_eq<&BoxElem::radius>, nullptr, nullptr, nullptr},
@@ -372,19 +405,19 @@ constexpr FieldName kBoxElemNames[] = {{"width", 0}, {"height", 1}, {"baseline",
 // ---- BlockElem
 constexpr ElementField kBlockElemFields[] = {
     {"width", "The width of the block.", kSource, "BlockElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&BlockElem::width>, &field_get<&BlockElem::width>, &field_eq<&BlockElem::width>, nullptr, nullptr, nullptr},
-    {"height", "The height of the block.", kSource, "BlockElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"height", "The height of the block.", kSource, "BlockElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "", &field_has<&BlockElem::height>, &field_get<&BlockElem::height>, &field_eq<&BlockElem::height>, nullptr, nullptr, nullptr},
     {"breakable", "The breakable of the block.", kSource, "BlockElem::breakable", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::breakable>, &field_get<&BlockElem::breakable>, &field_eq<&BlockElem::breakable>, nullptr, nullptr, nullptr},
     {"fill", "The fill of the block.", kSource, "BlockElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&BlockElem::fill>, &field_get<&BlockElem::fill>, &field_eq<&BlockElem::fill>, nullptr, nullptr, nullptr},
     {"stroke", "The stroke of the block.", kSource, "BlockElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"radius", "The radius of the block.", kSource, "BlockElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&BlockElem::radius>, &field_get<&BlockElem::radius>, &field_eq<&BlockElem::radius>, nullptr, nullptr, nullptr},
     {"inset", "The inset of the block.", kSource, "BlockElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&BlockElem::inset>, &field_get<&BlockElem::inset>, &field_eq<&BlockElem::inset>, nullptr, nullptr, nullptr},
     {"outset", "The outset of the block.", kSource, "BlockElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&BlockElem::outset>, &field_get<&BlockElem::outset>, &field_eq<&BlockElem::outset>, nullptr, nullptr, nullptr},
-    {"spacing", "The spacing of the block.", kSource, "BlockElem::spacing", false, false, false, false, false, FieldStore::ParameterOnly, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"above", "The above of the block.", kSource, "BlockElem::above", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"below", "The below of the block.", kSource, "BlockElem::below", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"spacing", "The spacing of the block.", kSource, "BlockElem::spacing", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<Spacing>", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"above", "The above of the block.", kSource, "BlockElem::above", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "", &field_has<&BlockElem::above>, &field_get<&BlockElem::above>, &field_eq<&BlockElem::above>, nullptr, nullptr, nullptr},
+    {"below", "The below of the block.", kSource, "BlockElem::below", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "", &field_has<&BlockElem::below>, &field_get<&BlockElem::below>, &field_eq<&BlockElem::below>, nullptr, nullptr, nullptr},
     {"clip", "The clip of the block.", kSource, "BlockElem::clip", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::clip>, &field_get<&BlockElem::clip>, &field_eq<&BlockElem::clip>, nullptr, nullptr, nullptr},
     {"sticky", "The sticky of the block.", kSource, "BlockElem::sticky", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&BlockElem::sticky>, &field_get<&BlockElem::sticky>, &field_eq<&BlockElem::sticky>, nullptr, nullptr, nullptr},
-    {"body", "The body of the block.", kSource, "BlockElem::body", true, false, false, true, false, FieldStore::Stored, "Option<BlockBody>", "BlockBody", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The body of the block.", kSource, "BlockElem::body", true, false, false, true, false, FieldStore::Stored, "Option<BlockBody>", "", &field_has<&BlockElem::body>, &field_get<&BlockElem::body>, &field_eq<&BlockElem::body>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kBlockElemNames[] = {{"width", 0}, {"height", 1}, {"breakable", 2}, {"fill", 3}, {"stroke", 4}, {"radius", 5}, {"inset", 6}, {"outset", 7}, {"above", 9}, {"below", 10}, {"clip", 11}, {"sticky", 12}, {"body", 13}};
 
@@ -400,9 +433,9 @@ constexpr FieldName kMoveElemNames[] = {{"dx", 0}, {"dy", 1}, {"body", 2}};
 
 // ---- ScaleElem
 constexpr ElementField kScaleElemFields[] = {
-    {"factor", "The factor of the scale.", kSource, "ScaleElem::factor", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"x", "The x of the scale.", kSource, "ScaleElem::x", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"y", "The y of the scale.", kSource, "ScaleElem::y", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"factor", "The factor of the scale.", kSource, "ScaleElem::factor", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<ScaleAmount>", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"x", "The x of the scale.", kSource, "ScaleElem::x", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "", &field_has<&ScaleElem::x>, &field_get<&ScaleElem::x>, &field_eq<&ScaleElem::x>, nullptr, nullptr, nullptr},
+    {"y", "The y of the scale.", kSource, "ScaleElem::y", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "", &field_has<&ScaleElem::y>, &field_get<&ScaleElem::y>, &field_eq<&ScaleElem::y>, nullptr, nullptr, nullptr},
     {"origin", "The origin of the scale.", kSource, "ScaleElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "", &field_has<&ScaleElem::origin>, &field_get<&ScaleElem::origin>, &field_eq<&ScaleElem::origin>, nullptr, nullptr, nullptr},
     {"reflow", "The reflow of the scale.", kSource, "ScaleElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&ScaleElem::reflow>, &field_get<&ScaleElem::reflow>, &field_eq<&ScaleElem::reflow>, nullptr, nullptr, nullptr},
     {"body", "The body of the scale.", kSource, "ScaleElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&ScaleElem::body>, &field_get<&ScaleElem::body>, &field_eq<&ScaleElem::body>, &field_get_unstyled<&ScaleElem::body>, &field_never_from_styles, &field_no_materialize},
@@ -738,7 +771,7 @@ const ElementVtable StackElem::kVtable = {
     {},
     kStackElemFields,
     &field_id_in<kStackElemNames>,
-    &unbuilt_construct<StackElem>,
+    &construct_stack_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -853,7 +886,7 @@ const ElementVtable HElem::kVtable = {
     {},
     kHElemFields,
     &field_id_in<kHElemNames>,
-    &unbuilt_construct<HElem>,
+    &construct_h_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -876,7 +909,7 @@ const ElementVtable VElem::kVtable = {
     {},
     kVElemFields,
     &field_id_in<kVElemNames>,
-    &unbuilt_construct<VElem>,
+    &construct_v_elem,
     nullptr,
     nullptr,
     &empty_scope,

@@ -14,10 +14,16 @@
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/layout/stack.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::layout {
@@ -223,6 +229,15 @@ struct PageElem final {
   static void set_flipped(Styles& styles, bool value) {
     styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
   }
+  static void set_margin(Styles& styles, PageMargin value) {
+    styles.set(Property(elem(), 4, Block::make<PageMargin>(std::move(value))));
+  }
+  static void set_bleed(Styles& styles, PageBleed value) {
+    styles.set(Property(elem(), 5, Block::make<PageBleed>(std::move(value))));
+  }
+  static void set_binding(Styles& styles, Smart<page::Binding> value) {
+    styles.set(Property(elem(), 6, Block::make<Smart<page::Binding>>(std::move(value))));
+  }
   static void set_columns(Styles& styles, std::uint64_t value) {
     styles.set(Property(elem(), 7, Block::make<std::uint64_t>(std::move(value))));
   }
@@ -342,13 +357,16 @@ struct StackElem final {
   static void set_dir(Styles& styles, Dir value) {
     styles.set(Property(elem(), 0, Block::make<Dir>(std::move(value))));
   }
+  static void set_spacing(Styles& styles, std::optional<Spacing> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Spacing>>(std::move(value))));
+  }
 
   Settable<Dir> dir;
-  // spacing: waits for Spacing.
-  // children: waits for StackChild.
+  Settable<std::optional<Spacing>> spacing;
+  std::vector<StackChild> children;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(dir); }
+  auto stored() const { return std::tie(dir, spacing, children); }
 };
 
 // Repeat: "repeat".
@@ -422,11 +440,11 @@ struct HElem final {
     styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
   }
 
+  Spacing amount;
   Settable<bool> weak;
-  // amount: waits for Spacing.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(weak); }
+  auto stored() const { return std::tie(amount, weak); }
 };
 
 // Spacing (V): "v".
@@ -437,19 +455,25 @@ struct VElem final {
     styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
   }
 
+  Spacing amount;
   Settable<bool> weak;
-  // amount: waits for Spacing.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(weak); }
+  auto stored() const { return std::tie(amount, weak); }
 };
 
 // Box: "box".
 struct BoxElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_width(Styles& styles, Sizing value) {
+    styles.set(Property(elem(), 0, Block::make<Sizing>(std::move(value))));
+  }
   static void set_height(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_baseline(Styles& styles, BaselinePos value) {
+    styles.set(Property(elem(), 2, Block::make<BaselinePos>(std::move(value))));
   }
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Paint>>(std::move(value))));
@@ -470,19 +494,19 @@ struct BoxElem final {
     styles.set(Property(elem(), 9, Block::make<std::optional<Content>>(std::move(value))));
   }
 
+  Settable<Sizing> width;
   Settable<Smart<Rel>> height;
+  Settable<BaselinePos> baseline;
   Settable<std::optional<Paint>> fill;
   Settable<Corners<std::optional<Rel>>> radius;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
   Settable<bool> clip;
   Settable<std::optional<Content>> body;
-  // width: waits for Sizing.
-  // baseline: waits for BaselinePos.
   // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(height, fill, radius, inset, outset, clip, body); }
+  auto stored() const { return std::tie(width, height, baseline, fill, radius, inset, outset, clip, body); }
 };
 
 // Block: "block".
@@ -491,6 +515,9 @@ struct BlockElem final {
   static Element elem() { return Element(kVtable); }
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_height(Styles& styles, Sizing value) {
+    styles.set(Property(elem(), 1, Block::make<Sizing>(std::move(value))));
   }
   static void set_breakable(Styles& styles, bool value) {
     styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
@@ -507,29 +534,38 @@ struct BlockElem final {
   static void set_outset(Styles& styles, Sides<std::optional<Rel>> value) {
     styles.set(Property(elem(), 7, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
   }
+  static void set_above(Styles& styles, Smart<Spacing> value) {
+    styles.set(Property(elem(), 9, Block::make<Smart<Spacing>>(std::move(value))));
+  }
+  static void set_below(Styles& styles, Smart<Spacing> value) {
+    styles.set(Property(elem(), 10, Block::make<Smart<Spacing>>(std::move(value))));
+  }
   static void set_clip(Styles& styles, bool value) {
     styles.set(Property(elem(), 11, Block::make<bool>(std::move(value))));
   }
   static void set_sticky(Styles& styles, bool value) {
     styles.set(Property(elem(), 12, Block::make<bool>(std::move(value))));
   }
+  static void set_body(Styles& styles, std::optional<BlockBody> value) {
+    styles.set(Property(elem(), 13, Block::make<std::optional<BlockBody>>(std::move(value))));
+  }
 
   Settable<Smart<Rel>> width;
+  Settable<Sizing> height;
   Settable<bool> breakable;
   Settable<std::optional<Paint>> fill;
   Settable<Corners<std::optional<Rel>>> radius;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
+  Settable<Smart<Spacing>> above;
+  Settable<Smart<Spacing>> below;
   Settable<bool> clip;
   Settable<bool> sticky;
-  // height: waits for Sizing.
+  Settable<std::optional<BlockBody>> body;
   // stroke: waits for Stroke.
-  // above: waits for Spacing.
-  // below: waits for Spacing.
-  // body: waits for BlockBody.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, breakable, fill, radius, inset, outset, clip, sticky); }
+  auto stored() const { return std::tie(width, height, breakable, fill, radius, inset, outset, above, below, clip, sticky, body); }
 };
 
 // Inline: "inline".
@@ -564,6 +600,12 @@ struct MoveElem final {
 struct ScaleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_x(Styles& styles, Smart<ScaleAmount> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<ScaleAmount>>(std::move(value))));
+  }
+  static void set_y(Styles& styles, Smart<ScaleAmount> value) {
+    styles.set(Property(elem(), 2, Block::make<Smart<ScaleAmount>>(std::move(value))));
+  }
   static void set_origin(Styles& styles, Alignment value) {
     styles.set(Property(elem(), 3, Block::make<Alignment>(std::move(value))));
   }
@@ -571,14 +613,14 @@ struct ScaleElem final {
     styles.set(Property(elem(), 4, Block::make<bool>(std::move(value))));
   }
 
+  Settable<Smart<ScaleAmount>> x;
+  Settable<Smart<ScaleAmount>> y;
   Settable<Alignment> origin;
   Settable<bool> reflow;
   Content body;
-  // x: waits for ScaleAmount.
-  // y: waits for ScaleAmount.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(origin, reflow, body); }
+  auto stored() const { return std::tie(x, y, origin, reflow, body); }
 };
 
 // Skew: "skew".
