@@ -15,7 +15,8 @@ DiagResult<Content> construct_hide_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
   return Content::pack(HideElem{
-      .body = std::move(body_arg).value()});
+      .body = std::move(body_arg).value(),
+      .hidden = {}});
 }
 
 DiagResult<Content> construct_pagebreak_elem(Engine&, Args& args) {
@@ -25,7 +26,8 @@ DiagResult<Content> construct_pagebreak_elem(Engine&, Args& args) {
   if (!to_arg.has_value()) return utils::unexpected(std::move(to_arg).error());
   return Content::pack(PagebreakElem{
       .weak = settable_from(std::move(weak_arg).value()),
-      .to = settable_from(std::move(to_arg).value())});
+      .to = settable_from(std::move(to_arg).value()),
+      .boundary = {}});
 }
 
 DiagResult<Content> construct_align_elem(Engine&, Args& args) {
@@ -137,7 +139,8 @@ DiagResult<Content> construct_v_elem(Engine&, Args& args) {
   if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
   return Content::pack(VElem{
       .amount = std::move(amount_arg).value(),
-      .weak = settable_from(std::move(weak_arg).value())});
+      .weak = settable_from(std::move(weak_arg).value()),
+      .attach = {}});
 }
 
 DiagResult<Content> construct_move_elem(Engine&, Args& args) {
@@ -393,7 +396,7 @@ constexpr ElementField kBoxElemFields[] = {
     {"height", "The height of the box.", kSource, "BoxElem::height", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", &field_has<&BoxElem::height>, &field_get<&BoxElem::height>, &field_eq<&BoxElem::height>, nullptr, nullptr, nullptr},
     {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "", &field_has<&BoxElem::baseline>, &field_get<&BoxElem::baseline>, &field_eq<&BoxElem::baseline>, nullptr, nullptr, nullptr},
     {"fill", "The fill of the box.", kSource, "BoxElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&BoxElem::fill>, &field_get<&BoxElem::fill>, &field_eq<&BoxElem::fill>, nullptr, nullptr, nullptr},
-    {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"radius", "The radius of the box.", kSource, "BoxElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&BoxElem::radius>, &field_get<&BoxElem::radius>, &field_eq<&BoxElem::radius>, nullptr, nullptr, nullptr},
     {"inset", "The inset of the box.", kSource, "BoxElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&BoxElem::inset>, &field_get<&BoxElem::inset>, &field_eq<&BoxElem::inset>, nullptr, nullptr, nullptr},
     {"outset", "The outset of the box.", kSource, "BoxElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", &field_has<&BoxElem::outset>, &field_get<&BoxElem::outset>, &field_eq<&BoxElem::outset>, nullptr, nullptr, nullptr},
@@ -465,14 +468,14 @@ constexpr FieldName kRotateElemNames[] = {{"angle", 0}, {"origin", 1}, {"reflow"
 
 const ElementVtable PadElem::kVtable = {
     "pad",
-    "Pad",
-    "The pad element.",
+    "Padding",
+    "Adds spacing around content.",
     kSource,
     "PadElem",
     {},
     kPadElemFields,
     &field_id_in<kPadElemNames>,
-    &unbuilt_construct<PadElem>,
+    &PadElem::construct,
     nullptr,
     nullptr,
     &empty_scope,
@@ -627,7 +630,7 @@ const ElementVtable GridHeader::kVtable = {
 const ElementVtable HideElem::kVtable = {
     "hide",
     "Hide",
-    "The hide element.",
+    "Hides content without affecting layout.",
     kSource,
     "HideElem",
     {},
@@ -642,7 +645,7 @@ const ElementVtable HideElem::kVtable = {
     &clone_element<HideElem>,
     &hash_element<HideElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<HideElem>,
     nullptr,
     &store_of<HideElem>,
 };
@@ -650,13 +653,13 @@ const ElementVtable HideElem::kVtable = {
 const ElementVtable PageElem::kVtable = {
     "page",
     "Page",
-    "The page element.",
+    "Layouts its child onto one or multiple pages.",
     kSource,
     "PageElem",
     {},
     kPageElemFields,
     &field_id_in<kPageElemNames>,
-    &unbuilt_construct<PageElem>,
+    &PageElem::construct,
     nullptr,
     nullptr,
     &empty_scope,
@@ -688,7 +691,7 @@ const ElementVtable PagebreakElem::kVtable = {
     &clone_element<PagebreakElem>,
     &hash_element<PagebreakElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<PagebreakElem>,
     nullptr,
     &store_of<PagebreakElem>,
 };
@@ -833,7 +836,7 @@ const ElementVtable ColumnsElem::kVtable = {
 
 const ElementVtable ColbreakElem::kVtable = {
     "colbreak",
-    "Colbreak",
+    "Column Break",
     "The colbreak element.",
     kSource,
     "ColbreakElem",
@@ -918,7 +921,7 @@ const ElementVtable VElem::kVtable = {
     &clone_element<VElem>,
     &hash_element<VElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<VElem>,
     nullptr,
     &store_of<VElem>,
 };
@@ -949,13 +952,13 @@ const ElementVtable BoxElem::kVtable = {
 const ElementVtable BlockElem::kVtable = {
     "block",
     "Block",
-    "The block element.",
+    "A block-level container.",
     kSource,
     "BlockElem",
     {},
     kBlockElemFields,
     &field_id_in<kBlockElemNames>,
-    &unbuilt_construct<BlockElem>,
+    &BlockElem::construct,
     nullptr,
     nullptr,
     &empty_scope,
@@ -1018,13 +1021,13 @@ const ElementVtable MoveElem::kVtable = {
 const ElementVtable ScaleElem::kVtable = {
     "scale",
     "Scale",
-    "The scale element.",
+    "Scales content without affecting layout.",
     kSource,
     "ScaleElem",
     {},
     kScaleElemFields,
     &field_id_in<kScaleElemNames>,
-    &unbuilt_construct<ScaleElem>,
+    &ScaleElem::construct,
     nullptr,
     nullptr,
     &empty_scope,

@@ -28,10 +28,11 @@
 
 namespace selvo::library::layout {
 
-// Pad: "pad".
+// Padding: "pad".
 struct PadElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_left(Styles& styles, Rel value) {
     styles.set(Property(elem(), 0, Block::make<Rel>(std::move(value))));
   }
@@ -209,17 +210,22 @@ struct GridHeader final {
 struct HideElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_internal_1(Styles& styles, bool value) {
+    styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
 
   Content body;
+  bool hidden;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body); }
+  auto stored() const { return std::tie(body, hidden); }
 };
 
 // Page: "page".
 struct PageElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_width(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
   }
@@ -286,9 +292,10 @@ struct PagebreakElem final {
 
   Settable<bool> weak;
   Settable<std::optional<Parity>> to;
+  std::optional<bool> boundary;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(weak, to); }
+  auto stored() const { return std::tie(weak, to, boundary); }
 };
 
 // Align: "align".
@@ -407,7 +414,7 @@ struct ColumnsElem final {
   auto stored() const { return std::tie(count, gutter, body); }
 };
 
-// Colbreak: "colbreak".
+// Column Break: "colbreak".
 struct ColbreakElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -454,12 +461,16 @@ struct VElem final {
   static void set_weak(Styles& styles, bool value) {
     styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
   }
+  static void set_internal_2(Styles& styles, bool value) {
+    styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
+  }
 
   Spacing amount;
   Settable<bool> weak;
+  bool attach;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(amount, weak); }
+  auto stored() const { return std::tie(amount, weak, attach); }
 };
 
 // Box: "box".
@@ -513,6 +524,7 @@ struct BoxElem final {
 struct BlockElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<Rel>>(std::move(value))));
   }
@@ -600,6 +612,7 @@ struct MoveElem final {
 struct ScaleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_x(Styles& styles, Smart<ScaleAmount> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<ScaleAmount>>(std::move(value))));
   }
