@@ -8,6 +8,8 @@
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/layout/layout_natives.hpp"
 #include "selvo/library/layout/set_rules.hpp"
 
 namespace selvo::library::layout {
@@ -260,6 +262,47 @@ TEST(StackElem, ChildrenKeepTheirKinds) {
   EXPECT_TRUE(std::holds_alternative<Fr>(children[1].v));
   EXPECT_TRUE(std::holds_alternative<Content>(children[2].v));
   EXPECT_TRUE(construct<StackElem>({}).has_value());
+}
+
+TEST(LayoutScope, BindsItsNamesInOrder) {
+  Scope scope;
+  define(scope);
+  const std::vector<std::string> expected = {
+      "length", "angle",  "ratio",  "relative", "fraction", "direction", "alignment",
+      "page",   "pagebreak", "v",   "h",        "box",      "block",     "stack",
+      "grid",   "columns", "colbreak", "place", "align",    "pad",       "repeat",
+      "move",   "scale",  "rotate", "skew",     "hide",     "measure",   "layout"};
+  std::vector<std::string> names;
+  for (const auto& [name, binding] : scope) {
+    names.push_back(std::string(name.view()));
+    EXPECT_EQ(binding.category, BindingCategory::Layout) << name.view();
+  }
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(scope.category(), std::nullopt);
+}
+
+DiagResult<Value> call(const Scope& scope, std::string_view name, testing::TestEngine& test,
+                       std::vector<ArgSpec> specs) {
+  return scope.get(name)->value.as_func().call_impl(test.engine, test.context,
+                                                     make_args(std::move(specs)));
+}
+
+TEST(LayoutScope, LayoutMakesItsElementAndMeasureWantsContext) {
+  Scope scope;
+  define(scope);
+  testing::TestEngine test;
+  auto made = call(scope, "layout", test, {{"", Value::from_func(Func::element(HideElem::elem())), 10}});
+  ASSERT_TRUE(made.has_value()) << describe(made);
+  EXPECT_TRUE(made.value().as_content().is<LayoutElem>());
+  EXPECT_EQ(describe(call(scope, "layout", test, {})), "missing argument: func @ 3");
+
+  auto measured = call(scope, "measure", test, {{"", body(), 10}});
+  EXPECT_EQ(describe(measured),
+            "can only be used when context is known @ 3 | try wrapping this in a `context` "
+            "expression | the `context` expression should wrap everything that depends on this "
+            "function");
+  EXPECT_EQ(describe(call(scope, "measure", test, {{"width", body(), 10}, {"", body(), 11}})),
+            "expected length or auto, found content @ 10");
 }
 
 }  // namespace
