@@ -150,7 +150,7 @@ TEST(PageMargin, CastsAndReadsBack) {
        "0% + 28.35pt"},
       {"x and top", dict({{"x", cm(1)}, {"top", cm(2)}}), {},
        {side_cm(1), side_cm(2), side_cm(1), S()}, {},
-       "(top: 0% + 56.69pt, left: 0% + 28.35pt, right: 0% + 28.35pt)"},
+       "(\n  top: 0% + 56.69pt,\n  left: 0% + 28.35pt,\n  right: 0% + 28.35pt,\n)"},
       {"rest alone", dict({{"rest", cm(1)}}), {},
        {side_cm(1), side_cm(1), side_cm(1), side_cm(1)}, {}, "0% + 28.35pt"},
       {"inside alone", dict({{"inside", cm(1)}}), {}, {side_cm(1), S(), S(), S()}, true,
