@@ -154,7 +154,7 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
     }
   }
   EXPECT_EQ(built, 45);
-  EXPECT_EQ(waiting, 239);
+  EXPECT_EQ(waiting, 256);
 }
 
 // ---- Selector field filters -------------------------------------------------------------------

@@ -356,7 +356,7 @@ TEST(ElementTables, OptionalOperations) {
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem", "FracElem",
                                                     "ListElem", "EnumElem", "TableCell", "HeadingElem",
-                                                    "GridCell"}));
+                                                    "GridCell", "HideElem", "PagebreakElem", "VElem"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
                                                       "TextElem", "SpaceElem"}));
 }
