@@ -17,7 +17,8 @@ DiagResult<Content> construct_hide_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
   return Content::pack(HideElem{
-      .body = std::move(body_arg).value()});
+      .body = std::move(body_arg).value(),
+      .hidden = {}});
 }
 
 DiagResult<Content> construct_pagebreak_elem(Engine&, Args& args) {
@@ -27,7 +28,8 @@ DiagResult<Content> construct_pagebreak_elem(Engine&, Args& args) {
   if (!to_arg.has_value()) return utils::unexpected(std::move(to_arg).error());
   return Content::pack(PagebreakElem{
       .weak = settable_from(std::move(weak_arg).value()),
-      .to = settable_from(std::move(to_arg).value())});
+      .to = settable_from(std::move(to_arg).value()),
+      .boundary = {}});
 }
 
 DiagResult<Content> construct_align_elem(Engine&, Args& args) {
@@ -69,6 +71,19 @@ DiagResult<Content> construct_flush_elem(Engine&, Args&) {
   return Content::pack(FlushElem{});
 }
 
+DiagResult<Content> construct_stack_elem(Engine&, Args& args) {
+  auto dir_arg = arg::named_dir(args);
+  if (!dir_arg.has_value()) return utils::unexpected(std::move(dir_arg).error());
+  auto spacing_arg = arg::named_option_spacing(args);
+  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
+  auto children_arg = args.all<StackChild>();
+  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  return Content::pack(StackElem{
+      .dir = settable_from(std::move(dir_arg).value()),
+      .spacing = settable_from(std::move(spacing_arg).value()),
+      .children = std::move(children_arg).value()});
+}
+
 DiagResult<Content> construct_repeat_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -107,6 +122,27 @@ DiagResult<Content> construct_layout_elem(Engine&, Args& args) {
   if (!func_arg.has_value()) return utils::unexpected(std::move(func_arg).error());
   return Content::pack(LayoutElem{
       .func = std::move(func_arg).value()});
+}
+
+DiagResult<Content> construct_h_elem(Engine&, Args& args) {
+  auto amount_arg = args.expect<Spacing>("amount");
+  if (!amount_arg.has_value()) return utils::unexpected(std::move(amount_arg).error());
+  auto weak_arg = args.named<bool>("weak");
+  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  return Content::pack(HElem{
+      .amount = std::move(amount_arg).value(),
+      .weak = settable_from(std::move(weak_arg).value())});
+}
+
+DiagResult<Content> construct_v_elem(Engine&, Args& args) {
+  auto amount_arg = args.expect<Spacing>("amount");
+  if (!amount_arg.has_value()) return utils::unexpected(std::move(amount_arg).error());
+  auto weak_arg = args.named<bool>("weak");
+  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  return Content::pack(VElem{
+      .amount = std::move(amount_arg).value(),
+      .weak = settable_from(std::move(weak_arg).value()),
+      .attach = {}});
 }
 
 DiagResult<Content> construct_move_elem(Engine&, Args& args) {
@@ -291,8 +327,9 @@ DiagResult<Styles> set_stack_elem(Engine&, Args& args) {
   auto dir_arg = arg::named_dir(args);
   if (!dir_arg.has_value()) return utils::unexpected(std::move(dir_arg).error());
   if (dir_arg.value()) StackElem::set_dir(styles, std::move(*dir_arg.value()));
-  auto spacing_arg = refuse_waiting_field(StackElem::kVtable, args, "spacing");
+  auto spacing_arg = arg::named_option_spacing(args);
   if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
+  if (spacing_arg.value()) StackElem::set_spacing(styles, std::move(*spacing_arg.value()));
   return styles;
 }
 
@@ -344,13 +381,15 @@ DiagResult<Styles> set_v_elem(Engine&, Args& args) {
 
 DiagResult<Styles> set_box_elem(Engine&, Args& args) {
   Styles styles;
-  auto width_arg = refuse_waiting_field(BoxElem::kVtable, args, "width");
+  auto width_arg = arg::named_sizing(args, "width");
   if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
+  if (width_arg.value()) BoxElem::set_width(styles, std::move(*width_arg.value()));
   auto height_arg = arg::named_smart_rel_length(args, "height");
   if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
   if (height_arg.value()) BoxElem::set_height(styles, std::move(*height_arg.value()));
-  auto baseline_arg = refuse_waiting_field(BoxElem::kVtable, args, "baseline");
+  auto baseline_arg = arg::named_baseline_pos(args);
   if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
+  if (baseline_arg.value()) BoxElem::set_baseline(styles, std::move(*baseline_arg.value()));
   auto fill_arg = arg::named_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
   if (fill_arg.value()) BoxElem::set_fill(styles, std::move(*fill_arg.value()));
@@ -542,13 +581,13 @@ Rel default_PageElem_footer_descent() { return Rel{defaults::percent(30)}; }
 std::optional<Content> default_PageElem_background() { return std::optional<Content>{}; }
 std::optional<Content> default_PageElem_foreground() { return std::optional<Content>{}; }
 constexpr ElementField kPageElemFields[] = {
-    {"paper", "A standard paper size to set width and height.", kSource, "PageElem::paper", false, false, false, false, false, FieldStore::ParameterOnly, "Paper", "Paper", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"paper", "A standard paper size to set width and height.", kSource, "PageElem::paper", false, false, false, false, false, FieldStore::ParameterOnly, "Paper", "", field_input<Paper>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
     {"width", "The page's width.", kSource, "PageElem::width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_PageElem_width>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 1, &default_PageElem_width, false>>, &field_get_from_styles<StyleField<PageElem, 1, &default_PageElem_width, false>>, &field_no_materialize},
     {"height", "The page's height.", kSource, "PageElem::height", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_PageElem_height>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 2, &default_PageElem_height, false>>, &field_get_from_styles<StyleField<PageElem, 2, &default_PageElem_height, false>>, &field_no_materialize},
     {"flipped", "The page's flipped.", kSource, "PageElem::flipped", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_PageElem_flipped>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 3, &default_PageElem_flipped, false>>, &field_get_from_styles<StyleField<PageElem, 3, &default_PageElem_flipped, false>>, &field_no_materialize},
-    {"margin", "The page's margin.", kSource, "PageElem::margin", false, false, false, true, false, FieldStore::StyleOnly, "PageMargin", "PageMargin", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"bleed", "The page's bleed.", kSource, "PageElem::bleed", false, false, false, true, false, FieldStore::StyleOnly, "PageBleed", "PageBleed", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"binding", "The page's binding.", kSource, "PageElem::binding", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Binding>", "Binding", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"margin", "The page's margin.", kSource, "PageElem::margin", false, false, false, true, false, FieldStore::StyleOnly, "PageMargin", "", field_input<PageMargin>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"bleed", "The page's bleed.", kSource, "PageElem::bleed", false, false, false, true, false, FieldStore::StyleOnly, "PageBleed", "", field_input<PageBleed>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"binding", "The page's binding.", kSource, "PageElem::binding", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Binding>", "", field_input<Smart<page::Binding>>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
     {"columns", "The page's columns.", kSource, "PageElem::columns", false, false, false, true, false, FieldStore::StyleOnly, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_PageElem_columns>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 7, &default_PageElem_columns, false>>, &field_get_from_styles<StyleField<PageElem, 7, &default_PageElem_columns, false>>, &field_no_materialize},
     {"fill", "The page's fill.", kSource, "PageElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Paint>>", "", field_input<Smart<std::optional<Paint>>>(), &field_default_value<&default_PageElem_fill>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 8, &default_PageElem_fill, false>>, &field_get_from_styles<StyleField<PageElem, 8, &default_PageElem_fill, false>>, &field_no_materialize},
     {"numbering", "The page's numbering.", kSource, "PageElem::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -607,8 +646,8 @@ constexpr ScopeBinding kPlaceElemBinds[] = {{"flush", &FlushElem::kVtable}};
 Dir default_StackElem_dir() { return Dir{Dir::TTB}; }
 constexpr ElementField kStackElemFields[] = {
     {"dir", "The direction in which the children follow each other.", kSource, "StackElem::dir", false, false, false, true, false, FieldStore::Stored, "Dir", "", field_input<Dir>(), &field_default_value<&default_StackElem_dir>, &field_has<&StackElem::dir>, &field_get<&StackElem::dir>, &field_eq<&StackElem::dir>, &field_get_with_styles<&StackElem::dir, StyleField<StackElem, 0, &default_StackElem_dir, false>>, &field_get_from_styles<StyleField<StackElem, 0, &default_StackElem_dir, false>>, &field_materialize<&StackElem::dir, StyleField<StackElem, 0, &default_StackElem_dir, false>>},
-    {"spacing", "Spacing put between two adjacent content children.", kSource, "StackElem::spacing", false, false, false, true, false, FieldStore::Stored, "Option<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"children", "The children in order.", kSource, "StackElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<StackChild>", "StackChild", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"spacing", "Spacing put between two adjacent content children.", kSource, "StackElem::spacing", false, false, false, true, false, FieldStore::Stored, "Option<Spacing>", "", field_input<std::optional<Spacing>>(), nullptr, &field_has<&StackElem::spacing>, &field_get<&StackElem::spacing>, &field_eq<&StackElem::spacing>, nullptr, nullptr, nullptr},
+    {"children", "The children in order.", kSource, "StackElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<StackChild>", "", field_input<std::vector<StackChild>>(), nullptr, &field_has<&StackElem::children>, &field_get<&StackElem::children>, &field_eq<&StackElem::children>, &field_get_unstyled<&StackElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kStackElemNames[] = {{"dir", 0}, {"spacing", 1}, {"children", 2}};
 
@@ -650,7 +689,7 @@ constexpr CapabilityEntry kLayoutElemCapabilities[] = {{Locatable::kId, &kCapabi
 // ---- HElem
 bool default_HElem_weak() { return bool{false}; }
 constexpr ElementField kHElemFields[] = {
-    {"amount", "How much space.", kSource, "HElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"amount", "How much space.", kSource, "HElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "", field_input<Spacing>(), nullptr, &field_has<&HElem::amount>, &field_get<&HElem::amount>, &field_eq<&HElem::amount>, &field_get_unstyled<&HElem::amount>, &field_never_from_styles, &field_no_materialize},
     {"weak", "Whether the spacing is weak.", kSource, "HElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_HElem_weak>, &field_has<&HElem::weak>, &field_get<&HElem::weak>, &field_eq<&HElem::weak>, &field_get_with_styles<&HElem::weak, StyleField<HElem, 1, &default_HElem_weak, false>>, &field_get_from_styles<StyleField<HElem, 1, &default_HElem_weak, false>>, &field_materialize<&HElem::weak, StyleField<HElem, 1, &default_HElem_weak, false>>},
 };
 constexpr FieldName kHElemNames[] = {{"amount", 0}, {"weak", 1}};
@@ -658,7 +697,7 @@ constexpr FieldName kHElemNames[] = {{"amount", 0}, {"weak", 1}};
 // ---- VElem
 bool default_VElem_weak() { return bool{false}; }
 constexpr ElementField kVElemFields[] = {
-    {"amount", "How much spacing to insert.", kSource, "VElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"amount", "How much spacing to insert.", kSource, "VElem::amount", true, false, true, false, false, FieldStore::Stored, "Spacing", "", field_input<Spacing>(), nullptr, &field_has<&VElem::amount>, &field_get<&VElem::amount>, &field_eq<&VElem::amount>, &field_get_unstyled<&VElem::amount>, &field_never_from_styles, &field_no_materialize},
     {"weak", "Whether the spacing collapses at the start or end of a flow.", kSource, "VElem::weak", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_VElem_weak>, &field_has<&VElem::weak>, &field_get<&VElem::weak>, &field_eq<&VElem::weak>, &field_get_with_styles<&VElem::weak, StyleField<VElem, 1, &default_VElem_weak, false>>, &field_get_from_styles<StyleField<VElem, 1, &default_VElem_weak, false>>, &field_materialize<&VElem::weak, StyleField<VElem, 1, &default_VElem_weak, false>>},
 };
 constexpr FieldName kVElemNames[] = {{"amount", 0}, {"weak", 1}};
@@ -672,11 +711,11 @@ Sides<std::optional<Rel>> default_BoxElem_outset() { return Sides<std::optional<
 bool default_BoxElem_clip() { return bool{false}; }
 std::optional<Content> default_BoxElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kBoxElemFields[] = {
-    {"width", "The width of the box.", kSource, "BoxElem::width", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"width", "The width of the box.", kSource, "BoxElem::width", false, false, false, true, false, FieldStore::Stored, "Sizing", "", field_input<Sizing>(), nullptr, &field_has<&BoxElem::width>, &field_get<&BoxElem::width>, &field_eq<&BoxElem::width>, nullptr, nullptr, nullptr},
     {"height", "The height of the box.", kSource, "BoxElem::height", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_BoxElem_height>, &field_has<&BoxElem::height>, &field_get<&BoxElem::height>, &field_eq<&BoxElem::height>, &field_get_with_styles<&BoxElem::height, StyleField<BoxElem, 1, &default_BoxElem_height, false>>, &field_get_from_styles<StyleField<BoxElem, 1, &default_BoxElem_height, false>>, &field_materialize<&BoxElem::height, StyleField<BoxElem, 1, &default_BoxElem_height, false>>},
-    {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "BaselinePos", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "", field_input<BaselinePos>(), nullptr, &field_has<&BoxElem::baseline>, &field_get<&BoxElem::baseline>, &field_eq<&BoxElem::baseline>, nullptr, nullptr, nullptr},
     {"fill", "The fill of the box.", kSource, "BoxElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_BoxElem_fill>, &field_has<&BoxElem::fill>, &field_get<&BoxElem::fill>, &field_eq<&BoxElem::fill>, &field_get_with_styles<&BoxElem::fill, StyleField<BoxElem, 3, &default_BoxElem_fill, false>>, &field_get_from_styles<StyleField<BoxElem, 3, &default_BoxElem_fill, false>>, &field_materialize<&BoxElem::fill, StyleField<BoxElem, 3, &default_BoxElem_fill, false>>},
-    {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"radius", "The radius of the box.", kSource, "BoxElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_BoxElem_radius>, &field_has<&BoxElem::radius>, &field_get<&BoxElem::radius>, &field_eq<&BoxElem::radius>, &field_get_with_styles<&BoxElem::radius, StyleField<BoxElem, 5, &default_BoxElem_radius, true>>, &field_get_from_styles<StyleField<BoxElem, 5, &default_BoxElem_radius, true>>, &field_materialize<&BoxElem::radius, StyleField<BoxElem, 5, &default_BoxElem_radius, true>>},
     {"inset", "The inset of the box.", kSource, "BoxElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BoxElem_inset>, &field_has<&BoxElem::inset>, &field_get<&BoxElem::inset>, &field_eq<&BoxElem::inset>, &field_get_with_styles<&BoxElem::inset, StyleField<BoxElem, 6, &default_BoxElem_inset, true>>, &field_get_from_styles<StyleField<BoxElem, 6, &default_BoxElem_inset, true>>, &field_materialize<&BoxElem::inset, StyleField<BoxElem, 6, &default_BoxElem_inset, true>>},
     {"outset", "The outset of the box.", kSource, "BoxElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BoxElem_outset>, &field_has<&BoxElem::outset>, &field_get<&BoxElem::outset>, &field_eq<&BoxElem::outset>, &field_get_with_styles<&BoxElem::outset, StyleField<BoxElem, 7, &default_BoxElem_outset, true>>, &field_get_from_styles<StyleField<BoxElem, 7, &default_BoxElem_outset, true>>, &field_materialize<&BoxElem::outset, StyleField<BoxElem, 7, &default_BoxElem_outset, true>>},
@@ -696,19 +735,19 @@ bool default_BlockElem_clip() { return bool{false}; }
 bool default_BlockElem_sticky() { return bool{false}; }
 constexpr ElementField kBlockElemFields[] = {
     {"width", "The width of the block.", kSource, "BlockElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_BlockElem_width>, &field_has<&BlockElem::width>, &field_get<&BlockElem::width>, &field_eq<&BlockElem::width>, &field_get_with_styles<&BlockElem::width, StyleField<BlockElem, 0, &default_BlockElem_width, false>>, &field_get_from_styles<StyleField<BlockElem, 0, &default_BlockElem_width, false>>, &field_materialize<&BlockElem::width, StyleField<BlockElem, 0, &default_BlockElem_width, false>>},
-    {"height", "The height of the block.", kSource, "BlockElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "Sizing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"height", "The height of the block.", kSource, "BlockElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "", field_input<Sizing>(), nullptr, &field_has<&BlockElem::height>, &field_get<&BlockElem::height>, &field_eq<&BlockElem::height>, nullptr, nullptr, nullptr},
     {"breakable", "The breakable of the block.", kSource, "BlockElem::breakable", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BlockElem_breakable>, &field_has<&BlockElem::breakable>, &field_get<&BlockElem::breakable>, &field_eq<&BlockElem::breakable>, &field_get_with_styles<&BlockElem::breakable, StyleField<BlockElem, 2, &default_BlockElem_breakable, false>>, &field_get_from_styles<StyleField<BlockElem, 2, &default_BlockElem_breakable, false>>, &field_materialize<&BlockElem::breakable, StyleField<BlockElem, 2, &default_BlockElem_breakable, false>>},
     {"fill", "The fill of the block.", kSource, "BlockElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_BlockElem_fill>, &field_has<&BlockElem::fill>, &field_get<&BlockElem::fill>, &field_eq<&BlockElem::fill>, &field_get_with_styles<&BlockElem::fill, StyleField<BlockElem, 3, &default_BlockElem_fill, false>>, &field_get_from_styles<StyleField<BlockElem, 3, &default_BlockElem_fill, false>>, &field_materialize<&BlockElem::fill, StyleField<BlockElem, 3, &default_BlockElem_fill, false>>},
     {"stroke", "The stroke of the block.", kSource, "BlockElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"radius", "The radius of the block.", kSource, "BlockElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_BlockElem_radius>, &field_has<&BlockElem::radius>, &field_get<&BlockElem::radius>, &field_eq<&BlockElem::radius>, &field_get_with_styles<&BlockElem::radius, StyleField<BlockElem, 5, &default_BlockElem_radius, true>>, &field_get_from_styles<StyleField<BlockElem, 5, &default_BlockElem_radius, true>>, &field_materialize<&BlockElem::radius, StyleField<BlockElem, 5, &default_BlockElem_radius, true>>},
     {"inset", "The inset of the block.", kSource, "BlockElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BlockElem_inset>, &field_has<&BlockElem::inset>, &field_get<&BlockElem::inset>, &field_eq<&BlockElem::inset>, &field_get_with_styles<&BlockElem::inset, StyleField<BlockElem, 6, &default_BlockElem_inset, true>>, &field_get_from_styles<StyleField<BlockElem, 6, &default_BlockElem_inset, true>>, &field_materialize<&BlockElem::inset, StyleField<BlockElem, 6, &default_BlockElem_inset, true>>},
     {"outset", "The outset of the block.", kSource, "BlockElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BlockElem_outset>, &field_has<&BlockElem::outset>, &field_get<&BlockElem::outset>, &field_eq<&BlockElem::outset>, &field_get_with_styles<&BlockElem::outset, StyleField<BlockElem, 7, &default_BlockElem_outset, true>>, &field_get_from_styles<StyleField<BlockElem, 7, &default_BlockElem_outset, true>>, &field_materialize<&BlockElem::outset, StyleField<BlockElem, 7, &default_BlockElem_outset, true>>},
-    {"spacing", "The spacing of the block.", kSource, "BlockElem::spacing", false, false, false, false, false, FieldStore::ParameterOnly, "Spacing", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"above", "The above of the block.", kSource, "BlockElem::above", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"below", "The below of the block.", kSource, "BlockElem::below", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "Spacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"spacing", "The spacing of the block.", kSource, "BlockElem::spacing", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<Spacing>", "", field_input<Smart<Spacing>>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"above", "The above of the block.", kSource, "BlockElem::above", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "", field_input<Smart<Spacing>>(), nullptr, &field_has<&BlockElem::above>, &field_get<&BlockElem::above>, &field_eq<&BlockElem::above>, nullptr, nullptr, nullptr},
+    {"below", "The below of the block.", kSource, "BlockElem::below", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "", field_input<Smart<Spacing>>(), nullptr, &field_has<&BlockElem::below>, &field_get<&BlockElem::below>, &field_eq<&BlockElem::below>, nullptr, nullptr, nullptr},
     {"clip", "The clip of the block.", kSource, "BlockElem::clip", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BlockElem_clip>, &field_has<&BlockElem::clip>, &field_get<&BlockElem::clip>, &field_eq<&BlockElem::clip>, &field_get_with_styles<&BlockElem::clip, StyleField<BlockElem, 11, &default_BlockElem_clip, false>>, &field_get_from_styles<StyleField<BlockElem, 11, &default_BlockElem_clip, false>>, &field_materialize<&BlockElem::clip, StyleField<BlockElem, 11, &default_BlockElem_clip, false>>},
     {"sticky", "The sticky of the block.", kSource, "BlockElem::sticky", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BlockElem_sticky>, &field_has<&BlockElem::sticky>, &field_get<&BlockElem::sticky>, &field_eq<&BlockElem::sticky>, &field_get_with_styles<&BlockElem::sticky, StyleField<BlockElem, 12, &default_BlockElem_sticky, false>>, &field_get_from_styles<StyleField<BlockElem, 12, &default_BlockElem_sticky, false>>, &field_materialize<&BlockElem::sticky, StyleField<BlockElem, 12, &default_BlockElem_sticky, false>>},
-    {"body", "The body of the block.", kSource, "BlockElem::body", true, false, false, true, false, FieldStore::Stored, "Option<BlockBody>", "BlockBody", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"body", "The body of the block.", kSource, "BlockElem::body", true, false, false, true, false, FieldStore::Stored, "Option<BlockBody>", "", field_input<std::optional<BlockBody>>(), nullptr, &field_has<&BlockElem::body>, &field_get<&BlockElem::body>, &field_eq<&BlockElem::body>, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kBlockElemNames[] = {{"width", 0}, {"height", 1}, {"breakable", 2}, {"fill", 3}, {"stroke", 4}, {"radius", 5}, {"inset", 6}, {"outset", 7}, {"above", 9}, {"below", 10}, {"clip", 11}, {"sticky", 12}, {"body", 13}};
 
@@ -728,9 +767,9 @@ constexpr FieldName kMoveElemNames[] = {{"dx", 0}, {"dy", 1}, {"body", 2}};
 Alignment default_ScaleElem_origin() { return Alignment{Alignment::both(HAlignment::Center, VAlignment::Horizon)}; }
 bool default_ScaleElem_reflow() { return bool{false}; }
 constexpr ElementField kScaleElemFields[] = {
-    {"factor", "The factor of the scale.", kSource, "ScaleElem::factor", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"x", "The x of the scale.", kSource, "ScaleElem::x", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"y", "The y of the scale.", kSource, "ScaleElem::y", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "ScaleAmount", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"factor", "The factor of the scale.", kSource, "ScaleElem::factor", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<ScaleAmount>", "", field_input<Smart<ScaleAmount>>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"x", "The x of the scale.", kSource, "ScaleElem::x", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "", field_input<Smart<ScaleAmount>>(), nullptr, &field_has<&ScaleElem::x>, &field_get<&ScaleElem::x>, &field_eq<&ScaleElem::x>, nullptr, nullptr, nullptr},
+    {"y", "The y of the scale.", kSource, "ScaleElem::y", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "", field_input<Smart<ScaleAmount>>(), nullptr, &field_has<&ScaleElem::y>, &field_get<&ScaleElem::y>, &field_eq<&ScaleElem::y>, nullptr, nullptr, nullptr},
     {"origin", "The origin of the scale.", kSource, "ScaleElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "", field_input<Alignment>(), &field_default_value<&default_ScaleElem_origin>, &field_has<&ScaleElem::origin>, &field_get<&ScaleElem::origin>, &field_eq<&ScaleElem::origin>, &field_get_with_styles<&ScaleElem::origin, StyleField<ScaleElem, 3, &default_ScaleElem_origin, false>>, &field_get_from_styles<StyleField<ScaleElem, 3, &default_ScaleElem_origin, false>>, &field_materialize<&ScaleElem::origin, StyleField<ScaleElem, 3, &default_ScaleElem_origin, false>>},
     {"reflow", "The reflow of the scale.", kSource, "ScaleElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_ScaleElem_reflow>, &field_has<&ScaleElem::reflow>, &field_get<&ScaleElem::reflow>, &field_eq<&ScaleElem::reflow>, &field_get_with_styles<&ScaleElem::reflow, StyleField<ScaleElem, 4, &default_ScaleElem_reflow, false>>, &field_get_from_styles<StyleField<ScaleElem, 4, &default_ScaleElem_reflow, false>>, &field_materialize<&ScaleElem::reflow, StyleField<ScaleElem, 4, &default_ScaleElem_reflow, false>>},
     {"body", "The body of the scale.", kSource, "ScaleElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&ScaleElem::body>, &field_get<&ScaleElem::body>, &field_eq<&ScaleElem::body>, &field_get_unstyled<&ScaleElem::body>, &field_never_from_styles, &field_no_materialize},
@@ -767,14 +806,14 @@ constexpr FieldName kRotateElemNames[] = {{"angle", 0}, {"origin", 1}, {"reflow"
 
 const ElementVtable PadElem::kVtable = {
     "pad",
-    "Pad",
-    "The pad element.",
+    "Padding",
+    "Adds spacing around content.",
     kSource,
     "PadElem",
     {},
     kPadElemFields,
     &field_id_in<kPadElemNames>,
-    &unbuilt_construct<PadElem>,
+    &PadElem::construct,
     &unbuilt_set<PadElem>,
     nullptr,
     &empty_scope,
@@ -929,7 +968,7 @@ const ElementVtable GridHeader::kVtable = {
 const ElementVtable HideElem::kVtable = {
     "hide",
     "Hide",
-    "The hide element.",
+    "Hides content without affecting layout.",
     kSource,
     "HideElem",
     {},
@@ -944,7 +983,7 @@ const ElementVtable HideElem::kVtable = {
     &clone_element<HideElem>,
     &hash_element<HideElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<HideElem>,
     nullptr,
     &store_of<HideElem>,
 };
@@ -952,13 +991,13 @@ const ElementVtable HideElem::kVtable = {
 const ElementVtable PageElem::kVtable = {
     "page",
     "Page",
-    "The page element.",
+    "Layouts its child onto one or multiple pages.",
     kSource,
     "PageElem",
     {},
     kPageElemFields,
     &field_id_in<kPageElemNames>,
-    &unbuilt_construct<PageElem>,
+    &PageElem::construct,
     &unbuilt_set<PageElem>,
     nullptr,
     &empty_scope,
@@ -990,7 +1029,7 @@ const ElementVtable PagebreakElem::kVtable = {
     &clone_element<PagebreakElem>,
     &hash_element<PagebreakElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<PagebreakElem>,
     nullptr,
     &store_of<PagebreakElem>,
 };
@@ -1073,7 +1112,7 @@ const ElementVtable StackElem::kVtable = {
     {},
     kStackElemFields,
     &field_id_in<kStackElemNames>,
-    &unbuilt_construct<StackElem>,
+    &construct_stack_elem,
     &set_stack_elem,
     nullptr,
     &empty_scope,
@@ -1135,7 +1174,7 @@ const ElementVtable ColumnsElem::kVtable = {
 
 const ElementVtable ColbreakElem::kVtable = {
     "colbreak",
-    "Colbreak",
+    "Column Break",
     "The colbreak element.",
     kSource,
     "ColbreakElem",
@@ -1188,7 +1227,7 @@ const ElementVtable HElem::kVtable = {
     {},
     kHElemFields,
     &field_id_in<kHElemNames>,
-    &unbuilt_construct<HElem>,
+    &construct_h_elem,
     &set_h_elem,
     nullptr,
     &empty_scope,
@@ -1211,7 +1250,7 @@ const ElementVtable VElem::kVtable = {
     {},
     kVElemFields,
     &field_id_in<kVElemNames>,
-    &unbuilt_construct<VElem>,
+    &construct_v_elem,
     &set_v_elem,
     nullptr,
     &empty_scope,
@@ -1220,7 +1259,7 @@ const ElementVtable VElem::kVtable = {
     &clone_element<VElem>,
     &hash_element<VElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<VElem>,
     nullptr,
     &store_of<VElem>,
 };
@@ -1251,13 +1290,13 @@ const ElementVtable BoxElem::kVtable = {
 const ElementVtable BlockElem::kVtable = {
     "block",
     "Block",
-    "The block element.",
+    "A block-level container.",
     kSource,
     "BlockElem",
     {},
     kBlockElemFields,
     &field_id_in<kBlockElemNames>,
-    &unbuilt_construct<BlockElem>,
+    &BlockElem::construct,
     &unbuilt_set<BlockElem>,
     nullptr,
     &empty_scope,
@@ -1320,13 +1359,13 @@ const ElementVtable MoveElem::kVtable = {
 const ElementVtable ScaleElem::kVtable = {
     "scale",
     "Scale",
-    "The scale element.",
+    "Scales content without affecting layout.",
     kSource,
     "ScaleElem",
     {},
     kScaleElemFields,
     &field_id_in<kScaleElemNames>,
-    &unbuilt_construct<ScaleElem>,
+    &ScaleElem::construct,
     &unbuilt_set<ScaleElem>,
     nullptr,
     &empty_scope,

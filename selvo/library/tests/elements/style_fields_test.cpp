@@ -236,7 +236,7 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
     }
   }
   EXPECT_EQ(built, 281);
-  EXPECT_EQ(waiting, 3);
+  EXPECT_EQ(waiting, 20);
 }
 
 // ---- Input descriptions and defaults --------------------------------------------------------

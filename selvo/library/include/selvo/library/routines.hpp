@@ -4,14 +4,18 @@
 // them. The compile driver fills one static table; tests fill their own.
 
 #include <cstdint>
+#include <optional>
 
 #include "selvo/library/diag.hpp"
+#include "selvo/library/layout/size.hpp"
 #include "selvo/utils/memo.hpp"
 
 namespace selvo::library {
 
 class Args;
 class Closure;
+class Content;
+struct Length;
 class Func;
 class Introspector;
 class Scope;
@@ -39,6 +43,16 @@ struct RoutineTable {
                                    utils::Tracked<Introspector> introspector,
                                    const Context& context, std::string_view text, Span span,
                                    EvalMode mode, const Scope& scope) = nullptr;
+
+  // Lays `content` out as the layout engine's frame layout does and answers
+  // the frame's size, for `measure`: into one region that is `width` by
+  // `height` (infinite where absent; em parts at the context's font size)
+  // without expansion, for paged output, with a locator in measurement mode
+  // anchored at the context's location and the call's `span`. The context
+  // has both styles and a location.
+  DiagResult<Size> (*measure)(Engine& engine, const Context& context, Span span,
+                              const Content& content, const std::optional<Length>& width,
+                              const std::optional<Length>& height) = nullptr;
 };
 
 }  // namespace selvo::library

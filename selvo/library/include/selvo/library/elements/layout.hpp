@@ -14,18 +14,25 @@
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/layout/stack.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::layout {
 
-// Pad: "pad".
+// Padding: "pad".
 struct PadElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_left(Styles& styles, Rel value) {
     styles.set(Property(elem(), 0, Block::make<Rel>(std::move(value))));
   }
@@ -203,17 +210,22 @@ struct GridHeader final {
 struct HideElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_internal_1(Styles& styles, bool value) {
+    styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
 
   Content body;
+  bool hidden;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body); }
+  auto stored() const { return std::tie(body, hidden); }
 };
 
 // Page: "page".
 struct PageElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_width(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
   }
@@ -222,6 +234,15 @@ struct PageElem final {
   }
   static void set_flipped(Styles& styles, bool value) {
     styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
+  }
+  static void set_margin(Styles& styles, PageMargin value) {
+    styles.set(Property(elem(), 4, Block::make<PageMargin>(std::move(value))));
+  }
+  static void set_bleed(Styles& styles, PageBleed value) {
+    styles.set(Property(elem(), 5, Block::make<PageBleed>(std::move(value))));
+  }
+  static void set_binding(Styles& styles, Smart<page::Binding> value) {
+    styles.set(Property(elem(), 6, Block::make<Smart<page::Binding>>(std::move(value))));
   }
   static void set_columns(Styles& styles, std::uint64_t value) {
     styles.set(Property(elem(), 7, Block::make<std::uint64_t>(std::move(value))));
@@ -271,9 +292,10 @@ struct PagebreakElem final {
 
   Settable<bool> weak;
   Settable<std::optional<Parity>> to;
+  std::optional<bool> boundary;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(weak, to); }
+  auto stored() const { return std::tie(weak, to, boundary); }
 };
 
 // Align: "align".
@@ -342,13 +364,16 @@ struct StackElem final {
   static void set_dir(Styles& styles, Dir value) {
     styles.set(Property(elem(), 0, Block::make<Dir>(std::move(value))));
   }
+  static void set_spacing(Styles& styles, std::optional<Spacing> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Spacing>>(std::move(value))));
+  }
 
   Settable<Dir> dir;
-  // spacing: waits for Spacing.
-  // children: waits for StackChild.
+  Settable<std::optional<Spacing>> spacing;
+  std::vector<StackChild> children;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(dir); }
+  auto stored() const { return std::tie(dir, spacing, children); }
 };
 
 // Repeat: "repeat".
@@ -389,7 +414,7 @@ struct ColumnsElem final {
   auto stored() const { return std::tie(count, gutter, body); }
 };
 
-// Colbreak: "colbreak".
+// Column Break: "colbreak".
 struct ColbreakElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
@@ -422,11 +447,11 @@ struct HElem final {
     styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
   }
 
+  Spacing amount;
   Settable<bool> weak;
-  // amount: waits for Spacing.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(weak); }
+  auto stored() const { return std::tie(amount, weak); }
 };
 
 // Spacing (V): "v".
@@ -436,20 +461,30 @@ struct VElem final {
   static void set_weak(Styles& styles, bool value) {
     styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
   }
+  static void set_internal_2(Styles& styles, bool value) {
+    styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
+  }
 
+  Spacing amount;
   Settable<bool> weak;
-  // amount: waits for Spacing.
+  bool attach;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(weak); }
+  auto stored() const { return std::tie(amount, weak, attach); }
 };
 
 // Box: "box".
 struct BoxElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_width(Styles& styles, Sizing value) {
+    styles.set(Property(elem(), 0, Block::make<Sizing>(std::move(value))));
+  }
   static void set_height(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_baseline(Styles& styles, BaselinePos value) {
+    styles.set(Property(elem(), 2, Block::make<BaselinePos>(std::move(value))));
   }
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Paint>>(std::move(value))));
@@ -470,27 +505,31 @@ struct BoxElem final {
     styles.set(Property(elem(), 9, Block::make<std::optional<Content>>(std::move(value))));
   }
 
+  Settable<Sizing> width;
   Settable<Smart<Rel>> height;
+  Settable<BaselinePos> baseline;
   Settable<std::optional<Paint>> fill;
   Settable<Corners<std::optional<Rel>>> radius;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
   Settable<bool> clip;
   Settable<std::optional<Content>> body;
-  // width: waits for Sizing.
-  // baseline: waits for BaselinePos.
   // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(height, fill, radius, inset, outset, clip, body); }
+  auto stored() const { return std::tie(width, height, baseline, fill, radius, inset, outset, clip, body); }
 };
 
 // Block: "block".
 struct BlockElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_height(Styles& styles, Sizing value) {
+    styles.set(Property(elem(), 1, Block::make<Sizing>(std::move(value))));
   }
   static void set_breakable(Styles& styles, bool value) {
     styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
@@ -507,29 +546,38 @@ struct BlockElem final {
   static void set_outset(Styles& styles, Sides<std::optional<Rel>> value) {
     styles.set(Property(elem(), 7, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
   }
+  static void set_above(Styles& styles, Smart<Spacing> value) {
+    styles.set(Property(elem(), 9, Block::make<Smart<Spacing>>(std::move(value))));
+  }
+  static void set_below(Styles& styles, Smart<Spacing> value) {
+    styles.set(Property(elem(), 10, Block::make<Smart<Spacing>>(std::move(value))));
+  }
   static void set_clip(Styles& styles, bool value) {
     styles.set(Property(elem(), 11, Block::make<bool>(std::move(value))));
   }
   static void set_sticky(Styles& styles, bool value) {
     styles.set(Property(elem(), 12, Block::make<bool>(std::move(value))));
   }
+  static void set_body(Styles& styles, std::optional<BlockBody> value) {
+    styles.set(Property(elem(), 13, Block::make<std::optional<BlockBody>>(std::move(value))));
+  }
 
   Settable<Smart<Rel>> width;
+  Settable<Sizing> height;
   Settable<bool> breakable;
   Settable<std::optional<Paint>> fill;
   Settable<Corners<std::optional<Rel>>> radius;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
+  Settable<Smart<Spacing>> above;
+  Settable<Smart<Spacing>> below;
   Settable<bool> clip;
   Settable<bool> sticky;
-  // height: waits for Sizing.
+  Settable<std::optional<BlockBody>> body;
   // stroke: waits for Stroke.
-  // above: waits for Spacing.
-  // below: waits for Spacing.
-  // body: waits for BlockBody.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, breakable, fill, radius, inset, outset, clip, sticky); }
+  auto stored() const { return std::tie(width, height, breakable, fill, radius, inset, outset, above, below, clip, sticky, body); }
 };
 
 // Inline: "inline".
@@ -564,6 +612,13 @@ struct MoveElem final {
 struct ScaleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
+  static void set_x(Styles& styles, Smart<ScaleAmount> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<ScaleAmount>>(std::move(value))));
+  }
+  static void set_y(Styles& styles, Smart<ScaleAmount> value) {
+    styles.set(Property(elem(), 2, Block::make<Smart<ScaleAmount>>(std::move(value))));
+  }
   static void set_origin(Styles& styles, Alignment value) {
     styles.set(Property(elem(), 3, Block::make<Alignment>(std::move(value))));
   }
@@ -571,14 +626,14 @@ struct ScaleElem final {
     styles.set(Property(elem(), 4, Block::make<bool>(std::move(value))));
   }
 
+  Settable<Smart<ScaleAmount>> x;
+  Settable<Smart<ScaleAmount>> y;
   Settable<Alignment> origin;
   Settable<bool> reflow;
   Content body;
-  // x: waits for ScaleAmount.
-  // y: waits for ScaleAmount.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(origin, reflow, body); }
+  auto stored() const { return std::tie(x, y, origin, reflow, body); }
 };
 
 // Skew: "skew".

@@ -15,6 +15,7 @@
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::visualize {
@@ -144,6 +145,9 @@ struct ImageElem final {
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 2, Block::make<Smart<Rel>>(std::move(value))));
   }
+  static void set_height(Styles& styles, Sizing value) {
+    styles.set(Property(elem(), 3, Block::make<Sizing>(std::move(value))));
+  }
   static void set_alt(Styles& styles, std::optional<Str> value) {
     styles.set(Property(elem(), 4, Block::make<std::optional<Str>>(std::move(value))));
   }
@@ -158,17 +162,17 @@ struct ImageElem final {
   }
 
   Settable<Smart<Rel>> width;
+  Settable<Sizing> height;
   Settable<std::optional<Str>> alt;
   Settable<NonZeroU64> page;
   Settable<ImageFit> fit;
   Settable<Smart<ImageScaling>> scaling;
   // source: waits for ImageSource.
   // format: waits for ImageFormat.
-  // height: waits for Sizing.
   // icc: waits for IccProfile.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, alt, page, fit, scaling); }
+  auto stored() const { return std::tie(width, height, alt, page, fit, scaling); }
 };
 
 // Rect: "rect".
@@ -177,6 +181,9 @@ struct RectElem final {
   static Element elem() { return Element(kVtable); }
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_height(Styles& styles, Sizing value) {
+    styles.set(Property(elem(), 1, Block::make<Sizing>(std::move(value))));
   }
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<Paint>>(std::move(value))));
@@ -195,16 +202,16 @@ struct RectElem final {
   }
 
   Settable<Smart<Rel>> width;
+  Settable<Sizing> height;
   Settable<std::optional<Paint>> fill;
   Settable<Corners<std::optional<Rel>>> radius;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
-  // height: waits for Sizing.
   // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, fill, radius, inset, outset, body); }
+  auto stored() const { return std::tie(width, height, fill, radius, inset, outset, body); }
 };
 
 // Ellipse: "ellipse".
@@ -213,6 +220,9 @@ struct EllipseElem final {
   static Element elem() { return Element(kVtable); }
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_height(Styles& styles, Sizing value) {
+    styles.set(Property(elem(), 1, Block::make<Sizing>(std::move(value))));
   }
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<Paint>>(std::move(value))));
@@ -228,15 +238,15 @@ struct EllipseElem final {
   }
 
   Settable<Smart<Rel>> width;
+  Settable<Sizing> height;
   Settable<std::optional<Paint>> fill;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
-  // height: waits for Sizing.
   // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, fill, inset, outset, body); }
+  auto stored() const { return std::tie(width, height, fill, inset, outset, body); }
 };
 
 // Circle: "circle".
@@ -245,6 +255,9 @@ struct CircleElem final {
   static Element elem() { return Element(kVtable); }
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_height(Styles& styles, Sizing value) {
+    styles.set(Property(elem(), 2, Block::make<Sizing>(std::move(value))));
   }
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Paint>>(std::move(value))));
@@ -260,15 +273,15 @@ struct CircleElem final {
   }
 
   Settable<Smart<Rel>> width;
+  Settable<Sizing> height;
   Settable<std::optional<Paint>> fill;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
-  // height: waits for Sizing.
   // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, fill, inset, outset, body); }
+  auto stored() const { return std::tie(width, height, fill, inset, outset, body); }
 };
 
 // Square: "square".
@@ -277,6 +290,9 @@ struct SquareElem final {
   static Element elem() { return Element(kVtable); }
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Rel>>(std::move(value))));
+  }
+  static void set_height(Styles& styles, Sizing value) {
+    styles.set(Property(elem(), 2, Block::make<Sizing>(std::move(value))));
   }
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Paint>>(std::move(value))));
@@ -295,16 +311,16 @@ struct SquareElem final {
   }
 
   Settable<Smart<Rel>> width;
+  Settable<Sizing> height;
   Settable<std::optional<Paint>> fill;
   Settable<Corners<std::optional<Rel>>> radius;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
-  // height: waits for Sizing.
   // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, fill, radius, inset, outset, body); }
+  auto stored() const { return std::tie(width, height, fill, radius, inset, outset, body); }
 };
 
 // Polygon: "polygon".

@@ -21,11 +21,15 @@
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes.hpp"
+#include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/ratio.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/visualize/color_casts.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 
@@ -45,8 +49,10 @@ inline DiagResult<std::optional<Component>> eat_component(Args& args) { return a
 inline DiagResult<std::optional<std::int64_t>> eat_i64(Args& args) { return args.eat<std::int64_t>(); }
 inline DiagResult<std::optional<Smart<Content>>> find_smart_content(Args& args) { return args.find<Smart<Content>>(); }
 inline DiagResult<std::optional<Smart<Alignment>>> find_smart_alignment(Args& args) { return args.find<Smart<Alignment>>(); }
+inline DiagResult<std::optional<Smart<ScaleAmount>>> find_smart_scale_amount(Args& args) { return args.find<Smart<ScaleAmount>>(); }
 inline DiagResult<std::optional<Smart<std::uint64_t>>> find_smart_u64(Args& args) { return args.find<Smart<std::uint64_t>>(); }
 inline DiagResult<std::optional<std::optional<Content>>> find_option_content(Args& args) { return args.find<std::optional<Content>>(); }
+inline DiagResult<std::optional<std::optional<BlockBody>>> find_option_block_body(Args& args) { return args.find<std::optional<BlockBody>>(); }
 inline DiagResult<std::optional<NonZeroU64>> find_nonzero_usize(Args& args) { return args.find<NonZeroU64>(); }
 inline DiagResult<std::optional<Rel>> find_rel_length(Args& args) { return args.find<Rel>(); }
 inline DiagResult<std::optional<Alignment>> find_alignment(Args& args) { return args.find<Alignment>(); }
@@ -65,6 +71,8 @@ inline DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args&
 inline DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name) { return args.named<Smart<Rel>>(name); }
 inline DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args) { return args.named<Smart<Alignment>>("align"); }
 inline DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name) { return args.named<Smart<Length>>(name); }
+inline DiagResult<std::optional<Smart<Spacing>>> named_smart_spacing(Args& args, std::string_view name) { return args.named<Smart<Spacing>>(name); }
+inline DiagResult<std::optional<Smart<ScaleAmount>>> named_smart_scale_amount(Args& args, std::string_view name) { return args.named<Smart<ScaleAmount>>(name); }
 inline DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name) { return args.named<Smart<bool>>(name); }
 inline DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name) { return args.named<Smart<std::uint64_t>>(name); }
 inline DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args) { return args.named<Smart<std::uint64_t>>("start"); }
@@ -72,6 +80,7 @@ inline DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero
 inline DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args) { return args.named<std::optional<Axes<Rel>>>("end"); }
 inline DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name) { return args.named<std::optional<Content>>(name); }
 inline DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name) { return args.named<std::optional<Str>>(name); }
+inline DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args) { return args.named<std::optional<Spacing>>("spacing"); }
 inline DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args) { return args.named<std::optional<Paint>>("fill"); }
 inline DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args) { return args.named<Smart<DocumentFormat>>("format"); }
 inline DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args) { return args.named<Smart<ImageScaling>>("scaling"); }
@@ -109,6 +118,8 @@ inline DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::str
 inline DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name) { return args.named<Angle>(name); }
 inline DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args) { return args.named<PlacementScope>("scope"); }
 inline DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name) { return args.named<Length>(name); }
+inline DiagResult<std::optional<BaselinePos>> named_baseline_pos(Args& args) { return args.named<BaselinePos>("baseline"); }
+inline DiagResult<std::optional<Sizing>> named_sizing(Args& args, std::string_view name) { return args.named<Sizing>(name); }
 inline DiagResult<std::optional<CloseMode>> named_close_mode(Args& args) { return args.named<CloseMode>("mode"); }
 inline DiagResult<std::optional<ImageFit>> named_image_fit(Args& args) { return args.named<ImageFit>("fit"); }
 inline DiagResult<std::optional<FillRule>> named_fill_rule(Args& args) { return args.named<FillRule>("fill-rule"); }
@@ -131,6 +142,7 @@ inline DiagResult<Datetime> expect_datetime(Args& args, std::string_view name) {
 inline DiagResult<Duration> expect_duration(Args& args, std::string_view name) { return args.expect<Duration>(name); }
 inline DiagResult<Counter> expect_counter(Args& args, std::string_view name) { return args.expect<Counter>(name); }
 inline DiagResult<Axes<Rel>> expect_axes_rel_length(Args& args, std::string_view name) { return args.expect<Axes<Rel>>(name); }
+inline DiagResult<Spacing> expect_spacing(Args& args, std::string_view name) { return args.expect<Spacing>(name); }
 inline DiagResult<Length> expect_length(Args& args, std::string_view name) { return args.expect<Length>(name); }
 inline DiagResult<Angle> expect_angle(Args& args, std::string_view name) { return args.expect<Angle>(name); }
 inline DiagResult<Ratio> expect_ratio(Args& args, std::string_view name) { return args.expect<Ratio>(name); }

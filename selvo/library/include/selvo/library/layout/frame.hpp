@@ -1,0 +1,227 @@
+#pragma once
+// The unit of laid-out output: a box of a fixed size holding positioned
+// items in painting order (later items lie on top). Coordinates are frame
+// local: origin at the top-left corner, x to the right, y downwards.
+//
+// The item list is shared between copies of a frame and copied only when a
+// holder changes a shared list (copy on write); its 128-bit hash is cached
+// beside it, read and written as one unit, and forgotten on every write.
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/label.hpp"
+#include "selvo/library/introspection/location.hpp"
+#include "selvo/library/introspection/tag.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/point.hpp"
+#include "selvo/library/layout/size.hpp"
+#include "selvo/library/layout/transform.hpp"
+#include "selvo/utils/arc.hpp"
+#include "selvo/utils/hash.hpp"
+
+namespace selvo::library {
+
+// A hard frame is a boundary: relative paints resolve against the nearest
+// enclosing hard frame, and `Frame::push_frame` never flattens it.
+enum class FrameKind : std::uint8_t { Soft = 0, Hard = 1 };
+
+// The payload of an item whose type belongs to another module (a shaped
+// text run, a shape, an image, a link destination, a clip path). Each such
+// type implements this seam; a frame only hashes and prints it, and shares
+// it between the frames that hold it.
+class ItemPayload {
+ public:
+  virtual ~ItemPayload() = default;
+  // Feeds the payload's stable hash as its own module defines it.
+  virtual void hash(utils::StableHasher& hasher) const = 0;
+  virtual std::string debug() const = 0;
+};
+using PayloadRef = std::shared_ptr<const ItemPayload>;
+
+inline void hash_into(utils::StableHasher& hasher, const PayloadRef& payload) {
+  payload->hash(hasher);
+}
+
+struct FrameItem;
+struct FrameEntries;
+
+class Frame final {
+ public:
+  // The default frame: size zero, no baseline, no items, soft.
+  Frame();
+  Frame(const Frame& other);
+  Frame(Frame&& other) noexcept;
+  Frame& operator=(const Frame& other);
+  Frame& operator=(Frame&& other) noexcept;
+  ~Frame();
+
+  // An empty frame of a finite size; a non-finite size is an internal fault.
+  static Frame soft(Size size);
+  static Frame hard(Size size);
+
+  Size size() const { return size_; }
+  Abs width() const { return size_.x; }
+  Abs height() const { return size_.y; }
+  // The stored baseline, else the bottom edge.
+  Abs baseline() const { return baseline_.value_or(size_.y); }
+  bool has_baseline() const { return baseline_.has_value(); }
+  void set_baseline(Abs baseline) { baseline_ = baseline; }
+  void clear_baseline() { baseline_.reset(); }
+  FrameKind kind() const { return kind_; }
+  void set_kind(FrameKind kind) { kind_ = kind; }
+  // Sets the size without moving anything.
+  void set_size(Size size) { size_ = size; }
+
+  // The entries in painting order.
+  std::span<const std::pair<Point, FrameItem>> items() const;
+  std::size_t item_count() const { return items().size(); }
+  bool is_empty() const { return item_count() == 0; }
+  // Whether both frames hold the very same list (not merely equal ones).
+  bool shares_items_with(const Frame& other) const;
+
+  // The list for writing: a list of this frame's own (copied when shared)
+  // whose cached hash has been forgotten.
+  std::vector<std::pair<Point, FrameItem>>& items_mut();
+
+  void push(Point pos, FrameItem item);
+  // Inserts beneath the entry at `layer` (0 = bottom-most); a layer past the
+  // item count is an internal fault.
+  void insert(std::size_t layer, Point pos, FrameItem item);
+  // Adds a child frame: small soft children are spliced in, others become
+  // one group item.
+  void push_frame(Point pos, Frame child);
+
+  // Sets the size and moves the contents by the alignment offset, which it
+  // returns.
+  Point resize(Size target, Axes<SettledAlignment> align);
+  // Moves every item and the baseline.
+  void translate(Point offset);
+
+  // Each wraps the contents in a group that carries the one field; all but
+  // `label` leave an empty frame unchanged.
+  void set_parent(Location location, bool outer_link);
+  void clip(PayloadRef curve);
+  void label(Label label);
+  void transform(const Transform& transform);
+
+  // Removes everything drawn and keeps the introspection tags.
+  void hide();
+
+  // The stable hash: size, baseline, the list's cached hash, kind.
+  utils::Hash128 hash128() const;
+  // The list's hash as cached now; 0 when none is.
+  utils::Hash128 cached_items_hash() const;
+
+  friend void hash_into(utils::StableHasher& hasher, const Frame& frame);
+
+ private:
+  void inline_frame(Point pos, Frame child);
+  template <class SetField>
+  void group(SetField set_field);
+
+  Size size_;
+  std::optional<Abs> baseline_;
+  utils::Arc<FrameEntries> items_;
+  FrameKind kind_ = FrameKind::Soft;
+};
+
+// The element that logically owns a group's contents.
+struct GroupParent {
+  Location location;
+  bool outer_link = false;
+
+  friend void hash_into(utils::StableHasher& hasher, const GroupParent& parent) {
+    hash_into(hasher, parent.location);
+    hasher.write_usize(parent.outer_link ? 1 : 0);
+  }
+};
+
+struct FrameGroup {
+  Frame frame;
+  // Maps the group frame's coordinates into the containing frame, after the
+  // translation to the item's position.
+  Transform transform;
+  // In the group frame's own coordinates.
+  std::optional<PayloadRef> clip;
+  std::optional<Label> label;
+  std::optional<GroupParent> parent;
+
+  explicit FrameGroup(Frame frame) : frame(std::move(frame)) {}
+
+  friend void hash_into(utils::StableHasher& hasher, const FrameGroup& group) {
+    hash_fields(hasher, group.frame, group.transform, group.clip, group.label, group.parent);
+  }
+};
+
+struct TextItemRef {
+  PayloadRef text;
+  friend void hash_into(utils::StableHasher& hasher, const TextItemRef& item) {
+    hash_into(hasher, item.text);
+  }
+};
+
+struct ShapeItem {
+  PayloadRef shape;
+  Span span;
+  friend void hash_into(utils::StableHasher& hasher, const ShapeItem& item) {
+    hash_fields(hasher, item.shape, item.span);
+  }
+};
+
+struct ImageItem {
+  PayloadRef image;
+  Size size;
+  Span span;
+  friend void hash_into(utils::StableHasher& hasher, const ImageItem& item) {
+    hash_fields(hasher, item.image, item.size, item.span);
+  }
+};
+
+// A clickable area whose top-left corner is the item's position.
+struct LinkItem {
+  PayloadRef destination;
+  Size size;
+  friend void hash_into(utils::StableHasher& hasher, const LinkItem& item) {
+    hash_fields(hasher, item.destination, item.size);
+  }
+};
+
+// The variants in discriminant order: Group, Text, Shape, Image, Link, Tag.
+struct FrameItem {
+  using Variant = std::variant<FrameGroup, TextItemRef, ShapeItem, ImageItem, LinkItem, ElementTag>;
+  Variant v;
+
+  template <class T>
+    requires std::constructible_from<Variant, T>
+  FrameItem(T item) : v(std::move(item)) {}  // NOLINT: every payload is an item
+
+  bool is_tag() const { return std::holds_alternative<ElementTag>(v); }
+
+  friend void hash_into(utils::StableHasher& hasher, const FrameItem& item) {
+    hash_into(hasher, item.v);
+  }
+};
+
+using FrameEntry = std::pair<Point, FrameItem>;
+
+// The shared list with its cached hash.
+struct FrameEntries {
+  utils::LazyHash<std::vector<FrameEntry>> list;
+};
+
+// "Frame [item, ...]" with positions left out; the alternate form puts one
+// item per line.
+std::string debug(const Frame& frame, bool alternate = false);
+std::string debug(const FrameItem& item);
+
+}  // namespace selvo::library
