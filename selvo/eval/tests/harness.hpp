@@ -64,7 +64,7 @@ inline StdLib test_library(const RoutineTable* routines) {
 }
 
 struct Harness {
-  RoutineTable routines{};
+  RoutineTable routines = evaluator_routines();
   library::testing::FakeWorld world{test_file()};
   EmptyIntrospector introspector;
   Sink sink;

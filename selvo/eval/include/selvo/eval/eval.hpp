@@ -88,8 +88,7 @@ DiagResult<Value> eval_string_routine(const RoutineTable& routines, Tracked<Worl
                                       const library::Context& context, std::string_view text,
                                       Span span, EvalMode mode, const Scope& scope);
 
-// A routine table with the slots this evaluator serves; the closure slot
-// stays empty until closures are evaluated.
+// A routine table with the slots this evaluator serves.
 RoutineTable evaluator_routines();
 
 // The error for a main file that cannot be read; for one that is not valid
