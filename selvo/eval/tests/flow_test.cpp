@@ -151,6 +151,36 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let f() = (x, y: 1) => x; f()(2)", "2"},
         Case{"let f = (..args) => args.pos().len(); f(1, 2, 3)", "3"}));
 
+INSTANTIATE_TEST_SUITE_P(
+    Rules, FlowTest,
+    ::testing::Values(
+        Case{"set text(1) if false; [a]", "[a]"},
+        Case{"set nosuchfunction(1) if false", "[]"},
+        Case{"set text(1) if 1", "error: expected boolean, found integer @ `1`"},
+        Case{"let f(x) = x; set f(1)",
+             "error: only element functions can be used in set rules @ `f`"},
+        Case{"set assert(true)", "error: only element functions can be used in set rules @ `assert`"},
+        Case{"set str(1)", "error: only element functions can be used in set rules @ `str`"},
+        Case{R"(let text = "x"; set text(1))",
+             "error: expected function, found string @ `text` | use `std.text` to access the "
+             "shadowed standard library function"},
+        Case{"[a]; show: it => [b]; [c]", "sequence([a], [b])"},
+        Case{"show: [y]; [a]", "[y]"},
+        Case{"show: it => [<#it>]; [a]", "sequence([<], [a], [>])"},
+        Case{"show: it => 1 / 0; [a]", "error: cannot divide by zero @ `1 / 0`"},
+        Case{"show 5: strong", "error: expected symbol, string, label, function, regular "
+                               "expression, or selector, found integer @ `5`"},
+        Case{"show heading: 5",
+             "error: expected content, function, string, symbol, or none, found integer @ `5`"},
+        Case{"(show: it => it)",
+             "error: show is only allowed directly in code and content blocks @ `show: it => it`"},
+        Case{"let n = 0; for x in (1, 2) { show: it => [z]; n += 1 }; n", "error: cannot join content with integer @ `n`"}));
+
+TEST(Rules, MarkupRuleStylesTheRestOnly) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run("a #show: it => [b]; c", EvalMode::Markup)), "sequence([a], [ ], [b])");
+}
+
 // Counts the calls of the native function `tick`.
 std::atomic<int> ticks{0};
 
