@@ -9,6 +9,7 @@
 
 #include "rules.hpp"
 #include "selvo/eval/cancel.hpp"
+#include "selvo/eval/eval.hpp"
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/introspection/introspector.hpp"
@@ -37,8 +38,10 @@ enum class ClosureSyntax : std::uint8_t { Expression = 0, ContextBody = 1 };
 class ClosureRecord final : public library::Closure {
  public:
   ClosureRecord(ClosureSyntax syntax, SyntaxNode node, std::vector<Value> named_defaults,
-                Scope captured_scope, std::size_t positional_count)
-      : syntax(syntax),
+                Scope captured_scope, std::size_t positional_count,
+                std::optional<StdLib> library)
+      : library(std::move(library)),
+        syntax(syntax),
         node(std::move(node)),
         named_defaults(std::move(named_defaults)),
         captured_scope(std::move(captured_scope)),
@@ -68,6 +71,9 @@ class ClosureRecord final : public library::Closure {
     return *view;
   }
 
+  // What the body's imports are evaluated against; not part of the
+  // record's identity.
+  const std::optional<StdLib> library;
   const ClosureSyntax syntax;
   const SyntaxNode node;
   const std::vector<Value> named_defaults;
@@ -227,6 +233,7 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
   Scopes scopes;
   scopes.top = record.captured_scope;
   Vm vm(std::move(engine), context, std::move(scopes), body.span());
+  if (record.library) vm.library = &*record.library;
 
   if (name) {
     Binding own;
@@ -308,6 +315,11 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
   return output;
 }
 
+std::optional<StdLib> defining_library(const Vm& vm) {
+  if (vm.library == nullptr) return std::nullopt;
+  return *vm.library;
+}
+
 }  // namespace
 
 DiagResult<Value> call_closure(const Func& func, const library::Closure& closure, Engine& engine,
@@ -351,7 +363,7 @@ DiagResult<Value> eval_closure(Vm& vm, ast::Closure closure) {
   visitor.visit(closure.to_untyped());
   auto record = std::make_shared<const ClosureRecord>(
       ClosureSyntax::Expression, closure.to_untyped(), std::move(defaults),
-      std::move(visitor).take(), count_positional(params));
+      std::move(visitor).take(), count_positional(params), defining_library(vm));
   return Value::from_func(Func::closure(std::move(record), params.span()));
 }
 
@@ -361,7 +373,8 @@ DiagResult<Value> eval_contextual(Vm& vm, ast::Contextual contextual) {
   visitor.visit(body.to_untyped());
   auto record = std::make_shared<const ClosureRecord>(ClosureSyntax::ContextBody,
                                                       body.to_untyped(), std::vector<Value>(),
-                                                      std::move(visitor).take(), 0);
+                                                      std::move(visitor).take(), 0,
+                                                      defining_library(vm));
   return Value::from_content(Content::pack(
       library::foundations::ContextElem{Func::closure(std::move(record), body.span())}));
 }

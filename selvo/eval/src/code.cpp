@@ -108,6 +108,8 @@ DiagResult<Value> dispatch(Vm& vm, ast::Expr expr) {
     case SyntaxKind::ForLoop: return eval_for(vm, *expr.to<ast::ForLoop>());
     case SyntaxKind::Closure: return eval_closure(vm, *expr.to<ast::Closure>());
     case SyntaxKind::Contextual: return eval_contextual(vm, *expr.to<ast::Contextual>());
+    case SyntaxKind::ModuleImport: return eval_import(vm, *expr.to<ast::ModuleImport>());
+    case SyntaxKind::ModuleInclude: return eval_include(vm, *expr.to<ast::ModuleInclude>());
     case SyntaxKind::SetRule:
       return utils::unexpected(
           error_at(expr.span(), "set is only allowed directly in code and content blocks"));

@@ -108,6 +108,7 @@ DiagResult<Value> eval_string_body(const StdLib& library, Tracked<World> world,
   Scopes scopes(library.scopes);
   scopes.scopes.push_back(std::move(scope));
   Vm vm(std::move(engine), context, std::move(scopes), root.span());
+  vm.library = &library;
 
   DiagResult<Value> output;
   switch (mode) {
@@ -139,6 +140,7 @@ DiagResult<Module> eval_body(const StdLib& library, Tracked<World> world, Tracke
   Engine engine{library.routines, world,  introspector,
                 traced,           sink,   Route::extend(route).with_id(source.id())};
   Vm vm(std::move(engine), no_context(), Scopes(library.scopes), root.span());
+  vm.library = &library;
 
   // An erroneous tree is never walked, traced span or not: no tooling here
   // needs values from a tree that cannot be compiled.

@@ -92,6 +92,11 @@ DiagResult<Value> eval_contextual(Vm& vm, ast::Contextual contextual);
 DiagResult<Value> call_closure(const Func& func, const library::Closure& closure, Engine& engine,
                                const Context& context, Args args);
 
+// ---- Imports (imports.cpp) ---------------------------------------------------
+
+DiagResult<Value> eval_import(Vm& vm, ast::ModuleImport import);
+DiagResult<Value> eval_include(Vm& vm, ast::ModuleInclude include);
+
 // ---- Set and show rules (styling.cpp) -----------------------------------------
 
 DiagResult<library::Styles> eval_set_rule(Vm& vm, ast::SetRule rule);
