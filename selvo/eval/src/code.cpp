@@ -124,6 +124,7 @@ DiagResult<Value> dispatch(Vm& vm, ast::Expr expr) {
   if (std::optional<DiagResult<Value>> markup = eval_markup_node(vm, expr)) {
     return std::move(*markup);
   }
+  if (std::optional<DiagResult<Value>> math = eval_math_node(vm, expr)) return std::move(*math);
   (void)node;
   return utils::unexpected(not_supported(expr));
 }

@@ -124,9 +124,12 @@ DiagResult<Value> eval_string_body(const StdLib& library, Tracked<World> world,
       output = Value::from_content(std::move(content).value());
       break;
     }
-    case EvalMode::Math:
-      // Equations come with the math rules.
-      return utils::unexpected(error_at(root.span(), "math cannot be evaluated yet"));
+    case EvalMode::Math: {
+      DiagResult<Content> content = eval_math_body(vm, root);
+      if (!content) return utils::unexpected(std::move(content).error());
+      output = Value::from_content(std::move(content).value());
+      break;
+    }
   }
   if (!output) return output;
   if (vm.flow) return utils::unexpected(DiagList{vm.flow->forbidden()});

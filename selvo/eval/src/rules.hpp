@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <variant>
 #include <string_view>
 #include <vector>
 
@@ -129,6 +130,36 @@ DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call);
 DiagResult<Args> eval_args(Vm& vm, ast::Args args);
 // Every call the evaluator makes: the stack guard, the call and the trace.
 DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span);
+
+// The outcomes of resolving `x.m`: a method, which takes the receiver as
+// its first argument; a plain member function; or a member that is no
+// function, with the message of the failed conversion.
+struct Method {
+  Func func;
+  Value receiver;
+};
+struct Plain {
+  Func func;
+};
+struct NotCallable {
+  HintedString message;
+};
+using FieldCallee = std::variant<Method, Plain, NotCallable>;
+
+// Resolves the callee `x.m` (a field access in code or math) on the
+// evaluated receiver.
+DiagResult<FieldCallee> resolve_field_callee(Vm& vm, const syntax::SyntaxNode& callee,
+                                             std::string_view name, Span field_span,
+                                             Value receiver, bool in_math);
+// Whether `name` is one of the in-place methods of arrays and dictionaries.
+bool is_mutating_method(std::string_view name);
+
+// ---- Math (math.cpp) ----------------------------------------------------------
+
+// The rules of the math nodes; none for other kinds.
+std::optional<DiagResult<Value>> eval_math_node(Vm& vm, ast::Expr expr);
+// The children of a math text evaluated at run time, joined.
+DiagResult<Content> eval_math_body(Vm& vm, const syntax::SyntaxNode& math);
 
 // ---- Markup (markup.cpp) ------------------------------------------------------
 
