@@ -113,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let n = 0; for x in (1, 2, 3) { n += 1; if x == 2 { break } }; n", "2"},
         Case{"let n = 0; for x in (1, 2, 3) { n += 1; if x == 2 { continue } }; n", "3"},
         Case{"let a = (1, 2, 3); for x in a { a.push(x) }; a", "(1, 2, 3, 1, 2, 3)"},
+        // A Devanagari conjunct is one cluster (the representation escapes
+        // its virama).
+        Case{"for c in \"\u0915\u094D\u0937\" { (c,) }", "(\"\u0915\\u{94d}\u0937\",)"},
         // Two letters and a waving hand with a skin tone: three clusters.
         Case{"for c in \"ab\U0001F44B\U0001F3FD\" { (c,) }",
              "(\"a\", \"b\", \"\U0001F44B\U0001F3FD\")"}));

@@ -115,6 +115,13 @@ TEST(Import, ACycleFailsAtTheImportThatClosesIt) {
   EXPECT_EQ(error.trace[error.trace.size() - 1].point, TracePoint::import(SharedString("ping.svo")));
 }
 
+TEST(Import, AChangedFileIsEvaluatedAgain) {
+  ImportHarness harness;
+  EXPECT_EQ(harness.outcome(harness.run(R"(import "/lib/b.svo"; b.b)")), "2");
+  harness.add("/lib/b.svo", "#let b = 7");
+  EXPECT_EQ(harness.outcome(harness.run(R"(import "/lib/b.svo"; b.b)")), "7");
+}
+
 TEST(Import, PathsAndPackagesThatCannotBeRead) {
   for (std::string_view text : {R"(import "../x.svo")", R"(import "sub\\x.svo")",
                                 R"(import "missing.svo")", R"(import "@ns/pkg:1.0.0")"}) {
