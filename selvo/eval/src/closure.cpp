@@ -327,9 +327,9 @@ DiagResult<Value> call_closure(const Func& func, const library::Closure& closure
   throw_if_cancelled();
   const auto& record = static_cast<const ClosureRecord&>(closure);
   const library::RoutineTable* routines = engine.routines;
-  Tracked<library::Introspector> introspector = engine.introspector;
   Tracked<library::Route> route = engine.route.track();
-  auto body = [&](Tracked<World> world, Tracked<TracedSpan> traced, TrackedMut<Sink> sink,
+  auto body = [&](Tracked<World> world, Tracked<library::Introspector> introspector,
+                  Tracked<TracedSpan> traced, TrackedMut<Sink> sink,
                   Tracked<library::Route> route) {
     Engine inner{routines, world, introspector, traced, sink, library::Route::extend(route)};
     return run_closure(func, record, std::move(inner), context, std::move(args));
@@ -337,16 +337,17 @@ DiagResult<Value> call_closure(const Func& func, const library::Closure& closure
   // Styles and locations cannot be hashed yet: a call that sees them runs
   // afresh every time.
   if (context.location || context.styles) {
-    return body(engine.world, engine.traced, engine.sink, route);
+    return body(engine.world, engine.introspector, engine.traced, engine.sink, route);
   }
-  static utils::MemoCache<DiagResult<Value>, Tracked<World>, Tracked<TracedSpan>, TrackedMut<Sink>,
-                          Tracked<library::Route>>
+  static utils::MemoCache<DiagResult<Value>, Tracked<World>, Tracked<library::Introspector>,
+                          Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<library::Route>>
       cache;
   utils::StableHasher hasher;
   hash_into(hasher, func);
   hasher.write_usize(func.span().raw());
   hash_into(hasher, args);
-  return cache.call(hasher.finish128(), body, engine.world, engine.traced, engine.sink, route);
+  return cache.call(hasher.finish128(), body, engine.world, engine.introspector, engine.traced,
+                    engine.sink, route);
 }
 
 DiagResult<Value> eval_closure(Vm& vm, ast::Closure closure) {

@@ -8,13 +8,6 @@
 namespace selvo::eval::testing {
 namespace {
 
-struct Case {
-  std::string_view text;
-  std::string_view outcome;
-};
-
-std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.text; }
-
 class CodeTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CodeTest, GivesItsOutcome) {

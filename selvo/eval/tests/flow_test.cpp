@@ -11,13 +11,6 @@
 namespace selvo::eval::testing {
 namespace {
 
-struct Case {
-  std::string_view text;
-  std::string_view outcome;
-};
-
-std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.text; }
-
 class FlowTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FlowTest, GivesItsOutcome) {

@@ -3,6 +3,7 @@
 // library, and describes the outcome with the source text of every span.
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -62,6 +63,14 @@ inline StdLib test_library(const RoutineTable* routines) {
       Binding::detached(Value::from_module(Module::named(SharedString("std"), test_globals())));
   return StdLib::make(LibraryScopes{&test_globals(), &test_globals(), &std_binding}, routines);
 }
+
+// One row of a table test: a text and what evaluating it gives.
+struct Case {
+  std::string_view text;
+  std::string_view outcome;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.text; }
 
 struct Harness {
   RoutineTable routines = evaluator_routines();

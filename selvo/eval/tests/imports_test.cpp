@@ -29,13 +29,6 @@ struct ImportHarness : Harness {
   }
 };
 
-struct Case {
-  std::string_view text;
-  std::string_view outcome;
-};
-
-std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.text; }
-
 class ImportTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ImportTest, GivesItsOutcome) {

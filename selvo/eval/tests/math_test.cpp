@@ -13,13 +13,6 @@
 namespace selvo::eval::testing {
 namespace {
 
-struct Case {
-  std::string_view text;
-  std::string_view outcome;
-};
-
-std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.text; }
-
 // The element functions that the rows call, and a few values to call.
 Scope math_scope() {
   Scope scope;
