@@ -6,9 +6,11 @@
 #include <variant>
 #include <vector>
 
+#include "manifest.hpp"
 #include "rules.hpp"
 #include "selvo/eval/eval.hpp"
 #include "selvo/library/file_error.hpp"
+#include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/module.hpp"
 #include "selvo/library/foundations/path.hpp"
@@ -41,17 +43,41 @@ DiagResult<Module> evaluate_file(Vm& vm, FileId id, Span span) {
               vm.engine.route.track(), vm.engine.introspector, *source);
 }
 
-// A package: its manifest is read through the world, which has no packages
-// to offer; reading the manifests themselves comes with package support.
+// A package: its manifest, read through the world and checked against the
+// specification, names the file to evaluate.
 DiagResult<Module> import_package(Vm& vm, std::string_view text, Span span) {
   utils::Expected<syntax::PackageSpec, std::string> spec = syntax::PackageSpec::from_str(text);
   if (!spec) return utils::unexpected(error_at(span, std::string_view(spec.error())));
-  const FileId manifest = FileId::create(syntax::RootedPath(
-      syntax::VirtualRoot::package(*spec), syntax::VirtualPath::create("/selvo.toml").value()));
-  auto bytes = vm.engine.world.file(manifest);
+  const syntax::VirtualRoot root = syntax::VirtualRoot::package(*spec);
+  const FileId manifest_id =
+      FileId::create(syntax::RootedPath(root, syntax::VirtualPath::create("/selvo.toml").value()));
+  auto bytes = vm.engine.world.file(manifest_id);
   if (!bytes) return utils::unexpected(file_error(span, bytes.error()));
-  return utils::unexpected(error_at(
-      span, "package manifest is malformed (package manifests cannot be read yet)"));
+  std::span<const std::uint8_t> data = bytes->as_slice();
+  const std::string_view manifest_text(reinterpret_cast<const char*>(data.data()), data.size());
+  if (library::validate_utf8(data)) {
+    return utils::unexpected(error_at(span, "file is not valid UTF-8"));
+  }
+  utils::Expected<ReadManifest, std::string> read = read_manifest(manifest_text);
+  if (!read) {
+    return utils::unexpected(
+        error_at(span, "package manifest is malformed (" + read.error() + ")"));
+  }
+  if (utils::Expected<void, std::string> valid = read->manifest.validate(*spec); !valid) {
+    return utils::unexpected(error_at(span, std::string_view(valid.error())));
+  }
+  utils::Expected<syntax::RootedPath, HintedString> entry =
+      library::PathOrStr(read->entrypoint).resolve(manifest_id);
+  if (!entry) return utils::unexpected(error_at(span, entry.error()));
+  const FileId entry_id = FileId::create(std::move(entry).value());
+  DiagResult<Module> module = evaluate_file(vm, entry_id, span);
+  if (!module) return module;
+  // The module takes the package's name in place of its file's.
+  Scope scope = module->scope();
+  std::optional<FileId> file = module->file();
+  Value content = std::move(*module).content();
+  return Module::from_file(read->manifest.package.name, std::move(scope), std::move(content),
+                           file.value_or(entry_id));
 }
 
 DiagResult<Module> import_string(Vm& vm, std::string_view text, Span span) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <utility>
 
 #include "harness.hpp"
 
@@ -123,6 +125,60 @@ TEST(Import, PathsAndPackagesThatCannotBeRead) {
     ASSERT_FALSE(result.has_value()) << text;
     EXPECT_EQ(result.error().size(), 1u) << text;
     EXPECT_TRUE(result.error()[0].trace.empty()) << text;
+  }
+}
+
+FileId package_file(std::string_view path) {
+  syntax::PackageSpec spec = syntax::PackageSpec::from_str("@ns/pkg:1.0.0").value();
+  return FileId::create(syntax::RootedPath(syntax::VirtualRoot::package(std::move(spec)),
+                                           syntax::VirtualPath::create(path).value()));
+}
+
+// A harness whose world holds the package @ns/pkg:1.0.0 with this manifest.
+struct PackageHarness : ImportHarness {
+  explicit PackageHarness(std::string_view manifest) {
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(manifest.data()),
+                                        manifest.size());
+    world.set_file(package_file("/selvo.toml"), Bytes::copy_from(bytes));
+    world.set_source(package_file("/src/lib.svo"),
+                     syntax::Source::create(package_file("/src/lib.svo"), "#let v = 9"));
+  }
+};
+
+constexpr std::string_view kPackage = "[package]\nname = \"pkg\"\nentrypoint = \"src/lib.svo\"\n";
+
+TEST(Package, ImportsTheEntrypointUnderThePackageName) {
+  PackageHarness harness(std::string(kPackage) + "version = \"1.0.0\"\ncompiler = \"0.15\"\n"
+                         "[tool.x]\nanything = 1\n[other]\nkept = true\n");
+  EXPECT_EQ(harness.outcome(harness.run(R"(import "@ns/pkg:1.0.0"; pkg.v)")), "9");
+  DiagResult<Value> module = harness.run(R"(import "@ns/pkg:1.0.0" as p; p)");
+  ASSERT_TRUE(module.has_value()) << harness.outcome(module);
+  EXPECT_EQ(module->as_module().name()->str(), "pkg");
+}
+
+TEST(Package, ManifestFailures) {
+  const std::string version = "version = \"1.0.0\"\n";
+  for (auto [manifest, message] : {
+           std::pair{std::string("[tool]\nx = 1\n"),
+                     std::string("package manifest is malformed (invalid type: integer `1`, "
+                                 "expected a map)")},
+           std::pair{std::string("title = 1\n"),
+                     std::string("package manifest is malformed (missing field `package`)")},
+           std::pair{std::string("[package]\nentrypoint = \"a\"\n"),
+                     std::string("package manifest is malformed (missing field `name`)")},
+           std::pair{std::string(kPackage) + version + "authors = \"me\"\n",
+                     std::string("package manifest is malformed (invalid type: string \"me\", "
+                                 "expected a sequence)")},
+           std::pair{std::string(kPackage) + "version = \"1.0.1\"\n",
+                     std::string("package manifest contains mismatched version 1.0.1")},
+           std::pair{std::string(kPackage) + version + "compiler = \"0.16\"\n",
+                     std::string("package requires Selvo 0.16 or newer (current version is "
+                                 "0.15.1)")},
+       }) {
+    PackageHarness harness(manifest);
+    DiagResult<Value> result = harness.run(R"(import "@ns/pkg:1.0.0")");
+    ASSERT_FALSE(result.has_value()) << manifest;
+    EXPECT_EQ(result.error()[0].message.str(), message) << manifest;
   }
 }
 
