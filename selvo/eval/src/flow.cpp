@@ -59,11 +59,12 @@ void finish_loop(Vm& vm, std::optional<FlowEvent> outer) {
 // What a `for` loop walks over: a sequence of values made up front (arrays,
 // dictionaries, strings, bytes), taken by value so that an array nobody
 // else holds hands over its items without copying them.
-DiagResult<std::vector<Value>> loop_items(const Value& iterable, ast::Pattern pattern,
+DiagResult<std::vector<Value>> loop_items(Value iterable, ast::Pattern pattern,
                                           ast::Expr iterable_expr) {
   std::vector<Value> items;
   if (iterable.is_array()) {
-    Array array = iterable.as_array();
+    // Moves the items out when nobody else holds the array.
+    Array array = std::move(iterable.as_array_mut());
     items = std::move(array.make_mut());
     return items;
   }
@@ -159,9 +160,9 @@ DiagResult<Value> eval_for(Vm& vm, ast::ForLoop loop) {
   DiagResult<Value> iterable = eval_expr(vm, iterable_expr);
   if (!iterable) return iterable;
   const ast::Pattern pattern = loop.pattern();
-  DiagResult<std::vector<Value>> items = loop_items(*iterable, pattern, iterable_expr);
+  DiagResult<std::vector<Value>> items =
+      loop_items(std::move(iterable).value(), pattern, iterable_expr);
   if (!items) return utils::unexpected(std::move(items).error());
-  iterable = Value();
   const ast::Expr body = loop.body();
   vm.scopes.enter();
   for (Value& item : *items) {

@@ -145,7 +145,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let f(x) = { break }; f(1)", "error: cannot break outside of loop @ `break`"},
         Case{"let mk() = (x) => x; mk() == mk()", "true"},
         Case{"let f() = (x, y: 1) => x; f()(2)", "2"},
-        Case{"let f = (..args) => args.pos().len(); f(1, 2, 3)", "3"}));
+        Case{"let f = (..args) => args.pos().len(); f(1, 2, 3)", "3"},
+        Case{"((a, (b, c), _, x: 1, ..r) => (a, b, c, x, r.pos()))(1, (2, 3), 4, 5)",
+             "(1, 2, 3, 1, (5,))"},
+        // Math identifiers are captured through the math lookup.
+        Case{"let xy = [X]; let f() = $xy$; let xy = [Y]; f().body", "[X]"},
+        // A closure made inside a call sees what the outer one captured.
+        Case{"let k = 3; let outer() = () => k; let k = 4; outer()()", "3"},
+        Case{"let x = 1; let f() = { let g() = { x = 2 }; g() }; f()",
+             "error: variables from outside the function are read-only and cannot be modified "
+             "@ `x`"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, FlowTest,

@@ -64,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{R"(let f(x) = x; import f)",
              "error: cannot import from user-defined functions @ `f`"},
         Case{R"(import str: *; 1)", "1"},
-        Case{R"(include 5)", "error: expected path or module, found integer @ `5`"}));
+        Case{R"(include 5)", "error: expected path or module, found integer @ `5`"},
+        // A closure imports against the library of the code that made it.
+        Case{R"(let f() = { import "a.svo": x; x }; f())", "1"},
+        Case{R"(let f() = { import "a.svo": *; x }; f())", "1"}));
 
 TEST(Import, BareIdentifierAndSameNameWarn) {
   ImportHarness harness;
