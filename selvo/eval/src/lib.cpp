@@ -1,6 +1,7 @@
 // The entry points: evaluating a source file into a module and a text into
 // a value, both memoised; and the clean-up of reported diagnostics.
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -173,6 +174,11 @@ StdLib StdLib::make(std::optional<LibraryScopes> scopes, const RoutineTable* rou
   return StdLib{scopes, routines, hasher.finish128()};
 }
 
+StdLib StdLib::of(const utils::LazyHash<library::Library>& library,
+                  const RoutineTable* routines) {
+  return StdLib{library->scopes(), routines, library.hash()};
+}
+
 DiagResult<Value> eval_string(const StdLib& library, Tracked<World> world, TrackedMut<Sink> sink,
                               Tracked<Introspector> introspector, const library::Context& context,
                               std::string_view text, const TextSpans& spans, EvalMode mode,
@@ -219,8 +225,12 @@ DiagResult<Value> eval_string_routine(const RoutineTable& routines, Tracked<Worl
                                       TrackedMut<Sink> sink, Tracked<Introspector> introspector,
                                       const library::Context& context, std::string_view text,
                                       Span span, EvalMode mode, const Scope& scope) {
-  return eval_string(StdLib::make(std::nullopt, &routines), world, sink, introspector, context,
-                     text, TextSpans(span), mode, scope);
+  // Held for the call: the scopes of the library point into it.
+  const std::shared_ptr<const utils::LazyHash<library::Library>> library = world.library();
+  const StdLib std_lib =
+      library ? StdLib::of(*library, &routines) : StdLib::make(std::nullopt, &routines);
+  return eval_string(std_lib, world, sink, introspector, context, text, TextSpans(span), mode,
+                     scope);
 }
 
 RoutineTable evaluator_routines() {
