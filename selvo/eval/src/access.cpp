@@ -1,5 +1,4 @@
-// Places that assignments and in-place methods write to, and the plain
-// `let` binding.
+// Places that assignments and in-place methods write to.
 
 #include <string>
 #include <utility>
@@ -135,30 +134,6 @@ DiagResult<Value*> access(Vm& vm, ast::Expr expr) {
   }
   if (std::optional<ast::FuncCall> call = expr.to<ast::FuncCall>()) return access_call(vm, *call);
   return temporary(vm, expr);
-}
-
-DiagResult<Value> eval_let(Vm& vm, ast::LetBinding let) {
-  const ast::LetBindingKind kind = let.kind();
-  const auto* pattern = std::get_if<ast::Pattern>(&kind);
-  std::optional<ast::Ident> ident;
-  if (pattern != nullptr && pattern->kind() == ast::Pattern::Kind::Normal) {
-    ident = pattern->normal()->to<ast::Ident>();
-  }
-  // Destructuring and function definitions come with the binding rules.
-  if (!ident) return utils::unexpected(not_supported(let));
-  Value value;
-  if (std::optional<ast::Expr> init = let.init()) {
-    DiagResult<Value> evaluated = eval_expr(vm, *init);
-    if (!evaluated) return evaluated;
-    // A pending event (a `return` in the initializer) binds nothing.
-    if (vm.flow) return Value();
-    value = std::move(evaluated).value();
-  }
-  Binding binding;
-  binding.value = std::move(value);
-  binding.span = ident->span();
-  vm.bind(*ident, std::move(binding));
-  return Value();
 }
 
 }  // namespace selvo::eval

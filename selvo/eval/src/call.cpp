@@ -20,25 +20,6 @@ using library::SharedString;
 using library::Spanned;
 using library::Str;
 
-// The outcomes of resolving `x.m`: a method, which takes the receiver as
-// its first argument; a plain member function; or a member that is no
-// function, with the message of the failed conversion.
-struct Method {
-  Func func;
-  Value receiver;
-};
-struct Plain {
-  Func func;
-};
-struct NotCallable {
-  HintedString message;
-};
-using FieldCallee = std::variant<Method, Plain, NotCallable>;
-
-bool is_mutating_method(std::string_view name) {
-  return name == "push" || name == "pop" || name == "insert" || name == "remove";
-}
-
 bool is_dict_mutator(std::string_view name) { return name == "insert" || name == "remove"; }
 
 std::string no_such_method(const Value& receiver, std::string_view name) {
@@ -64,8 +45,8 @@ std::optional<Value> scoped_method(Vm& vm, const Scope& scope, std::string_view 
 
 // The error of `x.m(..)` when `x` has no method `m`: worded from what the
 // field read finds.
-DiagList no_method_error(const Value& receiver, ast::FieldAccess callee, std::string_view name,
-                         bool in_math) {
+DiagList no_method_error(const Value& receiver, const syntax::SyntaxNode& callee,
+                         std::string_view name, bool in_math) {
   library::DiscardWarnings discard;
   library::MessageResult<Value> member = field_by_name(receiver, name, discard);
   const bool content = receiver.is_content();
@@ -85,7 +66,7 @@ DiagList no_method_error(const Value& receiver, ast::FieldAccess callee, std::st
     message.message = "`" + std::string(name) + "` is not a valid method for " + owner + " `" +
                       owner_name + "`";
   }
-  const std::string text = callee.to_untyped().full_text();
+  const std::string text = callee.full_text();
   if (to_func(*member)) {
     message.hints.push_back(std::string("to call the stored function, ") +
                             (in_math ? "use code mode and " : "") +
@@ -108,37 +89,6 @@ DiagList no_method_error(const Value& receiver, ast::FieldAccess callee, std::st
         "with built-in method names");
   }
   return error_at(callee.span(), message);
-}
-
-DiagResult<FieldCallee> resolve_field_callee(Vm& vm, ast::FieldAccess callee,
-                                             std::string_view name, Span field_span,
-                                             Value receiver, bool in_math) {
-  std::optional<Value> found = scoped_method(vm, library::type_scope(receiver.ty()), name, field_span);
-  bool method = found.has_value();
-  if (!found && receiver.is_content()) {
-    found = scoped_method(vm, receiver.as_content().elem().scope(), name, field_span);
-    method = found.has_value();
-  }
-  if (!found) {
-    switch (receiver.kind()) {
-      case Kind::Symbol:
-      case Kind::Func:
-      case Kind::Type:
-      case Kind::Module: {
-        library::SpanWarningSink sink(vm.engine.sink, field_span);
-        library::MessageResult<Value> member = field_by_name(receiver, name, sink);
-        if (!member) return utils::unexpected(error_at(field_span, member.error().view()));
-        found = std::move(member).value();
-        break;
-      }
-      default: return utils::unexpected(no_method_error(receiver, callee, name, in_math));
-    }
-  }
-  if (vm.inspected && *vm.inspected == callee.span()) vm.trace(*found);
-  utils::Expected<Func, HintedString> func = to_func(*found);
-  if (!func) return FieldCallee(NotCallable{std::move(func).error()});
-  if (method) return FieldCallee(Method{std::move(func).value(), std::move(receiver)});
-  return FieldCallee(Plain{std::move(func).value()});
 }
 
 // Runs a mutating method on the value where it is stored.
@@ -227,7 +177,7 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
   }
   const Span receiver_span = callee.target().span();
   DiagResult<FieldCallee> resolved =
-      resolve_field_callee(vm, callee, name, field.span(), std::move(receiver), false);
+      resolve_field_callee(vm, callee.to_untyped(), name, field.span(), std::move(receiver), false);
   if (!resolved) return utils::unexpected(std::move(resolved).error());
   if (auto* failed = std::get_if<NotCallable>(&*resolved)) {
     return utils::unexpected(error_at(callee.span(), failed->message));
@@ -256,6 +206,41 @@ void spread_into(std::vector<Arg>& items, Value value, Span span) {
 }
 
 }  // namespace
+
+bool is_mutating_method(std::string_view name) {
+  return name == "push" || name == "pop" || name == "insert" || name == "remove";
+}
+
+DiagResult<FieldCallee> resolve_field_callee(Vm& vm, const syntax::SyntaxNode& callee,
+                                             std::string_view name, Span field_span,
+                                             Value receiver, bool in_math) {
+  std::optional<Value> found = scoped_method(vm, library::type_scope(receiver.ty()), name, field_span);
+  bool method = found.has_value();
+  if (!found && receiver.is_content()) {
+    found = scoped_method(vm, receiver.as_content().elem().scope(), name, field_span);
+    method = found.has_value();
+  }
+  if (!found) {
+    switch (receiver.kind()) {
+      case Kind::Symbol:
+      case Kind::Func:
+      case Kind::Type:
+      case Kind::Module: {
+        library::SpanWarningSink sink(vm.engine.sink, field_span);
+        library::MessageResult<Value> member = field_by_name(receiver, name, sink);
+        if (!member) return utils::unexpected(error_at(field_span, member.error().view()));
+        found = std::move(member).value();
+        break;
+      }
+      default: return utils::unexpected(no_method_error(receiver, callee, name, in_math));
+    }
+  }
+  if (vm.inspected && *vm.inspected == callee.span()) vm.trace(*found);
+  utils::Expected<Func, HintedString> func = to_func(*found);
+  if (!func) return FieldCallee(NotCallable{std::move(func).error()});
+  if (method) return FieldCallee(Method{std::move(func).value(), std::move(receiver)});
+  return FieldCallee(Plain{std::move(func).value()});
+}
 
 DiagResult<Args> eval_args(Vm& vm, ast::Args args) {
   std::vector<Arg> items;

@@ -101,6 +101,15 @@ DiagResult<Value> dispatch(Vm& vm, ast::Expr expr) {
     case SyntaxKind::FieldAccess: return eval_field_access(vm, *expr.to<ast::FieldAccess>());
     case SyntaxKind::FuncCall: return eval_call(vm, *expr.to<ast::FuncCall>());
     case SyntaxKind::LetBinding: return eval_let(vm, *expr.to<ast::LetBinding>());
+    case SyntaxKind::DestructAssignment:
+      return eval_destruct_assignment(vm, *expr.to<ast::DestructAssignment>());
+    case SyntaxKind::Conditional: return eval_conditional(vm, *expr.to<ast::Conditional>());
+    case SyntaxKind::WhileLoop: return eval_while(vm, *expr.to<ast::WhileLoop>());
+    case SyntaxKind::ForLoop: return eval_for(vm, *expr.to<ast::ForLoop>());
+    case SyntaxKind::Closure: return eval_closure(vm, *expr.to<ast::Closure>());
+    case SyntaxKind::Contextual: return eval_contextual(vm, *expr.to<ast::Contextual>());
+    case SyntaxKind::ModuleImport: return eval_import(vm, *expr.to<ast::ModuleImport>());
+    case SyntaxKind::ModuleInclude: return eval_include(vm, *expr.to<ast::ModuleInclude>());
     case SyntaxKind::SetRule:
       return utils::unexpected(
           error_at(expr.span(), "set is only allowed directly in code and content blocks"));
@@ -115,6 +124,7 @@ DiagResult<Value> dispatch(Vm& vm, ast::Expr expr) {
   if (std::optional<DiagResult<Value>> markup = eval_markup_node(vm, expr)) {
     return std::move(*markup);
   }
+  if (std::optional<DiagResult<Value>> math = eval_math_node(vm, expr)) return std::move(*math);
   (void)node;
   return utils::unexpected(not_supported(expr));
 }
@@ -187,11 +197,19 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
   while (cursor.at != cursor.end) {
     ast::Expr expr = *cursor.at;
     ++cursor.at;
+    DiagResult<Value> value = Value();
     if (expr.kind() == SyntaxKind::SetRule || expr.kind() == SyntaxKind::ShowRule) {
-      // Styles and recipes come with the rules of the styling layer.
-      return utils::unexpected(not_supported(expr));
+      // The rule styles everything after it up to the end of the sequence.
+      DiagResult<std::optional<Content>> styled = apply_rule(vm, expr, [&]() -> DiagResult<Content> {
+        DiagResult<Value> rest = eval_code(vm, cursor);
+        if (!rest) return utils::unexpected(std::move(rest).error());
+        return display(*rest);
+      });
+      if (!styled) return utils::unexpected(std::move(styled).error());
+      if (*styled) value = Value::from_content(std::move(**styled));
+    } else {
+      value = eval_expr(vm, expr);
     }
-    DiagResult<Value> value = eval_expr(vm, expr);
     if (!value) return value;
     utils::Expected<Value, std::string> joined = join(std::move(output), std::move(value).value());
     if (!joined) return utils::unexpected(error_at(expr.span(), joined.error()));

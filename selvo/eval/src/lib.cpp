@@ -1,6 +1,7 @@
 // The entry points: evaluating a source file into a module and a text into
 // a value, both memoised; and the clean-up of reported diagnostics.
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -108,6 +109,7 @@ DiagResult<Value> eval_string_body(const StdLib& library, Tracked<World> world,
   Scopes scopes(library.scopes);
   scopes.scopes.push_back(std::move(scope));
   Vm vm(std::move(engine), context, std::move(scopes), root.span());
+  vm.library = &library;
 
   DiagResult<Value> output;
   switch (mode) {
@@ -123,9 +125,12 @@ DiagResult<Value> eval_string_body(const StdLib& library, Tracked<World> world,
       output = Value::from_content(std::move(content).value());
       break;
     }
-    case EvalMode::Math:
-      // Equations come with the math rules.
-      return utils::unexpected(error_at(root.span(), "math cannot be evaluated yet"));
+    case EvalMode::Math: {
+      DiagResult<Content> content = eval_math_body(vm, root);
+      if (!content) return utils::unexpected(std::move(content).error());
+      output = Value::from_content(std::move(content).value());
+      break;
+    }
   }
   if (!output) return output;
   if (vm.flow) return utils::unexpected(DiagList{vm.flow->forbidden()});
@@ -139,6 +144,7 @@ DiagResult<Module> eval_body(const StdLib& library, Tracked<World> world, Tracke
   Engine engine{library.routines, world,  introspector,
                 traced,           sink,   Route::extend(route).with_id(source.id())};
   Vm vm(std::move(engine), no_context(), Scopes(library.scopes), root.span());
+  vm.library = &library;
 
   // An erroneous tree is never walked, traced span or not: no tooling here
   // needs values from a tree that cannot be compiled.
@@ -166,6 +172,11 @@ StdLib StdLib::make(std::optional<LibraryScopes> scopes, const RoutineTable* rou
   hasher.write_usize(scopes.has_value());
   if (scopes && scopes->global != nullptr) hash_into(hasher, *scopes->global);
   return StdLib{scopes, routines, hasher.finish128()};
+}
+
+StdLib StdLib::of(const utils::LazyHash<library::Library>& library,
+                  const RoutineTable* routines) {
+  return StdLib{library->scopes(), routines, library.hash()};
 }
 
 DiagResult<Value> eval_string(const StdLib& library, Tracked<World> world, TrackedMut<Sink> sink,
@@ -214,12 +225,17 @@ DiagResult<Value> eval_string_routine(const RoutineTable& routines, Tracked<Worl
                                       TrackedMut<Sink> sink, Tracked<Introspector> introspector,
                                       const library::Context& context, std::string_view text,
                                       Span span, EvalMode mode, const Scope& scope) {
-  return eval_string(StdLib::make(std::nullopt, &routines), world, sink, introspector, context,
-                     text, TextSpans(span), mode, scope);
+  // Held for the call: the scopes of the library point into it.
+  const std::shared_ptr<const utils::LazyHash<library::Library>> library = world.library();
+  const StdLib std_lib =
+      library ? StdLib::of(*library, &routines) : StdLib::make(std::nullopt, &routines);
+  return eval_string(std_lib, world, sink, introspector, context, text, TextSpans(span), mode,
+                     scope);
 }
 
 RoutineTable evaluator_routines() {
   RoutineTable table;
+  table.eval_closure = &call_closure;
   table.eval_string = &eval_string_routine;
   return table;
 }

@@ -112,8 +112,12 @@ DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
   pieces.reserve(cursor.left());
   while (std::optional<ast::Expr> expr = cursor.next()) {
     if (expr->kind() == SyntaxKind::SetRule || expr->kind() == SyntaxKind::ShowRule) {
-      // Styles and recipes come with the rules of the styling layer.
-      return utils::unexpected(not_supported(*expr));
+      // The rule styles the rest of this markup.
+      DiagResult<std::optional<Content>> styled =
+          apply_rule(vm, *expr, [&] { return eval_markup(vm, cursor); });
+      if (!styled) return utils::unexpected(std::move(styled).error());
+      if (*styled) pieces.push_back(std::move(**styled));
+      break;
     }
     DiagResult<Value> value = eval_expr(vm, *expr);
     if (!value) return utils::unexpected(std::move(value).error());

@@ -2,8 +2,10 @@
 // The evaluation rules, one per kind of syntax node, shared by the files
 // of the evaluator.
 
+#include <functional>
 #include <optional>
 #include <span>
+#include <variant>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +13,12 @@
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/dict.hpp"
 #include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/style_list.hpp"
 #include "selvo/syntax/ast.hpp"
+
+namespace selvo::library {
+struct Recipe;
+}
 
 namespace selvo::eval {
 
@@ -60,8 +67,61 @@ DiagResult<Value> eval_binary(Vm& vm, ast::Binary binary);
 DiagResult<Value*> access(Vm& vm, ast::Expr expr);
 // The dictionary that the target of a field access names, for writing.
 DiagResult<library::Dict*> field_target_dict(Vm& vm, ast::FieldAccess field);
-// `let` with a plain identifier pattern.
+
+// ---- Bindings (binding.cpp) ---------------------------------------------------
+
+// Whether a pattern walk creates variables or writes existing places.
+enum class PatternMode : std::uint8_t { Bind, Assign };
+
 DiagResult<Value> eval_let(Vm& vm, ast::LetBinding let);
+DiagResult<Value> eval_destruct_assignment(Vm& vm, ast::DestructAssignment assignment);
+// Creates a variable for every name of the pattern.
+DiagResult<void> bind_pattern(Vm& vm, ast::Pattern pattern, Value value);
+// Writes every part of the value into the place its expression names.
+DiagResult<void> assign_pattern(Vm& vm, ast::Pattern pattern, Value value);
+// A new variable for an identifier; any other expression is an error.
+DiagResult<void> bind_expr(Vm& vm, ast::Expr expr, Value value);
+// The error for an array whose length does not fit the pattern.
+SourceDiagnostic array_length_error(ast::Destructuring pattern, std::size_t len);
+
+// ---- Closures (closure.cpp) --------------------------------------------------
+
+DiagResult<Value> eval_closure(Vm& vm, ast::Closure closure);
+DiagResult<Value> eval_contextual(Vm& vm, ast::Contextual contextual);
+// The closure slot of the routine table: one call of a function written in
+// a document. Memoised.
+DiagResult<Value> call_closure(const Func& func, const library::Closure& closure, Engine& engine,
+                               const Context& context, Args args);
+
+// ---- Imports (imports.cpp) ---------------------------------------------------
+
+DiagResult<Value> eval_import(Vm& vm, ast::ModuleImport import);
+DiagResult<Value> eval_include(Vm& vm, ast::ModuleInclude include);
+
+// ---- Set and show rules (styling.cpp) -----------------------------------------
+
+DiagResult<library::Styles> eval_set_rule(Vm& vm, ast::SetRule rule);
+DiagResult<library::Recipe> eval_show_rule(Vm& vm, ast::ShowRule rule);
+// The content under the style list; itself when the list is empty.
+Content styled_with_map(Content content, library::Styles styles);
+// Evaluates a set or show rule of a sequence and applies it to the rest of
+// the sequence, which `rest` evaluates; none when the rule left a flow
+// event pending (the rest then stays unevaluated).
+DiagResult<std::optional<Content>> apply_rule(Vm& vm, ast::Expr rule,
+                                              const std::function<DiagResult<Content>()>& rest);
+
+// ---- Control flow (flow.cpp) --------------------------------------------------
+
+// The condition of an `if`, a `while` or a set rule, cast to a boolean.
+DiagResult<bool> eval_condition(Vm& vm, ast::Expr expr);
+DiagResult<Value> eval_conditional(Vm& vm, ast::Conditional conditional);
+DiagResult<Value> eval_while(Vm& vm, ast::WhileLoop loop);
+DiagResult<Value> eval_for(Vm& vm, ast::ForLoop loop);
+// Whether the expression always gives the same value: no identifier
+// anywhere below it.
+bool is_constant_expr(const syntax::SyntaxNode& node);
+// Whether a `break` or `return` lies anywhere below the node.
+bool contains_exit(const syntax::SyntaxNode& node);
 
 // ---- Calls (call.cpp) ---------------------------------------------------------
 
@@ -70,6 +130,36 @@ DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call);
 DiagResult<Args> eval_args(Vm& vm, ast::Args args);
 // Every call the evaluator makes: the stack guard, the call and the trace.
 DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span);
+
+// The outcomes of resolving `x.m`: a method, which takes the receiver as
+// its first argument; a plain member function; or a member that is no
+// function, with the message of the failed conversion.
+struct Method {
+  Func func;
+  Value receiver;
+};
+struct Plain {
+  Func func;
+};
+struct NotCallable {
+  HintedString message;
+};
+using FieldCallee = std::variant<Method, Plain, NotCallable>;
+
+// Resolves the callee `x.m` (a field access in code or math) on the
+// evaluated receiver.
+DiagResult<FieldCallee> resolve_field_callee(Vm& vm, const syntax::SyntaxNode& callee,
+                                             std::string_view name, Span field_span,
+                                             Value receiver, bool in_math);
+// Whether `name` is one of the in-place methods of arrays and dictionaries.
+bool is_mutating_method(std::string_view name);
+
+// ---- Math (math.cpp) ----------------------------------------------------------
+
+// The rules of the math nodes; none for other kinds.
+std::optional<DiagResult<Value>> eval_math_node(Vm& vm, ast::Expr expr);
+// The children of a math text evaluated at run time, joined.
+DiagResult<Content> eval_math_body(Vm& vm, const syntax::SyntaxNode& math);
 
 // ---- Markup (markup.cpp) ------------------------------------------------------
 

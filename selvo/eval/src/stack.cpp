@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "selvo/eval/cancel.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::eval::stack {
@@ -31,12 +32,15 @@ const std::optional<std::uintptr_t>& thread_limit() {
 
 struct SegmentJob {
   const std::function<void()>* work;
+  // The caller's cancellation flag, which the segment's thread adopts.
+  const std::atomic<bool>* cancel;
   std::exception_ptr error;
 };
 
 void* run_segment(void* raw) {
   auto* job = static_cast<SegmentJob*>(raw);
   try {
+    CancelScope cancel(job->cancel);
     (*job->work)();
   } catch (...) {
     job->error = std::current_exception();
@@ -59,7 +63,7 @@ void run_on_new_segment(std::size_t size, const std::function<void()>& work) {
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) utils::fault("cannot prepare a stack segment");
   pthread_attr_setstacksize(&attr, size);
-  SegmentJob job{&work, nullptr};
+  SegmentJob job{&work, cancel_flag(), nullptr};
   pthread_t thread;
   const int status = pthread_create(&thread, &attr, &run_segment, &job);
   pthread_attr_destroy(&attr);

@@ -8,13 +8,6 @@
 namespace selvo::eval::testing {
 namespace {
 
-struct Case {
-  std::string_view text;
-  std::string_view outcome;
-};
-
-std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.text; }
-
 class CodeTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CodeTest, GivesItsOutcome) {
@@ -245,6 +238,29 @@ TEST(Routines, LibraryEvalReachesTheEvaluator) {
   ASSERT_FALSE(failed.has_value());
   // Every node of the text takes the span of the call.
   EXPECT_EQ(failed.error()[0].location.span, span);
+}
+
+TEST(Routines, LibraryEvalSeesTheWorldsLibrary) {
+  Harness harness;
+  Dict inputs;
+  inputs.insert(Str("mode"), Value::from_str(Str("draft")));
+  harness.world.set_library(std::make_shared<const utils::LazyHash<Library>>(
+      LibraryBuilder{.routines = &harness.routines, .inputs = inputs}.build()));
+  const Span span = Span::from_number(test_file(), 10).value();
+  const Case cases[] = {
+      {"calc.abs(-2)", "2"},
+      {"sys.inputs.mode", "\"draft\""},
+      {"std.calc.pow(2, 3)", "8"},
+      {"type(sym.arrow)", "symbol"},
+      {"rgb(255, 65, 54) == red", "true"},
+  };
+  for (const Case& c : cases) {
+    DiagResult<Value> value = harness.routines.eval_string(
+        harness.routines, Tracked<World>(harness.world), TrackedMut<Sink>(harness.sink),
+        Tracked<Introspector>(harness.introspector), harness.context, c.text, span,
+        EvalMode::Code, Scope());
+    EXPECT_EQ(harness.outcome(value), c.outcome) << c.text;
+  }
 }
 
 }  // namespace

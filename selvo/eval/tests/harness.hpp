@@ -3,6 +3,7 @@
 // library, and describes the outcome with the source text of every span.
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -63,8 +64,16 @@ inline StdLib test_library(const RoutineTable* routines) {
   return StdLib::make(LibraryScopes{&test_globals(), &test_globals(), &std_binding}, routines);
 }
 
+// One row of a table test: a text and what evaluating it gives.
+struct Case {
+  std::string_view text;
+  std::string_view outcome;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.text; }
+
 struct Harness {
-  RoutineTable routines{};
+  RoutineTable routines = evaluator_routines();
   library::testing::FakeWorld world{test_file()};
   EmptyIntrospector introspector;
   Sink sink;

@@ -229,7 +229,8 @@ TEST(FakeWorld, EveryOperationIsRecordedAndValidated) {
   const Case cases[] = {
       {World::Op::Library, [](const Tracked<World>& world) { world.library(); },
        [](FakeWorld& world) {
-         world.set_library(std::make_shared<const utils::LazyHash<Library>>(Library("other")));
+         world.set_library(std::make_shared<const utils::LazyHash<Library>>(
+             LibraryBuilder{.features = {.assets = true}}.build()));
        }},
       {World::Op::FontBook, [](const Tracked<World>& world) { world.font_book(); },
        [](FakeWorld& world) {
@@ -250,7 +251,7 @@ TEST(FakeWorld, EveryOperationIsRecordedAndValidated) {
   for (const Case& c : cases) {
     const auto index = static_cast<int>(c.op);
     FakeWorld world(id);
-    world.set_library(std::make_shared<const utils::LazyHash<Library>>(Library("std")));
+    world.set_library(std::make_shared<const utils::LazyHash<Library>>(LibraryBuilder{}.build()));
     world.set_font_book(std::make_shared<const utils::LazyHash<FontBook>>(FontBook({"Serif"})));
     world.add_font(Font("Serif"));
 

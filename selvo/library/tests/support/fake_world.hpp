@@ -20,28 +20,15 @@
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/datetime.hpp"
 #include "selvo/library/foundations/duration.hpp"
+#include "selvo/library/library.hpp"
 #include "selvo/syntax/path.hpp"
 #include "selvo/syntax/source.hpp"
 #include "selvo/utils/hash.hpp"
 
-// Stand-ins for the world's answer types and the introspector, which this
-// library does not define yet: the answer types are just a name, compared and
-// hashed by it. Each goes when the real type arrives (a test that sees both
+// Stand-ins for the world's answer types that this library does not define
+// yet: each is just a name, compared and hashed by it. Each goes when the real type arrives (a test that sees both
 // fails to compile, which is the reminder).
 namespace selvo::library {
-
-class Library final {
- public:
-  explicit Library(std::string name = {}) : name_(std::move(name)) {}
-  const std::string& name() const { return name_; }
-  friend bool operator==(const Library&, const Library&) = default;
-  friend void hash_into(utils::StableHasher& hasher, const Library& library) {
-    hash_into(hasher, library.name_);
-  }
-
- private:
-  std::string name_;
-};
 
 class FontBook final {
  public:

@@ -15,6 +15,7 @@
 #include "selvo/library/foundations/module.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/library/library.hpp"
 #include "selvo/library/routines.hpp"
 #include "selvo/syntax/node.hpp"
 #include "selvo/syntax/source.hpp"
@@ -49,6 +50,9 @@ struct StdLib {
 
   // Hashes the global scope once.
   static StdLib make(std::optional<LibraryScopes> scopes, const RoutineTable* routines);
+  // The scopes of an assembled library, keyed by its cached hash; `library`
+  // must outlive what is evaluated with it.
+  static StdLib of(const utils::LazyHash<library::Library>& library, const RoutineTable* routines);
 };
 
 // Gives the nodes of an evaluated text the spans of the file it was cut
@@ -81,15 +85,14 @@ DiagResult<Module> eval(const StdLib& library, Tracked<World> world, Tracked<Tra
                         Tracked<Introspector> introspector, const syntax::Source& source);
 
 // The string-evaluation slot of the routine table: every node of the text
-// takes `span`. The standard library is not reachable through the world
-// yet, so the text sees its own bindings and `scope` only.
+// takes `span`, and names fall back to the world's standard library (to
+// nothing when the world has none).
 DiagResult<Value> eval_string_routine(const RoutineTable& routines, Tracked<World> world,
                                       TrackedMut<Sink> sink, Tracked<Introspector> introspector,
                                       const library::Context& context, std::string_view text,
                                       Span span, EvalMode mode, const Scope& scope);
 
-// A routine table with the slots this evaluator serves; the closure slot
-// stays empty until closures are evaluated.
+// A routine table with the slots this evaluator serves.
 RoutineTable evaluator_routines();
 
 // The error for a main file that cannot be read; for one that is not valid

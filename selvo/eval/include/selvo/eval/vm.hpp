@@ -15,6 +15,8 @@
 
 namespace selvo::eval {
 
+struct StdLib;
+
 using library::Binding;
 using library::Content;
 using library::Context;
@@ -58,6 +60,10 @@ class Vm final {
   std::optional<FlowEvent> flow;
   Scopes scopes;
   std::optional<Span> inspected;
+  // The standard library that imported files are evaluated against; set by
+  // the entry points and carried into closures. Null where nothing can be
+  // imported.
+  const StdLib* library = nullptr;
 
   // Binds a new variable in the innermost scope.
   void bind(ast::Ident ident, Binding binding);

@@ -1,0 +1,383 @@
+// Closures: their records, the analysis of the variables they capture,
+// context expressions, and the routine that calls them (memoised).
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "rules.hpp"
+#include "selvo/eval/cancel.hpp"
+#include "selvo/eval/eval.hpp"
+#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/foundations/content.hpp"
+#include "selvo/library/introspection/introspector.hpp"
+#include "selvo/syntax/kind.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/memo.hpp"
+
+namespace selvo::eval {
+namespace {
+
+using library::BindingOrigin;
+using library::Sink;
+using library::TracedSpan;
+using library::World;
+using utils::Tracked;
+using utils::TrackedMut;
+using syntax::SyntaxKind;
+using syntax::SyntaxNode;
+
+// What a closure runs: a closure expression, or the body of a `context`
+// block (no name, no parameters).
+enum class ClosureSyntax : std::uint8_t { Expression = 0, ContextBody = 1 };
+
+// The record behind a function written in a document. Built once per
+// evaluation of its expression and never changed afterwards.
+class ClosureRecord final : public library::Closure {
+ public:
+  ClosureRecord(ClosureSyntax syntax, SyntaxNode node, std::vector<Value> named_defaults,
+                Scope captured_scope, std::size_t positional_count,
+                std::optional<StdLib> library)
+      : library(std::move(library)),
+        syntax(syntax),
+        node(std::move(node)),
+        named_defaults(std::move(named_defaults)),
+        captured_scope(std::move(captured_scope)),
+        positional_count(positional_count) {}
+
+  std::optional<std::string_view> name() const override {
+    if (syntax != ClosureSyntax::Expression) return std::nullopt;
+    std::optional<ast::Ident> ident = closure().name();
+    if (!ident) return std::nullopt;
+    return ident->as_str();
+  }
+
+  utils::Hash128 compute_hash() const override {
+    utils::StableHasher hasher;
+    hasher.write_usize(static_cast<std::size_t>(syntax));
+    hash_into(hasher, node);
+    hasher.write_usize(named_defaults.size());
+    for (const Value& value : named_defaults) hash_into(hasher, value);
+    hash_into(hasher, captured_scope);
+    hasher.write_usize(positional_count);
+    return hasher.finish128();
+  }
+
+  ast::Closure closure() const {
+    std::optional<ast::Closure> view = ast::Closure::from_untyped(node);
+    if (!view) utils::fault("node to be an `ast::Closure`");
+    return *view;
+  }
+
+  // What the body's imports are evaluated against; not part of the
+  // record's identity.
+  const std::optional<StdLib> library;
+  const ClosureSyntax syntax;
+  const SyntaxNode node;
+  const std::vector<Value> named_defaults;
+  const Scope captured_scope;
+  const std::size_t positional_count;
+};
+
+// Finds the names a piece of syntax reads but does not bind, and copies
+// their bindings from the defining scopes.
+class CapturesVisitor final {
+ public:
+  CapturesVisitor(const Scopes& defining, BindingOrigin origin)
+      : defining_(defining), origin_(origin) {}
+
+  void visit(const SyntaxNode& node) {
+    switch (node.kind()) {
+      case SyntaxKind::Ident:
+        capture(ast::Ident::from_untyped(node)->as_str(), false);
+        return;
+      case SyntaxKind::MathIdent:
+        capture(ast::MathIdent::from_untyped(node)->as_str(), true);
+        return;
+      case SyntaxKind::FieldAccess:
+        // The field name is never a variable.
+        visit(ast::FieldAccess::from_untyped(node)->target().to_untyped());
+        return;
+      case SyntaxKind::MathFieldAccess:
+        for (const SyntaxNode& child : node.children()) {
+          if (child.kind() == SyntaxKind::MathIdent || child.kind() == SyntaxKind::MathFieldAccess) {
+            visit(child);
+            break;
+          }
+        }
+        return;
+      case SyntaxKind::CodeBlock:
+      case SyntaxKind::ContentBlock:
+        inner_.enter();
+        visit_children(node);
+        inner_.exit();
+        return;
+      case SyntaxKind::Closure: visit_closure(*ast::Closure::from_untyped(node)); return;
+      case SyntaxKind::LetBinding: {
+        ast::LetBinding let = *ast::LetBinding::from_untyped(node);
+        // The initializer comes first: `let x = x + 1` reads the outer `x`.
+        if (std::optional<ast::Expr> init = let.init()) visit(init->to_untyped());
+        const ast::LetBindingKind kind = let.kind();
+        if (const auto* name = std::get_if<ast::Ident>(&kind)) {
+          bind(name->as_str());
+        } else {
+          for (const ast::Ident& ident : std::get<ast::Pattern>(kind).bindings()) {
+            bind(ident.as_str());
+          }
+        }
+        return;
+      }
+      case SyntaxKind::ForLoop: {
+        ast::ForLoop loop = *ast::ForLoop::from_untyped(node);
+        visit(loop.iterable().to_untyped());
+        inner_.enter();
+        for (const ast::Ident& ident : loop.pattern().bindings()) bind(ident.as_str());
+        visit(loop.body().to_untyped());
+        inner_.exit();
+        return;
+      }
+      case SyntaxKind::ModuleImport: visit_import(*ast::ModuleImport::from_untyped(node)); return;
+      case SyntaxKind::Named:
+        visit(ast::Named::from_untyped(node)->expr().to_untyped());
+        return;
+      default: visit_children(node); return;
+    }
+  }
+
+  Scope take() && { return std::move(captured_); }
+
+ private:
+  void visit_children(const SyntaxNode& node) {
+    for (const SyntaxNode& child : node.children()) visit(child);
+  }
+
+  void visit_closure(ast::Closure closure) {
+    ast::Params params = closure.params();
+    // Defaults see neither the closure's name nor its parameters.
+    for (const ast::Param& param : params.children()) {
+      if (const auto* named = std::get_if<ast::Named>(&param)) visit(named->expr().to_untyped());
+    }
+    inner_.enter();
+    if (std::optional<ast::Ident> name = closure.name()) bind(name->as_str());
+    for (const ast::Param& param : params.children()) {
+      if (const auto* pattern = std::get_if<ast::Pattern>(&param)) {
+        for (const ast::Ident& ident : pattern->bindings()) bind(ident.as_str());
+      } else if (const auto* named = std::get_if<ast::Named>(&param)) {
+        bind(named->name().as_str());
+      } else if (std::optional<ast::Ident> sink = std::get<ast::Spread>(param).sink_ident()) {
+        bind(sink->as_str());
+      }
+    }
+    visit(closure.body().to_untyped());
+    inner_.exit();
+  }
+
+  void visit_import(ast::ModuleImport import) {
+    visit(import.source().to_untyped());
+    std::optional<ast::Imports> imports = import.imports();
+    if (!imports) return;
+    const auto* items = std::get_if<ast::ImportItems>(&*imports);
+    if (items == nullptr) return;
+    for (const ast::ImportItem& item : items->iter()) {
+      if (const auto* path = std::get_if<ast::ImportItemPath>(&item)) {
+        bind(path->name().as_str());
+      } else {
+        bind(std::get<ast::RenamedImportItem>(item).new_name().as_str());
+      }
+    }
+  }
+
+  void bind(std::string_view name) { inner_.top.bind(library::Str(name), Binding()); }
+
+  void capture(std::string_view name, bool in_math) {
+    if (inner_.get(name)) return;
+    library::HintedResult<const Binding*> found =
+        in_math ? defining_.get_in_math(name) : defining_.get(name);
+    if (!found) return;
+    captured_.bind(library::Str(name), (*found)->capture(origin_));
+  }
+
+  const Scopes& defining_;
+  BindingOrigin origin_;
+  // Only the names matter: everything is bound to `none`.
+  Scopes inner_;
+  Scope captured_;
+};
+
+std::size_t count_positional(ast::Params params) {
+  std::size_t count = 0;
+  for (const ast::Param& param : params.children()) {
+    if (std::holds_alternative<ast::Pattern>(param)) ++count;
+  }
+  return count;
+}
+
+// The call of a closure, run afresh: fresh scopes from the captured ones,
+// the own name, the parameters, the body.
+DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Engine engine,
+                              const library::Context& context, Args args) {
+  std::optional<ast::Ident> name;
+  ast::Params params = ast::Params::placeholder();
+  std::optional<ast::Expr> found_body = ast::Expr::from_untyped(record.node);
+  if (record.syntax == ClosureSyntax::Expression) {
+    ast::Closure closure = record.closure();
+    name = closure.name();
+    params = closure.params();
+    found_body = closure.body();
+  }
+  if (!found_body) utils::fault("a context body to be an expression");
+  const ast::Expr body = *found_body;
+
+  Scopes scopes;
+  scopes.top = record.captured_scope;
+  Vm vm(std::move(engine), context, std::move(scopes), body.span());
+  if (record.library) vm.library = &*record.library;
+
+  if (name) {
+    Binding own;
+    own.value = Value::from_func(func);
+    own.span = name->span();
+    vm.bind(*name, std::move(own));
+  }
+
+  const std::size_t positional = args.to_pos().size();
+  std::optional<std::size_t> sink_size;
+  if (positional >= record.positional_count) sink_size = positional - record.positional_count;
+
+  std::size_t next_default = 0;
+  bool has_sink = false;
+  std::optional<ast::Ident> sink;
+  std::vector<library::Arg> sink_values;
+  for (const ast::Param& param : params.children()) {
+    if (const auto* pattern = std::get_if<ast::Pattern>(&param)) {
+      std::optional<ast::Ident> ident;
+      if (pattern->kind() == ast::Pattern::Kind::Normal) ident = pattern->normal()->to<ast::Ident>();
+      if (ident) {
+        DiagResult<Value> value = args.expect<Value>(ident->as_str());
+        if (!value) return value;
+        DiagResult<void> bound = bind_expr(vm, *ident, std::move(value).value());
+        if (!bound) return utils::unexpected(std::move(bound).error());
+      } else {
+        DiagResult<Value> value = args.expect<Value>("pattern parameter");
+        if (!value) return value;
+        DiagResult<void> bound = bind_pattern(vm, *pattern, std::move(value).value());
+        if (!bound) return utils::unexpected(std::move(bound).error());
+      }
+    } else if (const auto* named = std::get_if<ast::Named>(&param)) {
+      ast::Ident param_name = named->name();
+      if (next_default >= record.named_defaults.size()) {
+        utils::fault("a closure has fewer defaults than named parameters");
+      }
+      const Value& fallback = record.named_defaults[next_default++];
+      DiagResult<std::optional<Value>> given = args.named<Value>(param_name.as_str());
+      if (!given) return utils::unexpected(std::move(given).error());
+      Binding binding;
+      binding.value = given->has_value() ? std::move(**given) : fallback;
+      binding.span = param_name.span();
+      vm.bind(param_name, std::move(binding));
+    } else {
+      has_sink = true;
+      sink = std::get<ast::Spread>(param).sink_ident();
+      if (sink_size) {
+        DiagResult<std::vector<library::Arg>> taken = args.consume(*sink_size);
+        if (!taken) return utils::unexpected(std::move(taken).error());
+        sink_values = std::move(taken).value();
+      }
+    }
+  }
+
+  if (has_sink) {
+    Args left = args.take();
+    if (sink) {
+      for (library::Arg& arg : sink_values) left.items.push_back(std::move(arg));
+      Binding binding;
+      binding.value = Value::from_args(std::move(left));
+      binding.span = sink->span();
+      vm.bind(*sink, std::move(binding));
+    }
+  }
+  DiagResult<void> finished = std::move(args).finish();
+  if (!finished) return utils::unexpected(std::move(finished).error());
+
+  DiagResult<Value> output = eval_expr(vm, body);
+  if (!output) return output;
+  if (vm.flow) {
+    switch (vm.flow->kind) {
+      case FlowEvent::Kind::Return:
+        if (vm.flow->value) return std::move(*vm.flow->value);
+        break;
+      case FlowEvent::Kind::Break:
+      case FlowEvent::Kind::Continue: return utils::unexpected(DiagList{vm.flow->forbidden()});
+    }
+  }
+  return output;
+}
+
+std::optional<StdLib> defining_library(const Vm& vm) {
+  if (vm.library == nullptr) return std::nullopt;
+  return *vm.library;
+}
+
+}  // namespace
+
+DiagResult<Value> call_closure(const Func& func, const library::Closure& closure, Engine& engine,
+                               const library::Context& context, Args args) {
+  throw_if_cancelled();
+  const auto& record = static_cast<const ClosureRecord&>(closure);
+  const library::RoutineTable* routines = engine.routines;
+  Tracked<library::Route> route = engine.route.track();
+  auto body = [&](Tracked<World> world, Tracked<library::Introspector> introspector,
+                  Tracked<TracedSpan> traced, TrackedMut<Sink> sink,
+                  Tracked<library::Route> route) {
+    Engine inner{routines, world, introspector, traced, sink, library::Route::extend(route)};
+    return run_closure(func, record, std::move(inner), context, std::move(args));
+  };
+  // Styles and locations cannot be hashed yet: a call that sees them runs
+  // afresh every time.
+  if (context.location || context.styles) {
+    return body(engine.world, engine.introspector, engine.traced, engine.sink, route);
+  }
+  static utils::MemoCache<DiagResult<Value>, Tracked<World>, Tracked<library::Introspector>,
+                          Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<library::Route>>
+      cache;
+  utils::StableHasher hasher;
+  hash_into(hasher, func);
+  hasher.write_usize(func.span().raw());
+  hash_into(hasher, args);
+  return cache.call(hasher.finish128(), body, engine.world, engine.introspector, engine.traced,
+                    engine.sink, route);
+}
+
+DiagResult<Value> eval_closure(Vm& vm, ast::Closure closure) {
+  ast::Params params = closure.params();
+  std::vector<Value> defaults;
+  for (const ast::Param& param : params.children()) {
+    const auto* named = std::get_if<ast::Named>(&param);
+    if (named == nullptr) continue;
+    DiagResult<Value> value = eval_expr(vm, named->expr());
+    if (!value) return value;
+    defaults.push_back(std::move(value).value());
+  }
+  CapturesVisitor visitor(vm.scopes, BindingOrigin::CapturedByFunction);
+  visitor.visit(closure.to_untyped());
+  auto record = std::make_shared<const ClosureRecord>(
+      ClosureSyntax::Expression, closure.to_untyped(), std::move(defaults),
+      std::move(visitor).take(), count_positional(params), defining_library(vm));
+  return Value::from_func(Func::closure(std::move(record), params.span()));
+}
+
+DiagResult<Value> eval_contextual(Vm& vm, ast::Contextual contextual) {
+  ast::Expr body = contextual.body();
+  CapturesVisitor visitor(vm.scopes, BindingOrigin::CapturedByContext);
+  visitor.visit(body.to_untyped());
+  auto record = std::make_shared<const ClosureRecord>(ClosureSyntax::ContextBody,
+                                                      body.to_untyped(), std::vector<Value>(),
+                                                      std::move(visitor).take(), 0,
+                                                      defining_library(vm));
+  return Value::from_content(Content::pack(
+      library::foundations::ContextElem{Func::closure(std::move(record), body.span())}));
+}
+
+}  // namespace selvo::eval

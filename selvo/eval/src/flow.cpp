@@ -1,0 +1,212 @@
+// Conditionals and loops, with the guards that keep a loop from running
+// forever: the constant-condition check, the iteration limit of `while`,
+// and the cancellation flag.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rules.hpp"
+#include "selvo/eval/cancel.hpp"
+#include "selvo/library/foundations/array.hpp"
+#include "selvo/library/foundations/bytes.hpp"
+#include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/str.hpp"
+#include "selvo/syntax/kind.hpp"
+
+namespace selvo::eval {
+namespace {
+
+using library::Array;
+using syntax::SyntaxKind;
+using syntax::SyntaxNode;
+
+// A `while` loop that completed this many iterations is taken to be
+// infinite.
+constexpr std::uint64_t kMaxIterations = 10'000;
+
+void mark_return_conditional(Vm& vm) {
+  if (vm.flow && vm.flow->kind == FlowEvent::Kind::Return) vm.flow->conditional = true;
+}
+
+// Joins an iteration's value into the loop's output.
+DiagResult<void> append(Value& output, Value value, ast::Expr body) {
+  utils::Expected<Value, std::string> joined = join(std::move(output), std::move(value));
+  if (!joined) return utils::unexpected(error_at(body.span(), joined.error()));
+  output = std::move(joined).value();
+  return {};
+}
+
+// Takes a `break` or `continue` raised by the body; whether the loop ends.
+bool take_event(Vm& vm) {
+  if (!vm.flow) return false;
+  switch (vm.flow->kind) {
+    case FlowEvent::Kind::Continue: vm.flow.reset(); return false;
+    case FlowEvent::Kind::Break: vm.flow.reset(); return true;
+    case FlowEvent::Kind::Return: return true;
+  }
+  return true;
+}
+
+// Puts back the event pending before the loop, then marks a return that
+// leaves it.
+void finish_loop(Vm& vm, std::optional<FlowEvent> outer) {
+  if (outer) vm.flow = std::move(outer);
+  mark_return_conditional(vm);
+}
+
+// What a `for` loop walks over: a sequence of values made up front (arrays,
+// dictionaries, strings, bytes), taken by value so that an array nobody
+// else holds hands over its items without copying them.
+DiagResult<std::vector<Value>> loop_items(Value iterable, ast::Pattern pattern,
+                                          ast::Expr iterable_expr) {
+  std::vector<Value> items;
+  if (iterable.is_array()) {
+    // Moves the items out when nobody else holds the array.
+    Array array = std::move(iterable.as_array_mut());
+    items = std::move(array.make_mut());
+    return items;
+  }
+  if (iterable.is_dict()) {
+    items.reserve(iterable.as_dict().size());
+    for (const auto& [key, value] : iterable.as_dict()) {
+      items.push_back(library::array::pair_into_value(Value::from_str(key), value));
+    }
+    return items;
+  }
+  if (iterable.is_str() || iterable.is_bytes()) {
+    // A parenthesized pattern stands for the pattern inside it, here as in
+    // every other binding.
+    while (pattern.kind() == ast::Pattern::Kind::Parenthesized) {
+      pattern = pattern.parenthesized()->pattern();
+    }
+    if (pattern.kind() == ast::Pattern::Kind::Destructuring) {
+      return utils::unexpected(error_at(
+          pattern.span(),
+          "cannot destructure values of " + std::string(iterable.ty().long_name())));
+    }
+    if (iterable.is_str()) {
+      Array clusters = library::str::clusters(iterable.as_str());
+      items = std::move(clusters.make_mut());
+      return items;
+    }
+    std::span<const std::uint8_t> bytes = iterable.as_bytes().as_slice();
+    items.reserve(bytes.size());
+    for (std::uint8_t byte : bytes) items.push_back(Value::from_int(byte));
+    return items;
+  }
+  return utils::unexpected(error_at(
+      iterable_expr.span(), "cannot loop over " + std::string(iterable.ty().long_name())));
+}
+
+}  // namespace
+
+DiagResult<bool> eval_condition(Vm& vm, ast::Expr expr) {
+  DiagResult<Value> value = eval_expr(vm, expr);
+  if (!value) return utils::unexpected(std::move(value).error());
+  utils::Expected<bool, HintedString> cast = library::FromValue<bool>::cast(*value);
+  if (!cast) return utils::unexpected(error_at(expr.span(), cast.error()));
+  return *cast;
+}
+
+DiagResult<Value> eval_conditional(Vm& vm, ast::Conditional conditional) {
+  DiagResult<bool> taken = eval_condition(vm, conditional.condition());
+  if (!taken) return utils::unexpected(std::move(taken).error());
+  DiagResult<Value> value = Value();
+  if (*taken) {
+    value = eval_expr(vm, conditional.if_body());
+  } else if (std::optional<ast::Expr> other = conditional.else_body()) {
+    value = eval_expr(vm, *other);
+  }
+  if (!value) return value;
+  mark_return_conditional(vm);
+  return value;
+}
+
+DiagResult<Value> eval_while(Vm& vm, ast::WhileLoop loop) {
+  std::optional<FlowEvent> outer = std::exchange(vm.flow, std::nullopt);
+  Value output;
+  const ast::Expr cond = loop.condition();
+  const ast::Expr body = loop.body();
+  std::uint64_t count = 0;
+  while (true) {
+    throw_if_cancelled();
+    DiagResult<bool> holds = eval_condition(vm, cond);
+    if (!holds) return utils::unexpected(std::move(holds).error());
+    if (!*holds) break;
+    if (count == 0 && is_constant_expr(cond.to_untyped()) &&
+        !contains_exit(body.to_untyped())) {
+      return utils::unexpected(error_at(cond.span(), "condition is always true"));
+    }
+    if (count >= kMaxIterations) {
+      return utils::unexpected(error_at(loop.span(), "loop seems to be infinite"));
+    }
+    DiagResult<Value> value = eval_expr(vm, body);
+    if (!value) return value;
+    DiagResult<void> appended = append(output, std::move(value).value(), body);
+    if (!appended) return utils::unexpected(std::move(appended).error());
+    if (take_event(vm)) break;
+    ++count;
+  }
+  finish_loop(vm, std::move(outer));
+  return output;
+}
+
+DiagResult<Value> eval_for(Vm& vm, ast::ForLoop loop) {
+  std::optional<FlowEvent> outer = std::exchange(vm.flow, std::nullopt);
+  Value output;
+  const ast::Expr iterable_expr = loop.iterable();
+  DiagResult<Value> iterable = eval_expr(vm, iterable_expr);
+  if (!iterable) return iterable;
+  const ast::Pattern pattern = loop.pattern();
+  DiagResult<std::vector<Value>> items =
+      loop_items(std::move(iterable).value(), pattern, iterable_expr);
+  if (!items) return utils::unexpected(std::move(items).error());
+  const ast::Expr body = loop.body();
+  vm.scopes.enter();
+  for (Value& item : *items) {
+    throw_if_cancelled();
+    DiagResult<void> bound = bind_pattern(vm, pattern, std::move(item));
+    if (!bound) return utils::unexpected(std::move(bound).error());
+    DiagResult<Value> value = eval_expr(vm, body);
+    if (!value) return value;
+    DiagResult<void> appended = append(output, std::move(value).value(), body);
+    if (!appended) return utils::unexpected(std::move(appended).error());
+    if (take_event(vm)) break;
+  }
+  vm.scopes.exit();
+  finish_loop(vm, std::move(outer));
+  return output;
+}
+
+bool is_constant_expr(const SyntaxNode& node) {
+  switch (node.kind()) {
+    case SyntaxKind::Ident:
+    case SyntaxKind::MathIdent: return false;
+    case SyntaxKind::FieldAccess: {
+      std::optional<ast::FieldAccess> access = ast::FieldAccess::from_untyped(node);
+      return is_constant_expr(access->target().to_untyped());
+    }
+    case SyntaxKind::FuncCall: {
+      std::optional<ast::FuncCall> call = ast::FuncCall::from_untyped(node);
+      return is_constant_expr(call->callee().to_untyped()) &&
+             is_constant_expr(call->args().to_untyped());
+    }
+    default: break;
+  }
+  for (const SyntaxNode& child : node.children()) {
+    if (!is_constant_expr(child)) return false;
+  }
+  return true;
+}
+
+bool contains_exit(const SyntaxNode& node) {
+  if (node.kind() == SyntaxKind::Break || node.kind() == SyntaxKind::Return) return true;
+  for (const SyntaxNode& child : node.children()) {
+    if (contains_exit(child)) return true;
+  }
+  return false;
+}
+
+}  // namespace selvo::eval

@@ -1,0 +1,228 @@
+// Set and show rules: evaluated into a style list or a recipe, then applied
+// to the rest of the block that holds them.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "rules.hpp"
+#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/element.hpp"
+#include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/introspection/selector.hpp"
+
+namespace selvo::eval {
+namespace {
+
+using library::Element;
+using library::Recipe;
+using library::Selector;
+using library::Styles;
+
+// The element's own set routine. Elements get theirs from the element
+// records; until an element has one, its set rules are refused rather than
+// silently ignored.
+DiagResult<Styles> element_set(Engine& engine, Element elem, Args& args, Span span) {
+  if (elem.vtable().set == nullptr) {
+    return utils::unexpected(error_at(
+        span, "set rules for " + std::string(elem.name()) + " cannot be evaluated yet"));
+  }
+  return elem.vtable().set(engine, args);
+}
+
+// What a show rule may select: a symbol, a string, a label, an element
+// function, a regular expression or a selector value. Element functions
+// and labels become selector values; the textual kinds stay as they are
+// until text selectors exist.
+utils::Expected<Value, HintedString> showable_selector(const Value& value) {
+  switch (value.kind()) {
+    case Kind::Symbol:
+    case Kind::Str: return value;
+    case Kind::Label: return library::selector_value(Selector::label(value.as_label()));
+    case Kind::Func:
+      if (std::optional<Element> elem = value.as_func().element()) {
+        return library::selector_value(Selector::elem(*elem));
+      }
+      break;
+    default:
+      if (library::selector_from_value(value) || value.ty().short_name() == "regex") return value;
+      break;
+  }
+  return utils::unexpected(HintedString{
+      "expected symbol, string, label, function, regular expression, or selector, found " +
+          std::string(value.ty().long_name()),
+      {}});
+}
+
+utils::Expected<library::Transformation, HintedString> transformation(const Value& value) {
+  switch (value.kind()) {
+    case Kind::Content:
+    case Kind::None:
+    case Kind::Str:
+    case Kind::Symbol: return library::Transformation(display(value));
+    case Kind::Func:
+    case Kind::Type: {
+      utils::Expected<Func, HintedString> func = library::FromValue<Func>::cast(value);
+      if (func) return library::Transformation(std::move(func).value());
+      break;
+    }
+    default: break;
+  }
+  return utils::unexpected(HintedString{
+      "expected content, function, string, symbol, or none, found " +
+          std::string(value.ty().long_name()),
+      {}});
+}
+
+std::optional<Element> selected_element(const Recipe& recipe) {
+  if (!recipe.selector) return std::nullopt;
+  std::optional<Selector> selector = library::selector_from_value(*recipe.selector);
+  if (!selector || selector->as_elem() == nullptr) return std::nullopt;
+  return selector->as_elem()->element;
+}
+
+// The two rules that are accepted but do nothing.
+void warn_ineffective(Vm& vm, const Recipe& recipe) {
+  std::optional<Element> elem = selected_element(recipe);
+  if (!elem) return;
+  if (*elem == library::layout::PageElem::elem()) {
+    vm.warn(SourceDiagnostic::warning(recipe.span,
+                                      "`show page` is not supported and has no effect")
+                .with_hint("customize pages with `set page(..)` instead"));
+    return;
+  }
+  const auto* styles = std::get_if<Styles>(&recipe.transform);
+  if (*elem != library::model::ParElem::elem() || styles == nullptr) return;
+  const Element block = library::layout::BlockElem::elem();
+  const std::optional<std::uint8_t> above = block.field_id("above");
+  const std::optional<std::uint8_t> below = block.field_id("below");
+  for (const library::StyleEntry& entry : styles->entries()) {
+    const library::Property* property = entry.property();
+    if (property == nullptr || property->elem != block) continue;
+    if (property->id == above || property->id == below) {
+      vm.warn(SourceDiagnostic::warning(recipe.span,
+                                        "`show par: set block(spacing: ..)` has no effect anymore")
+                  .with_hint("write `set par(spacing: ..)` instead")
+                  .with_hint("this is specific to paragraphs as they are not considered blocks "
+                             "anymore"));
+      return;
+    }
+  }
+}
+
+DiagResult<Content> apply_recipe(Vm& vm, Content content, Recipe recipe) {
+  if (recipe.selector) {
+    Styles styles;
+    styles.push(library::StyleEntry(std::move(recipe)));
+    return styled_with_map(std::move(content), std::move(styles));
+  }
+  // A recipe without selector transforms the rest at once.
+  if (auto* replacement = std::get_if<Content>(&recipe.transform)) return std::move(*replacement);
+  if (auto* styles = std::get_if<Styles>(&recipe.transform)) {
+    return styled_with_map(std::move(content), std::move(*styles));
+  }
+  const Func& func = std::get<Func>(recipe.transform);
+  DiagResult<Value> result = func.call_with_content(vm.engine, *vm.context, std::move(content));
+  if (!result) return utils::unexpected(std::move(result).error());
+  return display(*result);
+}
+
+}  // namespace
+
+DiagResult<Styles> eval_set_rule(Vm& vm, ast::SetRule rule) {
+  if (std::optional<ast::Expr> cond = rule.condition()) {
+    DiagResult<bool> holds = eval_condition(vm, *cond);
+    if (!holds) return utils::unexpected(std::move(holds).error());
+    if (!*holds) return Styles();
+  }
+  const ast::Expr target = rule.target();
+  DiagResult<Value> value = eval_expr(vm, target);
+  if (!value) return utils::unexpected(std::move(value).error());
+  utils::Expected<Func, HintedString> func = library::FromValue<Func>::cast(*value);
+  if (!func) {
+    return utils::unexpected(
+        error_at(target.span(), hint_if_shadowed_std(vm, target, std::move(func).error())));
+  }
+  std::optional<Element> elem = func->element();
+  if (!elem) {
+    return utils::unexpected(
+        error_at(target.span(), "only element functions can be used in set rules"));
+  }
+  DiagResult<Args> args = eval_args(vm, rule.args());
+  if (!args) return utils::unexpected(std::move(args).error());
+  if (args->span.is_detached()) args->span = rule.span();
+  DiagResult<Styles> styles = element_set(vm.engine, *elem, *args, target.span());
+  if (!styles) return styles;
+  DiagResult<void> finished = std::move(*args).finish();
+  if (!finished) return utils::unexpected(std::move(finished).error());
+  // Changing entries in place clears their cached hashes.
+  for (library::StyleEntry& entry : styles->entries_mut()) {
+    if (auto* property = std::get_if<library::Property>(&entry.style_mut())) {
+      property->span = rule.span();
+      property->liftable = true;
+    }
+  }
+  return styles;
+}
+
+DiagResult<Recipe> eval_show_rule(Vm& vm, ast::ShowRule rule) {
+  std::optional<Value> selector;
+  if (std::optional<ast::Expr> expr = rule.selector()) {
+    DiagResult<Value> value = eval_expr(vm, *expr);
+    if (!value) return utils::unexpected(std::move(value).error());
+    utils::Expected<Value, HintedString> cast = showable_selector(*value);
+    if (!cast) {
+      return utils::unexpected(
+          error_at(expr->span(), hint_if_shadowed_std(vm, *expr, std::move(cast).error())));
+    }
+    selector = std::move(cast).value();
+  }
+  const ast::Expr transform = rule.transform();
+  std::optional<library::Transformation> transformation_value;
+  if (std::optional<ast::SetRule> set = transform.to<ast::SetRule>()) {
+    DiagResult<Styles> styles = eval_set_rule(vm, *set);
+    if (!styles) return utils::unexpected(std::move(styles).error());
+    transformation_value.emplace(std::move(styles).value());
+  } else {
+    DiagResult<Value> value = eval_expr(vm, transform);
+    if (!value) return utils::unexpected(std::move(value).error());
+    utils::Expected<library::Transformation, HintedString> cast = transformation(*value);
+    if (!cast) return utils::unexpected(error_at(transform.span(), cast.error()));
+    transformation_value.emplace(std::move(cast).value());
+  }
+  Recipe recipe{rule.span(), std::move(selector), std::move(*transformation_value), false};
+  warn_ineffective(vm, recipe);
+  return recipe;
+}
+
+Content styled_with_map(Content content, Styles styles) {
+  if (styles.empty()) return content;
+  return Content::pack(library::foundations::StyledElem{std::move(content), std::move(styles)});
+}
+
+DiagResult<std::optional<Content>> apply_rule(Vm& vm, ast::Expr rule,
+                                              const std::function<DiagResult<Content>()>& rest) {
+  if (std::optional<ast::SetRule> set = rule.to<ast::SetRule>()) {
+    DiagResult<Styles> styles = eval_set_rule(vm, *set);
+    if (!styles) return utils::unexpected(std::move(styles).error());
+    if (vm.flow) return std::optional<Content>();
+    DiagResult<Content> content = rest();
+    if (!content) return utils::unexpected(std::move(content).error());
+    return std::optional<Content>(
+        styled_with_map(std::move(content).value(), std::move(styles).value()));
+  }
+  DiagResult<Recipe> recipe = eval_show_rule(vm, *rule.to<ast::ShowRule>());
+  if (!recipe) return utils::unexpected(std::move(recipe).error());
+  if (vm.flow) return std::optional<Content>();
+  DiagResult<Content> content = rest();
+  if (!content) return utils::unexpected(std::move(content).error());
+  DiagResult<Content> applied =
+      apply_recipe(vm, std::move(content).value(), std::move(recipe).value());
+  if (!applied) return utils::unexpected(std::move(applied).error());
+  return std::optional<Content>(std::move(applied).value());
+}
+
+}  // namespace selvo::eval

@@ -1,0 +1,236 @@
+// Bindings and destructuring, conditionals and loops, closures and their
+// calls: each row one text and what it gives.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "harness.hpp"
+#include "selvo/eval/cancel.hpp"
+
+namespace selvo::eval::testing {
+namespace {
+
+class FlowTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FlowTest, GivesItsOutcome) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run(GetParam().text)), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bindings, FlowTest,
+    ::testing::Values(
+        Case{"let x; x", "none"},
+        Case{"let _ = 1", "none"}, Case{"let (x) = 1; x", "1"},
+        Case{"let ((x)) = 1; x", "1"},
+        Case{"let (a, b) = (1, 2, 3)",
+             "error: too many elements to destructure @ `(a, b)` | the provided array has a "
+             "length of 3, but the pattern expects 2 elements"},
+        Case{"let (a, b) = (1,)",
+             "error: not enough elements to destructure @ `(a, b)` | the provided array has a "
+             "length of 1, but the pattern expects 2 elements"},
+        Case{"let (a, b) = (1,); a", "error: not enough elements to destructure @ `(a, b)` | the "
+                                      "provided array has a length of 1, but the pattern expects "
+                                      "2 elements"},
+        Case{"let (a,) = (1, 2)",
+             "error: too many elements to destructure @ `(a,)` | the provided array has a length "
+             "of 2, but the pattern expects a single element"},
+        Case{"let (a, ..rest, z) = (1, 2, 3, 4); (a, rest, z)", "(1, (2, 3), 4)"},
+        Case{"let (a, ..rest, z) = (1, 4); rest", "()"},
+        Case{"let (a, ..rest, z) = (1,)",
+             "error: not enough elements to destructure @ `(a, ..rest, z)` | the provided array "
+             "has a length of 1, but the pattern expects at least 2 elements"},
+        Case{"let (..rest) = (); rest", "()"}, Case{"let (a, ..) = (1, 2, 3); a", "1"},
+        Case{"let (a, b: c, ..rest) = (a: 1, b: 2, d: 4); (a, c, rest)", "(1, 2, (d: 4))"},
+        Case{"let (..rest, a) = (a: 1, b: 2); (rest, a)", "((b: 2), 1)"},
+        Case{"let (x) = (x: 1); x", "(x: 1)"}, Case{"let (x,) = (x: 1); x", "1"},
+        Case{"let (a, _) = (a: 1)",
+             "error: cannot destructure unnamed pattern from dictionary @ `_`"},
+        Case{"let (a: b) = (1, 2)",
+             "error: cannot destructure named pattern from an array @ `a: b`"},
+        Case{"let (a, q) = (a: 1)", "error: dictionary does not contain key \"q\" @ `q`"},
+        Case{"let (a, b) = 5", "error: cannot destructure integer @ `(a, b)`"},
+        // Assignment: the right side is whole before the first write.
+        Case{"let a = 1; let b = 2; (a, b) = (b, a); (a, b)", "(2, 1)"},
+        Case{"let x = (k: 0); let y = 0; (x.k, y) = (1, 2); (x, y)", "((k: 1), 2)"},
+        Case{"let x = (j: 0); let y = 0; (x.k, y) = (1, 2)",
+             "error: dictionary does not contain key \"k\" @ `x.k` | use `insert` to add or "
+             "update values"},
+        Case{"let y = 0; (1, y) = (1, 2)", "error: cannot mutate a temporary value @ `1`"},
+        Case{"let a = 0; let x = (y: 0); (a, x.y) = (a: 1, y: 2)",
+             "error: cannot destructure unnamed pattern from dictionary @ `x.y`"},
+        // Copy on write: a write through one variable never shows in another.
+        Case{"let a = (1, 2); let b = a; a.at(0) = 9; (a, b)", "((9, 2), (1, 2))"},
+        Case{"let d = (k: 1); let e = d; d.k = 9; (d, e)", "((k: 9), (k: 1))"},
+        Case{R"(let d = (k: 1); let e = d; d.at("k") = 9; e)", "(k: 1)"},
+        Case{"let a = ((1,),); let b = a; a.at(0).at(0) = 5; b", "((1,),)"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditionals, FlowTest,
+    ::testing::Values(Case{"if false { 1 }", "none"}, Case{"if true { 1 } else { 2 }", "1"},
+                      Case{"if false { 1 } else if true { 2 } else { 3 }", "2"},
+                      Case{"if 1 { }", "error: expected boolean, found integer @ `1`"},
+                      Case{"let f(x) = { if x { return 1 }; 2 }; (f(true), f(false))",
+                           "(1, 2)"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, FlowTest,
+    ::testing::Values(
+        Case{"while true { }", "error: condition is always true @ `true`"},
+        Case{"while 1 < 2 { }", "error: condition is always true @ `1 < 2`"},
+        Case{"while false { }", "none"},
+        Case{"let f() = { while true { return 5 } }; f()", "5"},
+        Case{"while true { break }", "none"},
+        // Exactly 10,000 iterations may complete; the next one is refused.
+        Case{"let n = 0; let go = true; while go { n += 1; if n == 10000 { go = false } }; n",
+             "10000"},
+        Case{"let n = 0; let go = true; while go { n += 1; if n == 10001 { go = false } }",
+             "error: loop seems to be infinite @ `while go { n += 1; if n == 10001 { go = false "
+             "} }`"},
+        Case{"let go = true; while go { continue }",
+             "error: loop seems to be infinite @ `while go { continue }`"},
+        Case{"let n = 0; while n < 3 { n += 1; (n,) }", "(1, 2, 3)"},
+        Case{"for x in (1, 2) { (x,) }", "(1, 2)"},
+        Case{"for x in (1, 2) { x }", "error: cannot join integer with integer @ `{ x }`"},
+        Case{"let ks = (); for (k, v) in (a: 1, b: 2) { ks.push((k, v)) }; ks",
+             R"((("a", 1), ("b", 2)))"},
+        Case{R"(for (a, b) in "xy" { })", "error: cannot destructure values of string @ `(a, b)`"},
+        Case{R"(for ((a, b)) in "xy" { })",
+             "error: cannot destructure values of string @ `(a, b)`"},
+        Case{R"(for (x) in "ab" { (x,) })", R"(("a", "b"))"},
+        Case{R"(for _ in "ab" { (1,) })", "(1, 1)"},
+        Case{"for x in 5 { }", "error: cannot loop over integer @ `5`"},
+        Case{"for x in none { }", "error: cannot loop over none @ `none`"},
+        Case{"for x in () { }; x", "error: unknown variable: x @ `x`"},
+        Case{"let n = 0; for x in (1, 2, 3) { n += 1; if x == 2 { break } }; n", "2"},
+        Case{"let n = 0; for x in (1, 2, 3) { n += 1; if x == 2 { continue } }; n", "3"},
+        Case{"let a = (1, 2, 3); for x in a { a.push(x) }; a", "(1, 2, 3, 1, 2, 3)"},
+        // A Devanagari conjunct is one cluster (the representation escapes
+        // its virama).
+        Case{"for c in \"\u0915\u094D\u0937\" { (c,) }", "(\"\u0915\\u{94d}\u0937\",)"},
+        // Two letters and a waving hand with a skin tone: three clusters.
+        Case{"for c in \"ab\U0001F44B\U0001F3FD\" { (c,) }",
+             "(\"a\", \"b\", \"\U0001F44B\U0001F3FD\")"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Closures, FlowTest,
+    ::testing::Values(
+        Case{"let f(n) = if n <= 1 { 1 } else { n * f(n - 1) }; f(5)", "120"},
+        Case{"let x = 1; let g(y: x) = y; let x = 2; g()", "1"},
+        Case{"let x = 1; let h() = x; let x = 2; h()", "1"},
+        Case{"(a, b: a) => b", "error: unknown variable: a @ `a`"},
+        Case{"let a = 5; ((a, b: a) => b)(1)", "5"},
+        Case{"let q = (r: 2); let f(p) = q.r; f(0)", "2"},
+        Case{"let z = 1; let f() = z + { let z = 5; z }; f()", "6"},
+        Case{"let pairs = (a: 1); let f() = { for (k, v) in pairs { (k,) } }; f()", R"(("a",))"},
+        Case{"let f() = y; let y = 1; f()", "error: unknown variable: y @ `y`"},
+        Case{"let x = 1; let f() = { x = 2 }; f()",
+             "error: variables from outside the function are read-only and cannot be modified "
+             "@ `x`"},
+        Case{"let f(a, b: 2) = a + b; (f(1), f(1, b: 5), f(1, ..(b: 5), b: 7))", "(3, 6, 8)"},
+        Case{"let f(a, b: 2) = a + b; f()", "error: missing argument: a @ `f()`"},
+        Case{"let f(a, b: 2) = a + b; f(a: 1)",
+             "error: the argument `a` is positional @ `a: 1` | try removing `a:`"},
+        Case{"let f(a, b: 2) = a + b; f(1, 2)", "error: unexpected argument @ `2`"},
+        Case{"let f(a, b: 2) = a + b; f(1, c: 3)", "error: unexpected argument: c @ `c: 3`"},
+        Case{"let h(a, ..rest, b) = (a, rest.pos(), b); h(1, 2, 3, 4)", "(1, (2, 3), 4)"},
+        Case{"let h(a, ..rest, b) = (a, rest.pos(), b); h(1)",
+             "error: missing argument: b @ `h(1)`"},
+        Case{"let g(..rest) = rest; g(1, x: 2)", "arguments(x: 2, 1)"},
+        Case{"let u(..) = 1; u(1, 2, k: 3)", "1"}, Case{"let f(f) = f; f(5)", "5"},
+        Case{"let sum((x, y)) = x + y; sum((1, 2))", "3"},
+        Case{"let sum((x, y)) = x + y; sum()",
+             "error: missing argument: pattern parameter @ `sum()`"},
+        Case{"let f(x) = { break }; f(1)", "error: cannot break outside of loop @ `break`"},
+        Case{"let mk() = (x) => x; mk() == mk()", "true"},
+        Case{"let f() = (x, y: 1) => x; f()(2)", "2"},
+        Case{"let f = (..args) => args.pos().len(); f(1, 2, 3)", "3"},
+        Case{"((a, (b, c), _, x: 1, ..r) => (a, b, c, x, r.pos()))(1, (2, 3), 4, 5)",
+             "(1, 2, 3, 1, (5,))"},
+        // Math identifiers are captured through the math lookup.
+        Case{"let xy = [X]; let f() = $xy$; let xy = [Y]; f().body", "[X]"},
+        // A closure made inside a call sees what the outer one captured.
+        Case{"let k = 3; let outer() = () => k; let k = 4; outer()()", "3"},
+        Case{"let x = 1; let f() = { let g() = { x = 2 }; g() }; f()",
+             "error: variables from outside the function are read-only and cannot be modified "
+             "@ `x`"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, FlowTest,
+    ::testing::Values(
+        Case{"set text(1) if false; [a]", "[a]"},
+        Case{"set nosuchfunction(1) if false", "[]"},
+        Case{"set text(1) if 1", "error: expected boolean, found integer @ `1`"},
+        Case{"let f(x) = x; set f(1)",
+             "error: only element functions can be used in set rules @ `f`"},
+        Case{"set assert(true)", "error: only element functions can be used in set rules @ `assert`"},
+        Case{"set str(1)", "error: only element functions can be used in set rules @ `str`"},
+        Case{R"(let text = "x"; set text(1))",
+             "error: expected function, found string @ `text` | use `std.text` to access the "
+             "shadowed standard library function"},
+        Case{"[a]; show: it => [b]; [c]", "sequence([a], [b])"},
+        Case{"show: [y]; [a]", "[y]"},
+        Case{"show: it => [<#it>]; [a]", "sequence([<], [a], [>])"},
+        Case{"show: it => 1 / 0; [a]", "error: cannot divide by zero @ `1 / 0`"},
+        Case{"show 5: strong", "error: expected symbol, string, label, function, regular "
+                               "expression, or selector, found integer @ `5`"},
+        Case{"show heading: 5",
+             "error: expected content, function, string, symbol, or none, found integer @ `5`"},
+        Case{"(show: it => it)",
+             "error: show is only allowed directly in code and content blocks @ `show: it => it`"},
+        Case{"let n = 0; for x in (1, 2) { show: it => [z]; n += 1 }; n", "error: cannot join content with integer @ `n`"}));
+
+TEST(Rules, MarkupRuleStylesTheRestOnly) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run("a #show: it => [b]; c", EvalMode::Markup)), "sequence([a], [ ], [b])");
+}
+
+// Counts the calls of the native function `tick`.
+std::atomic<int> ticks{0};
+
+DiagResult<Value> tick(Engine&, const Context&, Args&) {
+  ++ticks;
+  return Value();
+}
+
+constinit const NativeFuncData kTick{.call = &tick, .name = "tick"};
+
+Scope with_tick(std::int64_t marker) {
+  Scope scope;
+  scope.bind_native_func(kTick);
+  // Makes the texts' own evaluations differ, so that only the closure's
+  // call can be answered from a cache.
+  scope.define(Str("marker"), Value::from_int(marker));
+  return scope;
+}
+
+TEST(ClosureMemo, SameArgumentsRunTheBodyOnceAndReplayWarnings) {
+  constexpr std::string_view text = "let f(x) = { tick(); let is = x; x }; for i in (1, 1, 1) { let _ = f(1) }; let _ = f(2)";
+  ticks = 0;
+  Harness first;
+  ASSERT_EQ(first.outcome(first.run(text, EvalMode::Code, with_tick(1))), "none");
+  EXPECT_EQ(ticks, 2);
+  EXPECT_NE(first.warnings().find("`is` will likely become a keyword"), std::string::npos);
+
+  Harness second;
+  ASSERT_EQ(second.outcome(second.run(text, EvalMode::Code, with_tick(2))), "none");
+  EXPECT_EQ(ticks, 2);
+  EXPECT_EQ(second.warnings(), first.warnings());
+}
+
+TEST(Cancellation, StopsLoopsAndCallsWithoutCachingTheStop) {
+  std::atomic<bool> flag{true};
+  {
+    CancelScope scope(&flag);
+    Harness loop;
+    EXPECT_THROW((void)loop.run("for x in (1, 2) { }"), Cancelled);
+    Harness call;
+    EXPECT_THROW((void)call.run("let f() = 1; f()"), Cancelled);
+  }
+  Harness after;
+  EXPECT_EQ(after.outcome(after.run("let f() = 1; f()")), "1");
+}
+
+}  // namespace
+}  // namespace selvo::eval::testing
