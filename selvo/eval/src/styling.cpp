@@ -33,55 +33,9 @@ DiagResult<Styles> element_set(Engine& engine, Element elem, Args& args, Span sp
   return elem.vtable().set(engine, args);
 }
 
-// What a show rule may select: a symbol, a string, a label, an element
-// function, a regular expression or a selector value. Element functions
-// and labels become selector values; the textual kinds stay as they are
-// until text selectors exist.
-utils::Expected<Value, HintedString> showable_selector(const Value& value) {
-  switch (value.kind()) {
-    case Kind::Symbol:
-    case Kind::Str: return value;
-    case Kind::Label: return library::selector_value(Selector::label(value.as_label()));
-    case Kind::Func:
-      if (std::optional<Element> elem = value.as_func().element()) {
-        return library::selector_value(Selector::elem(*elem));
-      }
-      break;
-    default:
-      if (library::selector_from_value(value) || value.ty().short_name() == "regex") return value;
-      break;
-  }
-  return utils::unexpected(HintedString{
-      "expected symbol, string, label, function, regular expression, or selector, found " +
-          std::string(value.ty().long_name()),
-      {}});
-}
-
-utils::Expected<library::Transformation, HintedString> transformation(const Value& value) {
-  switch (value.kind()) {
-    case Kind::Content:
-    case Kind::None:
-    case Kind::Str:
-    case Kind::Symbol: return library::Transformation(display(value));
-    case Kind::Func:
-    case Kind::Type: {
-      utils::Expected<Func, HintedString> func = library::FromValue<Func>::cast(value);
-      if (func) return library::Transformation(std::move(func).value());
-      break;
-    }
-    default: break;
-  }
-  return utils::unexpected(HintedString{
-      "expected content, function, string, symbol, or none, found " +
-          std::string(value.ty().long_name()),
-      {}});
-}
-
 std::optional<Element> selected_element(const Recipe& recipe) {
-  if (!recipe.selector) return std::nullopt;
-  std::optional<Selector> selector = library::selector_from_value(*recipe.selector);
-  if (!selector || selector->as_elem() == nullptr) return std::nullopt;
-  return selector->as_elem()->element;
+  if (!recipe.selector || recipe.selector->as_elem() == nullptr) return std::nullopt;
+  return recipe.selector->as_elem()->element;
 }
 
 // The two rules that are accepted but do nothing.
@@ -169,16 +123,16 @@ DiagResult<Styles> eval_set_rule(Vm& vm, ast::SetRule rule) {
 }
 
 DiagResult<Recipe> eval_show_rule(Vm& vm, ast::ShowRule rule) {
-  std::optional<Value> selector;
+  std::optional<Selector> selector;
   if (std::optional<ast::Expr> expr = rule.selector()) {
     DiagResult<Value> value = eval_expr(vm, *expr);
     if (!value) return utils::unexpected(std::move(value).error());
-    utils::Expected<Value, HintedString> cast = showable_selector(*value);
+    utils::Expected<library::ShowableSelector, HintedString> cast = library::showable_selector(*value);
     if (!cast) {
       return utils::unexpected(
           error_at(expr->span(), hint_if_shadowed_std(vm, *expr, std::move(cast).error())));
     }
-    selector = std::move(cast).value();
+    selector = std::move(cast).value().selector;
   }
   const ast::Expr transform = rule.transform();
   std::optional<library::Transformation> transformation_value;
@@ -189,7 +143,7 @@ DiagResult<Recipe> eval_show_rule(Vm& vm, ast::ShowRule rule) {
   } else {
     DiagResult<Value> value = eval_expr(vm, transform);
     if (!value) return utils::unexpected(std::move(value).error());
-    utils::Expected<library::Transformation, HintedString> cast = transformation(*value);
+    utils::Expected<library::Transformation, HintedString> cast = library::transformation_from_value(*value);
     if (!cast) return utils::unexpected(error_at(transform.span(), cast.error()));
     transformation_value.emplace(std::move(cast).value());
   }

@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"show 5: strong", "error: expected symbol, string, label, function, regular "
                                "expression, or selector, found integer @ `5`"},
         Case{"show heading: 5",
-             "error: expected content, function, string, symbol, or none, found integer @ `5`"},
+             "error: expected content or function, found integer @ `5`"},
         Case{"(show: it => it)",
              "error: show is only allowed directly in code and content blocks @ `show: it => it`"},
         Case{"let n = 0; for x in (1, 2) { show: it => [z]; n += 1 }; n", "error: cannot join content with integer @ `n`"}));

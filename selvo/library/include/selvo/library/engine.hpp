@@ -37,7 +37,7 @@ class Font;
 class FontBook;
 class Introspection;
 class Introspector;
-class Library;
+struct Library;
 struct RoutineTable;
 class Styles;
 class Value;
