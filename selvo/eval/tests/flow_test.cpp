@@ -173,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"show: [y]; [a]", "[y]"},
         Case{"show: it => [<#it>]; [a]", "sequence([<], [a], [>])"},
         Case{"show: it => 1 / 0; [a]", "error: cannot divide by zero @ `1 / 0`"},
-        Case{"show 5: strong", "error: expected symbol, string, label, function, regular "
-                               "expression, or selector, found integer @ `5`"},
+        Case{"show 5: strong", "error: expected symbol, string, label, function, regex, or "
+                               "selector, found integer @ `5`"},
         Case{"show heading: 5",
              "error: expected content or function, found integer @ `5`"},
         Case{"(show: it => it)",
