@@ -44,7 +44,7 @@ DiagResult<Module> evaluate_file(Vm& vm, FileId id, Span span) {
 }
 
 // A package: its manifest, read through the world and checked against the
-// specification, names the file to evaluate.
+// requested name and version, names the file to evaluate.
 DiagResult<Module> import_package(Vm& vm, std::string_view text, Span span) {
   utils::Expected<syntax::PackageSpec, std::string> spec = syntax::PackageSpec::from_str(text);
   if (!spec) return utils::unexpected(error_at(span, std::string_view(spec.error())));

@@ -45,8 +45,8 @@ DiagList one_error(DiagnosticSpan location, SharedString message) {
 }
 
 // The path of a file as load errors name it: a project file by its virtual
-// path without the leading slash, a package file by the package
-// specification followed directly by its virtual path.
+// path without the leading slash, a package file by its namespace, name
+// and version followed directly by its virtual path.
 std::string display_path(FileId id) {
   const syntax::RootedPath& path = id.get();
   if (const syntax::PackageSpec* package = path.root().package()) {
