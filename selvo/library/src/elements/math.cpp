@@ -345,7 +345,7 @@ constexpr ElementField kCancelElemFields[] = {
     {"length", "The length of the cancel.", kSource, "CancelElem::length", false, false, false, true, false, FieldStore::Stored, "Rel", "", &field_has<&CancelElem::length>, &field_get<&CancelElem::length>, &field_eq<&CancelElem::length>, nullptr, nullptr, nullptr},
     {"inverted", "The inverted of the cancel.", kSource, "CancelElem::inverted", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CancelElem::inverted>, &field_get<&CancelElem::inverted>, &field_eq<&CancelElem::inverted>, nullptr, nullptr, nullptr},
     {"cross", "The cross of the cancel.", kSource, "CancelElem::cross", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&CancelElem::cross>, &field_get<&CancelElem::cross>, &field_eq<&CancelElem::cross>, nullptr, nullptr, nullptr},
-    {"angle", "The angle of the cancel.", kSource, "CancelElem::angle", false, false, false, true, false, FieldStore::Stored, "Smart<Lang>", "Lang", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"angle", "The angle of the cancel.", kSource, "CancelElem::angle", false, false, false, true, false, FieldStore::Stored, "Smart<CancelAngle>", "CancelAngle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"stroke", "The stroke of the cancel.", kSource, "CancelElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kCancelElemNames[] = {{"body", 0}, {"length", 1}, {"inverted", 2}, {"cross", 3}, {"angle", 4}, {"stroke", 5}};

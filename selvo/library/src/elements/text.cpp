@@ -21,6 +21,22 @@ DiagResult<Content> construct_smallcaps_elem(Engine&, Args& args) {
       .body = std::move(body_arg).value()});
 }
 
+DiagResult<Content> construct_smart_quote_elem(Engine&, Args& args) {
+  auto double__arg = args.named<bool>("double");
+  if (!double__arg.has_value()) return utils::unexpected(std::move(double__arg).error());
+  auto enabled_arg = args.named<bool>("enabled");
+  if (!enabled_arg.has_value()) return utils::unexpected(std::move(enabled_arg).error());
+  auto alternative_arg = args.named<bool>("alternative");
+  if (!alternative_arg.has_value()) return utils::unexpected(std::move(alternative_arg).error());
+  auto quotes_arg = arg::named_smart_smart_quote_dict(args);
+  if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
+  return Content::pack(SmartQuoteElem{
+      .double_ = settable_from(std::move(double__arg).value()),
+      .enabled = settable_from(std::move(enabled_arg).value()),
+      .alternative = settable_from(std::move(alternative_arg).value()),
+      .quotes = settable_from(std::move(quotes_arg).value())});
+}
+
 DiagResult<Content> construct_raw_line(Engine&, Args& args) {
   auto number_arg = args.expect<std::int64_t>("number");
   if (!number_arg.has_value()) return utils::unexpected(std::move(number_arg).error());
@@ -37,6 +53,38 @@ DiagResult<Content> construct_raw_line(Engine&, Args& args) {
       .body = std::move(body_arg).value()});
 }
 
+DiagResult<Content> construct_sub_elem(Engine&, Args& args) {
+  auto typographic_arg = args.named<bool>("typographic");
+  if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
+  auto baseline_arg = arg::named_smart_length(args, "baseline");
+  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
+  auto size_arg = arg::named_smart_text_size(args);
+  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(SubElem{
+      .typographic = settable_from(std::move(typographic_arg).value()),
+      .baseline = settable_from(std::move(baseline_arg).value()),
+      .size = settable_from(std::move(size_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_super_elem(Engine&, Args& args) {
+  auto typographic_arg = args.named<bool>("typographic");
+  if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
+  auto baseline_arg = arg::named_smart_length(args, "baseline");
+  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
+  auto size_arg = arg::named_smart_text_size(args);
+  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(SuperElem{
+      .typographic = settable_from(std::move(typographic_arg).value()),
+      .baseline = settable_from(std::move(baseline_arg).value()),
+      .size = settable_from(std::move(size_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
 DiagResult<Content> construct_space_elem(Engine&, Args&) {
   return Content::pack(SpaceElem{});
 }
@@ -49,40 +97,72 @@ DiagResult<Content> construct_linebreak_elem(Engine&, Args& args) {
 }
 
 // ---- TextElem
+FontList default_TextElem_font() { return FontList{{FontFamily::with_coverage("Libertinus Serif", std::nullopt)}}; }
+bool default_TextElem_fallback() { return bool{true}; }
+FontStyle default_TextElem_style() { return FontStyle{FontStyle::Normal}; }
+FontWeight default_TextElem_weight() { return FontWeight{400}; }
+FontStretch default_TextElem_stretch() { return FontStretch{1000}; }
+TextSize default_TextElem_size() { return TextSize{Length::from_abs(Abs::pt(11))}; }
+Paint default_TextElem_fill() { return Paint{colors::kBlack}; }
+Length default_TextElem_tracking() { return Length{}; }
+Rel default_TextElem_spacing() { return Rel{Ratio::one(), Length::zero()}; }
+CjkLatinSpacing default_TextElem_cjk_latin_spacing() { return CjkLatinSpacing{CjkLatinSpacing::Auto}; }
+Length default_TextElem_baseline() { return Length{}; }
+bool default_TextElem_overhang() { return bool{true}; }
+TopEdge default_TextElem_top_edge() { return TopEdge{TopEdgeMetric::CapHeight}; }
+BottomEdge default_TextElem_bottom_edge() { return BottomEdge{BottomEdgeMetric::Baseline}; }
+Lang default_TextElem_lang() { return Lang{Lang::english()}; }
+std::optional<Region> default_TextElem_region() { return std::optional<Region>{}; }
+Smart<WritingScript> default_TextElem_script() { return Smart<WritingScript>{}; }
+TextDir default_TextElem_dir() { return TextDir{}; }
+Smart<bool> default_TextElem_hyphenate() { return Smart<bool>{}; }
+Costs default_TextElem_costs() { return Costs{}; }
+bool default_TextElem_kerning() { return bool{true}; }
+Alternates default_TextElem_alternates() { return Alternates{}; }
+StylisticSets default_TextElem_stylistic_set() { return StylisticSets{}; }
+bool default_TextElem_ligatures() { return bool{true}; }
+bool default_TextElem_discretionary_ligatures() { return bool{false}; }
+bool default_TextElem_historical_ligatures() { return bool{false}; }
+Smart<NumberType> default_TextElem_number_type() { return Smart<NumberType>{}; }
+Smart<NumberWidth> default_TextElem_number_width() { return Smart<NumberWidth>{}; }
+bool default_TextElem_slashed_zero() { return bool{false}; }
+bool default_TextElem_fractions() { return bool{false}; }
+FontFeatures default_TextElem_features() { return FontFeatures{}; }
+FontVariations default_TextElem_variations() { return FontVariations{}; }
 constexpr ElementField kTextElemFields[] = {
-    {"font", "The text's font.", kSource, "TextElem::font", false, false, false, true, false, FieldStore::StyleOnly, "FontList", "FontList", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fallback", "The text's fallback.", kSource, "TextElem::fallback", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"style", "The text's style.", kSource, "TextElem::style", false, false, false, true, false, FieldStore::StyleOnly, "FontStyle", "FontStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"weight", "The text's weight.", kSource, "TextElem::weight", false, false, false, true, false, FieldStore::StyleOnly, "FontWeight", "FontWeight", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stretch", "The text's stretch.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "FontStretch", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"size", "The text's size.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "The text's fill.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"font", "The text's font.", kSource, "TextElem::font", false, false, false, true, false, FieldStore::StyleOnly, "FontList", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 0, &default_TextElem_font, false>>, &field_get_from_styles<StyleField<TextElem, 0, &default_TextElem_font, false>>, &field_no_materialize},
+    {"fallback", "The text's fallback.", kSource, "TextElem::fallback", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 1, &default_TextElem_fallback, false>>, &field_get_from_styles<StyleField<TextElem, 1, &default_TextElem_fallback, false>>, &field_no_materialize},
+    {"style", "The text's style.", kSource, "TextElem::style", false, false, false, true, false, FieldStore::StyleOnly, "FontStyle", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 2, &default_TextElem_style, false>>, &field_get_from_styles<StyleField<TextElem, 2, &default_TextElem_style, false>>, &field_no_materialize},
+    {"weight", "The text's weight.", kSource, "TextElem::weight", false, false, false, true, false, FieldStore::StyleOnly, "FontWeight", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 3, &default_TextElem_weight, false>>, &field_get_from_styles<StyleField<TextElem, 3, &default_TextElem_weight, false>>, &field_no_materialize},
+    {"stretch", "The text's stretch.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 4, &default_TextElem_stretch, false>>, &field_get_from_styles<StyleField<TextElem, 4, &default_TextElem_stretch, false>>, &field_no_materialize},
+    {"size", "The text's size.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 5, &default_TextElem_size, true>>, &field_get_from_styles<StyleField<TextElem, 5, &default_TextElem_size, true>>, &field_no_materialize},
+    {"fill", "The text's fill.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 6, &default_TextElem_fill, false>>, &field_get_from_styles<StyleField<TextElem, 6, &default_TextElem_fill, false>>, &field_no_materialize},
     {"stroke", "The text's stroke.", kSource, "TextElem::stroke", false, false, false, true, false, FieldStore::StyleOnly, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"tracking", "The text's tracking.", kSource, "TextElem::tracking", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"spacing", "The text's spacing.", kSource, "TextElem::spacing", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"cjk-latin-spacing", "The text's cjk latin spacing.", kSource, "TextElem::cjk_latin_spacing", false, false, false, true, false, FieldStore::StyleOnly, "CjkLatinSpacing", "CjkLatinSpacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"baseline", "The text's baseline.", kSource, "TextElem::baseline", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"overhang", "The text's overhang.", kSource, "TextElem::overhang", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"top-edge", "The text's top edge.", kSource, "TextElem::top_edge", false, false, false, true, false, FieldStore::StyleOnly, "TopEdge", "TopEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"bottom-edge", "The text's bottom edge.", kSource, "TextElem::bottom_edge", false, false, false, true, false, FieldStore::StyleOnly, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"lang", "The text's lang.", kSource, "TextElem::lang", false, false, false, true, false, FieldStore::StyleOnly, "Lang", "Lang", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"region", "The text's region.", kSource, "TextElem::region", false, false, false, true, false, FieldStore::StyleOnly, "Option<Region>", "Region", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"script", "The text's script.", kSource, "TextElem::script", false, false, false, true, false, FieldStore::StyleOnly, "Smart<WritingScript>", "WritingScript", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"dir", "The text's dir.", kSource, "TextElem::dir", false, false, false, true, false, FieldStore::StyleOnly, "TextDir", "TextDir", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"hyphenate", "The text's hyphenate.", kSource, "TextElem::hyphenate", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Bool>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"costs", "The text's costs.", kSource, "TextElem::costs", false, false, false, true, false, FieldStore::StyleOnly, "Costs", "Costs", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"kerning", "The text's kerning.", kSource, "TextElem::kerning", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"alternates", "The text's alternates.", kSource, "TextElem::alternates", false, false, false, true, false, FieldStore::StyleOnly, "Alternates", "Alternates", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stylistic-set", "The text's stylistic set.", kSource, "TextElem::stylistic_set", false, false, false, true, false, FieldStore::StyleOnly, "StylisticSets", "StylisticSets", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"ligatures", "The text's ligatures.", kSource, "TextElem::ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"discretionary-ligatures", "The text's discretionary ligatures.", kSource, "TextElem::discretionary_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"historical-ligatures", "The text's historical ligatures.", kSource, "TextElem::historical_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"number-type", "The text's number type.", kSource, "TextElem::number_type", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberType>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"number-width", "The text's number width.", kSource, "TextElem::number_width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberWidth>", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"slashed-zero", "The text's slashed zero.", kSource, "TextElem::slashed_zero", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"fractions", "The text's fractions.", kSource, "TextElem::fractions", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"features", "The text's features.", kSource, "TextElem::features", false, false, false, true, false, FieldStore::StyleOnly, "FontFeatures", "FontFeatures", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"variations", "The text's variations.", kSource, "TextElem::variations", false, false, false, true, false, FieldStore::StyleOnly, "FontVariations", "FontVariations", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"tracking", "The text's tracking.", kSource, "TextElem::tracking", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 8, &default_TextElem_tracking, false>>, &field_get_from_styles<StyleField<TextElem, 8, &default_TextElem_tracking, false>>, &field_no_materialize},
+    {"spacing", "The text's spacing.", kSource, "TextElem::spacing", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 9, &default_TextElem_spacing, false>>, &field_get_from_styles<StyleField<TextElem, 9, &default_TextElem_spacing, false>>, &field_no_materialize},
+    {"cjk-latin-spacing", "The text's cjk latin spacing.", kSource, "TextElem::cjk_latin_spacing", false, false, false, true, false, FieldStore::StyleOnly, "CjkLatinSpacing", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 10, &default_TextElem_cjk_latin_spacing, false>>, &field_get_from_styles<StyleField<TextElem, 10, &default_TextElem_cjk_latin_spacing, false>>, &field_no_materialize},
+    {"baseline", "The text's baseline.", kSource, "TextElem::baseline", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 11, &default_TextElem_baseline, false>>, &field_get_from_styles<StyleField<TextElem, 11, &default_TextElem_baseline, false>>, &field_no_materialize},
+    {"overhang", "The text's overhang.", kSource, "TextElem::overhang", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 12, &default_TextElem_overhang, false>>, &field_get_from_styles<StyleField<TextElem, 12, &default_TextElem_overhang, false>>, &field_no_materialize},
+    {"top-edge", "The text's top edge.", kSource, "TextElem::top_edge", false, false, false, true, false, FieldStore::StyleOnly, "TopEdge", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 13, &default_TextElem_top_edge, false>>, &field_get_from_styles<StyleField<TextElem, 13, &default_TextElem_top_edge, false>>, &field_no_materialize},
+    {"bottom-edge", "The text's bottom edge.", kSource, "TextElem::bottom_edge", false, false, false, true, false, FieldStore::StyleOnly, "BottomEdge", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 14, &default_TextElem_bottom_edge, false>>, &field_get_from_styles<StyleField<TextElem, 14, &default_TextElem_bottom_edge, false>>, &field_no_materialize},
+    {"lang", "The text's lang.", kSource, "TextElem::lang", false, false, false, true, false, FieldStore::StyleOnly, "Lang", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 15, &default_TextElem_lang, false>>, &field_get_from_styles<StyleField<TextElem, 15, &default_TextElem_lang, false>>, &field_no_materialize},
+    {"region", "The text's region.", kSource, "TextElem::region", false, false, false, true, false, FieldStore::StyleOnly, "Option<Region>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 16, &default_TextElem_region, false>>, &field_get_from_styles<StyleField<TextElem, 16, &default_TextElem_region, false>>, &field_no_materialize},
+    {"script", "The text's script.", kSource, "TextElem::script", false, false, false, true, false, FieldStore::StyleOnly, "Smart<WritingScript>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 17, &default_TextElem_script, false>>, &field_get_from_styles<StyleField<TextElem, 17, &default_TextElem_script, false>>, &field_no_materialize},
+    {"dir", "The text's dir.", kSource, "TextElem::dir", false, false, false, true, false, FieldStore::StyleOnly, "TextDir", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 18, &default_TextElem_dir, false>>, &field_get_from_styles<StyleField<TextElem, 18, &default_TextElem_dir, false>>, &field_no_materialize},
+    {"hyphenate", "The text's hyphenate.", kSource, "TextElem::hyphenate", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Bool>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 19, &default_TextElem_hyphenate, false>>, &field_get_from_styles<StyleField<TextElem, 19, &default_TextElem_hyphenate, false>>, &field_no_materialize},
+    {"costs", "The text's costs.", kSource, "TextElem::costs", false, false, false, true, false, FieldStore::StyleOnly, "Costs", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 20, &default_TextElem_costs, true>>, &field_get_from_styles<StyleField<TextElem, 20, &default_TextElem_costs, true>>, &field_no_materialize},
+    {"kerning", "The text's kerning.", kSource, "TextElem::kerning", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 21, &default_TextElem_kerning, false>>, &field_get_from_styles<StyleField<TextElem, 21, &default_TextElem_kerning, false>>, &field_no_materialize},
+    {"alternates", "The text's alternates.", kSource, "TextElem::alternates", false, false, false, true, false, FieldStore::StyleOnly, "Alternates", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 22, &default_TextElem_alternates, false>>, &field_get_from_styles<StyleField<TextElem, 22, &default_TextElem_alternates, false>>, &field_no_materialize},
+    {"stylistic-set", "The text's stylistic set.", kSource, "TextElem::stylistic_set", false, false, false, true, false, FieldStore::StyleOnly, "StylisticSets", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 23, &default_TextElem_stylistic_set, false>>, &field_get_from_styles<StyleField<TextElem, 23, &default_TextElem_stylistic_set, false>>, &field_no_materialize},
+    {"ligatures", "The text's ligatures.", kSource, "TextElem::ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 24, &default_TextElem_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 24, &default_TextElem_ligatures, false>>, &field_no_materialize},
+    {"discretionary-ligatures", "The text's discretionary ligatures.", kSource, "TextElem::discretionary_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 25, &default_TextElem_discretionary_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 25, &default_TextElem_discretionary_ligatures, false>>, &field_no_materialize},
+    {"historical-ligatures", "The text's historical ligatures.", kSource, "TextElem::historical_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 26, &default_TextElem_historical_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 26, &default_TextElem_historical_ligatures, false>>, &field_no_materialize},
+    {"number-type", "The text's number type.", kSource, "TextElem::number_type", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberType>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 27, &default_TextElem_number_type, false>>, &field_get_from_styles<StyleField<TextElem, 27, &default_TextElem_number_type, false>>, &field_no_materialize},
+    {"number-width", "The text's number width.", kSource, "TextElem::number_width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberWidth>", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 28, &default_TextElem_number_width, false>>, &field_get_from_styles<StyleField<TextElem, 28, &default_TextElem_number_width, false>>, &field_no_materialize},
+    {"slashed-zero", "The text's slashed zero.", kSource, "TextElem::slashed_zero", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 29, &default_TextElem_slashed_zero, false>>, &field_get_from_styles<StyleField<TextElem, 29, &default_TextElem_slashed_zero, false>>, &field_no_materialize},
+    {"fractions", "The text's fractions.", kSource, "TextElem::fractions", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 30, &default_TextElem_fractions, false>>, &field_get_from_styles<StyleField<TextElem, 30, &default_TextElem_fractions, false>>, &field_no_materialize},
+    {"features", "The text's features.", kSource, "TextElem::features", false, false, false, true, false, FieldStore::StyleOnly, "FontFeatures", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 31, &default_TextElem_features, true>>, &field_get_from_styles<StyleField<TextElem, 31, &default_TextElem_features, true>>, &field_no_materialize},
+    {"variations", "The text's variations.", kSource, "TextElem::variations", false, false, false, true, false, FieldStore::StyleOnly, "FontVariations", "", &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 32, &default_TextElem_variations, true>>, &field_get_from_styles<StyleField<TextElem, 32, &default_TextElem_variations, true>>, &field_no_materialize},
     {"body", "Content in which all text is styled according to the other arguments.", kSource, "TextElem::body", false, false, false, false, false, FieldStore::ParameterOnly, "Content", "", &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
     {"text", "The text.", kSource, "TextElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", &field_has<&TextElem::text>, &field_get<&TextElem::text>, &field_eq<&TextElem::text>, &field_get_unstyled<&TextElem::text>, &field_never_from_styles, &field_no_materialize},
 };
@@ -90,18 +170,23 @@ constexpr FieldName kTextElemNames[] = {{"font", 0}, {"fallback", 1}, {"style", 
 constexpr CapabilityEntry kTextElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}};
 
 // ---- SmallcapsElem
+bool default_SmallcapsElem_all() { return bool{false}; }
 constexpr ElementField kSmallcapsElemFields[] = {
-    {"all", "Whether to turn uppercase letters into small capitals as well.", kSource, "SmallcapsElem::all", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmallcapsElem::all>, &field_get<&SmallcapsElem::all>, &field_eq<&SmallcapsElem::all>, nullptr, nullptr, nullptr},
+    {"all", "Whether to turn uppercase letters into small capitals as well.", kSource, "SmallcapsElem::all", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmallcapsElem::all>, &field_get<&SmallcapsElem::all>, &field_eq<&SmallcapsElem::all>, &field_get_with_styles<&SmallcapsElem::all, StyleField<SmallcapsElem, 0, &default_SmallcapsElem_all, false>>, &field_get_from_styles<StyleField<SmallcapsElem, 0, &default_SmallcapsElem_all, false>>, &field_materialize<&SmallcapsElem::all, StyleField<SmallcapsElem, 0, &default_SmallcapsElem_all, false>>},
     {"body", "The content to display in small capitals.", kSource, "SmallcapsElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SmallcapsElem::body>, &field_get<&SmallcapsElem::body>, &field_eq<&SmallcapsElem::body>, &field_get_unstyled<&SmallcapsElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSmallcapsElemNames[] = {{"all", 0}, {"body", 1}};
 
 // ---- SmartQuoteElem
+bool default_SmartQuoteElem_double_() { return bool{true}; }
+bool default_SmartQuoteElem_enabled() { return bool{true}; }
+bool default_SmartQuoteElem_alternative() { return bool{false}; }
+Smart<SmartQuoteDict> default_SmartQuoteElem_quotes() { return Smart<SmartQuoteDict>{}; }
 constexpr ElementField kSmartQuoteElemFields[] = {
-    {"double", "A double quote mark (false: a single quote mark).", kSource, "SmartQuoteElem::double", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::double_>, &field_get<&SmartQuoteElem::double_>, &field_eq<&SmartQuoteElem::double_>, nullptr, nullptr, nullptr},
-    {"enabled", "Smart quotes are on.", kSource, "SmartQuoteElem::enabled", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::enabled>, &field_get<&SmartQuoteElem::enabled>, &field_eq<&SmartQuoteElem::enabled>, nullptr, nullptr, nullptr},
-    {"alternative", "Use the language's alternative quotes (no effect for languages without them, or for a kind of quote given explicitly by quotes).", kSource, "SmartQuoteElem::alternative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::alternative>, &field_get<&SmartQuoteElem::alternative>, &field_eq<&SmartQuoteElem::alternative>, nullptr, nullptr, nullptr},
-    {"quotes", "Custom quotes.", kSource, "SmartQuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<SmartQuoteDict>", "SmartQuoteDict", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"double", "A double quote mark (false: a single quote mark).", kSource, "SmartQuoteElem::double", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::double_>, &field_get<&SmartQuoteElem::double_>, &field_eq<&SmartQuoteElem::double_>, &field_get_with_styles<&SmartQuoteElem::double_, StyleField<SmartQuoteElem, 0, &default_SmartQuoteElem_double_, false>>, &field_get_from_styles<StyleField<SmartQuoteElem, 0, &default_SmartQuoteElem_double_, false>>, &field_materialize<&SmartQuoteElem::double_, StyleField<SmartQuoteElem, 0, &default_SmartQuoteElem_double_, false>>},
+    {"enabled", "Smart quotes are on.", kSource, "SmartQuoteElem::enabled", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::enabled>, &field_get<&SmartQuoteElem::enabled>, &field_eq<&SmartQuoteElem::enabled>, &field_get_with_styles<&SmartQuoteElem::enabled, StyleField<SmartQuoteElem, 1, &default_SmartQuoteElem_enabled, false>>, &field_get_from_styles<StyleField<SmartQuoteElem, 1, &default_SmartQuoteElem_enabled, false>>, &field_materialize<&SmartQuoteElem::enabled, StyleField<SmartQuoteElem, 1, &default_SmartQuoteElem_enabled, false>>},
+    {"alternative", "Use the language's alternative quotes (no effect for languages without them, or for a kind of quote given explicitly by quotes).", kSource, "SmartQuoteElem::alternative", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SmartQuoteElem::alternative>, &field_get<&SmartQuoteElem::alternative>, &field_eq<&SmartQuoteElem::alternative>, &field_get_with_styles<&SmartQuoteElem::alternative, StyleField<SmartQuoteElem, 2, &default_SmartQuoteElem_alternative, false>>, &field_get_from_styles<StyleField<SmartQuoteElem, 2, &default_SmartQuoteElem_alternative, false>>, &field_materialize<&SmartQuoteElem::alternative, StyleField<SmartQuoteElem, 2, &default_SmartQuoteElem_alternative, false>>},
+    {"quotes", "Custom quotes.", kSource, "SmartQuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<SmartQuoteDict>", "", &field_has<&SmartQuoteElem::quotes>, &field_get<&SmartQuoteElem::quotes>, &field_eq<&SmartQuoteElem::quotes>, &field_get_with_styles<&SmartQuoteElem::quotes, StyleField<SmartQuoteElem, 3, &default_SmartQuoteElem_quotes, false>>, &field_get_from_styles<StyleField<SmartQuoteElem, 3, &default_SmartQuoteElem_quotes, false>>, &field_materialize<&SmartQuoteElem::quotes, StyleField<SmartQuoteElem, 3, &default_SmartQuoteElem_quotes, false>>},
 };
 constexpr FieldName kSmartQuoteElemNames[] = {{"double", 0}, {"enabled", 1}, {"alternative", 2}, {"quotes", 3}};
 constexpr CapabilityEntry kSmartQuoteElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}};
@@ -159,8 +244,8 @@ constexpr CapabilityEntry kStrikeElemCapabilities[] = {{Locatable::kId, &kCapabi
 constexpr ElementField kHighlightElemFields[] = {
     {"fill", "The colour to highlight the text with.", kSource, "HighlightElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", &field_has<&HighlightElem::fill>, &field_get<&HighlightElem::fill>, &field_eq<&HighlightElem::fill>, nullptr, nullptr, nullptr},
     {"stroke", "The border of the highlight rectangle.", kSource, "HighlightElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "TopEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "", &field_has<&HighlightElem::top_edge>, &field_get<&HighlightElem::top_edge>, &field_eq<&HighlightElem::top_edge>, nullptr, nullptr, nullptr},
+    {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "", &field_has<&HighlightElem::bottom_edge>, &field_get<&HighlightElem::bottom_edge>, &field_eq<&HighlightElem::bottom_edge>, nullptr, nullptr, nullptr},
     {"extent", "How far the background extends to the sides beyond the content (within it if negative).", kSource, "HighlightElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", &field_has<&HighlightElem::extent>, &field_get<&HighlightElem::extent>, &field_eq<&HighlightElem::extent>, nullptr, nullptr, nullptr},
     {"radius", "How much to round the rectangle's corners.", kSource, "HighlightElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", &field_has<&HighlightElem::radius>, &field_get<&HighlightElem::radius>, &field_eq<&HighlightElem::radius>, nullptr, nullptr, nullptr},
     {"body", "The content to highlight.", kSource, "HighlightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&HighlightElem::body>, &field_get<&HighlightElem::body>, &field_eq<&HighlightElem::body>, &field_get_unstyled<&HighlightElem::body>, &field_never_from_styles, &field_no_materialize},
@@ -181,20 +266,26 @@ constexpr FieldName kOverlineElemNames[] = {{"stroke", 0}, {"offset", 1}, {"exte
 constexpr CapabilityEntry kOverlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- SubElem
+bool default_SubElem_typographic() { return bool{true}; }
+Smart<Length> default_SubElem_baseline() { return Smart<Length>{}; }
+Smart<TextSize> default_SubElem_size() { return Smart<TextSize>{}; }
 constexpr ElementField kSubElemFields[] = {
-    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SubElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SubElem::typographic>, &field_get<&SubElem::typographic>, &field_eq<&SubElem::typographic>, nullptr, nullptr, nullptr},
-    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SubElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&SubElem::baseline>, &field_get<&SubElem::baseline>, &field_eq<&SubElem::baseline>, nullptr, nullptr, nullptr},
-    {"size", "The font size of synthesized glyphs.", kSource, "SubElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SubElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SubElem::typographic>, &field_get<&SubElem::typographic>, &field_eq<&SubElem::typographic>, &field_get_with_styles<&SubElem::typographic, StyleField<SubElem, 0, &default_SubElem_typographic, false>>, &field_get_from_styles<StyleField<SubElem, 0, &default_SubElem_typographic, false>>, &field_materialize<&SubElem::typographic, StyleField<SubElem, 0, &default_SubElem_typographic, false>>},
+    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SubElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&SubElem::baseline>, &field_get<&SubElem::baseline>, &field_eq<&SubElem::baseline>, &field_get_with_styles<&SubElem::baseline, StyleField<SubElem, 1, &default_SubElem_baseline, false>>, &field_get_from_styles<StyleField<SubElem, 1, &default_SubElem_baseline, false>>, &field_materialize<&SubElem::baseline, StyleField<SubElem, 1, &default_SubElem_baseline, false>>},
+    {"size", "The font size of synthesized glyphs.", kSource, "SubElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "", &field_has<&SubElem::size>, &field_get<&SubElem::size>, &field_eq<&SubElem::size>, &field_get_with_styles<&SubElem::size, StyleField<SubElem, 2, &default_SubElem_size, false>>, &field_get_from_styles<StyleField<SubElem, 2, &default_SubElem_size, false>>, &field_materialize<&SubElem::size, StyleField<SubElem, 2, &default_SubElem_size, false>>},
     {"body", "The text to display.", kSource, "SubElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SubElem::body>, &field_get<&SubElem::body>, &field_eq<&SubElem::body>, &field_get_unstyled<&SubElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSubElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"size", 2}, {"body", 3}};
 constexpr CapabilityEntry kSubElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- SuperElem
+bool default_SuperElem_typographic() { return bool{true}; }
+Smart<Length> default_SuperElem_baseline() { return Smart<Length>{}; }
+Smart<TextSize> default_SuperElem_size() { return Smart<TextSize>{}; }
 constexpr ElementField kSuperElemFields[] = {
-    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SuperElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SuperElem::typographic>, &field_get<&SuperElem::typographic>, &field_eq<&SuperElem::typographic>, nullptr, nullptr, nullptr},
-    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SuperElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&SuperElem::baseline>, &field_get<&SuperElem::baseline>, &field_eq<&SuperElem::baseline>, nullptr, nullptr, nullptr},
-    {"size", "The font size of synthesized glyphs.", kSource, "SuperElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SuperElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&SuperElem::typographic>, &field_get<&SuperElem::typographic>, &field_eq<&SuperElem::typographic>, &field_get_with_styles<&SuperElem::typographic, StyleField<SuperElem, 0, &default_SuperElem_typographic, false>>, &field_get_from_styles<StyleField<SuperElem, 0, &default_SuperElem_typographic, false>>, &field_materialize<&SuperElem::typographic, StyleField<SuperElem, 0, &default_SuperElem_typographic, false>>},
+    {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SuperElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", &field_has<&SuperElem::baseline>, &field_get<&SuperElem::baseline>, &field_eq<&SuperElem::baseline>, &field_get_with_styles<&SuperElem::baseline, StyleField<SuperElem, 1, &default_SuperElem_baseline, false>>, &field_get_from_styles<StyleField<SuperElem, 1, &default_SuperElem_baseline, false>>, &field_materialize<&SuperElem::baseline, StyleField<SuperElem, 1, &default_SuperElem_baseline, false>>},
+    {"size", "The font size of synthesized glyphs.", kSource, "SuperElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "", &field_has<&SuperElem::size>, &field_get<&SuperElem::size>, &field_eq<&SuperElem::size>, &field_get_with_styles<&SuperElem::size, StyleField<SuperElem, 2, &default_SuperElem_size, false>>, &field_get_from_styles<StyleField<SuperElem, 2, &default_SuperElem_size, false>>, &field_materialize<&SuperElem::size, StyleField<SuperElem, 2, &default_SuperElem_size, false>>},
     {"body", "The text to display.", kSource, "SuperElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", &field_has<&SuperElem::body>, &field_get<&SuperElem::body>, &field_eq<&SuperElem::body>, &field_get_unstyled<&SuperElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSuperElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"size", 2}, {"body", 3}};
@@ -204,8 +295,9 @@ constexpr CapabilityEntry kSuperElemCapabilities[] = {{Tagged::kId, &kCapability
 constexpr CapabilityEntry kSpaceElemCapabilities[] = {{PlainText::kId, &kCapability<PlainText>}, {LabelSkipped::kId, &kCapability<LabelSkipped>}};
 
 // ---- LinebreakElem
+bool default_LinebreakElem_justify() { return bool{false}; }
 constexpr ElementField kLinebreakElemFields[] = {
-    {"justify", "The justify of the line Break.", kSource, "LinebreakElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&LinebreakElem::justify>, &field_get<&LinebreakElem::justify>, &field_eq<&LinebreakElem::justify>, nullptr, nullptr, nullptr},
+    {"justify", "The justify of the line Break.", kSource, "LinebreakElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", &field_has<&LinebreakElem::justify>, &field_get<&LinebreakElem::justify>, &field_eq<&LinebreakElem::justify>, &field_get_with_styles<&LinebreakElem::justify, StyleField<LinebreakElem, 0, &default_LinebreakElem_justify, false>>, &field_get_from_styles<StyleField<LinebreakElem, 0, &default_LinebreakElem_justify, false>>, &field_materialize<&LinebreakElem::justify, StyleField<LinebreakElem, 0, &default_LinebreakElem_justify, false>>},
 };
 constexpr FieldName kLinebreakElemNames[] = {{"justify", 0}};
 
@@ -266,7 +358,7 @@ const ElementVtable SmartQuoteElem::kVtable = {
     {},
     kSmartQuoteElemFields,
     &field_id_in<kSmartQuoteElemNames>,
-    &unbuilt_construct<SmartQuoteElem>,
+    &construct_smart_quote_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -427,7 +519,7 @@ const ElementVtable SubElem::kVtable = {
     {},
     kSubElemFields,
     &field_id_in<kSubElemNames>,
-    &unbuilt_construct<SubElem>,
+    &construct_sub_elem,
     nullptr,
     nullptr,
     &empty_scope,
@@ -450,7 +542,7 @@ const ElementVtable SuperElem::kVtable = {
     {},
     kSuperElemFields,
     &field_id_in<kSuperElemNames>,
-    &unbuilt_construct<SuperElem>,
+    &construct_super_elem,
     nullptr,
     nullptr,
     &empty_scope,

@@ -153,8 +153,8 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
       EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
     }
   }
-  EXPECT_EQ(built, 45);
-  EXPECT_EQ(waiting, 239);
+  EXPECT_EQ(built, 89);
+  EXPECT_EQ(waiting, 217);
 }
 
 // ---- Selector field filters -------------------------------------------------------------------
