@@ -11,6 +11,7 @@
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/library/text/lorem.hpp"
 #include "selvo/library/text/natives.hpp"
+#include "selvo/library/text/space.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
@@ -174,6 +175,22 @@ TEST(Lorem, WordsFollowTheRules) {
 }
 
 TEST(Lorem, HugeCountsFailAsOutOfMemory) { EXPECT_THROW(lorem(std::uint64_t{1} << 40), std::bad_alloc); }
+
+TEST(SharedElements, SpaceAndLinebreakAreBuiltOnce) {
+  const Content& space = text::shared_space();
+  EXPECT_TRUE(space.is<text::SpaceElem>());
+  EXPECT_EQ(&space, &text::shared_space());
+  EXPECT_EQ(space.repr(), "[ ]");
+  const Content& linebreak = text::shared_linebreak();
+  ASSERT_TRUE(linebreak.is<text::LinebreakElem>());
+  EXPECT_FALSE((*linebreak.to_packed<text::LinebreakElem>())->justify.is_set());
+  EXPECT_EQ(text::LinebreakElem::elem().field_id("justify"), std::optional<std::uint8_t>(0));
+  EXPECT_EQ(text::LinebreakElem::elem().field_id("Justify"), std::nullopt);
+  EXPECT_EQ(text::SpaceElem::elem().field_id("justify"), std::nullopt);
+  // A copy shares the element.
+  const Content copy = space;
+  EXPECT_EQ(copy, space);
+}
 
 }  // namespace
 }  // namespace selvo::library
