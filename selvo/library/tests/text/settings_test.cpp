@@ -5,6 +5,7 @@
 #include <string>
 
 #include "selvo/library/foundations/array.hpp"
+#include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {
@@ -181,6 +182,56 @@ TEST(TextSettings, LatinInCjkCoversAllButSharedPunctuation) {
   }
   for (const std::string_view other : {"a", "漢", "-", "\"", "‐"}) EXPECT_TRUE(regex.is_match(other)) << other;
   EXPECT_EQ(&regex, &Covers::latin_in_cjk().as_regex());
+}
+
+// Each setting read through its field record from a chain without set
+// rules, and then under one set rule per folded setting.
+TEST(TextSettings, ElementFieldsReadTheirDefaultsAndFolds) {
+  const Element text = text::TextElem::elem();
+  const auto read = [&](std::string_view name, const StyleChain& chain) {
+    const auto id = text.field_id(name);
+    EXPECT_TRUE(id.has_value()) << name;
+    const ElementField& field = text.vtable().fields[*id];
+    if (field.get_from_styles == nullptr) return std::string("waiting");
+    const std::optional<Value> value = field.get_from_styles(chain);
+    return value ? repr(*value) : std::string("nothing");
+  };
+  const StyleChain none;
+  const struct {
+    std::string_view name;
+    std::string expected;
+  } defaults[] = {
+      {"font", "\"libertinus serif\""}, {"fallback", "true"},       {"style", "\"normal\""},
+      {"weight", "\"regular\""},        {"stretch", "100%"},         {"size", "11pt"},
+      {"tracking", "0pt"},               {"spacing", "100% + 0pt"},       {"cjk-latin-spacing", "auto"},
+      {"baseline", "0pt"},               {"overhang", "true"},        {"top-edge", "\"cap-height\""},
+      {"bottom-edge", "\"baseline\""},   {"lang", "\"en\""},          {"region", "none"},
+      {"script", "auto"},                {"dir", "auto"},             {"hyphenate", "auto"},
+      {"kerning", "true"},               {"alternates", "0"},         {"stylistic-set", "()"},
+      {"ligatures", "true"},             {"discretionary-ligatures", "false"},
+      {"historical-ligatures", "false"}, {"number-type", "auto"},     {"number-width", "auto"},
+      {"slashed-zero", "false"},         {"fractions", "false"},      {"features", "(:)"},
+      {"variations", "(:)"},
+  };
+  for (const auto& d : defaults) EXPECT_EQ(read(d.name, none), d.expected) << d.name;
+  EXPECT_EQ(text.field_id("body"), std::nullopt);
+  EXPECT_EQ(text.field_id("text"), std::optional<std::uint8_t>(34));
+  EXPECT_EQ(text.field_id("size"), std::optional<std::uint8_t>(5));
+
+  // 2em inside 10pt is 20pt; features accumulate, outer first.
+  Styles outer;
+  text::TextElem::set_size(outer, TextSize{Length::from_abs(Abs::pt(10))});
+  text::TextElem::set_features(outer, FontFeatures{{{Tag::from_bytes("smcp"), 1}}});
+  text::TextElem::set_costs(outer, Costs{Ratio(0.5), std::nullopt, std::nullopt, std::nullopt});
+  Styles inner;
+  text::TextElem::set_size(inner, TextSize{Length::from_em(Em(2))});
+  text::TextElem::set_features(inner, FontFeatures{{{Tag::from_bytes("liga"), 0}}});
+  text::TextElem::set_costs(inner, Costs{std::nullopt, Ratio(2.0), std::nullopt, std::nullopt});
+  const StyleChain outer_chain(outer);
+  const StyleChain chain = outer_chain.chain(inner);
+  EXPECT_EQ(read("size", chain), "20pt");
+  EXPECT_EQ(read("features", chain), "(smcp: 1, liga: 0)");
+  EXPECT_EQ(read("costs", chain), "(\n  hyphenation: 50%,\n  runt: 200%,\n  widow: 100%,\n  orphan: 100%,\n)");
 }
 
 }  // namespace
