@@ -26,6 +26,7 @@ the outputs are checked in and the build never runs this script.
 """
 import pathlib
 import re
+import shlex
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -173,7 +174,7 @@ def parse(path):
                                                              "record", "define-scope"):
                 setattr(function, word.replace("-", "_"), rest)
             elif indent == 2 and word == "keywords":
-                function.keywords = rest.split()
+                function.keywords = shlex.split(rest)
             elif indent == 2 and word in ("contextual", "public") and not rest:
                 setattr(function, word, True)
             else:

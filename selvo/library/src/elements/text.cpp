@@ -23,6 +23,22 @@ DiagResult<Content> construct_smallcaps_elem(Engine&, Args& args) {
       .body = std::move(body_arg).value()});
 }
 
+DiagResult<Content> construct_smart_quote_elem(Engine&, Args& args) {
+  auto double__arg = args.named<bool>("double");
+  if (!double__arg.has_value()) return utils::unexpected(std::move(double__arg).error());
+  auto enabled_arg = args.named<bool>("enabled");
+  if (!enabled_arg.has_value()) return utils::unexpected(std::move(enabled_arg).error());
+  auto alternative_arg = args.named<bool>("alternative");
+  if (!alternative_arg.has_value()) return utils::unexpected(std::move(alternative_arg).error());
+  auto quotes_arg = arg::named_smart_smart_quote_dict(args);
+  if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
+  return Content::pack(SmartQuoteElem{
+      .double_ = settable_from(std::move(double__arg).value()),
+      .enabled = settable_from(std::move(enabled_arg).value()),
+      .alternative = settable_from(std::move(alternative_arg).value()),
+      .quotes = settable_from(std::move(quotes_arg).value())});
+}
+
 DiagResult<Content> construct_raw_line(Engine&, Args& args) {
   auto number_arg = args.expect<std::int64_t>("number");
   if (!number_arg.has_value()) return utils::unexpected(std::move(number_arg).error());
@@ -36,6 +52,38 @@ DiagResult<Content> construct_raw_line(Engine&, Args& args) {
       .number = std::move(number_arg).value(),
       .count = std::move(count_arg).value(),
       .text = std::move(text_arg).value(),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_sub_elem(Engine&, Args& args) {
+  auto typographic_arg = args.named<bool>("typographic");
+  if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
+  auto baseline_arg = arg::named_smart_length(args, "baseline");
+  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
+  auto size_arg = arg::named_smart_text_size(args);
+  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(SubElem{
+      .typographic = settable_from(std::move(typographic_arg).value()),
+      .baseline = settable_from(std::move(baseline_arg).value()),
+      .size = settable_from(std::move(size_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_super_elem(Engine&, Args& args) {
+  auto typographic_arg = args.named<bool>("typographic");
+  if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
+  auto baseline_arg = arg::named_smart_length(args, "baseline");
+  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
+  auto size_arg = arg::named_smart_text_size(args);
+  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(SuperElem{
+      .typographic = settable_from(std::move(typographic_arg).value()),
+      .baseline = settable_from(std::move(baseline_arg).value()),
+      .size = settable_from(std::move(size_arg).value()),
       .body = std::move(body_arg).value()});
 }
 
@@ -69,8 +117,9 @@ DiagResult<Styles> set_smart_quote_elem(Engine&, Args& args) {
   auto alternative_arg = args.named<bool>("alternative");
   if (!alternative_arg.has_value()) return utils::unexpected(std::move(alternative_arg).error());
   if (alternative_arg.value()) SmartQuoteElem::set_alternative(styles, std::move(*alternative_arg.value()));
-  auto quotes_arg = refuse_waiting_field(SmartQuoteElem::kVtable, args, "quotes");
+  auto quotes_arg = arg::named_smart_smart_quote_dict(args);
   if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
+  if (quotes_arg.value()) SmartQuoteElem::set_quotes(styles, std::move(*quotes_arg.value()));
   return styles;
 }
 
@@ -137,10 +186,12 @@ DiagResult<Styles> set_highlight_elem(Engine&, Args& args) {
   if (fill_arg.value()) HighlightElem::set_fill(styles, std::move(*fill_arg.value()));
   auto stroke_arg = refuse_waiting_field(HighlightElem::kVtable, args, "stroke");
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto top_edge_arg = refuse_waiting_field(HighlightElem::kVtable, args, "top-edge");
+  auto top_edge_arg = args.named<TopEdge>("top-edge");
   if (!top_edge_arg.has_value()) return utils::unexpected(std::move(top_edge_arg).error());
-  auto bottom_edge_arg = refuse_waiting_field(HighlightElem::kVtable, args, "bottom-edge");
+  if (top_edge_arg.value()) HighlightElem::set_top_edge(styles, std::move(*top_edge_arg.value()));
+  auto bottom_edge_arg = args.named<BottomEdge>("bottom-edge");
   if (!bottom_edge_arg.has_value()) return utils::unexpected(std::move(bottom_edge_arg).error());
+  if (bottom_edge_arg.value()) HighlightElem::set_bottom_edge(styles, std::move(*bottom_edge_arg.value()));
   auto extent_arg = arg::named_length(args, "extent");
   if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
   if (extent_arg.value()) HighlightElem::set_extent(styles, std::move(*extent_arg.value()));
@@ -177,8 +228,9 @@ DiagResult<Styles> set_sub_elem(Engine&, Args& args) {
   auto baseline_arg = arg::named_smart_length(args, "baseline");
   if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
   if (baseline_arg.value()) SubElem::set_baseline(styles, std::move(*baseline_arg.value()));
-  auto size_arg = refuse_waiting_field(SubElem::kVtable, args, "size");
+  auto size_arg = arg::named_smart_text_size(args);
   if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  if (size_arg.value()) SubElem::set_size(styles, std::move(*size_arg.value()));
   return styles;
 }
 
@@ -190,8 +242,9 @@ DiagResult<Styles> set_super_elem(Engine&, Args& args) {
   auto baseline_arg = arg::named_smart_length(args, "baseline");
   if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
   if (baseline_arg.value()) SuperElem::set_baseline(styles, std::move(*baseline_arg.value()));
-  auto size_arg = refuse_waiting_field(SuperElem::kVtable, args, "size");
+  auto size_arg = arg::named_smart_text_size(args);
   if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  if (size_arg.value()) SuperElem::set_size(styles, std::move(*size_arg.value()));
   return styles;
 }
 
@@ -204,14 +257,29 @@ DiagResult<Styles> set_linebreak_elem(Engine&, Args& args) {
 }
 
 // ---- TextElem
+FontList default_TextElem_font() { return FontList{{FontFamily::with_coverage("Libertinus Serif", std::nullopt)}}; }
 bool default_TextElem_fallback() { return bool{true}; }
-Paint default_TextElem_fill() { return Paint{Paint(colors::kBlack)}; }
+FontStyle default_TextElem_style() { return FontStyle{FontStyle::Normal}; }
+FontWeight default_TextElem_weight() { return FontWeight{400}; }
+FontStretch default_TextElem_stretch() { return FontStretch{1000}; }
+TextSize default_TextElem_size() { return TextSize{Length::from_abs(Abs::pt(11))}; }
+Paint default_TextElem_fill() { return Paint{colors::kBlack}; }
 Length default_TextElem_tracking() { return Length{}; }
-Rel default_TextElem_spacing() { return Rel{defaults::percent(100)}; }
+Rel default_TextElem_spacing() { return Rel{Ratio::one(), Length::zero()}; }
+CjkLatinSpacing default_TextElem_cjk_latin_spacing() { return CjkLatinSpacing{CjkLatinSpacing::Auto}; }
 Length default_TextElem_baseline() { return Length{}; }
 bool default_TextElem_overhang() { return bool{true}; }
+TopEdge default_TextElem_top_edge() { return TopEdge{TopEdgeMetric::CapHeight}; }
+BottomEdge default_TextElem_bottom_edge() { return BottomEdge{BottomEdgeMetric::Baseline}; }
+Lang default_TextElem_lang() { return Lang{Lang::english()}; }
+std::optional<Region> default_TextElem_region() { return std::optional<Region>{}; }
+Smart<WritingScript> default_TextElem_script() { return Smart<WritingScript>{}; }
+TextDir default_TextElem_dir() { return TextDir{}; }
 Smart<bool> default_TextElem_hyphenate() { return Smart<bool>{}; }
+Costs default_TextElem_costs() { return Costs{}; }
 bool default_TextElem_kerning() { return bool{true}; }
+Alternates default_TextElem_alternates() { return Alternates{}; }
+StylisticSets default_TextElem_stylistic_set() { return StylisticSets{}; }
 bool default_TextElem_ligatures() { return bool{true}; }
 bool default_TextElem_discretionary_ligatures() { return bool{false}; }
 bool default_TextElem_historical_ligatures() { return bool{false}; }
@@ -219,32 +287,34 @@ Smart<NumberType> default_TextElem_number_type() { return Smart<NumberType>{}; }
 Smart<NumberWidth> default_TextElem_number_width() { return Smart<NumberWidth>{}; }
 bool default_TextElem_slashed_zero() { return bool{false}; }
 bool default_TextElem_fractions() { return bool{false}; }
+FontFeatures default_TextElem_features() { return FontFeatures{}; }
+FontVariations default_TextElem_variations() { return FontVariations{}; }
 Content default_TextElem_body() { return Content{Content::empty()}; }
 constexpr ElementField kTextElemFields[] = {
-    {"font", "The text's font.", kSource, "TextElem::font", false, false, false, true, false, FieldStore::StyleOnly, "FontList", "FontList", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"font", "The text's font.", kSource, "TextElem::font", false, false, false, true, false, FieldStore::StyleOnly, "FontList", "", field_input<FontList>(), &field_default_value<&default_TextElem_font>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 0, &default_TextElem_font, false>>, &field_get_from_styles<StyleField<TextElem, 0, &default_TextElem_font, false>>, &field_no_materialize},
     {"fallback", "The text's fallback.", kSource, "TextElem::fallback", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_fallback>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 1, &default_TextElem_fallback, false>>, &field_get_from_styles<StyleField<TextElem, 1, &default_TextElem_fallback, false>>, &field_no_materialize},
-    {"style", "The text's style.", kSource, "TextElem::style", false, false, false, true, false, FieldStore::StyleOnly, "FontStyle", "FontStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"weight", "The text's weight.", kSource, "TextElem::weight", false, false, false, true, false, FieldStore::StyleOnly, "FontWeight", "FontWeight", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stretch", "The text's stretch.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "FontStretch", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"size", "The text's size.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"style", "The text's style.", kSource, "TextElem::style", false, false, false, true, false, FieldStore::StyleOnly, "FontStyle", "", field_input<FontStyle>(), &field_default_value<&default_TextElem_style>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 2, &default_TextElem_style, false>>, &field_get_from_styles<StyleField<TextElem, 2, &default_TextElem_style, false>>, &field_no_materialize},
+    {"weight", "The text's weight.", kSource, "TextElem::weight", false, false, false, true, false, FieldStore::StyleOnly, "FontWeight", "", field_input<FontWeight>(), &field_default_value<&default_TextElem_weight>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 3, &default_TextElem_weight, false>>, &field_get_from_styles<StyleField<TextElem, 3, &default_TextElem_weight, false>>, &field_no_materialize},
+    {"stretch", "The text's stretch.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "", field_input<FontStretch>(), &field_default_value<&default_TextElem_stretch>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 4, &default_TextElem_stretch, false>>, &field_get_from_styles<StyleField<TextElem, 4, &default_TextElem_stretch, false>>, &field_no_materialize},
+    {"size", "The text's size.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "", field_input<TextSize>(), &field_default_value<&default_TextElem_size>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 5, &default_TextElem_size, true>>, &field_get_from_styles<StyleField<TextElem, 5, &default_TextElem_size, true>>, &field_no_materialize},
     {"fill", "The text's fill.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "", field_input<Paint>(), &field_default_value<&default_TextElem_fill>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 6, &default_TextElem_fill, false>>, &field_get_from_styles<StyleField<TextElem, 6, &default_TextElem_fill, false>>, &field_no_materialize},
     {"stroke", "The text's stroke.", kSource, "TextElem::stroke", false, false, false, true, false, FieldStore::StyleOnly, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"tracking", "The text's tracking.", kSource, "TextElem::tracking", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", field_input<Length>(), &field_default_value<&default_TextElem_tracking>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 8, &default_TextElem_tracking, false>>, &field_get_from_styles<StyleField<TextElem, 8, &default_TextElem_tracking, false>>, &field_no_materialize},
     {"spacing", "The text's spacing.", kSource, "TextElem::spacing", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", field_input<Rel>(), &field_default_value<&default_TextElem_spacing>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 9, &default_TextElem_spacing, false>>, &field_get_from_styles<StyleField<TextElem, 9, &default_TextElem_spacing, false>>, &field_no_materialize},
-    {"cjk-latin-spacing", "The text's cjk latin spacing.", kSource, "TextElem::cjk_latin_spacing", false, false, false, true, false, FieldStore::StyleOnly, "CjkLatinSpacing", "CjkLatinSpacing", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"cjk-latin-spacing", "The text's cjk latin spacing.", kSource, "TextElem::cjk_latin_spacing", false, false, false, true, false, FieldStore::StyleOnly, "CjkLatinSpacing", "", field_input<CjkLatinSpacing>(), &field_default_value<&default_TextElem_cjk_latin_spacing>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 10, &default_TextElem_cjk_latin_spacing, false>>, &field_get_from_styles<StyleField<TextElem, 10, &default_TextElem_cjk_latin_spacing, false>>, &field_no_materialize},
     {"baseline", "The text's baseline.", kSource, "TextElem::baseline", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", field_input<Length>(), &field_default_value<&default_TextElem_baseline>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 11, &default_TextElem_baseline, false>>, &field_get_from_styles<StyleField<TextElem, 11, &default_TextElem_baseline, false>>, &field_no_materialize},
     {"overhang", "The text's overhang.", kSource, "TextElem::overhang", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_overhang>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 12, &default_TextElem_overhang, false>>, &field_get_from_styles<StyleField<TextElem, 12, &default_TextElem_overhang, false>>, &field_no_materialize},
-    {"top-edge", "The text's top edge.", kSource, "TextElem::top_edge", false, false, false, true, false, FieldStore::StyleOnly, "TopEdge", "TopEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"bottom-edge", "The text's bottom edge.", kSource, "TextElem::bottom_edge", false, false, false, true, false, FieldStore::StyleOnly, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"lang", "The text's lang.", kSource, "TextElem::lang", false, false, false, true, false, FieldStore::StyleOnly, "Lang", "Lang", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"region", "The text's region.", kSource, "TextElem::region", false, false, false, true, false, FieldStore::StyleOnly, "Option<Region>", "Region", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"script", "The text's script.", kSource, "TextElem::script", false, false, false, true, false, FieldStore::StyleOnly, "Smart<WritingScript>", "WritingScript", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"dir", "The text's dir.", kSource, "TextElem::dir", false, false, false, true, false, FieldStore::StyleOnly, "TextDir", "TextDir", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"top-edge", "The text's top edge.", kSource, "TextElem::top_edge", false, false, false, true, false, FieldStore::StyleOnly, "TopEdge", "", field_input<TopEdge>(), &field_default_value<&default_TextElem_top_edge>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 13, &default_TextElem_top_edge, false>>, &field_get_from_styles<StyleField<TextElem, 13, &default_TextElem_top_edge, false>>, &field_no_materialize},
+    {"bottom-edge", "The text's bottom edge.", kSource, "TextElem::bottom_edge", false, false, false, true, false, FieldStore::StyleOnly, "BottomEdge", "", field_input<BottomEdge>(), &field_default_value<&default_TextElem_bottom_edge>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 14, &default_TextElem_bottom_edge, false>>, &field_get_from_styles<StyleField<TextElem, 14, &default_TextElem_bottom_edge, false>>, &field_no_materialize},
+    {"lang", "The text's lang.", kSource, "TextElem::lang", false, false, false, true, false, FieldStore::StyleOnly, "Lang", "", field_input<Lang>(), &field_default_value<&default_TextElem_lang>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 15, &default_TextElem_lang, false>>, &field_get_from_styles<StyleField<TextElem, 15, &default_TextElem_lang, false>>, &field_no_materialize},
+    {"region", "The text's region.", kSource, "TextElem::region", false, false, false, true, false, FieldStore::StyleOnly, "Option<Region>", "", field_input<std::optional<Region>>(), &field_default_value<&default_TextElem_region>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 16, &default_TextElem_region, false>>, &field_get_from_styles<StyleField<TextElem, 16, &default_TextElem_region, false>>, &field_no_materialize},
+    {"script", "The text's script.", kSource, "TextElem::script", false, false, false, true, false, FieldStore::StyleOnly, "Smart<WritingScript>", "", field_input<Smart<WritingScript>>(), &field_default_value<&default_TextElem_script>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 17, &default_TextElem_script, false>>, &field_get_from_styles<StyleField<TextElem, 17, &default_TextElem_script, false>>, &field_no_materialize},
+    {"dir", "The text's dir.", kSource, "TextElem::dir", false, false, false, true, false, FieldStore::StyleOnly, "TextDir", "", field_input<TextDir>(), &field_default_value<&default_TextElem_dir>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 18, &default_TextElem_dir, false>>, &field_get_from_styles<StyleField<TextElem, 18, &default_TextElem_dir, false>>, &field_no_materialize},
     {"hyphenate", "The text's hyphenate.", kSource, "TextElem::hyphenate", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_TextElem_hyphenate>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 19, &default_TextElem_hyphenate, false>>, &field_get_from_styles<StyleField<TextElem, 19, &default_TextElem_hyphenate, false>>, &field_no_materialize},
-    {"costs", "The text's costs.", kSource, "TextElem::costs", false, false, false, true, false, FieldStore::StyleOnly, "Costs", "Costs", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"costs", "The text's costs.", kSource, "TextElem::costs", false, false, false, true, false, FieldStore::StyleOnly, "Costs", "", field_input<Costs>(), &field_default_value<&default_TextElem_costs>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 20, &default_TextElem_costs, true>>, &field_get_from_styles<StyleField<TextElem, 20, &default_TextElem_costs, true>>, &field_no_materialize},
     {"kerning", "The text's kerning.", kSource, "TextElem::kerning", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_kerning>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 21, &default_TextElem_kerning, false>>, &field_get_from_styles<StyleField<TextElem, 21, &default_TextElem_kerning, false>>, &field_no_materialize},
-    {"alternates", "The text's alternates.", kSource, "TextElem::alternates", false, false, false, true, false, FieldStore::StyleOnly, "Alternates", "Alternates", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stylistic-set", "The text's stylistic set.", kSource, "TextElem::stylistic_set", false, false, false, true, false, FieldStore::StyleOnly, "StylisticSets", "StylisticSets", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"alternates", "The text's alternates.", kSource, "TextElem::alternates", false, false, false, true, false, FieldStore::StyleOnly, "Alternates", "", field_input<Alternates>(), &field_default_value<&default_TextElem_alternates>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 22, &default_TextElem_alternates, false>>, &field_get_from_styles<StyleField<TextElem, 22, &default_TextElem_alternates, false>>, &field_no_materialize},
+    {"stylistic-set", "The text's stylistic set.", kSource, "TextElem::stylistic_set", false, false, false, true, false, FieldStore::StyleOnly, "StylisticSets", "", field_input<StylisticSets>(), &field_default_value<&default_TextElem_stylistic_set>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 23, &default_TextElem_stylistic_set, false>>, &field_get_from_styles<StyleField<TextElem, 23, &default_TextElem_stylistic_set, false>>, &field_no_materialize},
     {"ligatures", "The text's ligatures.", kSource, "TextElem::ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_ligatures>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 24, &default_TextElem_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 24, &default_TextElem_ligatures, false>>, &field_no_materialize},
     {"discretionary-ligatures", "The text's discretionary ligatures.", kSource, "TextElem::discretionary_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_discretionary_ligatures>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 25, &default_TextElem_discretionary_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 25, &default_TextElem_discretionary_ligatures, false>>, &field_no_materialize},
     {"historical-ligatures", "The text's historical ligatures.", kSource, "TextElem::historical_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_historical_ligatures>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 26, &default_TextElem_historical_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 26, &default_TextElem_historical_ligatures, false>>, &field_no_materialize},
@@ -252,8 +322,8 @@ constexpr ElementField kTextElemFields[] = {
     {"number-width", "The text's number width.", kSource, "TextElem::number_width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberWidth>", "", field_input<Smart<NumberWidth>>(), &field_default_value<&default_TextElem_number_width>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 28, &default_TextElem_number_width, false>>, &field_get_from_styles<StyleField<TextElem, 28, &default_TextElem_number_width, false>>, &field_no_materialize},
     {"slashed-zero", "The text's slashed zero.", kSource, "TextElem::slashed_zero", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_slashed_zero>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 29, &default_TextElem_slashed_zero, false>>, &field_get_from_styles<StyleField<TextElem, 29, &default_TextElem_slashed_zero, false>>, &field_no_materialize},
     {"fractions", "The text's fractions.", kSource, "TextElem::fractions", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_fractions>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 30, &default_TextElem_fractions, false>>, &field_get_from_styles<StyleField<TextElem, 30, &default_TextElem_fractions, false>>, &field_no_materialize},
-    {"features", "The text's features.", kSource, "TextElem::features", false, false, false, true, false, FieldStore::StyleOnly, "FontFeatures", "FontFeatures", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"variations", "The text's variations.", kSource, "TextElem::variations", false, false, false, true, false, FieldStore::StyleOnly, "FontVariations", "FontVariations", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"features", "The text's features.", kSource, "TextElem::features", false, false, false, true, false, FieldStore::StyleOnly, "FontFeatures", "", field_input<FontFeatures>(), &field_default_value<&default_TextElem_features>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 31, &default_TextElem_features, true>>, &field_get_from_styles<StyleField<TextElem, 31, &default_TextElem_features, true>>, &field_no_materialize},
+    {"variations", "The text's variations.", kSource, "TextElem::variations", false, false, false, true, false, FieldStore::StyleOnly, "FontVariations", "", field_input<FontVariations>(), &field_default_value<&default_TextElem_variations>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 32, &default_TextElem_variations, true>>, &field_get_from_styles<StyleField<TextElem, 32, &default_TextElem_variations, true>>, &field_no_materialize},
     {"body", "Content in which all text is styled according to the other arguments.", kSource, "TextElem::body", false, false, false, false, false, FieldStore::ParameterOnly, "Content", "", field_input<Content>(), &field_default_value<&default_TextElem_body>, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
     {"text", "The text.", kSource, "TextElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", field_input<Str>(), nullptr, &field_has<&TextElem::text>, &field_get<&TextElem::text>, &field_eq<&TextElem::text>, &field_get_unstyled<&TextElem::text>, &field_never_from_styles, &field_no_materialize},
 };
@@ -273,11 +343,12 @@ constexpr FieldName kSmallcapsElemNames[] = {{"all", 0}, {"body", 1}};
 bool default_SmartQuoteElem_double_() { return bool{true}; }
 bool default_SmartQuoteElem_enabled() { return bool{true}; }
 bool default_SmartQuoteElem_alternative() { return bool{false}; }
+Smart<SmartQuoteDict> default_SmartQuoteElem_quotes() { return Smart<SmartQuoteDict>{}; }
 constexpr ElementField kSmartQuoteElemFields[] = {
     {"double", "A double quote mark (false: a single quote mark).", kSource, "SmartQuoteElem::double", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_SmartQuoteElem_double_>, &field_has<&SmartQuoteElem::double_>, &field_get<&SmartQuoteElem::double_>, &field_eq<&SmartQuoteElem::double_>, &field_get_with_styles<&SmartQuoteElem::double_, StyleField<SmartQuoteElem, 0, &default_SmartQuoteElem_double_, false>>, &field_get_from_styles<StyleField<SmartQuoteElem, 0, &default_SmartQuoteElem_double_, false>>, &field_materialize<&SmartQuoteElem::double_, StyleField<SmartQuoteElem, 0, &default_SmartQuoteElem_double_, false>>},
     {"enabled", "Smart quotes are on.", kSource, "SmartQuoteElem::enabled", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_SmartQuoteElem_enabled>, &field_has<&SmartQuoteElem::enabled>, &field_get<&SmartQuoteElem::enabled>, &field_eq<&SmartQuoteElem::enabled>, &field_get_with_styles<&SmartQuoteElem::enabled, StyleField<SmartQuoteElem, 1, &default_SmartQuoteElem_enabled, false>>, &field_get_from_styles<StyleField<SmartQuoteElem, 1, &default_SmartQuoteElem_enabled, false>>, &field_materialize<&SmartQuoteElem::enabled, StyleField<SmartQuoteElem, 1, &default_SmartQuoteElem_enabled, false>>},
     {"alternative", "Use the language's alternative quotes (no effect for languages without them, or for a kind of quote given explicitly by quotes).", kSource, "SmartQuoteElem::alternative", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_SmartQuoteElem_alternative>, &field_has<&SmartQuoteElem::alternative>, &field_get<&SmartQuoteElem::alternative>, &field_eq<&SmartQuoteElem::alternative>, &field_get_with_styles<&SmartQuoteElem::alternative, StyleField<SmartQuoteElem, 2, &default_SmartQuoteElem_alternative, false>>, &field_get_from_styles<StyleField<SmartQuoteElem, 2, &default_SmartQuoteElem_alternative, false>>, &field_materialize<&SmartQuoteElem::alternative, StyleField<SmartQuoteElem, 2, &default_SmartQuoteElem_alternative, false>>},
-    {"quotes", "Custom quotes.", kSource, "SmartQuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<SmartQuoteDict>", "SmartQuoteDict", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"quotes", "Custom quotes.", kSource, "SmartQuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<SmartQuoteDict>", "", field_input<Smart<SmartQuoteDict>>(), &field_default_value<&default_SmartQuoteElem_quotes>, &field_has<&SmartQuoteElem::quotes>, &field_get<&SmartQuoteElem::quotes>, &field_eq<&SmartQuoteElem::quotes>, &field_get_with_styles<&SmartQuoteElem::quotes, StyleField<SmartQuoteElem, 3, &default_SmartQuoteElem_quotes, false>>, &field_get_from_styles<StyleField<SmartQuoteElem, 3, &default_SmartQuoteElem_quotes, false>>, &field_materialize<&SmartQuoteElem::quotes, StyleField<SmartQuoteElem, 3, &default_SmartQuoteElem_quotes, false>>},
 };
 constexpr FieldName kSmartQuoteElemNames[] = {{"double", 0}, {"enabled", 1}, {"alternative", 2}, {"quotes", 3}};
 constexpr PlainText kSmartQuoteElemPlainText{&SmartQuoteElem::plain_text};
@@ -352,8 +423,8 @@ Corners<std::optional<Rel>> default_HighlightElem_radius() { return Corners<std:
 constexpr ElementField kHighlightElemFields[] = {
     {"fill", "The colour to highlight the text with.", kSource, "HighlightElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_HighlightElem_fill>, &field_has<&HighlightElem::fill>, &field_get<&HighlightElem::fill>, &field_eq<&HighlightElem::fill>, &field_get_with_styles<&HighlightElem::fill, StyleField<HighlightElem, 0, &default_HighlightElem_fill, false>>, &field_get_from_styles<StyleField<HighlightElem, 0, &default_HighlightElem_fill, false>>, &field_materialize<&HighlightElem::fill, StyleField<HighlightElem, 0, &default_HighlightElem_fill, false>>},
     {"stroke", "The border of the highlight rectangle.", kSource, "HighlightElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "TopEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "BottomEdge", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "", field_input<TopEdge>(), nullptr, &field_has<&HighlightElem::top_edge>, &field_get<&HighlightElem::top_edge>, &field_eq<&HighlightElem::top_edge>, nullptr, nullptr, nullptr},
+    {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "", field_input<BottomEdge>(), nullptr, &field_has<&HighlightElem::bottom_edge>, &field_get<&HighlightElem::bottom_edge>, &field_eq<&HighlightElem::bottom_edge>, nullptr, nullptr, nullptr},
     {"extent", "How far the background extends to the sides beyond the content (within it if negative).", kSource, "HighlightElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_HighlightElem_extent>, &field_has<&HighlightElem::extent>, &field_get<&HighlightElem::extent>, &field_eq<&HighlightElem::extent>, &field_get_with_styles<&HighlightElem::extent, StyleField<HighlightElem, 4, &default_HighlightElem_extent, false>>, &field_get_from_styles<StyleField<HighlightElem, 4, &default_HighlightElem_extent, false>>, &field_materialize<&HighlightElem::extent, StyleField<HighlightElem, 4, &default_HighlightElem_extent, false>>},
     {"radius", "How much to round the rectangle's corners.", kSource, "HighlightElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_HighlightElem_radius>, &field_has<&HighlightElem::radius>, &field_get<&HighlightElem::radius>, &field_eq<&HighlightElem::radius>, &field_get_with_styles<&HighlightElem::radius, StyleField<HighlightElem, 5, &default_HighlightElem_radius, true>>, &field_get_from_styles<StyleField<HighlightElem, 5, &default_HighlightElem_radius, true>>, &field_materialize<&HighlightElem::radius, StyleField<HighlightElem, 5, &default_HighlightElem_radius, true>>},
     {"body", "The content to highlight.", kSource, "HighlightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&HighlightElem::body>, &field_get<&HighlightElem::body>, &field_eq<&HighlightElem::body>, &field_get_unstyled<&HighlightElem::body>, &field_never_from_styles, &field_no_materialize},
@@ -380,10 +451,11 @@ constexpr CapabilityEntry kOverlineElemCapabilities[] = {{Locatable::kId, &kCapa
 // ---- SubElem
 bool default_SubElem_typographic() { return bool{true}; }
 Smart<Length> default_SubElem_baseline() { return Smart<Length>{}; }
+Smart<TextSize> default_SubElem_size() { return Smart<TextSize>{}; }
 constexpr ElementField kSubElemFields[] = {
     {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SubElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_SubElem_typographic>, &field_has<&SubElem::typographic>, &field_get<&SubElem::typographic>, &field_eq<&SubElem::typographic>, &field_get_with_styles<&SubElem::typographic, StyleField<SubElem, 0, &default_SubElem_typographic, false>>, &field_get_from_styles<StyleField<SubElem, 0, &default_SubElem_typographic, false>>, &field_materialize<&SubElem::typographic, StyleField<SubElem, 0, &default_SubElem_typographic, false>>},
     {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SubElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_SubElem_baseline>, &field_has<&SubElem::baseline>, &field_get<&SubElem::baseline>, &field_eq<&SubElem::baseline>, &field_get_with_styles<&SubElem::baseline, StyleField<SubElem, 1, &default_SubElem_baseline, false>>, &field_get_from_styles<StyleField<SubElem, 1, &default_SubElem_baseline, false>>, &field_materialize<&SubElem::baseline, StyleField<SubElem, 1, &default_SubElem_baseline, false>>},
-    {"size", "The font size of synthesized glyphs.", kSource, "SubElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"size", "The font size of synthesized glyphs.", kSource, "SubElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "", field_input<Smart<TextSize>>(), &field_default_value<&default_SubElem_size>, &field_has<&SubElem::size>, &field_get<&SubElem::size>, &field_eq<&SubElem::size>, &field_get_with_styles<&SubElem::size, StyleField<SubElem, 2, &default_SubElem_size, false>>, &field_get_from_styles<StyleField<SubElem, 2, &default_SubElem_size, false>>, &field_materialize<&SubElem::size, StyleField<SubElem, 2, &default_SubElem_size, false>>},
     {"body", "The text to display.", kSource, "SubElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&SubElem::body>, &field_get<&SubElem::body>, &field_eq<&SubElem::body>, &field_get_unstyled<&SubElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSubElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"size", 2}, {"body", 3}};
@@ -392,10 +464,11 @@ constexpr CapabilityEntry kSubElemCapabilities[] = {{Tagged::kId, &kCapability<T
 // ---- SuperElem
 bool default_SuperElem_typographic() { return bool{true}; }
 Smart<Length> default_SuperElem_baseline() { return Smart<Length>{}; }
+Smart<TextSize> default_SuperElem_size() { return Smart<TextSize>{}; }
 constexpr ElementField kSuperElemFields[] = {
     {"typographic", "Whether to use the font's dedicated glyphs when they exist.", kSource, "SuperElem::typographic", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_SuperElem_typographic>, &field_has<&SuperElem::typographic>, &field_get<&SuperElem::typographic>, &field_eq<&SuperElem::typographic>, &field_get_with_styles<&SuperElem::typographic, StyleField<SuperElem, 0, &default_SuperElem_typographic, false>>, &field_get_from_styles<StyleField<SuperElem, 0, &default_SuperElem_typographic, false>>, &field_materialize<&SuperElem::typographic, StyleField<SuperElem, 0, &default_SuperElem_typographic, false>>},
     {"baseline", "The baseline shift of synthesized glyphs.", kSource, "SuperElem::baseline", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_SuperElem_baseline>, &field_has<&SuperElem::baseline>, &field_get<&SuperElem::baseline>, &field_eq<&SuperElem::baseline>, &field_get_with_styles<&SuperElem::baseline, StyleField<SuperElem, 1, &default_SuperElem_baseline, false>>, &field_get_from_styles<StyleField<SuperElem, 1, &default_SuperElem_baseline, false>>, &field_materialize<&SuperElem::baseline, StyleField<SuperElem, 1, &default_SuperElem_baseline, false>>},
-    {"size", "The font size of synthesized glyphs.", kSource, "SuperElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "TextSize", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"size", "The font size of synthesized glyphs.", kSource, "SuperElem::size", false, false, false, true, false, FieldStore::Stored, "Smart<TextSize>", "", field_input<Smart<TextSize>>(), &field_default_value<&default_SuperElem_size>, &field_has<&SuperElem::size>, &field_get<&SuperElem::size>, &field_eq<&SuperElem::size>, &field_get_with_styles<&SuperElem::size, StyleField<SuperElem, 2, &default_SuperElem_size, false>>, &field_get_from_styles<StyleField<SuperElem, 2, &default_SuperElem_size, false>>, &field_materialize<&SuperElem::size, StyleField<SuperElem, 2, &default_SuperElem_size, false>>},
     {"body", "The text to display.", kSource, "SuperElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&SuperElem::body>, &field_get<&SuperElem::body>, &field_eq<&SuperElem::body>, &field_get_unstyled<&SuperElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kSuperElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"size", 2}, {"body", 3}};
@@ -469,7 +542,7 @@ const ElementVtable SmartQuoteElem::kVtable = {
     {},
     kSmartQuoteElemFields,
     &field_id_in<kSmartQuoteElemNames>,
-    &unbuilt_construct<SmartQuoteElem>,
+    &construct_smart_quote_elem,
     &set_smart_quote_elem,
     nullptr,
     &empty_scope,
@@ -630,7 +703,7 @@ const ElementVtable SubElem::kVtable = {
     {},
     kSubElemFields,
     &field_id_in<kSubElemNames>,
-    &unbuilt_construct<SubElem>,
+    &construct_sub_elem,
     &set_sub_elem,
     nullptr,
     &empty_scope,
@@ -653,7 +726,7 @@ const ElementVtable SuperElem::kVtable = {
     {},
     kSuperElemFields,
     &field_id_in<kSuperElemNames>,
-    &unbuilt_construct<SuperElem>,
+    &construct_super_elem,
     &set_super_elem,
     nullptr,
     &empty_scope,
@@ -717,8 +790,26 @@ const ElementVtable LinebreakElem::kVtable = {
 
 namespace selvo::library {
 
+FontList get_text_font(const StyleChain& chain) {
+  return StyleField<text::TextElem, 0, &text::default_TextElem_font, false>::from_styles(chain);
+}
+Costs get_text_costs(const StyleChain& chain) {
+  return StyleField<text::TextElem, 20, &text::default_TextElem_costs, true>::from_styles(chain);
+}
+FontFeatures get_text_features(const StyleChain& chain) {
+  return StyleField<text::TextElem, 31, &text::default_TextElem_features, true>::from_styles(chain);
+}
+FontVariations get_text_variations(const StyleChain& chain) {
+  return StyleField<text::TextElem, 32, &text::default_TextElem_variations, true>::from_styles(chain);
+}
+TextSize get_text_size(const StyleChain& chain) {
+  return StyleField<text::TextElem, 5, &text::default_TextElem_size, true>::from_styles(chain);
+}
 Paint get_text_fill(const StyleChain& chain) {
   return StyleField<text::TextElem, 6, &text::default_TextElem_fill, false>::from_styles(chain);
+}
+Smart<SmartQuoteDict> get_smart_quote_quotes(const StyleChain& chain) {
+  return StyleField<text::SmartQuoteElem, 3, &text::default_SmartQuoteElem_quotes, false>::from_styles(chain);
 }
 std::optional<Str> get_raw_lang(const StyleChain& chain) {
   return StyleField<text::RawElem, 2, &text::default_RawElem_lang, false>::from_styles(chain);

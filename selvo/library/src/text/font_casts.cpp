@@ -1,13 +1,11 @@
 #include "selvo/library/text/font_casts.hpp"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/symbol.hpp"
+#include "selvo/library/text/settings.hpp"
 
 namespace selvo::library {
 
@@ -91,6 +89,17 @@ utils::Expected<FontStretch, HintedString> FromValue<FontStretch>::cast(const Va
   return FontStretch{static_cast<std::uint16_t>(ratio * 1000.0)};
 }
 
+Value into_value(FontStyle style) { return Value::from_str(Str(kStyles[static_cast<std::size_t>(style)].name)); }
+
+Value into_value(FontWeight weight) {
+  if (weight.number % 100 == 0 && weight.number >= 100 && weight.number <= 900) {
+    return Value::from_str(Str(kWeights[weight.number / 100 - 1].name));
+  }
+  return Value::from_int(weight.number);
+}
+
+Value into_value(FontStretch stretch) { return Value::from_ratio(Ratio(stretch.thousandths / 1000.0)); }
+
 CastInfo FromValue<Tag>::info() { return CastInfo::of(Kind::Str); }
 
 utils::Expected<Tag, HintedString> FromValue<Tag>::cast(const Value& v) {
@@ -128,8 +137,7 @@ utils::Expected<FontVariations, HintedString> FromValue<FontVariations>::cast(co
     const Str& key = entry.first;
     const Value& value = entry.second;
     auto with_hint = [&](HintedString error) {
-      error.hints.push_back("occurred in tag at index " + std::to_string(index) + " (`" +
-                            string_literal(key) + "`)");
+      error.hints.push_back(tag_index_hint(index, Value::from_str(key)));
       return utils::unexpected(std::move(error));
     };
     auto tag = FromValue<Tag>::cast(Value::from_str(key));
@@ -145,21 +153,7 @@ utils::Expected<FontVariations, HintedString> FromValue<FontVariations>::cast(co
 Value into_value(const FontVariations& variations) {
   Dict dict;
   for (const AxisSetting& entry : variations.entries()) {
-    // Tags are ASCII when cast, but a face's axis tag may hold any byte.
-    const auto& bytes = entry.tag.bytes();
-    std::string key;
-    for (std::int32_t at = 0; at < 4;) {
-      const std::int32_t start = at;
-      UChar32 c;
-      U8_NEXT(bytes.data(), at, 4, c);
-      if (c < 0) {
-        key += "\uFFFD";
-      } else {
-        key.append(reinterpret_cast<const char*>(bytes.data()) + start,
-                   static_cast<std::size_t>(at - start));
-      }
-    }
-    dict.insert(Str(key), Value::from_float(entry.value));
+    dict.insert(tag_key(entry.tag), Value::from_float(entry.value));
   }
   return Value::from_dict(std::move(dict));
 }

@@ -110,6 +110,12 @@ std::vector<GetterCase> written_getters() {
 // The defaults as the language writes them.
 const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_text_fill", "luma(0%)"},
+    {"get_text_font", "\"libertinus serif\""},
+    {"get_text_costs", "(\n  hyphenation: 100%,\n  runt: 100%,\n  widow: 100%,\n  orphan: 100%,\n)"},
+    {"get_text_features", "(:)"},
+    {"get_text_variations", "(:)"},
+    {"get_text_size", "11pt"},
+    {"get_smart_quote_quotes", "auto"},
     {"get_highlight_fill", "rgb(\"#fffd11a1\")"},
     {"get_outline_target", "heading"},
     {"get_outline_entry_fill", "repeat(body: [.], gap: 0.15em)"},
@@ -179,7 +185,10 @@ TEST(Getters, DefaultsWithoutRules) {
   for (const GetterCase& c : written_getters()) {
     SCOPED_TRACE(c.name);
     auto expected = kDefaults.find(c.name);
-    ASSERT_NE(expected, kDefaults.end()) << "add the getter's default to kDefaults: " << repr(c.read(StyleChain()));
+    if (expected == kDefaults.end()) {
+      ADD_FAILURE() << "add the getter's default to kDefaults: " << repr(c.read(StyleChain()));
+      continue;
+    }
     EXPECT_EQ(repr(c.read(StyleChain())), expected->second);
     // Rules of other fields and of other elements change nothing.
     Styles others;

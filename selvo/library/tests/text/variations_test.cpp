@@ -48,7 +48,7 @@ TEST(FontVariations, NormalizedKeepsTheLastOfEachTag) {
   const FontVariations list{{tag("wght"), 400}, {tag("ital"), 1}, {tag("wght"), 700}};
   EXPECT_EQ(list.normalized(), (FontVariations{{tag("ital"), 1}, {tag("wght"), 700}}));
   const FontVariations folded =
-      FontVariations::fold({{tag("wght"), 500}}, {{tag("wdth"), 90}, {tag("wght"), 300}});
+      fold(FontVariations{{tag("wght"), 500}}, FontVariations{{tag("wdth"), 90}, {tag("wght"), 300}});
   EXPECT_EQ(folded, (FontVariations{{tag("wdth"), 90}, {tag("wght"), 300}, {tag("wght"), 500}}));
   EXPECT_EQ(folded.normalized(), (FontVariations{{tag("wdth"), 90}, {tag("wght"), 500}}));
 }

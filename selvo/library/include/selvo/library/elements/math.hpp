@@ -248,7 +248,7 @@ struct CancelElem final {
   Settable<Rel> length;
   Settable<bool> inverted;
   Settable<bool> cross;
-  // angle: waits for Lang.
+  // angle: waits for CancelAngle.
   // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).

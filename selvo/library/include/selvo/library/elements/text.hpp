@@ -15,6 +15,10 @@
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::text {
@@ -25,8 +29,23 @@ struct TextElem final {
   static Element elem() { return Element(kVtable); }
   static std::string repr(const Content& content);
   static void plain_text(const Content& content, std::string& out);
+  static void set_font(Styles& styles, FontList value) {
+    styles.set(Property(elem(), 0, Block::make<FontList>(std::move(value))));
+  }
   static void set_fallback(Styles& styles, bool value) {
     styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
+  }
+  static void set_style(Styles& styles, FontStyle value) {
+    styles.set(Property(elem(), 2, Block::make<FontStyle>(std::move(value))));
+  }
+  static void set_weight(Styles& styles, FontWeight value) {
+    styles.set(Property(elem(), 3, Block::make<FontWeight>(std::move(value))));
+  }
+  static void set_stretch(Styles& styles, FontStretch value) {
+    styles.set(Property(elem(), 4, Block::make<FontStretch>(std::move(value))));
+  }
+  static void set_size(Styles& styles, TextSize value) {
+    styles.set(Property(elem(), 5, Block::make<TextSize>(std::move(value))));
   }
   static void set_fill(Styles& styles, Paint value) {
     styles.set(Property(elem(), 6, Block::make<Paint>(std::move(value))));
@@ -37,17 +56,47 @@ struct TextElem final {
   static void set_spacing(Styles& styles, Rel value) {
     styles.set(Property(elem(), 9, Block::make<Rel>(std::move(value))));
   }
+  static void set_cjk_latin_spacing(Styles& styles, CjkLatinSpacing value) {
+    styles.set(Property(elem(), 10, Block::make<CjkLatinSpacing>(std::move(value))));
+  }
   static void set_baseline(Styles& styles, Length value) {
     styles.set(Property(elem(), 11, Block::make<Length>(std::move(value))));
   }
   static void set_overhang(Styles& styles, bool value) {
     styles.set(Property(elem(), 12, Block::make<bool>(std::move(value))));
   }
+  static void set_top_edge(Styles& styles, TopEdge value) {
+    styles.set(Property(elem(), 13, Block::make<TopEdge>(std::move(value))));
+  }
+  static void set_bottom_edge(Styles& styles, BottomEdge value) {
+    styles.set(Property(elem(), 14, Block::make<BottomEdge>(std::move(value))));
+  }
+  static void set_lang(Styles& styles, Lang value) {
+    styles.set(Property(elem(), 15, Block::make<Lang>(std::move(value))));
+  }
+  static void set_region(Styles& styles, std::optional<Region> value) {
+    styles.set(Property(elem(), 16, Block::make<std::optional<Region>>(std::move(value))));
+  }
+  static void set_script(Styles& styles, Smart<WritingScript> value) {
+    styles.set(Property(elem(), 17, Block::make<Smart<WritingScript>>(std::move(value))));
+  }
+  static void set_dir(Styles& styles, TextDir value) {
+    styles.set(Property(elem(), 18, Block::make<TextDir>(std::move(value))));
+  }
   static void set_hyphenate(Styles& styles, Smart<bool> value) {
     styles.set(Property(elem(), 19, Block::make<Smart<bool>>(std::move(value))));
   }
+  static void set_costs(Styles& styles, Costs value) {
+    styles.set(Property(elem(), 20, Block::make<Costs>(std::move(value))));
+  }
   static void set_kerning(Styles& styles, bool value) {
     styles.set(Property(elem(), 21, Block::make<bool>(std::move(value))));
+  }
+  static void set_alternates(Styles& styles, Alternates value) {
+    styles.set(Property(elem(), 22, Block::make<Alternates>(std::move(value))));
+  }
+  static void set_stylistic_set(Styles& styles, StylisticSets value) {
+    styles.set(Property(elem(), 23, Block::make<StylisticSets>(std::move(value))));
   }
   static void set_ligatures(Styles& styles, bool value) {
     styles.set(Property(elem(), 24, Block::make<bool>(std::move(value))));
@@ -69,6 +118,12 @@ struct TextElem final {
   }
   static void set_fractions(Styles& styles, bool value) {
     styles.set(Property(elem(), 30, Block::make<bool>(std::move(value))));
+  }
+  static void set_features(Styles& styles, FontFeatures value) {
+    styles.set(Property(elem(), 31, Block::make<FontFeatures>(std::move(value))));
+  }
+  static void set_variations(Styles& styles, FontVariations value) {
+    styles.set(Property(elem(), 32, Block::make<FontVariations>(std::move(value))));
   }
 
   Str text;
@@ -106,14 +161,17 @@ struct SmartQuoteElem final {
   static void set_alternative(Styles& styles, bool value) {
     styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
   }
+  static void set_quotes(Styles& styles, Smart<SmartQuoteDict> value) {
+    styles.set(Property(elem(), 3, Block::make<Smart<SmartQuoteDict>>(std::move(value))));
+  }
 
   Settable<bool> double_;
   Settable<bool> enabled;
   Settable<bool> alternative;
-  // quotes: waits for SmartQuoteDict.
+  Settable<Smart<SmartQuoteDict>> quotes;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(double_, enabled, alternative); }
+  auto stored() const { return std::tie(double_, enabled, alternative, quotes); }
 };
 
 // Raw Text / Code: "raw".
@@ -221,6 +279,12 @@ struct HighlightElem final {
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 0, Block::make<std::optional<Paint>>(std::move(value))));
   }
+  static void set_top_edge(Styles& styles, TopEdge value) {
+    styles.set(Property(elem(), 2, Block::make<TopEdge>(std::move(value))));
+  }
+  static void set_bottom_edge(Styles& styles, BottomEdge value) {
+    styles.set(Property(elem(), 3, Block::make<BottomEdge>(std::move(value))));
+  }
   static void set_extent(Styles& styles, Length value) {
     styles.set(Property(elem(), 4, Block::make<Length>(std::move(value))));
   }
@@ -229,15 +293,15 @@ struct HighlightElem final {
   }
 
   Settable<std::optional<Paint>> fill;
+  Settable<TopEdge> top_edge;
+  Settable<BottomEdge> bottom_edge;
   Settable<Length> extent;
   Settable<Corners<std::optional<Rel>>> radius;
   Content body;
   // stroke: waits for Stroke.
-  // top_edge: waits for TopEdge.
-  // bottom_edge: waits for BottomEdge.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(fill, extent, radius, body); }
+  auto stored() const { return std::tie(fill, top_edge, bottom_edge, extent, radius, body); }
 };
 
 // Overline: "overline".
@@ -278,14 +342,17 @@ struct SubElem final {
   static void set_baseline(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
   }
+  static void set_size(Styles& styles, Smart<TextSize> value) {
+    styles.set(Property(elem(), 2, Block::make<Smart<TextSize>>(std::move(value))));
+  }
 
   Settable<bool> typographic;
   Settable<Smart<Length>> baseline;
+  Settable<Smart<TextSize>> size;
   Content body;
-  // size: waits for TextSize.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(typographic, baseline, body); }
+  auto stored() const { return std::tie(typographic, baseline, size, body); }
 };
 
 // Superscript: "super".
@@ -298,14 +365,17 @@ struct SuperElem final {
   static void set_baseline(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
   }
+  static void set_size(Styles& styles, Smart<TextSize> value) {
+    styles.set(Property(elem(), 2, Block::make<Smart<TextSize>>(std::move(value))));
+  }
 
   Settable<bool> typographic;
   Settable<Smart<Length>> baseline;
+  Settable<Smart<TextSize>> size;
   Content body;
-  // size: waits for TextSize.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(typographic, baseline, body); }
+  auto stored() const { return std::tie(typographic, baseline, size, body); }
 };
 
 // Space: "space".

@@ -10,11 +10,20 @@
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library {
 
+FontList get_text_font(const StyleChain& chain);
+Costs get_text_costs(const StyleChain& chain);
+FontFeatures get_text_features(const StyleChain& chain);
+FontVariations get_text_variations(const StyleChain& chain);
+TextSize get_text_size(const StyleChain& chain);
 Paint get_text_fill(const StyleChain& chain);
+Smart<SmartQuoteDict> get_smart_quote_quotes(const StyleChain& chain);
 std::optional<Str> get_raw_lang(const StyleChain& chain);
 std::optional<Paint> get_highlight_fill(const StyleChain& chain);
 std::optional<Content> get_root_index(const StyleChain& chain);

@@ -11,6 +11,7 @@
 #include "selvo/library/layout/abs.hpp"
 #include "selvo/library/layout/em.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/text/edges.hpp"
 #include "selvo/library/text/font.hpp"
 #include "selvo/library/text/metrics.hpp"
 #include "selvo/library/text/tag.hpp"
@@ -18,13 +19,6 @@
 struct hb_font_t;
 
 namespace selvo::library {
-
-// The text edges the text settings name; `Bounds` measures what the caller
-// passes as `EdgeBounds`.
-enum class TopEdgeMetric : std::uint8_t { Ascender, CapHeight, XHeight, Baseline, Bounds };
-enum class BottomEdgeMetric : std::uint8_t { Baseline, Descender, Bounds };
-using TopEdge = std::variant<TopEdgeMetric, Length>;
-using BottomEdge = std::variant<BottomEdgeMetric, Length>;
 
 // What a `Bounds` edge measures: nothing, one glyph of the instance, or a
 // laid-out frame given by its height and optional baseline.

@@ -27,13 +27,17 @@ struct ScriptMetrics {
   friend bool operator==(const ScriptMetrics&, const ScriptMetrics&) = default;
 };
 
+// The script metrics of a font that carries none of its own.
+inline constexpr ScriptMetrics kDefaultSubscriptMetrics{Em(0.6), Em(0.6), Em(0.0), Em(-0.2)};
+inline constexpr ScriptMetrics kDefaultSuperscriptMetrics{Em(0.6), Em(0.6), Em(0.0), Em(0.5)};
+
 // A value computed at most once, on first request; threads that ask at the
 // same time wait for the one that computes it. Moving the cell moves its
 // state, so the owner may be built by value.
 template <class T>
-class OnceCell final {
+class LazyValue final {
  public:
-  OnceCell() : state_(std::make_unique<State>()) {}
+  LazyValue() : state_(std::make_unique<State>()) {}
 
   template <class F>
   const T& get_or_init(F&& make) const {
@@ -62,7 +66,7 @@ struct FontMetrics {
   LineMetrics overline;
   std::optional<ScriptMetrics> subscript;    // present exactly with an `OS/2` table
   std::optional<ScriptMetrics> superscript;  // likewise
-  OnceCell<MathConstants> math;               // filled by `FontInstance::math`
+  LazyValue<MathConstants> math;               // filled by `FontInstance::math`
 
   // Reads the metrics of a face whose variation coordinates are set.
   static FontMetrics from_ttf(hb_font_t* font);

@@ -107,7 +107,7 @@ class FontVariations final {
   // Sorted by tag (stably), keeping only the last entry of each tag.
   FontVariations normalized() const;
   // The fold of a style chain: the outer list followed by the inner one.
-  static FontVariations fold(const FontVariations& inner, const FontVariations& outer) {
+  friend FontVariations fold(const FontVariations& inner, const FontVariations& outer) {
     return outer.chain(inner);
   }
 
