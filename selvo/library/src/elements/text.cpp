@@ -360,7 +360,7 @@ std::optional<Str> default_RawElem_lang() { return std::optional<Str>{}; }
 HAlignment default_RawElem_align() { return HAlignment{HAlignment::Start}; }
 std::uint64_t default_RawElem_tab_size() { return std::uint64_t{2}; }
 constexpr ElementField kRawElemFields[] = {
-    {"text", "The text of the raw Text / Code.", kSource, "RawElem::text", true, false, true, false, false, FieldStore::Stored, "RawContent", "RawContent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"text", "The text of the raw Text / Code.", kSource, "RawElem::text", true, false, true, false, false, FieldStore::Stored, "RawContent", "", field_input<RawContent>(), nullptr, &field_has<&RawElem::text>, &field_get<&RawElem::text>, &field_eq<&RawElem::text>, &field_get_unstyled<&RawElem::text>, &field_never_from_styles, &field_no_materialize},
     {"block", "The block of the raw Text / Code.", kSource, "RawElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_RawElem_block>, &field_has<&RawElem::block>, &field_get<&RawElem::block>, &field_eq<&RawElem::block>, &field_get_with_styles<&RawElem::block, StyleField<RawElem, 1, &default_RawElem_block, false>>, &field_get_from_styles<StyleField<RawElem, 1, &default_RawElem_block, false>>, &field_materialize<&RawElem::block, StyleField<RawElem, 1, &default_RawElem_block, false>>},
     {"lang", "The lang of the raw Text / Code.", kSource, "RawElem::lang", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", field_input<std::optional<Str>>(), &field_default_value<&default_RawElem_lang>, &field_has<&RawElem::lang>, &field_get<&RawElem::lang>, &field_eq<&RawElem::lang>, &field_get_with_styles<&RawElem::lang, StyleField<RawElem, 2, &default_RawElem_lang, false>>, &field_get_from_styles<StyleField<RawElem, 2, &default_RawElem_lang, false>>, &field_materialize<&RawElem::lang, StyleField<RawElem, 2, &default_RawElem_lang, false>>},
     {"align", "The align of the raw Text / Code.", kSource, "RawElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", field_input<HAlignment>(), &field_default_value<&default_RawElem_align>, &field_has<&RawElem::align>, &field_get<&RawElem::align>, &field_eq<&RawElem::align>, &field_get_with_styles<&RawElem::align, StyleField<RawElem, 3, &default_RawElem_align, false>>, &field_get_from_styles<StyleField<RawElem, 3, &default_RawElem_align, false>>, &field_materialize<&RawElem::align, StyleField<RawElem, 3, &default_RawElem_align, false>>},
@@ -418,13 +418,15 @@ constexpr CapabilityEntry kStrikeElemCapabilities[] = {{Locatable::kId, &kCapabi
 
 // ---- HighlightElem
 std::optional<Paint> default_HighlightElem_fill() { return std::optional<Paint>{Paint(ProcessColor::rgb(1.0f, 253.0f / 255, 17.0f / 255, 161.0f / 255))}; }
+TopEdge default_HighlightElem_top_edge() { return TopEdge{TopEdgeMetric::Ascender}; }
+BottomEdge default_HighlightElem_bottom_edge() { return BottomEdge{BottomEdgeMetric::Descender}; }
 Length default_HighlightElem_extent() { return Length{}; }
 Corners<std::optional<Rel>> default_HighlightElem_radius() { return Corners<std::optional<Rel>>{}; }
 constexpr ElementField kHighlightElemFields[] = {
     {"fill", "The colour to highlight the text with.", kSource, "HighlightElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_HighlightElem_fill>, &field_has<&HighlightElem::fill>, &field_get<&HighlightElem::fill>, &field_eq<&HighlightElem::fill>, &field_get_with_styles<&HighlightElem::fill, StyleField<HighlightElem, 0, &default_HighlightElem_fill, false>>, &field_get_from_styles<StyleField<HighlightElem, 0, &default_HighlightElem_fill, false>>, &field_materialize<&HighlightElem::fill, StyleField<HighlightElem, 0, &default_HighlightElem_fill, false>>},
     {"stroke", "The border of the highlight rectangle.", kSource, "HighlightElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "", field_input<TopEdge>(), nullptr, &field_has<&HighlightElem::top_edge>, &field_get<&HighlightElem::top_edge>, &field_eq<&HighlightElem::top_edge>, nullptr, nullptr, nullptr},
-    {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "", field_input<BottomEdge>(), nullptr, &field_has<&HighlightElem::bottom_edge>, &field_get<&HighlightElem::bottom_edge>, &field_eq<&HighlightElem::bottom_edge>, nullptr, nullptr, nullptr},
+    {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "", field_input<TopEdge>(), &field_default_value<&default_HighlightElem_top_edge>, &field_has<&HighlightElem::top_edge>, &field_get<&HighlightElem::top_edge>, &field_eq<&HighlightElem::top_edge>, &field_get_with_styles<&HighlightElem::top_edge, StyleField<HighlightElem, 2, &default_HighlightElem_top_edge, false>>, &field_get_from_styles<StyleField<HighlightElem, 2, &default_HighlightElem_top_edge, false>>, &field_materialize<&HighlightElem::top_edge, StyleField<HighlightElem, 2, &default_HighlightElem_top_edge, false>>},
+    {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "", field_input<BottomEdge>(), &field_default_value<&default_HighlightElem_bottom_edge>, &field_has<&HighlightElem::bottom_edge>, &field_get<&HighlightElem::bottom_edge>, &field_eq<&HighlightElem::bottom_edge>, &field_get_with_styles<&HighlightElem::bottom_edge, StyleField<HighlightElem, 3, &default_HighlightElem_bottom_edge, false>>, &field_get_from_styles<StyleField<HighlightElem, 3, &default_HighlightElem_bottom_edge, false>>, &field_materialize<&HighlightElem::bottom_edge, StyleField<HighlightElem, 3, &default_HighlightElem_bottom_edge, false>>},
     {"extent", "How far the background extends to the sides beyond the content (within it if negative).", kSource, "HighlightElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_HighlightElem_extent>, &field_has<&HighlightElem::extent>, &field_get<&HighlightElem::extent>, &field_eq<&HighlightElem::extent>, &field_get_with_styles<&HighlightElem::extent, StyleField<HighlightElem, 4, &default_HighlightElem_extent, false>>, &field_get_from_styles<StyleField<HighlightElem, 4, &default_HighlightElem_extent, false>>, &field_materialize<&HighlightElem::extent, StyleField<HighlightElem, 4, &default_HighlightElem_extent, false>>},
     {"radius", "How much to round the rectangle's corners.", kSource, "HighlightElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_HighlightElem_radius>, &field_has<&HighlightElem::radius>, &field_get<&HighlightElem::radius>, &field_eq<&HighlightElem::radius>, &field_get_with_styles<&HighlightElem::radius, StyleField<HighlightElem, 5, &default_HighlightElem_radius, true>>, &field_get_from_styles<StyleField<HighlightElem, 5, &default_HighlightElem_radius, true>>, &field_materialize<&HighlightElem::radius, StyleField<HighlightElem, 5, &default_HighlightElem_radius, true>>},
     {"body", "The content to highlight.", kSource, "HighlightElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&HighlightElem::body>, &field_get<&HighlightElem::body>, &field_eq<&HighlightElem::body>, &field_get_unstyled<&HighlightElem::body>, &field_never_from_styles, &field_no_materialize},
@@ -565,7 +567,7 @@ const ElementVtable RawElem::kVtable = {
     {},
     kRawElemFields,
     &field_id_in<kRawElemNames>,
-    &unbuilt_construct<RawElem>,
+    &RawElem::construct,
     &set_raw_elem,
     &local_name_of<kRawElemLocalName>,
     &scope_binding<kRawElemBinds>,
@@ -605,7 +607,7 @@ const ElementVtable RawLine::kVtable = {
 const ElementVtable UnderlineElem::kVtable = {
     "underline",
     "Underline",
-    "The underline element.",
+    "Underlines text.",
     kSource,
     "UnderlineElem",
     {},
@@ -627,8 +629,8 @@ const ElementVtable UnderlineElem::kVtable = {
 
 const ElementVtable StrikeElem::kVtable = {
     "strike",
-    "Strike",
-    "The strike element.",
+    "Strikethrough",
+    "Strikes through text.",
     kSource,
     "StrikeElem",
     {},
@@ -651,7 +653,7 @@ const ElementVtable StrikeElem::kVtable = {
 const ElementVtable HighlightElem::kVtable = {
     "highlight",
     "Highlight",
-    "The highlight element.",
+    "Highlights text with a background color.",
     kSource,
     "HighlightElem",
     {},
@@ -674,7 +676,7 @@ const ElementVtable HighlightElem::kVtable = {
 const ElementVtable OverlineElem::kVtable = {
     "overline",
     "Overline",
-    "The overline element.",
+    "Adds a line over text.",
     kSource,
     "OverlineElem",
     {},

@@ -284,8 +284,8 @@ void text::SmartQuoteElem::plain_text(const Content& content, std::string& out) 
   out += !double_quote.is_set() || double_quote.get() ? '"' : '\'';
 }
 
-void text::RawElem::plain_text(const Content&, std::string&) {
-  // The raw element's text waits for its type; until then it stores none.
+void text::RawElem::plain_text(const Content& content, std::string& out) {
+  out += fields_of<RawElem>(content).text.get().view();
 }
 
 void text::RawLine::plain_text(const Content& content, std::string& out) {

@@ -15,6 +15,7 @@
 #include "selvo/syntax/parser.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/grapheme.hpp"
+#include "selvo/utils/memo.hpp"
 
 namespace selvo::library::raw {
 namespace {
@@ -63,7 +64,7 @@ Piece make_piece(std::string_view text, std::size_t offset, const highlight::Sty
   return piece;
 }
 
-std::vector<HighlightedLine> plain_lines(const std::vector<std::string_view>& lines) {
+std::vector<HighlightedLine> plain_lines(std::span<const std::string_view> lines) {
   std::vector<HighlightedLine> out;
   out.reserve(lines.size());
   for (std::string_view line : lines) out.push_back(HighlightedLine{std::string(line), std::nullopt});
@@ -71,7 +72,7 @@ std::vector<HighlightedLine> plain_lines(const std::vector<std::string_view>& li
 }
 
 // Selvo's own code: the syntax tree's highlighting tags become scopes.
-std::vector<HighlightedLine> markup_lines(const std::vector<std::string_view>& lines, std::string_view token,
+std::vector<HighlightedLine> markup_lines(std::span<const std::string_view> lines, std::string_view token,
                                           const highlight::Theme& theme) {
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -129,7 +130,9 @@ std::vector<HighlightedLine> markup_lines(const std::vector<std::string_view>& l
 
 }  // namespace
 
-utils::Expected<RawSyntax, LoadError> parse_syntax(std::string_view bytes) {
+namespace {
+
+utils::Expected<RawSyntax, LoadError> parse_syntax_uncached(std::string_view bytes) {
   if (!valid_utf8(bytes)) return utils::unexpected(LoadError::invalid_utf8(bytes));
   auto set = highlight::SyntaxSet::load_sublime(bytes);
   if (!set) {
@@ -146,12 +149,26 @@ utils::Expected<RawSyntax, LoadError> parse_syntax(std::string_view bytes) {
   return RawSyntax{hash_bytes(bytes), std::make_shared<const highlight::SyntaxSet>(std::move(*set))};
 }
 
-utils::Expected<RawTheme, LoadError> parse_theme(std::string_view bytes) {
+utils::Expected<RawTheme, LoadError> parse_theme_uncached(std::string_view bytes) {
   auto theme = highlight::Theme::from_plist(std::as_bytes(std::span(bytes.data(), bytes.size())));
   if (!theme) {
     return utils::unexpected(LoadError::make(ErrorPosition::unknown(), "failed to parse theme", theme.error().message));
   }
   return RawTheme{hash_bytes(bytes), std::make_shared<const highlight::Theme>(std::move(*theme))};
+}
+
+}  // namespace
+
+// Both parsers are keyed by the bytes' hash, so a file used by many elements,
+// set rules or compilations is parsed once while it stays cached.
+utils::Expected<RawSyntax, LoadError> parse_syntax(std::string_view bytes) {
+  static utils::MemoCache<utils::Expected<RawSyntax, LoadError>> cache;
+  return cache.call(hash_bytes(bytes), [bytes] { return parse_syntax_uncached(bytes); });
+}
+
+utils::Expected<RawTheme, LoadError> parse_theme(std::string_view bytes) {
+  static utils::MemoCache<utils::Expected<RawTheme, LoadError>> cache;
+  return cache.call(hash_bytes(bytes), [bytes] { return parse_theme_uncached(bytes); });
 }
 
 const highlight::Theme& builtin_theme() {
@@ -237,6 +254,12 @@ std::vector<HighlightedLine> highlight_text(std::string_view text, std::uint64_t
                                             std::span<const RawSyntax> syntaxes, ThemeChoice choice) {
   const std::string expanded = expand_tabs(text, tab_size);
   const std::vector<std::string_view> lines = syntax::split_newlines(expanded);
+  return highlight_lines(lines, lang, syntaxes, choice);
+}
+
+std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> lines,
+                                             std::optional<std::string_view> lang,
+                                             std::span<const RawSyntax> syntaxes, ThemeChoice choice) {
   if (choice.kind == ThemeChoice::Kind::None) return plain_lines(lines);
   const highlight::Theme& theme =
       choice.kind == ThemeChoice::Kind::Loaded && choice.loaded ? *choice.loaded->theme : builtin_theme();

@@ -235,8 +235,8 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
       EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
     }
   }
-  EXPECT_EQ(built, 301);
-  EXPECT_EQ(waiting, 22);
+  EXPECT_EQ(built, 303);
+  EXPECT_EQ(waiting, 20);
 }
 
 // ---- Input descriptions and defaults --------------------------------------------------------

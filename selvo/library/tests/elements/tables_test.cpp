@@ -420,7 +420,6 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"Numbering", 9},
       {"PerCell", 8},
       {"Point", 10},
-      {"RawContent", 1},
       {"RawSyntaxes", 1},
       {"RawTheme", 1},
       {"Stroke", 21},

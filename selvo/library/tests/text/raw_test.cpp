@@ -49,14 +49,15 @@ TEST(LanguageToken, IsLowerCasedOrTxt) {
   EXPECT_EQ(language_token("ÄÖ"), "äö");
 }
 
-TEST(Syntaxes, LoadWithTheHashOfTheirBytes) {
+TEST(Syntaxes, LoadOnceWithTheHashOfTheirBytes) {
   const std::string text = *highlight::embedded_file("powershell.sublime-syntax");
   auto first = parse_syntax(text);
   auto second = parse_syntax(text);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->hash, second->hash);
   EXPECT_EQ(*first, *second);
-  EXPECT_NE(first->set, second->set);
+  // Parsed once: the second load is the cached record.
+  EXPECT_EQ(first->set, second->set);
   ASSERT_TRUE(first->set->find_by_extension("ps1"));
 }
 

@@ -17,6 +17,7 @@
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/raw_content.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
@@ -178,6 +179,7 @@ struct SmartQuoteElem final {
 struct RawElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void plain_text(const Content& content, std::string& out);
   static void set_block(Styles& styles, bool value) {
     styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
@@ -192,17 +194,17 @@ struct RawElem final {
     styles.set(Property(elem(), 6, Block::make<std::uint64_t>(std::move(value))));
   }
 
+  RawContent text;
   Settable<bool> block;
   Settable<std::optional<Str>> lang;
   Settable<HAlignment> align;
   Settable<std::uint64_t> tab_size;
   Settable<std::vector<Content>> lines;
-  // text: waits for RawContent.
   // syntaxes: waits for RawSyntaxes.
   // theme: waits for RawTheme.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(block, lang, align, tab_size, lines); }
+  auto stored() const { return std::tie(text, block, lang, align, tab_size, lines); }
 };
 
 // Line: "line".
@@ -248,7 +250,7 @@ struct UnderlineElem final {
   auto stored() const { return std::tie(offset, extent, evade, background, body); }
 };
 
-// Strike: "strike".
+// Strikethrough: "strike".
 struct StrikeElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }

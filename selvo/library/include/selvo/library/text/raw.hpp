@@ -96,4 +96,10 @@ std::vector<HighlightedLine> highlight_text(std::string_view text, std::uint64_t
                                             std::optional<std::string_view> lang,
                                             std::span<const RawSyntax> syntaxes, ThemeChoice theme);
 
+// As highlight_text, over lines already split (none holds a terminator or
+// a tab); one entry per given line, in order.
+std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> lines,
+                                             std::optional<std::string_view> lang,
+                                             std::span<const RawSyntax> syntaxes, ThemeChoice theme);
+
 }  // namespace selvo::library::raw
