@@ -18,6 +18,7 @@ namespace selvo::eval {
 namespace {
 
 using library::Label;
+using library::RawContent;
 using library::Str;
 using syntax::SyntaxKind;
 namespace model = library::model;
@@ -77,7 +78,9 @@ DiagResult<Value> link(ast::Link node) {
 
 Value raw(ast::Raw node) {
   text::RawElem elem;
-  // The lines themselves wait for the raw element's text field.
+  std::vector<RawContent::Line> lines;
+  for (ast::Text line : node.lines()) lines.push_back({line.get(), line.to_untyped().span()});
+  elem.text = RawContent(std::move(lines));
   elem.block = node.block();
   if (std::optional<ast::RawLang> lang = node.lang()) {
     elem.lang = std::optional<Str>(Str(lang->get()));

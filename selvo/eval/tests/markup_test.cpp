@@ -90,6 +90,18 @@ TEST(Markup, RawLanguageOnlyWhenTagged) {
   EXPECT_EQ(plain.block.as_optional(), std::optional<bool>(false));
 }
 
+TEST(Markup, RawKeepsItsLinesWithTheirSpans) {
+  Harness harness;
+  const text::RawElem& block = fields<text::RawElem>(markup(harness, "```c\nint a;\nint b;\n```"));
+  EXPECT_EQ(block.text.get(), Str("int a;\nint b;"));
+  const auto* lines = block.text.lines();
+  ASSERT_NE(lines, nullptr);
+  ASSERT_EQ(lines->size(), 2u);
+  EXPECT_FALSE((*lines)[0].span.is_detached());
+  EXPECT_NE((*lines)[0].span, (*lines)[1].span);
+  EXPECT_EQ(fields<text::RawElem>(markup(harness, "`x`")).text.get(), Str("x"));
+}
+
 TEST(Markup, SmartQuoteKnowsDoubleQuotes) {
   Harness harness;
   EXPECT_EQ(fields<text::SmartQuoteElem>(markup(harness, "'")).double_.as_optional(),

@@ -94,8 +94,8 @@ Content display_content(const Value& value) {
     case DisplayForm::Element::Symbol:
       return Content::pack(foundations::SymbolElem{Str(form.text)});
     case DisplayForm::Element::Raw: {
-      // The raw text itself waits for the raw element's text field.
       text::RawElem raw;
+      raw.text = RawContent(Str(form.text));
       raw.block = false;
       raw.lang = std::optional<Str>(Str("svoc"));
       return Content::pack(std::move(raw));
