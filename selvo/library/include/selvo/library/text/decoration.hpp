@@ -3,7 +3,9 @@
 // highlight add to the text style, with their settings resolved.
 
 #include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "selvo/library/layout/abs.hpp"
 #include "selvo/library/layout/corners.hpp"
@@ -47,5 +49,11 @@ struct Decoration {
 
   friend bool operator==(const Decoration&, const Decoration&) = default;
 };
+
+// Part by part, so that the text style can hold a list of decorations as a
+// property's value.
+void hash_into(utils::StableHasher& hasher, const Decoration& decoration);
+// "[Underline(extent: 0pt), Highlight(...)]": the kinds and extents.
+std::string debug(const std::vector<Decoration>& decorations);
 
 }  // namespace selvo::library
