@@ -209,6 +209,50 @@ TEST(RawLines, StylePiecesByTheTheme) {
   EXPECT_EQ(offsets, pieces.size() - 1);
 }
 
+// The lines of `text` in a raw element with the given language and block
+// flag, both given to the element itself.
+std::vector<Content> lines_in(std::string_view text, std::string_view lang, bool block) {
+  Content raw = raw_of(text);
+  auto& fields = raw.to_packed_mut<RawElem>()->fields_mut();
+  fields.lang.set(Str(lang));
+  fields.block.set(block);
+  return raw::highlight_lines(raw, StyleChain());
+}
+
+TEST(RawLines, FindTheSyntaxByNameOrExtensionInBlocksAndInline) {
+  const struct {
+    const char* text;
+    std::vector<const char*> langs;  // all select one syntax
+  } cases[] = {
+      {"main = print 1", {"Haskell", "HASKELL", "hs"}},
+      {"int main(void) { return 0; }", {"c", "C"}},
+      {"{\"key\": [1, true]}", {"json", "JSON"}},
+      {"#let x = 1", {"svo", "SVO", "selvo"}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Content> first = lines_in(c.text, c.langs.front(), true);
+    ASSERT_EQ(first.size(), 1u);
+    // Highlighted: more than one piece, and different from plain text.
+    EXPECT_TRUE(line_at(first, 0).body.is<foundations::SequenceElem>()) << c.langs.front();
+    EXPECT_NE(line_at(first, 0).body, line_at(lines_in(c.text, "unknown-language", true), 0).body);
+    for (const char* lang : c.langs) {
+      for (bool block : {true, false}) {
+        const std::vector<Content> lines = lines_in(c.text, lang, block);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(line_at(lines, 0).body, line_at(first, 0).body) << lang << " block " << block;
+      }
+    }
+  }
+}
+
+TEST(RawLines, UnknownLanguagesArePlainText) {
+  const std::vector<Content> lines = lines_in("a b", "no-such-language", false);
+  ASSERT_EQ(lines.size(), 1u);
+  const Content& body = line_at(lines, 0).body;
+  ASSERT_TRUE(body.is<text::TextElem>());
+  EXPECT_EQ(body.plain_text(), "a b");
+}
+
 TEST(RawLines, IdenticalElementsShareOneResult) {
   const Content a = raw_of("int x;");
   const Content b = raw_of("int x;");
