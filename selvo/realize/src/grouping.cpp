@@ -402,6 +402,8 @@ DiagResult<void> finish_paragraph(State& state, std::size_t start) {
 
 DiagResult<void> finish_citations(State& state, std::size_t start) {
   const std::span<const Pair> pairs = std::span(state.sink).subspan(start);
+  // A grouping keeps the trigger it opened with, so this is never empty.
+  if (pairs.empty()) return {};
   const Span span = select_span(pairs);
   const StyleChain trunk = pairs.front().styles;
   CiteGroup group{};
@@ -440,6 +442,7 @@ void add_child(Children& children, Content item) {
 template <class Made, class Item>
 DiagResult<void> finish_list_like(State& state, std::size_t start) {
   const std::span<const Pair> pairs = std::span(state.sink).subspan(start);
+  if (pairs.empty()) return {};
   const Span span = select_span(pairs);
   bool tight = true;
   std::size_t depth = 0;

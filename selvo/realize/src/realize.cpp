@@ -123,7 +123,9 @@ std::span<const GroupRule* const> rules_of(Kind kind) {
   return {};
 }
 
-DiagResult<void> fail(Span span, std::string_view message) {
+// A failure for a result of any type: an error value never converts into
+// a success of another type by accident.
+utils::Unexpected<library::DiagList> fail(Span span, std::string_view message) {
   return utils::unexpected(library::error_at_span(span, library::SharedString(message)));
 }
 
@@ -193,13 +195,9 @@ bool has_capability(Element elem, library::CapabilityId id) {
 // kind's operation is built yet, so none has any.
 Styles show_set(const Content&, const StyleChain&) { return Styles(); }
 
-// Fills the synthesized fields of an element with the capability; the
-// element is made the caller's own first. No element kind's operation is
-// built yet, so there is nothing to fill.
-DiagResult<void> synthesize(Content& content, Engine&, const StyleChain&) {
-  content.make_mut();
-  return {};
-}
+// Fills the synthesized fields of an element with the capability. No
+// element kind's operation is built yet, so there is nothing to fill.
+DiagResult<void> synthesize(Content&, Engine&, const StyleChain&) { return {}; }
 
 // Which recipe or built-in rule applies, and which show-set styles; none
 // when the show rules have nothing to do with the element.
