@@ -522,6 +522,12 @@ TEST(Grouping, Paragraphs) {
                      text("c")});
        },
        "<par> par({styled({<emph> \"b\" </>}) \"c\"}) </>"},
+      {"tags opened before the first text and closed inside end up inside", Kind::Document,
+       [] {
+         return styled(seq({Content::pack(EmphElem{text("e")}), text("c")}),
+                       show(Selector::elem(EmphElem::elem()), text("b")));
+       },
+       "<par> par({<emph> \"b\" </> \"c\"}) </>"},
       {"three nested groupings: paragraph, citations and text", Kind::Document,
        [] { return seq({text("a"), cite("x"), text("b")}); },
        "<par> par({\"a\" <cite> <cite-group> box(cites(cite)) </> </> \"b\"}) </>"},
