@@ -3,24 +3,14 @@
 // grouping and the text rules share.
 
 #include <array>
-#include <cstddef>
-#include <cstdint>
-#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "selvo/library/diag.hpp"
-#include "selvo/library/foundations/styles.hpp"
+// Brings the styles, the diagnostics and the forward declarations of the
+// engine, the locator and the rule map.
 #include "selvo/realize/realize.hpp"
-
-namespace selvo::library {
-class NativeRuleMap;
-class SplitLocator;
-struct Engine;
-}  // namespace selvo::library
 
 namespace selvo::realize {
 
