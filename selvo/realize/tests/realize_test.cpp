@@ -610,12 +610,24 @@ TEST(TextRules, Matches) {
 }
 
 TEST(TextRules, APieceFromTwoElementsIsFreshTextWithTheFirstSpan) {
-  Content seen;
   std::unique_ptr<Realized> r = run(Kind::Par, styled(seq({text("ab", 11), text("cd", 12)}), show(regex("bc"), Func(kWrapA))));
   ASSERT_EQ(r->line(), "\"a\" \"A(\" \"bc\" \")\" \"d\"");
   EXPECT_EQ((*r->pairs)[0].content->span(), at(11));
   EXPECT_EQ((*r->pairs)[2].content->span(), at(11));
   EXPECT_EQ((*r->pairs)[4].content->span(), at(12));
+}
+
+TEST(TextRules, APieceInsideOneElementIsThatElementCut) {
+  Content inner = text("xaby", 13);
+  inner.set_label(Label(utils::PicoStr::intern("keep")));
+  std::unique_ptr<Realized> r = run(Kind::Par, styled(inner, show(regex("ab"), Func(kWrapA))));
+  // The labelled text was prepared as a whole before the text rule cut it,
+  // so one pair of tags encloses the pieces, which keep their fields.
+  ASSERT_EQ(r->line(), "<text> \"x\" \"A(\" \"ab\" \")\" \"y\" </>");
+  for (std::size_t i : {1, 3, 5}) {
+    EXPECT_EQ((*r->pairs)[i].content->span(), at(13)) << i;
+    EXPECT_EQ((*r->pairs)[i].content->label(), Label(utils::PicoStr::intern("keep"))) << i;
+  }
 }
 
 TEST(TextRules, ErrorsEndRealization) {
