@@ -1,0 +1,80 @@
+#include "selvo/realize/document_info.hpp"
+
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/foundations/styles.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::realize {
+
+namespace {
+
+using library::Content;
+using library::Element;
+using library::Property;
+using library::StyleEntry;
+
+std::uint8_t field_of(Element elem, std::string_view name) {
+  std::optional<std::uint8_t> id = elem.field_id(name);
+  if (!id) utils::fault("an element lost a field that document information reads");
+  return *id;
+}
+
+// Calls `take` with every property of `elem` in the list, oldest first, so
+// that the newest value stays.
+template <class F>
+void each_property(const library::Styles& styles, Element elem, F&& take) {
+  for (const StyleEntry& entry : styles.entries()) {
+    const Property* property = entry.property();
+    if (property != nullptr && property->elem == elem) take(*property);
+  }
+}
+
+std::optional<library::Str> plain(const std::optional<Content>& content) {
+  if (!content) return std::nullopt;
+  return library::Str(content->plain_text());
+}
+
+}  // namespace
+
+void DocumentInfo::populate(const library::Styles& styles) {
+  using library::DocumentFormat;
+  using library::OneOrMultiple;
+  using library::model::DocumentElem;
+  const Element elem = DocumentElem::elem();
+  static const std::uint8_t kTitle = field_of(elem, "title");
+  static const std::uint8_t kAuthor = field_of(elem, "author");
+  static const std::uint8_t kDescription = field_of(elem, "description");
+  static const std::uint8_t kKeywords = field_of(elem, "keywords");
+  static const std::uint8_t kDate = field_of(elem, "date");
+  each_property(styles, elem, [&](const Property& property) {
+    const std::uint8_t id = property.id;
+    if (id == kTitle) {
+      title = plain(property.value.read_as<std::optional<Content>>(elem, id));
+    } else if (id == kAuthor) {
+      author = property.value.read_as<OneOrMultiple<library::Str>>(elem, id).items;
+    } else if (id == kDescription) {
+      description = plain(property.value.read_as<std::optional<Content>>(elem, id));
+    } else if (id == kKeywords) {
+      keywords = property.value.read_as<OneOrMultiple<library::Str>>(elem, id).items;
+    } else if (id == kDate) {
+      date = property.value.read_as<library::Smart<std::optional<library::Datetime>>>(elem, id);
+    }
+  });
+}
+
+void DocumentInfo::populate_locale(const library::Styles& styles) {
+  using library::text::TextElem;
+  const Element elem = TextElem::elem();
+  static const std::uint8_t kLang = field_of(elem, "lang");
+  static const std::uint8_t kRegion = field_of(elem, "region");
+  each_property(styles, elem, [&](const Property& property) {
+    if (property.id == kLang) {
+      lang = property.value.read_as<library::Lang>(elem, property.id);
+    } else if (property.id == kRegion) {
+      region = property.value.read_as<std::optional<library::Region>>(elem, property.id);
+    }
+  });
+}
+
+}  // namespace selvo::realize

@@ -1,0 +1,568 @@
+// Realization: the visit of one element (tags, the rules of the kind, show
+// rules, sequences, styled content, grouping, filtering), the show rules
+// with preparation, and the checks of set rules.
+
+#include "selvo/realize/realize.hpp"
+
+#include <deque>
+#include <utility>
+#include <variant>
+
+#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/math.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/context.hpp"
+#include "selvo/library/foundations/native.hpp"
+#include "selvo/library/foundations/native_rules.hpp"
+#include "selvo/library/introspection/locator.hpp"
+#include "selvo/library/introspection/tag.hpp"
+#include "selvo/realize/document_info.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/timing.hpp"
+#include "state.hpp"
+
+namespace selvo::realize {
+
+// ---- Arenas ----------------------------------------------------------------------
+
+struct Arenas::Storage {
+  // Declared first so that it goes last: nothing stored below allocates
+  // from it, but scratch lists of the caller may.
+  std::pmr::monotonic_buffer_resource bump;
+  std::deque<Content> contents;
+  std::deque<Styles> styles;
+};
+
+Arenas::Arenas() : storage_(std::make_unique<Storage>()) {}
+Arenas::~Arenas() = default;
+
+const Content& Arenas::store(Content content) {
+  return storage_->contents.emplace_back(std::move(content));
+}
+
+const Styles& Arenas::store(Styles styles) {
+  return storage_->styles.emplace_back(std::move(styles));
+}
+
+const StyleChain& Arenas::store(const StyleChain& chain) {
+  static_assert(std::is_trivially_destructible_v<StyleChain>,
+                "chains in the bump arena are never destroyed");
+  void* memory = storage_->bump.allocate(sizeof(StyleChain), alignof(StyleChain));
+  return *new (memory) StyleChain(chain);
+}
+
+std::pmr::memory_resource* Arenas::bump() { return &storage_->bump; }
+
+// ---- State ------------------------------------------------------------------------
+
+void GroupStack::push(ActiveGroup group) {
+  // Groupings nest only by strictly rising priority, of which there are
+  // three levels.
+  if (size_ == groups_.size()) utils::fault("a fourth grouping was opened in realization");
+  groups_[size_++] = group;
+}
+
+PairList State::take_from(std::size_t start) {
+  PairList taken = scratch();
+  taken.assign(sink.begin() + static_cast<std::ptrdiff_t>(start), sink.end());
+  sink.resize(start);
+  return taken;
+}
+
+std::size_t count_recipes(const StyleChain& styles) {
+  std::size_t count = 0;
+  styles.walk([&](const library::StyleEntry& entry) {
+    if (entry.recipe() != nullptr) ++count;
+    return false;
+  });
+  return count;
+}
+
+library::DiagList grouping_depth_error(Span span) {
+  return library::error_at_span(span, library::SharedString(kGroupingDepthMessage));
+}
+
+namespace {
+
+using library::Engine;
+using library::NativeRuleMap;
+using library::NativeShowRule;
+using library::SourceDiagnostic;
+using library::Target;
+using namespace library::foundations;
+using library::introspection::TagElem;
+using library::layout::PageElem;
+using library::layout::PagebreakElem;
+using library::layout::VElem;
+using library::math::EquationElem;
+using library::model::DocumentElem;
+using library::model::ParbreakElem;
+using library::model::ParElem;
+using library::text::SpaceElem;
+using library::text::TextElem;
+using Kind = RealizeMode::Kind;
+
+const GroupRule* const kDocumentRules[] = {
+    &kTextualRule, &kParagraphRule, &kCitationsRule, &kListRule, &kEnumRule, &kTermsRule};
+const GroupRule* const kParRules[] = {&kTextualRule, &kCitationsRule, &kListRule, &kEnumRule,
+                                      &kTermsRule};
+const GroupRule* const kMathRules[] = {&kCitationsRule, &kListRule, &kEnumRule, &kTermsRule};
+
+std::span<const GroupRule* const> rules_of(Kind kind) {
+  switch (kind) {
+    case Kind::Bundle: return {};
+    case Kind::Document:
+    case Kind::Fragment: return kDocumentRules;
+    case Kind::Par: return kParRules;
+    case Kind::Math: return kMathRules;
+  }
+  return {};
+}
+
+// A failure for a result of any type: an error value never converts into
+// a success of another type by accident.
+utils::Unexpected<library::DiagList> fail(Span span, std::string_view message) {
+  return utils::unexpected(library::error_at_span(span, library::SharedString(message)));
+}
+
+// ---- Kind rules ----
+
+DiagResult<bool> visit_kind_rules(State& state, const Content& content,
+                                  const StyleChain& styles) {
+  if (state.kind() == Kind::Math) {
+    if (const auto* equation = content.to_packed<EquationElem>()) {
+      SELVO_CHECK(visit(state, (*equation)->body, styles));
+      return true;
+    }
+    std::string_view text;
+    if (const auto* symbol = content.to_packed<SymbolElem>()) {
+      text = (*symbol)->text.view();
+    } else if (const auto* plain = content.to_packed<TextElem>()) {
+      text = (*plain)->text.view();
+    } else {
+      return false;
+    }
+    std::optional<TextRuleMatch> match = find_match_in_str(text, styles);
+    if (!match) return false;
+    const Pair alone{&content, styles};
+    SELVO_CHECK(visit_match(state, std::span(&alone, 1), *match));
+    return true;
+  }
+
+  if (content.elem().capability<library::MathMarker>() != nullptr &&
+      !content.is<EquationElem>()) {
+    EquationElem equation{};
+    equation.body = content;
+    const Content& stored = state.store(Content::pack(std::move(equation)).spanned(content.span()));
+    SELVO_CHECK(visit(state, stored, styles));
+    return true;
+  }
+  if (const auto* symbol = content.to_packed<SymbolElem>()) {
+    TextElem text{};
+    text.text = (*symbol)->text;
+    Content made = Content::pack(std::move(text)).spanned(content.span());
+    if (std::optional<library::Label> label = content.label()) made.set_label(*label);
+    SELVO_CHECK(visit(state, state.store(std::move(made)), styles));
+    return true;
+  }
+  return false;
+}
+
+// ---- Show rules ----
+
+struct RecipeStep {
+  const Recipe* recipe;
+  RecipeIndex index;
+};
+using Step = std::variant<std::monostate, RecipeStep, NativeShowRule>;
+
+struct Verdict {
+  bool prepared = false;
+  // The show-set styles to apply to the element.
+  Styles map;
+  Step step;
+};
+
+bool has_capability(Element elem, library::CapabilityId id) {
+  return elem.vtable().capability(id) != nullptr;
+}
+
+// The implicit set rules of an element with the capability. No element
+// kind's operation is built yet, so none has any.
+Styles show_set(const Content&, const StyleChain&) { return Styles(); }
+
+// Fills the synthesized fields of an element with the capability. No
+// element kind's operation is built yet, so there is nothing to fill.
+DiagResult<void> synthesize(Content&, Engine&, const StyleChain&) { return {}; }
+
+// Which recipe or built-in rule applies, and which show-set styles; none
+// when the show rules have nothing to do with the element.
+std::optional<Verdict> find_verdict(State& state, const Content& content, const StyleChain& styles) {
+  const Element elem = content.elem();
+  Verdict verdict;
+  verdict.prepared = content.is_lifecycle_member(0);
+
+  // Selectors may test synthesized fields, so they look at an early
+  // synthesis; its errors come again, and count, in preparation.
+  std::optional<Content> synthesized;
+  if (!verdict.prepared && has_capability(elem, library::Synthesize::kId)) {
+    synthesized = content;
+    (void)synthesize(*synthesized, *state.engine, styles);
+  }
+  const Content& target = synthesized ? *synthesized : content;
+
+  std::optional<std::size_t> depth;
+  std::size_t r = 0;
+  styles.walk([&](const library::StyleEntry& entry) {
+    const Recipe* recipe = entry.recipe();
+    if (recipe == nullptr) return false;
+    const std::size_t position = r++;
+    if (!recipe->selector || !recipe->selector->matches(target, &styles)) return false;
+    if (const auto* set = std::get_if<Styles>(&recipe->transform)) {
+      if (!verdict.prepared) verdict.map.apply(*set);
+      return false;
+    }
+    if (!std::holds_alternative<std::monostate>(verdict.step)) return false;
+    if (!depth) depth = count_recipes(styles);
+    const RecipeIndex index = *depth - position;
+    if (content.is_lifecycle_member(index)) return false;
+    verdict.step = RecipeStep{recipe, index};
+    // An unprepared element still collects the older show-set rules.
+    return verdict.prepared;
+  });
+
+  if (std::holds_alternative<std::monostate>(verdict.step)) {
+    if (std::optional<NativeShowRule> rule =
+            state.native_rules.get(library::current_target(styles), content)) {
+      verdict.step = *rule;
+    }
+  }
+
+  if (std::holds_alternative<std::monostate>(verdict.step) && verdict.map.empty()) {
+    if (verdict.prepared) return std::nullopt;
+    const bool wants_preparation =
+        content.label() || content.location() ||
+        has_capability(elem, library::ShowSet::kId) ||
+        has_capability(elem, library::Locatable::kId) ||
+        has_capability(elem, library::Tagged::kId) ||
+        has_capability(elem, library::Synthesize::kId);
+    if (!wants_preparation) return std::nullopt;
+  }
+  return verdict;
+}
+
+struct Tags {
+  std::optional<Content> start;
+  std::optional<Content> end;
+};
+
+// Locates the element, applies its implicit set rules, synthesizes and
+// materializes its fields and makes its tags; sets the prepared bit.
+DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const StyleChain& styles) {
+  const Element elem = output.elem();
+  const utils::Hash128 key = utils::hash128(output);
+  const bool introspectable = has_capability(elem, library::Locatable::kId) ||
+                              output.label().has_value() || output.location().has_value();
+  const bool tagged = has_capability(elem, library::Tagged::kId);
+  if (!output.location() && (introspectable || tagged)) {
+    library::Location location = state.locator.next_location(*state.engine, key, output.span());
+    output = std::move(output).located(location);
+  }
+
+  if (has_capability(elem, library::ShowSet::kId)) {
+    // The user's show-set rules come after the built-in ones and win.
+    map.apply(show_set(output, styles));
+  }
+  const StyleChain chained = styles.chain(map);
+  if (has_capability(elem, library::Synthesize::kId)) {
+    SELVO_CHECK(synthesize(output, *state.engine, chained));
+  }
+  for (const library::ElementField& field : elem.vtable().fields) {
+    if (field.materialize != nullptr) field.materialize(output, chained);
+  }
+
+  Tags tags;
+  if (std::optional<library::Location> location = output.location()) {
+    const library::ElementTagFlags flags{introspectable, tagged};
+    // The start tag's copy is taken before the prepared bit is set.
+    tags.start = library::tag_content(library::ElementTag::start(output, flags));
+    tags.end = library::tag_content(library::ElementTag::end(*location, key, flags));
+  }
+  output.insert_lifecycle(0);
+  return tags;
+}
+
+// An error of a show rule goes into the sink and leaves empty content, so
+// that one failing rule does not end the document.
+Content delay(Engine& engine, DiagResult<Content> result) {
+  if (result) return std::move(result).value();
+  engine.sink.extend_delayed(std::move(result).error());
+  return Content::empty();
+}
+
+Content apply_step(State& state, const Step& step, Content output, const StyleChain& chained) {
+  if (const auto* recipe = std::get_if<RecipeStep>(&step)) {
+    // The guard travels with the content the recipe is given, so the same
+    // recipe never transforms this element again.
+    output.insert_lifecycle(recipe->index);
+    const library::Context context{output.location(), &chained};
+    return delay(*state.engine, recipe->recipe->apply(*state.engine, context, output));
+  }
+  const auto& rule = std::get<NativeShowRule>(step);
+  auto timing = utils::TimingScope::create(output.elem().name(), output.span().number());
+  DiagResult<Content> result = rule.apply(output, *state.engine, chained);
+  if (result && result->span().is_detached()) result->set_span(output.span());
+  return delay(*state.engine, std::move(result));
+}
+
+DiagResult<void> visit_styled(State& state, const Content& content, const Styles& local,
+                              bool owned, const StyleChain& outer);
+
+DiagResult<bool> visit_show_rules(State& state, const Content& content,
+                                  const StyleChain& styles) {
+  std::optional<Verdict> found = find_verdict(state, content, styles);
+  if (!found) return false;
+  Verdict& verdict = *found;
+
+  Content output = content;
+  Tags tags;
+  if (!verdict.prepared) {
+    SELVO_TRY(tags, prepare(state, output, verdict.map, styles));
+  }
+  if (!std::holds_alternative<std::monostate>(verdict.step)) {
+    output = apply_step(state, verdict.step, std::move(output), styles.chain(verdict.map));
+  }
+  const Content& stored = state.store(std::move(output));
+
+  if (tags.start) {
+    SELVO_CHECK(visit(state, state.store(std::move(*tags.start)), styles));
+  }
+
+  const bool outside = state.outside;
+  if (!content.is<ContextElem>()) state.outside = false;
+  Engine& engine = *state.engine;
+  Engine nested{engine.routines,   engine.world, engine.introspector,
+                engine.traced,     engine.sink,  library::Route::extend(engine.route.track())};
+  if (library::HintedResult<void> depth = nested.route.track().check_show_depth(); !depth) {
+    state.outside = outside;
+    return utils::unexpected(library::error_at_span(content.span(), depth.error()));
+  }
+  state.engine = &nested;
+  DiagResult<void> visited = visit_styled(state, stored, verdict.map, true, styles);
+  state.engine = &engine;
+  state.outside = outside;
+  SELVO_CHECK(std::move(visited));
+
+  if (tags.end) {
+    SELVO_CHECK(visit(state, state.store(std::move(*tags.end)), styles));
+  }
+  return true;
+}
+
+// ---- Styled content ----
+
+Span entry_span(const library::StyleEntry& entry) {
+  if (const library::Property* property = entry.property()) return property->span;
+  if (const Recipe* recipe = entry.recipe()) return recipe->span;
+  return Span::detached();
+}
+
+const Content& shared_pagebreak(bool boundary) {
+  static const Content* const kBreaks[2] = {
+      new Content(Content::pack(PagebreakElem{.weak = true, .to = {}, .boundary = std::nullopt})),
+      new Content(Content::pack(PagebreakElem{.weak = true, .to = {}, .boundary = true})),
+  };
+  return *kBreaks[boundary ? 1 : 0];
+}
+
+bool holds_document_format(const Styles& local) {
+  static const std::uint8_t kFormat = *DocumentElem::elem().field_id("format");
+  for (const library::StyleEntry& entry : local.entries()) {
+    const library::Property* property = entry.property();
+    if (property != nullptr && property->is(DocumentElem::elem(), kFormat)) return true;
+  }
+  return false;
+}
+
+// Checks where document and page set rules stand; answers whether the
+// styled content needs page breaks around it.
+DiagResult<bool> check_set_rules(State& state, const Styles& local, const StyleChain& outer) {
+  bool page_break = false;
+  for (const library::StyleEntry& entry : local.entries()) {
+    const std::optional<Element> elem = concerned_element(entry);
+    if (!elem) continue;
+    const Span at = entry_span(entry);
+    if (*elem == DocumentElem::elem()) {
+      switch (state.kind()) {
+        case Kind::Bundle: break;
+        case Kind::Document:
+          state.mode.info()->populate(local);
+          if (holds_document_format(local)) {
+            return fail(at, "setting the document format is only supported in the bundle target");
+          }
+          break;
+        case Kind::Fragment:
+        case Kind::Par:
+        case Kind::Math:
+          return fail(at, "document set rules are not allowed inside of containers");
+      }
+    } else if (*elem == TextElem::elem()) {
+      if (state.kind() == Kind::Document) state.mode.info()->populate_locale(local);
+    } else if (*elem == PageElem::elem()) {
+      switch (state.kind()) {
+        case Kind::Bundle: break;
+        case Kind::Document:
+          switch (library::current_target(outer)) {
+            case Target::Paged:
+              page_break = true;
+              state.outside = true;
+              break;
+            case Target::Html:
+              state.engine->sink.warn(
+                  SourceDiagnostic::warning(at, "page set rule was ignored during HTML export"));
+              break;
+            case Target::Bundle: break;
+          }
+          break;
+        case Kind::Fragment:
+        case Kind::Par:
+        case Kind::Math:
+          return fail(at, "page configuration is not allowed inside of containers");
+      }
+    }
+  }
+  return page_break;
+}
+
+// The entries of `local` up to and including its last page property, so
+// that the weak break before the content sees no later style.
+const Styles& up_to_last_page_entry(State& state, const Styles& local) {
+  std::span<const library::StyleEntry> entries = local.entries();
+  std::size_t end = entries.size();
+  while (end > 0 && concerned_element(entries[end - 1]) != PageElem::elem()) --end;
+  Styles prefix;
+  for (std::size_t i = 0; i < end; ++i) prefix.push(entries[i]);
+  return state.arenas.store(std::move(prefix));
+}
+
+DiagResult<void> visit_styled(State& state, const Content& content, const Styles& local,
+                              bool owned, const StyleChain& outer) {
+  if (local.empty()) return visit(state, content, outer);
+
+  SELVO_TRY(const bool page_break, check_set_rules(state, local, outer));
+
+  const Styles* list = &local;
+  if (state.outside) {
+    list = &state.arenas.store(Styles(local).outside());
+  } else if (owned) {
+    list = &state.arenas.store(local);
+  }
+  const StyleChain& kept_outer = state.arenas.store(outer);
+
+  if (page_break) {
+    const Styles& before = up_to_last_page_entry(state, *list);
+    SELVO_CHECK(visit(state, shared_pagebreak(false), kept_outer.chain(before)));
+  }
+  SELVO_CHECK(finish_interrupted(state, *list));
+  SELVO_CHECK(visit(state, content, kept_outer.chain(*list)));
+  SELVO_CHECK(finish_interrupted(state, *list));
+  if (page_break) {
+    SELVO_CHECK(visit(state, shared_pagebreak(true), kept_outer));
+  }
+  return {};
+}
+
+// ---- Filter rules ----
+
+// Whether the element is dropped: spaces, paragraph breaks, and attach
+// spacing that does not directly follow a paragraph.
+bool filtered(State& state, const Content& content, const StyleChain& styles) {
+  switch (state.kind()) {
+    case Kind::Bundle:
+    case Kind::Document:
+    case Kind::Fragment: break;
+    case Kind::Par:
+    case Kind::Math: return false;
+  }
+  if (content.is<SpaceElem>()) return true;
+  if (content.is<ParbreakElem>()) {
+    state.may_attach = false;
+    state.saw_parbreak = true;
+    return true;
+  }
+  if (const auto* spacing = content.to_packed<VElem>()) {
+    static const std::uint8_t kAttach =
+        static_cast<std::uint8_t>(VElem::elem().vtable().fields.size());
+    const bool attach = (*spacing)->attach || styles.get(VElem::elem(), kAttach, false);
+    if (attach && !state.may_attach) return true;
+  }
+  state.may_attach = content.is<ParElem>();
+  return false;
+}
+
+}  // namespace
+
+// ---- Visiting ---------------------------------------------------------------------------
+
+DiagResult<void> visit(State& state, const Content& content, const StyleChain& styles) {
+  if (content.is<TagElem>()) {
+    state.sink.push_back({&content, styles});
+    return {};
+  }
+  SELVO_TRY(bool handled, visit_kind_rules(state, content, styles));
+  if (handled) return {};
+  SELVO_TRY(handled, visit_show_rules(state, content, styles));
+  if (handled) return {};
+  if (const auto* sequence = content.to_packed<SequenceElem>()) {
+    for (const Content& child : (*sequence)->children) {
+      SELVO_CHECK(visit(state, child, styles));
+    }
+    return {};
+  }
+  if (const auto* styled = content.to_packed<StyledElem>()) {
+    return visit_styled(state, (*styled)->child, (*styled)->styles, false, styles);
+  }
+  SELVO_TRY(handled, visit_grouping_rules(state, content, styles));
+  if (handled) return {};
+  if (filtered(state, content, styles)) return {};
+  state.sink.push_back({&content, styles});
+  return {};
+}
+
+DiagResult<std::vector<Pair>> realize(RealizeMode mode, Engine& engine,
+                                      library::SplitLocator& locator, Arenas& arenas,
+                                      const Content& content, StyleChain styles,
+                                      const NativeRuleMap& rules) {
+  auto timing = utils::TimingScope::create("realize");
+  State state{mode, &engine, locator, arenas, rules, {}, rules_of(mode.kind()), {}};
+  state.outside = mode.kind() == Kind::Document;
+
+  SELVO_CHECK(visit(state, content, styles));
+
+  std::size_t finishes = 0;
+  while (!state.groupings.empty()) {
+    if (fully_inline(state)) {
+      *mode.flow() = FragmentFlow::Inline;
+      state.groupings.clear();
+      collapse_spaces(state.sink, 0);
+      return std::move(state.sink);
+    }
+    if (++finishes > kMaxFinishes) return utils::unexpected(grouping_depth_error(Span::detached()));
+    SELVO_CHECK(finish_innermost(state));
+  }
+  if (mode.kind() == Kind::Par || mode.kind() == Kind::Math) collapse_spaces(state.sink, 0);
+  return std::move(state.sink);
+}
+
+DiagResult<std::vector<Pair>> realize(RealizeMode mode, Engine& engine,
+                                      library::SplitLocator& locator, Arenas& arenas,
+                                      const Content& content, StyleChain styles) {
+  static const NativeRuleMap* const kLibraryRules = new NativeRuleMap();
+  return realize(mode, engine, locator, arenas, content, styles, *kLibraryRules);
+}
+
+}  // namespace selvo::realize

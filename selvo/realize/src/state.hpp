@@ -1,0 +1,175 @@
+#pragma once
+// The state of one realization call and the steps that the main file, the
+// grouping and the text rules share.
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Brings the styles, the diagnostics and the forward declarations of the
+// engine, the locator and the rule map.
+#include "selvo/realize/realize.hpp"
+
+namespace selvo::realize {
+
+using library::Element;
+using library::ElementVtable;
+using library::Recipe;
+using library::RecipeIndex;
+using library::Span;
+
+// Finishes in one loop of grouping before realization gives up: far beyond
+// what documents need, and short of a hang when rules keep regrouping.
+inline constexpr std::size_t kMaxFinishes = 512;
+inline constexpr std::string_view kGroupingDepthMessage = "maximum grouping depth exceeded";
+
+struct State;
+
+// What an element is to a grouping rule.
+enum class Role : std::uint8_t {
+  None,       // does not belong
+  Trigger,    // starts a grouping and may continue it
+  Inner,      // continues a grouping; trailing ones are trimmed off
+  Splitting,  // continues a grouping but marks it as split
+};
+
+using FinishFn = DiagResult<void> (*)(State& state, std::size_t start);
+using Kinds = std::span<const ElementVtable* const>;
+
+// One kind of grouping. Roles and interruptions are tables of element
+// kinds; the paragraph rule alone also classifies HTML elements.
+struct GroupRule {
+  std::string_view name;
+  Kinds triggers;
+  Kinds inner;
+  // Styles for these kinds end the grouping; `interrupt_all`: any style does.
+  Kinds interrupts;
+  bool interrupt_all = false;
+  // HTML elements are triggers when they group into paragraphs and
+  // splitting members otherwise.
+  bool html = false;
+  FinishFn finish = nullptr;
+  // A grouping opens only on top of one of strictly lower priority.
+  std::uint8_t priority = 0;
+  // Whether introspection tags stay inside (else they are revisited after).
+  bool tags = false;
+
+  Role classify(const Content& content) const;
+  bool interrupts_on(Element elem) const;
+};
+
+extern const GroupRule kTextualRule;
+extern const GroupRule kParagraphRule;
+extern const GroupRule kCitationsRule;
+extern const GroupRule kListRule;
+extern const GroupRule kEnumRule;
+extern const GroupRule kTermsRule;
+
+struct ActiveGroup {
+  std::size_t start = 0;
+  const GroupRule* rule = nullptr;
+  bool interrupted = false;
+  bool split = false;
+};
+
+// At most one grouping per priority level is open at a time.
+class GroupStack final {
+ public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  ActiveGroup& innermost() { return groups_[size_ - 1]; }
+  ActiveGroup& bottom() { return groups_[0]; }
+  ActiveGroup& operator[](std::size_t i) { return groups_[i]; }
+  const ActiveGroup& operator[](std::size_t i) const { return groups_[i]; }
+  void push(ActiveGroup group);
+  ActiveGroup pop() { return groups_[--size_]; }
+  void clear() { size_ = 0; }
+
+ private:
+  std::array<ActiveGroup, 3> groups_{};
+  std::size_t size_ = 0;
+};
+
+using PairList = std::pmr::vector<Pair>;
+
+struct State {
+  RealizeMode mode;
+  library::Engine* engine;
+  library::SplitLocator& locator;
+  Arenas& arenas;
+  const library::NativeRuleMap& native_rules;
+  std::vector<Pair> sink;
+  std::span<const GroupRule* const> rules;
+  GroupStack groupings;
+  // Outside of every container and show rule: set rules seen here are
+  // marked outside.
+  bool outside = false;
+  // Attach spacing that follows may survive (right after a paragraph).
+  bool may_attach = false;
+  bool saw_parbreak = false;
+
+  RealizeMode::Kind kind() const { return mode.kind(); }
+  const Content& store(Content content) { return arenas.store(std::move(content)); }
+  PairList scratch() { return PairList(arenas.bump()); }
+  // Moves sink[start..] out into a scratch list.
+  PairList take_from(std::size_t start);
+};
+
+// A found match of a text show rule.
+struct TextRuleMatch {
+  // Byte offset in the joined text of the run.
+  std::size_t offset = 0;
+  std::string text;
+  RecipeIndex id = 0;
+  const Recipe* recipe = nullptr;
+  StyleChain styles;
+};
+
+// ---- Realization (realize.cpp) ----
+
+DiagResult<void> visit(State& state, const Content& content, const StyleChain& styles);
+// The number of recipes in the chain.
+std::size_t count_recipes(const StyleChain& styles);
+// The error of a grouping loop that would not end.
+library::DiagList grouping_depth_error(Span span);
+
+// ---- Grouping (grouping.cpp) ----
+
+DiagResult<bool> visit_grouping_rules(State& state, const Content& content,
+                                      const StyleChain& styles);
+DiagResult<void> finish_interrupted(State& state, const Styles& local);
+DiagResult<void> finish_innermost(State& state);
+// Whether the realization is a fragment of inline content only so far.
+bool fully_inline(const State& state);
+// The element a style entry concerns: a property's element, or the element
+// of a recipe whose selector is an element selector.
+std::optional<Element> concerned_element(const library::StyleEntry& entry);
+// Whether both chains have the same links, each the same list (identity,
+// not equality): copies of one chain in different places compare equal.
+bool same_links(const StyleChain& a, const StyleChain& b);
+// Narrows `trunk`, of `depth` links, to the longest outer part it shares
+// with `other` link by link; `depth` becomes its number of links.
+StyleChain common_trunk(const StyleChain& trunk, std::size_t& depth, const StyleChain& other);
+// The span of the first pair that has one, else the detached span.
+Span select_span(std::span<const Pair> pairs);
+bool is_tag(const Content& content);
+
+// ---- Text show rules and spaces (spaces.cpp) ----
+
+DiagResult<void> finish_textual(State& state, std::size_t start);
+std::optional<TextRuleMatch> find_match_in_str(std::string_view text, const StyleChain& styles);
+std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs);
+DiagResult<void> visit_match(State& state, std::span<const Pair> pairs, const TextRuleMatch& match);
+// Removes the spaces of sink[start..] that would be invisible or doubled.
+void collapse_spaces(std::vector<Pair>& sink, std::size_t start);
+
+// ---- Answers the HTML target gives once its tags exist (html.cpp) ----
+
+// Whether an HTML element goes into a paragraph (else it splits one).
+bool html_groups_into_pars(const Content& content);
+// Whether an HTML element ends a pending space in space collapsing.
+bool html_destructs_space(const Content& content);
+
+}  // namespace selvo::realize
