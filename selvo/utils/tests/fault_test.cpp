@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "selvo/utils/fault.hpp"
@@ -42,6 +43,13 @@ TEST(Expected, HoldsValueOrError) {
   EXPECT_TRUE(nothing);
   EXPECT_EQ(failed.error(), "no");
 }
+
+// A result of another type never becomes a bool result: a failure would
+// otherwise pass as the value false.
+static_assert(!std::is_convertible_v<Expected<void, int>, Expected<bool, int>>);
+static_assert(!std::is_constructible_v<Expected<bool, int>, Expected<int, int>>);
+static_assert(std::is_convertible_v<bool, Expected<bool, int>>);
+static_assert(std::is_convertible_v<int, Expected<long, int>>);
 
 }  // namespace
 }  // namespace selvo::utils

@@ -29,6 +29,14 @@ Unexpected<std::decay_t<E>> unexpected(E&& error) {
 }
 
 template <class T, class E>
+class Expected;
+
+template <class U>
+inline constexpr bool kIsExpected = false;
+template <class T, class E>
+inline constexpr bool kIsExpected<Expected<T, E>> = true;
+
+template <class T, class E>
 class [[nodiscard]] Expected final {
  public:
   using value_type = T;
@@ -38,7 +46,11 @@ class [[nodiscard]] Expected final {
   template <class U = T>
     requires std::is_constructible_v<T, U&&> &&
              (!std::is_same_v<std::remove_cvref_t<U>, Expected>) &&
-             (!std::is_same_v<std::remove_cvref_t<U>, Unexpected<E>>)
+             (!std::is_same_v<std::remove_cvref_t<U>, Unexpected<E>>) &&
+             // Every result converts to bool through its explicit test, so a
+             // failed result returned as an Expected<bool> would quietly
+             // become the value false.
+             (!std::is_same_v<std::remove_cv_t<T>, bool> || !kIsExpected<std::remove_cvref_t<U>>)
   Expected(U&& value) : data_(std::in_place_index<0>, std::forward<U>(value)) {}
   template <class G>
     requires std::is_constructible_v<E, const G&>
