@@ -191,10 +191,9 @@ void destroy_range(std::byte* begin, std::byte* end) {
   });
 }
 
-// Where an id is placed in the builder's index. Ids kept as values differ
-// only in a few bits of their high word, so both words are mixed.
+// Where an id is placed in the builder's index.
 std::size_t index_slot(std::uint64_t low, std::uint64_t high) {
-  const std::uint64_t mixed = (low ^ high) * 0x9e3779b97f4a7c15u;
+  const std::uint64_t mixed = mix_id({low, high});
   return static_cast<std::size_t>(mixed ^ (mixed >> 29));
 }
 
@@ -283,7 +282,7 @@ void for_each_change(const std::byte* begin, const std::byte* end, void* context
 // ---- Builders ----------------------------------------------------------------
 
 RecordBuilder::~RecordBuilder() {
-  delete foreign_;
+  delete foreign_.load(std::memory_order_relaxed);
   destroy_items();
   if (heap_ != nullptr) Record::free_memory(heap_);
   delete[] more_ids_;
@@ -305,6 +304,7 @@ void RecordBuilder::reset() {
   destroys_ = false;
   ids_ = 0;
   ids_capacity_ = kLinearIds;
+  seen_ = 0;
   delete[] more_ids_;
   more_ids_ = nullptr;
   delete[] index_;
@@ -401,19 +401,34 @@ void RecordBuilder::append_child_here(Record* child) {
 }
 
 RecordBuilder& RecordBuilder::foreign() {
-  if (foreign_ == nullptr) foreign_ = new RecordBuilder(dedup_);
-  return *foreign_;
+  RecordBuilder* foreign = foreign_.load(std::memory_order_relaxed);
+  if (foreign == nullptr) {
+    foreign = new RecordBuilder(dedup_);
+    foreign_.store(foreign, std::memory_order_release);
+  }
+  return *foreign;
 }
 
 void RecordBuilder::take_foreign() {
-  if (foreign_ == nullptr) return;
-  const RecordRef taken = foreign_->finish();
+  RecordBuilder* foreign = foreign_.load(std::memory_order_relaxed);
+  if (foreign == nullptr) return;
+  const RecordRef taken = foreign->finish();
   if (taken) append_child_here(const_cast<Record*>(taken.get()));
 }
 
 RecordRef RecordBuilder::finish(std::size_t prefix, void** block) {
+  // Other threads add to a log of reads only through a foreign log, and
+  // only before it is finished: without one, the log is the making
+  // thread's alone, and finishing it needs no locked instruction.
+  if (dedup_ && foreign_.load(std::memory_order_acquire) == nullptr) {
+    return finish_here(prefix, block);
+  }
   std::lock_guard lock(lock_);
   take_foreign();
+  return finish_here(prefix, block);
+}
+
+RecordRef RecordBuilder::finish_here(std::size_t prefix, void** block) {
   if (bytes_ == 0) {
     if (heap_ != nullptr) Record::free_memory(heap_);
     reset();
@@ -569,6 +584,7 @@ void EntryMap::place(Table& table, const Slot& from) {
   Slot& slot = slot_for(table, head->key);
   slot.head.store(head, std::memory_order_relaxed);
   slot.used.store(from.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  slot.tag.store(from.tag.load(std::memory_order_relaxed), std::memory_order_relaxed);
   slot.entries = from.entries;
 }
 
@@ -589,10 +605,14 @@ EntryMap::~EntryMap() {
 }
 
 EntryMap::Slot& EntryMap::slot_for(Table& table, Hash128 key) {
+  const std::uint16_t tag = tag_of(key);
   for (std::size_t i = slot_of(key);; ++i) {
     Slot& slot = table.slots()[i & table.mask];
     EntryBase* head = slot.head.load(std::memory_order_relaxed);
-    if (head == nullptr || head->key == key) return slot;
+    if (head == nullptr ||
+        (slot.tag.load(std::memory_order_relaxed) == tag && head->key == key)) {
+      return slot;
+    }
   }
 }
 
@@ -637,10 +657,13 @@ bool EntryMap::link(EntryBase* entry) {
     slot = &slot_for(*table, entry->key);
     grew = true;
   }
-  if (head == nullptr) ++shard.keys;
+  if (head == nullptr) {
+    ++shard.keys;
+    slot->tag.store(tag_of(entry->key), std::memory_order_relaxed);
+  }
   entry->older.store(head, std::memory_order_relaxed);
   slot->used.store(entry->used.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  ++slot->entries;
+  if (slot->entries != kManyEntries) ++slot->entries;
   // Publishing needs only release order: a reader that misses the entry
   // just computes it again.
   slot->head.store(entry, std::memory_order_release);
@@ -701,7 +724,7 @@ void EntryMap::evict(std::size_t max_age) {
           chain[j]->older.store(next, std::memory_order_seq_cst);
         }
       }
-      slot.entries = static_cast<std::uint32_t>(kept);
+      slot.entries = static_cast<std::uint16_t>(std::min<std::size_t>(kept, kManyEntries));
       slot.used.store(last_used, std::memory_order_relaxed);
     }
     if (emptied.empty()) continue;
@@ -739,7 +762,17 @@ std::size_t EntryMap::size() const {
     std::lock_guard lock(shard.lock);
     Table* table = shard.table.load(std::memory_order_relaxed);
     if (table == nullptr) continue;
-    for (std::size_t i = 0; i <= table->mask; ++i) count += table->slots()[i].entries;
+    for (std::size_t i = 0; i <= table->mask; ++i) {
+      const Slot& slot = table->slots()[i];
+      if (slot.entries != kManyEntries) {
+        count += slot.entries;
+        continue;
+      }
+      for (const EntryBase* entry = slot.head.load(std::memory_order_relaxed); entry != nullptr;
+           entry = entry->older.load(std::memory_order_relaxed)) {
+        ++count;
+      }
+    }
   }
   return count;
 }

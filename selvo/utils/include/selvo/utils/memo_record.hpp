@@ -110,6 +110,12 @@ constexpr std::uint32_t item_size(std::size_t bytes, std::size_t align) {
   return static_cast<std::uint32_t>(align_up(bytes, align < 8 ? 8 : align));
 }
 
+// Mixes both words of an id into one word whose high bits vary: ids kept
+// as values differ only in a few bits of one word.
+inline std::uint64_t mix_id(const Fingerprint& id) {
+  return (id.low ^ id.high) * 0x9e3779b97f4a7c15u;
+}
+
 inline Fingerprint id_of(const std::byte* item) {
   Fingerprint id;
   std::memcpy(&id, item, sizeof id);
@@ -426,6 +432,8 @@ class RecordBuilder final {
   }
   bool contains(const Fingerprint& id) const {
     if (more_ids_ != nullptr) return indexed(id);
+    // Most reads are new: the filter tells so without a scan.
+    if ((seen_ & filter_bit(id)) == 0) return false;
     for (std::uint32_t i = 0; i < ids_; ++i) {
       if (inline_ids_[2 * i] == id.low && inline_ids_[2 * i + 1] == id.high) return true;
     }
@@ -436,9 +444,13 @@ class RecordBuilder final {
       remember_more(id);
       return;
     }
+    seen_ |= filter_bit(id);
     inline_ids_[2 * ids_] = id.low;
     inline_ids_[2 * ids_ + 1] = id.high;
     ++ids_;
+  }
+  static std::uint64_t filter_bit(const Fingerprint& id) {
+    return std::uint64_t{1} << (mix_id(id) >> 58);
   }
   void commit(const ItemKind& kind, std::byte* at) {
     const auto offset = static_cast<std::uint32_t>(at - base_);
@@ -459,6 +471,8 @@ class RecordBuilder final {
     destroys_ |= kind.destroy != nullptr;
   }
   void append_child_here(Record* child);
+  // finish, once other threads' reads have joined the log.
+  RecordRef finish_here(std::size_t prefix, void** block);
   // The log other threads append to; made on first use, under the lock.
   RecordBuilder& foreign();
   // Under the lock: other threads' reads so far join the log as one child.
@@ -486,10 +500,12 @@ class RecordBuilder final {
   const ItemKind* last_kind_ = nullptr;  // the last run's kind; null: no run
   std::byte* base_ = inline_;  // the log: inline_ or heap_'s items
   Record* heap_ = nullptr;
-  RecordBuilder* foreign_ = nullptr;
+  std::atomic<RecordBuilder*> foreign_{nullptr};
   // The ids of the items so far, in order: inline, then on the heap.
   std::uint32_t ids_ = 0;
   std::uint32_t ids_capacity_ = kLinearIds;
+  // One bit per id so far, chosen by the id, while they are kept inline.
+  std::uint64_t seen_ = 0;
   std::uint64_t* more_ids_ = nullptr;  // two words per id
   // Positions plus one of the ids, by id (open addressing); only once there
   // are more than kLinearIds of them.
@@ -583,8 +599,15 @@ class EntryMap final {
     // ever late or too recent while an entry is dropped, so it only decides
     // to keep a key with one entry.
     std::atomic<std::uint32_t> used{0};
-    std::uint32_t entries = 0;  // written and read by writers only
+    // A few bits of the key, so that a probe passes over other keys without
+    // reading their entries (a lookup that misses reads none). Set before the
+    // slot is published; a slot keeps its key while its table is live.
+    std::atomic<std::uint16_t> tag{0};
+    // The number of entries, kManyEntries for that many or more; written
+    // and read by writers only.
+    std::uint16_t entries = 0;
   };
+  static constexpr std::uint16_t kManyEntries = 0xffff;
 
   explicit EntryMap(void (*free)(void*)) : free_(free) {}
   EntryMap(const EntryMap&) = delete;
@@ -595,11 +618,12 @@ class EntryMap final {
   Slot* find(Hash128 key) const {
     Table* table = shard(key).table.load(std::memory_order_seq_cst);
     if (table == nullptr) return nullptr;
+    const std::uint16_t tag = tag_of(key);
     for (std::size_t i = slot_of(key);; ++i) {
       Slot& slot = table->slots()[i & table->mask];
       EntryBase* entry = slot.head.load(std::memory_order_seq_cst);
       if (entry == nullptr) return nullptr;
-      if (entry->key == key) return &slot;
+      if (slot.tag.load(std::memory_order_relaxed) == tag && entry->key == key) return &slot;
     }
   }
 
@@ -637,6 +661,8 @@ class EntryMap final {
   static constexpr std::size_t kShards = 16;
 
   static std::size_t slot_of(Hash128 key) { return static_cast<std::size_t>(key); }
+  // Bits that neither the slot nor the shard is chosen by.
+  static std::uint16_t tag_of(Hash128 key) { return static_cast<std::uint16_t>(key >> 112); }
   const Shard& shard(Hash128 key) const {
     return shards_[static_cast<std::size_t>(key >> 64) % kShards];
   }
