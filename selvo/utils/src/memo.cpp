@@ -328,7 +328,7 @@ std::byte* RecordBuilder::reserve(const ItemKind& kind) {
   return base_ + at;
 }
 
-bool RecordBuilder::indexed(const Fingerprint& id) const {
+bool RecordBuilder::indexed(Fingerprint id) const {
   if (index_ == nullptr) {
     // Only when making the index failed.
     for (std::uint32_t i = 0; i < ids_; ++i) {
@@ -344,7 +344,7 @@ bool RecordBuilder::indexed(const Fingerprint& id) const {
   }
 }
 
-void RecordBuilder::remember_more(const Fingerprint& id) {
+void RecordBuilder::remember_more(Fingerprint id) {
   if (ids_ == ids_capacity_) {
     auto* grown = new std::uint64_t[4 * std::size_t{ids_capacity_}];
     std::memcpy(grown, more_ids_ != nullptr ? more_ids_ : inline_ids_,
@@ -566,6 +566,12 @@ void reclaim() { Reclaimer::get().reclaim(); }
 
 // ---- Entry maps ----------------------------------------------------------------
 
+std::size_t EntryMap::table_capacity(std::size_t keys) {
+  std::size_t capacity = kFirstCapacity;
+  while (capacity < keys * 2) capacity *= 2;
+  return capacity;
+}
+
 EntryMap::Table* EntryMap::make_table(std::size_t capacity) {
   void* memory = ::operator new(sizeof(Table) + capacity * sizeof(Slot));
   auto* table = ::new (memory) Table{capacity - 1};
@@ -686,8 +692,11 @@ void EntryMap::evict(std::size_t max_age) {
       Slot& slot = table->slots()[i];
       EntryBase* head = slot.head.load(std::memory_order_relaxed);
       if (head == nullptr) continue;
-      // Most keys hold one entry used lately: kept without visiting it.
-      if (slot.entries == 1 && round - slot.used.load(std::memory_order_relaxed) <= max_age) {
+      // Most keys hold one entry: kept or dropped without visiting it.
+      if (slot.entries == 1) {
+        if (round - slot.used.load(std::memory_order_relaxed) <= max_age) continue;
+        dropped.push_back({static_cast<void*>(head), free_});
+        emptied.push_back(i);
         continue;
       }
       // Each entry's age is read once: readers may mark a dropped entry used
@@ -728,15 +737,14 @@ void EntryMap::evict(std::size_t max_age) {
       slot.used.store(last_used, std::memory_order_relaxed);
     }
     if (emptied.empty()) continue;
+    // The next round likely makes as many keys again as this one held:
+    // tables are sized for that, since growing step by step costs a
+    // reclamation per step. A round that makes fewer shrinks them at its end.
+    const std::size_t capacity = table_capacity(shard.keys);
     shard.keys -= emptied.size();
-    // A shard emptied by eviction starts its next table at half the size of
-    // this one: the next round likely makes as many entries again, and
-    // growing step by step costs a reclamation per step.
-    shard.first_capacity = std::max<std::size_t>(16, (table->mask + 1) / 2);
+    shard.first_capacity = capacity;
     Table* rebuilt = nullptr;
     if (shard.keys > 0) {
-      std::size_t capacity = 16;
-      while (capacity < shard.keys * 2) capacity *= 2;
       rebuilt = make_table(capacity);
       auto next_emptied = emptied.begin();
       for (std::size_t i = 0; i <= table->mask; ++i) {

@@ -55,18 +55,20 @@ class [[nodiscard]] CallId final {
   operator Hash128() const { return hash(); }  // NOLINT: an id is its hash
   // The id kept by value (see detail::kCallIdByValue).
   detail::Fingerprint value() const {
-    detail::Fingerprint id{operation_, 0};
+    // Built in a word of its own, not in place: an id stored a word at a
+    // time and then copied whole would stall the copy.
+    std::uint64_t high = 0;
     if constexpr (sizeof...(Args) > 0) {
       std::apply(
-          [&id](const Args&... args) {
+          [&high](const Args&... args) {
             std::size_t at = 0;
-            ((std::memcpy(reinterpret_cast<std::byte*>(&id.high) + at, &args, sizeof args),
+            ((std::memcpy(reinterpret_cast<std::byte*>(&high) + at, &args, sizeof args),
               at += sizeof args),
              ...);
           },
           args_);
     }
-    return id;
+    return {operation_, high};
   }
   friend bool operator==(const CallId& a, const CallId& b) { return a.hash() == b.hash(); }
 

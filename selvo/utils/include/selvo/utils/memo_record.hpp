@@ -112,7 +112,7 @@ constexpr std::uint32_t item_size(std::size_t bytes, std::size_t align) {
 
 // Mixes both words of an id into one word whose high bits vary: ids kept
 // as values differ only in a few bits of one word.
-inline std::uint64_t mix_id(const Fingerprint& id) {
+inline std::uint64_t mix_id(Fingerprint id) {
   return (id.low ^ id.high) * 0x9e3779b97f4a7c15u;
 }
 
@@ -417,7 +417,9 @@ class RecordBuilder final {
   static constexpr std::uint32_t kLinearIds = 16;
 
   // The common case (the item extends the last run, a few ids so far) stays
-  // inline: a miss records every read through here.
+  // inline: a miss records every read through here. Ids go by value to what
+  // is not inline, so that they stay in registers: an id stored a word at a
+  // time and copied whole would stall the copy.
   template <class Make>
   void append_here(const ItemKind& kind, const Fingerprint* id, Make&& make) {
     if (id != nullptr && dedup_ && contains(*id)) return;
@@ -430,7 +432,7 @@ class RecordBuilder final {
     // behind to hide a later equal read.
     if (id != nullptr && dedup_) remember(*id);
   }
-  bool contains(const Fingerprint& id) const {
+  bool contains(Fingerprint id) const {
     if (more_ids_ != nullptr) return indexed(id);
     // Most reads are new: the filter tells so without a scan.
     if ((seen_ & filter_bit(id)) == 0) return false;
@@ -439,7 +441,7 @@ class RecordBuilder final {
     }
     return false;
   }
-  void remember(const Fingerprint& id) {
+  void remember(Fingerprint id) {
     if (ids_ >= kLinearIds) {
       remember_more(id);
       return;
@@ -449,7 +451,7 @@ class RecordBuilder final {
     inline_ids_[2 * ids_ + 1] = id.high;
     ++ids_;
   }
-  static std::uint64_t filter_bit(const Fingerprint& id) {
+  static std::uint64_t filter_bit(Fingerprint id) {
     return std::uint64_t{1} << (mix_id(id) >> 58);
   }
   void commit(const ItemKind& kind, std::byte* at) {
@@ -483,8 +485,8 @@ class RecordBuilder final {
   // the last run is of that kind), growing the log if needed; the item's
   // address.
   std::byte* reserve(const ItemKind& kind);
-  bool indexed(const Fingerprint& id) const;
-  void remember_more(const Fingerprint& id);
+  bool indexed(Fingerprint id) const;
+  void remember_more(Fingerprint id);
   void rebuild_index(std::size_t capacity);
   void destroy_items();
   void reset();
@@ -595,9 +597,9 @@ class EntryMap final {
   // over the key without visiting its entries.
   struct Slot {
     std::atomic<EntryBase*> head{nullptr};
-    // The last round any entry of the key was used: a hint that is only
-    // ever late or too recent while an entry is dropped, so it only decides
-    // to keep a key with one entry.
+    // The last round any entry of the key was used: exact for a key with
+    // one entry (but for a hit racing with ageing, which may count either
+    // way), so that ageing decides such a key without visiting its entry.
     std::atomic<std::uint32_t> used{0};
     // A few bits of the key, so that a probe passes over other keys without
     // reading their entries (a lookup that misses reads none). Set before the
@@ -656,9 +658,10 @@ class EntryMap final {
     // Held briefly by insertions; eviction holds it while it walks the shard.
     alignas(64) mutable SpinLock lock;
     std::size_t keys = 0;
-    std::size_t first_capacity = 16;  // of the table made when there is none
+    std::size_t first_capacity = kFirstCapacity;  // of the table made when there is none
   };
   static constexpr std::size_t kShards = 16;
+  static constexpr std::size_t kFirstCapacity = 16;
 
   static std::size_t slot_of(Hash128 key) { return static_cast<std::size_t>(key); }
   // Bits that neither the slot nor the shard is chosen by.
@@ -669,6 +672,9 @@ class EntryMap final {
   Shard& shard(Hash128 key) { return shards_[static_cast<std::size_t>(key >> 64) % kShards]; }
   // Links the entry in; whether the shard's table had to grow.
   bool link(EntryBase* entry);
+  // The size of a table for `keys` keys: at most half full, so that probes
+  // stay short.
+  static std::size_t table_capacity(std::size_t keys);
   static Table* make_table(std::size_t capacity);
   static void free_table(void* table);
   // Copies a slot into a table not yet published.
