@@ -187,6 +187,11 @@ void relocate_items(std::byte* to, std::byte* from, std::size_t bytes, bool relo
 void destroy_range(std::byte* begin, std::byte* end) {
   for_each_run(begin, end, [](const ItemKind& kind, const std::byte* items, std::size_t count) {
     if (kind.destroy == nullptr) return;
+    if (kind.role == ItemRole::Child) {
+      // The counts of large records a caller refers to are seldom still
+      // cached: fetched together, their misses overlap.
+      for (std::size_t i = 0; i < count; ++i) __builtin_prefetch(child_in(items + i * kind.size), 1);
+    }
     for (std::size_t i = 0; i < count; ++i) kind.destroy(const_cast<std::byte*>(items + i * kind.size));
   });
 }

@@ -498,7 +498,8 @@ class MemoCache final : public MemoCacheBase {
   struct Entry final : detail::EntryBase {
     Entry(Hash128 key, std::uint32_t round, Records records, const R& result)
         : EntryBase(key, round), records(std::move(records)), result(result) {}
-    const Records records;
+    // Not const: ending the entry may let go of its first record by hand.
+    Records records;
     const R result;
   };
 
@@ -524,14 +525,15 @@ class MemoCache final : public MemoCacheBase {
 
   static void free_entry(void* pointer) {
     auto* entry = static_cast<Entry*>(static_cast<detail::EntryBase*>(pointer));
-    detail::Record* record = block_record(*entry);
-    if (record == nullptr) {
-      delete entry;
-      return;
+    if constexpr (kShareBlock) {
+      if (detail::Record* record = block_record(*entry)) {
+        // The block goes with the record's last reference, which may be this.
+        detail::RecordRef::end_block_owner(record, std::get<0>(entry->records),
+                                           [entry] { entry->~Entry(); });
+        return;
+      }
     }
-    entry->~Entry();
-    // The block goes with the record's last reference, which may be this.
-    detail::RecordRef::adopt(record);
+    delete entry;
   }
 
   struct FreeEntry {

@@ -306,6 +306,22 @@ class RecordRef final {
     return ref;
   }
 
+  // Ends, by `end_owner`, what holds `held` (a reference to `record`) and
+  // shares one block with that record, then drops the block's reference.
+  // When those two are the only references left, nobody can take another,
+  // so they are dropped without a locked instruction.
+  template <class EndOwner>
+  static void end_block_owner(Record* record, RecordRef& held, EndOwner&& end_owner) {
+    if (record->refs_.load(std::memory_order_acquire) == 2) {
+      held.record_ = nullptr;
+      std::forward<EndOwner>(end_owner)();
+      Record::release(record);
+      return;
+    }
+    std::forward<EndOwner>(end_owner)();
+    adopt(record);
+  }
+
   const Record* get() const { return record_; }
   explicit operator bool() const { return record_ != nullptr; }
 
