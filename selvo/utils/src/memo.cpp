@@ -196,6 +196,18 @@ void destroy_range(std::byte* begin, std::byte* end) {
   });
 }
 
+// Stores an id as two words from the registers it came in. Without the
+// empty asm, g++ pairs the two stores into one 16-byte copy that it reads
+// back from where it had just spilled the id a word at a time, and the
+// read stalls until the spill lands (about a sixth of a miss with 100 reads).
+void store_id(std::uint64_t* at, Fingerprint id) {
+  std::uint64_t low = id.low;
+  std::uint64_t high = id.high;
+  asm("" : "+r"(low), "+r"(high));
+  at[0] = low;
+  at[1] = high;
+}
+
 // Where an id is placed in the builder's index.
 std::size_t index_slot(std::uint64_t low, std::uint64_t high) {
   const std::uint64_t mixed = mix_id({low, high});
@@ -358,8 +370,7 @@ void RecordBuilder::remember_more(Fingerprint id) {
     more_ids_ = grown;
     ids_capacity_ *= 2;
   }
-  more_ids_[2 * ids_] = id.low;
-  more_ids_[2 * ids_ + 1] = id.high;
+  store_id(more_ids_ + 2 * std::size_t{ids_}, id);
   ++ids_;
   // Kept at most half full, so that probes stay short.
   if (index_ == nullptr || ids_ * 2 > index_mask_ + 1) {
