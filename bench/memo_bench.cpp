@@ -211,9 +211,11 @@ void nested_miss(benchmark::State& state) {
 BENCHMARK(nested_miss)->Arg(1)->Arg(4)->Arg(16);
 
 // Hits inside a caller that records: 16 hits into one caller's record per
-// iteration; per_hit is the time of one.
+// iteration; per_hit is the time of one. With range(1) = 0 the caller
+// records nothing: the same loop of plain hits, to subtract.
 void hit_in_recording_caller(benchmark::State& state) {
   const std::int64_t reads = state.range(0);
+  const bool recording = state.range(1) != 0;
   bench::Cells cells;
   Cache cache;
   std::vector<Hash128> keys = warm(cache, cells, reads);
@@ -222,12 +224,13 @@ void hit_in_recording_caller(benchmark::State& state) {
     Constraint<bench::Cells> caller;
     for (int n = 0; n < 16; ++n) {
       std::uint64_t k = i++ & (kKeys - 1);
-      benchmark::DoNotOptimize(memoised_sum(cache, keys[k], k, reads, View(cells, &caller)));
+      benchmark::DoNotOptimize(
+          memoised_sum(cache, keys[k], k, reads, View(cells, recording ? &caller : nullptr)));
     }
   }
   state.counters["per_hit"] = time_of_one(state, 16);
 }
-BENCHMARK(hit_in_recording_caller)->Arg(0)->Arg(10)->Arg(1000);
+BENCHMARK(hit_in_recording_caller)->ArgsProduct({{0, 10, 1000}, {1, 0}});
 
 // Hits with one read each from one and from four threads on one cache;
 // compare items_per_second.

@@ -187,14 +187,30 @@ void relocate_items(std::byte* to, std::byte* from, std::size_t bytes, bool relo
 void destroy_range(std::byte* begin, std::byte* end) {
   for_each_run(begin, end, [](const ItemKind& kind, const std::byte* items, std::size_t count) {
     if (kind.destroy == nullptr) return;
+    if (kind.role == ItemRole::Child) {
+      // The counts of large records a caller refers to are seldom still
+      // cached: fetched together, their misses overlap.
+      for (std::size_t i = 0; i < count; ++i) __builtin_prefetch(child_in(items + i * kind.size), 1);
+    }
     for (std::size_t i = 0; i < count; ++i) kind.destroy(const_cast<std::byte*>(items + i * kind.size));
   });
 }
 
-// Where an id is placed in the builder's index. Ids kept as values differ
-// only in a few bits of their high word, so both words are mixed.
+// Stores an id as two words from the registers it came in. Without the
+// empty asm, g++ pairs the two stores into one 16-byte copy that it reads
+// back from where it had just spilled the id a word at a time, and the
+// read stalls until the spill lands (about a sixth of a miss with 100 reads).
+void store_id(std::uint64_t* at, Fingerprint id) {
+  std::uint64_t low = id.low;
+  std::uint64_t high = id.high;
+  asm("" : "+r"(low), "+r"(high));
+  at[0] = low;
+  at[1] = high;
+}
+
+// Where an id is placed in the builder's index.
 std::size_t index_slot(std::uint64_t low, std::uint64_t high) {
-  const std::uint64_t mixed = (low ^ high) * 0x9e3779b97f4a7c15u;
+  const std::uint64_t mixed = mix_id({low, high});
   return static_cast<std::size_t>(mixed ^ (mixed >> 29));
 }
 
@@ -283,7 +299,7 @@ void for_each_change(const std::byte* begin, const std::byte* end, void* context
 // ---- Builders ----------------------------------------------------------------
 
 RecordBuilder::~RecordBuilder() {
-  delete foreign_;
+  delete foreign_.load(std::memory_order_relaxed);
   destroy_items();
   if (heap_ != nullptr) Record::free_memory(heap_);
   delete[] more_ids_;
@@ -305,6 +321,7 @@ void RecordBuilder::reset() {
   destroys_ = false;
   ids_ = 0;
   ids_capacity_ = kLinearIds;
+  seen_ = 0;
   delete[] more_ids_;
   more_ids_ = nullptr;
   delete[] index_;
@@ -328,7 +345,7 @@ std::byte* RecordBuilder::reserve(const ItemKind& kind) {
   return base_ + at;
 }
 
-bool RecordBuilder::indexed(const Fingerprint& id) const {
+bool RecordBuilder::indexed(Fingerprint id) const {
   if (index_ == nullptr) {
     // Only when making the index failed.
     for (std::uint32_t i = 0; i < ids_; ++i) {
@@ -344,7 +361,7 @@ bool RecordBuilder::indexed(const Fingerprint& id) const {
   }
 }
 
-void RecordBuilder::remember_more(const Fingerprint& id) {
+void RecordBuilder::remember_more(Fingerprint id) {
   if (ids_ == ids_capacity_) {
     auto* grown = new std::uint64_t[4 * std::size_t{ids_capacity_}];
     std::memcpy(grown, more_ids_ != nullptr ? more_ids_ : inline_ids_,
@@ -353,8 +370,7 @@ void RecordBuilder::remember_more(const Fingerprint& id) {
     more_ids_ = grown;
     ids_capacity_ *= 2;
   }
-  more_ids_[2 * ids_] = id.low;
-  more_ids_[2 * ids_ + 1] = id.high;
+  store_id(more_ids_ + 2 * std::size_t{ids_}, id);
   ++ids_;
   // Kept at most half full, so that probes stay short.
   if (index_ == nullptr || ids_ * 2 > index_mask_ + 1) {
@@ -401,19 +417,34 @@ void RecordBuilder::append_child_here(Record* child) {
 }
 
 RecordBuilder& RecordBuilder::foreign() {
-  if (foreign_ == nullptr) foreign_ = new RecordBuilder(dedup_);
-  return *foreign_;
+  RecordBuilder* foreign = foreign_.load(std::memory_order_relaxed);
+  if (foreign == nullptr) {
+    foreign = new RecordBuilder(dedup_);
+    foreign_.store(foreign, std::memory_order_release);
+  }
+  return *foreign;
 }
 
 void RecordBuilder::take_foreign() {
-  if (foreign_ == nullptr) return;
-  const RecordRef taken = foreign_->finish();
+  RecordBuilder* foreign = foreign_.load(std::memory_order_relaxed);
+  if (foreign == nullptr) return;
+  const RecordRef taken = foreign->finish();
   if (taken) append_child_here(const_cast<Record*>(taken.get()));
 }
 
 RecordRef RecordBuilder::finish(std::size_t prefix, void** block) {
+  // Other threads add to a log of reads only through a foreign log, and
+  // only before it is finished: without one, the log is the making
+  // thread's alone, and finishing it needs no locked instruction.
+  if (dedup_ && foreign_.load(std::memory_order_acquire) == nullptr) {
+    return finish_here(prefix, block);
+  }
   std::lock_guard lock(lock_);
   take_foreign();
+  return finish_here(prefix, block);
+}
+
+RecordRef RecordBuilder::finish_here(std::size_t prefix, void** block) {
   if (bytes_ == 0) {
     if (heap_ != nullptr) Record::free_memory(heap_);
     reset();
@@ -551,6 +582,12 @@ void reclaim() { Reclaimer::get().reclaim(); }
 
 // ---- Entry maps ----------------------------------------------------------------
 
+std::size_t EntryMap::table_capacity(std::size_t keys) {
+  std::size_t capacity = kFirstCapacity;
+  while (capacity < keys * 2) capacity *= 2;
+  return capacity;
+}
+
 EntryMap::Table* EntryMap::make_table(std::size_t capacity) {
   void* memory = ::operator new(sizeof(Table) + capacity * sizeof(Slot));
   auto* table = ::new (memory) Table{capacity - 1};
@@ -569,6 +606,7 @@ void EntryMap::place(Table& table, const Slot& from) {
   Slot& slot = slot_for(table, head->key);
   slot.head.store(head, std::memory_order_relaxed);
   slot.used.store(from.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  slot.tag.store(from.tag.load(std::memory_order_relaxed), std::memory_order_relaxed);
   slot.entries = from.entries;
 }
 
@@ -589,10 +627,14 @@ EntryMap::~EntryMap() {
 }
 
 EntryMap::Slot& EntryMap::slot_for(Table& table, Hash128 key) {
+  const std::uint16_t tag = tag_of(key);
   for (std::size_t i = slot_of(key);; ++i) {
     Slot& slot = table.slots()[i & table.mask];
     EntryBase* head = slot.head.load(std::memory_order_relaxed);
-    if (head == nullptr || head->key == key) return slot;
+    if (head == nullptr ||
+        (slot.tag.load(std::memory_order_relaxed) == tag && head->key == key)) {
+      return slot;
+    }
   }
 }
 
@@ -637,10 +679,13 @@ bool EntryMap::link(EntryBase* entry) {
     slot = &slot_for(*table, entry->key);
     grew = true;
   }
-  if (head == nullptr) ++shard.keys;
+  if (head == nullptr) {
+    ++shard.keys;
+    slot->tag.store(tag_of(entry->key), std::memory_order_relaxed);
+  }
   entry->older.store(head, std::memory_order_relaxed);
   slot->used.store(entry->used.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  ++slot->entries;
+  if (slot->entries != kManyEntries) ++slot->entries;
   // Publishing needs only release order: a reader that misses the entry
   // just computes it again.
   slot->head.store(entry, std::memory_order_release);
@@ -663,8 +708,11 @@ void EntryMap::evict(std::size_t max_age) {
       Slot& slot = table->slots()[i];
       EntryBase* head = slot.head.load(std::memory_order_relaxed);
       if (head == nullptr) continue;
-      // Most keys hold one entry used lately: kept without visiting it.
-      if (slot.entries == 1 && round - slot.used.load(std::memory_order_relaxed) <= max_age) {
+      // Most keys hold one entry: kept or dropped without visiting it.
+      if (slot.entries == 1) {
+        if (round - slot.used.load(std::memory_order_relaxed) <= max_age) continue;
+        dropped.push_back({static_cast<void*>(head), free_});
+        emptied.push_back(i);
         continue;
       }
       // Each entry's age is read once: readers may mark a dropped entry used
@@ -701,19 +749,18 @@ void EntryMap::evict(std::size_t max_age) {
           chain[j]->older.store(next, std::memory_order_seq_cst);
         }
       }
-      slot.entries = static_cast<std::uint32_t>(kept);
+      slot.entries = static_cast<std::uint16_t>(std::min<std::size_t>(kept, kManyEntries));
       slot.used.store(last_used, std::memory_order_relaxed);
     }
     if (emptied.empty()) continue;
+    // The next round likely makes as many keys again as this one held:
+    // tables are sized for that, since growing step by step costs a
+    // reclamation per step. A round that makes fewer shrinks them at its end.
+    const std::size_t capacity = table_capacity(shard.keys);
     shard.keys -= emptied.size();
-    // A shard emptied by eviction starts its next table at half the size of
-    // this one: the next round likely makes as many entries again, and
-    // growing step by step costs a reclamation per step.
-    shard.first_capacity = std::max<std::size_t>(16, (table->mask + 1) / 2);
+    shard.first_capacity = capacity;
     Table* rebuilt = nullptr;
     if (shard.keys > 0) {
-      std::size_t capacity = 16;
-      while (capacity < shard.keys * 2) capacity *= 2;
       rebuilt = make_table(capacity);
       auto next_emptied = emptied.begin();
       for (std::size_t i = 0; i <= table->mask; ++i) {
@@ -739,7 +786,17 @@ std::size_t EntryMap::size() const {
     std::lock_guard lock(shard.lock);
     Table* table = shard.table.load(std::memory_order_relaxed);
     if (table == nullptr) continue;
-    for (std::size_t i = 0; i <= table->mask; ++i) count += table->slots()[i].entries;
+    for (std::size_t i = 0; i <= table->mask; ++i) {
+      const Slot& slot = table->slots()[i];
+      if (slot.entries != kManyEntries) {
+        count += slot.entries;
+        continue;
+      }
+      for (const EntryBase* entry = slot.head.load(std::memory_order_relaxed); entry != nullptr;
+           entry = entry->older.load(std::memory_order_relaxed)) {
+        ++count;
+      }
+    }
   }
   return count;
 }

@@ -55,18 +55,20 @@ class [[nodiscard]] CallId final {
   operator Hash128() const { return hash(); }  // NOLINT: an id is its hash
   // The id kept by value (see detail::kCallIdByValue).
   detail::Fingerprint value() const {
-    detail::Fingerprint id{operation_, 0};
+    // Built in a word of its own, not in place: an id stored a word at a
+    // time and then copied whole would stall the copy.
+    std::uint64_t high = 0;
     if constexpr (sizeof...(Args) > 0) {
       std::apply(
-          [&id](const Args&... args) {
+          [&high](const Args&... args) {
             std::size_t at = 0;
-            ((std::memcpy(reinterpret_cast<std::byte*>(&id.high) + at, &args, sizeof args),
+            ((std::memcpy(reinterpret_cast<std::byte*>(&high) + at, &args, sizeof args),
               at += sizeof args),
              ...);
           },
           args_);
     }
-    return id;
+    return {operation_, high};
   }
   friend bool operator==(const CallId& a, const CallId& b) { return a.hash() == b.hash(); }
 
@@ -496,7 +498,8 @@ class MemoCache final : public MemoCacheBase {
   struct Entry final : detail::EntryBase {
     Entry(Hash128 key, std::uint32_t round, Records records, const R& result)
         : EntryBase(key, round), records(std::move(records)), result(result) {}
-    const Records records;
+    // Not const: ending the entry may let go of its first record by hand.
+    Records records;
     const R result;
   };
 
@@ -522,14 +525,15 @@ class MemoCache final : public MemoCacheBase {
 
   static void free_entry(void* pointer) {
     auto* entry = static_cast<Entry*>(static_cast<detail::EntryBase*>(pointer));
-    detail::Record* record = block_record(*entry);
-    if (record == nullptr) {
-      delete entry;
-      return;
+    if constexpr (kShareBlock) {
+      if (detail::Record* record = block_record(*entry)) {
+        // The block goes with the record's last reference, which may be this.
+        detail::RecordRef::end_block_owner(record, std::get<0>(entry->records),
+                                           [entry] { entry->~Entry(); });
+        return;
+      }
     }
-    entry->~Entry();
-    // The block goes with the record's last reference, which may be this.
-    detail::RecordRef::adopt(record);
+    delete entry;
   }
 
   struct FreeEntry {

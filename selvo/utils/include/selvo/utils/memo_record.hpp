@@ -110,6 +110,12 @@ constexpr std::uint32_t item_size(std::size_t bytes, std::size_t align) {
   return static_cast<std::uint32_t>(align_up(bytes, align < 8 ? 8 : align));
 }
 
+// Mixes both words of an id into one word whose high bits vary: ids kept
+// as values differ only in a few bits of one word.
+inline std::uint64_t mix_id(Fingerprint id) {
+  return (id.low ^ id.high) * 0x9e3779b97f4a7c15u;
+}
+
 inline Fingerprint id_of(const std::byte* item) {
   Fingerprint id;
   std::memcpy(&id, item, sizeof id);
@@ -300,6 +306,22 @@ class RecordRef final {
     return ref;
   }
 
+  // Ends, by `end_owner`, what holds `held` (a reference to `record`) and
+  // shares one block with that record, then drops the block's reference.
+  // When those two are the only references left, nobody can take another,
+  // so they are dropped without a locked instruction.
+  template <class EndOwner>
+  static void end_block_owner(Record* record, RecordRef& held, EndOwner&& end_owner) {
+    if (record->refs_.load(std::memory_order_acquire) == 2) {
+      held.record_ = nullptr;
+      std::forward<EndOwner>(end_owner)();
+      Record::release(record);
+      return;
+    }
+    std::forward<EndOwner>(end_owner)();
+    adopt(record);
+  }
+
   const Record* get() const { return record_; }
   explicit operator bool() const { return record_ != nullptr; }
 
@@ -411,7 +433,9 @@ class RecordBuilder final {
   static constexpr std::uint32_t kLinearIds = 16;
 
   // The common case (the item extends the last run, a few ids so far) stays
-  // inline: a miss records every read through here.
+  // inline: a miss records every read through here. Ids go by value to what
+  // is not inline, so that they stay in registers: an id stored a word at a
+  // time and copied whole would stall the copy.
   template <class Make>
   void append_here(const ItemKind& kind, const Fingerprint* id, Make&& make) {
     if (id != nullptr && dedup_ && contains(*id)) return;
@@ -424,21 +448,27 @@ class RecordBuilder final {
     // behind to hide a later equal read.
     if (id != nullptr && dedup_) remember(*id);
   }
-  bool contains(const Fingerprint& id) const {
+  bool contains(Fingerprint id) const {
     if (more_ids_ != nullptr) return indexed(id);
+    // Most reads are new: the filter tells so without a scan.
+    if ((seen_ & filter_bit(id)) == 0) return false;
     for (std::uint32_t i = 0; i < ids_; ++i) {
       if (inline_ids_[2 * i] == id.low && inline_ids_[2 * i + 1] == id.high) return true;
     }
     return false;
   }
-  void remember(const Fingerprint& id) {
+  void remember(Fingerprint id) {
     if (ids_ >= kLinearIds) {
       remember_more(id);
       return;
     }
+    seen_ |= filter_bit(id);
     inline_ids_[2 * ids_] = id.low;
     inline_ids_[2 * ids_ + 1] = id.high;
     ++ids_;
+  }
+  static std::uint64_t filter_bit(Fingerprint id) {
+    return std::uint64_t{1} << (mix_id(id) >> 58);
   }
   void commit(const ItemKind& kind, std::byte* at) {
     const auto offset = static_cast<std::uint32_t>(at - base_);
@@ -459,6 +489,8 @@ class RecordBuilder final {
     destroys_ |= kind.destroy != nullptr;
   }
   void append_child_here(Record* child);
+  // finish, once other threads' reads have joined the log.
+  RecordRef finish_here(std::size_t prefix, void** block);
   // The log other threads append to; made on first use, under the lock.
   RecordBuilder& foreign();
   // Under the lock: other threads' reads so far join the log as one child.
@@ -469,8 +501,8 @@ class RecordBuilder final {
   // the last run is of that kind), growing the log if needed; the item's
   // address.
   std::byte* reserve(const ItemKind& kind);
-  bool indexed(const Fingerprint& id) const;
-  void remember_more(const Fingerprint& id);
+  bool indexed(Fingerprint id) const;
+  void remember_more(Fingerprint id);
   void rebuild_index(std::size_t capacity);
   void destroy_items();
   void reset();
@@ -486,10 +518,12 @@ class RecordBuilder final {
   const ItemKind* last_kind_ = nullptr;  // the last run's kind; null: no run
   std::byte* base_ = inline_;  // the log: inline_ or heap_'s items
   Record* heap_ = nullptr;
-  RecordBuilder* foreign_ = nullptr;
+  std::atomic<RecordBuilder*> foreign_{nullptr};
   // The ids of the items so far, in order: inline, then on the heap.
   std::uint32_t ids_ = 0;
   std::uint32_t ids_capacity_ = kLinearIds;
+  // One bit per id so far, chosen by the id, while they are kept inline.
+  std::uint64_t seen_ = 0;
   std::uint64_t* more_ids_ = nullptr;  // two words per id
   // Positions plus one of the ids, by id (open addressing); only once there
   // are more than kLinearIds of them.
@@ -579,12 +613,19 @@ class EntryMap final {
   // over the key without visiting its entries.
   struct Slot {
     std::atomic<EntryBase*> head{nullptr};
-    // The last round any entry of the key was used: a hint that is only
-    // ever late or too recent while an entry is dropped, so it only decides
-    // to keep a key with one entry.
+    // The last round any entry of the key was used: exact for a key with
+    // one entry (but for a hit racing with ageing, which may count either
+    // way), so that ageing decides such a key without visiting its entry.
     std::atomic<std::uint32_t> used{0};
-    std::uint32_t entries = 0;  // written and read by writers only
+    // A few bits of the key, so that a probe passes over other keys without
+    // reading their entries (a lookup that misses reads none). Set before the
+    // slot is published; a slot keeps its key while its table is live.
+    std::atomic<std::uint16_t> tag{0};
+    // The number of entries, kManyEntries for that many or more; written
+    // and read by writers only.
+    std::uint16_t entries = 0;
   };
+  static constexpr std::uint16_t kManyEntries = 0xffff;
 
   explicit EntryMap(void (*free)(void*)) : free_(free) {}
   EntryMap(const EntryMap&) = delete;
@@ -595,11 +636,12 @@ class EntryMap final {
   Slot* find(Hash128 key) const {
     Table* table = shard(key).table.load(std::memory_order_seq_cst);
     if (table == nullptr) return nullptr;
+    const std::uint16_t tag = tag_of(key);
     for (std::size_t i = slot_of(key);; ++i) {
       Slot& slot = table->slots()[i & table->mask];
       EntryBase* entry = slot.head.load(std::memory_order_seq_cst);
       if (entry == nullptr) return nullptr;
-      if (entry->key == key) return &slot;
+      if (slot.tag.load(std::memory_order_relaxed) == tag && entry->key == key) return &slot;
     }
   }
 
@@ -632,17 +674,23 @@ class EntryMap final {
     // Held briefly by insertions; eviction holds it while it walks the shard.
     alignas(64) mutable SpinLock lock;
     std::size_t keys = 0;
-    std::size_t first_capacity = 16;  // of the table made when there is none
+    std::size_t first_capacity = kFirstCapacity;  // of the table made when there is none
   };
   static constexpr std::size_t kShards = 16;
+  static constexpr std::size_t kFirstCapacity = 16;
 
   static std::size_t slot_of(Hash128 key) { return static_cast<std::size_t>(key); }
+  // Bits that neither the slot nor the shard is chosen by.
+  static std::uint16_t tag_of(Hash128 key) { return static_cast<std::uint16_t>(key >> 112); }
   const Shard& shard(Hash128 key) const {
     return shards_[static_cast<std::size_t>(key >> 64) % kShards];
   }
   Shard& shard(Hash128 key) { return shards_[static_cast<std::size_t>(key >> 64) % kShards]; }
   // Links the entry in; whether the shard's table had to grow.
   bool link(EntryBase* entry);
+  // The size of a table for `keys` keys: at most half full, so that probes
+  // stay short.
+  static std::size_t table_capacity(std::size_t keys);
   static Table* make_table(std::size_t capacity);
   static void free_table(void* table);
   // Copies a slot into a table not yet published.
