@@ -423,7 +423,6 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"RawContent", 1},
       {"RawSyntaxes", 1},
       {"RawTheme", 1},
-      {"Stroke", 21},
       {"Supplement", 2},
       {"TrackSizings", 10},
   };
