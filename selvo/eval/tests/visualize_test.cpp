@@ -17,7 +17,7 @@ TEST_P(VisualizeTest, GivesItsOutcome) {
   // The library keeps the routine table it was built with, so both outlive
   // every case.
   static const RoutineTable routines = evaluator_routines();
-  static const utils::LazyHash<Library> library = LibraryBuilder{.routines = &routines}.build();
+  static const utils::LazyHash<Library> library{LibraryBuilder{.routines = &routines}.build()};
   Harness harness;
   const std::string_view text = GetParam().text;
   harness.last_text = std::string(text);
@@ -67,11 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"stroke(dash: none).dash", "none"},
         Case{"stroke(dash: (\"dot\", 3pt)).dash", "(array: (\"dot\", 3pt), phase: 0pt)"},
         Case{"stroke(miter-limit: 2).miter-limit", "2.0"},
-        Case{"stroke(thickness: 1pt, thickness: 3pt).thickness", "3pt"},
+        Case{"stroke(thickness: 1pt, thickness: 3pt).thickness",
+             "error: duplicate argument: thickness @ `thickness`"},
         Case{"stroke(2pt).color", "error: stroke does not contain field \"color\" @ `color`"},
-        Case{"stroke(dash: ()).dash", "error: dash array must not be empty @ `()`"},
+        Case{"stroke(dash: ()).dash",
+             "error: dash array must not be empty @ `()` | try using `none` or \"solid\" for a "
+             "solid line"},
         Case{"rect(stroke: 2pt + red).stroke", "2pt + rgb(\"#ff4136\")"},
-        Case{"rect().stroke", "auto"},
+        Case{"rect().stroke", "error: field \"stroke\" in rect is not known at this point @ `stroke`"},
         Case{"box(stroke: red).stroke", "rgb(\"#ff4136\")"},
         Case{"box(stroke: (top: 1pt)).stroke", "(top: 1pt)"}));
 

@@ -371,13 +371,16 @@ TEST(FieldInput, EveryBuiltFieldHasOne) {
   }
   // Fields of built types read through a cast that waits for its type (the
   // outline's target through locatable selectors, children through the
-  // item types, ...); the list shrinks as the casts arrive.
+  // item types, the strokes of grid and table lines and cells through shared
+  // strokes, ...); the list shrinks as the casts arrive.
   const std::vector<std::string> casts_waiting = {
       "EquationElem::number_align", "EquationElem::supplement", "BibliographyElem::target",
       "ListElem::children",         "EnumElem::children",       "TableElem::children",
-      "TableFooter::children",      "TableHeader::children",    "FigureElem::caption",
+      "TableFooter::children",      "TableHLine::stroke",       "TableVLine::stroke",
+      "TableCell::stroke",          "TableHeader::children",    "FigureElem::caption",
       "HeadingElem::supplement",    "OutlineElem::target",      "OutlineElem::indent",
-      "GridElem::children",         "GridFooter::children",     "GridHeader::children",
+      "GridElem::children",         "GridFooter::children",     "GridHLine::stroke",
+      "GridVLine::stroke",          "GridCell::stroke",         "GridHeader::children",
   };
   EXPECT_EQ(without_input, casts_waiting);
 }
