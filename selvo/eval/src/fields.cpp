@@ -9,6 +9,7 @@
 #include "selvo/library/foundations/module.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/types.hpp"
+#include "selvo/library/visualize/stroke_value.hpp"
 
 namespace selvo::eval {
 namespace {
@@ -78,6 +79,10 @@ MessageResult<Value> builtin_field(const Value& target, std::string_view name) {
     const library::Rel rel = target.as_rel();
     if (name == "ratio") return Value::from_ratio(rel.rel);
     if (name == "length") return Value::from_length(rel.abs);
+    return fail(type + " does not contain field " + library::string_literal(name));
+  }
+  if (const library::Stroke<library::Length>* stroke = library::stroke_of(target)) {
+    if (std::optional<Value> field = library::stroke_field(*stroke, name)) return std::move(*field);
     return fail(type + " does not contain field " + library::string_literal(name));
   }
   return fail("cannot access fields on type " + type);

@@ -145,6 +145,40 @@ DiagResult<Content> construct_v_elem(Engine&, Args& args) {
       .attach = {}});
 }
 
+DiagResult<Content> construct_box_elem(Engine&, Args& args) {
+  auto width_arg = arg::named_sizing(args, "width");
+  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
+  auto height_arg = arg::named_smart_rel_length(args, "height");
+  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
+  auto baseline_arg = arg::named_baseline_pos(args);
+  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  auto stroke_arg = arg::named_sides_option_option_stroke(args);
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto radius_arg = arg::named_corners_option_rel_length(args);
+  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
+  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
+  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
+  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
+  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
+  auto clip_arg = args.named<bool>("clip");
+  if (!clip_arg.has_value()) return utils::unexpected(std::move(clip_arg).error());
+  auto body_arg = arg::find_option_content(args);
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(BoxElem{
+      .width = settable_from(std::move(width_arg).value()),
+      .height = settable_from(std::move(height_arg).value()),
+      .baseline = settable_from(std::move(baseline_arg).value()),
+      .fill = settable_from(std::move(fill_arg).value()),
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .radius = settable_from(std::move(radius_arg).value()),
+      .inset = settable_from(std::move(inset_arg).value()),
+      .outset = settable_from(std::move(outset_arg).value()),
+      .clip = settable_from(std::move(clip_arg).value()),
+      .body = settable_from(std::move(body_arg).value())});
+}
+
 DiagResult<Content> construct_move_elem(Engine&, Args& args) {
   auto dx_arg = arg::named_rel_length(args, "dx");
   if (!dx_arg.has_value()) return utils::unexpected(std::move(dx_arg).error());
@@ -393,8 +427,9 @@ DiagResult<Styles> set_box_elem(Engine&, Args& args) {
   auto fill_arg = arg::named_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
   if (fill_arg.value()) BoxElem::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = refuse_waiting_field(BoxElem::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_sides_option_option_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) BoxElem::set_stroke(styles, std::move(*stroke_arg.value()));
   auto radius_arg = arg::named_corners_option_rel_length(args);
   if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
   if (radius_arg.value()) BoxElem::set_radius(styles, std::move(*radius_arg.value()));
@@ -504,11 +539,12 @@ constexpr FieldName kGridFooterNames[] = {{"repeat", 0}, {"children", 1}};
 Smart<std::uint64_t> default_GridHLine_y() { return Smart<std::uint64_t>{}; }
 std::uint64_t default_GridHLine_start() { return std::uint64_t{0}; }
 std::optional<NonZeroU64> default_GridHLine_end() { return std::optional<NonZeroU64>{}; }
+std::optional<Stroke<Length>> default_GridHLine_stroke() { return std::optional<Stroke<Length>>{Stroke<Length>{}}; }
 constexpr ElementField kGridHLineFields[] = {
     {"y", "The row above which the line is placed.", kSource, "GridHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_GridHLine_y>, &field_has<&GridHLine::y>, &field_get<&GridHLine::y>, &field_eq<&GridHLine::y>, &field_get_with_styles<&GridHLine::y, StyleField<GridHLine, 0, &default_GridHLine_y, false>>, &field_get_from_styles<StyleField<GridHLine, 0, &default_GridHLine_y, false>>, &field_materialize<&GridHLine::y, StyleField<GridHLine, 0, &default_GridHLine_y, false>>},
     {"start", "The first column the line covers.", kSource, "GridHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_GridHLine_start>, &field_has<&GridHLine::start>, &field_get<&GridHLine::start>, &field_eq<&GridHLine::start>, &field_get_with_styles<&GridHLine::start, StyleField<GridHLine, 1, &default_GridHLine_start, false>>, &field_get_from_styles<StyleField<GridHLine, 1, &default_GridHLine_start, false>>, &field_materialize<&GridHLine::start, StyleField<GridHLine, 1, &default_GridHLine_start, false>>},
     {"end", "The column before which the line ends; none extends it to the end.", kSource, "GridHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_GridHLine_end>, &field_has<&GridHLine::end>, &field_get<&GridHLine::end>, &field_eq<&GridHLine::end>, &field_get_with_styles<&GridHLine::end, StyleField<GridHLine, 2, &default_GridHLine_end, false>>, &field_get_from_styles<StyleField<GridHLine, 2, &default_GridHLine_end, false>>, &field_materialize<&GridHLine::end, StyleField<GridHLine, 2, &default_GridHLine_end, false>>},
-    {"stroke", "The line's stroke.", kSource, "GridHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The line's stroke.", kSource, "GridHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", nullptr, &field_default_value<&default_GridHLine_stroke>, &field_has<&GridHLine::stroke>, &field_get<&GridHLine::stroke>, &field_eq<&GridHLine::stroke>, &field_get_with_styles<&GridHLine::stroke, StyleField<GridHLine, 3, &default_GridHLine_stroke, true>>, &field_get_from_styles<StyleField<GridHLine, 3, &default_GridHLine_stroke, true>>, &field_materialize<&GridHLine::stroke, StyleField<GridHLine, 3, &default_GridHLine_stroke, true>>},
     {"position", "Which side of the track the line is placed on.", kSource, "GridHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kGridHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
@@ -517,11 +553,12 @@ constexpr FieldName kGridHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"s
 Smart<std::uint64_t> default_GridVLine_x() { return Smart<std::uint64_t>{}; }
 std::uint64_t default_GridVLine_start() { return std::uint64_t{0}; }
 std::optional<NonZeroU64> default_GridVLine_end() { return std::optional<NonZeroU64>{}; }
+std::optional<Stroke<Length>> default_GridVLine_stroke() { return std::optional<Stroke<Length>>{Stroke<Length>{}}; }
 constexpr ElementField kGridVLineFields[] = {
     {"x", "The column before which the line is placed.", kSource, "GridVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_GridVLine_x>, &field_has<&GridVLine::x>, &field_get<&GridVLine::x>, &field_eq<&GridVLine::x>, &field_get_with_styles<&GridVLine::x, StyleField<GridVLine, 0, &default_GridVLine_x, false>>, &field_get_from_styles<StyleField<GridVLine, 0, &default_GridVLine_x, false>>, &field_materialize<&GridVLine::x, StyleField<GridVLine, 0, &default_GridVLine_x, false>>},
     {"start", "The first row the line covers.", kSource, "GridVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_GridVLine_start>, &field_has<&GridVLine::start>, &field_get<&GridVLine::start>, &field_eq<&GridVLine::start>, &field_get_with_styles<&GridVLine::start, StyleField<GridVLine, 1, &default_GridVLine_start, false>>, &field_get_from_styles<StyleField<GridVLine, 1, &default_GridVLine_start, false>>, &field_materialize<&GridVLine::start, StyleField<GridVLine, 1, &default_GridVLine_start, false>>},
     {"end", "The row before which the line ends; none extends it to the end.", kSource, "GridVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_GridVLine_end>, &field_has<&GridVLine::end>, &field_get<&GridVLine::end>, &field_eq<&GridVLine::end>, &field_get_with_styles<&GridVLine::end, StyleField<GridVLine, 2, &default_GridVLine_end, false>>, &field_get_from_styles<StyleField<GridVLine, 2, &default_GridVLine_end, false>>, &field_materialize<&GridVLine::end, StyleField<GridVLine, 2, &default_GridVLine_end, false>>},
-    {"stroke", "The line's stroke.", kSource, "GridVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The line's stroke.", kSource, "GridVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", nullptr, &field_default_value<&default_GridVLine_stroke>, &field_has<&GridVLine::stroke>, &field_get<&GridVLine::stroke>, &field_eq<&GridVLine::stroke>, &field_get_with_styles<&GridVLine::stroke, StyleField<GridVLine, 3, &default_GridVLine_stroke, true>>, &field_get_from_styles<StyleField<GridVLine, 3, &default_GridVLine_stroke, true>>, &field_materialize<&GridVLine::stroke, StyleField<GridVLine, 3, &default_GridVLine_stroke, true>>},
     {"position", "Which side of the track the line is placed on.", kSource, "GridVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kGridVLineNames[] = {{"x", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
@@ -534,6 +571,7 @@ NonZeroU64 default_GridCell_rowspan() { return NonZeroU64{NonZeroU64{1}}; }
 Smart<Sides<std::optional<Rel>>> default_GridCell_inset() { return Smart<Sides<std::optional<Rel>>>{}; }
 Smart<Alignment> default_GridCell_align() { return Smart<Alignment>{}; }
 Smart<std::optional<Paint>> default_GridCell_fill() { return Smart<std::optional<Paint>>{}; }
+Sides<std::optional<std::optional<Stroke<Length>>>> default_GridCell_stroke() { return Sides<std::optional<std::optional<Stroke<Length>>>>{}; }
 Smart<bool> default_GridCell_breakable() { return Smart<bool>{}; }
 constexpr ElementField kGridCellFields[] = {
     {"body", "The cell's body.", kSource, "GridCell::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&GridCell::body>, &field_get<&GridCell::body>, &field_eq<&GridCell::body>, &field_get_unstyled<&GridCell::body>, &field_never_from_styles, &field_no_materialize},
@@ -544,7 +582,7 @@ constexpr ElementField kGridCellFields[] = {
     {"inset", "Override of the inset for this cell.", kSource, "GridCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Rel>>>", "", field_input<Smart<Sides<std::optional<Rel>>>>(), &field_default_value<&default_GridCell_inset>, &field_has<&GridCell::inset>, &field_get<&GridCell::inset>, &field_eq<&GridCell::inset>, &field_get_with_styles<&GridCell::inset, StyleField<GridCell, 5, &default_GridCell_inset, false>>, &field_get_from_styles<StyleField<GridCell, 5, &default_GridCell_inset, false>>, &field_materialize<&GridCell::inset, StyleField<GridCell, 5, &default_GridCell_inset, false>>},
     {"align", "Override of the alignment for this cell.", kSource, "GridCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", field_input<Smart<Alignment>>(), &field_default_value<&default_GridCell_align>, &field_has<&GridCell::align>, &field_get<&GridCell::align>, &field_eq<&GridCell::align>, &field_get_with_styles<&GridCell::align, StyleField<GridCell, 6, &default_GridCell_align, false>>, &field_get_from_styles<StyleField<GridCell, 6, &default_GridCell_align, false>>, &field_materialize<&GridCell::align, StyleField<GridCell, 6, &default_GridCell_align, false>>},
     {"fill", "Override of the fill for this cell.", kSource, "GridCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "", field_input<Smart<std::optional<Paint>>>(), &field_default_value<&default_GridCell_fill>, &field_has<&GridCell::fill>, &field_get<&GridCell::fill>, &field_eq<&GridCell::fill>, &field_get_with_styles<&GridCell::fill, StyleField<GridCell, 7, &default_GridCell_fill, false>>, &field_get_from_styles<StyleField<GridCell, 7, &default_GridCell_fill, false>>, &field_materialize<&GridCell::fill, StyleField<GridCell, 7, &default_GridCell_fill, false>>},
-    {"stroke", "Override of the per-side strokes for this cell.", kSource, "GridCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "Override of the per-side strokes for this cell.", kSource, "GridCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "", nullptr, &field_default_value<&default_GridCell_stroke>, &field_has<&GridCell::stroke>, &field_get<&GridCell::stroke>, &field_eq<&GridCell::stroke>, &field_get_with_styles<&GridCell::stroke, StyleField<GridCell, 8, &default_GridCell_stroke, true>>, &field_get_from_styles<StyleField<GridCell, 8, &default_GridCell_stroke, true>>, &field_materialize<&GridCell::stroke, StyleField<GridCell, 8, &default_GridCell_stroke, true>>},
     {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "GridCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_GridCell_breakable>, &field_has<&GridCell::breakable>, &field_get<&GridCell::breakable>, &field_eq<&GridCell::breakable>, &field_get_with_styles<&GridCell::breakable, StyleField<GridCell, 9, &default_GridCell_breakable, false>>, &field_get_from_styles<StyleField<GridCell, 9, &default_GridCell_breakable, false>>, &field_materialize<&GridCell::breakable, StyleField<GridCell, 9, &default_GridCell_breakable, false>>},
 };
 constexpr FieldName kGridCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
@@ -705,6 +743,7 @@ constexpr FieldName kVElemNames[] = {{"amount", 0}, {"weak", 1}};
 // ---- BoxElem
 Smart<Rel> default_BoxElem_height() { return Smart<Rel>{}; }
 std::optional<Paint> default_BoxElem_fill() { return std::optional<Paint>{}; }
+Sides<std::optional<std::optional<Stroke<Length>>>> default_BoxElem_stroke() { return Sides<std::optional<std::optional<Stroke<Length>>>>{}; }
 Corners<std::optional<Rel>> default_BoxElem_radius() { return Corners<std::optional<Rel>>{}; }
 Sides<std::optional<Rel>> default_BoxElem_inset() { return Sides<std::optional<Rel>>{}; }
 Sides<std::optional<Rel>> default_BoxElem_outset() { return Sides<std::optional<Rel>>{}; }
@@ -715,7 +754,7 @@ constexpr ElementField kBoxElemFields[] = {
     {"height", "The height of the box.", kSource, "BoxElem::height", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_BoxElem_height>, &field_has<&BoxElem::height>, &field_get<&BoxElem::height>, &field_eq<&BoxElem::height>, &field_get_with_styles<&BoxElem::height, StyleField<BoxElem, 1, &default_BoxElem_height, false>>, &field_get_from_styles<StyleField<BoxElem, 1, &default_BoxElem_height, false>>, &field_materialize<&BoxElem::height, StyleField<BoxElem, 1, &default_BoxElem_height, false>>},
     {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "", field_input<BaselinePos>(), nullptr, &field_has<&BoxElem::baseline>, &field_get<&BoxElem::baseline>, &field_eq<&BoxElem::baseline>, nullptr, nullptr, nullptr},
     {"fill", "The fill of the box.", kSource, "BoxElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_BoxElem_fill>, &field_has<&BoxElem::fill>, &field_get<&BoxElem::fill>, &field_eq<&BoxElem::fill>, &field_get_with_styles<&BoxElem::fill, StyleField<BoxElem, 3, &default_BoxElem_fill, false>>, &field_get_from_styles<StyleField<BoxElem, 3, &default_BoxElem_fill, false>>, &field_materialize<&BoxElem::fill, StyleField<BoxElem, 3, &default_BoxElem_fill, false>>},
-    {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "", field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), &field_default_value<&default_BoxElem_stroke>, &field_has<&BoxElem::stroke>, &field_get<&BoxElem::stroke>, &field_eq<&BoxElem::stroke>, &field_get_with_styles<&BoxElem::stroke, StyleField<BoxElem, 4, &default_BoxElem_stroke, true>>, &field_get_from_styles<StyleField<BoxElem, 4, &default_BoxElem_stroke, true>>, &field_materialize<&BoxElem::stroke, StyleField<BoxElem, 4, &default_BoxElem_stroke, true>>},
     {"radius", "The radius of the box.", kSource, "BoxElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_BoxElem_radius>, &field_has<&BoxElem::radius>, &field_get<&BoxElem::radius>, &field_eq<&BoxElem::radius>, &field_get_with_styles<&BoxElem::radius, StyleField<BoxElem, 5, &default_BoxElem_radius, true>>, &field_get_from_styles<StyleField<BoxElem, 5, &default_BoxElem_radius, true>>, &field_materialize<&BoxElem::radius, StyleField<BoxElem, 5, &default_BoxElem_radius, true>>},
     {"inset", "The inset of the box.", kSource, "BoxElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BoxElem_inset>, &field_has<&BoxElem::inset>, &field_get<&BoxElem::inset>, &field_eq<&BoxElem::inset>, &field_get_with_styles<&BoxElem::inset, StyleField<BoxElem, 6, &default_BoxElem_inset, true>>, &field_get_from_styles<StyleField<BoxElem, 6, &default_BoxElem_inset, true>>, &field_materialize<&BoxElem::inset, StyleField<BoxElem, 6, &default_BoxElem_inset, true>>},
     {"outset", "The outset of the box.", kSource, "BoxElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BoxElem_outset>, &field_has<&BoxElem::outset>, &field_get<&BoxElem::outset>, &field_eq<&BoxElem::outset>, &field_get_with_styles<&BoxElem::outset, StyleField<BoxElem, 7, &default_BoxElem_outset, true>>, &field_get_from_styles<StyleField<BoxElem, 7, &default_BoxElem_outset, true>>, &field_materialize<&BoxElem::outset, StyleField<BoxElem, 7, &default_BoxElem_outset, true>>},
@@ -728,6 +767,7 @@ constexpr FieldName kBoxElemNames[] = {{"width", 0}, {"height", 1}, {"baseline",
 Smart<Rel> default_BlockElem_width() { return Smart<Rel>{}; }
 bool default_BlockElem_breakable() { return bool{true}; }
 std::optional<Paint> default_BlockElem_fill() { return std::optional<Paint>{}; }
+Sides<std::optional<std::optional<Stroke<Length>>>> default_BlockElem_stroke() { return Sides<std::optional<std::optional<Stroke<Length>>>>{}; }
 Corners<std::optional<Rel>> default_BlockElem_radius() { return Corners<std::optional<Rel>>{}; }
 Sides<std::optional<Rel>> default_BlockElem_inset() { return Sides<std::optional<Rel>>{}; }
 Sides<std::optional<Rel>> default_BlockElem_outset() { return Sides<std::optional<Rel>>{}; }
@@ -738,7 +778,7 @@ constexpr ElementField kBlockElemFields[] = {
     {"height", "The height of the block.", kSource, "BlockElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "", field_input<Sizing>(), nullptr, &field_has<&BlockElem::height>, &field_get<&BlockElem::height>, &field_eq<&BlockElem::height>, nullptr, nullptr, nullptr},
     {"breakable", "The breakable of the block.", kSource, "BlockElem::breakable", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BlockElem_breakable>, &field_has<&BlockElem::breakable>, &field_get<&BlockElem::breakable>, &field_eq<&BlockElem::breakable>, &field_get_with_styles<&BlockElem::breakable, StyleField<BlockElem, 2, &default_BlockElem_breakable, false>>, &field_get_from_styles<StyleField<BlockElem, 2, &default_BlockElem_breakable, false>>, &field_materialize<&BlockElem::breakable, StyleField<BlockElem, 2, &default_BlockElem_breakable, false>>},
     {"fill", "The fill of the block.", kSource, "BlockElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_BlockElem_fill>, &field_has<&BlockElem::fill>, &field_get<&BlockElem::fill>, &field_eq<&BlockElem::fill>, &field_get_with_styles<&BlockElem::fill, StyleField<BlockElem, 3, &default_BlockElem_fill, false>>, &field_get_from_styles<StyleField<BlockElem, 3, &default_BlockElem_fill, false>>, &field_materialize<&BlockElem::fill, StyleField<BlockElem, 3, &default_BlockElem_fill, false>>},
-    {"stroke", "The stroke of the block.", kSource, "BlockElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The stroke of the block.", kSource, "BlockElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "", field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), &field_default_value<&default_BlockElem_stroke>, &field_has<&BlockElem::stroke>, &field_get<&BlockElem::stroke>, &field_eq<&BlockElem::stroke>, &field_get_with_styles<&BlockElem::stroke, StyleField<BlockElem, 4, &default_BlockElem_stroke, true>>, &field_get_from_styles<StyleField<BlockElem, 4, &default_BlockElem_stroke, true>>, &field_materialize<&BlockElem::stroke, StyleField<BlockElem, 4, &default_BlockElem_stroke, true>>},
     {"radius", "The radius of the block.", kSource, "BlockElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_BlockElem_radius>, &field_has<&BlockElem::radius>, &field_get<&BlockElem::radius>, &field_eq<&BlockElem::radius>, &field_get_with_styles<&BlockElem::radius, StyleField<BlockElem, 5, &default_BlockElem_radius, true>>, &field_get_from_styles<StyleField<BlockElem, 5, &default_BlockElem_radius, true>>, &field_materialize<&BlockElem::radius, StyleField<BlockElem, 5, &default_BlockElem_radius, true>>},
     {"inset", "The inset of the block.", kSource, "BlockElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BlockElem_inset>, &field_has<&BlockElem::inset>, &field_get<&BlockElem::inset>, &field_eq<&BlockElem::inset>, &field_get_with_styles<&BlockElem::inset, StyleField<BlockElem, 6, &default_BlockElem_inset, true>>, &field_get_from_styles<StyleField<BlockElem, 6, &default_BlockElem_inset, true>>, &field_materialize<&BlockElem::inset, StyleField<BlockElem, 6, &default_BlockElem_inset, true>>},
     {"outset", "The outset of the block.", kSource, "BlockElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BlockElem_outset>, &field_has<&BlockElem::outset>, &field_get<&BlockElem::outset>, &field_eq<&BlockElem::outset>, &field_get_with_styles<&BlockElem::outset, StyleField<BlockElem, 7, &default_BlockElem_outset, true>>, &field_get_from_styles<StyleField<BlockElem, 7, &default_BlockElem_outset, true>>, &field_materialize<&BlockElem::outset, StyleField<BlockElem, 7, &default_BlockElem_outset, true>>},
@@ -1273,7 +1313,7 @@ const ElementVtable BoxElem::kVtable = {
     {},
     kBoxElemFields,
     &field_id_in<kBoxElemNames>,
-    &unbuilt_construct<BoxElem>,
+    &construct_box_elem,
     &set_box_elem,
     nullptr,
     &empty_scope,
@@ -1434,6 +1474,9 @@ Smart<Sides<std::optional<Rel>>> get_grid_cell_inset(const StyleChain& chain) {
 }
 Smart<std::optional<Paint>> get_grid_cell_fill(const StyleChain& chain) {
   return StyleField<layout::GridCell, 7, &layout::default_GridCell_fill, false>::from_styles(chain);
+}
+Sides<std::optional<std::optional<Stroke<Length>>>> get_grid_cell_stroke(const StyleChain& chain) {
+  return StyleField<layout::GridCell, 8, &layout::default_GridCell_stroke, true>::from_styles(chain);
 }
 std::optional<Content> get_page_background(const StyleChain& chain) {
   return StyleField<layout::PageElem, 16, &layout::default_PageElem_background, false>::from_styles(chain);

@@ -317,8 +317,9 @@ DiagResult<Styles> set_cancel_elem(Engine&, Args& args) {
   if (cross_arg.value()) CancelElem::set_cross(styles, std::move(*cross_arg.value()));
   auto angle_arg = refuse_waiting_field(CancelElem::kVtable, args, "angle");
   if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
-  auto stroke_arg = refuse_waiting_field(CancelElem::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) CancelElem::set_stroke(styles, std::move(*stroke_arg.value()));
   return styles;
 }
 
@@ -559,13 +560,14 @@ constexpr CapabilityEntry kPrimesElemCapabilities[] = {{MathMarker::kId, &kCapab
 Rel default_CancelElem_length() { return Rel{defaults::percent_plus(100, defaults::em(0.3))}; }
 bool default_CancelElem_inverted() { return bool{false}; }
 bool default_CancelElem_cross() { return bool{false}; }
+Stroke<Length> default_CancelElem_stroke() { return Stroke<Length>{Stroke<Length>::with_thickness(defaults::em(0.05))}; }
 constexpr ElementField kCancelElemFields[] = {
     {"body", "The body of the cancel.", kSource, "CancelElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&CancelElem::body>, &field_get<&CancelElem::body>, &field_eq<&CancelElem::body>, &field_get_unstyled<&CancelElem::body>, &field_never_from_styles, &field_no_materialize},
     {"length", "The length of the cancel.", kSource, "CancelElem::length", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_CancelElem_length>, &field_has<&CancelElem::length>, &field_get<&CancelElem::length>, &field_eq<&CancelElem::length>, &field_get_with_styles<&CancelElem::length, StyleField<CancelElem, 1, &default_CancelElem_length, false>>, &field_get_from_styles<StyleField<CancelElem, 1, &default_CancelElem_length, false>>, &field_materialize<&CancelElem::length, StyleField<CancelElem, 1, &default_CancelElem_length, false>>},
     {"inverted", "The inverted of the cancel.", kSource, "CancelElem::inverted", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_CancelElem_inverted>, &field_has<&CancelElem::inverted>, &field_get<&CancelElem::inverted>, &field_eq<&CancelElem::inverted>, &field_get_with_styles<&CancelElem::inverted, StyleField<CancelElem, 2, &default_CancelElem_inverted, false>>, &field_get_from_styles<StyleField<CancelElem, 2, &default_CancelElem_inverted, false>>, &field_materialize<&CancelElem::inverted, StyleField<CancelElem, 2, &default_CancelElem_inverted, false>>},
     {"cross", "The cross of the cancel.", kSource, "CancelElem::cross", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_CancelElem_cross>, &field_has<&CancelElem::cross>, &field_get<&CancelElem::cross>, &field_eq<&CancelElem::cross>, &field_get_with_styles<&CancelElem::cross, StyleField<CancelElem, 3, &default_CancelElem_cross, false>>, &field_get_from_styles<StyleField<CancelElem, 3, &default_CancelElem_cross, false>>, &field_materialize<&CancelElem::cross, StyleField<CancelElem, 3, &default_CancelElem_cross, false>>},
     {"angle", "The angle of the cancel.", kSource, "CancelElem::angle", false, false, false, true, false, FieldStore::Stored, "Smart<CancelAngle>", "CancelAngle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stroke", "The stroke of the cancel.", kSource, "CancelElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The stroke of the cancel.", kSource, "CancelElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "", field_input<Stroke<Length>>(), &field_default_value<&default_CancelElem_stroke>, &field_has<&CancelElem::stroke>, &field_get<&CancelElem::stroke>, &field_eq<&CancelElem::stroke>, &field_get_with_styles<&CancelElem::stroke, StyleField<CancelElem, 5, &default_CancelElem_stroke, true>>, &field_get_from_styles<StyleField<CancelElem, 5, &default_CancelElem_stroke, true>>, &field_materialize<&CancelElem::stroke, StyleField<CancelElem, 5, &default_CancelElem_stroke, true>>},
 };
 constexpr FieldName kCancelElemNames[] = {{"body", 0}, {"length", 1}, {"inverted", 2}, {"cross", 3}, {"angle", 4}, {"stroke", 5}};
 constexpr CapabilityEntry kCancelElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};

@@ -55,6 +55,94 @@ DiagResult<Content> construct_raw_line(Engine&, Args& args) {
       .body = std::move(body_arg).value()});
 }
 
+DiagResult<Content> construct_underline_elem(Engine&, Args& args) {
+  auto stroke_arg = arg::named_smart_stroke(args);
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto offset_arg = arg::named_smart_length(args, "offset");
+  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
+  auto extent_arg = arg::named_length(args, "extent");
+  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
+  auto evade_arg = args.named<bool>("evade");
+  if (!evade_arg.has_value()) return utils::unexpected(std::move(evade_arg).error());
+  auto background_arg = args.named<bool>("background");
+  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(UnderlineElem{
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .offset = settable_from(std::move(offset_arg).value()),
+      .extent = settable_from(std::move(extent_arg).value()),
+      .evade = settable_from(std::move(evade_arg).value()),
+      .background = settable_from(std::move(background_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_strike_elem(Engine&, Args& args) {
+  auto stroke_arg = arg::named_smart_stroke(args);
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto offset_arg = arg::named_smart_length(args, "offset");
+  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
+  auto extent_arg = arg::named_length(args, "extent");
+  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
+  auto background_arg = args.named<bool>("background");
+  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(StrikeElem{
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .offset = settable_from(std::move(offset_arg).value()),
+      .extent = settable_from(std::move(extent_arg).value()),
+      .background = settable_from(std::move(background_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_highlight_elem(Engine&, Args& args) {
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  auto stroke_arg = arg::named_sides_option_option_stroke(args);
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto top_edge_arg = args.named<TopEdge>("top-edge");
+  if (!top_edge_arg.has_value()) return utils::unexpected(std::move(top_edge_arg).error());
+  auto bottom_edge_arg = args.named<BottomEdge>("bottom-edge");
+  if (!bottom_edge_arg.has_value()) return utils::unexpected(std::move(bottom_edge_arg).error());
+  auto extent_arg = arg::named_length(args, "extent");
+  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
+  auto radius_arg = arg::named_corners_option_rel_length(args);
+  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(HighlightElem{
+      .fill = settable_from(std::move(fill_arg).value()),
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .top_edge = settable_from(std::move(top_edge_arg).value()),
+      .bottom_edge = settable_from(std::move(bottom_edge_arg).value()),
+      .extent = settable_from(std::move(extent_arg).value()),
+      .radius = settable_from(std::move(radius_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_overline_elem(Engine&, Args& args) {
+  auto stroke_arg = arg::named_smart_stroke(args);
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto offset_arg = arg::named_smart_length(args, "offset");
+  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
+  auto extent_arg = arg::named_length(args, "extent");
+  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
+  auto evade_arg = args.named<bool>("evade");
+  if (!evade_arg.has_value()) return utils::unexpected(std::move(evade_arg).error());
+  auto background_arg = args.named<bool>("background");
+  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(OverlineElem{
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .offset = settable_from(std::move(offset_arg).value()),
+      .extent = settable_from(std::move(extent_arg).value()),
+      .evade = settable_from(std::move(evade_arg).value()),
+      .background = settable_from(std::move(background_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
 DiagResult<Content> construct_sub_elem(Engine&, Args& args) {
   auto typographic_arg = args.named<bool>("typographic");
   if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
@@ -146,8 +234,9 @@ DiagResult<Styles> set_raw_elem(Engine&, Args& args) {
 
 DiagResult<Styles> set_underline_elem(Engine&, Args& args) {
   Styles styles;
-  auto stroke_arg = refuse_waiting_field(UnderlineElem::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_smart_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) UnderlineElem::set_stroke(styles, std::move(*stroke_arg.value()));
   auto offset_arg = arg::named_smart_length(args, "offset");
   if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
   if (offset_arg.value()) UnderlineElem::set_offset(styles, std::move(*offset_arg.value()));
@@ -165,8 +254,9 @@ DiagResult<Styles> set_underline_elem(Engine&, Args& args) {
 
 DiagResult<Styles> set_strike_elem(Engine&, Args& args) {
   Styles styles;
-  auto stroke_arg = refuse_waiting_field(StrikeElem::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_smart_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) StrikeElem::set_stroke(styles, std::move(*stroke_arg.value()));
   auto offset_arg = arg::named_smart_length(args, "offset");
   if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
   if (offset_arg.value()) StrikeElem::set_offset(styles, std::move(*offset_arg.value()));
@@ -184,8 +274,9 @@ DiagResult<Styles> set_highlight_elem(Engine&, Args& args) {
   auto fill_arg = arg::named_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
   if (fill_arg.value()) HighlightElem::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = refuse_waiting_field(HighlightElem::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_sides_option_option_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) HighlightElem::set_stroke(styles, std::move(*stroke_arg.value()));
   auto top_edge_arg = args.named<TopEdge>("top-edge");
   if (!top_edge_arg.has_value()) return utils::unexpected(std::move(top_edge_arg).error());
   if (top_edge_arg.value()) HighlightElem::set_top_edge(styles, std::move(*top_edge_arg.value()));
@@ -203,8 +294,9 @@ DiagResult<Styles> set_highlight_elem(Engine&, Args& args) {
 
 DiagResult<Styles> set_overline_elem(Engine&, Args& args) {
   Styles styles;
-  auto stroke_arg = refuse_waiting_field(OverlineElem::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_smart_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) OverlineElem::set_stroke(styles, std::move(*stroke_arg.value()));
   auto offset_arg = arg::named_smart_length(args, "offset");
   if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
   if (offset_arg.value()) OverlineElem::set_offset(styles, std::move(*offset_arg.value()));
@@ -264,6 +356,7 @@ FontWeight default_TextElem_weight() { return FontWeight{400}; }
 FontStretch default_TextElem_stretch() { return FontStretch{1000}; }
 TextSize default_TextElem_size() { return TextSize{Length::from_abs(Abs::pt(11))}; }
 Paint default_TextElem_fill() { return Paint{colors::kBlack}; }
+std::optional<Stroke<Length>> default_TextElem_stroke() { return std::optional<Stroke<Length>>{}; }
 Length default_TextElem_tracking() { return Length{}; }
 Rel default_TextElem_spacing() { return Rel{Ratio::one(), Length::zero()}; }
 CjkLatinSpacing default_TextElem_cjk_latin_spacing() { return CjkLatinSpacing{CjkLatinSpacing::Auto}; }
@@ -298,7 +391,7 @@ constexpr ElementField kTextElemFields[] = {
     {"stretch", "The text's stretch.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "", field_input<FontStretch>(), &field_default_value<&default_TextElem_stretch>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 4, &default_TextElem_stretch, false>>, &field_get_from_styles<StyleField<TextElem, 4, &default_TextElem_stretch, false>>, &field_no_materialize},
     {"size", "The text's size.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "", field_input<TextSize>(), &field_default_value<&default_TextElem_size>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 5, &default_TextElem_size, true>>, &field_get_from_styles<StyleField<TextElem, 5, &default_TextElem_size, true>>, &field_no_materialize},
     {"fill", "The text's fill.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "", field_input<Paint>(), &field_default_value<&default_TextElem_fill>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 6, &default_TextElem_fill, false>>, &field_get_from_styles<StyleField<TextElem, 6, &default_TextElem_fill, false>>, &field_no_materialize},
-    {"stroke", "The text's stroke.", kSource, "TextElem::stroke", false, false, false, true, false, FieldStore::StyleOnly, "Option<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The text's stroke.", kSource, "TextElem::stroke", false, false, false, true, false, FieldStore::StyleOnly, "Option<Stroke>", "", field_input<std::optional<Stroke<Length>>>(), &field_default_value<&default_TextElem_stroke>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 7, &default_TextElem_stroke, false>>, &field_get_from_styles<StyleField<TextElem, 7, &default_TextElem_stroke, false>>, &field_no_materialize},
     {"tracking", "The text's tracking.", kSource, "TextElem::tracking", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", field_input<Length>(), &field_default_value<&default_TextElem_tracking>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 8, &default_TextElem_tracking, false>>, &field_get_from_styles<StyleField<TextElem, 8, &default_TextElem_tracking, false>>, &field_no_materialize},
     {"spacing", "The text's spacing.", kSource, "TextElem::spacing", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", field_input<Rel>(), &field_default_value<&default_TextElem_spacing>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 9, &default_TextElem_spacing, false>>, &field_get_from_styles<StyleField<TextElem, 9, &default_TextElem_spacing, false>>, &field_no_materialize},
     {"cjk-latin-spacing", "The text's cjk latin spacing.", kSource, "TextElem::cjk_latin_spacing", false, false, false, true, false, FieldStore::StyleOnly, "CjkLatinSpacing", "", field_input<CjkLatinSpacing>(), &field_default_value<&default_TextElem_cjk_latin_spacing>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 10, &default_TextElem_cjk_latin_spacing, false>>, &field_get_from_styles<StyleField<TextElem, 10, &default_TextElem_cjk_latin_spacing, false>>, &field_no_materialize},
@@ -387,12 +480,13 @@ constexpr PlainText kRawLinePlainText{&RawLine::plain_text};
 constexpr CapabilityEntry kRawLineCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}, {PlainText::kId, &kRawLinePlainText}};
 
 // ---- UnderlineElem
+Smart<Stroke<Length>> default_UnderlineElem_stroke() { return Smart<Stroke<Length>>{}; }
 Smart<Length> default_UnderlineElem_offset() { return Smart<Length>{}; }
 Length default_UnderlineElem_extent() { return Length{}; }
 bool default_UnderlineElem_evade() { return bool{true}; }
 bool default_UnderlineElem_background() { return bool{false}; }
 constexpr ElementField kUnderlineElemFields[] = {
-    {"stroke", "How to stroke the line.", kSource, "UnderlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the line.", kSource, "UnderlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "", field_input<Smart<Stroke<Length>>>(), &field_default_value<&default_UnderlineElem_stroke>, &field_has<&UnderlineElem::stroke>, &field_get<&UnderlineElem::stroke>, &field_eq<&UnderlineElem::stroke>, &field_get_with_styles<&UnderlineElem::stroke, StyleField<UnderlineElem, 0, &default_UnderlineElem_stroke, true>>, &field_get_from_styles<StyleField<UnderlineElem, 0, &default_UnderlineElem_stroke, true>>, &field_materialize<&UnderlineElem::stroke, StyleField<UnderlineElem, 0, &default_UnderlineElem_stroke, true>>},
     {"offset", "The position of the line relative to the baseline.", kSource, "UnderlineElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_UnderlineElem_offset>, &field_has<&UnderlineElem::offset>, &field_get<&UnderlineElem::offset>, &field_eq<&UnderlineElem::offset>, &field_get_with_styles<&UnderlineElem::offset, StyleField<UnderlineElem, 1, &default_UnderlineElem_offset, false>>, &field_get_from_styles<StyleField<UnderlineElem, 1, &default_UnderlineElem_offset, false>>, &field_materialize<&UnderlineElem::offset, StyleField<UnderlineElem, 1, &default_UnderlineElem_offset, false>>},
     {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "UnderlineElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_UnderlineElem_extent>, &field_has<&UnderlineElem::extent>, &field_get<&UnderlineElem::extent>, &field_eq<&UnderlineElem::extent>, &field_get_with_styles<&UnderlineElem::extent, StyleField<UnderlineElem, 2, &default_UnderlineElem_extent, false>>, &field_get_from_styles<StyleField<UnderlineElem, 2, &default_UnderlineElem_extent, false>>, &field_materialize<&UnderlineElem::extent, StyleField<UnderlineElem, 2, &default_UnderlineElem_extent, false>>},
     {"evade", "Whether the line skips sections in which it would collide with glyphs.", kSource, "UnderlineElem::evade", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_UnderlineElem_evade>, &field_has<&UnderlineElem::evade>, &field_get<&UnderlineElem::evade>, &field_eq<&UnderlineElem::evade>, &field_get_with_styles<&UnderlineElem::evade, StyleField<UnderlineElem, 3, &default_UnderlineElem_evade, false>>, &field_get_from_styles<StyleField<UnderlineElem, 3, &default_UnderlineElem_evade, false>>, &field_materialize<&UnderlineElem::evade, StyleField<UnderlineElem, 3, &default_UnderlineElem_evade, false>>},
@@ -403,11 +497,12 @@ constexpr FieldName kUnderlineElemNames[] = {{"stroke", 0}, {"offset", 1}, {"ext
 constexpr CapabilityEntry kUnderlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- StrikeElem
+Smart<Stroke<Length>> default_StrikeElem_stroke() { return Smart<Stroke<Length>>{}; }
 Smart<Length> default_StrikeElem_offset() { return Smart<Length>{}; }
 Length default_StrikeElem_extent() { return Length{}; }
 bool default_StrikeElem_background() { return bool{false}; }
 constexpr ElementField kStrikeElemFields[] = {
-    {"stroke", "How to stroke the line.", kSource, "StrikeElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the line.", kSource, "StrikeElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "", field_input<Smart<Stroke<Length>>>(), &field_default_value<&default_StrikeElem_stroke>, &field_has<&StrikeElem::stroke>, &field_get<&StrikeElem::stroke>, &field_eq<&StrikeElem::stroke>, &field_get_with_styles<&StrikeElem::stroke, StyleField<StrikeElem, 0, &default_StrikeElem_stroke, true>>, &field_get_from_styles<StyleField<StrikeElem, 0, &default_StrikeElem_stroke, true>>, &field_materialize<&StrikeElem::stroke, StyleField<StrikeElem, 0, &default_StrikeElem_stroke, true>>},
     {"offset", "The position of the line relative to the baseline.", kSource, "StrikeElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_StrikeElem_offset>, &field_has<&StrikeElem::offset>, &field_get<&StrikeElem::offset>, &field_eq<&StrikeElem::offset>, &field_get_with_styles<&StrikeElem::offset, StyleField<StrikeElem, 1, &default_StrikeElem_offset, false>>, &field_get_from_styles<StyleField<StrikeElem, 1, &default_StrikeElem_offset, false>>, &field_materialize<&StrikeElem::offset, StyleField<StrikeElem, 1, &default_StrikeElem_offset, false>>},
     {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "StrikeElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_StrikeElem_extent>, &field_has<&StrikeElem::extent>, &field_get<&StrikeElem::extent>, &field_eq<&StrikeElem::extent>, &field_get_with_styles<&StrikeElem::extent, StyleField<StrikeElem, 2, &default_StrikeElem_extent, false>>, &field_get_from_styles<StyleField<StrikeElem, 2, &default_StrikeElem_extent, false>>, &field_materialize<&StrikeElem::extent, StyleField<StrikeElem, 2, &default_StrikeElem_extent, false>>},
     {"background", "Whether the line is placed behind the content.", kSource, "StrikeElem::background", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_StrikeElem_background>, &field_has<&StrikeElem::background>, &field_get<&StrikeElem::background>, &field_eq<&StrikeElem::background>, &field_get_with_styles<&StrikeElem::background, StyleField<StrikeElem, 3, &default_StrikeElem_background, false>>, &field_get_from_styles<StyleField<StrikeElem, 3, &default_StrikeElem_background, false>>, &field_materialize<&StrikeElem::background, StyleField<StrikeElem, 3, &default_StrikeElem_background, false>>},
@@ -418,13 +513,14 @@ constexpr CapabilityEntry kStrikeElemCapabilities[] = {{Locatable::kId, &kCapabi
 
 // ---- HighlightElem
 std::optional<Paint> default_HighlightElem_fill() { return std::optional<Paint>{Paint(ProcessColor::rgb(1.0f, 253.0f / 255, 17.0f / 255, 161.0f / 255))}; }
+Sides<std::optional<std::optional<Stroke<Length>>>> default_HighlightElem_stroke() { return Sides<std::optional<std::optional<Stroke<Length>>>>{}; }
 TopEdge default_HighlightElem_top_edge() { return TopEdge{TopEdgeMetric::Ascender}; }
 BottomEdge default_HighlightElem_bottom_edge() { return BottomEdge{BottomEdgeMetric::Descender}; }
 Length default_HighlightElem_extent() { return Length{}; }
 Corners<std::optional<Rel>> default_HighlightElem_radius() { return Corners<std::optional<Rel>>{}; }
 constexpr ElementField kHighlightElemFields[] = {
     {"fill", "The colour to highlight the text with.", kSource, "HighlightElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_HighlightElem_fill>, &field_has<&HighlightElem::fill>, &field_get<&HighlightElem::fill>, &field_eq<&HighlightElem::fill>, &field_get_with_styles<&HighlightElem::fill, StyleField<HighlightElem, 0, &default_HighlightElem_fill, false>>, &field_get_from_styles<StyleField<HighlightElem, 0, &default_HighlightElem_fill, false>>, &field_materialize<&HighlightElem::fill, StyleField<HighlightElem, 0, &default_HighlightElem_fill, false>>},
-    {"stroke", "The border of the highlight rectangle.", kSource, "HighlightElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The border of the highlight rectangle.", kSource, "HighlightElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "", field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), &field_default_value<&default_HighlightElem_stroke>, &field_has<&HighlightElem::stroke>, &field_get<&HighlightElem::stroke>, &field_eq<&HighlightElem::stroke>, &field_get_with_styles<&HighlightElem::stroke, StyleField<HighlightElem, 1, &default_HighlightElem_stroke, true>>, &field_get_from_styles<StyleField<HighlightElem, 1, &default_HighlightElem_stroke, true>>, &field_materialize<&HighlightElem::stroke, StyleField<HighlightElem, 1, &default_HighlightElem_stroke, true>>},
     {"top-edge", "The top end of the background rectangle.", kSource, "HighlightElem::top_edge", false, false, false, true, false, FieldStore::Stored, "TopEdge", "", field_input<TopEdge>(), &field_default_value<&default_HighlightElem_top_edge>, &field_has<&HighlightElem::top_edge>, &field_get<&HighlightElem::top_edge>, &field_eq<&HighlightElem::top_edge>, &field_get_with_styles<&HighlightElem::top_edge, StyleField<HighlightElem, 2, &default_HighlightElem_top_edge, false>>, &field_get_from_styles<StyleField<HighlightElem, 2, &default_HighlightElem_top_edge, false>>, &field_materialize<&HighlightElem::top_edge, StyleField<HighlightElem, 2, &default_HighlightElem_top_edge, false>>},
     {"bottom-edge", "The bottom end of the background rectangle.", kSource, "HighlightElem::bottom_edge", false, false, false, true, false, FieldStore::Stored, "BottomEdge", "", field_input<BottomEdge>(), &field_default_value<&default_HighlightElem_bottom_edge>, &field_has<&HighlightElem::bottom_edge>, &field_get<&HighlightElem::bottom_edge>, &field_eq<&HighlightElem::bottom_edge>, &field_get_with_styles<&HighlightElem::bottom_edge, StyleField<HighlightElem, 3, &default_HighlightElem_bottom_edge, false>>, &field_get_from_styles<StyleField<HighlightElem, 3, &default_HighlightElem_bottom_edge, false>>, &field_materialize<&HighlightElem::bottom_edge, StyleField<HighlightElem, 3, &default_HighlightElem_bottom_edge, false>>},
     {"extent", "How far the background extends to the sides beyond the content (within it if negative).", kSource, "HighlightElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_HighlightElem_extent>, &field_has<&HighlightElem::extent>, &field_get<&HighlightElem::extent>, &field_eq<&HighlightElem::extent>, &field_get_with_styles<&HighlightElem::extent, StyleField<HighlightElem, 4, &default_HighlightElem_extent, false>>, &field_get_from_styles<StyleField<HighlightElem, 4, &default_HighlightElem_extent, false>>, &field_materialize<&HighlightElem::extent, StyleField<HighlightElem, 4, &default_HighlightElem_extent, false>>},
@@ -435,12 +531,13 @@ constexpr FieldName kHighlightElemNames[] = {{"fill", 0}, {"stroke", 1}, {"top-e
 constexpr CapabilityEntry kHighlightElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
 
 // ---- OverlineElem
+Smart<Stroke<Length>> default_OverlineElem_stroke() { return Smart<Stroke<Length>>{}; }
 Smart<Length> default_OverlineElem_offset() { return Smart<Length>{}; }
 Length default_OverlineElem_extent() { return Length{}; }
 bool default_OverlineElem_evade() { return bool{true}; }
 bool default_OverlineElem_background() { return bool{false}; }
 constexpr ElementField kOverlineElemFields[] = {
-    {"stroke", "How to stroke the line.", kSource, "OverlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the line.", kSource, "OverlineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Stroke>", "", field_input<Smart<Stroke<Length>>>(), &field_default_value<&default_OverlineElem_stroke>, &field_has<&OverlineElem::stroke>, &field_get<&OverlineElem::stroke>, &field_eq<&OverlineElem::stroke>, &field_get_with_styles<&OverlineElem::stroke, StyleField<OverlineElem, 0, &default_OverlineElem_stroke, true>>, &field_get_from_styles<StyleField<OverlineElem, 0, &default_OverlineElem_stroke, true>>, &field_materialize<&OverlineElem::stroke, StyleField<OverlineElem, 0, &default_OverlineElem_stroke, true>>},
     {"offset", "The position of the line relative to the baseline.", kSource, "OverlineElem::offset", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_OverlineElem_offset>, &field_has<&OverlineElem::offset>, &field_get<&OverlineElem::offset>, &field_eq<&OverlineElem::offset>, &field_get_with_styles<&OverlineElem::offset, StyleField<OverlineElem, 1, &default_OverlineElem_offset, false>>, &field_get_from_styles<StyleField<OverlineElem, 1, &default_OverlineElem_offset, false>>, &field_materialize<&OverlineElem::offset, StyleField<OverlineElem, 1, &default_OverlineElem_offset, false>>},
     {"extent", "The amount by which to extend the line beyond (or within) the content.", kSource, "OverlineElem::extent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_OverlineElem_extent>, &field_has<&OverlineElem::extent>, &field_get<&OverlineElem::extent>, &field_eq<&OverlineElem::extent>, &field_get_with_styles<&OverlineElem::extent, StyleField<OverlineElem, 2, &default_OverlineElem_extent, false>>, &field_get_from_styles<StyleField<OverlineElem, 2, &default_OverlineElem_extent, false>>, &field_materialize<&OverlineElem::extent, StyleField<OverlineElem, 2, &default_OverlineElem_extent, false>>},
     {"evade", "Whether the line skips sections in which it would collide with glyphs.", kSource, "OverlineElem::evade", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_OverlineElem_evade>, &field_has<&OverlineElem::evade>, &field_get<&OverlineElem::evade>, &field_eq<&OverlineElem::evade>, &field_get_with_styles<&OverlineElem::evade, StyleField<OverlineElem, 3, &default_OverlineElem_evade, false>>, &field_get_from_styles<StyleField<OverlineElem, 3, &default_OverlineElem_evade, false>>, &field_materialize<&OverlineElem::evade, StyleField<OverlineElem, 3, &default_OverlineElem_evade, false>>},
@@ -613,7 +710,7 @@ const ElementVtable UnderlineElem::kVtable = {
     {},
     kUnderlineElemFields,
     &field_id_in<kUnderlineElemNames>,
-    &unbuilt_construct<UnderlineElem>,
+    &construct_underline_elem,
     &set_underline_elem,
     nullptr,
     &empty_scope,
@@ -636,7 +733,7 @@ const ElementVtable StrikeElem::kVtable = {
     {},
     kStrikeElemFields,
     &field_id_in<kStrikeElemNames>,
-    &unbuilt_construct<StrikeElem>,
+    &construct_strike_elem,
     &set_strike_elem,
     nullptr,
     &empty_scope,
@@ -659,7 +756,7 @@ const ElementVtable HighlightElem::kVtable = {
     {},
     kHighlightElemFields,
     &field_id_in<kHighlightElemNames>,
-    &unbuilt_construct<HighlightElem>,
+    &construct_highlight_elem,
     &set_highlight_elem,
     nullptr,
     &empty_scope,
@@ -682,7 +779,7 @@ const ElementVtable OverlineElem::kVtable = {
     {},
     kOverlineElemFields,
     &field_id_in<kOverlineElemNames>,
-    &unbuilt_construct<OverlineElem>,
+    &construct_overline_elem,
     &set_overline_elem,
     nullptr,
     &empty_scope,
@@ -809,6 +906,9 @@ TextSize get_text_size(const StyleChain& chain) {
 }
 Paint get_text_fill(const StyleChain& chain) {
   return StyleField<text::TextElem, 6, &text::default_TextElem_fill, false>::from_styles(chain);
+}
+std::optional<Stroke<Length>> get_text_stroke(const StyleChain& chain) {
+  return StyleField<text::TextElem, 7, &text::default_TextElem_stroke, false>::from_styles(chain);
 }
 Smart<SmartQuoteDict> get_smart_quote_quotes(const StyleChain& chain) {
   return StyleField<text::SmartQuoteElem, 3, &text::default_SmartQuoteElem_quotes, false>::from_styles(chain);

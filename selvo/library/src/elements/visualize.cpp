@@ -13,11 +13,80 @@ namespace {
 
 constexpr std::string_view kSource = "src/elements/visualize.cpp";
 
+DiagResult<Content> construct_curve_elem(Engine&, Args& args) {
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  auto fill_rule_arg = arg::named_fill_rule(args);
+  if (!fill_rule_arg.has_value()) return utils::unexpected(std::move(fill_rule_arg).error());
+  auto stroke_arg = arg::named_smart_option_stroke(args);
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto components_arg = args.all<Content>();
+  if (!components_arg.has_value()) return utils::unexpected(std::move(components_arg).error());
+  return Content::pack(CurveElem{
+      .fill = settable_from(std::move(fill_arg).value()),
+      .fill_rule = settable_from(std::move(fill_rule_arg).value()),
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .components = std::move(components_arg).value()});
+}
+
 DiagResult<Content> construct_curve_close(Engine&, Args& args) {
   auto mode_arg = arg::named_close_mode(args);
   if (!mode_arg.has_value()) return utils::unexpected(std::move(mode_arg).error());
   return Content::pack(CurveClose{
       .mode = settable_from(std::move(mode_arg).value())});
+}
+
+DiagResult<Content> construct_rect_elem(Engine&, Args& args) {
+  auto width_arg = arg::named_smart_rel_length(args, "width");
+  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
+  auto height_arg = arg::named_sizing(args, "height");
+  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  auto stroke_arg = arg::named_smart_sides_option_option_stroke(args);
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto radius_arg = arg::named_corners_option_rel_length(args);
+  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
+  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
+  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
+  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
+  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
+  auto body_arg = arg::find_option_content(args);
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(RectElem{
+      .width = settable_from(std::move(width_arg).value()),
+      .height = settable_from(std::move(height_arg).value()),
+      .fill = settable_from(std::move(fill_arg).value()),
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .radius = settable_from(std::move(radius_arg).value()),
+      .inset = settable_from(std::move(inset_arg).value()),
+      .outset = settable_from(std::move(outset_arg).value()),
+      .body = settable_from(std::move(body_arg).value())});
+}
+
+DiagResult<Content> construct_ellipse_elem(Engine&, Args& args) {
+  auto width_arg = arg::named_smart_rel_length(args, "width");
+  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
+  auto height_arg = arg::named_sizing(args, "height");
+  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  auto stroke_arg = arg::named_smart_option_stroke(args);
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
+  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
+  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
+  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
+  auto body_arg = arg::find_option_content(args);
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(EllipseElem{
+      .width = settable_from(std::move(width_arg).value()),
+      .height = settable_from(std::move(height_arg).value()),
+      .fill = settable_from(std::move(fill_arg).value()),
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .inset = settable_from(std::move(inset_arg).value()),
+      .outset = settable_from(std::move(outset_arg).value()),
+      .body = settable_from(std::move(body_arg).value())});
 }
 
 DiagResult<Styles> set_line_elem(Engine&, Args& args) {
@@ -32,8 +101,9 @@ DiagResult<Styles> set_line_elem(Engine&, Args& args) {
   auto angle_arg = arg::named_angle(args, "angle");
   if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
   if (angle_arg.value()) LineElem::set_angle(styles, std::move(*angle_arg.value()));
-  auto stroke_arg = refuse_waiting_field(LineElem::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) LineElem::set_stroke(styles, std::move(*stroke_arg.value()));
   return styles;
 }
 
@@ -45,8 +115,9 @@ DiagResult<Styles> set_curve_elem(Engine&, Args& args) {
   auto fill_rule_arg = arg::named_fill_rule(args);
   if (!fill_rule_arg.has_value()) return utils::unexpected(std::move(fill_rule_arg).error());
   if (fill_rule_arg.value()) CurveElem::set_fill_rule(styles, std::move(*fill_rule_arg.value()));
-  auto stroke_arg = refuse_waiting_field(CurveElem::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_smart_option_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) CurveElem::set_stroke(styles, std::move(*stroke_arg.value()));
   return styles;
 }
 
@@ -128,8 +199,9 @@ DiagResult<Styles> set_rect_elem(Engine&, Args& args) {
   auto fill_arg = arg::named_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
   if (fill_arg.value()) RectElem::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = refuse_waiting_field(RectElem::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_smart_sides_option_option_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) RectElem::set_stroke(styles, std::move(*stroke_arg.value()));
   auto radius_arg = arg::named_corners_option_rel_length(args);
   if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
   if (radius_arg.value()) RectElem::set_radius(styles, std::move(*radius_arg.value()));
@@ -156,8 +228,9 @@ DiagResult<Styles> set_ellipse_elem(Engine&, Args& args) {
   auto fill_arg = arg::named_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
   if (fill_arg.value()) EllipseElem::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = refuse_waiting_field(EllipseElem::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_smart_option_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) EllipseElem::set_stroke(styles, std::move(*stroke_arg.value()));
   auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
   if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
   if (inset_arg.value()) EllipseElem::set_inset(styles, std::move(*inset_arg.value()));
@@ -178,30 +251,33 @@ DiagResult<Styles> set_polygon_elem(Engine&, Args& args) {
   auto fill_rule_arg = arg::named_fill_rule(args);
   if (!fill_rule_arg.has_value()) return utils::unexpected(std::move(fill_rule_arg).error());
   if (fill_rule_arg.value()) PolygonElem::set_fill_rule(styles, std::move(*fill_rule_arg.value()));
-  auto stroke_arg = refuse_waiting_field(PolygonElem::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_smart_option_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) PolygonElem::set_stroke(styles, std::move(*stroke_arg.value()));
   return styles;
 }
 
 // ---- LineElem
 Rel default_LineElem_length() { return Rel{defaults::rel(defaults::pt(30))}; }
 Angle default_LineElem_angle() { return Angle{}; }
+Stroke<Length> default_LineElem_stroke() { return Stroke<Length>{}; }
 constexpr ElementField kLineElemFields[] = {
     {"start", "The start of the line.", kSource, "LineElem::start", false, false, false, true, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"end", "The end of the line.", kSource, "LineElem::end", false, false, false, true, false, FieldStore::Stored, "Point", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"length", "The length of the line.", kSource, "LineElem::length", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_LineElem_length>, &field_has<&LineElem::length>, &field_get<&LineElem::length>, &field_eq<&LineElem::length>, &field_get_with_styles<&LineElem::length, StyleField<LineElem, 2, &default_LineElem_length, false>>, &field_get_from_styles<StyleField<LineElem, 2, &default_LineElem_length, false>>, &field_materialize<&LineElem::length, StyleField<LineElem, 2, &default_LineElem_length, false>>},
     {"angle", "The angle of the line.", kSource, "LineElem::angle", false, false, false, true, false, FieldStore::Stored, "Angle", "", field_input<Angle>(), &field_default_value<&default_LineElem_angle>, &field_has<&LineElem::angle>, &field_get<&LineElem::angle>, &field_eq<&LineElem::angle>, &field_get_with_styles<&LineElem::angle, StyleField<LineElem, 3, &default_LineElem_angle, false>>, &field_get_from_styles<StyleField<LineElem, 3, &default_LineElem_angle, false>>, &field_materialize<&LineElem::angle, StyleField<LineElem, 3, &default_LineElem_angle, false>>},
-    {"stroke", "Folds over outer values.", kSource, "LineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "Folds over outer values.", kSource, "LineElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "", field_input<Stroke<Length>>(), &field_default_value<&default_LineElem_stroke>, &field_has<&LineElem::stroke>, &field_get<&LineElem::stroke>, &field_eq<&LineElem::stroke>, &field_get_with_styles<&LineElem::stroke, StyleField<LineElem, 4, &default_LineElem_stroke, true>>, &field_get_from_styles<StyleField<LineElem, 4, &default_LineElem_stroke, true>>, &field_materialize<&LineElem::stroke, StyleField<LineElem, 4, &default_LineElem_stroke, true>>},
 };
 constexpr FieldName kLineElemNames[] = {{"start", 0}, {"end", 1}, {"length", 2}, {"angle", 3}, {"stroke", 4}};
 
 // ---- CurveElem
 std::optional<Paint> default_CurveElem_fill() { return std::optional<Paint>{}; }
 FillRule default_CurveElem_fill_rule() { return FillRule{FillRule::NonZero}; }
+Smart<std::optional<Stroke<Length>>> default_CurveElem_stroke() { return Smart<std::optional<Stroke<Length>>>{}; }
 constexpr ElementField kCurveElemFields[] = {
     {"fill", "How to fill the curve.", kSource, "CurveElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_CurveElem_fill>, &field_has<&CurveElem::fill>, &field_get<&CurveElem::fill>, &field_eq<&CurveElem::fill>, &field_get_with_styles<&CurveElem::fill, StyleField<CurveElem, 0, &default_CurveElem_fill, false>>, &field_get_from_styles<StyleField<CurveElem, 0, &default_CurveElem_fill, false>>, &field_materialize<&CurveElem::fill, StyleField<CurveElem, 0, &default_CurveElem_fill, false>>},
     {"fill-rule", "The drawing rule used to fill the curve.", kSource, "CurveElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "", field_input<FillRule>(), &field_default_value<&default_CurveElem_fill_rule>, &field_has<&CurveElem::fill_rule>, &field_get<&CurveElem::fill_rule>, &field_eq<&CurveElem::fill_rule>, &field_get_with_styles<&CurveElem::fill_rule, StyleField<CurveElem, 1, &default_CurveElem_fill_rule, false>>, &field_get_from_styles<StyleField<CurveElem, 1, &default_CurveElem_fill_rule, false>>, &field_materialize<&CurveElem::fill_rule, StyleField<CurveElem, 1, &default_CurveElem_fill_rule, false>>},
-    {"stroke", "How to stroke the curve.", kSource, "CurveElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the curve.", kSource, "CurveElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "", field_input<Smart<std::optional<Stroke<Length>>>>(), &field_default_value<&default_CurveElem_stroke>, &field_has<&CurveElem::stroke>, &field_get<&CurveElem::stroke>, &field_eq<&CurveElem::stroke>, &field_get_with_styles<&CurveElem::stroke, StyleField<CurveElem, 2, &default_CurveElem_stroke, true>>, &field_get_from_styles<StyleField<CurveElem, 2, &default_CurveElem_stroke, true>>, &field_materialize<&CurveElem::stroke, StyleField<CurveElem, 2, &default_CurveElem_stroke, true>>},
     {"components", "The components of the curve.", kSource, "CurveElem::components", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", field_input<std::vector<Content>>(), nullptr, &field_has<&CurveElem::components>, &field_get<&CurveElem::components>, &field_eq<&CurveElem::components>, &field_get_unstyled<&CurveElem::components>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kCurveElemNames[] = {{"fill", 0}, {"fill-rule", 1}, {"stroke", 2}, {"components", 3}};
@@ -273,6 +349,7 @@ constexpr std::string_view kImageElemLocalName = "figure";
 // ---- RectElem
 Smart<Rel> default_RectElem_width() { return Smart<Rel>{}; }
 std::optional<Paint> default_RectElem_fill() { return std::optional<Paint>{}; }
+Smart<Sides<std::optional<std::optional<Stroke<Length>>>>> default_RectElem_stroke() { return Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>{}; }
 Corners<std::optional<Rel>> default_RectElem_radius() { return Corners<std::optional<Rel>>{}; }
 Sides<std::optional<Rel>> default_RectElem_inset() { return Sides<std::optional<Rel>>{defaults::all_sides(defaults::rel(defaults::pt(5)))}; }
 Sides<std::optional<Rel>> default_RectElem_outset() { return Sides<std::optional<Rel>>{}; }
@@ -281,7 +358,7 @@ constexpr ElementField kRectElemFields[] = {
     {"width", "The shape's width.", kSource, "RectElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_RectElem_width>, &field_has<&RectElem::width>, &field_get<&RectElem::width>, &field_eq<&RectElem::width>, &field_get_with_styles<&RectElem::width, StyleField<RectElem, 0, &default_RectElem_width, false>>, &field_get_from_styles<StyleField<RectElem, 0, &default_RectElem_width, false>>, &field_materialize<&RectElem::width, StyleField<RectElem, 0, &default_RectElem_width, false>>},
     {"height", "The shape's height.", kSource, "RectElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "", field_input<Sizing>(), nullptr, &field_has<&RectElem::height>, &field_get<&RectElem::height>, &field_eq<&RectElem::height>, nullptr, nullptr, nullptr},
     {"fill", "How to fill the shape.", kSource, "RectElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_RectElem_fill>, &field_has<&RectElem::fill>, &field_get<&RectElem::fill>, &field_eq<&RectElem::fill>, &field_get_with_styles<&RectElem::fill, StyleField<RectElem, 2, &default_RectElem_fill, false>>, &field_get_from_styles<StyleField<RectElem, 2, &default_RectElem_fill, false>>, &field_materialize<&RectElem::fill, StyleField<RectElem, 2, &default_RectElem_fill, false>>},
-    {"stroke", "How to stroke the rectangle.", kSource, "RectElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Option<Stroke>>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the rectangle.", kSource, "RectElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Option<Stroke>>>>", "", field_input<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), &field_default_value<&default_RectElem_stroke>, &field_has<&RectElem::stroke>, &field_get<&RectElem::stroke>, &field_eq<&RectElem::stroke>, &field_get_with_styles<&RectElem::stroke, StyleField<RectElem, 3, &default_RectElem_stroke, true>>, &field_get_from_styles<StyleField<RectElem, 3, &default_RectElem_stroke, true>>, &field_materialize<&RectElem::stroke, StyleField<RectElem, 3, &default_RectElem_stroke, true>>},
     {"radius", "How much to round the rectangle's corners.", kSource, "RectElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_RectElem_radius>, &field_has<&RectElem::radius>, &field_get<&RectElem::radius>, &field_eq<&RectElem::radius>, &field_get_with_styles<&RectElem::radius, StyleField<RectElem, 4, &default_RectElem_radius, true>>, &field_get_from_styles<StyleField<RectElem, 4, &default_RectElem_radius, true>>, &field_materialize<&RectElem::radius, StyleField<RectElem, 4, &default_RectElem_radius, true>>},
     {"inset", "How much to pad the shape's content.", kSource, "RectElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_RectElem_inset>, &field_has<&RectElem::inset>, &field_get<&RectElem::inset>, &field_eq<&RectElem::inset>, &field_get_with_styles<&RectElem::inset, StyleField<RectElem, 5, &default_RectElem_inset, true>>, &field_get_from_styles<StyleField<RectElem, 5, &default_RectElem_inset, true>>, &field_materialize<&RectElem::inset, StyleField<RectElem, 5, &default_RectElem_inset, true>>},
     {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "RectElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_RectElem_outset>, &field_has<&RectElem::outset>, &field_get<&RectElem::outset>, &field_eq<&RectElem::outset>, &field_get_with_styles<&RectElem::outset, StyleField<RectElem, 6, &default_RectElem_outset, true>>, &field_get_from_styles<StyleField<RectElem, 6, &default_RectElem_outset, true>>, &field_materialize<&RectElem::outset, StyleField<RectElem, 6, &default_RectElem_outset, true>>},
@@ -292,6 +369,7 @@ constexpr FieldName kRectElemNames[] = {{"width", 0}, {"height", 1}, {"fill", 2}
 // ---- EllipseElem
 Smart<Rel> default_EllipseElem_width() { return Smart<Rel>{}; }
 std::optional<Paint> default_EllipseElem_fill() { return std::optional<Paint>{}; }
+Smart<std::optional<Stroke<Length>>> default_EllipseElem_stroke() { return Smart<std::optional<Stroke<Length>>>{}; }
 Sides<std::optional<Rel>> default_EllipseElem_inset() { return Sides<std::optional<Rel>>{defaults::all_sides(defaults::rel(defaults::pt(5)))}; }
 Sides<std::optional<Rel>> default_EllipseElem_outset() { return Sides<std::optional<Rel>>{}; }
 std::optional<Content> default_EllipseElem_body() { return std::optional<Content>{}; }
@@ -299,7 +377,7 @@ constexpr ElementField kEllipseElemFields[] = {
     {"width", "The shape's width.", kSource, "EllipseElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_EllipseElem_width>, &field_has<&EllipseElem::width>, &field_get<&EllipseElem::width>, &field_eq<&EllipseElem::width>, &field_get_with_styles<&EllipseElem::width, StyleField<EllipseElem, 0, &default_EllipseElem_width, false>>, &field_get_from_styles<StyleField<EllipseElem, 0, &default_EllipseElem_width, false>>, &field_materialize<&EllipseElem::width, StyleField<EllipseElem, 0, &default_EllipseElem_width, false>>},
     {"height", "The shape's height.", kSource, "EllipseElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "", field_input<Sizing>(), nullptr, &field_has<&EllipseElem::height>, &field_get<&EllipseElem::height>, &field_eq<&EllipseElem::height>, nullptr, nullptr, nullptr},
     {"fill", "How to fill the shape.", kSource, "EllipseElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_EllipseElem_fill>, &field_has<&EllipseElem::fill>, &field_get<&EllipseElem::fill>, &field_eq<&EllipseElem::fill>, &field_get_with_styles<&EllipseElem::fill, StyleField<EllipseElem, 2, &default_EllipseElem_fill, false>>, &field_get_from_styles<StyleField<EllipseElem, 2, &default_EllipseElem_fill, false>>, &field_materialize<&EllipseElem::fill, StyleField<EllipseElem, 2, &default_EllipseElem_fill, false>>},
-    {"stroke", "How to stroke the ellipse.", kSource, "EllipseElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the ellipse.", kSource, "EllipseElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "", field_input<Smart<std::optional<Stroke<Length>>>>(), &field_default_value<&default_EllipseElem_stroke>, &field_has<&EllipseElem::stroke>, &field_get<&EllipseElem::stroke>, &field_eq<&EllipseElem::stroke>, &field_get_with_styles<&EllipseElem::stroke, StyleField<EllipseElem, 3, &default_EllipseElem_stroke, true>>, &field_get_from_styles<StyleField<EllipseElem, 3, &default_EllipseElem_stroke, true>>, &field_materialize<&EllipseElem::stroke, StyleField<EllipseElem, 3, &default_EllipseElem_stroke, true>>},
     {"inset", "How much to pad the shape's content.", kSource, "EllipseElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_EllipseElem_inset>, &field_has<&EllipseElem::inset>, &field_get<&EllipseElem::inset>, &field_eq<&EllipseElem::inset>, &field_get_with_styles<&EllipseElem::inset, StyleField<EllipseElem, 4, &default_EllipseElem_inset, true>>, &field_get_from_styles<StyleField<EllipseElem, 4, &default_EllipseElem_inset, true>>, &field_materialize<&EllipseElem::inset, StyleField<EllipseElem, 4, &default_EllipseElem_inset, true>>},
     {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "EllipseElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_EllipseElem_outset>, &field_has<&EllipseElem::outset>, &field_get<&EllipseElem::outset>, &field_eq<&EllipseElem::outset>, &field_get_with_styles<&EllipseElem::outset, StyleField<EllipseElem, 5, &default_EllipseElem_outset, true>>, &field_get_from_styles<StyleField<EllipseElem, 5, &default_EllipseElem_outset, true>>, &field_materialize<&EllipseElem::outset, StyleField<EllipseElem, 5, &default_EllipseElem_outset, true>>},
     {"body", "The content to place into the shape.", kSource, "EllipseElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_EllipseElem_body>, &field_has<&EllipseElem::body>, &field_get<&EllipseElem::body>, &field_eq<&EllipseElem::body>, &field_get_with_styles<&EllipseElem::body, StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>, &field_get_from_styles<StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>, &field_materialize<&EllipseElem::body, StyleField<EllipseElem, 6, &default_EllipseElem_body, false>>},
@@ -310,6 +388,7 @@ constexpr FieldName kEllipseElemNames[] = {{"width", 0}, {"height", 1}, {"fill",
 Length default_CircleElem_radius() { return Length{}; }
 Smart<Rel> default_CircleElem_width() { return Smart<Rel>{}; }
 std::optional<Paint> default_CircleElem_fill() { return std::optional<Paint>{}; }
+Smart<std::optional<Stroke<Length>>> default_CircleElem_stroke() { return Smart<std::optional<Stroke<Length>>>{}; }
 Sides<std::optional<Rel>> default_CircleElem_inset() { return Sides<std::optional<Rel>>{defaults::all_sides(defaults::rel(defaults::pt(5)))}; }
 Sides<std::optional<Rel>> default_CircleElem_outset() { return Sides<std::optional<Rel>>{}; }
 std::optional<Content> default_CircleElem_body() { return std::optional<Content>{}; }
@@ -318,7 +397,7 @@ constexpr ElementField kCircleElemFields[] = {
     {"width", "The shape's width.", kSource, "CircleElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_CircleElem_width>, &field_has<&CircleElem::width>, &field_get<&CircleElem::width>, &field_eq<&CircleElem::width>, &field_get_with_styles<&CircleElem::width, StyleField<CircleElem, 1, &default_CircleElem_width, false>>, &field_get_from_styles<StyleField<CircleElem, 1, &default_CircleElem_width, false>>, &field_materialize<&CircleElem::width, StyleField<CircleElem, 1, &default_CircleElem_width, false>>},
     {"height", "The shape's height.", kSource, "CircleElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "", field_input<Sizing>(), nullptr, &field_has<&CircleElem::height>, &field_get<&CircleElem::height>, &field_eq<&CircleElem::height>, nullptr, nullptr, nullptr},
     {"fill", "How to fill the shape.", kSource, "CircleElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_CircleElem_fill>, &field_has<&CircleElem::fill>, &field_get<&CircleElem::fill>, &field_eq<&CircleElem::fill>, &field_get_with_styles<&CircleElem::fill, StyleField<CircleElem, 3, &default_CircleElem_fill, false>>, &field_get_from_styles<StyleField<CircleElem, 3, &default_CircleElem_fill, false>>, &field_materialize<&CircleElem::fill, StyleField<CircleElem, 3, &default_CircleElem_fill, false>>},
-    {"stroke", "How to stroke the circle.", kSource, "CircleElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the circle.", kSource, "CircleElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "", field_input<Smart<std::optional<Stroke<Length>>>>(), &field_default_value<&default_CircleElem_stroke>, &field_has<&CircleElem::stroke>, &field_get<&CircleElem::stroke>, &field_eq<&CircleElem::stroke>, &field_get_with_styles<&CircleElem::stroke, StyleField<CircleElem, 4, &default_CircleElem_stroke, true>>, &field_get_from_styles<StyleField<CircleElem, 4, &default_CircleElem_stroke, true>>, &field_materialize<&CircleElem::stroke, StyleField<CircleElem, 4, &default_CircleElem_stroke, true>>},
     {"inset", "How much to pad the shape's content.", kSource, "CircleElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_CircleElem_inset>, &field_has<&CircleElem::inset>, &field_get<&CircleElem::inset>, &field_eq<&CircleElem::inset>, &field_get_with_styles<&CircleElem::inset, StyleField<CircleElem, 5, &default_CircleElem_inset, true>>, &field_get_from_styles<StyleField<CircleElem, 5, &default_CircleElem_inset, true>>, &field_materialize<&CircleElem::inset, StyleField<CircleElem, 5, &default_CircleElem_inset, true>>},
     {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "CircleElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_CircleElem_outset>, &field_has<&CircleElem::outset>, &field_get<&CircleElem::outset>, &field_eq<&CircleElem::outset>, &field_get_with_styles<&CircleElem::outset, StyleField<CircleElem, 6, &default_CircleElem_outset, true>>, &field_get_from_styles<StyleField<CircleElem, 6, &default_CircleElem_outset, true>>, &field_materialize<&CircleElem::outset, StyleField<CircleElem, 6, &default_CircleElem_outset, true>>},
     {"body", "The content to place into the shape.", kSource, "CircleElem::body", true, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_CircleElem_body>, &field_has<&CircleElem::body>, &field_get<&CircleElem::body>, &field_eq<&CircleElem::body>, &field_get_with_styles<&CircleElem::body, StyleField<CircleElem, 7, &default_CircleElem_body, false>>, &field_get_from_styles<StyleField<CircleElem, 7, &default_CircleElem_body, false>>, &field_materialize<&CircleElem::body, StyleField<CircleElem, 7, &default_CircleElem_body, false>>},
@@ -329,6 +408,7 @@ constexpr FieldName kCircleElemNames[] = {{"width", 1}, {"height", 2}, {"fill", 
 Smart<Length> default_SquareElem_size() { return Smart<Length>{}; }
 Smart<Rel> default_SquareElem_width() { return Smart<Rel>{}; }
 std::optional<Paint> default_SquareElem_fill() { return std::optional<Paint>{}; }
+Smart<Sides<std::optional<std::optional<Stroke<Length>>>>> default_SquareElem_stroke() { return Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>{}; }
 Corners<std::optional<Rel>> default_SquareElem_radius() { return Corners<std::optional<Rel>>{}; }
 Sides<std::optional<Rel>> default_SquareElem_inset() { return Sides<std::optional<Rel>>{defaults::all_sides(defaults::rel(defaults::pt(5)))}; }
 Sides<std::optional<Rel>> default_SquareElem_outset() { return Sides<std::optional<Rel>>{}; }
@@ -338,7 +418,7 @@ constexpr ElementField kSquareElemFields[] = {
     {"width", "The shape's width.", kSource, "SquareElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_SquareElem_width>, &field_has<&SquareElem::width>, &field_get<&SquareElem::width>, &field_eq<&SquareElem::width>, &field_get_with_styles<&SquareElem::width, StyleField<SquareElem, 1, &default_SquareElem_width, false>>, &field_get_from_styles<StyleField<SquareElem, 1, &default_SquareElem_width, false>>, &field_materialize<&SquareElem::width, StyleField<SquareElem, 1, &default_SquareElem_width, false>>},
     {"height", "The shape's height.", kSource, "SquareElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "", field_input<Sizing>(), nullptr, &field_has<&SquareElem::height>, &field_get<&SquareElem::height>, &field_eq<&SquareElem::height>, nullptr, nullptr, nullptr},
     {"fill", "How to fill the shape.", kSource, "SquareElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_SquareElem_fill>, &field_has<&SquareElem::fill>, &field_get<&SquareElem::fill>, &field_eq<&SquareElem::fill>, &field_get_with_styles<&SquareElem::fill, StyleField<SquareElem, 3, &default_SquareElem_fill, false>>, &field_get_from_styles<StyleField<SquareElem, 3, &default_SquareElem_fill, false>>, &field_materialize<&SquareElem::fill, StyleField<SquareElem, 3, &default_SquareElem_fill, false>>},
-    {"stroke", "How to stroke the square.", kSource, "SquareElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Option<Stroke>>>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "How to stroke the square.", kSource, "SquareElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Option<Stroke>>>>", "", field_input<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), &field_default_value<&default_SquareElem_stroke>, &field_has<&SquareElem::stroke>, &field_get<&SquareElem::stroke>, &field_eq<&SquareElem::stroke>, &field_get_with_styles<&SquareElem::stroke, StyleField<SquareElem, 4, &default_SquareElem_stroke, true>>, &field_get_from_styles<StyleField<SquareElem, 4, &default_SquareElem_stroke, true>>, &field_materialize<&SquareElem::stroke, StyleField<SquareElem, 4, &default_SquareElem_stroke, true>>},
     {"radius", "How much to round the square's corners.", kSource, "SquareElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_SquareElem_radius>, &field_has<&SquareElem::radius>, &field_get<&SquareElem::radius>, &field_eq<&SquareElem::radius>, &field_get_with_styles<&SquareElem::radius, StyleField<SquareElem, 5, &default_SquareElem_radius, true>>, &field_get_from_styles<StyleField<SquareElem, 5, &default_SquareElem_radius, true>>, &field_materialize<&SquareElem::radius, StyleField<SquareElem, 5, &default_SquareElem_radius, true>>},
     {"inset", "How much to pad the shape's content.", kSource, "SquareElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_SquareElem_inset>, &field_has<&SquareElem::inset>, &field_get<&SquareElem::inset>, &field_eq<&SquareElem::inset>, &field_get_with_styles<&SquareElem::inset, StyleField<SquareElem, 6, &default_SquareElem_inset, true>>, &field_get_from_styles<StyleField<SquareElem, 6, &default_SquareElem_inset, true>>, &field_materialize<&SquareElem::inset, StyleField<SquareElem, 6, &default_SquareElem_inset, true>>},
     {"outset", "How much to expand the shape's size without affecting the layout.", kSource, "SquareElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_SquareElem_outset>, &field_has<&SquareElem::outset>, &field_get<&SquareElem::outset>, &field_eq<&SquareElem::outset>, &field_get_with_styles<&SquareElem::outset, StyleField<SquareElem, 7, &default_SquareElem_outset, true>>, &field_get_from_styles<StyleField<SquareElem, 7, &default_SquareElem_outset, true>>, &field_materialize<&SquareElem::outset, StyleField<SquareElem, 7, &default_SquareElem_outset, true>>},
@@ -349,10 +429,11 @@ constexpr FieldName kSquareElemNames[] = {{"width", 1}, {"height", 2}, {"fill", 
 // ---- PolygonElem
 std::optional<Paint> default_PolygonElem_fill() { return std::optional<Paint>{}; }
 FillRule default_PolygonElem_fill_rule() { return FillRule{FillRule::NonZero}; }
+Smart<std::optional<Stroke<Length>>> default_PolygonElem_stroke() { return Smart<std::optional<Stroke<Length>>>{}; }
 constexpr ElementField kPolygonElemFields[] = {
     {"fill", "The fill of the polygon.", kSource, "PolygonElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_PolygonElem_fill>, &field_has<&PolygonElem::fill>, &field_get<&PolygonElem::fill>, &field_eq<&PolygonElem::fill>, &field_get_with_styles<&PolygonElem::fill, StyleField<PolygonElem, 0, &default_PolygonElem_fill, false>>, &field_get_from_styles<StyleField<PolygonElem, 0, &default_PolygonElem_fill, false>>, &field_materialize<&PolygonElem::fill, StyleField<PolygonElem, 0, &default_PolygonElem_fill, false>>},
     {"fill-rule", "The fill rule of the polygon.", kSource, "PolygonElem::fill_rule", false, false, false, true, false, FieldStore::Stored, "FillRule", "", field_input<FillRule>(), &field_default_value<&default_PolygonElem_fill_rule>, &field_has<&PolygonElem::fill_rule>, &field_get<&PolygonElem::fill_rule>, &field_eq<&PolygonElem::fill_rule>, &field_get_with_styles<&PolygonElem::fill_rule, StyleField<PolygonElem, 1, &default_PolygonElem_fill_rule, false>>, &field_get_from_styles<StyleField<PolygonElem, 1, &default_PolygonElem_fill_rule, false>>, &field_materialize<&PolygonElem::fill_rule, StyleField<PolygonElem, 1, &default_PolygonElem_fill_rule, false>>},
-    {"stroke", "The stroke of the polygon.", kSource, "PolygonElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "Stroke", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The stroke of the polygon.", kSource, "PolygonElem::stroke", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Stroke>>", "", field_input<Smart<std::optional<Stroke<Length>>>>(), &field_default_value<&default_PolygonElem_stroke>, &field_has<&PolygonElem::stroke>, &field_get<&PolygonElem::stroke>, &field_eq<&PolygonElem::stroke>, &field_get_with_styles<&PolygonElem::stroke, StyleField<PolygonElem, 2, &default_PolygonElem_stroke, true>>, &field_get_from_styles<StyleField<PolygonElem, 2, &default_PolygonElem_stroke, true>>, &field_materialize<&PolygonElem::stroke, StyleField<PolygonElem, 2, &default_PolygonElem_stroke, true>>},
     {"vertices", "The vertices of the polygon.", kSource, "PolygonElem::vertices", true, true, true, false, false, FieldStore::Stored, "Vec<Point>", "Point", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr FieldName kPolygonElemNames[] = {{"fill", 0}, {"fill-rule", 1}, {"stroke", 2}, {"vertices", 3}};
@@ -391,7 +472,7 @@ const ElementVtable CurveElem::kVtable = {
     {},
     kCurveElemFields,
     &field_id_in<kCurveElemNames>,
-    &unbuilt_construct<CurveElem>,
+    &construct_curve_elem,
     &set_curve_elem,
     nullptr,
     &scope_binding<kCurveElemBinds>,
@@ -552,7 +633,7 @@ const ElementVtable RectElem::kVtable = {
     {},
     kRectElemFields,
     &field_id_in<kRectElemNames>,
-    &unbuilt_construct<RectElem>,
+    &construct_rect_elem,
     &set_rect_elem,
     nullptr,
     &empty_scope,
@@ -575,7 +656,7 @@ const ElementVtable EllipseElem::kVtable = {
     {},
     kEllipseElemFields,
     &field_id_in<kEllipseElemNames>,
-    &unbuilt_construct<EllipseElem>,
+    &construct_ellipse_elem,
     &set_ellipse_elem,
     nullptr,
     &empty_scope,

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/layout/places_cast.hpp"
 
@@ -155,27 +156,36 @@ utils::Expected<Stroke<Length>, HintedString> FromValue<Stroke<Length>>::cast(co
 }
 
 std::string debug(const SideStroke& side) {
-  return side.stroke ? "Stroke" + repr(*side.stroke) : std::string("None");
+  return side ? "Stroke" + repr(*side) : std::string("None");
 }
 
-CastInfo FromValue<SideStroke>::info() {
-  return FromValue<Stroke<Length>>::info() + CastInfo::of(Kind::None);
+Stroke<Length> fold(Stroke<Length> inner, const Stroke<Length>& outer) { return inner.fold(outer); }
+
+SideStroke fold(SideStroke inner, const SideStroke& outer) {
+  if (!inner || !outer) return inner;
+  return inner->fold(*outer);
 }
-bool FromValue<SideStroke>::castable(const Value& v) {
-  return v.is_none() || FromValue<Stroke<Length>>::castable(v);
+
+Smart<Stroke<Length>> fold(Smart<Stroke<Length>> inner, const Smart<Stroke<Length>>& outer) {
+  if (inner.is_auto() || outer.is_auto()) return inner;
+  return inner.custom()->fold(*outer.custom());
 }
-utils::Expected<SideStroke, HintedString> FromValue<SideStroke>::cast(const Value& v) {
-  if (v.is_none()) return SideStroke{};
-  auto stroke = FromValue<Stroke<Length>>::cast(v);
-  if (!stroke) return unexpected(std::move(stroke).error());
-  return SideStroke{std::move(stroke).value()};
+
+Smart<SideStroke> fold(Smart<SideStroke> inner, const Smart<SideStroke>& outer) {
+  if (inner.is_auto() || outer.is_auto()) return inner;
+  return fold(*inner.custom(), *outer.custom());
+}
+
+Smart<SideStrokes> fold(Smart<SideStrokes> inner, const Smart<SideStrokes>& outer) {
+  if (inner.is_auto() || outer.is_auto()) return inner;
+  return fold(*inner.custom(), *outer.custom());
 }
 
 template struct FromValue<SideStrokes>;
 
 Value into_value(const SideStrokes& sides) {
   return sides_into_value(sides, [](const SideStroke& side) {
-    return side.stroke ? stroke_into_value(*side.stroke) : Value::none();
+    return side ? stroke_into_value(*side) : Value::none();
   });
 }
 

@@ -1,7 +1,10 @@
 #include "selvo/library/visualize/stroke_value.hpp"
 
 #include <memory>
+#include <vector>
 
+#include "selvo/library/foundations/array.hpp"
+#include "selvo/library/foundations/dict.hpp"
 #include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {
@@ -69,6 +72,41 @@ Value paint_into_value(const Paint& paint) {
   if (const Color* color = paint.color()) return Value::from_color(*color);
   if (const Gradient* gradient = paint.gradient()) return Value::from_gradient(*gradient);
   return Value::from_tiling(*paint.tiling());
+}
+
+Value dash_pattern_into_value(const LengthDashPattern& pattern) {
+  std::vector<Value> array;
+  array.reserve(pattern.array.size());
+  for (const DashLength<Length>& item : pattern.array) {
+    const auto* length = std::get_if<Length>(&item);
+    array.push_back(length != nullptr ? Value::from_length(*length) : Value::from_str(Str("dot")));
+  }
+  Dict dict;
+  dict.insert(Str("array"), Value::from_array(Array(std::move(array))));
+  dict.insert(Str("phase"), Value::from_length(pattern.phase));
+  return Value::from_dict(std::move(dict));
+}
+
+std::optional<Value> stroke_field(const Stroke<Length>& stroke, std::string_view name) {
+  auto read = [](const auto& property, auto into) {
+    return property ? into(*property) : Value::auto_();
+  };
+  auto choice = [](const auto& names, auto variant) {
+    return Value::from_str(Str(names[static_cast<std::size_t>(variant)].name));
+  };
+  if (name == "paint") return read(stroke.paint, paint_into_value);
+  if (name == "thickness") return read(stroke.thickness, Value::from_length);
+  if (name == "cap") return read(stroke.cap, [&](LineCap cap) { return choice(kLineCapNames, cap); });
+  if (name == "join") {
+    return read(stroke.join, [&](LineJoin join) { return choice(kLineJoinNames, join); });
+  }
+  if (name == "dash") {
+    return read(stroke.dash, [](const std::optional<LengthDashPattern>& dash) {
+      return dash ? dash_pattern_into_value(*dash) : Value::none();
+    });
+  }
+  if (name == "miter-limit") return read(stroke.miter_limit, Value::from_float);
+  return std::nullopt;
 }
 
 std::string debug(const Stroke<Length>& stroke) { return "Stroke" + repr(stroke); }

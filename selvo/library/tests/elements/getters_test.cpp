@@ -110,6 +110,7 @@ std::vector<GetterCase> written_getters() {
 // The defaults as the language writes them.
 const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_text_fill", "luma(0%)"},
+    {"get_text_stroke", "none"},
     {"get_text_font", "\"libertinus serif\""},
     {"get_text_costs", "(\n  hyphenation: 100%,\n  runt: 100%,\n  widow: 100%,\n  orphan: 100%,\n)"},
     {"get_text_features", "(:)"},
@@ -121,8 +122,10 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_outline_entry_fill", "repeat(body: [.], gap: 0.15em)"},
     {"get_table_cell_inset", "auto"},
     {"get_table_cell_fill", "auto"},
+    {"get_table_cell_stroke", "(:)"},
     {"get_grid_cell_inset", "auto"},
     {"get_grid_cell_fill", "auto"},
+    {"get_grid_cell_stroke", "(:)"},
     {"get_page_fill", "auto"},
     {"get_box_fill", "none"},
     {"get_block_fill", "none"},

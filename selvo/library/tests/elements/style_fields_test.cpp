@@ -189,6 +189,66 @@ TEST(StyleAccessors, Defaults) {
   }
 }
 
+// Stroke fields: open strokes for lines, 0.05em for the cancel line, auto
+// where the layout decides, none for text and nothing given per side.
+TEST(StyleAccessors, StrokeDefaults) {
+  Stroke<Length> cancel;
+  cancel.thickness = Length::from_em(Em(0.05));
+  struct Case {
+    Element elem;
+    Value expected;
+  };
+  const Case cases[] = {
+      {visualize::LineElem::elem(), stroke_into_value(Stroke<Length>())},
+      {math::CancelElem::elem(), stroke_into_value(cancel)},
+      {layout::GridHLine::elem(), stroke_into_value(Stroke<Length>())},
+      {model::TableVLine::elem(), stroke_into_value(Stroke<Length>())},
+      {visualize::RectElem::elem(), Value::auto_()},
+      {visualize::CircleElem::elem(), Value::auto_()},
+      {text::UnderlineElem::elem(), Value::auto_()},
+      {TextElem::elem(), Value::none()},
+      {BoxElem::elem(), into_value(SideStrokes{})},
+      {text::HighlightElem::elem(), into_value(SideStrokes{})},
+  };
+  for (const Case& c : cases) {
+    const ElementField& field = field_of(c.elem, "stroke");
+    ASSERT_NE(field.get_from_styles, nullptr) << c.elem.name();
+    EXPECT_EQ(field.get_from_styles(StyleChain()), c.expected) << c.elem.name();
+  }
+}
+
+// Strokes fold part by part along the chain; the text stroke is replaced
+// whole.
+TEST(StyleAccessors, FoldingStrokes) {
+  Stroke<Length> red;
+  red.paint = Paint(colors::kRed);
+  Stroke<Length> thick = Stroke<Length>::with_thickness(pt(2));
+  Stroke<Length> both = thick;
+  both.paint = red.paint;
+  Styles outer;
+  Styles inner;
+  visualize::LineElem::set_stroke(outer, red);
+  visualize::LineElem::set_stroke(inner, thick);
+  TextElem::set_stroke(outer, red);
+  TextElem::set_stroke(inner, thick);
+  visualize::CircleElem::set_stroke(outer, Smart<std::optional<Stroke<Length>>>(red));
+  visualize::CircleElem::set_stroke(inner, Smart<std::optional<Stroke<Length>>>(thick));
+  BoxElem::set_stroke(outer, SideStrokes::splat(SideStroke(red)));
+  SideStrokes top;
+  top.top = SideStroke(thick);
+  BoxElem::set_stroke(inner, top);
+  StyleChain root(outer);
+  const StyleChain chain = root.chain(inner);
+  EXPECT_EQ(field_of(visualize::LineElem::elem(), "stroke").get_from_styles(chain),
+            stroke_into_value(both));
+  EXPECT_EQ(field_of(TextElem::elem(), "stroke").get_from_styles(chain), stroke_into_value(thick));
+  EXPECT_EQ(field_of(visualize::CircleElem::elem(), "stroke").get_from_styles(chain),
+            stroke_into_value(both));
+  SideStrokes sides = SideStrokes::splat(SideStroke(red));
+  sides.top = SideStroke(both);
+  EXPECT_EQ(field_of(BoxElem::elem(), "stroke").get_from_styles(chain), into_value(sides));
+}
+
 // Sides and corners default to nothing given, except the shapes' inset.
 TEST(StyleAccessors, SideDefaults) {
   const ElementField& rect_inset = field_of(visualize::RectElem::elem(), "inset");
@@ -235,8 +295,8 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
       EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
     }
   }
-  EXPECT_EQ(built, 303);
-  EXPECT_EQ(waiting, 20);
+  EXPECT_EQ(built, 322);
+  EXPECT_EQ(waiting, 22);
 }
 
 // ---- Input descriptions and defaults --------------------------------------------------------
@@ -257,6 +317,13 @@ TEST(FieldInput, ErrorsNameWhatTheFieldAccepts) {
       {BoxElem::elem(), "body", Value::from_bool(true), "expected content or none, found boolean"},
       {layout::PlaceElem::elem(), "alignment", Value::from_int(1),
        "expected alignment or auto, found integer"},
+      {visualize::LineElem::elem(), "stroke", Value::from_bool(true),
+       "expected length, color, gradient, tiling, dictionary, or stroke, found boolean"},
+      {visualize::EllipseElem::elem(), "stroke", Value::from_int(1),
+       "expected length, color, gradient, tiling, dictionary, stroke, none, or auto, found "
+       "integer"},
+      {TextElem::elem(), "stroke", Value::from_bool(false),
+       "expected length, color, gradient, tiling, dictionary, stroke, or none, found boolean"},
   };
   for (const Case& c : cases) {
     const ElementField& field = field_of(c.elem, c.field);
@@ -304,13 +371,16 @@ TEST(FieldInput, EveryBuiltFieldHasOne) {
   }
   // Fields of built types read through a cast that waits for its type (the
   // outline's target through locatable selectors, children through the
-  // item types, ...); the list shrinks as the casts arrive.
+  // item types, the strokes of grid and table lines and cells through shared
+  // strokes, ...); the list shrinks as the casts arrive.
   const std::vector<std::string> casts_waiting = {
       "EquationElem::number_align", "EquationElem::supplement", "BibliographyElem::target",
       "ListElem::children",         "EnumElem::children",       "TableElem::children",
-      "TableFooter::children",      "TableHeader::children",    "FigureElem::caption",
+      "TableFooter::children",      "TableHLine::stroke",       "TableVLine::stroke",
+      "TableCell::stroke",          "TableHeader::children",    "FigureElem::caption",
       "HeadingElem::supplement",    "OutlineElem::target",      "OutlineElem::indent",
-      "GridElem::children",         "GridFooter::children",     "GridHeader::children",
+      "GridElem::children",         "GridFooter::children",     "GridHLine::stroke",
+      "GridVLine::stroke",          "GridCell::stroke",         "GridHeader::children",
   };
   EXPECT_EQ(without_input, casts_waiting);
 }

@@ -422,7 +422,6 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"Point", 10},
       {"RawSyntaxes", 1},
       {"RawTheme", 1},
-      {"Stroke", 21},
       {"Supplement", 2},
       {"TrackSizings", 10},
   };

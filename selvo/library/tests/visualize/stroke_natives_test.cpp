@@ -149,8 +149,8 @@ TEST(StrokeNatives, PerSideStrokes) {
   SideStrokes outer = SideStrokes::splat(SideStroke{*FromValue<Stroke<Length>>::cast(pt(1))});
   EXPECT_EQ(fold(*none, outer), *none);
   SideStrokes merged = fold(SideStrokes::splat(red_side), outer);
-  ASSERT_TRUE(merged.left && merged.left->stroke);
-  EXPECT_EQ(repr(*merged.left->stroke), "1pt + rgb(\"#ff4136\")");
+  ASSERT_TRUE(merged.left && *merged.left);
+  EXPECT_EQ(repr(**merged.left), "1pt + rgb(\"#ff4136\")");
   EXPECT_EQ(fold(SideStrokes{}, outer), outer);
 
   EXPECT_EQ(Cast::cast(Value::from_int(1)).error().message,

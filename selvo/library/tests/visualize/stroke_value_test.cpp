@@ -86,5 +86,49 @@ TEST(StrokeValue, EqualityAndHash) {
   EXPECT_EQ(Value::from_gradient(red_to_blue()), Value::from_gradient(red_to_blue()));
 }
 
+// Every property reads as a value, auto while unset; other names are no
+// fields.
+TEST(StrokeValue, Fields) {
+  const Value red = Value::from_color(Color(colors::kRed));
+  Stroke<Length> full;
+  full.paint = Paint(colors::kRed);
+  full.thickness = Length::from_abs(Abs::pt(2));
+  full.cap = LineCap::Round;
+  full.join = LineJoin::Bevel;
+  full.dash = std::optional<LengthDashPattern>(
+      LengthDashPattern{{LineWidth{}, Length::from_abs(Abs::pt(3))}, Length::from_abs(Abs::pt(1))});
+  full.miter_limit = 2.0;
+  Stroke<Length> solid;
+  solid.dash = std::optional<LengthDashPattern>();
+  struct Case {
+    const Stroke<Length>* stroke;
+    std::string_view name;
+    std::string expected;
+  };
+  const Stroke<Length> empty;
+  const Case cases[] = {
+      {&full, "paint", repr(red)},
+      {&full, "thickness", "2pt"},
+      {&full, "cap", "\"round\""},
+      {&full, "join", "\"bevel\""},
+      {&full, "dash", "(array: (\"dot\", 3pt), phase: 1pt)"},
+      {&full, "miter-limit", "2.0"},
+      {&solid, "dash", "none"},
+      {&empty, "paint", "auto"},
+      {&empty, "thickness", "auto"},
+      {&empty, "cap", "auto"},
+      {&empty, "join", "auto"},
+      {&empty, "dash", "auto"},
+      {&empty, "miter-limit", "auto"},
+  };
+  for (const Case& c : cases) {
+    std::optional<Value> field = stroke_field(*c.stroke, c.name);
+    ASSERT_TRUE(field) << c.name;
+    EXPECT_EQ(repr(*field), c.expected) << c.name;
+  }
+  EXPECT_FALSE(stroke_field(full, "color"));
+  EXPECT_FALSE(stroke_field(full, "miter_limit"));
+}
+
 }  // namespace
 }  // namespace selvo::library

@@ -25,6 +25,7 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/layout/stack.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::layout {
 
@@ -104,15 +105,18 @@ struct GridHLine final {
   static void set_end(Styles& styles, std::optional<NonZeroU64> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<NonZeroU64>>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, std::optional<Stroke<Length>> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Stroke<Length>>>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> y;
   Settable<std::uint64_t> start;
   Settable<std::optional<NonZeroU64>> end;
-  // stroke: waits for Stroke.
+  Settable<std::optional<Stroke<Length>>> stroke;
   // position: waits for LinePosition.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(y, start, end); }
+  auto stored() const { return std::tie(y, start, end, stroke); }
 };
 
 // Grid Vertical Line: "vline".
@@ -128,15 +132,18 @@ struct GridVLine final {
   static void set_end(Styles& styles, std::optional<NonZeroU64> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<NonZeroU64>>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, std::optional<Stroke<Length>> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Stroke<Length>>>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> x;
   Settable<std::uint64_t> start;
   Settable<std::optional<NonZeroU64>> end;
-  // stroke: waits for Stroke.
+  Settable<std::optional<Stroke<Length>>> stroke;
   // position: waits for LinePosition.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(x, start, end); }
+  auto stored() const { return std::tie(x, start, end, stroke); }
 };
 
 // Grid Cell: "cell".
@@ -164,6 +171,9 @@ struct GridCell final {
   static void set_fill(Styles& styles, Smart<std::optional<Paint>> value) {
     styles.set(Property(elem(), 7, Block::make<Smart<std::optional<Paint>>>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, Sides<std::optional<std::optional<Stroke<Length>>>> value) {
+    styles.set(Property(elem(), 8, Block::make<Sides<std::optional<std::optional<Stroke<Length>>>>>(std::move(value))));
+  }
   static void set_breakable(Styles& styles, Smart<bool> value) {
     styles.set(Property(elem(), 9, Block::make<Smart<bool>>(std::move(value))));
   }
@@ -179,12 +189,12 @@ struct GridCell final {
   Settable<Smart<Sides<std::optional<Rel>>>> inset;
   Settable<Smart<Alignment>> align;
   Settable<Smart<std::optional<Paint>>> fill;
+  Settable<Sides<std::optional<std::optional<Stroke<Length>>>>> stroke;
   Settable<Smart<bool>> breakable;
   bool is_repeated;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, breakable, is_repeated); }
+  auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, stroke, breakable, is_repeated); }
 };
 
 // Grid Header: "header".
@@ -489,6 +499,9 @@ struct BoxElem final {
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Paint>>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, Sides<std::optional<std::optional<Stroke<Length>>>> value) {
+    styles.set(Property(elem(), 4, Block::make<Sides<std::optional<std::optional<Stroke<Length>>>>>(std::move(value))));
+  }
   static void set_radius(Styles& styles, Corners<std::optional<Rel>> value) {
     styles.set(Property(elem(), 5, Block::make<Corners<std::optional<Rel>>>(std::move(value))));
   }
@@ -509,15 +522,15 @@ struct BoxElem final {
   Settable<Smart<Rel>> height;
   Settable<BaselinePos> baseline;
   Settable<std::optional<Paint>> fill;
+  Settable<Sides<std::optional<std::optional<Stroke<Length>>>>> stroke;
   Settable<Corners<std::optional<Rel>>> radius;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
   Settable<bool> clip;
   Settable<std::optional<Content>> body;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, height, baseline, fill, radius, inset, outset, clip, body); }
+  auto stored() const { return std::tie(width, height, baseline, fill, stroke, radius, inset, outset, clip, body); }
 };
 
 // Block: "block".
@@ -536,6 +549,9 @@ struct BlockElem final {
   }
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Paint>>(std::move(value))));
+  }
+  static void set_stroke(Styles& styles, Sides<std::optional<std::optional<Stroke<Length>>>> value) {
+    styles.set(Property(elem(), 4, Block::make<Sides<std::optional<std::optional<Stroke<Length>>>>>(std::move(value))));
   }
   static void set_radius(Styles& styles, Corners<std::optional<Rel>> value) {
     styles.set(Property(elem(), 5, Block::make<Corners<std::optional<Rel>>>(std::move(value))));
@@ -566,6 +582,7 @@ struct BlockElem final {
   Settable<Sizing> height;
   Settable<bool> breakable;
   Settable<std::optional<Paint>> fill;
+  Settable<Sides<std::optional<std::optional<Stroke<Length>>>>> stroke;
   Settable<Corners<std::optional<Rel>>> radius;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
@@ -574,10 +591,9 @@ struct BlockElem final {
   Settable<bool> clip;
   Settable<bool> sticky;
   Settable<std::optional<BlockBody>> body;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, height, breakable, fill, radius, inset, outset, above, below, clip, sticky, body); }
+  auto stored() const { return std::tie(width, height, breakable, fill, stroke, radius, inset, outset, above, below, clip, sticky, body); }
 };
 
 // Inline: "inline".

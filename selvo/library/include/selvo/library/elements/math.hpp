@@ -13,6 +13,7 @@
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::math {
 
@@ -243,16 +244,19 @@ struct CancelElem final {
   static void set_cross(Styles& styles, bool value) {
     styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, Stroke<Length> value) {
+    styles.set(Property(elem(), 5, Block::make<Stroke<Length>>(std::move(value))));
+  }
 
   Content body;
   Settable<Rel> length;
   Settable<bool> inverted;
   Settable<bool> cross;
+  Settable<Stroke<Length>> stroke;
   // angle: waits for CancelAngle.
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, length, inverted, cross); }
+  auto stored() const { return std::tie(body, length, inverted, cross, stroke); }
 };
 
 // Vec: "vec".

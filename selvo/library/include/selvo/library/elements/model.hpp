@@ -22,6 +22,7 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::model {
 
@@ -400,15 +401,18 @@ struct TableHLine final {
   static void set_end(Styles& styles, std::optional<NonZeroU64> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<NonZeroU64>>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, std::optional<Stroke<Length>> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Stroke<Length>>>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> y;
   Settable<std::uint64_t> start;
   Settable<std::optional<NonZeroU64>> end;
-  // stroke: waits for Stroke.
+  Settable<std::optional<Stroke<Length>>> stroke;
   // position: waits for LinePosition.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(y, start, end); }
+  auto stored() const { return std::tie(y, start, end, stroke); }
 };
 
 // Table Vertical Line: "vline".
@@ -424,15 +428,18 @@ struct TableVLine final {
   static void set_end(Styles& styles, std::optional<NonZeroU64> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<NonZeroU64>>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, std::optional<Stroke<Length>> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Stroke<Length>>>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> x;
   Settable<std::uint64_t> start;
   Settable<std::optional<NonZeroU64>> end;
-  // stroke: waits for Stroke.
+  Settable<std::optional<Stroke<Length>>> stroke;
   // position: waits for LinePosition.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(x, start, end); }
+  auto stored() const { return std::tie(x, start, end, stroke); }
 };
 
 // Table Cell: "cell".
@@ -460,6 +467,9 @@ struct TableCell final {
   static void set_fill(Styles& styles, Smart<std::optional<Paint>> value) {
     styles.set(Property(elem(), 7, Block::make<Smart<std::optional<Paint>>>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, Sides<std::optional<std::optional<Stroke<Length>>>> value) {
+    styles.set(Property(elem(), 8, Block::make<Sides<std::optional<std::optional<Stroke<Length>>>>>(std::move(value))));
+  }
   static void set_breakable(Styles& styles, Smart<bool> value) {
     styles.set(Property(elem(), 9, Block::make<Smart<bool>>(std::move(value))));
   }
@@ -478,13 +488,13 @@ struct TableCell final {
   Settable<Smart<Sides<std::optional<Rel>>>> inset;
   Settable<Smart<Alignment>> align;
   Settable<Smart<std::optional<Paint>>> fill;
+  Settable<Sides<std::optional<std::optional<Stroke<Length>>>>> stroke;
   Settable<Smart<bool>> breakable;
   Smart<CellKind> kind;
   bool is_repeated;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, breakable, kind, is_repeated); }
+  auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, stroke, breakable, kind, is_repeated); }
 };
 
 // Table Header: "header".

@@ -15,12 +15,14 @@
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/raw_content.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::text {
 
@@ -50,6 +52,9 @@ struct TextElem final {
   }
   static void set_fill(Styles& styles, Paint value) {
     styles.set(Property(elem(), 6, Block::make<Paint>(std::move(value))));
+  }
+  static void set_stroke(Styles& styles, std::optional<Stroke<Length>> value) {
+    styles.set(Property(elem(), 7, Block::make<std::optional<Stroke<Length>>>(std::move(value))));
   }
   static void set_tracking(Styles& styles, Length value) {
     styles.set(Property(elem(), 8, Block::make<Length>(std::move(value))));
@@ -226,6 +231,9 @@ struct RawLine final {
 struct UnderlineElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_stroke(Styles& styles, Smart<Stroke<Length>> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<Stroke<Length>>>(std::move(value))));
+  }
   static void set_offset(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
   }
@@ -239,21 +247,24 @@ struct UnderlineElem final {
     styles.set(Property(elem(), 4, Block::make<bool>(std::move(value))));
   }
 
+  Settable<Smart<Stroke<Length>>> stroke;
   Settable<Smart<Length>> offset;
   Settable<Length> extent;
   Settable<bool> evade;
   Settable<bool> background;
   Content body;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(offset, extent, evade, background, body); }
+  auto stored() const { return std::tie(stroke, offset, extent, evade, background, body); }
 };
 
 // Strikethrough: "strike".
 struct StrikeElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_stroke(Styles& styles, Smart<Stroke<Length>> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<Stroke<Length>>>(std::move(value))));
+  }
   static void set_offset(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
   }
@@ -264,14 +275,14 @@ struct StrikeElem final {
     styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
   }
 
+  Settable<Smart<Stroke<Length>>> stroke;
   Settable<Smart<Length>> offset;
   Settable<Length> extent;
   Settable<bool> background;
   Content body;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(offset, extent, background, body); }
+  auto stored() const { return std::tie(stroke, offset, extent, background, body); }
 };
 
 // Highlight: "highlight".
@@ -280,6 +291,9 @@ struct HighlightElem final {
   static Element elem() { return Element(kVtable); }
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 0, Block::make<std::optional<Paint>>(std::move(value))));
+  }
+  static void set_stroke(Styles& styles, Sides<std::optional<std::optional<Stroke<Length>>>> value) {
+    styles.set(Property(elem(), 1, Block::make<Sides<std::optional<std::optional<Stroke<Length>>>>>(std::move(value))));
   }
   static void set_top_edge(Styles& styles, TopEdge value) {
     styles.set(Property(elem(), 2, Block::make<TopEdge>(std::move(value))));
@@ -295,21 +309,24 @@ struct HighlightElem final {
   }
 
   Settable<std::optional<Paint>> fill;
+  Settable<Sides<std::optional<std::optional<Stroke<Length>>>>> stroke;
   Settable<TopEdge> top_edge;
   Settable<BottomEdge> bottom_edge;
   Settable<Length> extent;
   Settable<Corners<std::optional<Rel>>> radius;
   Content body;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(fill, top_edge, bottom_edge, extent, radius, body); }
+  auto stored() const { return std::tie(fill, stroke, top_edge, bottom_edge, extent, radius, body); }
 };
 
 // Overline: "overline".
 struct OverlineElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_stroke(Styles& styles, Smart<Stroke<Length>> value) {
+    styles.set(Property(elem(), 0, Block::make<Smart<Stroke<Length>>>(std::move(value))));
+  }
   static void set_offset(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
   }
@@ -323,15 +340,15 @@ struct OverlineElem final {
     styles.set(Property(elem(), 4, Block::make<bool>(std::move(value))));
   }
 
+  Settable<Smart<Stroke<Length>>> stroke;
   Settable<Smart<Length>> offset;
   Settable<Length> extent;
   Settable<bool> evade;
   Settable<bool> background;
   Content body;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(offset, extent, evade, background, body); }
+  auto stored() const { return std::tie(stroke, offset, extent, evade, background, body); }
 };
 
 // Subscript: "sub".

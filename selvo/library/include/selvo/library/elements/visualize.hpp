@@ -17,6 +17,7 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::visualize {
 
@@ -30,15 +31,18 @@ struct LineElem final {
   static void set_angle(Styles& styles, Angle value) {
     styles.set(Property(elem(), 3, Block::make<Angle>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, Stroke<Length> value) {
+    styles.set(Property(elem(), 4, Block::make<Stroke<Length>>(std::move(value))));
+  }
 
   Settable<Rel> length;
   Settable<Angle> angle;
+  Settable<Stroke<Length>> stroke;
   // start: waits for Point.
   // end: waits for Point.
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(length, angle); }
+  auto stored() const { return std::tie(length, angle, stroke); }
 };
 
 // Curve: "curve".
@@ -51,14 +55,17 @@ struct CurveElem final {
   static void set_fill_rule(Styles& styles, FillRule value) {
     styles.set(Property(elem(), 1, Block::make<FillRule>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, Smart<std::optional<Stroke<Length>>> value) {
+    styles.set(Property(elem(), 2, Block::make<Smart<std::optional<Stroke<Length>>>>(std::move(value))));
+  }
 
   Settable<std::optional<Paint>> fill;
   Settable<FillRule> fill_rule;
+  Settable<Smart<std::optional<Stroke<Length>>>> stroke;
   std::vector<Content> components;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(fill, fill_rule, components); }
+  auto stored() const { return std::tie(fill, fill_rule, stroke, components); }
 };
 
 // Curve Line: "line".
@@ -188,6 +195,9 @@ struct RectElem final {
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<Paint>>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, Smart<Sides<std::optional<std::optional<Stroke<Length>>>>> value) {
+    styles.set(Property(elem(), 3, Block::make<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>(std::move(value))));
+  }
   static void set_radius(Styles& styles, Corners<std::optional<Rel>> value) {
     styles.set(Property(elem(), 4, Block::make<Corners<std::optional<Rel>>>(std::move(value))));
   }
@@ -204,14 +214,14 @@ struct RectElem final {
   Settable<Smart<Rel>> width;
   Settable<Sizing> height;
   Settable<std::optional<Paint>> fill;
+  Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>> stroke;
   Settable<Corners<std::optional<Rel>>> radius;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, height, fill, radius, inset, outset, body); }
+  auto stored() const { return std::tie(width, height, fill, stroke, radius, inset, outset, body); }
 };
 
 // Ellipse: "ellipse".
@@ -227,6 +237,9 @@ struct EllipseElem final {
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<Paint>>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, Smart<std::optional<Stroke<Length>>> value) {
+    styles.set(Property(elem(), 3, Block::make<Smart<std::optional<Stroke<Length>>>>(std::move(value))));
+  }
   static void set_inset(Styles& styles, Sides<std::optional<Rel>> value) {
     styles.set(Property(elem(), 4, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
   }
@@ -240,13 +253,13 @@ struct EllipseElem final {
   Settable<Smart<Rel>> width;
   Settable<Sizing> height;
   Settable<std::optional<Paint>> fill;
+  Settable<Smart<std::optional<Stroke<Length>>>> stroke;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, height, fill, inset, outset, body); }
+  auto stored() const { return std::tie(width, height, fill, stroke, inset, outset, body); }
 };
 
 // Circle: "circle".
@@ -262,6 +275,9 @@ struct CircleElem final {
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Paint>>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, Smart<std::optional<Stroke<Length>>> value) {
+    styles.set(Property(elem(), 4, Block::make<Smart<std::optional<Stroke<Length>>>>(std::move(value))));
+  }
   static void set_inset(Styles& styles, Sides<std::optional<Rel>> value) {
     styles.set(Property(elem(), 5, Block::make<Sides<std::optional<Rel>>>(std::move(value))));
   }
@@ -275,13 +291,13 @@ struct CircleElem final {
   Settable<Smart<Rel>> width;
   Settable<Sizing> height;
   Settable<std::optional<Paint>> fill;
+  Settable<Smart<std::optional<Stroke<Length>>>> stroke;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, height, fill, inset, outset, body); }
+  auto stored() const { return std::tie(width, height, fill, stroke, inset, outset, body); }
 };
 
 // Square: "square".
@@ -296,6 +312,9 @@ struct SquareElem final {
   }
   static void set_fill(Styles& styles, std::optional<Paint> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Paint>>(std::move(value))));
+  }
+  static void set_stroke(Styles& styles, Smart<Sides<std::optional<std::optional<Stroke<Length>>>>> value) {
+    styles.set(Property(elem(), 4, Block::make<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>(std::move(value))));
   }
   static void set_radius(Styles& styles, Corners<std::optional<Rel>> value) {
     styles.set(Property(elem(), 5, Block::make<Corners<std::optional<Rel>>>(std::move(value))));
@@ -313,14 +332,14 @@ struct SquareElem final {
   Settable<Smart<Rel>> width;
   Settable<Sizing> height;
   Settable<std::optional<Paint>> fill;
+  Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>> stroke;
   Settable<Corners<std::optional<Rel>>> radius;
   Settable<Sides<std::optional<Rel>>> inset;
   Settable<Sides<std::optional<Rel>>> outset;
   Settable<std::optional<Content>> body;
-  // stroke: waits for Stroke.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, height, fill, radius, inset, outset, body); }
+  auto stored() const { return std::tie(width, height, fill, stroke, radius, inset, outset, body); }
 };
 
 // Polygon: "polygon".
@@ -333,14 +352,17 @@ struct PolygonElem final {
   static void set_fill_rule(Styles& styles, FillRule value) {
     styles.set(Property(elem(), 1, Block::make<FillRule>(std::move(value))));
   }
+  static void set_stroke(Styles& styles, Smart<std::optional<Stroke<Length>>> value) {
+    styles.set(Property(elem(), 2, Block::make<Smart<std::optional<Stroke<Length>>>>(std::move(value))));
+  }
 
   Settable<std::optional<Paint>> fill;
   Settable<FillRule> fill_rule;
-  // stroke: waits for Stroke.
+  Settable<Smart<std::optional<Stroke<Length>>>> stroke;
   // vertices: waits for Point.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(fill, fill_rule); }
+  auto stored() const { return std::tie(fill, fill_rule, stroke); }
 };
 
 }  // namespace selvo::library::visualize

@@ -36,6 +36,7 @@
 #include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/color_casts.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
@@ -66,6 +67,8 @@ inline DiagResult<std::optional<AutoOrNone>> named_auto_or_none(Args& args) { re
 inline DiagResult<std::optional<Smart<std::optional<Content>>>> named_smart_option_content(Args& args, std::string_view name) { return args.named<Smart<std::optional<Content>>>(name); }
 inline DiagResult<std::optional<Smart<std::optional<Datetime>>>> named_smart_option_datetime(Args& args) { return args.named<Smart<std::optional<Datetime>>>("date"); }
 inline DiagResult<std::optional<Smart<std::optional<Paint>>>> named_smart_option_paint(Args& args) { return args.named<Smart<std::optional<Paint>>>("fill"); }
+inline DiagResult<std::optional<Smart<std::optional<Stroke<Length>>>>> named_smart_option_stroke(Args& args) { return args.named<Smart<std::optional<Stroke<Length>>>>("stroke"); }
+inline DiagResult<std::optional<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_smart_sides_option_option_stroke(Args& args) { return args.named<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
 inline DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args) { return args.named<Smart<Sides<std::optional<Rel>>>>("inset"); }
 inline DiagResult<std::optional<Smart<NonZeroU64>>> named_smart_nonzero_usize(Args& args) { return args.named<Smart<NonZeroU64>>("level"); }
 inline DiagResult<std::optional<Smart<Content>>> named_smart_content(Args& args) { return args.named<Smart<Content>>("separator"); }
@@ -80,6 +83,7 @@ inline DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& a
 inline DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name) { return args.named<Smart<Length>>(name); }
 inline DiagResult<std::optional<Smart<Spacing>>> named_smart_spacing(Args& args, std::string_view name) { return args.named<Smart<Spacing>>(name); }
 inline DiagResult<std::optional<Smart<ScaleAmount>>> named_smart_scale_amount(Args& args, std::string_view name) { return args.named<Smart<ScaleAmount>>(name); }
+inline DiagResult<std::optional<Smart<Stroke<Length>>>> named_smart_stroke(Args& args) { return args.named<Smart<Stroke<Length>>>("stroke"); }
 inline DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name) { return args.named<Smart<bool>>(name); }
 inline DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name) { return args.named<Smart<std::uint64_t>>(name); }
 inline DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args) { return args.named<Smart<std::uint64_t>>("start"); }
@@ -112,6 +116,7 @@ inline DiagResult<std::optional<Content>> named_content(Args& args) { return arg
 inline DiagResult<std::optional<Endianness>> named_endianness(Args& args) { return args.named<Endianness>("endian"); }
 inline DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args) { return args.named<Axes<Rel>>("start"); }
 inline DiagResult<std::optional<Axes<Ratio>>> named_axes_ratio(Args& args) { return args.named<Axes<Ratio>>("center"); }
+inline DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
 inline DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name) { return args.named<Sides<std::optional<Rel>>>(name); }
 inline DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args) { return args.named<Corners<std::optional<Rel>>>("radius"); }
 inline DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return args.named<HAlignment>("align"); }
@@ -139,6 +144,7 @@ inline DiagResult<std::optional<Sizing>> named_sizing(Args& args, std::string_vi
 inline DiagResult<std::optional<CloseMode>> named_close_mode(Args& args) { return args.named<CloseMode>("mode"); }
 inline DiagResult<std::optional<ImageFit>> named_image_fit(Args& args) { return args.named<ImageFit>("fit"); }
 inline DiagResult<std::optional<FillRule>> named_fill_rule(Args& args) { return args.named<FillRule>("fill-rule"); }
+inline DiagResult<std::optional<Stroke<Length>>> named_stroke(Args& args) { return args.named<Stroke<Length>>("stroke"); }
 inline DiagResult<std::optional<FontVariations>> named_font_variations(Args& args) { return args.named<FontVariations>("variations"); }
 inline DiagResult<std::optional<bool>> named_bool(Args& args, std::string_view name) { return args.named<bool>(name); }
 inline DiagResult<std::optional<std::uint8_t>> named_u8(Args& args, std::string_view name) { return args.named<std::uint8_t>(name); }

@@ -48,9 +48,11 @@ std::string debug_place(const T& value) {
   return debug(value);
 }
 
+// Only the place's own optional is "unset": an optional value inside it
+// (a side explicitly without stroke) prints by its own `debug`.
 template <class T>
 std::string debug_place(const std::optional<T>& value) {
-  return value ? debug_place(*value) : std::string("unset");
+  return value ? debug(*value) : std::string("unset");
 }
 
 // "<name>::splat(a)" when the four places are equal, else

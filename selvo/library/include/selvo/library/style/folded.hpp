@@ -28,15 +28,9 @@ using SmartSideStrokes = Smart<SideStrokes>;
 using SidesRel = Sides<std::optional<Rel>>;
 using CornersRel = Corners<std::optional<Rel>>;
 
-// ---- Folds (inner: nearer to the content; outer: from enclosing styles) -------------
-
-// Two strokes combine part by part; auto on either side keeps the inner value.
-SmartStroke fold_smart_stroke(SmartStroke inner, const SmartStroke& outer);
-// As above, and none on either side keeps the inner value as well.
-SmartOptionalStroke fold_smart_optional_stroke(SmartOptionalStroke inner,
-                                               const SmartOptionalStroke& outer);
-// Auto on either side keeps the inner value; else side by side.
-SmartSideStrokes fold_smart_side_strokes(SmartSideStrokes inner, const SmartSideStrokes& outer);
+// The folds of strokes (`fold`, stroke_casts.hpp): auto on either side keeps
+// the inner value, and so does none where none is allowed; two strokes merge
+// part by part; per-side strokes fold side by side.
 
 // ---- Getters ----------------------------------------------------------------------------
 

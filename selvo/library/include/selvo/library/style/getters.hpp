@@ -14,6 +14,7 @@
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library {
 
@@ -23,6 +24,7 @@ FontFeatures get_text_features(const StyleChain& chain);
 FontVariations get_text_variations(const StyleChain& chain);
 TextSize get_text_size(const StyleChain& chain);
 Paint get_text_fill(const StyleChain& chain);
+std::optional<Stroke<Length>> get_text_stroke(const StyleChain& chain);
 Smart<SmartQuoteDict> get_smart_quote_quotes(const StyleChain& chain);
 std::optional<Str> get_raw_lang(const StyleChain& chain);
 std::optional<Paint> get_highlight_fill(const StyleChain& chain);
@@ -60,11 +62,13 @@ std::optional<Content> get_document_description(const StyleChain& chain);
 OneOrMultiple<Str> get_document_keywords(const StyleChain& chain);
 Smart<Sides<std::optional<Rel>>> get_table_cell_inset(const StyleChain& chain);
 Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain);
+Sides<std::optional<std::optional<Stroke<Length>>>> get_table_cell_stroke(const StyleChain& chain);
 std::optional<Str> get_figure_alt(const StyleChain& chain);
 std::optional<Content> get_figure_caption(const StyleChain& chain);
 Smart<Content> get_figure_caption_separator(const StyleChain& chain);
 Smart<Sides<std::optional<Rel>>> get_grid_cell_inset(const StyleChain& chain);
 Smart<std::optional<Paint>> get_grid_cell_fill(const StyleChain& chain);
+Sides<std::optional<std::optional<Stroke<Length>>>> get_grid_cell_stroke(const StyleChain& chain);
 std::optional<Content> get_page_background(const StyleChain& chain);
 std::optional<Content> get_page_foreground(const StyleChain& chain);
 Smart<std::optional<Paint>> get_page_fill(const StyleChain& chain);

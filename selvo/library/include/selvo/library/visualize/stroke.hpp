@@ -102,6 +102,13 @@ struct Stroke {
   std::optional<std::optional<DashPattern<T, DashLength<T>>>> dash;
   std::optional<double> miter_limit;  // never NaN
 
+  // Only the thickness set, as a length alone gives.
+  static Stroke with_thickness(T thickness) {
+    Stroke out;
+    out.thickness = std::move(thickness);
+    return out;
+  }
+
   // The inner property where it is set, else the outer one.
   Stroke fold(const Stroke& outer) const {
     return {paint ? paint : outer.paint,

@@ -19,6 +19,9 @@
 
 namespace selvo::library {
 
+template <class T>
+class Smart;
+
 // A colour, gradient or tiling.
 SELVO_DECLARE_FROM_VALUE(LineCap);
 SELVO_DECLARE_FROM_VALUE(LineJoin);
@@ -88,39 +91,34 @@ utils::Expected<Stroke<Length>, E> read_stroke(Take&& take) {
 }
 
 // One side's stroke in a per-side set: explicitly none (no stroke on that
-// side, whatever outer styles say) or a stroke. An unset side is the
-// outer optional of the set.
-struct SideStroke {
-  std::optional<Stroke<Length>> stroke;
-
-  friend bool operator==(const SideStroke&, const SideStroke&) = default;
-  friend void hash_into(utils::StableHasher& hasher, const SideStroke& side) {
-    hasher.write_usize(side.stroke ? 1 : 0);
-    if (side.stroke) hash_into(hasher, *side.stroke);
-  }
-};
-
+// side, whatever outer styles say) or a stroke. An unset side is the outer
+// optional of the set. Cast by the optional's cast: none, or a stroke.
+using SideStroke = std::optional<Stroke<Length>>;
 using SideStrokes = Sides<std::optional<SideStroke>>;
 
-// Two strokes merge property by property; none on either side keeps the
-// inner side as it is.
+// How strokes combine when styles fold (inner: nearer to the content).
+// Part by part: each property of the inner stroke unless it is auto.
+Stroke<Length> fold(Stroke<Length> inner, const Stroke<Length>& outer);
+// None on either side keeps the inner value; two strokes merge part by part.
+SideStroke fold(SideStroke inner, const SideStroke& outer);
+// Auto on either side keeps the inner value; else as above.
+Smart<Stroke<Length>> fold(Smart<Stroke<Length>> inner, const Smart<Stroke<Length>>& outer);
+Smart<SideStroke> fold(Smart<SideStroke> inner, const Smart<SideStroke>& outer);
+// Auto on either side keeps the inner value; else side by side.
+Smart<SideStrokes> fold(Smart<SideStrokes> inner, const Smart<SideStrokes>& outer);
+
+// Two set sides merge as above.
 template <>
 struct FoldPlace<SideStroke> {
   static SideStroke fold(SideStroke inner, const SideStroke& outer) {
-    if (!inner.stroke || !outer.stroke) return inner;
-    return SideStroke{inner.stroke->fold(*outer.stroke)};
+    return library::fold(std::move(inner), outer);
   }
 };
 
+// "None", or "Stroke" and the stroke's code form.
 std::string debug(const SideStroke& side);
 
-// None, or anything a stroke is cast from.
-template <>
-struct FromValue<SideStroke> {
-  static CastInfo info();
-  static bool castable(const Value& value);
-  static utils::Expected<SideStroke, HintedString> cast(const Value& value);
-};
+inline Value field_value(const Stroke<Length>& stroke) { return stroke_into_value(stroke); }
 
 extern template struct FromValue<SideStrokes>;
 

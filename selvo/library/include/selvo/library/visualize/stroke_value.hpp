@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/visualize/stroke.hpp"
@@ -16,6 +17,14 @@ const TypeRecord& stroke_type_record();
 Value stroke_into_value(Stroke<Length> stroke);
 // The stroke a value holds, if it is a stroke value.
 const Stroke<Length>* stroke_of(const Value& value);
+
+// A property of a stroke read as a field ("paint", "thickness", "cap",
+// "join", "dash", "miter-limit"): auto when unset; nothing for any other
+// name.
+std::optional<Value> stroke_field(const Stroke<Length>& stroke, std::string_view name);
+// A dash pattern as a value: a dictionary of "array" ("dot" for the
+// stroke's own thickness) and "phase".
+Value dash_pattern_into_value(const LengthDashPattern& pattern);
 
 // A colour, gradient or tiling value as a paint.
 std::optional<Paint> paint_of(const Value& value);
