@@ -55,6 +55,90 @@ DiagResult<Content> construct_raw_line(Engine&, Args& args) {
       .body = std::move(body_arg).value()});
 }
 
+DiagResult<Content> construct_underline_elem(Engine&, Args& args) {
+  auto stroke_arg = refuse_waiting_field(UnderlineElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto offset_arg = arg::named_smart_length(args, "offset");
+  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
+  auto extent_arg = arg::named_length(args, "extent");
+  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
+  auto evade_arg = args.named<bool>("evade");
+  if (!evade_arg.has_value()) return utils::unexpected(std::move(evade_arg).error());
+  auto background_arg = args.named<bool>("background");
+  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(UnderlineElem{
+      .offset = settable_from(std::move(offset_arg).value()),
+      .extent = settable_from(std::move(extent_arg).value()),
+      .evade = settable_from(std::move(evade_arg).value()),
+      .background = settable_from(std::move(background_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_strike_elem(Engine&, Args& args) {
+  auto stroke_arg = refuse_waiting_field(StrikeElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto offset_arg = arg::named_smart_length(args, "offset");
+  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
+  auto extent_arg = arg::named_length(args, "extent");
+  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
+  auto background_arg = args.named<bool>("background");
+  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(StrikeElem{
+      .offset = settable_from(std::move(offset_arg).value()),
+      .extent = settable_from(std::move(extent_arg).value()),
+      .background = settable_from(std::move(background_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_highlight_elem(Engine&, Args& args) {
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  auto stroke_arg = refuse_waiting_field(HighlightElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto top_edge_arg = args.named<TopEdge>("top-edge");
+  if (!top_edge_arg.has_value()) return utils::unexpected(std::move(top_edge_arg).error());
+  auto bottom_edge_arg = args.named<BottomEdge>("bottom-edge");
+  if (!bottom_edge_arg.has_value()) return utils::unexpected(std::move(bottom_edge_arg).error());
+  auto extent_arg = arg::named_length(args, "extent");
+  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
+  auto radius_arg = arg::named_corners_option_rel_length(args);
+  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(HighlightElem{
+      .fill = settable_from(std::move(fill_arg).value()),
+      .top_edge = settable_from(std::move(top_edge_arg).value()),
+      .bottom_edge = settable_from(std::move(bottom_edge_arg).value()),
+      .extent = settable_from(std::move(extent_arg).value()),
+      .radius = settable_from(std::move(radius_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_overline_elem(Engine&, Args& args) {
+  auto stroke_arg = refuse_waiting_field(OverlineElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto offset_arg = arg::named_smart_length(args, "offset");
+  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
+  auto extent_arg = arg::named_length(args, "extent");
+  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
+  auto evade_arg = args.named<bool>("evade");
+  if (!evade_arg.has_value()) return utils::unexpected(std::move(evade_arg).error());
+  auto background_arg = args.named<bool>("background");
+  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(OverlineElem{
+      .offset = settable_from(std::move(offset_arg).value()),
+      .extent = settable_from(std::move(extent_arg).value()),
+      .evade = settable_from(std::move(evade_arg).value()),
+      .background = settable_from(std::move(background_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
 DiagResult<Content> construct_sub_elem(Engine&, Args& args) {
   auto typographic_arg = args.named<bool>("typographic");
   if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
@@ -611,7 +695,7 @@ const ElementVtable UnderlineElem::kVtable = {
     {},
     kUnderlineElemFields,
     &field_id_in<kUnderlineElemNames>,
-    &unbuilt_construct<UnderlineElem>,
+    &construct_underline_elem,
     &set_underline_elem,
     nullptr,
     &empty_scope,
@@ -634,7 +718,7 @@ const ElementVtable StrikeElem::kVtable = {
     {},
     kStrikeElemFields,
     &field_id_in<kStrikeElemNames>,
-    &unbuilt_construct<StrikeElem>,
+    &construct_strike_elem,
     &set_strike_elem,
     nullptr,
     &empty_scope,
@@ -657,7 +741,7 @@ const ElementVtable HighlightElem::kVtable = {
     {},
     kHighlightElemFields,
     &field_id_in<kHighlightElemNames>,
-    &unbuilt_construct<HighlightElem>,
+    &construct_highlight_elem,
     &set_highlight_elem,
     nullptr,
     &empty_scope,
@@ -680,7 +764,7 @@ const ElementVtable OverlineElem::kVtable = {
     {},
     kOverlineElemFields,
     &field_id_in<kOverlineElemNames>,
-    &unbuilt_construct<OverlineElem>,
+    &construct_overline_elem,
     &set_overline_elem,
     nullptr,
     &empty_scope,

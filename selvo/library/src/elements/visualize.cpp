@@ -13,11 +13,93 @@ namespace {
 
 constexpr std::string_view kSource = "src/elements/visualize.cpp";
 
+DiagResult<Content> construct_line_elem(Engine&, Args& args) {
+  auto start_arg = refuse_waiting_field(LineElem::kVtable, args, "start");
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  auto end_arg = refuse_waiting_field(LineElem::kVtable, args, "end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  auto length_arg = args.named<Rel>("length");
+  if (!length_arg.has_value()) return utils::unexpected(std::move(length_arg).error());
+  auto angle_arg = arg::named_angle(args, "angle");
+  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
+  auto stroke_arg = refuse_waiting_field(LineElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  return Content::pack(LineElem{
+      .length = settable_from(std::move(length_arg).value()),
+      .angle = settable_from(std::move(angle_arg).value())});
+}
+
+DiagResult<Content> construct_curve_elem(Engine&, Args& args) {
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  auto fill_rule_arg = arg::named_fill_rule(args);
+  if (!fill_rule_arg.has_value()) return utils::unexpected(std::move(fill_rule_arg).error());
+  auto stroke_arg = refuse_waiting_field(CurveElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto components_arg = args.all<Content>();
+  if (!components_arg.has_value()) return utils::unexpected(std::move(components_arg).error());
+  return Content::pack(CurveElem{
+      .fill = settable_from(std::move(fill_arg).value()),
+      .fill_rule = settable_from(std::move(fill_rule_arg).value()),
+      .components = std::move(components_arg).value()});
+}
+
 DiagResult<Content> construct_curve_close(Engine&, Args& args) {
   auto mode_arg = arg::named_close_mode(args);
   if (!mode_arg.has_value()) return utils::unexpected(std::move(mode_arg).error());
   return Content::pack(CurveClose{
       .mode = settable_from(std::move(mode_arg).value())});
+}
+
+DiagResult<Content> construct_rect_elem(Engine&, Args& args) {
+  auto width_arg = arg::named_smart_rel_length(args, "width");
+  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
+  auto height_arg = arg::named_sizing(args, "height");
+  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  auto stroke_arg = refuse_waiting_field(RectElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto radius_arg = arg::named_corners_option_rel_length(args);
+  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
+  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
+  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
+  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
+  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
+  auto body_arg = arg::find_option_content(args);
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(RectElem{
+      .width = settable_from(std::move(width_arg).value()),
+      .height = settable_from(std::move(height_arg).value()),
+      .fill = settable_from(std::move(fill_arg).value()),
+      .radius = settable_from(std::move(radius_arg).value()),
+      .inset = settable_from(std::move(inset_arg).value()),
+      .outset = settable_from(std::move(outset_arg).value()),
+      .body = settable_from(std::move(body_arg).value())});
+}
+
+DiagResult<Content> construct_ellipse_elem(Engine&, Args& args) {
+  auto width_arg = arg::named_smart_rel_length(args, "width");
+  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
+  auto height_arg = arg::named_sizing(args, "height");
+  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  auto stroke_arg = refuse_waiting_field(EllipseElem::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
+  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
+  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
+  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
+  auto body_arg = arg::find_option_content(args);
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(EllipseElem{
+      .width = settable_from(std::move(width_arg).value()),
+      .height = settable_from(std::move(height_arg).value()),
+      .fill = settable_from(std::move(fill_arg).value()),
+      .inset = settable_from(std::move(inset_arg).value()),
+      .outset = settable_from(std::move(outset_arg).value()),
+      .body = settable_from(std::move(body_arg).value())});
 }
 
 DiagResult<Styles> set_line_elem(Engine&, Args& args) {
@@ -368,7 +450,7 @@ const ElementVtable LineElem::kVtable = {
     {},
     kLineElemFields,
     &field_id_in<kLineElemNames>,
-    &unbuilt_construct<LineElem>,
+    &construct_line_elem,
     &set_line_elem,
     nullptr,
     &empty_scope,
@@ -391,7 +473,7 @@ const ElementVtable CurveElem::kVtable = {
     {},
     kCurveElemFields,
     &field_id_in<kCurveElemNames>,
-    &unbuilt_construct<CurveElem>,
+    &construct_curve_elem,
     &set_curve_elem,
     nullptr,
     &scope_binding<kCurveElemBinds>,
@@ -552,7 +634,7 @@ const ElementVtable RectElem::kVtable = {
     {},
     kRectElemFields,
     &field_id_in<kRectElemNames>,
-    &unbuilt_construct<RectElem>,
+    &construct_rect_elem,
     &set_rect_elem,
     nullptr,
     &empty_scope,
@@ -575,7 +657,7 @@ const ElementVtable EllipseElem::kVtable = {
     {},
     kEllipseElemFields,
     &field_id_in<kEllipseElemNames>,
-    &unbuilt_construct<EllipseElem>,
+    &construct_ellipse_elem,
     &set_ellipse_elem,
     nullptr,
     &empty_scope,
