@@ -398,7 +398,7 @@ def module_header(module, elements, types):
         out.append(f"  static Element elem() {{ return Element(kVtable); }}")
         if element.construct == "own":
             out.append("  static DiagResult<Content> construct(Engine& engine, Args& args);")
-        out += set_part.own_set_line(element)
+        out += set_part.own_set_line(element, types)
         if "eq" in element.own:
             out.append("  static bool eq(const Content& a, const Content& b);")
         if "repr" in element.own:

@@ -13,6 +13,77 @@ namespace {
 
 constexpr std::string_view kSource = "src/elements/layout.cpp";
 
+DiagResult<Content> construct_grid_h_line(Engine&, Args& args) {
+  auto y_arg = arg::named_smart_usize(args, "y");
+  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
+  auto start_arg = arg::named_usize(args, "start");
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  auto end_arg = arg::named_option_nonzero_usize(args, "end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  auto stroke_arg = refuse_waiting_field(GridHLine::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto position_arg = refuse_waiting_field(GridHLine::kVtable, args, "position");
+  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  return Content::pack(GridHLine{
+      .y = settable_from(std::move(y_arg).value()),
+      .start = settable_from(std::move(start_arg).value()),
+      .end = settable_from(std::move(end_arg).value()),
+      .stroke = {}});
+}
+
+DiagResult<Content> construct_grid_v_line(Engine&, Args& args) {
+  auto x_arg = arg::named_smart_usize(args, "x");
+  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
+  auto start_arg = arg::named_usize(args, "start");
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  auto end_arg = arg::named_option_nonzero_usize(args, "end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  auto stroke_arg = refuse_waiting_field(GridVLine::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto position_arg = refuse_waiting_field(GridVLine::kVtable, args, "position");
+  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  return Content::pack(GridVLine{
+      .x = settable_from(std::move(x_arg).value()),
+      .start = settable_from(std::move(start_arg).value()),
+      .end = settable_from(std::move(end_arg).value()),
+      .stroke = {}});
+}
+
+DiagResult<Content> construct_grid_cell(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto x_arg = arg::named_smart_usize(args, "x");
+  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
+  auto y_arg = arg::named_smart_usize(args, "y");
+  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
+  auto colspan_arg = arg::named_nonzero_usize(args, "colspan");
+  if (!colspan_arg.has_value()) return utils::unexpected(std::move(colspan_arg).error());
+  auto rowspan_arg = arg::named_nonzero_usize(args, "rowspan");
+  if (!rowspan_arg.has_value()) return utils::unexpected(std::move(rowspan_arg).error());
+  auto inset_arg = arg::named_smart_sides_option_rel_length(args);
+  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
+  auto align_arg = arg::named_smart_alignment(args);
+  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
+  auto fill_arg = arg::named_smart_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  auto stroke_arg = refuse_waiting_field(GridCell::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto breakable_arg = arg::named_smart_bool(args, "breakable");
+  if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
+  return Content::pack(GridCell{
+      .body = std::move(body_arg).value(),
+      .x = settable_from(std::move(x_arg).value()),
+      .y = settable_from(std::move(y_arg).value()),
+      .colspan = settable_from(std::move(colspan_arg).value()),
+      .rowspan = settable_from(std::move(rowspan_arg).value()),
+      .inset = settable_from(std::move(inset_arg).value()),
+      .align = settable_from(std::move(align_arg).value()),
+      .fill = settable_from(std::move(fill_arg).value()),
+      .stroke = {},
+      .breakable = settable_from(std::move(breakable_arg).value()),
+      .is_repeated = {}});
+}
+
 DiagResult<Content> construct_hide_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -410,6 +481,7 @@ DiagResult<Styles> set_v_elem(Engine&, Args& args) {
   auto weak_arg = args.named<bool>("weak");
   if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
   if (weak_arg.value()) VElem::set_weak(styles, std::move(*weak_arg.value()));
+  VElem::set_internal_2(styles, bool{false});
   return styles;
 }
 
@@ -608,6 +680,9 @@ constexpr CapabilityEntry kHideElemCapabilities[] = {{Tagged::kId, &kCapability<
 Smart<Length> default_PageElem_width() { return Smart<Length>{defaults::mm(210)}; }
 Smart<Length> default_PageElem_height() { return Smart<Length>{defaults::mm(297)}; }
 bool default_PageElem_flipped() { return bool{false}; }
+PageMargin default_PageElem_margin() { return PageMargin{}; }
+PageBleed default_PageElem_bleed() { return PageBleed{}; }
+Smart<page::Binding> default_PageElem_binding() { return Smart<page::Binding>{}; }
 std::uint64_t default_PageElem_columns() { return std::uint64_t{1}; }
 Smart<std::optional<Paint>> default_PageElem_fill() { return Smart<std::optional<Paint>>{}; }
 Smart<std::optional<Content>> default_PageElem_supplement() { return Smart<std::optional<Content>>{}; }
@@ -623,9 +698,9 @@ constexpr ElementField kPageElemFields[] = {
     {"width", "The page's width.", kSource, "PageElem::width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_PageElem_width>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 1, &default_PageElem_width, false>>, &field_get_from_styles<StyleField<PageElem, 1, &default_PageElem_width, false>>, &field_no_materialize},
     {"height", "The page's height.", kSource, "PageElem::height", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_PageElem_height>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 2, &default_PageElem_height, false>>, &field_get_from_styles<StyleField<PageElem, 2, &default_PageElem_height, false>>, &field_no_materialize},
     {"flipped", "The page's flipped.", kSource, "PageElem::flipped", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_PageElem_flipped>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 3, &default_PageElem_flipped, false>>, &field_get_from_styles<StyleField<PageElem, 3, &default_PageElem_flipped, false>>, &field_no_materialize},
-    {"margin", "The page's margin.", kSource, "PageElem::margin", false, false, false, true, false, FieldStore::StyleOnly, "PageMargin", "", field_input<PageMargin>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"bleed", "The page's bleed.", kSource, "PageElem::bleed", false, false, false, true, false, FieldStore::StyleOnly, "PageBleed", "", field_input<PageBleed>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
-    {"binding", "The page's binding.", kSource, "PageElem::binding", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Binding>", "", field_input<Smart<page::Binding>>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, nullptr, nullptr, nullptr},
+    {"margin", "The page's margin.", kSource, "PageElem::margin", false, false, false, true, false, FieldStore::StyleOnly, "PageMargin", "", field_input<PageMargin>(), &field_default_value<&default_PageElem_margin>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 4, &default_PageElem_margin, true>>, &field_get_from_styles<StyleField<PageElem, 4, &default_PageElem_margin, true>>, &field_no_materialize},
+    {"bleed", "The page's bleed.", kSource, "PageElem::bleed", false, false, false, true, false, FieldStore::StyleOnly, "PageBleed", "", field_input<PageBleed>(), &field_default_value<&default_PageElem_bleed>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 5, &default_PageElem_bleed, false>>, &field_get_from_styles<StyleField<PageElem, 5, &default_PageElem_bleed, false>>, &field_no_materialize},
+    {"binding", "The page's binding.", kSource, "PageElem::binding", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Binding>", "", field_input<Smart<page::Binding>>(), &field_default_value<&default_PageElem_binding>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 6, &default_PageElem_binding, false>>, &field_get_from_styles<StyleField<PageElem, 6, &default_PageElem_binding, false>>, &field_no_materialize},
     {"columns", "The page's columns.", kSource, "PageElem::columns", false, false, false, true, false, FieldStore::StyleOnly, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_PageElem_columns>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 7, &default_PageElem_columns, false>>, &field_get_from_styles<StyleField<PageElem, 7, &default_PageElem_columns, false>>, &field_no_materialize},
     {"fill", "The page's fill.", kSource, "PageElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Paint>>", "", field_input<Smart<std::optional<Paint>>>(), &field_default_value<&default_PageElem_fill>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 8, &default_PageElem_fill, false>>, &field_get_from_styles<StyleField<PageElem, 8, &default_PageElem_fill, false>>, &field_no_materialize},
     {"numbering", "The page's numbering.", kSource, "PageElem::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -682,9 +757,10 @@ constexpr ScopeBinding kPlaceElemBinds[] = {{"flush", &FlushElem::kVtable}};
 
 // ---- StackElem
 Dir default_StackElem_dir() { return Dir{Dir::TTB}; }
+std::optional<Spacing> default_StackElem_spacing() { return std::optional<Spacing>{}; }
 constexpr ElementField kStackElemFields[] = {
     {"dir", "The direction in which the children follow each other.", kSource, "StackElem::dir", false, false, false, true, false, FieldStore::Stored, "Dir", "", field_input<Dir>(), &field_default_value<&default_StackElem_dir>, &field_has<&StackElem::dir>, &field_get<&StackElem::dir>, &field_eq<&StackElem::dir>, &field_get_with_styles<&StackElem::dir, StyleField<StackElem, 0, &default_StackElem_dir, false>>, &field_get_from_styles<StyleField<StackElem, 0, &default_StackElem_dir, false>>, &field_materialize<&StackElem::dir, StyleField<StackElem, 0, &default_StackElem_dir, false>>},
-    {"spacing", "Spacing put between two adjacent content children.", kSource, "StackElem::spacing", false, false, false, true, false, FieldStore::Stored, "Option<Spacing>", "", field_input<std::optional<Spacing>>(), nullptr, &field_has<&StackElem::spacing>, &field_get<&StackElem::spacing>, &field_eq<&StackElem::spacing>, nullptr, nullptr, nullptr},
+    {"spacing", "Spacing put between two adjacent content children.", kSource, "StackElem::spacing", false, false, false, true, false, FieldStore::Stored, "Option<Spacing>", "", field_input<std::optional<Spacing>>(), &field_default_value<&default_StackElem_spacing>, &field_has<&StackElem::spacing>, &field_get<&StackElem::spacing>, &field_eq<&StackElem::spacing>, &field_get_with_styles<&StackElem::spacing, StyleField<StackElem, 1, &default_StackElem_spacing, false>>, &field_get_from_styles<StyleField<StackElem, 1, &default_StackElem_spacing, false>>, &field_materialize<&StackElem::spacing, StyleField<StackElem, 1, &default_StackElem_spacing, false>>},
     {"children", "The children in order.", kSource, "StackElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<StackChild>", "", field_input<std::vector<StackChild>>(), nullptr, &field_has<&StackElem::children>, &field_get<&StackElem::children>, &field_eq<&StackElem::children>, &field_get_unstyled<&StackElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kStackElemNames[] = {{"dir", 0}, {"spacing", 1}, {"children", 2}};
@@ -741,7 +817,9 @@ constexpr ElementField kVElemFields[] = {
 constexpr FieldName kVElemNames[] = {{"amount", 0}, {"weak", 1}};
 
 // ---- BoxElem
+Sizing default_BoxElem_width() { return Sizing{}; }
 Smart<Rel> default_BoxElem_height() { return Smart<Rel>{}; }
+BaselinePos default_BoxElem_baseline() { return BaselinePos{BaselinePos::standard()}; }
 std::optional<Paint> default_BoxElem_fill() { return std::optional<Paint>{}; }
 Sides<std::optional<std::optional<Stroke<Length>>>> default_BoxElem_stroke() { return Sides<std::optional<std::optional<Stroke<Length>>>>{}; }
 Corners<std::optional<Rel>> default_BoxElem_radius() { return Corners<std::optional<Rel>>{}; }
@@ -750,9 +828,9 @@ Sides<std::optional<Rel>> default_BoxElem_outset() { return Sides<std::optional<
 bool default_BoxElem_clip() { return bool{false}; }
 std::optional<Content> default_BoxElem_body() { return std::optional<Content>{}; }
 constexpr ElementField kBoxElemFields[] = {
-    {"width", "The width of the box.", kSource, "BoxElem::width", false, false, false, true, false, FieldStore::Stored, "Sizing", "", field_input<Sizing>(), nullptr, &field_has<&BoxElem::width>, &field_get<&BoxElem::width>, &field_eq<&BoxElem::width>, nullptr, nullptr, nullptr},
+    {"width", "The width of the box.", kSource, "BoxElem::width", false, false, false, true, false, FieldStore::Stored, "Sizing", "", field_input<Sizing>(), &field_default_value<&default_BoxElem_width>, &field_has<&BoxElem::width>, &field_get<&BoxElem::width>, &field_eq<&BoxElem::width>, &field_get_with_styles<&BoxElem::width, StyleField<BoxElem, 0, &default_BoxElem_width, false>>, &field_get_from_styles<StyleField<BoxElem, 0, &default_BoxElem_width, false>>, &field_materialize<&BoxElem::width, StyleField<BoxElem, 0, &default_BoxElem_width, false>>},
     {"height", "The height of the box.", kSource, "BoxElem::height", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_BoxElem_height>, &field_has<&BoxElem::height>, &field_get<&BoxElem::height>, &field_eq<&BoxElem::height>, &field_get_with_styles<&BoxElem::height, StyleField<BoxElem, 1, &default_BoxElem_height, false>>, &field_get_from_styles<StyleField<BoxElem, 1, &default_BoxElem_height, false>>, &field_materialize<&BoxElem::height, StyleField<BoxElem, 1, &default_BoxElem_height, false>>},
-    {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "", field_input<BaselinePos>(), nullptr, &field_has<&BoxElem::baseline>, &field_get<&BoxElem::baseline>, &field_eq<&BoxElem::baseline>, nullptr, nullptr, nullptr},
+    {"baseline", "The baseline of the box.", kSource, "BoxElem::baseline", false, false, false, true, false, FieldStore::Stored, "BaselinePos", "", field_input<BaselinePos>(), &field_default_value<&default_BoxElem_baseline>, &field_has<&BoxElem::baseline>, &field_get<&BoxElem::baseline>, &field_eq<&BoxElem::baseline>, &field_get_with_styles<&BoxElem::baseline, StyleField<BoxElem, 2, &default_BoxElem_baseline, false>>, &field_get_from_styles<StyleField<BoxElem, 2, &default_BoxElem_baseline, false>>, &field_materialize<&BoxElem::baseline, StyleField<BoxElem, 2, &default_BoxElem_baseline, false>>},
     {"fill", "The fill of the box.", kSource, "BoxElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_BoxElem_fill>, &field_has<&BoxElem::fill>, &field_get<&BoxElem::fill>, &field_eq<&BoxElem::fill>, &field_get_with_styles<&BoxElem::fill, StyleField<BoxElem, 3, &default_BoxElem_fill, false>>, &field_get_from_styles<StyleField<BoxElem, 3, &default_BoxElem_fill, false>>, &field_materialize<&BoxElem::fill, StyleField<BoxElem, 3, &default_BoxElem_fill, false>>},
     {"stroke", "The stroke of the box.", kSource, "BoxElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "", field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), &field_default_value<&default_BoxElem_stroke>, &field_has<&BoxElem::stroke>, &field_get<&BoxElem::stroke>, &field_eq<&BoxElem::stroke>, &field_get_with_styles<&BoxElem::stroke, StyleField<BoxElem, 4, &default_BoxElem_stroke, true>>, &field_get_from_styles<StyleField<BoxElem, 4, &default_BoxElem_stroke, true>>, &field_materialize<&BoxElem::stroke, StyleField<BoxElem, 4, &default_BoxElem_stroke, true>>},
     {"radius", "The radius of the box.", kSource, "BoxElem::radius", false, false, false, true, false, FieldStore::Stored, "Corners<Option<Rel>>", "", field_input<Corners<std::optional<Rel>>>(), &field_default_value<&default_BoxElem_radius>, &field_has<&BoxElem::radius>, &field_get<&BoxElem::radius>, &field_eq<&BoxElem::radius>, &field_get_with_styles<&BoxElem::radius, StyleField<BoxElem, 5, &default_BoxElem_radius, true>>, &field_get_from_styles<StyleField<BoxElem, 5, &default_BoxElem_radius, true>>, &field_materialize<&BoxElem::radius, StyleField<BoxElem, 5, &default_BoxElem_radius, true>>},
@@ -765,17 +843,21 @@ constexpr FieldName kBoxElemNames[] = {{"width", 0}, {"height", 1}, {"baseline",
 
 // ---- BlockElem
 Smart<Rel> default_BlockElem_width() { return Smart<Rel>{}; }
+Sizing default_BlockElem_height() { return Sizing{}; }
 bool default_BlockElem_breakable() { return bool{true}; }
 std::optional<Paint> default_BlockElem_fill() { return std::optional<Paint>{}; }
 Sides<std::optional<std::optional<Stroke<Length>>>> default_BlockElem_stroke() { return Sides<std::optional<std::optional<Stroke<Length>>>>{}; }
 Corners<std::optional<Rel>> default_BlockElem_radius() { return Corners<std::optional<Rel>>{}; }
 Sides<std::optional<Rel>> default_BlockElem_inset() { return Sides<std::optional<Rel>>{}; }
 Sides<std::optional<Rel>> default_BlockElem_outset() { return Sides<std::optional<Rel>>{}; }
+Smart<Spacing> default_BlockElem_above() { return Smart<Spacing>{}; }
+Smart<Spacing> default_BlockElem_below() { return Smart<Spacing>{}; }
 bool default_BlockElem_clip() { return bool{false}; }
 bool default_BlockElem_sticky() { return bool{false}; }
+std::optional<BlockBody> default_BlockElem_body() { return std::optional<BlockBody>{}; }
 constexpr ElementField kBlockElemFields[] = {
     {"width", "The width of the block.", kSource, "BlockElem::width", false, false, false, true, false, FieldStore::Stored, "Smart<Rel>", "", field_input<Smart<Rel>>(), &field_default_value<&default_BlockElem_width>, &field_has<&BlockElem::width>, &field_get<&BlockElem::width>, &field_eq<&BlockElem::width>, &field_get_with_styles<&BlockElem::width, StyleField<BlockElem, 0, &default_BlockElem_width, false>>, &field_get_from_styles<StyleField<BlockElem, 0, &default_BlockElem_width, false>>, &field_materialize<&BlockElem::width, StyleField<BlockElem, 0, &default_BlockElem_width, false>>},
-    {"height", "The height of the block.", kSource, "BlockElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "", field_input<Sizing>(), nullptr, &field_has<&BlockElem::height>, &field_get<&BlockElem::height>, &field_eq<&BlockElem::height>, nullptr, nullptr, nullptr},
+    {"height", "The height of the block.", kSource, "BlockElem::height", false, false, false, true, false, FieldStore::Stored, "Sizing", "", field_input<Sizing>(), &field_default_value<&default_BlockElem_height>, &field_has<&BlockElem::height>, &field_get<&BlockElem::height>, &field_eq<&BlockElem::height>, &field_get_with_styles<&BlockElem::height, StyleField<BlockElem, 1, &default_BlockElem_height, false>>, &field_get_from_styles<StyleField<BlockElem, 1, &default_BlockElem_height, false>>, &field_materialize<&BlockElem::height, StyleField<BlockElem, 1, &default_BlockElem_height, false>>},
     {"breakable", "The breakable of the block.", kSource, "BlockElem::breakable", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BlockElem_breakable>, &field_has<&BlockElem::breakable>, &field_get<&BlockElem::breakable>, &field_eq<&BlockElem::breakable>, &field_get_with_styles<&BlockElem::breakable, StyleField<BlockElem, 2, &default_BlockElem_breakable, false>>, &field_get_from_styles<StyleField<BlockElem, 2, &default_BlockElem_breakable, false>>, &field_materialize<&BlockElem::breakable, StyleField<BlockElem, 2, &default_BlockElem_breakable, false>>},
     {"fill", "The fill of the block.", kSource, "BlockElem::fill", false, false, false, true, false, FieldStore::Stored, "Option<Paint>", "", field_input<std::optional<Paint>>(), &field_default_value<&default_BlockElem_fill>, &field_has<&BlockElem::fill>, &field_get<&BlockElem::fill>, &field_eq<&BlockElem::fill>, &field_get_with_styles<&BlockElem::fill, StyleField<BlockElem, 3, &default_BlockElem_fill, false>>, &field_get_from_styles<StyleField<BlockElem, 3, &default_BlockElem_fill, false>>, &field_materialize<&BlockElem::fill, StyleField<BlockElem, 3, &default_BlockElem_fill, false>>},
     {"stroke", "The stroke of the block.", kSource, "BlockElem::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "", field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), &field_default_value<&default_BlockElem_stroke>, &field_has<&BlockElem::stroke>, &field_get<&BlockElem::stroke>, &field_eq<&BlockElem::stroke>, &field_get_with_styles<&BlockElem::stroke, StyleField<BlockElem, 4, &default_BlockElem_stroke, true>>, &field_get_from_styles<StyleField<BlockElem, 4, &default_BlockElem_stroke, true>>, &field_materialize<&BlockElem::stroke, StyleField<BlockElem, 4, &default_BlockElem_stroke, true>>},
@@ -783,11 +865,11 @@ constexpr ElementField kBlockElemFields[] = {
     {"inset", "The inset of the block.", kSource, "BlockElem::inset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BlockElem_inset>, &field_has<&BlockElem::inset>, &field_get<&BlockElem::inset>, &field_eq<&BlockElem::inset>, &field_get_with_styles<&BlockElem::inset, StyleField<BlockElem, 6, &default_BlockElem_inset, true>>, &field_get_from_styles<StyleField<BlockElem, 6, &default_BlockElem_inset, true>>, &field_materialize<&BlockElem::inset, StyleField<BlockElem, 6, &default_BlockElem_inset, true>>},
     {"outset", "The outset of the block.", kSource, "BlockElem::outset", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Rel>>", "", field_input<Sides<std::optional<Rel>>>(), &field_default_value<&default_BlockElem_outset>, &field_has<&BlockElem::outset>, &field_get<&BlockElem::outset>, &field_eq<&BlockElem::outset>, &field_get_with_styles<&BlockElem::outset, StyleField<BlockElem, 7, &default_BlockElem_outset, true>>, &field_get_from_styles<StyleField<BlockElem, 7, &default_BlockElem_outset, true>>, &field_materialize<&BlockElem::outset, StyleField<BlockElem, 7, &default_BlockElem_outset, true>>},
     {"spacing", "The spacing of the block.", kSource, "BlockElem::spacing", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<Spacing>", "", field_input<Smart<Spacing>>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
-    {"above", "The above of the block.", kSource, "BlockElem::above", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "", field_input<Smart<Spacing>>(), nullptr, &field_has<&BlockElem::above>, &field_get<&BlockElem::above>, &field_eq<&BlockElem::above>, nullptr, nullptr, nullptr},
-    {"below", "The below of the block.", kSource, "BlockElem::below", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "", field_input<Smart<Spacing>>(), nullptr, &field_has<&BlockElem::below>, &field_get<&BlockElem::below>, &field_eq<&BlockElem::below>, nullptr, nullptr, nullptr},
+    {"above", "The above of the block.", kSource, "BlockElem::above", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "", field_input<Smart<Spacing>>(), &field_default_value<&default_BlockElem_above>, &field_has<&BlockElem::above>, &field_get<&BlockElem::above>, &field_eq<&BlockElem::above>, &field_get_with_styles<&BlockElem::above, StyleField<BlockElem, 9, &default_BlockElem_above, false>>, &field_get_from_styles<StyleField<BlockElem, 9, &default_BlockElem_above, false>>, &field_materialize<&BlockElem::above, StyleField<BlockElem, 9, &default_BlockElem_above, false>>},
+    {"below", "The below of the block.", kSource, "BlockElem::below", false, false, false, true, false, FieldStore::Stored, "Smart<Spacing>", "", field_input<Smart<Spacing>>(), &field_default_value<&default_BlockElem_below>, &field_has<&BlockElem::below>, &field_get<&BlockElem::below>, &field_eq<&BlockElem::below>, &field_get_with_styles<&BlockElem::below, StyleField<BlockElem, 10, &default_BlockElem_below, false>>, &field_get_from_styles<StyleField<BlockElem, 10, &default_BlockElem_below, false>>, &field_materialize<&BlockElem::below, StyleField<BlockElem, 10, &default_BlockElem_below, false>>},
     {"clip", "The clip of the block.", kSource, "BlockElem::clip", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BlockElem_clip>, &field_has<&BlockElem::clip>, &field_get<&BlockElem::clip>, &field_eq<&BlockElem::clip>, &field_get_with_styles<&BlockElem::clip, StyleField<BlockElem, 11, &default_BlockElem_clip, false>>, &field_get_from_styles<StyleField<BlockElem, 11, &default_BlockElem_clip, false>>, &field_materialize<&BlockElem::clip, StyleField<BlockElem, 11, &default_BlockElem_clip, false>>},
     {"sticky", "The sticky of the block.", kSource, "BlockElem::sticky", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BlockElem_sticky>, &field_has<&BlockElem::sticky>, &field_get<&BlockElem::sticky>, &field_eq<&BlockElem::sticky>, &field_get_with_styles<&BlockElem::sticky, StyleField<BlockElem, 12, &default_BlockElem_sticky, false>>, &field_get_from_styles<StyleField<BlockElem, 12, &default_BlockElem_sticky, false>>, &field_materialize<&BlockElem::sticky, StyleField<BlockElem, 12, &default_BlockElem_sticky, false>>},
-    {"body", "The body of the block.", kSource, "BlockElem::body", true, false, false, true, false, FieldStore::Stored, "Option<BlockBody>", "", field_input<std::optional<BlockBody>>(), nullptr, &field_has<&BlockElem::body>, &field_get<&BlockElem::body>, &field_eq<&BlockElem::body>, nullptr, nullptr, nullptr},
+    {"body", "The body of the block.", kSource, "BlockElem::body", true, false, false, true, false, FieldStore::Stored, "Option<BlockBody>", "", field_input<std::optional<BlockBody>>(), &field_default_value<&default_BlockElem_body>, &field_has<&BlockElem::body>, &field_get<&BlockElem::body>, &field_eq<&BlockElem::body>, &field_get_with_styles<&BlockElem::body, StyleField<BlockElem, 13, &default_BlockElem_body, false>>, &field_get_from_styles<StyleField<BlockElem, 13, &default_BlockElem_body, false>>, &field_materialize<&BlockElem::body, StyleField<BlockElem, 13, &default_BlockElem_body, false>>},
 };
 constexpr FieldName kBlockElemNames[] = {{"width", 0}, {"height", 1}, {"breakable", 2}, {"fill", 3}, {"stroke", 4}, {"radius", 5}, {"inset", 6}, {"outset", 7}, {"above", 9}, {"below", 10}, {"clip", 11}, {"sticky", 12}, {"body", 13}};
 
@@ -804,12 +886,14 @@ constexpr ElementField kMoveElemFields[] = {
 constexpr FieldName kMoveElemNames[] = {{"dx", 0}, {"dy", 1}, {"body", 2}};
 
 // ---- ScaleElem
+Smart<ScaleAmount> default_ScaleElem_x() { return Smart<ScaleAmount>{ScaleAmount(Ratio(1.0))}; }
+Smart<ScaleAmount> default_ScaleElem_y() { return Smart<ScaleAmount>{ScaleAmount(Ratio(1.0))}; }
 Alignment default_ScaleElem_origin() { return Alignment{Alignment::both(HAlignment::Center, VAlignment::Horizon)}; }
 bool default_ScaleElem_reflow() { return bool{false}; }
 constexpr ElementField kScaleElemFields[] = {
     {"factor", "The factor of the scale.", kSource, "ScaleElem::factor", false, false, false, false, false, FieldStore::ParameterOnly, "Smart<ScaleAmount>", "", field_input<Smart<ScaleAmount>>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
-    {"x", "The x of the scale.", kSource, "ScaleElem::x", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "", field_input<Smart<ScaleAmount>>(), nullptr, &field_has<&ScaleElem::x>, &field_get<&ScaleElem::x>, &field_eq<&ScaleElem::x>, nullptr, nullptr, nullptr},
-    {"y", "The y of the scale.", kSource, "ScaleElem::y", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "", field_input<Smart<ScaleAmount>>(), nullptr, &field_has<&ScaleElem::y>, &field_get<&ScaleElem::y>, &field_eq<&ScaleElem::y>, nullptr, nullptr, nullptr},
+    {"x", "The x of the scale.", kSource, "ScaleElem::x", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "", field_input<Smart<ScaleAmount>>(), &field_default_value<&default_ScaleElem_x>, &field_has<&ScaleElem::x>, &field_get<&ScaleElem::x>, &field_eq<&ScaleElem::x>, &field_get_with_styles<&ScaleElem::x, StyleField<ScaleElem, 1, &default_ScaleElem_x, false>>, &field_get_from_styles<StyleField<ScaleElem, 1, &default_ScaleElem_x, false>>, &field_materialize<&ScaleElem::x, StyleField<ScaleElem, 1, &default_ScaleElem_x, false>>},
+    {"y", "The y of the scale.", kSource, "ScaleElem::y", false, false, false, true, false, FieldStore::Stored, "Smart<ScaleAmount>", "", field_input<Smart<ScaleAmount>>(), &field_default_value<&default_ScaleElem_y>, &field_has<&ScaleElem::y>, &field_get<&ScaleElem::y>, &field_eq<&ScaleElem::y>, &field_get_with_styles<&ScaleElem::y, StyleField<ScaleElem, 2, &default_ScaleElem_y, false>>, &field_get_from_styles<StyleField<ScaleElem, 2, &default_ScaleElem_y, false>>, &field_materialize<&ScaleElem::y, StyleField<ScaleElem, 2, &default_ScaleElem_y, false>>},
     {"origin", "The origin of the scale.", kSource, "ScaleElem::origin", false, false, false, true, false, FieldStore::Stored, "Alignment", "", field_input<Alignment>(), &field_default_value<&default_ScaleElem_origin>, &field_has<&ScaleElem::origin>, &field_get<&ScaleElem::origin>, &field_eq<&ScaleElem::origin>, &field_get_with_styles<&ScaleElem::origin, StyleField<ScaleElem, 3, &default_ScaleElem_origin, false>>, &field_get_from_styles<StyleField<ScaleElem, 3, &default_ScaleElem_origin, false>>, &field_materialize<&ScaleElem::origin, StyleField<ScaleElem, 3, &default_ScaleElem_origin, false>>},
     {"reflow", "The reflow of the scale.", kSource, "ScaleElem::reflow", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_ScaleElem_reflow>, &field_has<&ScaleElem::reflow>, &field_get<&ScaleElem::reflow>, &field_eq<&ScaleElem::reflow>, &field_get_with_styles<&ScaleElem::reflow, StyleField<ScaleElem, 4, &default_ScaleElem_reflow, false>>, &field_get_from_styles<StyleField<ScaleElem, 4, &default_ScaleElem_reflow, false>>, &field_materialize<&ScaleElem::reflow, StyleField<ScaleElem, 4, &default_ScaleElem_reflow, false>>},
     {"body", "The body of the scale.", kSource, "ScaleElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&ScaleElem::body>, &field_get<&ScaleElem::body>, &field_eq<&ScaleElem::body>, &field_get_unstyled<&ScaleElem::body>, &field_never_from_styles, &field_no_materialize},
@@ -854,7 +938,7 @@ const ElementVtable PadElem::kVtable = {
     kPadElemFields,
     &field_id_in<kPadElemNames>,
     &PadElem::construct,
-    &unbuilt_set<PadElem>,
+    &PadElem::set,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -922,7 +1006,7 @@ const ElementVtable GridHLine::kVtable = {
     {},
     kGridHLineFields,
     &field_id_in<kGridHLineNames>,
-    &unbuilt_construct<GridHLine>,
+    &construct_grid_h_line,
     &set_grid_h_line,
     nullptr,
     &empty_scope,
@@ -945,7 +1029,7 @@ const ElementVtable GridVLine::kVtable = {
     {},
     kGridVLineFields,
     &field_id_in<kGridVLineNames>,
-    &unbuilt_construct<GridVLine>,
+    &construct_grid_v_line,
     &set_grid_v_line,
     nullptr,
     &empty_scope,
@@ -968,7 +1052,7 @@ const ElementVtable GridCell::kVtable = {
     {},
     kGridCellFields,
     &field_id_in<kGridCellNames>,
-    &unbuilt_construct<GridCell>,
+    &construct_grid_cell,
     &set_grid_cell,
     nullptr,
     &empty_scope,
@@ -1038,7 +1122,7 @@ const ElementVtable PageElem::kVtable = {
     kPageElemFields,
     &field_id_in<kPageElemNames>,
     &PageElem::construct,
-    &unbuilt_set<PageElem>,
+    &PageElem::set,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -1337,7 +1421,7 @@ const ElementVtable BlockElem::kVtable = {
     kBlockElemFields,
     &field_id_in<kBlockElemNames>,
     &BlockElem::construct,
-    &unbuilt_set<BlockElem>,
+    &BlockElem::set,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -1406,7 +1490,7 @@ const ElementVtable ScaleElem::kVtable = {
     kScaleElemFields,
     &field_id_in<kScaleElemNames>,
     &ScaleElem::construct,
-    &unbuilt_set<ScaleElem>,
+    &ScaleElem::set,
     nullptr,
     &empty_scope,
     &no_capability,
@@ -1484,6 +1568,12 @@ std::optional<Content> get_page_background(const StyleChain& chain) {
 std::optional<Content> get_page_foreground(const StyleChain& chain) {
   return StyleField<layout::PageElem, 17, &layout::default_PageElem_foreground, false>::from_styles(chain);
 }
+PageMargin get_page_margin(const StyleChain& chain) {
+  return StyleField<layout::PageElem, 4, &layout::default_PageElem_margin, true>::from_styles(chain);
+}
+PageBleed get_page_bleed(const StyleChain& chain) {
+  return StyleField<layout::PageElem, 5, &layout::default_PageElem_bleed, false>::from_styles(chain);
+}
 Smart<std::optional<Paint>> get_page_fill(const StyleChain& chain) {
   return StyleField<layout::PageElem, 8, &layout::default_PageElem_fill, false>::from_styles(chain);
 }
@@ -1504,6 +1594,9 @@ std::optional<Content> get_box_body(const StyleChain& chain) {
 }
 std::optional<Paint> get_block_fill(const StyleChain& chain) {
   return StyleField<layout::BlockElem, 3, &layout::default_BlockElem_fill, false>::from_styles(chain);
+}
+std::optional<BlockBody> get_block_body(const StyleChain& chain) {
+  return StyleField<layout::BlockElem, 13, &layout::default_BlockElem_body, false>::from_styles(chain);
 }
 
 }  // namespace selvo::library

@@ -128,6 +128,78 @@ DiagResult<Content> construct_primes_elem(Engine&, Args& args) {
       .count = std::move(count_arg).value()});
 }
 
+DiagResult<Content> construct_cancel_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto length_arg = args.named<Rel>("length");
+  if (!length_arg.has_value()) return utils::unexpected(std::move(length_arg).error());
+  auto inverted_arg = args.named<bool>("inverted");
+  if (!inverted_arg.has_value()) return utils::unexpected(std::move(inverted_arg).error());
+  auto cross_arg = args.named<bool>("cross");
+  if (!cross_arg.has_value()) return utils::unexpected(std::move(cross_arg).error());
+  auto angle_arg = refuse_waiting_field(CancelElem::kVtable, args, "angle");
+  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
+  auto stroke_arg = arg::named_stroke(args);
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  return Content::pack(CancelElem{
+      .body = std::move(body_arg).value(),
+      .length = settable_from(std::move(length_arg).value()),
+      .inverted = settable_from(std::move(inverted_arg).value()),
+      .cross = settable_from(std::move(cross_arg).value()),
+      .stroke = settable_from(std::move(stroke_arg).value())});
+}
+
+DiagResult<Content> construct_vec_elem(Engine&, Args& args) {
+  auto delim_arg = refuse_waiting_field(VecElem::kVtable, args, "delim");
+  if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
+  auto align_arg = arg::named_halignment(args);
+  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
+  auto gap_arg = arg::named_rel_length(args, "gap");
+  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
+  auto children_arg = arg::all_content(args);
+  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  return Content::pack(VecElem{
+      .align = settable_from(std::move(align_arg).value()),
+      .gap = settable_from(std::move(gap_arg).value()),
+      .children = std::move(children_arg).value()});
+}
+
+DiagResult<Content> construct_cases_elem(Engine&, Args& args) {
+  auto delim_arg = refuse_waiting_field(CasesElem::kVtable, args, "delim");
+  if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
+  auto reverse_arg = args.named<bool>("reverse");
+  if (!reverse_arg.has_value()) return utils::unexpected(std::move(reverse_arg).error());
+  auto gap_arg = arg::named_rel_length(args, "gap");
+  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
+  auto children_arg = arg::all_content(args);
+  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  return Content::pack(CasesElem{
+      .reverse = settable_from(std::move(reverse_arg).value()),
+      .gap = settable_from(std::move(gap_arg).value()),
+      .children = std::move(children_arg).value()});
+}
+
+DiagResult<Content> construct_equation_elem(Engine&, Args& args) {
+  auto block_arg = args.named<bool>("block");
+  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
+  auto numbering_arg = refuse_waiting_field(EquationElem::kVtable, args, "numbering");
+  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  auto number_align_arg = refuse_waiting_field(EquationElem::kVtable, args, "number-align");
+  if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
+  auto supplement_arg = refuse_waiting_field(EquationElem::kVtable, args, "supplement");
+  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  auto alt_arg = arg::named_option_string(args, "alt");
+  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(EquationElem{
+      .block = settable_from(std::move(block_arg).value()),
+      .number_align = {},
+      .supplement = {},
+      .alt = settable_from(std::move(alt_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
 DiagResult<Content> construct_underline_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -1049,7 +1121,7 @@ const ElementVtable CancelElem::kVtable = {
     {},
     kCancelElemFields,
     &field_id_in<kCancelElemNames>,
-    &unbuilt_construct<CancelElem>,
+    &construct_cancel_elem,
     &set_cancel_elem,
     nullptr,
     &empty_scope,
@@ -1072,7 +1144,7 @@ const ElementVtable VecElem::kVtable = {
     {},
     kVecElemFields,
     &field_id_in<kVecElemNames>,
-    &unbuilt_construct<VecElem>,
+    &construct_vec_elem,
     &set_vec_elem,
     nullptr,
     &empty_scope,
@@ -1095,7 +1167,7 @@ const ElementVtable CasesElem::kVtable = {
     {},
     kCasesElemFields,
     &field_id_in<kCasesElemNames>,
-    &unbuilt_construct<CasesElem>,
+    &construct_cases_elem,
     &set_cases_elem,
     nullptr,
     &empty_scope,
@@ -1141,7 +1213,7 @@ const ElementVtable EquationElem::kVtable = {
     {},
     kEquationElemFields,
     &field_id_in<kEquationElemNames>,
-    &unbuilt_construct<EquationElem>,
+    &construct_equation_elem,
     &set_equation_elem,
     &local_name_of<kEquationElemLocalName>,
     &empty_scope,

@@ -29,8 +29,49 @@ DiagResult<Content> construct_csl_light_elem(Engine&, Args& args) {
       .body = std::move(body_arg).value()});
 }
 
+DiagResult<Content> construct_par_elem(Engine&, Args& args) {
+  auto leading_arg = arg::named_length(args, "leading");
+  if (!leading_arg.has_value()) return utils::unexpected(std::move(leading_arg).error());
+  auto spacing_arg = arg::named_length(args, "spacing");
+  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
+  auto justify_arg = args.named<bool>("justify");
+  if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
+  auto justification_limits_arg = refuse_waiting_field(ParElem::kVtable, args, "justification-limits");
+  if (!justification_limits_arg.has_value()) return utils::unexpected(std::move(justification_limits_arg).error());
+  auto linebreaks_arg = arg::named_smart_linebreaks(args);
+  if (!linebreaks_arg.has_value()) return utils::unexpected(std::move(linebreaks_arg).error());
+  auto first_line_indent_arg = refuse_waiting_field(ParElem::kVtable, args, "first-line-indent");
+  if (!first_line_indent_arg.has_value()) return utils::unexpected(std::move(first_line_indent_arg).error());
+  auto hanging_indent_arg = arg::named_length(args, "hanging-indent");
+  if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(ParElem{
+      .leading = settable_from(std::move(leading_arg).value()),
+      .spacing = settable_from(std::move(spacing_arg).value()),
+      .justify = settable_from(std::move(justify_arg).value()),
+      .linebreaks = settable_from(std::move(linebreaks_arg).value()),
+      .hanging_indent = settable_from(std::move(hanging_indent_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
 DiagResult<Content> construct_parbreak_elem(Engine&, Args&) {
   return Content::pack(ParbreakElem{});
+}
+
+DiagResult<Content> construct_cite_elem(Engine&, Args& args) {
+  auto key_arg = args.expect<Label>("key");
+  if (!key_arg.has_value()) return utils::unexpected(std::move(key_arg).error());
+  auto supplement_arg = arg::named_option_content(args, "supplement");
+  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  auto form_arg = arg::named_option_citation_form(args);
+  if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
+  auto style_arg = refuse_waiting_field(CiteElem::kVtable, args, "style");
+  if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
+  return Content::pack(CiteElem{
+      .key = std::move(key_arg).value(),
+      .supplement = settable_from(std::move(supplement_arg).value()),
+      .form = settable_from(std::move(form_arg).value())});
 }
 
 DiagResult<Content> construct_cite_group(Engine&, Args& args) {
@@ -64,6 +105,93 @@ DiagResult<Content> construct_enum_item(Engine&, Args& args) {
       .body = std::move(body_arg).value()});
 }
 
+DiagResult<Content> construct_quote_elem(Engine&, Args& args) {
+  auto block_arg = args.named<bool>("block");
+  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
+  auto quotes_arg = arg::named_smart_bool(args, "quotes");
+  if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
+  auto attribution_arg = refuse_waiting_field(QuoteElem::kVtable, args, "attribution");
+  if (!attribution_arg.has_value()) return utils::unexpected(std::move(attribution_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(QuoteElem{
+      .block = settable_from(std::move(block_arg).value()),
+      .quotes = settable_from(std::move(quotes_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
+DiagResult<Content> construct_table_h_line(Engine&, Args& args) {
+  auto y_arg = arg::named_smart_usize(args, "y");
+  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
+  auto start_arg = arg::named_usize(args, "start");
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  auto end_arg = arg::named_option_nonzero_usize(args, "end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  auto stroke_arg = refuse_waiting_field(TableHLine::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto position_arg = refuse_waiting_field(TableHLine::kVtable, args, "position");
+  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  return Content::pack(TableHLine{
+      .y = settable_from(std::move(y_arg).value()),
+      .start = settable_from(std::move(start_arg).value()),
+      .end = settable_from(std::move(end_arg).value()),
+      .stroke = {}});
+}
+
+DiagResult<Content> construct_table_v_line(Engine&, Args& args) {
+  auto x_arg = arg::named_smart_usize(args, "x");
+  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
+  auto start_arg = arg::named_usize(args, "start");
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  auto end_arg = arg::named_option_nonzero_usize(args, "end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  auto stroke_arg = refuse_waiting_field(TableVLine::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto position_arg = refuse_waiting_field(TableVLine::kVtable, args, "position");
+  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  return Content::pack(TableVLine{
+      .x = settable_from(std::move(x_arg).value()),
+      .start = settable_from(std::move(start_arg).value()),
+      .end = settable_from(std::move(end_arg).value()),
+      .stroke = {}});
+}
+
+DiagResult<Content> construct_table_cell(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto x_arg = arg::named_smart_usize(args, "x");
+  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
+  auto y_arg = arg::named_smart_usize(args, "y");
+  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
+  auto colspan_arg = arg::named_nonzero_usize(args, "colspan");
+  if (!colspan_arg.has_value()) return utils::unexpected(std::move(colspan_arg).error());
+  auto rowspan_arg = arg::named_nonzero_usize(args, "rowspan");
+  if (!rowspan_arg.has_value()) return utils::unexpected(std::move(rowspan_arg).error());
+  auto inset_arg = arg::named_smart_sides_option_rel_length(args);
+  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
+  auto align_arg = arg::named_smart_alignment(args);
+  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
+  auto fill_arg = arg::named_smart_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  auto stroke_arg = refuse_waiting_field(TableCell::kVtable, args, "stroke");
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto breakable_arg = arg::named_smart_bool(args, "breakable");
+  if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
+  return Content::pack(TableCell{
+      .body = std::move(body_arg).value(),
+      .x = settable_from(std::move(x_arg).value()),
+      .y = settable_from(std::move(y_arg).value()),
+      .colspan = settable_from(std::move(colspan_arg).value()),
+      .rowspan = settable_from(std::move(rowspan_arg).value()),
+      .inset = settable_from(std::move(inset_arg).value()),
+      .align = settable_from(std::move(align_arg).value()),
+      .fill = settable_from(std::move(fill_arg).value()),
+      .stroke = {},
+      .breakable = settable_from(std::move(breakable_arg).value()),
+      .kind = {},
+      .is_repeated = {}});
+}
+
 DiagResult<Content> construct_term_item(Engine&, Args& args) {
   auto term_arg = args.expect<Content>("term");
   if (!term_arg.has_value()) return utils::unexpected(std::move(term_arg).error());
@@ -79,6 +207,38 @@ DiagResult<Content> construct_title_elem(Engine&, Args& args) {
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
   return Content::pack(TitleElem{
       .body = settable_from(std::move(body_arg).value())});
+}
+
+DiagResult<Content> construct_figure_elem(Engine&, Args& args) {
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  auto alt_arg = arg::named_option_string(args, "alt");
+  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
+  auto placement_arg = arg::named_option_smart_valignment(args);
+  if (!placement_arg.has_value()) return utils::unexpected(std::move(placement_arg).error());
+  auto scope_arg = arg::named_placement_scope(args);
+  if (!scope_arg.has_value()) return utils::unexpected(std::move(scope_arg).error());
+  auto caption_arg = refuse_waiting_field(FigureElem::kVtable, args, "caption");
+  if (!caption_arg.has_value()) return utils::unexpected(std::move(caption_arg).error());
+  auto kind_arg = refuse_waiting_field(FigureElem::kVtable, args, "kind");
+  if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
+  auto supplement_arg = refuse_waiting_field(FigureElem::kVtable, args, "supplement");
+  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  auto numbering_arg = refuse_waiting_field(FigureElem::kVtable, args, "numbering");
+  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  auto gap_arg = arg::named_length(args, "gap");
+  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
+  auto outlined_arg = args.named<bool>("outlined");
+  if (!outlined_arg.has_value()) return utils::unexpected(std::move(outlined_arg).error());
+  return Content::pack(FigureElem{
+      .body = std::move(body_arg).value(),
+      .alt = settable_from(std::move(alt_arg).value()),
+      .placement = settable_from(std::move(placement_arg).value()),
+      .scope = settable_from(std::move(scope_arg).value()),
+      .caption = {},
+      .gap = settable_from(std::move(gap_arg).value()),
+      .outlined = settable_from(std::move(outlined_arg).value()),
+      .counter = {}});
 }
 
 DiagResult<Content> construct_figure_caption(Engine&, Args& args) {
@@ -108,6 +268,53 @@ DiagResult<Content> construct_strong_elem(Engine&, Args& args) {
 
 DiagResult<Content> construct_divider_elem(Engine&, Args&) {
   return Content::pack(DividerElem{});
+}
+
+DiagResult<Content> construct_heading_elem(Engine&, Args& args) {
+  auto level_arg = arg::named_smart_nonzero_usize(args);
+  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
+  auto depth_arg = arg::named_nonzero_usize(args, "depth");
+  if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
+  auto offset_arg = arg::named_usize(args, "offset");
+  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
+  auto numbering_arg = refuse_waiting_field(HeadingElem::kVtable, args, "numbering");
+  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  auto supplement_arg = refuse_waiting_field(HeadingElem::kVtable, args, "supplement");
+  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  auto outlined_arg = args.named<bool>("outlined");
+  if (!outlined_arg.has_value()) return utils::unexpected(std::move(outlined_arg).error());
+  auto bookmarked_arg = arg::named_smart_bool(args, "bookmarked");
+  if (!bookmarked_arg.has_value()) return utils::unexpected(std::move(bookmarked_arg).error());
+  auto hanging_indent_arg = arg::named_smart_length(args, "hanging-indent");
+  if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(HeadingElem{
+      .level = settable_from(std::move(level_arg).value()),
+      .depth = settable_from(std::move(depth_arg).value()),
+      .offset = settable_from(std::move(offset_arg).value()),
+      .supplement = {},
+      .outlined = settable_from(std::move(outlined_arg).value()),
+      .bookmarked = settable_from(std::move(bookmarked_arg).value()),
+      .hanging_indent = settable_from(std::move(hanging_indent_arg).value()),
+      .body = std::move(body_arg).value(),
+      .numbers = {}});
+}
+
+DiagResult<Content> construct_outline_elem(Engine&, Args& args) {
+  auto title_arg = arg::named_smart_option_content(args, "title");
+  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
+  auto target_arg = refuse_waiting_field(OutlineElem::kVtable, args, "target");
+  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
+  auto depth_arg = arg::named_option_nonzero_usize(args, "depth");
+  if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
+  auto indent_arg = refuse_waiting_field(OutlineElem::kVtable, args, "indent");
+  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
+  return Content::pack(OutlineElem{
+      .title = settable_from(std::move(title_arg).value()),
+      .target = {},
+      .depth = settable_from(std::move(depth_arg).value()),
+      .indent = {}});
 }
 
 DiagResult<Content> construct_outline_entry(Engine&, Args& args) {
@@ -178,6 +385,20 @@ DiagResult<Content> construct_footnote_entry(Engine&, Args& args) {
       .indent = settable_from(std::move(indent_arg).value())});
 }
 
+DiagResult<Content> construct_ref_elem(Engine&, Args& args) {
+  auto target_arg = args.expect<Label>("target");
+  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
+  auto supplement_arg = refuse_waiting_field(RefElem::kVtable, args, "supplement");
+  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  auto form_arg = arg::named_ref_form(args);
+  if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
+  return Content::pack(RefElem{
+      .target = std::move(target_arg).value(),
+      .form = settable_from(std::move(form_arg).value()),
+      .citation = {},
+      .element = {}});
+}
+
 DiagResult<Styles> set_bibliography_elem(Engine&, Args& args) {
   Styles styles;
   auto title_arg = arg::named_smart_option_content(args, "title");
@@ -224,17 +445,18 @@ DiagResult<Styles> set_par_line(Engine&, Args& args) {
   Styles styles;
   auto numbering_arg = refuse_waiting_field(ParLine::kVtable, args, "numbering");
   if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  auto number_align_arg = args.named<Smart<Alignment>>("number-align");
+  auto number_align_arg = args.named<Smart<HAlignment>>("number-align");
   if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
   if (number_align_arg.value()) ParLine::set_number_align(styles, std::move(*number_align_arg.value()));
-  auto number_margin_arg = args.named<Alignment>("number-margin");
+  auto number_margin_arg = arg::named_outer_halignment(args, "number-margin");
   if (!number_margin_arg.has_value()) return utils::unexpected(std::move(number_margin_arg).error());
   if (number_margin_arg.value()) ParLine::set_number_margin(styles, std::move(*number_margin_arg.value()));
   auto number_clearance_arg = args.named<Smart<Length>>("number-clearance");
   if (!number_clearance_arg.has_value()) return utils::unexpected(std::move(number_clearance_arg).error());
   if (number_clearance_arg.value()) ParLine::set_number_clearance(styles, std::move(*number_clearance_arg.value()));
-  auto numbering_scope_arg = refuse_waiting_field(ParLine::kVtable, args, "numbering-scope");
+  auto numbering_scope_arg = args.named<LineNumberingScope>("numbering-scope");
   if (!numbering_scope_arg.has_value()) return utils::unexpected(std::move(numbering_scope_arg).error());
+  if (numbering_scope_arg.value()) ParLine::set_numbering_scope(styles, std::move(*numbering_scope_arg.value()));
   return styles;
 }
 
@@ -645,15 +867,16 @@ constexpr CapabilityEntry kParElemCapabilities[] = {{Locatable::kId, &kCapabilit
 constexpr ScopeBinding kParElemBinds[] = {{"line", &ParLine::kVtable}};
 
 // ---- ParLine
-Smart<Alignment> default_ParLine_number_align() { return Smart<Alignment>{}; }
-Alignment default_ParLine_number_margin() { return Alignment{Alignment(HAlignment::Start)}; }
+Smart<HAlignment> default_ParLine_number_align() { return Smart<HAlignment>{}; }
+OuterHAlignment default_ParLine_number_margin() { return OuterHAlignment{OuterHAlignment::Start}; }
 Smart<Length> default_ParLine_number_clearance() { return Smart<Length>{}; }
+LineNumberingScope default_ParLine_numbering_scope() { return LineNumberingScope{LineNumberingScope::Document}; }
 constexpr ElementField kParLineFields[] = {
     {"numbering", "How each line is numbered.", kSource, "ParLine::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"number-align", "Alignment of the numbers among themselves.", kSource, "ParLine::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Alignment>", "", field_input<Smart<Alignment>>(), &field_default_value<&default_ParLine_number_align>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 1, &default_ParLine_number_align, false>>, &field_get_from_styles<StyleField<ParLine, 1, &default_ParLine_number_align, false>>, &field_no_materialize},
-    {"number-margin", "The margin that holds the numbers.", kSource, "ParLine::number_margin", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "", field_input<Alignment>(), &field_default_value<&default_ParLine_number_margin>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 2, &default_ParLine_number_margin, false>>, &field_get_from_styles<StyleField<ParLine, 2, &default_ParLine_number_margin, false>>, &field_no_materialize},
+    {"number-align", "Alignment of the numbers among themselves.", kSource, "ParLine::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Smart<HAlignment>", "", field_input<Smart<HAlignment>>(), &field_default_value<&default_ParLine_number_align>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 1, &default_ParLine_number_align, false>>, &field_get_from_styles<StyleField<ParLine, 1, &default_ParLine_number_align, false>>, &field_no_materialize},
+    {"number-margin", "The margin that holds the numbers.", kSource, "ParLine::number_margin", false, false, false, true, false, FieldStore::StyleOnly, "OuterHAlignment", "", field_input<OuterHAlignment>(), &field_default_value<&default_ParLine_number_margin>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 2, &default_ParLine_number_margin, false>>, &field_get_from_styles<StyleField<ParLine, 2, &default_ParLine_number_margin, false>>, &field_no_materialize},
     {"number-clearance", "Distance between the numbers and the text.", kSource, "ParLine::number_clearance", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_ParLine_number_clearance>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 3, &default_ParLine_number_clearance, false>>, &field_get_from_styles<StyleField<ParLine, 3, &default_ParLine_number_clearance, false>>, &field_no_materialize},
-    {"numbering-scope", "When the line counter restarts: never, or on every page.", kSource, "ParLine::numbering_scope", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"numbering-scope", "When the line counter restarts: never, or on every page.", kSource, "ParLine::numbering_scope", false, false, false, true, false, FieldStore::StyleOnly, "LineNumberingScope", "", field_input<LineNumberingScope>(), &field_default_value<&default_ParLine_numbering_scope>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 4, &default_ParLine_numbering_scope, false>>, &field_get_from_styles<StyleField<ParLine, 4, &default_ParLine_numbering_scope, false>>, &field_no_materialize},
 };
 constexpr FieldName kParLineNames[] = {{"numbering", 0}, {"number-align", 1}, {"number-margin", 2}, {"number-clearance", 3}, {"numbering-scope", 4}};
 constexpr CapabilityEntry kParLineCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -875,12 +1098,13 @@ constexpr FieldName kTableHeaderNames[] = {{"repeat", 0}, {"level", 1}, {"childr
 
 // ---- TermsElem
 bool default_TermsElem_tight() { return bool{true}; }
+Content default_TermsElem_separator() { return Content{Content::pack(layout::HElem{.amount = Spacing(defaults::rel(defaults::em(0.6))), .weak = true})}; }
 Length default_TermsElem_indent() { return Length{}; }
 Length default_TermsElem_hanging_indent() { return Length{defaults::em(2)}; }
 Smart<Length> default_TermsElem_spacing() { return Smart<Length>{}; }
 constexpr ElementField kTermsElemFields[] = {
     {"tight", "True: items are spaced by paragraph leading.", kSource, "TermsElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_TermsElem_tight>, &field_has<&TermsElem::tight>, &field_get<&TermsElem::tight>, &field_eq<&TermsElem::tight>, &field_get_with_styles<&TermsElem::tight, StyleField<TermsElem, 0, &default_TermsElem_tight, false>>, &field_get_from_styles<StyleField<TermsElem, 0, &default_TermsElem_tight, false>>, &field_materialize<&TermsElem::tight, StyleField<TermsElem, 0, &default_TermsElem_tight, false>>},
-    {"separator", "Placed between each term and its description.", kSource, "TermsElem::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&TermsElem::separator>, &field_get<&TermsElem::separator>, &field_eq<&TermsElem::separator>, nullptr, nullptr, nullptr},
+    {"separator", "Placed between each term and its description.", kSource, "TermsElem::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", field_input<Content>(), &field_default_value<&default_TermsElem_separator>, &field_has<&TermsElem::separator>, &field_get<&TermsElem::separator>, &field_eq<&TermsElem::separator>, &field_get_with_styles<&TermsElem::separator, StyleField<TermsElem, 1, &default_TermsElem_separator, false>>, &field_get_from_styles<StyleField<TermsElem, 1, &default_TermsElem_separator, false>>, &field_materialize<&TermsElem::separator, StyleField<TermsElem, 1, &default_TermsElem_separator, false>>},
     {"indent", "Indentation of every item.", kSource, "TermsElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_TermsElem_indent>, &field_has<&TermsElem::indent>, &field_get<&TermsElem::indent>, &field_eq<&TermsElem::indent>, &field_get_with_styles<&TermsElem::indent, StyleField<TermsElem, 2, &default_TermsElem_indent, false>>, &field_get_from_styles<StyleField<TermsElem, 2, &default_TermsElem_indent, false>>, &field_materialize<&TermsElem::indent, StyleField<TermsElem, 2, &default_TermsElem_indent, false>>},
     {"hanging-indent", "Hanging indent of the description's continuation lines, in addition to indent.", kSource, "TermsElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_TermsElem_hanging_indent>, &field_has<&TermsElem::hanging_indent>, &field_get<&TermsElem::hanging_indent>, &field_eq<&TermsElem::hanging_indent>, &field_get_with_styles<&TermsElem::hanging_indent, StyleField<TermsElem, 3, &default_TermsElem_hanging_indent, false>>, &field_get_from_styles<StyleField<TermsElem, 3, &default_TermsElem_hanging_indent, false>>, &field_materialize<&TermsElem::hanging_indent, StyleField<TermsElem, 3, &default_TermsElem_hanging_indent, false>>},
     {"spacing", "Space between items.", kSource, "TermsElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_TermsElem_spacing>, &field_has<&TermsElem::spacing>, &field_get<&TermsElem::spacing>, &field_eq<&TermsElem::spacing>, &field_get_with_styles<&TermsElem::spacing, StyleField<TermsElem, 4, &default_TermsElem_spacing, false>>, &field_get_from_styles<StyleField<TermsElem, 4, &default_TermsElem_spacing, false>>, &field_materialize<&TermsElem::spacing, StyleField<TermsElem, 4, &default_TermsElem_spacing, false>>},
@@ -1155,7 +1379,7 @@ const ElementVtable ParElem::kVtable = {
     {},
     kParElemFields,
     &field_id_in<kParElemNames>,
-    &unbuilt_construct<ParElem>,
+    &construct_par_elem,
     &set_par_elem,
     nullptr,
     &scope_binding<kParElemBinds>,
@@ -1247,7 +1471,7 @@ const ElementVtable CiteElem::kVtable = {
     {},
     kCiteElemFields,
     &field_id_in<kCiteElemNames>,
-    &unbuilt_construct<CiteElem>,
+    &construct_cite_elem,
     &set_cite_elem,
     nullptr,
     &empty_scope,
@@ -1500,7 +1724,7 @@ const ElementVtable QuoteElem::kVtable = {
     {},
     kQuoteElemFields,
     &field_id_in<kQuoteElemNames>,
-    &unbuilt_construct<QuoteElem>,
+    &construct_quote_elem,
     &set_quote_elem,
     nullptr,
     &empty_scope,
@@ -1569,7 +1793,7 @@ const ElementVtable TableHLine::kVtable = {
     {},
     kTableHLineFields,
     &field_id_in<kTableHLineNames>,
-    &unbuilt_construct<TableHLine>,
+    &construct_table_h_line,
     &set_table_h_line,
     nullptr,
     &empty_scope,
@@ -1592,7 +1816,7 @@ const ElementVtable TableVLine::kVtable = {
     {},
     kTableVLineFields,
     &field_id_in<kTableVLineNames>,
-    &unbuilt_construct<TableVLine>,
+    &construct_table_v_line,
     &set_table_v_line,
     nullptr,
     &empty_scope,
@@ -1615,7 +1839,7 @@ const ElementVtable TableCell::kVtable = {
     {},
     kTableCellFields,
     &field_id_in<kTableCellNames>,
-    &unbuilt_construct<TableCell>,
+    &construct_table_cell,
     &set_table_cell,
     nullptr,
     &empty_scope,
@@ -1730,7 +1954,7 @@ const ElementVtable FigureElem::kVtable = {
     {},
     kFigureElemFields,
     &field_id_in<kFigureElemNames>,
-    &unbuilt_construct<FigureElem>,
+    &construct_figure_elem,
     &set_figure_elem,
     nullptr,
     &scope_binding<kFigureElemBinds>,
@@ -1822,7 +2046,7 @@ const ElementVtable HeadingElem::kVtable = {
     {},
     kHeadingElemFields,
     &field_id_in<kHeadingElemNames>,
-    &unbuilt_construct<HeadingElem>,
+    &construct_heading_elem,
     &set_heading_elem,
     &local_name_of<kHeadingElemLocalName>,
     &empty_scope,
@@ -1845,7 +2069,7 @@ const ElementVtable OutlineElem::kVtable = {
     kOutlineElemKeywords,
     kOutlineElemFields,
     &field_id_in<kOutlineElemNames>,
-    &unbuilt_construct<OutlineElem>,
+    &construct_outline_elem,
     &set_outline_elem,
     &local_name_of<kOutlineElemLocalName>,
     &scope_binding<kOutlineElemBinds>,
@@ -2029,7 +2253,7 @@ const ElementVtable RefElem::kVtable = {
     {},
     kRefElemFields,
     &field_id_in<kRefElemNames>,
-    &unbuilt_construct<RefElem>,
+    &construct_ref_elem,
     &set_ref_elem,
     nullptr,
     &empty_scope,
@@ -2058,6 +2282,9 @@ Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain) {
 }
 std::optional<Content> get_cite_supplement(const StyleChain& chain) {
   return StyleField<model::CiteElem, 1, &model::default_CiteElem_supplement, false>::from_styles(chain);
+}
+Content get_terms_separator(const StyleChain& chain) {
+  return StyleField<model::TermsElem, 1, &model::default_TermsElem_separator, false>::from_styles(chain);
 }
 Smart<Content> get_title_body(const StyleChain& chain) {
   return StyleField<model::TitleElem, 0, &model::default_TitleElem_body, false>::from_styles(chain);

@@ -13,6 +13,23 @@ namespace {
 
 constexpr std::string_view kSource = "src/elements/visualize.cpp";
 
+DiagResult<Content> construct_line_elem(Engine&, Args& args) {
+  auto start_arg = refuse_waiting_field(LineElem::kVtable, args, "start");
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  auto end_arg = refuse_waiting_field(LineElem::kVtable, args, "end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  auto length_arg = args.named<Rel>("length");
+  if (!length_arg.has_value()) return utils::unexpected(std::move(length_arg).error());
+  auto angle_arg = arg::named_angle(args, "angle");
+  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
+  auto stroke_arg = arg::named_stroke(args);
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  return Content::pack(LineElem{
+      .length = settable_from(std::move(length_arg).value()),
+      .angle = settable_from(std::move(angle_arg).value()),
+      .stroke = settable_from(std::move(stroke_arg).value())});
+}
+
 DiagResult<Content> construct_curve_elem(Engine&, Args& args) {
   auto fill_arg = arg::named_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
@@ -449,7 +466,7 @@ const ElementVtable LineElem::kVtable = {
     {},
     kLineElemFields,
     &field_id_in<kLineElemNames>,
-    &unbuilt_construct<LineElem>,
+    &construct_line_elem,
     &set_line_elem,
     nullptr,
     &empty_scope,

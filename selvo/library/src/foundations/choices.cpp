@@ -108,6 +108,10 @@ constexpr ChoiceEntry<TableHeaderScope> kTableHeaderScope[] = {
     {"column", "The header cell refers to the column.", TableHeaderScope::Column},
     {"row", "The header cell refers to the row.", TableHeaderScope::Row},
 };
+constexpr ChoiceEntry<LineNumberingScope> kLineNumberingScope[] = {
+    {"document", "Indicates that the line number counter spans the whole document, i.e.,\nit's never automatically reset.", LineNumberingScope::Document},
+    {"page", "Indicates that the line number counter should be reset at the start of\nevery new page.", LineNumberingScope::Page},
+};
 
 }  // namespace
 
@@ -252,5 +256,13 @@ utils::Expected<TableHeaderScope, HintedString> FromValue<TableHeaderScope>::cas
 }
 std::string_view choice_name(TableHeaderScope variant) { return choice_name_in(kTableHeaderScope, variant); }
 Value into_value(TableHeaderScope variant) { return Value::from_str(Str(choice_name(TableHeaderScope(variant)))); }
+
+CastInfo FromValue<LineNumberingScope>::info() { return choice_info(kLineNumberingScope); }
+bool FromValue<LineNumberingScope>::castable(const Value& value) { return choice_of(kLineNumberingScope, value).has_value(); }
+utils::Expected<LineNumberingScope, HintedString> FromValue<LineNumberingScope>::cast(const Value& value) {
+  return choice_cast(kLineNumberingScope, value);
+}
+std::string_view choice_name(LineNumberingScope variant) { return choice_name_in(kLineNumberingScope, variant); }
+Value into_value(LineNumberingScope variant) { return Value::from_str(Str(choice_name(LineNumberingScope(variant)))); }
 
 }  // namespace selvo::library

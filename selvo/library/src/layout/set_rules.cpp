@@ -20,27 +20,29 @@ std::optional<T> first_of(std::optional<T> a, std::optional<T> b) {
 }
 
 // The page set rule's fields past the paper, in field order.
-DiagResult<void> set_page_fields(Args& args, Styles& styles, const std::optional<Paper>& paper) {
+DiagResult<PageElem::Settings> take_page_settings(Args& args, const std::optional<Paper>& paper) {
+  PageElem::Settings settings;
   SELVO_TRY(auto width, args.named<Smart<Length>>("width"));
   if (!width && paper) width = Smart<Length>(Length::from_abs(paper->width()));
-  if (width) PageElem::set_width(styles, *width);
+  settings.width = settable_from(std::move(width));
   SELVO_TRY(auto height, args.named<Smart<Length>>("height"));
   if (!height && paper) height = Smart<Length>(Length::from_abs(paper->height()));
-  if (height) PageElem::set_height(styles, *height);
+  settings.height = settable_from(std::move(height));
   SELVO_TRY(auto flipped, args.named<bool>("flipped"));
-  if (flipped) PageElem::set_flipped(styles, *flipped);
+  settings.flipped = settable_from(flipped);
   SELVO_TRY(auto margin, args.named<PageMargin>("margin"));
-  if (margin) PageElem::set_margin(styles, *margin);
+  settings.margin = settable_from(std::move(margin));
   SELVO_TRY(auto bleed, args.named<PageBleed>("bleed"));
-  if (bleed) PageElem::set_bleed(styles, *bleed);
+  settings.bleed = settable_from(std::move(bleed));
   SELVO_TRY(auto binding, args.named<Smart<page::Binding>>("binding"));
-  if (binding) PageElem::set_binding(styles, *binding);
+  settings.binding = settable_from(binding);
   SELVO_TRY(auto columns, args.named<NonZeroU64>("columns"));
-  if (columns) PageElem::set_columns(styles, columns->get);
+  if (columns) settings.columns = columns->get;
   SELVO_TRY(auto fill, args.named<Smart<std::optional<Paint>>>("fill"));
-  if (fill) PageElem::set_fill(styles, *fill);
+  settings.fill = settable_from(std::move(fill));
+  SELVO_CHECK(refuse_waiting_field(PageElem::kVtable, args, "numbering"));
   SELVO_TRY(auto supplement, args.named<Smart<std::optional<Content>>>("supplement"));
-  if (supplement) PageElem::set_supplement(styles, *supplement);
+  settings.supplement = settable_from(std::move(supplement));
   // The vertical part of the page number's alignment is an edge: top or
   // bottom, never horizon.
   SELVO_TRY(auto number_align, args.named_spanned<Alignment>("number-align"));
@@ -49,21 +51,21 @@ DiagResult<void> set_page_fields(Args& args, Styles& styles, const std::optional
       auto outer = FromValue<OuterVAlignment>::cast(Alignment(*y).into_value());
       return utils::unexpected(cast_error(number_align->span, outer.error()));
     }
-    PageElem::set_number_align(styles, number_align->v);
+    settings.number_align = number_align->v;
   }
   SELVO_TRY(auto header, args.named<Smart<std::optional<Content>>>("header"));
-  if (header) PageElem::set_header(styles, *header);
+  settings.header = settable_from(std::move(header));
   SELVO_TRY(auto ascent, args.named<Rel>("header-ascent"));
-  if (ascent) PageElem::set_header_ascent(styles, *ascent);
+  settings.header_ascent = settable_from(ascent);
   SELVO_TRY(auto footer, args.named<Smart<std::optional<Content>>>("footer"));
-  if (footer) PageElem::set_footer(styles, *footer);
+  settings.footer = settable_from(std::move(footer));
   SELVO_TRY(auto descent, args.named<Rel>("footer-descent"));
-  if (descent) PageElem::set_footer_descent(styles, *descent);
+  settings.footer_descent = settable_from(descent);
   SELVO_TRY(auto background, args.named<std::optional<Content>>("background"));
-  if (background) PageElem::set_background(styles, *background);
+  settings.background = settable_from(std::move(background));
   SELVO_TRY(auto foreground, args.named<std::optional<Content>>("foreground"));
-  if (foreground) PageElem::set_foreground(styles, *foreground);
-  return {};
+  settings.foreground = settable_from(std::move(foreground));
+  return settings;
 }
 
 // The paper: the last named one, else the first positional paper name.
@@ -73,14 +75,10 @@ DiagResult<std::optional<Paper>> take_paper(Args& args) {
   return args.find<Paper>();
 }
 
-struct PadSides {
-  std::optional<Rel> left, top, right, bottom;
-};
-
 // The shorthands resolved into the four sides, read in exactly this order:
 // rest, the positional, x, y, left, top, right, bottom. A positional
 // length is consumed even when rest is given.
-DiagResult<PadSides> take_pad_sides(Args& args) {
+DiagResult<PadElem> take_pad_fields(Args& args) {
   SELVO_TRY(auto rest, args.named<Rel>("rest"));
   SELVO_TRY(auto positional, args.find<Rel>());
   auto all = first_of(rest, positional);
@@ -92,7 +90,12 @@ DiagResult<PadSides> take_pad_sides(Args& args) {
   SELVO_TRY(auto top, args.named<Rel>("top"));
   SELVO_TRY(auto right, args.named<Rel>("right"));
   SELVO_TRY(auto bottom, args.named<Rel>("bottom"));
-  return PadSides{first_of(left, x), first_of(top, y), first_of(right, x), first_of(bottom, y)};
+  PadElem pad;
+  pad.left = settable_from(first_of(left, x));
+  pad.top = settable_from(first_of(top, y));
+  pad.right = settable_from(first_of(right, x));
+  pad.bottom = settable_from(first_of(bottom, y));
+  return pad;
 }
 
 // The block's fields in field order, the spacing shorthand applied to
@@ -107,6 +110,7 @@ DiagResult<BlockElem> take_block_fields(Args& args) {
   block.breakable = settable_from(breakable);
   SELVO_TRY(auto fill, args.named<std::optional<Paint>>("fill"));
   block.fill = settable_from(std::move(fill));
+  SELVO_CHECK(refuse_waiting_field(BlockElem::kVtable, args, "stroke"));
   SELVO_TRY(auto radius, args.named<Corners<std::optional<Rel>>>("radius"));
   block.radius = settable_from(std::move(radius));
   SELVO_TRY(auto inset, args.named<Sides<std::optional<Rel>>>("inset"));
@@ -143,11 +147,6 @@ DiagResult<ScaleElem> take_scale_fields(Args& args) {
   return scale;
 }
 
-template <class T, class Set>
-void set_if(Styles& styles, const Settable<T>& field, Set set) {
-  if (field.is_set()) set(styles, field.get());
-}
-
 Content pagebreak(bool boundary) {
   PagebreakElem elem;
   elem.weak = true;
@@ -157,15 +156,16 @@ Content pagebreak(bool boundary) {
 
 }  // namespace
 
-DiagResult<Styles> set_page(Args& args) {
-  Styles styles;
+DiagResult<Styles> PageElem::set(Engine&, Args& args) {
   SELVO_TRY(auto paper, take_paper(args));
-  SELVO_CHECK(set_page_fields(args, styles, paper));
+  SELVO_TRY(Settings settings, take_page_settings(args, paper));
+  Styles styles;
+  push_given_fields<PageElem>(styles, settings, FieldStore::StyleOnly);
   return styles;
 }
 
-DiagResult<Content> PageElem::construct(Engine&, Args& args) {
-  SELVO_TRY(Styles styles, set_page(args));
+DiagResult<Content> PageElem::construct(Engine& engine, Args& args) {
+  SELVO_TRY(Styles styles, set(engine, args));
   SELVO_TRY(Content body, args.expect<Content>("body"));
   std::vector<Content> children{pagebreak_weak_singleton(), Content::pack(FlushElem{}),
                                 std::move(body), pagebreak_boundary_singleton()};
@@ -173,39 +173,23 @@ DiagResult<Content> PageElem::construct(Engine&, Args& args) {
       Content::pack(foundations::SequenceElem{std::move(children)}), std::move(styles)});
 }
 
-DiagResult<Styles> set_pad(Args& args) {
-  SELVO_TRY(PadSides sides, take_pad_sides(args));
+DiagResult<Styles> PadElem::set(Engine&, Args& args) {
+  SELVO_TRY(PadElem pad, take_pad_fields(args));
   Styles styles;
-  if (sides.left) PadElem::set_left(styles, *sides.left);
-  if (sides.top) PadElem::set_top(styles, *sides.top);
-  if (sides.right) PadElem::set_right(styles, *sides.right);
-  if (sides.bottom) PadElem::set_bottom(styles, *sides.bottom);
+  push_given_fields<PadElem>(styles, pad);
   return styles;
 }
 
 DiagResult<Content> PadElem::construct(Engine&, Args& args) {
-  SELVO_TRY(PadSides sides, take_pad_sides(args));
-  SELVO_TRY(Content body, args.expect<Content>("body"));
-  return Content::pack(PadElem{settable_from(sides.left), settable_from(sides.top),
-                               settable_from(sides.right), settable_from(sides.bottom),
-                               std::move(body)});
+  SELVO_TRY(PadElem pad, take_pad_fields(args));
+  SELVO_TRY(pad.body, args.expect<Content>("body"));
+  return Content::pack(std::move(pad));
 }
 
-DiagResult<Styles> set_block(Args& args) {
+DiagResult<Styles> BlockElem::set(Engine&, Args& args) {
   SELVO_TRY(BlockElem block, take_block_fields(args));
   Styles styles;
-  set_if(styles, block.width, &BlockElem::set_width);
-  set_if(styles, block.height, &BlockElem::set_height);
-  set_if(styles, block.breakable, &BlockElem::set_breakable);
-  set_if(styles, block.fill, &BlockElem::set_fill);
-  set_if(styles, block.radius, &BlockElem::set_radius);
-  set_if(styles, block.inset, &BlockElem::set_inset);
-  set_if(styles, block.outset, &BlockElem::set_outset);
-  set_if(styles, block.above, &BlockElem::set_above);
-  set_if(styles, block.below, &BlockElem::set_below);
-  set_if(styles, block.clip, &BlockElem::set_clip);
-  set_if(styles, block.sticky, &BlockElem::set_sticky);
-  set_if(styles, block.body, &BlockElem::set_body);
+  push_given_fields<BlockElem>(styles, block);
   return styles;
 }
 
@@ -214,13 +198,10 @@ DiagResult<Content> BlockElem::construct(Engine&, Args& args) {
   return Content::pack(std::move(block));
 }
 
-DiagResult<Styles> set_scale(Args& args) {
+DiagResult<Styles> ScaleElem::set(Engine&, Args& args) {
   SELVO_TRY(ScaleElem scale, take_scale_fields(args));
   Styles styles;
-  set_if(styles, scale.x, &ScaleElem::set_x);
-  set_if(styles, scale.y, &ScaleElem::set_y);
-  set_if(styles, scale.origin, &ScaleElem::set_origin);
-  set_if(styles, scale.reflow, &ScaleElem::set_reflow);
+  push_given_fields<ScaleElem>(styles, scale);
   return styles;
 }
 
@@ -228,14 +209,6 @@ DiagResult<Content> ScaleElem::construct(Engine&, Args& args) {
   SELVO_TRY(ScaleElem scale, take_scale_fields(args));
   SELVO_TRY(scale.body, args.expect<Content>("body"));
   return Content::pack(std::move(scale));
-}
-
-DiagResult<Styles> set_v(Args& args) {
-  SELVO_TRY(auto weak, args.named<bool>("weak"));
-  Styles styles;
-  if (weak) VElem::set_weak(styles, *weak);
-  VElem::set_internal_2(styles, false);
-  return styles;
 }
 
 const Content& pagebreak_weak_singleton() {

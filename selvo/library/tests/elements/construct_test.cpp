@@ -86,11 +86,20 @@ TEST(GeneratedConstructors, TakeEachFieldByItsFlags) {
 // Kinds that wait for a type, or whose constructor is their own Part's,
 // keep the placeholder.
 TEST(GeneratedConstructors, WaitingKindsKeepThePlaceholder) {
-  EXPECT_EQ(construct(model::HeadingElem::kVtable, {{"", body("a"), 5}}),
-            "the element `heading` cannot be constructed yet @ 3");
   EXPECT_EQ(construct(math::LrElem::kVtable, {{"", body("a"), 5}}),
             "the element `lr` cannot be constructed yet @ 3");
   EXPECT_EQ(construct(model::TermsElem::kVtable, {}), "the element `terms` cannot be constructed yet @ 3");
+}
+
+// A named settable field that waits for its type holds no constructor back:
+// it is refused only when given, at its value, after the fields before it.
+TEST(GeneratedConstructors, WaitingNamedFieldsAreRefusedWhenGiven) {
+  EXPECT_EQ(construct(model::HeadingElem::kVtable, {{"", body("a"), 5}}).rfind("heading(", 0), 0u);
+  EXPECT_EQ(construct(model::HeadingElem::kVtable,
+                      {{"numbering", str_value("1."), 4}, {"", body("a"), 5}}),
+            "the field `numbering` of `heading` cannot be set yet @ 4");
+  EXPECT_EQ(construct(layout::BoxElem::kVtable, {{"stroke", int_value(1), 4}}),
+            "the field `stroke` of `box` cannot be set yet @ 4");
 }
 
 // ---- Set rules ------------------------------------------------------------------------
@@ -136,8 +145,10 @@ TEST(GeneratedSetRules, PushEachGivenField) {
        "Styles [Set(strong.delta: 100)]"},
       {"without settable fields the arguments stay", foundations::SequenceElem::kVtable,
        {{"children", int_value(1), 4}}, "unexpected argument: children @ 1004"},
-      {"kinds with shorthands wait for their own rule", layout::PadElem::kVtable,
-       {{"left", int_value(1), 4}}, "the element `pad` cannot be set yet @ 3"},
+      {"kinds with shorthands wait for their own rule", layout::GridElem::kVtable,
+       {{"rows", int_value(1), 4}}, "the element `grid` cannot be set yet @ 3"},
+      {"an own rule reads its fields as the constructor does", layout::PadElem::kVtable,
+       {{"left", int_value(1), 4}}, "expected relative length, found integer @ 4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -1,5 +1,5 @@
 // The folding getters shared by several elements: strokes, per-side
-// strokes, sides, corners and alignments.
+// strokes, sides, corners and alignments; and the page margin's fold.
 
 #include "selvo/library/style/folded.hpp"
 
@@ -13,6 +13,7 @@
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/elements/visualize.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/style/getters.hpp"
 
 namespace selvo::library {
 namespace {
@@ -213,6 +214,64 @@ TEST(FoldedStroke, PartByPart) {
                               {})
                 .dash,
             solid.dash);
+}
+
+// ---- Page margins ---------------------------------------------------------------------
+
+std::optional<MarginSide> side_pt(double points) { return MarginSide{rel_pt(points)}; }
+std::optional<MarginSide> side_auto() { return MarginSide::automatic(); }
+
+PageMargin margin_of(Sides<std::optional<MarginSide>> sides, std::optional<bool> two_sided = {}) {
+  return PageMargin{false, sides, two_sided};
+}
+
+TEST(PageMarginGetter, FoldsEveryMarginInScope) {
+  using Side = std::optional<MarginSide>;
+  const Side none;
+  struct Case {
+    const char* name;
+    std::vector<PageMargin> outermost_first;
+    PageMargin expected;
+  };
+  const PageMargin all_2 = margin_of(Sides<Side>::splat(side_pt(2)));
+  const Case cases[] = {
+      {"no rule: auto", {}, PageMargin::all_auto()},
+      {"one rule as given", {all_2}, all_2},
+      {"an inner auto resets", {all_2, PageMargin::all_auto()}, PageMargin::all_auto()},
+      {"an outer auto leaves the inner", {PageMargin::all_auto(), margin_of({side_pt(1), none, none, none})},
+       margin_of({side_pt(1), none, none, none})},
+      {"unset sides come from outside", {all_2, margin_of({side_pt(1), none, none, none})},
+       margin_of({side_pt(1), side_pt(2), side_pt(2), side_pt(2)})},
+      {"an outer auto side fills an unset one",
+       {margin_of({none, side_auto(), none, none}), margin_of({none, none, side_pt(1), none})},
+       margin_of({none, side_auto(), side_pt(1), none})},
+      {"the inner flag stays, even unset",
+       {margin_of({side_pt(2), none, side_pt(3), none}, true), margin_of({none, side_pt(1), none, none})},
+       margin_of({side_pt(2), side_pt(1), side_pt(3), none})},
+      {"the inner flag stays over another",
+       {margin_of({side_pt(2), none, none, none}, false), margin_of({none, none, side_pt(3), none}, true)},
+       margin_of({side_pt(2), none, side_pt(3), none}, true)},
+      {"three rules fold innermost first",
+       {all_2, margin_of({none, side_pt(1), none, none}), margin_of({side_pt(4), none, none, none})},
+       margin_of({side_pt(4), side_pt(1), side_pt(2), side_pt(2)})},
+      // The walk folds the accumulator with each value in turn: an auto
+      // between two records is passed over, not folded with the outer one.
+      {"an auto in the middle is passed over",
+       {all_2, PageMargin::all_auto(), margin_of({side_pt(1), none, none, none})},
+       margin_of({side_pt(1), side_pt(2), side_pt(2), side_pt(2)})},
+  };
+  for (const Case& c : cases) {
+    Nested<PageMargin> nested(layout::PageElem::elem(), 4, c.outermost_first);
+    EXPECT_EQ(get_page_margin(nested.chain()), c.expected) << c.name;
+  }
+}
+
+TEST(PageBleedGetter, TheInnermostWinsWhole) {
+  PageBleed outer{Sides<std::optional<Rel>>::splat(rel_pt(2)), std::nullopt};
+  PageBleed inner{{rel_pt(1), std::nullopt, std::nullopt, std::nullopt}, std::nullopt};
+  EXPECT_EQ(get_page_bleed(StyleChain()), PageBleed{});
+  Nested<PageBleed> nested(layout::PageElem::elem(), 5, {outer, inner});
+  EXPECT_EQ(get_page_bleed(nested.chain()), inner);
 }
 
 }  // namespace

@@ -180,6 +180,10 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_square_body", "none"},
     {"get_ellipse_body", "none"},
     {"get_rect_body", "none"},
+    {"get_page_margin", "auto"},
+    {"get_page_bleed", "(:)"},
+    {"get_block_body", "none"},
+    {"get_terms_separator", "h(amount: 0.6em, weak: true)"},
 };
 
 const ElementField& field_of(const GetterCase& c) { return c.elem.vtable().fields[c.id]; }

@@ -143,6 +143,18 @@ TEST(StyleAccessors, RequiredAndParameterFields) {
   EXPECT_FALSE(param.get_from_styles(chain).has_value());
 }
 
+// The baseline's default: a dictionary with `at` auto and `shift` zero.
+Value baseline_default() {
+  Dict dict;
+  dict.insert(Str("at"), Value::auto_());
+  dict.insert(Str("shift"), Value::from_rel(Rel::zero()));
+  return Value::from_dict(std::move(dict));
+}
+
+Content weak_h(Length amount) {
+  return Content::pack(layout::HElem{.amount = Spacing(Rel::from_length(amount)), .weak = true});
+}
+
 // What a field reads as when no set rule gives it a value, one case per kind
 // of default: plain data, lengths and ratios, alignments, choices, shared
 // content and selectors.
@@ -181,6 +193,22 @@ TEST(StyleAccessors, Defaults) {
       {visualize::ImageElem::elem(), "fit", Value::from_str(Str("cover"))},
       {visualize::CurveClose::elem(), "mode", Value::from_str(Str("smooth"))},
       {visualize::LineElem::elem(), "length", Value::from_rel(Rel::from_length(pt(30)))},
+      {model::ParLine::elem(), "number-align", Value::auto_()},
+      {model::ParLine::elem(), "number-margin", into_value(HAlignment::Start)},
+      {model::ParLine::elem(), "numbering-scope", Value::from_str(Str("document"))},
+      {PageElem::elem(), "margin", Value::auto_()},
+      {PageElem::elem(), "bleed", Value::from_dict(Dict())},
+      {PageElem::elem(), "binding", Value::auto_()},
+      {layout::StackElem::elem(), "spacing", Value()},
+      {BoxElem::elem(), "width", Value::auto_()},
+      {BoxElem::elem(), "baseline", baseline_default()},
+      {layout::BlockElem::elem(), "height", Value::auto_()},
+      {layout::BlockElem::elem(), "above", Value::auto_()},
+      {layout::BlockElem::elem(), "below", Value::auto_()},
+      {layout::BlockElem::elem(), "body", Value()},
+      {layout::ScaleElem::elem(), "x", Value::from_ratio(Ratio(1))},
+      {layout::ScaleElem::elem(), "y", Value::from_ratio(Ratio(1))},
+      {model::TermsElem::elem(), "separator", Value::from_content(weak_h(em * 0.6))},
   };
   for (const Case& c : cases) {
     const ElementField& field = field_of(c.elem, c.field);
@@ -295,8 +323,8 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
       EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
     }
   }
-  EXPECT_EQ(built, 322);
-  EXPECT_EQ(waiting, 22);
+  EXPECT_EQ(built, 315);
+  EXPECT_EQ(waiting, 9);
 }
 
 // ---- Input descriptions and defaults --------------------------------------------------------

@@ -417,7 +417,7 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"LinkTarget", 1},
       {"ListMarker", 1},
       {"MathClass", 1},
-      {"Numbering", 9},
+      {"Numbering", 8},
       {"PerCell", 8},
       {"Point", 10},
       {"RawSyntaxes", 1},

@@ -46,6 +46,15 @@ const E& fields(const DiagResult<Content>& made) {
   return **made.value().template to_packed<E>();
 }
 
+// A set rule of E run on the arguments, and how many arguments it left.
+template <class E>
+std::pair<DiagResult<Styles>, std::size_t> set_rule(std::vector<ArgSpec> specs) {
+  testing::TestEngine test;
+  Args args = make_args(std::move(specs));
+  auto styles = E::kVtable.set(test.engine, args);
+  return {std::move(styles), args.size()};
+}
+
 // The field ids of the properties a set rule pushed, in order.
 std::vector<int> ids(const DiagResult<Styles>& styles) {
   std::vector<int> out;
@@ -145,11 +154,7 @@ TEST(PageElem, ConstructorWrapsTheBodyInSharedBreaks) {
 }
 
 TEST(PageElem, SetRuleTakesThePaperThenItsFields) {
-  auto set = [](std::vector<ArgSpec> specs) {
-    Args args = make_args(std::move(specs));
-    auto styles = set_page(args);
-    return std::make_pair(std::move(styles), args.size());
-  };
+  auto set = set_rule<PageElem>;
   // A given width wins over the paper's.
   auto [a5, left_a5] = set({{"paper", str_value("a5"), 10}, {"width", mm(100), 11}});
   EXPECT_EQ(ids(a5), (std::vector<int>{1, 2}));
@@ -188,8 +193,7 @@ TEST(PadElem, ShorthandsResolveIntoFourSides) {
   EXPECT_EQ(fields<PadElem>(rest).top, Settable<Rel>(rel_em(1)));
   EXPECT_TRUE(args.empty());
 
-  Args y_args = make_args({{"y", pt(5), 10}});
-  EXPECT_EQ(ids(set_pad(y_args)), (std::vector<int>{1, 3}));
+  EXPECT_EQ(ids(set_rule<PadElem>({{"y", pt(5), 10}}).first), (std::vector<int>{1, 3}));
   EXPECT_FALSE(PadElem::kVtable.field_id("x"));
   EXPECT_FALSE(PadElem::kVtable.field_id("rest"));
 }
@@ -224,22 +228,126 @@ TEST(BlockElem, SpacingFeedsAboveAndBelow) {
   EXPECT_EQ(fields<BlockElem>(below).below,
             Settable<Smart<Spacing>>(Smart<Spacing>(Spacing(rel_em(1)))));
 
-  Args args = make_args({{"spacing", Value::auto_(), 10}});
-  EXPECT_EQ(ids(set_block(args)), (std::vector<int>{9, 10}));
+  EXPECT_EQ(ids(set_rule<BlockElem>({{"spacing", Value::auto_(), 10}}).first),
+            (std::vector<int>{9, 10}));
   EXPECT_FALSE(BlockElem::kVtable.field_id("spacing"));
 }
 
 TEST(VElem, SetRuleAlwaysClearsAttach) {
-  Args weak = make_args({{"weak", Value::from_bool(true), 10}});
-  EXPECT_EQ(ids(set_v(weak)), (std::vector<int>{1, 2}));
-  Args none = make_args({});
-  EXPECT_EQ(ids(set_v(none)), (std::vector<int>{2}));
+  EXPECT_EQ(ids(set_rule<VElem>({{"weak", Value::from_bool(true), 10}}).first),
+            (std::vector<int>{1, 2}));
+  EXPECT_EQ(ids(set_rule<VElem>({}).first), (std::vector<int>{2}));
   auto made = construct<VElem>({{"", Value::from_fr(Fr(1)), 10}});
   ASSERT_TRUE(made.has_value());
   EXPECT_FALSE(fields<VElem>(made).attach);
   EXPECT_EQ(VElem::kVtable.field_id("amount"), 0);
   EXPECT_EQ(VElem::kVtable.field_id("weak"), 1);
   EXPECT_FALSE(VElem::kVtable.field_id("attach"));
+}
+
+// A set rule pushes the fields it was given in field order, whatever the
+// order of the arguments, with the shorthands resolved and never pushed.
+TEST(SetRules, PushGivenFieldsInFieldOrder) {
+  struct Case {
+    const char* name;
+    std::pair<DiagResult<Styles>, std::size_t> (*set)(std::vector<ArgSpec>);
+    std::vector<ArgSpec> args;
+    std::vector<int> ids;
+    std::size_t left = 0;
+  };
+  const Case cases[] = {
+      {"page: foreground before width", &set_rule<PageElem>,
+       {{"foreground", body(), 10}, {"width", mm(100), 11}}, {1, 17}},
+      {"page: positional paper", &set_rule<PageElem>, {{"", str_value("a5"), 10}}, {1, 2}},
+      {"page: every plain field", &set_rule<PageElem>,
+       {{"columns", Value::from_int(2), 10}, {"fill", Value::auto_(), 11},
+        {"supplement", Value::auto_(), 12}, {"header", Value::auto_(), 13},
+        {"header-ascent", percent(10), 14}, {"footer", Value::auto_(), 15},
+        {"footer-descent", percent(10), 16}, {"background", body(), 17},
+        {"binding", Value::auto_(), 18}, {"bleed", pt(1), 19},
+        {"number-align", align(Alignment(HAlignment::Left)), 20}},
+       {5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16}},
+      {"page: a positional body stays", &set_rule<PageElem>, {{"", body(), 10}}, {}, 1},
+      {"pad: rest and a side", &set_rule<PadElem>, {{"left", pt(2), 10}, {"rest", pt(1), 11}},
+       {0, 1, 2, 3}},
+      {"pad: x", &set_rule<PadElem>, {{"x", pt(1), 10}}, {0, 2}},
+      {"pad: positional", &set_rule<PadElem>, {{"", pt(1), 10}}, {0, 1, 2, 3}},
+      {"block: body and width", &set_rule<BlockElem>, {{"", body(), 10}, {"width", pt(1), 11}},
+       {0, 13}},
+      {"block: spacing and below", &set_rule<BlockElem>,
+       {{"below", em(1), 10}, {"spacing", pt(5), 11}, {"sticky", Value::from_bool(true), 12}},
+       {9, 10, 12}},
+      {"block: nothing", &set_rule<BlockElem>, {}, {}},
+      {"scale: factor", &set_rule<ScaleElem>, {{"", percent(50), 10}}, {1, 2}},
+      {"scale: y and reflow", &set_rule<ScaleElem>,
+       {{"reflow", Value::from_bool(true), 10}, {"y", percent(50), 11}}, {2, 4}},
+      {"scale: a positional body stays", &set_rule<ScaleElem>, {{"", body(), 10}}, {}, 1},
+      {"box: body and clip", &set_rule<BoxElem>, {{"", body(), 10}, {"clip", Value::from_bool(true), 11}},
+       {8, 9}},
+  };
+  for (const Case& c : cases) {
+    auto [styles, left] = c.set(c.args);
+    ASSERT_TRUE(styles.has_value()) << c.name << ": " << describe(styles);
+    EXPECT_EQ(ids(styles), c.ids) << c.name;
+    EXPECT_EQ(left, c.left) << c.name;
+  }
+}
+
+TEST(SetRules, PushedValuesAreTheResolvedOnes) {
+  auto [styles, left] = set_rule<PadElem>({{"x", pt(1), 10}, {"right", pt(3), 11}});
+  ASSERT_TRUE(styles.has_value());
+  const auto& entries = styles.value().entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].property()->value.read_as<Rel>(PadElem::elem(), 0),
+            rel(Length::from_abs(Abs::pt(1))));
+  EXPECT_EQ(entries[1].property()->value.read_as<Rel>(PadElem::elem(), 2),
+            rel(Length::from_abs(Abs::pt(3))));
+  auto page = set_rule<PageElem>({{"paper", str_value("a5"), 10}}).first;
+  ASSERT_TRUE(page.has_value());
+  EXPECT_EQ(page.value().entries()[1].property()->value.read_as<Smart<Length>>(PageElem::elem(), 2),
+            Smart<Length>(Length::from_abs(Abs::mm(210))));
+}
+
+// A field whose type is not built yet fails the constructor and the set rule
+// only when it is given, at its own span, after the fields before it.
+TEST(SetRules, FieldsThatWaitAreRefusedWhenGiven) {
+  struct Case {
+    const char* name;
+    bool set;
+    const ElementVtable* elem;
+    std::vector<ArgSpec> args;
+    std::string error;
+  };
+  const std::string stroke_of = "the field `stroke` of `";
+  const Case cases[] = {
+      {"box call", false, &BoxElem::kVtable, {{"stroke", pt(1), 10}}, stroke_of + "box` cannot be set yet"},
+      {"box set", true, &BoxElem::kVtable, {{"stroke", pt(1), 10}}, stroke_of + "box` cannot be set yet"},
+      {"block call", false, &BlockElem::kVtable, {{"stroke", pt(1), 10}},
+       stroke_of + "block` cannot be set yet"},
+      {"block set", true, &BlockElem::kVtable, {{"stroke", pt(1), 10}},
+       stroke_of + "block` cannot be set yet"},
+      {"block: an earlier field fails first", true, &BlockElem::kVtable,
+       {{"stroke", pt(1), 10}, {"fill", pt(1), 11}}, "expected color, gradient, tiling, or none, found length"},
+      {"page set", true, &PageElem::kVtable, {{"numbering", str_value("1"), 10}},
+       "the field `numbering` of `page` cannot be set yet"},
+  };
+  for (const Case& c : cases) {
+    testing::TestEngine test;
+    Args args = make_args(c.args);
+    std::string got;
+    if (c.set) {
+      got = describe(c.elem->set(test.engine, args));
+    } else {
+      got = describe(c.elem->construct(test.engine, args));
+    }
+    EXPECT_NE(got.find(c.error), std::string::npos) << c.name << ": " << got;
+  }
+  // Not given, nothing waits: the box is built with the fields it got.
+  auto made = construct<BoxElem>({{"clip", Value::from_bool(true), 10}, {"", body(), 11}});
+  ASSERT_TRUE(made.has_value()) << describe(made);
+  EXPECT_EQ(fields<BoxElem>(made).clip, Settable<bool>(true));
+  EXPECT_TRUE(fields<BoxElem>(made).body.is_set());
+  EXPECT_FALSE(fields<BoxElem>(made).width.is_set());
 }
 
 TEST(ColumnsElem, CountIsFoundAmongThePositionals) {

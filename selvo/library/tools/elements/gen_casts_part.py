@@ -215,12 +215,25 @@ def constructible(element, users, types):
     for field in element.fields:
         if field.flags["synthesized"]:
             continue
-        if field.param or field.style_only or field.type.waiting(types):
+        if field.param or field.style_only:
             return False
-        instance = users.get(f"{element.type_name}::{field.name}")
-        if instance is not None and instance.target.waiting(types):
+        if waits(element, field, users, types) and not refusable(field):
             return False
     return all(not internal.type.waiting(types) for internal in element.internals)
+
+
+def waits(element, field, users, types):
+    """Whether the field's type, or the cast it is read through, is not built."""
+    instance = users.get(f"{element.type_name}::{field.name}")
+    return bool(field.type.waiting(types) or
+                (instance is not None and instance.target.waiting(types)))
+
+
+def refusable(field):
+    """A named settable field whose type waits does not hold construction
+    back: the constructor refuses it only when it is given, as set rules do."""
+    flags = field.flags
+    return flags["settable"] and not (flags["positional"] or flags["variadic"] or flags["required"])
 
 
 def take_field(element, field, users, types):
@@ -250,6 +263,10 @@ def construct_function(element, users, types):
         if field.flags["synthesized"]:
             continue
         local = f"{field.member}_arg"
+        if waits(element, field, users, types):
+            out.append(f"  auto {local} = refuse_waiting_field({t}::kVtable, args, {gen_string(field.name)});")
+            out.append(f"  if (!{local}.has_value()) return utils::unexpected(std::move({local}).error());")
+            continue
         out.append(f"  auto {local} = {take_field(element, field, users, types)};")
         out.append(f"  if (!{local}.has_value()) return utils::unexpected(std::move({local}).error());")
         value = f"std::move({local}).value()"

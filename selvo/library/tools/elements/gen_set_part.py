@@ -55,11 +55,7 @@ def rule_kind(element, users, types):
     return "generated"
 
 
-def waits(element, field, users, types):
-    """Whether the field's type, or the cast it is read through, is not built."""
-    instance = users.get(f"{element.type_name}::{field.name}")
-    return bool(field.type.waiting(types) or
-                (instance is not None and instance.target.waiting(types)))
+waits = gen_casts_part.waits
 
 
 def set_function(element, users, types, setter_name):
@@ -103,8 +99,18 @@ def set_slot(element, users, types):
             "generated": f"&set_{gen_casts_part.gen_ident(t)}"}[rule_kind(element, users, types)]
 
 
-def own_set_line(element):
-    """The declaration of a kind's own set rule in its struct, if it has one."""
+def own_set_line(element, types):
+    """The declaration of a kind's own set rule in its struct, if it has one,
+    and, when the kind keeps settable fields only in the styles, the record
+    its rule fills for them (`push_given_fields` pushes it)."""
     if element.set_rule != "own":
         return []
-    return ["  static DiagResult<Styles> set(Engine& engine, Args& args);"]
+    out = ["  static DiagResult<Styles> set(Engine& engine, Args& args);"]
+    style_only = [f for f in element.fields if f.style_only and not f.type.waiting(types)]
+    if style_only:
+        out += ["  // What a set rule gives the fields only the styles keep, in field order.",
+                "  struct Settings {"]
+        out += [f"    Settable<{f.type.cpp(types)}> {f.member};" for f in style_only]
+        tied = ", ".join(f.member for f in style_only)
+        out += [f"    auto stored() const {{ return std::tie({tied}); }}", "  };"]
+    return out

@@ -34,6 +34,7 @@ struct PadElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   static DiagResult<Content> construct(Engine& engine, Args& args);
+  static DiagResult<Styles> set(Engine& engine, Args& args);
   static void set_left(Styles& styles, Rel value) {
     styles.set(Property(elem(), 0, Block::make<Rel>(std::move(value))));
   }
@@ -236,6 +237,27 @@ struct PageElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   static DiagResult<Content> construct(Engine& engine, Args& args);
+  static DiagResult<Styles> set(Engine& engine, Args& args);
+  // What a set rule gives the fields only the styles keep, in field order.
+  struct Settings {
+    Settable<Smart<Length>> width;
+    Settable<Smart<Length>> height;
+    Settable<bool> flipped;
+    Settable<PageMargin> margin;
+    Settable<PageBleed> bleed;
+    Settable<Smart<page::Binding>> binding;
+    Settable<std::uint64_t> columns;
+    Settable<Smart<std::optional<Paint>>> fill;
+    Settable<Smart<std::optional<Content>>> supplement;
+    Settable<Alignment> number_align;
+    Settable<Smart<std::optional<Content>>> header;
+    Settable<Rel> header_ascent;
+    Settable<Smart<std::optional<Content>>> footer;
+    Settable<Rel> footer_descent;
+    Settable<std::optional<Content>> background;
+    Settable<std::optional<Content>> foreground;
+    auto stored() const { return std::tie(width, height, flipped, margin, bleed, binding, columns, fill, supplement, number_align, header, header_ascent, footer, footer_descent, background, foreground); }
+  };
   static void set_width(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
   }
@@ -538,6 +560,7 @@ struct BlockElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   static DiagResult<Content> construct(Engine& engine, Args& args);
+  static DiagResult<Styles> set(Engine& engine, Args& args);
   static void set_width(Styles& styles, Smart<Rel> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<Rel>>(std::move(value))));
   }
@@ -629,6 +652,7 @@ struct ScaleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   static DiagResult<Content> construct(Engine& engine, Args& args);
+  static DiagResult<Styles> set(Engine& engine, Args& args);
   static void set_x(Styles& styles, Smart<ScaleAmount> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<ScaleAmount>>(std::move(value))));
   }

@@ -113,14 +113,17 @@ struct ParElem final {
 struct ParLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
-  static void set_number_align(Styles& styles, Smart<Alignment> value) {
-    styles.set(Property(elem(), 1, Block::make<Smart<Alignment>>(std::move(value))));
+  static void set_number_align(Styles& styles, Smart<HAlignment> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<HAlignment>>(std::move(value))));
   }
-  static void set_number_margin(Styles& styles, Alignment value) {
-    styles.set(Property(elem(), 2, Block::make<Alignment>(std::move(value))));
+  static void set_number_margin(Styles& styles, OuterHAlignment value) {
+    styles.set(Property(elem(), 2, Block::make<OuterHAlignment>(std::move(value))));
   }
   static void set_number_clearance(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 3, Block::make<Smart<Length>>(std::move(value))));
+  }
+  static void set_numbering_scope(Styles& styles, LineNumberingScope value) {
+    styles.set(Property(elem(), 4, Block::make<LineNumberingScope>(std::move(value))));
   }
 
   // The stored fields in declaration order (what hashing feeds).

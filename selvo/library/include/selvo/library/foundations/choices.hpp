@@ -30,6 +30,7 @@ enum class NumberWidth : std::uint8_t { Proportional, Tabular };
 enum class CitationForm : std::uint8_t { Normal, Prose, Full, Author, Year };
 enum class ArtifactKind : std::uint8_t { Header, Footer, Watermark, PageNumber, LineNumber, Redaction, Bates, Page, PaginationOther, Layout, Background, Other };
 enum class TableHeaderScope : std::uint8_t { Both, Column, Row };
+enum class LineNumberingScope : std::uint8_t { Document, Page };
 
 template <>
 struct FromValue<utils::MathClass> {
@@ -207,5 +208,15 @@ struct FromValue<TableHeaderScope> {
 // The string that names the variant.
 std::string_view choice_name(TableHeaderScope variant);
 Value into_value(TableHeaderScope variant);
+
+template <>
+struct FromValue<LineNumberingScope> {
+  static CastInfo info();
+  static bool castable(const Value& value);
+  static utils::Expected<LineNumberingScope, HintedString> cast(const Value& value);
+};
+// The string that names the variant.
+std::string_view choice_name(LineNumberingScope variant);
+Value into_value(LineNumberingScope variant);
 
 }  // namespace selvo::library

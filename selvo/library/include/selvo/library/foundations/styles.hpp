@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -465,5 +466,35 @@ void field_materialize(Content& content, const StyleChain& chain) {
 std::optional<Value> field_never_with_styles(const Content& content, const StyleChain& chain);
 std::optional<Value> field_never_from_styles(const StyleChain& chain);
 void field_no_materialize(Content& content, const StyleChain& chain);
+
+// ---- Set rules ------------------------------------------------------------------------
+
+// The set rule's share of a record that a kind's own rule filled from its
+// arguments (shorthands resolved): one property for each settable field the
+// record holds set, in field order. The k-th member of `record.stored()`
+// belongs to the k-th field of E's table that `store` keeps in such records
+// and whose type is built, which is the order the declarations give the
+// members in; members past those fields are internal fields, which a set
+// rule pushes on its own.
+template <class E, class Record>
+void push_given_fields(Styles& styles, const Record& record,
+                       FieldStore store = FieldStore::Stored) {
+  const std::span<const ElementField> fields = E::kVtable.fields;
+  std::size_t next = 0;
+  auto push = [&](const auto& member) {
+    while (next < fields.size() && (fields[next].store != store || !fields[next].is_built())) {
+      ++next;
+    }
+    if (next == fields.size()) return;
+    const auto id = static_cast<std::uint8_t>(next++);
+    using Member = std::remove_cvref_t<decltype(member)>;
+    if constexpr (kIsSettable<Member>) {
+      if (fields[id].settable && member.is_set()) {
+        styles.set(Property(E::elem(), id, Block::make(member.get())));
+      }
+    }
+  };
+  std::apply([&](const auto&... members) { (push(members), ...); }, record.stored());
+}
 
 }  // namespace selvo::library

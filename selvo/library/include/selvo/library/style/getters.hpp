@@ -8,6 +8,8 @@
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/text/font_casts.hpp"
@@ -51,6 +53,7 @@ Smart<std::optional<Content>> get_bibliography_title(const StyleChain& chain);
 Smart<std::optional<Str>> get_bibliography_target(const StyleChain& chain);
 Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain);
 std::optional<Content> get_cite_supplement(const StyleChain& chain);
+Content get_terms_separator(const StyleChain& chain);
 Smart<Content> get_title_body(const StyleChain& chain);
 Smart<std::optional<Func>> get_heading_supplement(const StyleChain& chain);
 Smart<std::optional<Content>> get_outline_title(const StyleChain& chain);
@@ -71,6 +74,8 @@ Smart<std::optional<Paint>> get_grid_cell_fill(const StyleChain& chain);
 Sides<std::optional<std::optional<Stroke<Length>>>> get_grid_cell_stroke(const StyleChain& chain);
 std::optional<Content> get_page_background(const StyleChain& chain);
 std::optional<Content> get_page_foreground(const StyleChain& chain);
+PageMargin get_page_margin(const StyleChain& chain);
+PageBleed get_page_bleed(const StyleChain& chain);
 Smart<std::optional<Paint>> get_page_fill(const StyleChain& chain);
 Smart<std::optional<Content>> get_page_supplement(const StyleChain& chain);
 Smart<std::optional<Content>> get_page_header(const StyleChain& chain);
@@ -78,6 +83,7 @@ Smart<std::optional<Content>> get_page_footer(const StyleChain& chain);
 std::optional<Paint> get_box_fill(const StyleChain& chain);
 std::optional<Content> get_box_body(const StyleChain& chain);
 std::optional<Paint> get_block_fill(const StyleChain& chain);
+std::optional<BlockBody> get_block_body(const StyleChain& chain);
 std::optional<Paint> get_curve_fill(const StyleChain& chain);
 std::optional<Str> get_image_alt(const StyleChain& chain);
 std::optional<Paint> get_circle_fill(const StyleChain& chain);
