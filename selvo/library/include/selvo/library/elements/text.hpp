@@ -27,7 +27,10 @@ namespace selvo::library::text {
 struct TextElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
+  static DiagResult<Styles> set(Engine& engine, Args& args);
   static std::string repr(const Content& content);
+  static std::string debug(const Content& content);
   static void plain_text(const Content& content, std::string& out);
   static void set_font(Styles& styles, FontList value) {
     styles.set(Property(elem(), 0, Block::make<FontList>(std::move(value))));
