@@ -286,7 +286,8 @@ TEST(TextStyle, SizeResolutionTable) {
 // ---- Set rule and constructor -------------------------------------------------------
 
 // A world that knows one family, "serif", and names it "libertinus serif"
-// too.
+// too. The shared test world stands in for the font book with a type of the
+// same name, so this test keeps an engine of its own around a real book.
 class BookWorld final : public World {
  public:
   BookWorld() {
