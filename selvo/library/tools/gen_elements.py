@@ -292,8 +292,8 @@ def read_module(path, types):
                 element.set_rule = rest
             elif word == "own":
                 element.own = set(rest.split())
-                if element.own - {"eq", "repr"}:
-                    raise DataError(f"{where}: own takes eq and repr")
+                if element.own - {"eq", "repr", "debug"}:
+                    raise DataError(f"{where}: own takes eq, repr and debug")
             elif word == "local-name":
                 element.local_name = rest
             elif word == "binds":
@@ -403,6 +403,8 @@ def module_header(module, elements, types):
             out.append("  static bool eq(const Content& a, const Content& b);")
         if "repr" in element.own:
             out.append("  static std::string repr(const Content& content);")
+        if "debug" in element.own:
+            out.append("  static std::string debug(const Content& content);")
         for cap in element.capabilities:
             if cap in CAPABILITY_OPS:
                 out += CAPABILITY_OPS[cap][0]
@@ -508,6 +510,7 @@ def module_source(module, elements, types, casts, getters):
         elif any(not i.type.waiting(types) for i in element.internals):
             eq = f"&eq_stored<{t}>"
         repr = f"&{t}::repr" if "repr" in element.own else "nullptr"
+        debug = f"&{t}::debug" if "debug" in element.own else "&debug_element"
         records.append([
             f"const ElementVtable {t}::kVtable = {{",
             f"    {cpp_string(element.name)},",
@@ -526,7 +529,7 @@ def module_source(module, elements, types, casts, getters):
             f"    &drop_element<{t}>,",
             f"    &clone_element<{t}>,",
             f"    &hash_element<{t}>,",
-            "    &debug_element,",
+            f"    {debug},",
             f"    {eq},",
             f"    {repr},",
             f"    &store_of<{t}>,",

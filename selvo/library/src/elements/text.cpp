@@ -349,7 +349,7 @@ DiagResult<Styles> set_linebreak_elem(Engine&, Args& args) {
 }
 
 // ---- TextElem
-FontList default_TextElem_font() { return FontList{{FontFamily::with_coverage("Libertinus Serif", std::nullopt)}}; }
+FontList default_TextElem_font() { return FontList{default_font_list()}; }
 bool default_TextElem_fallback() { return bool{true}; }
 FontStyle default_TextElem_style() { return FontStyle{FontStyle::Normal}; }
 FontWeight default_TextElem_weight() { return FontWeight{400}; }
@@ -384,39 +384,39 @@ FontFeatures default_TextElem_features() { return FontFeatures{}; }
 FontVariations default_TextElem_variations() { return FontVariations{}; }
 Content default_TextElem_body() { return Content{Content::empty()}; }
 constexpr ElementField kTextElemFields[] = {
-    {"font", "The text's font.", kSource, "TextElem::font", false, false, false, true, false, FieldStore::StyleOnly, "FontList", "", field_input<FontList>(), &field_default_value<&default_TextElem_font>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 0, &default_TextElem_font, false>>, &field_get_from_styles<StyleField<TextElem, 0, &default_TextElem_font, false>>, &field_no_materialize},
-    {"fallback", "The text's fallback.", kSource, "TextElem::fallback", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_fallback>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 1, &default_TextElem_fallback, false>>, &field_get_from_styles<StyleField<TextElem, 1, &default_TextElem_fallback, false>>, &field_no_materialize},
-    {"style", "The text's style.", kSource, "TextElem::style", false, false, false, true, false, FieldStore::StyleOnly, "FontStyle", "", field_input<FontStyle>(), &field_default_value<&default_TextElem_style>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 2, &default_TextElem_style, false>>, &field_get_from_styles<StyleField<TextElem, 2, &default_TextElem_style, false>>, &field_no_materialize},
-    {"weight", "The text's weight.", kSource, "TextElem::weight", false, false, false, true, false, FieldStore::StyleOnly, "FontWeight", "", field_input<FontWeight>(), &field_default_value<&default_TextElem_weight>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 3, &default_TextElem_weight, false>>, &field_get_from_styles<StyleField<TextElem, 3, &default_TextElem_weight, false>>, &field_no_materialize},
-    {"stretch", "The text's stretch.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "", field_input<FontStretch>(), &field_default_value<&default_TextElem_stretch>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 4, &default_TextElem_stretch, false>>, &field_get_from_styles<StyleField<TextElem, 4, &default_TextElem_stretch, false>>, &field_no_materialize},
-    {"size", "The text's size.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "", field_input<TextSize>(), &field_default_value<&default_TextElem_size>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 5, &default_TextElem_size, true>>, &field_get_from_styles<StyleField<TextElem, 5, &default_TextElem_size, true>>, &field_no_materialize},
-    {"fill", "The text's fill.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "", field_input<Paint>(), &field_default_value<&default_TextElem_fill>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 6, &default_TextElem_fill, false>>, &field_get_from_styles<StyleField<TextElem, 6, &default_TextElem_fill, false>>, &field_no_materialize},
-    {"stroke", "The text's stroke.", kSource, "TextElem::stroke", false, false, false, true, false, FieldStore::StyleOnly, "Option<Stroke>", "", field_input<std::optional<Stroke<Length>>>(), &field_default_value<&default_TextElem_stroke>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 7, &default_TextElem_stroke, false>>, &field_get_from_styles<StyleField<TextElem, 7, &default_TextElem_stroke, false>>, &field_no_materialize},
-    {"tracking", "The text's tracking.", kSource, "TextElem::tracking", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", field_input<Length>(), &field_default_value<&default_TextElem_tracking>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 8, &default_TextElem_tracking, false>>, &field_get_from_styles<StyleField<TextElem, 8, &default_TextElem_tracking, false>>, &field_no_materialize},
-    {"spacing", "The text's spacing.", kSource, "TextElem::spacing", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", field_input<Rel>(), &field_default_value<&default_TextElem_spacing>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 9, &default_TextElem_spacing, false>>, &field_get_from_styles<StyleField<TextElem, 9, &default_TextElem_spacing, false>>, &field_no_materialize},
-    {"cjk-latin-spacing", "The text's cjk latin spacing.", kSource, "TextElem::cjk_latin_spacing", false, false, false, true, false, FieldStore::StyleOnly, "CjkLatinSpacing", "", field_input<CjkLatinSpacing>(), &field_default_value<&default_TextElem_cjk_latin_spacing>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 10, &default_TextElem_cjk_latin_spacing, false>>, &field_get_from_styles<StyleField<TextElem, 10, &default_TextElem_cjk_latin_spacing, false>>, &field_no_materialize},
-    {"baseline", "The text's baseline.", kSource, "TextElem::baseline", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", field_input<Length>(), &field_default_value<&default_TextElem_baseline>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 11, &default_TextElem_baseline, false>>, &field_get_from_styles<StyleField<TextElem, 11, &default_TextElem_baseline, false>>, &field_no_materialize},
-    {"overhang", "The text's overhang.", kSource, "TextElem::overhang", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_overhang>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 12, &default_TextElem_overhang, false>>, &field_get_from_styles<StyleField<TextElem, 12, &default_TextElem_overhang, false>>, &field_no_materialize},
-    {"top-edge", "The text's top edge.", kSource, "TextElem::top_edge", false, false, false, true, false, FieldStore::StyleOnly, "TopEdge", "", field_input<TopEdge>(), &field_default_value<&default_TextElem_top_edge>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 13, &default_TextElem_top_edge, false>>, &field_get_from_styles<StyleField<TextElem, 13, &default_TextElem_top_edge, false>>, &field_no_materialize},
-    {"bottom-edge", "The text's bottom edge.", kSource, "TextElem::bottom_edge", false, false, false, true, false, FieldStore::StyleOnly, "BottomEdge", "", field_input<BottomEdge>(), &field_default_value<&default_TextElem_bottom_edge>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 14, &default_TextElem_bottom_edge, false>>, &field_get_from_styles<StyleField<TextElem, 14, &default_TextElem_bottom_edge, false>>, &field_no_materialize},
-    {"lang", "The text's lang.", kSource, "TextElem::lang", false, false, false, true, false, FieldStore::StyleOnly, "Lang", "", field_input<Lang>(), &field_default_value<&default_TextElem_lang>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 15, &default_TextElem_lang, false>>, &field_get_from_styles<StyleField<TextElem, 15, &default_TextElem_lang, false>>, &field_no_materialize},
-    {"region", "The text's region.", kSource, "TextElem::region", false, false, false, true, false, FieldStore::StyleOnly, "Option<Region>", "", field_input<std::optional<Region>>(), &field_default_value<&default_TextElem_region>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 16, &default_TextElem_region, false>>, &field_get_from_styles<StyleField<TextElem, 16, &default_TextElem_region, false>>, &field_no_materialize},
-    {"script", "The text's script.", kSource, "TextElem::script", false, false, false, true, false, FieldStore::StyleOnly, "Smart<WritingScript>", "", field_input<Smart<WritingScript>>(), &field_default_value<&default_TextElem_script>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 17, &default_TextElem_script, false>>, &field_get_from_styles<StyleField<TextElem, 17, &default_TextElem_script, false>>, &field_no_materialize},
-    {"dir", "The text's dir.", kSource, "TextElem::dir", false, false, false, true, false, FieldStore::StyleOnly, "TextDir", "", field_input<TextDir>(), &field_default_value<&default_TextElem_dir>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 18, &default_TextElem_dir, false>>, &field_get_from_styles<StyleField<TextElem, 18, &default_TextElem_dir, false>>, &field_no_materialize},
-    {"hyphenate", "The text's hyphenate.", kSource, "TextElem::hyphenate", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_TextElem_hyphenate>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 19, &default_TextElem_hyphenate, false>>, &field_get_from_styles<StyleField<TextElem, 19, &default_TextElem_hyphenate, false>>, &field_no_materialize},
-    {"costs", "The text's costs.", kSource, "TextElem::costs", false, false, false, true, false, FieldStore::StyleOnly, "Costs", "", field_input<Costs>(), &field_default_value<&default_TextElem_costs>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 20, &default_TextElem_costs, true>>, &field_get_from_styles<StyleField<TextElem, 20, &default_TextElem_costs, true>>, &field_no_materialize},
-    {"kerning", "The text's kerning.", kSource, "TextElem::kerning", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_kerning>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 21, &default_TextElem_kerning, false>>, &field_get_from_styles<StyleField<TextElem, 21, &default_TextElem_kerning, false>>, &field_no_materialize},
-    {"alternates", "The text's alternates.", kSource, "TextElem::alternates", false, false, false, true, false, FieldStore::StyleOnly, "Alternates", "", field_input<Alternates>(), &field_default_value<&default_TextElem_alternates>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 22, &default_TextElem_alternates, false>>, &field_get_from_styles<StyleField<TextElem, 22, &default_TextElem_alternates, false>>, &field_no_materialize},
-    {"stylistic-set", "The text's stylistic set.", kSource, "TextElem::stylistic_set", false, false, false, true, false, FieldStore::StyleOnly, "StylisticSets", "", field_input<StylisticSets>(), &field_default_value<&default_TextElem_stylistic_set>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 23, &default_TextElem_stylistic_set, false>>, &field_get_from_styles<StyleField<TextElem, 23, &default_TextElem_stylistic_set, false>>, &field_no_materialize},
-    {"ligatures", "The text's ligatures.", kSource, "TextElem::ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_ligatures>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 24, &default_TextElem_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 24, &default_TextElem_ligatures, false>>, &field_no_materialize},
-    {"discretionary-ligatures", "The text's discretionary ligatures.", kSource, "TextElem::discretionary_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_discretionary_ligatures>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 25, &default_TextElem_discretionary_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 25, &default_TextElem_discretionary_ligatures, false>>, &field_no_materialize},
-    {"historical-ligatures", "The text's historical ligatures.", kSource, "TextElem::historical_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_historical_ligatures>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 26, &default_TextElem_historical_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 26, &default_TextElem_historical_ligatures, false>>, &field_no_materialize},
-    {"number-type", "The text's number type.", kSource, "TextElem::number_type", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberType>", "", field_input<Smart<NumberType>>(), &field_default_value<&default_TextElem_number_type>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 27, &default_TextElem_number_type, false>>, &field_get_from_styles<StyleField<TextElem, 27, &default_TextElem_number_type, false>>, &field_no_materialize},
-    {"number-width", "The text's number width.", kSource, "TextElem::number_width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberWidth>", "", field_input<Smart<NumberWidth>>(), &field_default_value<&default_TextElem_number_width>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 28, &default_TextElem_number_width, false>>, &field_get_from_styles<StyleField<TextElem, 28, &default_TextElem_number_width, false>>, &field_no_materialize},
-    {"slashed-zero", "The text's slashed zero.", kSource, "TextElem::slashed_zero", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_slashed_zero>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 29, &default_TextElem_slashed_zero, false>>, &field_get_from_styles<StyleField<TextElem, 29, &default_TextElem_slashed_zero, false>>, &field_no_materialize},
-    {"fractions", "The text's fractions.", kSource, "TextElem::fractions", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_fractions>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 30, &default_TextElem_fractions, false>>, &field_get_from_styles<StyleField<TextElem, 30, &default_TextElem_fractions, false>>, &field_no_materialize},
-    {"features", "The text's features.", kSource, "TextElem::features", false, false, false, true, false, FieldStore::StyleOnly, "FontFeatures", "", field_input<FontFeatures>(), &field_default_value<&default_TextElem_features>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 31, &default_TextElem_features, true>>, &field_get_from_styles<StyleField<TextElem, 31, &default_TextElem_features, true>>, &field_no_materialize},
-    {"variations", "The text's variations.", kSource, "TextElem::variations", false, false, false, true, false, FieldStore::StyleOnly, "FontVariations", "", field_input<FontVariations>(), &field_default_value<&default_TextElem_variations>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 32, &default_TextElem_variations, true>>, &field_get_from_styles<StyleField<TextElem, 32, &default_TextElem_variations, true>>, &field_no_materialize},
+    {"font", "A font family descriptor or priority list of font family descriptors.", kSource, "TextElem::font", false, false, false, true, false, FieldStore::StyleOnly, "FontList", "", field_input<FontList>(), &field_default_value<&default_TextElem_font>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 0, &default_TextElem_font, false>>, &field_get_from_styles<StyleField<TextElem, 0, &default_TextElem_font, false>>, &field_no_materialize},
+    {"fallback", "Whether to allow last resort font fallback when the primary font list contains no match.", kSource, "TextElem::fallback", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_fallback>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 1, &default_TextElem_fallback, false>>, &field_get_from_styles<StyleField<TextElem, 1, &default_TextElem_fallback, false>>, &field_no_materialize},
+    {"style", "The desired font style.", kSource, "TextElem::style", false, false, false, true, false, FieldStore::StyleOnly, "FontStyle", "", field_input<FontStyle>(), &field_default_value<&default_TextElem_style>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 2, &default_TextElem_style, false>>, &field_get_from_styles<StyleField<TextElem, 2, &default_TextElem_style, false>>, &field_no_materialize},
+    {"weight", "The desired thickness of the font's glyphs.", kSource, "TextElem::weight", false, false, false, true, false, FieldStore::StyleOnly, "FontWeight", "", field_input<FontWeight>(), &field_default_value<&default_TextElem_weight>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 3, &default_TextElem_weight, false>>, &field_get_from_styles<StyleField<TextElem, 3, &default_TextElem_weight, false>>, &field_no_materialize},
+    {"stretch", "The desired width of the glyphs.", kSource, "TextElem::stretch", false, false, false, true, false, FieldStore::StyleOnly, "FontStretch", "", field_input<FontStretch>(), &field_default_value<&default_TextElem_stretch>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 4, &default_TextElem_stretch, false>>, &field_get_from_styles<StyleField<TextElem, 4, &default_TextElem_stretch, false>>, &field_no_materialize},
+    {"size", "The size of the glyphs.", kSource, "TextElem::size", false, false, false, true, false, FieldStore::StyleOnly, "TextSize", "", field_input<TextSize>(), &field_default_value<&default_TextElem_size>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 5, &default_TextElem_size, true>>, &field_get_from_styles<StyleField<TextElem, 5, &default_TextElem_size, true>>, &field_no_materialize},
+    {"fill", "The glyph fill paint.", kSource, "TextElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Paint", "", field_input<Paint>(), &field_default_value<&default_TextElem_fill>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 6, &default_TextElem_fill, false>>, &field_get_from_styles<StyleField<TextElem, 6, &default_TextElem_fill, false>>, &field_no_materialize},
+    {"stroke", "How to stroke the text.", kSource, "TextElem::stroke", false, false, false, true, false, FieldStore::StyleOnly, "Option<Stroke>", "", field_input<std::optional<Stroke<Length>>>(), &field_default_value<&default_TextElem_stroke>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 7, &default_TextElem_stroke, false>>, &field_get_from_styles<StyleField<TextElem, 7, &default_TextElem_stroke, false>>, &field_no_materialize},
+    {"tracking", "The amount of space that should be added between characters.", kSource, "TextElem::tracking", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", field_input<Length>(), &field_default_value<&default_TextElem_tracking>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 8, &default_TextElem_tracking, false>>, &field_get_from_styles<StyleField<TextElem, 8, &default_TextElem_tracking, false>>, &field_no_materialize},
+    {"spacing", "The amount of space between words.", kSource, "TextElem::spacing", false, false, false, true, false, FieldStore::StyleOnly, "Rel", "", field_input<Rel>(), &field_default_value<&default_TextElem_spacing>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 9, &default_TextElem_spacing, false>>, &field_get_from_styles<StyleField<TextElem, 9, &default_TextElem_spacing, false>>, &field_no_materialize},
+    {"cjk-latin-spacing", "Whether to automatically insert spacing between CJK and Latin characters.", kSource, "TextElem::cjk_latin_spacing", false, false, false, true, false, FieldStore::StyleOnly, "CjkLatinSpacing", "", field_input<CjkLatinSpacing>(), &field_default_value<&default_TextElem_cjk_latin_spacing>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 10, &default_TextElem_cjk_latin_spacing, false>>, &field_get_from_styles<StyleField<TextElem, 10, &default_TextElem_cjk_latin_spacing, false>>, &field_no_materialize},
+    {"baseline", "An amount to shift the text baseline by.", kSource, "TextElem::baseline", false, false, false, true, false, FieldStore::StyleOnly, "Length", "", field_input<Length>(), &field_default_value<&default_TextElem_baseline>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 11, &default_TextElem_baseline, false>>, &field_get_from_styles<StyleField<TextElem, 11, &default_TextElem_baseline, false>>, &field_no_materialize},
+    {"overhang", "Whether certain glyphs can hang over into the margin in justified text.", kSource, "TextElem::overhang", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_overhang>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 12, &default_TextElem_overhang, false>>, &field_get_from_styles<StyleField<TextElem, 12, &default_TextElem_overhang, false>>, &field_no_materialize},
+    {"top-edge", "The top end of the conceptual frame around the text used for layout and positioning.", kSource, "TextElem::top_edge", false, false, false, true, false, FieldStore::StyleOnly, "TopEdge", "", field_input<TopEdge>(), &field_default_value<&default_TextElem_top_edge>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 13, &default_TextElem_top_edge, false>>, &field_get_from_styles<StyleField<TextElem, 13, &default_TextElem_top_edge, false>>, &field_no_materialize},
+    {"bottom-edge", "The bottom end of the conceptual frame around the text used for layout and positioning.", kSource, "TextElem::bottom_edge", false, false, false, true, false, FieldStore::StyleOnly, "BottomEdge", "", field_input<BottomEdge>(), &field_default_value<&default_TextElem_bottom_edge>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 14, &default_TextElem_bottom_edge, false>>, &field_get_from_styles<StyleField<TextElem, 14, &default_TextElem_bottom_edge, false>>, &field_no_materialize},
+    {"lang", "An ISO 639-1/2/3 language code.", kSource, "TextElem::lang", false, false, false, true, false, FieldStore::StyleOnly, "Lang", "", field_input<Lang>(), &field_default_value<&default_TextElem_lang>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 15, &default_TextElem_lang, false>>, &field_get_from_styles<StyleField<TextElem, 15, &default_TextElem_lang, false>>, &field_no_materialize},
+    {"region", "An ISO 3166-1 alpha-2 region code.", kSource, "TextElem::region", false, false, false, true, false, FieldStore::StyleOnly, "Option<Region>", "", field_input<std::optional<Region>>(), &field_default_value<&default_TextElem_region>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 16, &default_TextElem_region, false>>, &field_get_from_styles<StyleField<TextElem, 16, &default_TextElem_region, false>>, &field_no_materialize},
+    {"script", "The OpenType writing script.", kSource, "TextElem::script", false, false, false, true, false, FieldStore::StyleOnly, "Smart<WritingScript>", "", field_input<Smart<WritingScript>>(), &field_default_value<&default_TextElem_script>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 17, &default_TextElem_script, false>>, &field_get_from_styles<StyleField<TextElem, 17, &default_TextElem_script, false>>, &field_no_materialize},
+    {"dir", "The dominant direction for text and inline objects.", kSource, "TextElem::dir", false, false, false, true, false, FieldStore::StyleOnly, "TextDir", "", field_input<TextDir>(), &field_default_value<&default_TextElem_dir>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 18, &default_TextElem_dir, false>>, &field_get_from_styles<StyleField<TextElem, 18, &default_TextElem_dir, false>>, &field_no_materialize},
+    {"hyphenate", "Whether to hyphenate text to improve line breaking.", kSource, "TextElem::hyphenate", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_TextElem_hyphenate>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 19, &default_TextElem_hyphenate, false>>, &field_get_from_styles<StyleField<TextElem, 19, &default_TextElem_hyphenate, false>>, &field_no_materialize},
+    {"costs", "The \"cost\" of various choices when laying out text.", kSource, "TextElem::costs", false, false, false, true, false, FieldStore::StyleOnly, "Costs", "", field_input<Costs>(), &field_default_value<&default_TextElem_costs>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 20, &default_TextElem_costs, true>>, &field_get_from_styles<StyleField<TextElem, 20, &default_TextElem_costs, true>>, &field_no_materialize},
+    {"kerning", "Whether to apply kerning.", kSource, "TextElem::kerning", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_kerning>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 21, &default_TextElem_kerning, false>>, &field_get_from_styles<StyleField<TextElem, 21, &default_TextElem_kerning, false>>, &field_no_materialize},
+    {"alternates", "Whether to apply stylistic alternates.", kSource, "TextElem::alternates", false, false, false, true, false, FieldStore::StyleOnly, "Alternates", "", field_input<Alternates>(), &field_default_value<&default_TextElem_alternates>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 22, &default_TextElem_alternates, false>>, &field_get_from_styles<StyleField<TextElem, 22, &default_TextElem_alternates, false>>, &field_no_materialize},
+    {"stylistic-set", "Which stylistic sets to apply.", kSource, "TextElem::stylistic_set", false, false, false, true, false, FieldStore::StyleOnly, "StylisticSets", "", field_input<StylisticSets>(), &field_default_value<&default_TextElem_stylistic_set>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 23, &default_TextElem_stylistic_set, false>>, &field_get_from_styles<StyleField<TextElem, 23, &default_TextElem_stylistic_set, false>>, &field_no_materialize},
+    {"ligatures", "Whether standard ligatures are active.", kSource, "TextElem::ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_ligatures>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 24, &default_TextElem_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 24, &default_TextElem_ligatures, false>>, &field_no_materialize},
+    {"discretionary-ligatures", "Whether ligatures that should be used sparingly are active.", kSource, "TextElem::discretionary_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_discretionary_ligatures>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 25, &default_TextElem_discretionary_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 25, &default_TextElem_discretionary_ligatures, false>>, &field_no_materialize},
+    {"historical-ligatures", "Whether historical ligatures are active.", kSource, "TextElem::historical_ligatures", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_historical_ligatures>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 26, &default_TextElem_historical_ligatures, false>>, &field_get_from_styles<StyleField<TextElem, 26, &default_TextElem_historical_ligatures, false>>, &field_no_materialize},
+    {"number-type", "Which kind of numbers / figures to select.", kSource, "TextElem::number_type", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberType>", "", field_input<Smart<NumberType>>(), &field_default_value<&default_TextElem_number_type>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 27, &default_TextElem_number_type, false>>, &field_get_from_styles<StyleField<TextElem, 27, &default_TextElem_number_type, false>>, &field_no_materialize},
+    {"number-width", "The width of numbers / figures.", kSource, "TextElem::number_width", false, false, false, true, false, FieldStore::StyleOnly, "Smart<NumberWidth>", "", field_input<Smart<NumberWidth>>(), &field_default_value<&default_TextElem_number_width>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 28, &default_TextElem_number_width, false>>, &field_get_from_styles<StyleField<TextElem, 28, &default_TextElem_number_width, false>>, &field_no_materialize},
+    {"slashed-zero", "Whether to have a slash through the zero glyph.", kSource, "TextElem::slashed_zero", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_slashed_zero>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 29, &default_TextElem_slashed_zero, false>>, &field_get_from_styles<StyleField<TextElem, 29, &default_TextElem_slashed_zero, false>>, &field_no_materialize},
+    {"fractions", "Whether to turn numbers into fractions.", kSource, "TextElem::fractions", false, false, false, true, false, FieldStore::StyleOnly, "Bool", "", field_input<bool>(), &field_default_value<&default_TextElem_fractions>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 30, &default_TextElem_fractions, false>>, &field_get_from_styles<StyleField<TextElem, 30, &default_TextElem_fractions, false>>, &field_no_materialize},
+    {"features", "Raw OpenType features to apply.", kSource, "TextElem::features", false, false, false, true, false, FieldStore::StyleOnly, "FontFeatures", "", field_input<FontFeatures>(), &field_default_value<&default_TextElem_features>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 31, &default_TextElem_features, true>>, &field_get_from_styles<StyleField<TextElem, 31, &default_TextElem_features, true>>, &field_no_materialize},
+    {"variations", "Raw OpenType font variations to apply.", kSource, "TextElem::variations", false, false, false, true, false, FieldStore::StyleOnly, "FontVariations", "", field_input<FontVariations>(), &field_default_value<&default_TextElem_variations>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<TextElem, 32, &default_TextElem_variations, true>>, &field_get_from_styles<StyleField<TextElem, 32, &default_TextElem_variations, true>>, &field_no_materialize},
     {"body", "Content in which all text is styled according to the other arguments.", kSource, "TextElem::body", false, false, false, false, false, FieldStore::ParameterOnly, "Content", "", field_input<Content>(), &field_default_value<&default_TextElem_body>, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
     {"text", "The text.", kSource, "TextElem::text", true, false, true, false, false, FieldStore::Stored, "Str", "", field_input<Str>(), nullptr, &field_has<&TextElem::text>, &field_get<&TextElem::text>, &field_eq<&TextElem::text>, &field_get_unstyled<&TextElem::text>, &field_never_from_styles, &field_no_materialize},
 };
@@ -580,7 +580,7 @@ constexpr CapabilityEntry kSpaceElemCapabilities[] = {{PlainText::kId, &kSpaceEl
 // ---- LinebreakElem
 bool default_LinebreakElem_justify() { return bool{false}; }
 constexpr ElementField kLinebreakElemFields[] = {
-    {"justify", "The justify of the line Break.", kSource, "LinebreakElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_LinebreakElem_justify>, &field_has<&LinebreakElem::justify>, &field_get<&LinebreakElem::justify>, &field_eq<&LinebreakElem::justify>, &field_get_with_styles<&LinebreakElem::justify, StyleField<LinebreakElem, 0, &default_LinebreakElem_justify, false>>, &field_get_from_styles<StyleField<LinebreakElem, 0, &default_LinebreakElem_justify, false>>, &field_materialize<&LinebreakElem::justify, StyleField<LinebreakElem, 0, &default_LinebreakElem_justify, false>>},
+    {"justify", "Whether to justify the line before the break. This is useful if you found a better line break opportunity in your justified text than the layout engine did.", kSource, "LinebreakElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_LinebreakElem_justify>, &field_has<&LinebreakElem::justify>, &field_get<&LinebreakElem::justify>, &field_eq<&LinebreakElem::justify>, &field_get_with_styles<&LinebreakElem::justify, StyleField<LinebreakElem, 0, &default_LinebreakElem_justify, false>>, &field_get_from_styles<StyleField<LinebreakElem, 0, &default_LinebreakElem_justify, false>>, &field_materialize<&LinebreakElem::justify, StyleField<LinebreakElem, 0, &default_LinebreakElem_justify, false>>},
 };
 constexpr FieldName kLinebreakElemNames[] = {{"justify", 0}};
 
@@ -589,21 +589,21 @@ constexpr FieldName kLinebreakElemNames[] = {{"justify", 0}};
 const ElementVtable TextElem::kVtable = {
     "text",
     "Text",
-    "The text element.",
+    "Customizes the look and layout of text in a variety of ways.",
     kSource,
     "TextElem",
     {},
     kTextElemFields,
     &field_id_in<kTextElemNames>,
-    &unbuilt_construct<TextElem>,
-    &unbuilt_set<TextElem>,
+    &TextElem::construct,
+    &TextElem::set,
     nullptr,
     &empty_scope,
     &capability_in<kTextElemCapabilities>,
     &drop_element<TextElem>,
     &clone_element<TextElem>,
     &hash_element<TextElem>,
-    &debug_element,
+    &TextElem::debug,
     nullptr,
     &TextElem::repr,
     &store_of<TextElem>,
@@ -612,7 +612,7 @@ const ElementVtable TextElem::kVtable = {
 const ElementVtable SmallcapsElem::kVtable = {
     "smallcaps",
     "Small Capitals",
-    "The small capitals element.",
+    "Displays text in small capitals.",
     kSource,
     "SmallcapsElem",
     {},
@@ -796,7 +796,7 @@ const ElementVtable OverlineElem::kVtable = {
 const ElementVtable SubElem::kVtable = {
     "sub",
     "Subscript",
-    "The subscript element.",
+    "Renders text in subscript.",
     kSource,
     "SubElem",
     {},
@@ -819,7 +819,7 @@ const ElementVtable SubElem::kVtable = {
 const ElementVtable SuperElem::kVtable = {
     "super",
     "Superscript",
-    "The superscript element.",
+    "Renders text in superscript.",
     kSource,
     "SuperElem",
     {},
@@ -865,7 +865,7 @@ const ElementVtable SpaceElem::kVtable = {
 const ElementVtable LinebreakElem::kVtable = {
     "linebreak",
     "Line Break",
-    "The line break element.",
+    "Inserts a line break. Advances the paragraph to the next line. A single trailing line break at the end of a paragraph is ignored, but more than one creates additional empty lines. The markup form, a backslash followed by whitespace, always creates an unjustified break.",
     kSource,
     "LinebreakElem",
     {},
@@ -909,6 +909,75 @@ Paint get_text_fill(const StyleChain& chain) {
 }
 std::optional<Stroke<Length>> get_text_stroke(const StyleChain& chain) {
   return StyleField<text::TextElem, 7, &text::default_TextElem_stroke, false>::from_styles(chain);
+}
+bool get_text_fallback(const StyleChain& chain) {
+  return StyleField<text::TextElem, 1, &text::default_TextElem_fallback, false>::from_styles(chain);
+}
+FontStyle get_text_style(const StyleChain& chain) {
+  return StyleField<text::TextElem, 2, &text::default_TextElem_style, false>::from_styles(chain);
+}
+FontWeight get_text_weight(const StyleChain& chain) {
+  return StyleField<text::TextElem, 3, &text::default_TextElem_weight, false>::from_styles(chain);
+}
+FontStretch get_text_stretch(const StyleChain& chain) {
+  return StyleField<text::TextElem, 4, &text::default_TextElem_stretch, false>::from_styles(chain);
+}
+Lang get_text_lang(const StyleChain& chain) {
+  return StyleField<text::TextElem, 15, &text::default_TextElem_lang, false>::from_styles(chain);
+}
+std::optional<Region> get_text_region(const StyleChain& chain) {
+  return StyleField<text::TextElem, 16, &text::default_TextElem_region, false>::from_styles(chain);
+}
+bool get_text_kerning(const StyleChain& chain) {
+  return StyleField<text::TextElem, 21, &text::default_TextElem_kerning, false>::from_styles(chain);
+}
+Alternates get_text_alternates(const StyleChain& chain) {
+  return StyleField<text::TextElem, 22, &text::default_TextElem_alternates, false>::from_styles(chain);
+}
+StylisticSets get_text_stylistic_set(const StyleChain& chain) {
+  return StyleField<text::TextElem, 23, &text::default_TextElem_stylistic_set, false>::from_styles(chain);
+}
+bool get_text_ligatures(const StyleChain& chain) {
+  return StyleField<text::TextElem, 24, &text::default_TextElem_ligatures, false>::from_styles(chain);
+}
+bool get_text_discretionary_ligatures(const StyleChain& chain) {
+  return StyleField<text::TextElem, 25, &text::default_TextElem_discretionary_ligatures, false>::from_styles(chain);
+}
+bool get_text_historical_ligatures(const StyleChain& chain) {
+  return StyleField<text::TextElem, 26, &text::default_TextElem_historical_ligatures, false>::from_styles(chain);
+}
+Smart<NumberType> get_text_number_type(const StyleChain& chain) {
+  return StyleField<text::TextElem, 27, &text::default_TextElem_number_type, false>::from_styles(chain);
+}
+Smart<NumberWidth> get_text_number_width(const StyleChain& chain) {
+  return StyleField<text::TextElem, 28, &text::default_TextElem_number_width, false>::from_styles(chain);
+}
+bool get_text_slashed_zero(const StyleChain& chain) {
+  return StyleField<text::TextElem, 29, &text::default_TextElem_slashed_zero, false>::from_styles(chain);
+}
+bool get_text_fractions(const StyleChain& chain) {
+  return StyleField<text::TextElem, 30, &text::default_TextElem_fractions, false>::from_styles(chain);
+}
+bool get_smallcaps_all(const StyleChain& chain) {
+  return StyleField<text::SmallcapsElem, 0, &text::default_SmallcapsElem_all, false>::from_styles(chain);
+}
+bool get_sub_typographic(const StyleChain& chain) {
+  return StyleField<text::SubElem, 0, &text::default_SubElem_typographic, false>::from_styles(chain);
+}
+Smart<Length> get_sub_baseline(const StyleChain& chain) {
+  return StyleField<text::SubElem, 1, &text::default_SubElem_baseline, false>::from_styles(chain);
+}
+Smart<TextSize> get_sub_size(const StyleChain& chain) {
+  return StyleField<text::SubElem, 2, &text::default_SubElem_size, false>::from_styles(chain);
+}
+bool get_super_typographic(const StyleChain& chain) {
+  return StyleField<text::SuperElem, 0, &text::default_SuperElem_typographic, false>::from_styles(chain);
+}
+Smart<Length> get_super_baseline(const StyleChain& chain) {
+  return StyleField<text::SuperElem, 1, &text::default_SuperElem_baseline, false>::from_styles(chain);
+}
+Smart<TextSize> get_super_size(const StyleChain& chain) {
+  return StyleField<text::SuperElem, 2, &text::default_SuperElem_size, false>::from_styles(chain);
 }
 Smart<SmartQuoteDict> get_smart_quote_quotes(const StyleChain& chain) {
   return StyleField<text::SmartQuoteElem, 3, &text::default_SmartQuoteElem_quotes, false>::from_styles(chain);

@@ -202,20 +202,31 @@ void FontBook::add_alias(std::string_view alias, std::string_view family) {
   aliases_.insert_or_assign(lowercase_family(alias), lowercase_family(family));
 }
 
-std::optional<std::size_t> FontBook::select(std::string_view family,
-                                            const FontVariant& variant) const {
+const std::vector<std::size_t>* FontBook::faces_of(std::string_view family) const {
   auto found = families_.find(std::string(family));
   if (found == families_.end()) {
     // One step only: an alias names a family, never another alias.
     auto alias = aliases_.find(std::string(family));
-    if (alias == aliases_.end()) return std::nullopt;
+    if (alias == aliases_.end()) return nullptr;
     found = families_.find(alias->second);
-    if (found == families_.end()) return std::nullopt;
+    if (found == families_.end()) return nullptr;
   }
+  return &found->second;
+}
+
+bool FontBook::has_family(std::string_view family) const {
+  const std::vector<std::size_t>* faces = faces_of(family);
+  return faces != nullptr && !faces->empty();
+}
+
+std::optional<std::size_t> FontBook::select(std::string_view family,
+                                            const FontVariant& variant) const {
+  const std::vector<std::size_t>* faces = faces_of(family);
+  if (faces == nullptr) return std::nullopt;
   std::optional<std::size_t> best;
   VariantDistance best_distance;
   bool best_variable = false;
-  for (std::size_t index : found->second) {
+  for (std::size_t index : *faces) {
     const FontInfo& info = infos_[index];
     const VariantDistance distance = variant_distance(info, variant);
     const bool variable = info.flags.has(FontFlags::kVariable);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundations/unicode_text.hpp"
+#include "selvo/library/foundations/element.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/utf8.hpp"
 #include "translations.hpp"
@@ -114,6 +115,26 @@ std::string_view localized_str(Lang lang, std::optional<Region> region, std::str
   if (auto value = look(lang, std::nullopt)) return *value;
   if (auto value = look(Lang::english(), std::nullopt)) return *value;
   utils::fault("no English term for the key " + std::string(key));
+}
+
+std::string_view term(std::string_view key, const Lang& lang, const Region* region) {
+  return localized_str(lang, region != nullptr ? std::optional<Region>(*region) : std::nullopt, key);
+}
+
+std::optional<std::string_view> local_name(Element elem, Lang lang, std::optional<Region> region) {
+  const auto slot = elem.vtable().local_name;
+  if (slot == nullptr) return std::nullopt;
+  return slot(&term, lang, region ? &*region : nullptr);
+}
+
+std::optional<std::string_view> local_name_in(Element elem, const StyleChain& chain) {
+  const Locale locale = Locale::get_in(chain);
+  return local_name(elem, locale.lang, locale.region);
+}
+
+std::string_view page_local_name_in(const StyleChain& chain) {
+  const Locale locale = Locale::get_in(chain);
+  return localized_str(locale.lang, locale.region, "page");
 }
 
 std::span<const Translation> translations() { return kTranslations; }

@@ -116,6 +116,29 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_text_features", "(:)"},
     {"get_text_variations", "(:)"},
     {"get_text_size", "11pt"},
+    {"get_text_fallback", "true"},
+    {"get_text_style", "\"normal\""},
+    {"get_text_weight", "\"regular\""},
+    {"get_text_stretch", "100%"},
+    {"get_text_lang", "\"en\""},
+    {"get_text_region", "none"},
+    {"get_text_kerning", "true"},
+    {"get_text_alternates", "0"},
+    {"get_text_stylistic_set", "()"},
+    {"get_text_ligatures", "true"},
+    {"get_text_discretionary_ligatures", "false"},
+    {"get_text_historical_ligatures", "false"},
+    {"get_text_number_type", "auto"},
+    {"get_text_number_width", "auto"},
+    {"get_text_slashed_zero", "false"},
+    {"get_text_fractions", "false"},
+    {"get_smallcaps_all", "false"},
+    {"get_sub_typographic", "true"},
+    {"get_sub_baseline", "auto"},
+    {"get_sub_size", "auto"},
+    {"get_super_typographic", "true"},
+    {"get_super_baseline", "auto"},
+    {"get_super_size", "auto"},
     {"get_smart_quote_quotes", "auto"},
     {"get_highlight_fill", "rgb(\"#fffd11a1\")"},
     {"get_outline_target", "heading"},
@@ -257,7 +280,7 @@ TEST(Getters, EveryRowIsWrittenOrWaits) {
     int n = 0;
     for (const auto& [_, count] : waiting) n += count;
     return n;
-  }(), 110);
+  }(), 133);
   EXPECT_EQ(written, static_cast<int>(kDefaults.size()));
 }
 

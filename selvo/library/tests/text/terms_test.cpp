@@ -5,6 +5,11 @@
 #include <map>
 #include <string>
 
+#include "selvo/library/elements/math.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/visualize.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -52,7 +57,8 @@ TEST(Terms, LookupWithFallback) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lang) + "-" + std::string(c.region) + " " + std::string(c.key));
     EXPECT_EQ(localized_str(lang(c.lang), region(c.region), c.key), c.expected);
-    EXPECT_EQ(term(c.key, lang(c.lang), region(c.region)), c.expected);
+    const std::optional<Region> r = region(c.region);
+    EXPECT_EQ(term(c.key, lang(c.lang), r ? &*r : nullptr), c.expected);
   }
 }
 
@@ -158,6 +164,52 @@ TEST(Terms, ParseTable) {
 
 TEST(Terms, KeyUnknownToEnglishIsAnInternalFault) {
   EXPECT_THROW((void)localized_str(lang("de"), std::nullopt, "chapter"), utils::InternalError);
+}
+
+// The element records name their terms; the language tables answer them.
+TEST(Terms, ElementsNameThemselvesInTheLanguage) {
+  const struct {
+    Element elem;
+    std::string_view lang, region;
+    std::optional<std::string_view> expected;
+  } cases[] = {
+      {math::EquationElem::elem(), "de", "", "Gleichung"},
+      {text::RawElem::elem(), "zh", "TW", "程式"},
+      {text::RawElem::elem(), "fr", "CA", "Liste"},
+      {model::BibliographyElem::elem(), "es", "", "Bibliografía"},
+      {model::TableElem::elem(), "de", "AT", "Tabelle"},
+      {model::HeadingElem::elem(), "pt", "PT", "Secção"},
+      {model::OutlineElem::elem(), "xx", "", "Contents"},
+      {visualize::ImageElem::elem(), "en", "", "Figure"},
+      {text::TextElem::elem(), "de", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.elem.name()) + " " + std::string(c.lang) + "-" + std::string(c.region));
+    EXPECT_EQ(local_name(c.elem, lang(c.lang), region(c.region)), c.expected);
+  }
+}
+
+TEST(Terms, LocalNamesReadTheLocaleOfTheStyles) {
+  const StyleChain none;
+  EXPECT_EQ(page_local_name_in(none), "page");
+  EXPECT_EQ(local_name_in(model::HeadingElem::elem(), none), "Section");
+  Styles german;
+  text::TextElem::set_lang(german, lang("de"));
+  Styles swiss;
+  text::TextElem::set_region(swiss, region("CH"));
+  const StyleChain outer(german);
+  const StyleChain chain = outer.chain(swiss);
+  EXPECT_EQ(page_local_name_in(chain), "Seite");
+  EXPECT_EQ(local_name_in(model::OutlineElem::elem(), chain), "Inhaltsverzeichnis");
+  // A region set to none hides an older one.
+  Styles portuguese;
+  text::TextElem::set_lang(portuguese, lang("pt"));
+  text::TextElem::set_region(portuguese, region("PT"));
+  Styles no_region;
+  text::TextElem::set_region(no_region, std::nullopt);
+  const StyleChain pt(portuguese);
+  EXPECT_EQ(local_name_in(model::HeadingElem::elem(), pt), "Secção");
+  EXPECT_EQ(local_name_in(model::HeadingElem::elem(), pt.chain(no_region)), "Seção");
 }
 
 }  // namespace

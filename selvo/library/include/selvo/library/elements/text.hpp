@@ -30,7 +30,47 @@ namespace selvo::library::text {
 struct TextElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
+  static DiagResult<Styles> set(Engine& engine, Args& args);
+  // What a set rule gives the fields only the styles keep, in field order.
+  struct Settings {
+    Settable<FontList> font;
+    Settable<bool> fallback;
+    Settable<FontStyle> style;
+    Settable<FontWeight> weight;
+    Settable<FontStretch> stretch;
+    Settable<TextSize> size;
+    Settable<Paint> fill;
+    Settable<std::optional<Stroke<Length>>> stroke;
+    Settable<Length> tracking;
+    Settable<Rel> spacing;
+    Settable<CjkLatinSpacing> cjk_latin_spacing;
+    Settable<Length> baseline;
+    Settable<bool> overhang;
+    Settable<TopEdge> top_edge;
+    Settable<BottomEdge> bottom_edge;
+    Settable<Lang> lang;
+    Settable<std::optional<Region>> region;
+    Settable<Smart<WritingScript>> script;
+    Settable<TextDir> dir;
+    Settable<Smart<bool>> hyphenate;
+    Settable<Costs> costs;
+    Settable<bool> kerning;
+    Settable<Alternates> alternates;
+    Settable<StylisticSets> stylistic_set;
+    Settable<bool> ligatures;
+    Settable<bool> discretionary_ligatures;
+    Settable<bool> historical_ligatures;
+    Settable<Smart<NumberType>> number_type;
+    Settable<Smart<NumberWidth>> number_width;
+    Settable<bool> slashed_zero;
+    Settable<bool> fractions;
+    Settable<FontFeatures> features;
+    Settable<FontVariations> variations;
+    auto stored() const { return std::tie(font, fallback, style, weight, stretch, size, fill, stroke, tracking, spacing, cjk_latin_spacing, baseline, overhang, top_edge, bottom_edge, lang, region, script, dir, hyphenate, costs, kerning, alternates, stylistic_set, ligatures, discretionary_ligatures, historical_ligatures, number_type, number_width, slashed_zero, fractions, features, variations); }
+  };
   static std::string repr(const Content& content);
+  static std::string debug(const Content& content);
   static void plain_text(const Content& content, std::string& out);
   static void set_font(Styles& styles, FontList value) {
     styles.set(Property(elem(), 0, Block::make<FontList>(std::move(value))));

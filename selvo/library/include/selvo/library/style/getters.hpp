@@ -5,14 +5,17 @@
 
 #include <optional>
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
@@ -27,6 +30,29 @@ FontVariations get_text_variations(const StyleChain& chain);
 TextSize get_text_size(const StyleChain& chain);
 Paint get_text_fill(const StyleChain& chain);
 std::optional<Stroke<Length>> get_text_stroke(const StyleChain& chain);
+bool get_text_fallback(const StyleChain& chain);
+FontStyle get_text_style(const StyleChain& chain);
+FontWeight get_text_weight(const StyleChain& chain);
+FontStretch get_text_stretch(const StyleChain& chain);
+Lang get_text_lang(const StyleChain& chain);
+std::optional<Region> get_text_region(const StyleChain& chain);
+bool get_text_kerning(const StyleChain& chain);
+Alternates get_text_alternates(const StyleChain& chain);
+StylisticSets get_text_stylistic_set(const StyleChain& chain);
+bool get_text_ligatures(const StyleChain& chain);
+bool get_text_discretionary_ligatures(const StyleChain& chain);
+bool get_text_historical_ligatures(const StyleChain& chain);
+Smart<NumberType> get_text_number_type(const StyleChain& chain);
+Smart<NumberWidth> get_text_number_width(const StyleChain& chain);
+bool get_text_slashed_zero(const StyleChain& chain);
+bool get_text_fractions(const StyleChain& chain);
+bool get_smallcaps_all(const StyleChain& chain);
+bool get_sub_typographic(const StyleChain& chain);
+Smart<Length> get_sub_baseline(const StyleChain& chain);
+Smart<TextSize> get_sub_size(const StyleChain& chain);
+bool get_super_typographic(const StyleChain& chain);
+Smart<Length> get_super_baseline(const StyleChain& chain);
+Smart<TextSize> get_super_size(const StyleChain& chain);
 Smart<SmartQuoteDict> get_smart_quote_quotes(const StyleChain& chain);
 std::optional<Str> get_raw_lang(const StyleChain& chain);
 std::optional<Paint> get_highlight_fill(const StyleChain& chain);

@@ -46,6 +46,8 @@ class FontBook final {
   // The face of `family` (already lowercased, or an alias) nearest to
   // `variant`; none when the book has no such family.
   std::optional<std::size_t> select(std::string_view family, const FontVariant& variant) const;
+  // Whether `select` can find a face of `family` (lowercased, or an alias).
+  bool has_family(std::string_view family) const;
   // The face that covers the first visible character of `text` and best
   // resembles `like` and `variant`; none when no face covers it.
   std::optional<std::size_t> select_fallback(const FontInfo* like, const FontVariant& variant,
@@ -75,6 +77,9 @@ class FontBook final {
   }
 
  private:
+  // The faces `family` names, itself or through one alias; null for none.
+  const std::vector<std::size_t>* faces_of(std::string_view family) const;
+
   std::map<std::string, std::vector<std::size_t>> families_;
   std::vector<FontInfo> infos_;
   std::map<std::string, std::string> aliases_;

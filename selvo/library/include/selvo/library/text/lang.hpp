@@ -16,6 +16,8 @@
 
 namespace selvo::library {
 
+class StyleChain;
+
 // An ISO 639 language code of two or three ASCII bytes, lowered on entry;
 // a two-byte code keeps a space as its third byte.
 class Lang final {
@@ -88,6 +90,11 @@ class WritingScript final {
 struct Locale {
   Lang lang = Lang::english();
   std::optional<Region> region;
+
+  // The newest language and the newest region set in the chain, each
+  // independently (a region set to none hides an older one); English and no
+  // region without them.
+  static Locale get_in(const StyleChain& chain);
 
   // The language tag: "en", "de-CH", "deu-AT".
   utils::SharedString rfc_3066() const;

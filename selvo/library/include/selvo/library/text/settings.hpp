@@ -22,6 +22,8 @@
 
 namespace selvo::library {
 
+class StyleChain;
+
 // A coverage restriction: the family serves only the characters it admits,
 // each tested on its own.
 class Covers final {
@@ -62,6 +64,10 @@ struct FontList {
   friend bool operator==(const FontList&, const FontList&) = default;
   friend void hash_into(utils::StableHasher& hasher, const FontList& list) { hash_into(hasher, list.families); }
 };
+
+// The font list of text that no set rule gives one: "libertinus serif"
+// alone. Built once; shaping borrows it.
+const FontList& default_font_list();
 
 // Raw OpenType features in order; a tag may come more than once.
 struct FontFeatures {
@@ -107,6 +113,11 @@ struct TextDir {
 
 struct TextSize {
   Length length;
+
+  // The absolute size in the chain: the em part taken at the chain's font
+  // size (read only when there is an em part), the whole scaled for the
+  // chain's math size level. A part that is not a number counts as 0.
+  Abs resolve(const StyleChain& chain) const;
 
   // The inner size applied to the outer one, both linear in the size
   // around them: 2em inside 10pt is 20pt.

@@ -15,6 +15,9 @@
 
 namespace selvo::library {
 
+class Element;
+class StyleChain;
+
 // The pairs of one translation text, viewing the text (no copies).
 class TranslationBundle final {
  public:
@@ -48,10 +51,18 @@ const utils::Expected<TranslationBundle, std::string_view>& parse_language_bundl
 // does not parse, or a key that English lacks, is an internal fault.
 std::string_view localized_str(Lang lang, std::optional<Region> region, std::string_view key);
 
-// The same lookup, key first, for callers that name a term.
-inline std::string_view term(std::string_view key, Lang lang, std::optional<Region> region) {
-  return localized_str(lang, region, key);
-}
+// The same lookup in the form element records take it (`TermLookup`): key
+// first, the region as a pointer (null for none).
+std::string_view term(std::string_view key, const Lang& lang, const Region* region);
+
+// The localized name of an element kind in a language and region (the kind's
+// term); none for kinds without one.
+std::optional<std::string_view> local_name(Element elem, Lang lang, std::optional<Region> region);
+// The same in the locale of a style chain.
+std::optional<std::string_view> local_name_in(Element elem, const StyleChain& chain);
+// The word for a page in the locale of a style chain, for references and
+// link descriptions.
+std::string_view page_local_name_in(const StyleChain& chain);
 
 // The names of the built-in texts, in table order, and the text of each.
 struct Translation {
