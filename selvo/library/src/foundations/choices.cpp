@@ -103,6 +103,10 @@ constexpr ChoiceEntry<ArtifactKind> kArtifactKind[] = {
     {"background", "Background of a page or a graphical element. This artifact kind was\nadded in PDF 1.7. However, due to requirements of PDF 1.7 that\nlater versions of PDF lifted, Selvo only uses this\nartifact type in PDF 2.0. If you use it in a PDF 1.7 or earlier, Selvo\nwill use the `{\"other\"}` type instead.", ArtifactKind::Background},
     {"other", "Other artifacts.", ArtifactKind::Other},
 };
+constexpr ChoiceEntry<LineNumberingScope> kLineNumberingScope[] = {
+    {"document", "Line numbers never restart automatically.", LineNumberingScope::Document},
+    {"page", "Line numbers restart on every page.", LineNumberingScope::Page},
+};
 constexpr ChoiceEntry<TableHeaderScope> kTableHeaderScope[] = {
     {"both", "The header cell refers to both the row and the column.", TableHeaderScope::Both},
     {"column", "The header cell refers to the column.", TableHeaderScope::Column},
@@ -244,6 +248,14 @@ utils::Expected<ArtifactKind, HintedString> FromValue<ArtifactKind>::cast(const 
 }
 std::string_view choice_name(ArtifactKind variant) { return choice_name_in(kArtifactKind, variant); }
 Value into_value(ArtifactKind variant) { return Value::from_str(Str(choice_name(ArtifactKind(variant)))); }
+
+CastInfo FromValue<LineNumberingScope>::info() { return choice_info(kLineNumberingScope); }
+bool FromValue<LineNumberingScope>::castable(const Value& value) { return choice_of(kLineNumberingScope, value).has_value(); }
+utils::Expected<LineNumberingScope, HintedString> FromValue<LineNumberingScope>::cast(const Value& value) {
+  return choice_cast(kLineNumberingScope, value);
+}
+std::string_view choice_name(LineNumberingScope variant) { return choice_name_in(kLineNumberingScope, variant); }
+Value into_value(LineNumberingScope variant) { return Value::from_str(Str(choice_name(LineNumberingScope(variant)))); }
 
 CastInfo FromValue<TableHeaderScope>::info() { return choice_info(kTableHeaderScope); }
 bool FromValue<TableHeaderScope>::castable(const Value& value) { return choice_of(kTableHeaderScope, value).has_value(); }

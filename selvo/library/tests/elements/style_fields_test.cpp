@@ -235,7 +235,7 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
       EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
     }
   }
-  EXPECT_EQ(built, 301);
+  EXPECT_EQ(built, 311);
   EXPECT_EQ(waiting, 22);
 }
 
@@ -306,11 +306,11 @@ TEST(FieldInput, EveryBuiltFieldHasOne) {
   // outline's target through locatable selectors, children through the
   // item types, ...); the list shrinks as the casts arrive.
   const std::vector<std::string> casts_waiting = {
-      "EquationElem::number_align", "EquationElem::supplement", "BibliographyElem::target",
-      "ListElem::children",         "EnumElem::children",       "TableElem::children",
-      "TableFooter::children",      "TableHeader::children",    "FigureElem::caption",
-      "HeadingElem::supplement",    "OutlineElem::target",      "OutlineElem::indent",
-      "GridElem::children",         "GridFooter::children",     "GridHeader::children",
+      "EquationElem::number_align", "BibliographyElem::target", "ListElem::children",
+      "EnumElem::children",         "TableElem::children",      "TableFooter::children",
+      "TableHeader::children",      "FigureElem::caption",      "OutlineElem::target",
+      "OutlineElem::indent",        "GridElem::children",       "GridFooter::children",
+      "GridHeader::children",
   };
   EXPECT_EQ(without_input, casts_waiting);
 }

@@ -24,6 +24,7 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/layout/stack.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::layout {
@@ -249,6 +250,9 @@ struct PageElem final {
   }
   static void set_fill(Styles& styles, Smart<std::optional<Paint>> value) {
     styles.set(Property(elem(), 8, Block::make<Smart<std::optional<Paint>>>(std::move(value))));
+  }
+  static void set_numbering(Styles& styles, std::optional<Numbering> value) {
+    styles.set(Property(elem(), 9, Block::make<std::optional<Numbering>>(std::move(value))));
   }
   static void set_supplement(Styles& styles, Smart<std::optional<Content>> value) {
     styles.set(Property(elem(), 10, Block::make<Smart<std::optional<Content>>>(std::move(value))));

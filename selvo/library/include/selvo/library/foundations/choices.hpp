@@ -29,6 +29,7 @@ enum class NumberType : std::uint8_t { Lining, OldStyle };
 enum class NumberWidth : std::uint8_t { Proportional, Tabular };
 enum class CitationForm : std::uint8_t { Normal, Prose, Full, Author, Year };
 enum class ArtifactKind : std::uint8_t { Header, Footer, Watermark, PageNumber, LineNumber, Redaction, Bates, Page, PaginationOther, Layout, Background, Other };
+enum class LineNumberingScope : std::uint8_t { Document, Page };
 enum class TableHeaderScope : std::uint8_t { Both, Column, Row };
 
 template <>
@@ -197,6 +198,16 @@ struct FromValue<ArtifactKind> {
 // The string that names the variant.
 std::string_view choice_name(ArtifactKind variant);
 Value into_value(ArtifactKind variant);
+
+template <>
+struct FromValue<LineNumberingScope> {
+  static CastInfo info();
+  static bool castable(const Value& value);
+  static utils::Expected<LineNumberingScope, HintedString> cast(const Value& value);
+};
+// The string that names the variant.
+std::string_view choice_name(LineNumberingScope variant);
+Value into_value(LineNumberingScope variant);
 
 template <>
 struct FromValue<TableHeaderScope> {
