@@ -28,6 +28,7 @@
 #include "selvo/library/introspection/counter.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/model/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/dir.hpp"
 #include "selvo/library/visualize/color_natives.hpp"
@@ -115,7 +116,7 @@ const Entry kGlobal[] = {
     {&model::HeadingElem::kVtable}, {&model::DividerElem::kVtable}, {&model::FigureElem::kVtable},
     {&model::QuoteElem::kVtable}, {&model::FootnoteElem::kVtable}, {&model::OutlineElem::kVtable},
     {&model::RefElem::kVtable}, {&model::CiteElem::kVtable}, {&model::BibliographyElem::kVtable},
-    {&model::TableElem::kVtable},
+    {&model::TableElem::kVtable}, {&kNumbering},
 
     {Category{BindingCategory::Text}},
     {&text::TextElem::kVtable}, {&text::LinebreakElem::kVtable}, {&text::SmartQuoteElem::kVtable},

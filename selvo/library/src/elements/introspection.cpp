@@ -129,7 +129,7 @@ const ElementVtable CounterDisplayElem::kVtable = {
     &clone_element<CounterDisplayElem>,
     &hash_element<CounterDisplayElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<CounterDisplayElem>,
     nullptr,
     &store_of<CounterDisplayElem>,
 };

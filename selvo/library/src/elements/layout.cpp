@@ -685,6 +685,7 @@ PageBleed default_PageElem_bleed() { return PageBleed{}; }
 Smart<page::Binding> default_PageElem_binding() { return Smart<page::Binding>{}; }
 std::uint64_t default_PageElem_columns() { return std::uint64_t{1}; }
 Smart<std::optional<Paint>> default_PageElem_fill() { return Smart<std::optional<Paint>>{}; }
+std::optional<Numbering> default_PageElem_numbering() { return std::optional<Numbering>{}; }
 Smart<std::optional<Content>> default_PageElem_supplement() { return Smart<std::optional<Content>>{}; }
 Alignment default_PageElem_number_align() { return Alignment{Alignment::both(HAlignment::Center, VAlignment::Bottom)}; }
 Smart<std::optional<Content>> default_PageElem_header() { return Smart<std::optional<Content>>{}; }
@@ -703,7 +704,7 @@ constexpr ElementField kPageElemFields[] = {
     {"binding", "The page's binding.", kSource, "PageElem::binding", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Binding>", "", field_input<Smart<page::Binding>>(), &field_default_value<&default_PageElem_binding>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 6, &default_PageElem_binding, false>>, &field_get_from_styles<StyleField<PageElem, 6, &default_PageElem_binding, false>>, &field_no_materialize},
     {"columns", "The page's columns.", kSource, "PageElem::columns", false, false, false, true, false, FieldStore::StyleOnly, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_PageElem_columns>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 7, &default_PageElem_columns, false>>, &field_get_from_styles<StyleField<PageElem, 7, &default_PageElem_columns, false>>, &field_no_materialize},
     {"fill", "The page's fill.", kSource, "PageElem::fill", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Paint>>", "", field_input<Smart<std::optional<Paint>>>(), &field_default_value<&default_PageElem_fill>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 8, &default_PageElem_fill, false>>, &field_get_from_styles<StyleField<PageElem, 8, &default_PageElem_fill, false>>, &field_no_materialize},
-    {"numbering", "The page's numbering.", kSource, "PageElem::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"numbering", "The page's numbering.", kSource, "PageElem::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Option<Numbering>", "", field_input<std::optional<Numbering>>(), &field_default_value<&default_PageElem_numbering>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 9, &default_PageElem_numbering, false>>, &field_get_from_styles<StyleField<PageElem, 9, &default_PageElem_numbering, false>>, &field_no_materialize},
     {"supplement", "The page's supplement.", kSource, "PageElem::supplement", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", field_input<Smart<std::optional<Content>>>(), &field_default_value<&default_PageElem_supplement>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 10, &default_PageElem_supplement, false>>, &field_get_from_styles<StyleField<PageElem, 10, &default_PageElem_supplement, false>>, &field_no_materialize},
     {"number-align", "The page's number align.", kSource, "PageElem::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Alignment", "", field_input<Alignment>(), &field_default_value<&default_PageElem_number_align>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 11, &default_PageElem_number_align, false>>, &field_get_from_styles<StyleField<PageElem, 11, &default_PageElem_number_align, false>>, &field_no_materialize},
     {"header", "The page's header.", kSource, "PageElem::header", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Option<Content>>", "", field_input<Smart<std::optional<Content>>>(), &field_default_value<&default_PageElem_header>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<PageElem, 12, &default_PageElem_header, false>>, &field_get_from_styles<StyleField<PageElem, 12, &default_PageElem_header, false>>, &field_no_materialize},
@@ -1576,6 +1577,9 @@ PageBleed get_page_bleed(const StyleChain& chain) {
 }
 Smart<std::optional<Paint>> get_page_fill(const StyleChain& chain) {
   return StyleField<layout::PageElem, 8, &layout::default_PageElem_fill, false>::from_styles(chain);
+}
+std::optional<Numbering> get_page_numbering(const StyleChain& chain) {
+  return StyleField<layout::PageElem, 9, &layout::default_PageElem_numbering, false>::from_styles(chain);
 }
 Smart<std::optional<Content>> get_page_supplement(const StyleChain& chain) {
   return StyleField<layout::PageElem, 10, &layout::default_PageElem_supplement, false>::from_styles(chain);

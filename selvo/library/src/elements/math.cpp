@@ -182,11 +182,11 @@ DiagResult<Content> construct_cases_elem(Engine&, Args& args) {
 DiagResult<Content> construct_equation_elem(Engine&, Args& args) {
   auto block_arg = args.named<bool>("block");
   if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
-  auto numbering_arg = refuse_waiting_field(EquationElem::kVtable, args, "numbering");
+  auto numbering_arg = arg::named_option_numbering(args);
   if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
   auto number_align_arg = refuse_waiting_field(EquationElem::kVtable, args, "number-align");
   if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
-  auto supplement_arg = refuse_waiting_field(EquationElem::kVtable, args, "supplement");
+  auto supplement_arg = arg::named_smart_option_supplement(args);
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
   auto alt_arg = arg::named_option_string(args, "alt");
   if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
@@ -194,8 +194,9 @@ DiagResult<Content> construct_equation_elem(Engine&, Args& args) {
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
   return Content::pack(EquationElem{
       .block = settable_from(std::move(block_arg).value()),
+      .numbering = settable_from(std::move(numbering_arg).value()),
       .number_align = {},
-      .supplement = {},
+      .supplement = settable_from(std::move(supplement_arg).value()),
       .alt = settable_from(std::move(alt_arg).value()),
       .body = std::move(body_arg).value()});
 }
@@ -426,12 +427,14 @@ DiagResult<Styles> set_equation_elem(Engine&, Args& args) {
   auto block_arg = args.named<bool>("block");
   if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
   if (block_arg.value()) EquationElem::set_block(styles, std::move(*block_arg.value()));
-  auto numbering_arg = refuse_waiting_field(EquationElem::kVtable, args, "numbering");
+  auto numbering_arg = arg::named_option_numbering(args);
   if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  if (numbering_arg.value()) EquationElem::set_numbering(styles, std::move(*numbering_arg.value()));
   auto number_align_arg = refuse_waiting_field(EquationElem::kVtable, args, "number-align");
   if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
-  auto supplement_arg = refuse_waiting_field(EquationElem::kVtable, args, "supplement");
+  auto supplement_arg = arg::named_smart_option_supplement(args);
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  if (supplement_arg.value()) EquationElem::set_supplement(styles, std::move(*supplement_arg.value()));
   auto alt_arg = arg::named_option_string(args, "alt");
   if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
   if (alt_arg.value()) EquationElem::set_alt(styles, std::move(*alt_arg.value()));
@@ -687,14 +690,15 @@ constexpr CapabilityEntry kMatElemCapabilities[] = {{MathMarker::kId, &kCapabili
 
 // ---- EquationElem
 bool default_EquationElem_block() { return bool{false}; }
+std::optional<Numbering> default_EquationElem_numbering() { return std::optional<Numbering>{}; }
 Alignment default_EquationElem_number_align() { return Alignment{Alignment::both(HAlignment::End, VAlignment::Horizon)}; }
-Smart<std::optional<Func>> default_EquationElem_supplement() { return Smart<std::optional<Func>>{}; }
+Smart<std::optional<Supplement>> default_EquationElem_supplement() { return Smart<std::optional<Supplement>>{}; }
 std::optional<Str> default_EquationElem_alt() { return std::optional<Str>{}; }
 constexpr ElementField kEquationElemFields[] = {
     {"block", "The block of the equation.", kSource, "EquationElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_EquationElem_block>, &field_has<&EquationElem::block>, &field_get<&EquationElem::block>, &field_eq<&EquationElem::block>, &field_get_with_styles<&EquationElem::block, StyleField<EquationElem, 0, &default_EquationElem_block, false>>, &field_get_from_styles<StyleField<EquationElem, 0, &default_EquationElem_block, false>>, &field_materialize<&EquationElem::block, StyleField<EquationElem, 0, &default_EquationElem_block, false>>},
-    {"numbering", "The numbering of the equation.", kSource, "EquationElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"numbering", "The numbering of the equation.", kSource, "EquationElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "", field_input<std::optional<Numbering>>(), &field_default_value<&default_EquationElem_numbering>, &field_has<&EquationElem::numbering>, &field_get<&EquationElem::numbering>, &field_eq<&EquationElem::numbering>, &field_get_with_styles<&EquationElem::numbering, StyleField<EquationElem, 1, &default_EquationElem_numbering, false>>, &field_get_from_styles<StyleField<EquationElem, 1, &default_EquationElem_numbering, false>>, &field_materialize<&EquationElem::numbering, StyleField<EquationElem, 1, &default_EquationElem_numbering, false>>},
     {"number-align", "The number align of the equation.", kSource, "EquationElem::number_align", false, false, false, true, false, FieldStore::Stored, "Alignment", "", nullptr, &field_default_value<&default_EquationElem_number_align>, &field_has<&EquationElem::number_align>, &field_get<&EquationElem::number_align>, &field_eq<&EquationElem::number_align>, &field_get_with_styles<&EquationElem::number_align, StyleField<EquationElem, 2, &default_EquationElem_number_align, false>>, &field_get_from_styles<StyleField<EquationElem, 2, &default_EquationElem_number_align, false>>, &field_materialize<&EquationElem::number_align, StyleField<EquationElem, 2, &default_EquationElem_number_align, false>>},
-    {"supplement", "The supplement of the equation.", kSource, "EquationElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Func>>", "", nullptr, &field_default_value<&default_EquationElem_supplement>, &field_has<&EquationElem::supplement>, &field_get<&EquationElem::supplement>, &field_eq<&EquationElem::supplement>, &field_get_with_styles<&EquationElem::supplement, StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>, &field_get_from_styles<StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>, &field_materialize<&EquationElem::supplement, StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>},
+    {"supplement", "The supplement of the equation.", kSource, "EquationElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "", field_input<Smart<std::optional<Supplement>>>(), &field_default_value<&default_EquationElem_supplement>, &field_has<&EquationElem::supplement>, &field_get<&EquationElem::supplement>, &field_eq<&EquationElem::supplement>, &field_get_with_styles<&EquationElem::supplement, StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>, &field_get_from_styles<StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>, &field_materialize<&EquationElem::supplement, StyleField<EquationElem, 3, &default_EquationElem_supplement, false>>},
     {"alt", "The alt of the equation.", kSource, "EquationElem::alt", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", field_input<std::optional<Str>>(), &field_default_value<&default_EquationElem_alt>, &field_has<&EquationElem::alt>, &field_get<&EquationElem::alt>, &field_eq<&EquationElem::alt>, &field_get_with_styles<&EquationElem::alt, StyleField<EquationElem, 4, &default_EquationElem_alt, false>>, &field_get_from_styles<StyleField<EquationElem, 4, &default_EquationElem_alt, false>>, &field_materialize<&EquationElem::alt, StyleField<EquationElem, 4, &default_EquationElem_alt, false>>},
     {"body", "The body of the equation.", kSource, "EquationElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&EquationElem::body>, &field_get<&EquationElem::body>, &field_eq<&EquationElem::body>, &field_get_unstyled<&EquationElem::body>, &field_never_from_styles, &field_no_materialize},
 };
@@ -1482,7 +1486,10 @@ std::optional<Content> get_attach_tr(const StyleChain& chain) {
 std::optional<Content> get_attach_br(const StyleChain& chain) {
   return StyleField<math::AttachElem, 6, &math::default_AttachElem_br, false>::from_styles(chain);
 }
-Smart<std::optional<Func>> get_equation_supplement(const StyleChain& chain) {
+std::optional<Numbering> get_equation_numbering(const StyleChain& chain) {
+  return StyleField<math::EquationElem, 1, &math::default_EquationElem_numbering, false>::from_styles(chain);
+}
+Smart<std::optional<Supplement>> get_equation_supplement(const StyleChain& chain) {
   return StyleField<math::EquationElem, 3, &math::default_EquationElem_supplement, false>::from_styles(chain);
 }
 std::optional<Str> get_equation_alt(const StyleChain& chain) {

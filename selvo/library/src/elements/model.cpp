@@ -222,9 +222,9 @@ DiagResult<Content> construct_figure_elem(Engine&, Args& args) {
   if (!caption_arg.has_value()) return utils::unexpected(std::move(caption_arg).error());
   auto kind_arg = refuse_waiting_field(FigureElem::kVtable, args, "kind");
   if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
-  auto supplement_arg = refuse_waiting_field(FigureElem::kVtable, args, "supplement");
+  auto supplement_arg = arg::named_smart_option_supplement(args);
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  auto numbering_arg = refuse_waiting_field(FigureElem::kVtable, args, "numbering");
+  auto numbering_arg = arg::named_option_numbering(args);
   if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
   auto gap_arg = arg::named_length(args, "gap");
   if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
@@ -236,6 +236,8 @@ DiagResult<Content> construct_figure_elem(Engine&, Args& args) {
       .placement = settable_from(std::move(placement_arg).value()),
       .scope = settable_from(std::move(scope_arg).value()),
       .caption = {},
+      .supplement = settable_from(std::move(supplement_arg).value()),
+      .numbering = settable_from(std::move(numbering_arg).value()),
       .gap = settable_from(std::move(gap_arg).value()),
       .outlined = settable_from(std::move(outlined_arg).value()),
       .counter = {}});
@@ -253,6 +255,7 @@ DiagResult<Content> construct_figure_caption(Engine&, Args& args) {
       .separator = settable_from(std::move(separator_arg).value()),
       .body = std::move(body_arg).value(),
       .supplement = {},
+      .numbering = {},
       .counter = {}});
 }
 
@@ -277,9 +280,9 @@ DiagResult<Content> construct_heading_elem(Engine&, Args& args) {
   if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
   auto offset_arg = arg::named_usize(args, "offset");
   if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
-  auto numbering_arg = refuse_waiting_field(HeadingElem::kVtable, args, "numbering");
+  auto numbering_arg = arg::named_option_numbering(args);
   if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  auto supplement_arg = refuse_waiting_field(HeadingElem::kVtable, args, "supplement");
+  auto supplement_arg = arg::named_smart_option_supplement(args);
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
   auto outlined_arg = args.named<bool>("outlined");
   if (!outlined_arg.has_value()) return utils::unexpected(std::move(outlined_arg).error());
@@ -293,7 +296,8 @@ DiagResult<Content> construct_heading_elem(Engine&, Args& args) {
       .level = settable_from(std::move(level_arg).value()),
       .depth = settable_from(std::move(depth_arg).value()),
       .offset = settable_from(std::move(offset_arg).value()),
-      .supplement = {},
+      .numbering = settable_from(std::move(numbering_arg).value()),
+      .supplement = settable_from(std::move(supplement_arg).value()),
       .outlined = settable_from(std::move(outlined_arg).value()),
       .bookmarked = settable_from(std::move(bookmarked_arg).value()),
       .hanging_indent = settable_from(std::move(hanging_indent_arg).value()),
@@ -358,6 +362,16 @@ DiagResult<Content> construct_document_elem(Engine&, Args& args) {
       .body = std::move(body_arg).value()});
 }
 
+DiagResult<Content> construct_footnote_elem(Engine&, Args& args) {
+  auto numbering_arg = arg::named_numbering(args);
+  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  auto body_arg = args.expect<FootnoteBody>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(FootnoteElem{
+      .numbering = settable_from(std::move(numbering_arg).value()),
+      .body = std::move(body_arg).value()});
+}
+
 DiagResult<Content> construct_footnote_container(Engine&, Args&) {
   return Content::pack(FootnoteContainer{});
 }
@@ -388,12 +402,13 @@ DiagResult<Content> construct_footnote_entry(Engine&, Args& args) {
 DiagResult<Content> construct_ref_elem(Engine&, Args& args) {
   auto target_arg = args.expect<Label>("target");
   if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
-  auto supplement_arg = refuse_waiting_field(RefElem::kVtable, args, "supplement");
+  auto supplement_arg = arg::named_smart_option_supplement(args);
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
   auto form_arg = arg::named_ref_form(args);
   if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
   return Content::pack(RefElem{
       .target = std::move(target_arg).value(),
+      .supplement = settable_from(std::move(supplement_arg).value()),
       .form = settable_from(std::move(form_arg).value()),
       .citation = {},
       .element = {}});
@@ -443,8 +458,9 @@ DiagResult<Styles> set_par_elem(Engine&, Args& args) {
 
 DiagResult<Styles> set_par_line(Engine&, Args& args) {
   Styles styles;
-  auto numbering_arg = refuse_waiting_field(ParLine::kVtable, args, "numbering");
+  auto numbering_arg = args.named<std::optional<Numbering>>("numbering");
   if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  if (numbering_arg.value()) ParLine::set_numbering(styles, std::move(*numbering_arg.value()));
   auto number_align_arg = args.named<Smart<HAlignment>>("number-align");
   if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
   if (number_align_arg.value()) ParLine::set_number_align(styles, std::move(*number_align_arg.value()));
@@ -500,8 +516,9 @@ DiagResult<Styles> set_enum_elem(Engine&, Args& args) {
   auto tight_arg = args.named<bool>("tight");
   if (!tight_arg.has_value()) return utils::unexpected(std::move(tight_arg).error());
   if (tight_arg.value()) EnumElem::set_tight(styles, std::move(*tight_arg.value()));
-  auto numbering_arg = refuse_waiting_field(EnumElem::kVtable, args, "numbering");
+  auto numbering_arg = arg::named_numbering(args);
   if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  if (numbering_arg.value()) EnumElem::set_numbering(styles, std::move(*numbering_arg.value()));
   auto start_arg = arg::named_smart_u64(args);
   if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
   if (start_arg.value()) EnumElem::set_start(styles, std::move(*start_arg.value()));
@@ -678,10 +695,12 @@ DiagResult<Styles> set_figure_elem(Engine&, Args& args) {
   if (!caption_arg.has_value()) return utils::unexpected(std::move(caption_arg).error());
   auto kind_arg = refuse_waiting_field(FigureElem::kVtable, args, "kind");
   if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
-  auto supplement_arg = refuse_waiting_field(FigureElem::kVtable, args, "supplement");
+  auto supplement_arg = arg::named_smart_option_supplement(args);
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  auto numbering_arg = refuse_waiting_field(FigureElem::kVtable, args, "numbering");
+  if (supplement_arg.value()) FigureElem::set_supplement(styles, std::move(*supplement_arg.value()));
+  auto numbering_arg = arg::named_option_numbering(args);
   if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  if (numbering_arg.value()) FigureElem::set_numbering(styles, std::move(*numbering_arg.value()));
   auto gap_arg = arg::named_length(args, "gap");
   if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
   if (gap_arg.value()) FigureElem::set_gap(styles, std::move(*gap_arg.value()));
@@ -721,10 +740,12 @@ DiagResult<Styles> set_heading_elem(Engine&, Args& args) {
   auto offset_arg = arg::named_usize(args, "offset");
   if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
   if (offset_arg.value()) HeadingElem::set_offset(styles, std::move(*offset_arg.value()));
-  auto numbering_arg = refuse_waiting_field(HeadingElem::kVtable, args, "numbering");
+  auto numbering_arg = arg::named_option_numbering(args);
   if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  auto supplement_arg = refuse_waiting_field(HeadingElem::kVtable, args, "supplement");
+  if (numbering_arg.value()) HeadingElem::set_numbering(styles, std::move(*numbering_arg.value()));
+  auto supplement_arg = arg::named_smart_option_supplement(args);
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  if (supplement_arg.value()) HeadingElem::set_supplement(styles, std::move(*supplement_arg.value()));
   auto outlined_arg = args.named<bool>("outlined");
   if (!outlined_arg.has_value()) return utils::unexpected(std::move(outlined_arg).error());
   if (outlined_arg.value()) HeadingElem::set_outlined(styles, std::move(*outlined_arg.value()));
@@ -785,8 +806,9 @@ DiagResult<Styles> set_document_elem(Engine&, Args& args) {
 
 DiagResult<Styles> set_footnote_elem(Engine&, Args& args) {
   Styles styles;
-  auto numbering_arg = refuse_waiting_field(FootnoteElem::kVtable, args, "numbering");
+  auto numbering_arg = arg::named_numbering(args);
   if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
+  if (numbering_arg.value()) FootnoteElem::set_numbering(styles, std::move(*numbering_arg.value()));
   return styles;
 }
 
@@ -809,8 +831,9 @@ DiagResult<Styles> set_footnote_entry(Engine&, Args& args) {
 
 DiagResult<Styles> set_ref_elem(Engine&, Args& args) {
   Styles styles;
-  auto supplement_arg = refuse_waiting_field(RefElem::kVtable, args, "supplement");
+  auto supplement_arg = arg::named_smart_option_supplement(args);
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
+  if (supplement_arg.value()) RefElem::set_supplement(styles, std::move(*supplement_arg.value()));
   auto form_arg = arg::named_ref_form(args);
   if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
   if (form_arg.value()) RefElem::set_form(styles, std::move(*form_arg.value()));
@@ -867,12 +890,13 @@ constexpr CapabilityEntry kParElemCapabilities[] = {{Locatable::kId, &kCapabilit
 constexpr ScopeBinding kParElemBinds[] = {{"line", &ParLine::kVtable}};
 
 // ---- ParLine
+std::optional<Numbering> default_ParLine_numbering() { return std::optional<Numbering>{}; }
 Smart<HAlignment> default_ParLine_number_align() { return Smart<HAlignment>{}; }
 OuterHAlignment default_ParLine_number_margin() { return OuterHAlignment{OuterHAlignment::Start}; }
 Smart<Length> default_ParLine_number_clearance() { return Smart<Length>{}; }
 LineNumberingScope default_ParLine_numbering_scope() { return LineNumberingScope{LineNumberingScope::Document}; }
 constexpr ElementField kParLineFields[] = {
-    {"numbering", "How each line is numbered.", kSource, "ParLine::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"numbering", "How each line is numbered.", kSource, "ParLine::numbering", false, false, false, true, false, FieldStore::StyleOnly, "Option<Numbering>", "", field_input<std::optional<Numbering>>(), &field_default_value<&default_ParLine_numbering>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 0, &default_ParLine_numbering, false>>, &field_get_from_styles<StyleField<ParLine, 0, &default_ParLine_numbering, false>>, &field_no_materialize},
     {"number-align", "Alignment of the numbers among themselves.", kSource, "ParLine::number_align", false, false, false, true, false, FieldStore::StyleOnly, "Smart<HAlignment>", "", field_input<Smart<HAlignment>>(), &field_default_value<&default_ParLine_number_align>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 1, &default_ParLine_number_align, false>>, &field_get_from_styles<StyleField<ParLine, 1, &default_ParLine_number_align, false>>, &field_no_materialize},
     {"number-margin", "The margin that holds the numbers.", kSource, "ParLine::number_margin", false, false, false, true, false, FieldStore::StyleOnly, "OuterHAlignment", "", field_input<OuterHAlignment>(), &field_default_value<&default_ParLine_number_margin>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 2, &default_ParLine_number_margin, false>>, &field_get_from_styles<StyleField<ParLine, 2, &default_ParLine_number_margin, false>>, &field_no_materialize},
     {"number-clearance", "Distance between the numbers and the text.", kSource, "ParLine::number_clearance", false, false, false, true, false, FieldStore::StyleOnly, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_ParLine_number_clearance>, &field_never_has, &field_never_get, &field_always_eq, &field_style_only_get_with_styles<StyleField<ParLine, 3, &default_ParLine_number_clearance, false>>, &field_get_from_styles<StyleField<ParLine, 3, &default_ParLine_number_clearance, false>>, &field_no_materialize},
@@ -964,6 +988,7 @@ constexpr CapabilityEntry kAssetElemCapabilities[] = {{Locatable::kId, &kCapabil
 
 // ---- EnumElem
 bool default_EnumElem_tight() { return bool{true}; }
+Numbering default_EnumElem_numbering() { return Numbering{numbering_one_dot()}; }
 Smart<std::uint64_t> default_EnumElem_start() { return Smart<std::uint64_t>{}; }
 bool default_EnumElem_full() { return bool{false}; }
 bool default_EnumElem_reversed() { return bool{false}; }
@@ -973,7 +998,7 @@ Smart<Length> default_EnumElem_spacing() { return Smart<Length>{}; }
 Alignment default_EnumElem_number_align() { return Alignment{Alignment(HAlignment::End)}; }
 constexpr ElementField kEnumElemFields[] = {
     {"tight", "As for bullet lists: item spacing from the paragraph leading if true, from the paragraph spacing if false.", kSource, "EnumElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_EnumElem_tight>, &field_has<&EnumElem::tight>, &field_get<&EnumElem::tight>, &field_eq<&EnumElem::tight>, &field_get_with_styles<&EnumElem::tight, StyleField<EnumElem, 0, &default_EnumElem_tight, false>>, &field_get_from_styles<StyleField<EnumElem, 0, &default_EnumElem_tight, false>>, &field_materialize<&EnumElem::tight, StyleField<EnumElem, 0, &default_EnumElem_tight, false>>},
-    {"numbering", "How numbers are shown.", kSource, "EnumElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"numbering", "How numbers are shown.", kSource, "EnumElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "", field_input<Numbering>(), &field_default_value<&default_EnumElem_numbering>, &field_has<&EnumElem::numbering>, &field_get<&EnumElem::numbering>, &field_eq<&EnumElem::numbering>, &field_get_with_styles<&EnumElem::numbering, StyleField<EnumElem, 1, &default_EnumElem_numbering, false>>, &field_get_from_styles<StyleField<EnumElem, 1, &default_EnumElem_numbering, false>>, &field_materialize<&EnumElem::numbering, StyleField<EnumElem, 1, &default_EnumElem_numbering, false>>},
     {"start", "The number of the first item.", kSource, "EnumElem::start", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_EnumElem_start>, &field_has<&EnumElem::start>, &field_get<&EnumElem::start>, &field_eq<&EnumElem::start>, &field_get_with_styles<&EnumElem::start, StyleField<EnumElem, 2, &default_EnumElem_start, false>>, &field_get_from_styles<StyleField<EnumElem, 2, &default_EnumElem_start, false>>, &field_materialize<&EnumElem::start, StyleField<EnumElem, 2, &default_EnumElem_start, false>>},
     {"full", "Show the numbers of all enclosing numbered items before the item's own number.", kSource, "EnumElem::full", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_EnumElem_full>, &field_has<&EnumElem::full>, &field_get<&EnumElem::full>, &field_eq<&EnumElem::full>, &field_get_with_styles<&EnumElem::full, StyleField<EnumElem, 3, &default_EnumElem_full, false>>, &field_get_from_styles<StyleField<EnumElem, 3, &default_EnumElem_full, false>>, &field_materialize<&EnumElem::full, StyleField<EnumElem, 3, &default_EnumElem_full, false>>},
     {"reversed", "Count down instead of up.", kSource, "EnumElem::reversed", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_EnumElem_reversed>, &field_has<&EnumElem::reversed>, &field_get<&EnumElem::reversed>, &field_eq<&EnumElem::reversed>, &field_get_with_styles<&EnumElem::reversed, StyleField<EnumElem, 4, &default_EnumElem_reversed, false>>, &field_get_from_styles<StyleField<EnumElem, 4, &default_EnumElem_reversed, false>>, &field_materialize<&EnumElem::reversed, StyleField<EnumElem, 4, &default_EnumElem_reversed, false>>},
@@ -1135,6 +1160,8 @@ std::optional<Str> default_FigureElem_alt() { return std::optional<Str>{}; }
 std::optional<Smart<VAlignment>> default_FigureElem_placement() { return std::optional<Smart<VAlignment>>{}; }
 PlacementScope default_FigureElem_scope() { return PlacementScope{PlacementScope::Column}; }
 std::optional<Content> default_FigureElem_caption() { return std::optional<Content>{}; }
+Smart<std::optional<Supplement>> default_FigureElem_supplement() { return Smart<std::optional<Supplement>>{}; }
+std::optional<Numbering> default_FigureElem_numbering() { return std::optional<Numbering>{numbering_one()}; }
 Length default_FigureElem_gap() { return Length{defaults::em(0.65)}; }
 bool default_FigureElem_outlined() { return bool{true}; }
 constexpr ElementField kFigureElemFields[] = {
@@ -1144,8 +1171,8 @@ constexpr ElementField kFigureElemFields[] = {
     {"scope", "The scope of the figure.", kSource, "FigureElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "", field_input<PlacementScope>(), &field_default_value<&default_FigureElem_scope>, &field_has<&FigureElem::scope>, &field_get<&FigureElem::scope>, &field_eq<&FigureElem::scope>, &field_get_with_styles<&FigureElem::scope, StyleField<FigureElem, 3, &default_FigureElem_scope, false>>, &field_get_from_styles<StyleField<FigureElem, 3, &default_FigureElem_scope, false>>, &field_materialize<&FigureElem::scope, StyleField<FigureElem, 3, &default_FigureElem_scope, false>>},
     {"caption", "The caption of the figure.", kSource, "FigureElem::caption", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", nullptr, &field_default_value<&default_FigureElem_caption>, &field_has<&FigureElem::caption>, &field_get<&FigureElem::caption>, &field_eq<&FigureElem::caption>, &field_get_with_styles<&FigureElem::caption, StyleField<FigureElem, 4, &default_FigureElem_caption, false>>, &field_get_from_styles<StyleField<FigureElem, 4, &default_FigureElem_caption, false>>, &field_materialize<&FigureElem::caption, StyleField<FigureElem, 4, &default_FigureElem_caption, false>>},
     {"kind", "The kind of the figure.", kSource, "FigureElem::kind", false, false, false, true, false, FieldStore::Stored, "Smart<FigureKind>", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"supplement", "The supplement of the figure.", kSource, "FigureElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"numbering", "The numbering of the figure.", kSource, "FigureElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"supplement", "The supplement of the figure.", kSource, "FigureElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "", field_input<Smart<std::optional<Supplement>>>(), &field_default_value<&default_FigureElem_supplement>, &field_has<&FigureElem::supplement>, &field_get<&FigureElem::supplement>, &field_eq<&FigureElem::supplement>, &field_get_with_styles<&FigureElem::supplement, StyleField<FigureElem, 6, &default_FigureElem_supplement, false>>, &field_get_from_styles<StyleField<FigureElem, 6, &default_FigureElem_supplement, false>>, &field_materialize<&FigureElem::supplement, StyleField<FigureElem, 6, &default_FigureElem_supplement, false>>},
+    {"numbering", "The numbering of the figure.", kSource, "FigureElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "", field_input<std::optional<Numbering>>(), &field_default_value<&default_FigureElem_numbering>, &field_has<&FigureElem::numbering>, &field_get<&FigureElem::numbering>, &field_eq<&FigureElem::numbering>, &field_get_with_styles<&FigureElem::numbering, StyleField<FigureElem, 7, &default_FigureElem_numbering, false>>, &field_get_from_styles<StyleField<FigureElem, 7, &default_FigureElem_numbering, false>>, &field_materialize<&FigureElem::numbering, StyleField<FigureElem, 7, &default_FigureElem_numbering, false>>},
     {"gap", "The gap of the figure.", kSource, "FigureElem::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FigureElem_gap>, &field_has<&FigureElem::gap>, &field_get<&FigureElem::gap>, &field_eq<&FigureElem::gap>, &field_get_with_styles<&FigureElem::gap, StyleField<FigureElem, 8, &default_FigureElem_gap, false>>, &field_get_from_styles<StyleField<FigureElem, 8, &default_FigureElem_gap, false>>, &field_materialize<&FigureElem::gap, StyleField<FigureElem, 8, &default_FigureElem_gap, false>>},
     {"outlined", "The outlined of the figure.", kSource, "FigureElem::outlined", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_FigureElem_outlined>, &field_has<&FigureElem::outlined>, &field_get<&FigureElem::outlined>, &field_eq<&FigureElem::outlined>, &field_get_with_styles<&FigureElem::outlined, StyleField<FigureElem, 9, &default_FigureElem_outlined, false>>, &field_get_from_styles<StyleField<FigureElem, 9, &default_FigureElem_outlined, false>>, &field_materialize<&FigureElem::outlined, StyleField<FigureElem, 9, &default_FigureElem_outlined, false>>},
     {"counter", "The counter of the figure.", kSource, "FigureElem::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", field_input<Counter>(), nullptr, &field_has<&FigureElem::counter>, &field_get<&FigureElem::counter>, &field_always_eq, &field_get_unstyled<&FigureElem::counter>, &field_never_from_styles, &field_no_materialize},
@@ -1163,7 +1190,7 @@ constexpr ElementField kFigureCaptionFields[] = {
     {"body", "The body of the caption.", kSource, "FigureCaption::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FigureCaption::body>, &field_get<&FigureCaption::body>, &field_eq<&FigureCaption::body>, &field_get_unstyled<&FigureCaption::body>, &field_never_from_styles, &field_no_materialize},
     {"kind", "The kind of the caption.", kSource, "FigureCaption::kind", false, false, false, false, true, FieldStore::Stored, "FigureKind", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"supplement", "The supplement of the caption.", kSource, "FigureCaption::supplement", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), nullptr, &field_has<&FigureCaption::supplement>, &field_get<&FigureCaption::supplement>, &field_always_eq, &field_get_unstyled<&FigureCaption::supplement>, &field_never_from_styles, &field_no_materialize},
-    {"numbering", "The numbering of the caption.", kSource, "FigureCaption::numbering", false, false, false, false, true, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"numbering", "The numbering of the caption.", kSource, "FigureCaption::numbering", false, false, false, false, true, FieldStore::Stored, "Option<Numbering>", "", field_input<std::optional<Numbering>>(), nullptr, &field_has<&FigureCaption::numbering>, &field_get<&FigureCaption::numbering>, &field_always_eq, &field_get_unstyled<&FigureCaption::numbering>, &field_never_from_styles, &field_no_materialize},
     {"counter", "The counter of the caption.", kSource, "FigureCaption::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", field_input<Counter>(), nullptr, &field_has<&FigureCaption::counter>, &field_get<&FigureCaption::counter>, &field_always_eq, &field_get_unstyled<&FigureCaption::counter>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kFigureCaptionNames[] = {{"position", 0}, {"separator", 1}, {"body", 2}, {"kind", 3}, {"supplement", 4}, {"numbering", 5}, {"counter", 6}};
@@ -1186,7 +1213,8 @@ constexpr CapabilityEntry kDividerElemCapabilities[] = {{ShowSet::kId, &kCapabil
 Smart<NonZeroU64> default_HeadingElem_level() { return Smart<NonZeroU64>{}; }
 NonZeroU64 default_HeadingElem_depth() { return NonZeroU64{NonZeroU64{1}}; }
 std::uint64_t default_HeadingElem_offset() { return std::uint64_t{0}; }
-Smart<std::optional<Func>> default_HeadingElem_supplement() { return Smart<std::optional<Func>>{}; }
+std::optional<Numbering> default_HeadingElem_numbering() { return std::optional<Numbering>{}; }
+Smart<std::optional<Supplement>> default_HeadingElem_supplement() { return Smart<std::optional<Supplement>>{}; }
 bool default_HeadingElem_outlined() { return bool{true}; }
 Smart<bool> default_HeadingElem_bookmarked() { return Smart<bool>{}; }
 Smart<Length> default_HeadingElem_hanging_indent() { return Smart<Length>{}; }
@@ -1194,8 +1222,8 @@ constexpr ElementField kHeadingElemFields[] = {
     {"level", "Absolute nesting level.", kSource, "HeadingElem::level", false, false, false, true, false, FieldStore::Stored, "Smart<NonZeroUsize>", "", field_input<Smart<NonZeroU64>>(), &field_default_value<&default_HeadingElem_level>, &field_has<&HeadingElem::level>, &field_get<&HeadingElem::level>, &field_eq<&HeadingElem::level>, &field_get_with_styles<&HeadingElem::level, StyleField<HeadingElem, 0, &default_HeadingElem_level, false>>, &field_get_from_styles<StyleField<HeadingElem, 0, &default_HeadingElem_level, false>>, &field_materialize<&HeadingElem::level, StyleField<HeadingElem, 0, &default_HeadingElem_level, false>>},
     {"depth", "Relative nesting depth.", kSource, "HeadingElem::depth", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", field_input<NonZeroU64>(), &field_default_value<&default_HeadingElem_depth>, &field_has<&HeadingElem::depth>, &field_get<&HeadingElem::depth>, &field_eq<&HeadingElem::depth>, &field_get_with_styles<&HeadingElem::depth, StyleField<HeadingElem, 1, &default_HeadingElem_depth, false>>, &field_get_from_styles<StyleField<HeadingElem, 1, &default_HeadingElem_depth, false>>, &field_materialize<&HeadingElem::depth, StyleField<HeadingElem, 1, &default_HeadingElem_depth, false>>},
     {"offset", "Added to depth to give the level.", kSource, "HeadingElem::offset", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_HeadingElem_offset>, &field_has<&HeadingElem::offset>, &field_get<&HeadingElem::offset>, &field_eq<&HeadingElem::offset>, &field_get_with_styles<&HeadingElem::offset, StyleField<HeadingElem, 2, &default_HeadingElem_offset, false>>, &field_get_from_styles<StyleField<HeadingElem, 2, &default_HeadingElem_offset, false>>, &field_materialize<&HeadingElem::offset, StyleField<HeadingElem, 2, &default_HeadingElem_offset, false>>},
-    {"numbering", "How to number the heading.", kSource, "HeadingElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"supplement", "Text put before the number in references to the heading.", kSource, "HeadingElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Func>>", "", nullptr, &field_default_value<&default_HeadingElem_supplement>, &field_has<&HeadingElem::supplement>, &field_get<&HeadingElem::supplement>, &field_eq<&HeadingElem::supplement>, &field_get_with_styles<&HeadingElem::supplement, StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>, &field_get_from_styles<StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>, &field_materialize<&HeadingElem::supplement, StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>},
+    {"numbering", "How to number the heading.", kSource, "HeadingElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "", field_input<std::optional<Numbering>>(), &field_default_value<&default_HeadingElem_numbering>, &field_has<&HeadingElem::numbering>, &field_get<&HeadingElem::numbering>, &field_eq<&HeadingElem::numbering>, &field_get_with_styles<&HeadingElem::numbering, StyleField<HeadingElem, 3, &default_HeadingElem_numbering, false>>, &field_get_from_styles<StyleField<HeadingElem, 3, &default_HeadingElem_numbering, false>>, &field_materialize<&HeadingElem::numbering, StyleField<HeadingElem, 3, &default_HeadingElem_numbering, false>>},
+    {"supplement", "Text put before the number in references to the heading.", kSource, "HeadingElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "", field_input<Smart<std::optional<Supplement>>>(), &field_default_value<&default_HeadingElem_supplement>, &field_has<&HeadingElem::supplement>, &field_get<&HeadingElem::supplement>, &field_eq<&HeadingElem::supplement>, &field_get_with_styles<&HeadingElem::supplement, StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>, &field_get_from_styles<StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>, &field_materialize<&HeadingElem::supplement, StyleField<HeadingElem, 4, &default_HeadingElem_supplement, false>>},
     {"outlined", "Whether the heading is listed in outlines.", kSource, "HeadingElem::outlined", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_HeadingElem_outlined>, &field_has<&HeadingElem::outlined>, &field_get<&HeadingElem::outlined>, &field_eq<&HeadingElem::outlined>, &field_get_with_styles<&HeadingElem::outlined, StyleField<HeadingElem, 5, &default_HeadingElem_outlined, false>>, &field_get_from_styles<StyleField<HeadingElem, 5, &default_HeadingElem_outlined, false>>, &field_materialize<&HeadingElem::outlined, StyleField<HeadingElem, 5, &default_HeadingElem_outlined, false>>},
     {"bookmarked", "Whether the heading becomes a bookmark of the exported PDF.", kSource, "HeadingElem::bookmarked", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_HeadingElem_bookmarked>, &field_has<&HeadingElem::bookmarked>, &field_get<&HeadingElem::bookmarked>, &field_eq<&HeadingElem::bookmarked>, &field_get_with_styles<&HeadingElem::bookmarked, StyleField<HeadingElem, 6, &default_HeadingElem_bookmarked, false>>, &field_get_from_styles<StyleField<HeadingElem, 6, &default_HeadingElem_bookmarked, false>>, &field_materialize<&HeadingElem::bookmarked, StyleField<HeadingElem, 6, &default_HeadingElem_bookmarked, false>>},
     {"hanging-indent", "Indent of every line but the first.", kSource, "HeadingElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_HeadingElem_hanging_indent>, &field_has<&HeadingElem::hanging_indent>, &field_get<&HeadingElem::hanging_indent>, &field_eq<&HeadingElem::hanging_indent>, &field_get_with_styles<&HeadingElem::hanging_indent, StyleField<HeadingElem, 7, &default_HeadingElem_hanging_indent, false>>, &field_get_from_styles<StyleField<HeadingElem, 7, &default_HeadingElem_hanging_indent, false>>, &field_materialize<&HeadingElem::hanging_indent, StyleField<HeadingElem, 7, &default_HeadingElem_hanging_indent, false>>},
@@ -1259,9 +1287,10 @@ constexpr FieldName kDocumentElemNames[] = {{"path", 0}, {"format", 1}, {"title"
 constexpr CapabilityEntry kDocumentElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- FootnoteElem
+Numbering default_FootnoteElem_numbering() { return Numbering{numbering_one()}; }
 constexpr ElementField kFootnoteElemFields[] = {
-    {"numbering", "How footnote marks and entries are numbered.", kSource, "FootnoteElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "Numbering", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"body", "The content of the note, or the label of another footnote that this one points to.", kSource, "FootnoteElem::body", true, false, true, false, false, FieldStore::Stored, "FootnoteBody", "FootnoteBody", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"numbering", "How footnote marks and entries are numbered.", kSource, "FootnoteElem::numbering", false, false, false, true, false, FieldStore::Stored, "Numbering", "", field_input<Numbering>(), &field_default_value<&default_FootnoteElem_numbering>, &field_has<&FootnoteElem::numbering>, &field_get<&FootnoteElem::numbering>, &field_eq<&FootnoteElem::numbering>, &field_get_with_styles<&FootnoteElem::numbering, StyleField<FootnoteElem, 0, &default_FootnoteElem_numbering, false>>, &field_get_from_styles<StyleField<FootnoteElem, 0, &default_FootnoteElem_numbering, false>>, &field_materialize<&FootnoteElem::numbering, StyleField<FootnoteElem, 0, &default_FootnoteElem_numbering, false>>},
+    {"body", "The content of the note, or the label of another footnote that this one points to.", kSource, "FootnoteElem::body", true, false, true, false, false, FieldStore::Stored, "FootnoteBody", "", field_input<FootnoteBody>(), nullptr, &field_has<&FootnoteElem::body>, &field_get<&FootnoteElem::body>, &field_eq<&FootnoteElem::body>, &field_get_unstyled<&FootnoteElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kFootnoteElemNames[] = {{"numbering", 0}, {"body", 1}};
 constexpr CapabilityEntry kFootnoteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Count::kId, &kCapability<Count>}};
@@ -1288,10 +1317,11 @@ constexpr FieldName kFootnoteEntryNames[] = {{"note", 0}, {"separator", 1}, {"cl
 constexpr CapabilityEntry kFootnoteEntryCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- RefElem
+Smart<std::optional<Supplement>> default_RefElem_supplement() { return Smart<std::optional<Supplement>>{}; }
 RefForm default_RefElem_form() { return RefForm{RefForm::Normal}; }
 constexpr ElementField kRefElemFields[] = {
     {"target", "The label to reference: a label of the document or, in the normal form, a bibliography key.", kSource, "RefElem::target", true, false, true, false, false, FieldStore::Stored, "Label", "", field_input<Label>(), nullptr, &field_has<&RefElem::target>, &field_get<&RefElem::target>, &field_eq<&RefElem::target>, &field_get_unstyled<&RefElem::target>, &field_never_from_styles, &field_no_materialize},
-    {"supplement", "Normal form: replaces the referenced element's supplement (for a citation: the citation's supplement, for example a page number).", kSource, "RefElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "Supplement", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"supplement", "Normal form: replaces the referenced element's supplement (for a citation: the citation's supplement, for example a page number).", kSource, "RefElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "", field_input<Smart<std::optional<Supplement>>>(), &field_default_value<&default_RefElem_supplement>, &field_has<&RefElem::supplement>, &field_get<&RefElem::supplement>, &field_eq<&RefElem::supplement>, &field_get_with_styles<&RefElem::supplement, StyleField<RefElem, 1, &default_RefElem_supplement, false>>, &field_get_from_styles<StyleField<RefElem, 1, &default_RefElem_supplement, false>>, &field_materialize<&RefElem::supplement, StyleField<RefElem, 1, &default_RefElem_supplement, false>>},
     {"form", "Which form of reference to produce.", kSource, "RefElem::form", false, false, false, true, false, FieldStore::Stored, "RefForm", "", field_input<RefForm>(), &field_default_value<&default_RefElem_form>, &field_has<&RefElem::form>, &field_get<&RefElem::form>, &field_eq<&RefElem::form>, &field_get_with_styles<&RefElem::form, StyleField<RefElem, 2, &default_RefElem_form, false>>, &field_get_from_styles<StyleField<RefElem, 2, &default_RefElem_form, false>>, &field_materialize<&RefElem::form, StyleField<RefElem, 2, &default_RefElem_form, false>>},
     {"citation", "The citation built from the reference.", kSource, "RefElem::citation", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), nullptr, &field_has<&RefElem::citation>, &field_get<&RefElem::citation>, &field_always_eq, &field_get_unstyled<&RefElem::citation>, &field_never_from_styles, &field_no_materialize},
     {"element", "The referenced element.", kSource, "RefElem::element", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), nullptr, &field_has<&RefElem::element>, &field_get<&RefElem::element>, &field_always_eq, &field_get_unstyled<&RefElem::element>, &field_never_from_styles, &field_no_materialize},
@@ -2161,7 +2191,7 @@ const ElementVtable FootnoteElem::kVtable = {
     {},
     kFootnoteElemFields,
     &field_id_in<kFootnoteElemNames>,
-    &unbuilt_construct<FootnoteElem>,
+    &construct_footnote_elem,
     &set_footnote_elem,
     nullptr,
     &scope_binding<kFootnoteElemBinds>,
@@ -2271,6 +2301,9 @@ const ElementVtable RefElem::kVtable = {
 
 namespace selvo::library {
 
+std::optional<Numbering> get_par_line_numbering(const StyleChain& chain) {
+  return StyleField<model::ParLine, 0, &model::default_ParLine_numbering, false>::from_styles(chain);
+}
 Smart<std::optional<Content>> get_bibliography_title(const StyleChain& chain) {
   return StyleField<model::BibliographyElem, 1, &model::default_BibliographyElem_title, false>::from_styles(chain);
 }
@@ -2283,13 +2316,19 @@ Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain) {
 std::optional<Content> get_cite_supplement(const StyleChain& chain) {
   return StyleField<model::CiteElem, 1, &model::default_CiteElem_supplement, false>::from_styles(chain);
 }
+Numbering get_enum_numbering(const StyleChain& chain) {
+  return StyleField<model::EnumElem, 1, &model::default_EnumElem_numbering, false>::from_styles(chain);
+}
 Content get_terms_separator(const StyleChain& chain) {
   return StyleField<model::TermsElem, 1, &model::default_TermsElem_separator, false>::from_styles(chain);
 }
 Smart<Content> get_title_body(const StyleChain& chain) {
   return StyleField<model::TitleElem, 0, &model::default_TitleElem_body, false>::from_styles(chain);
 }
-Smart<std::optional<Func>> get_heading_supplement(const StyleChain& chain) {
+std::optional<Numbering> get_heading_numbering(const StyleChain& chain) {
+  return StyleField<model::HeadingElem, 3, &model::default_HeadingElem_numbering, false>::from_styles(chain);
+}
+Smart<std::optional<Supplement>> get_heading_supplement(const StyleChain& chain) {
   return StyleField<model::HeadingElem, 4, &model::default_HeadingElem_supplement, false>::from_styles(chain);
 }
 Smart<std::optional<Content>> get_outline_title(const StyleChain& chain) {
@@ -2313,6 +2352,12 @@ std::optional<Content> get_document_description(const StyleChain& chain) {
 OneOrMultiple<Str> get_document_keywords(const StyleChain& chain) {
   return StyleField<model::DocumentElem, 5, &model::default_DocumentElem_keywords, false>::from_styles(chain);
 }
+Numbering get_footnote_numbering(const StyleChain& chain) {
+  return StyleField<model::FootnoteElem, 0, &model::default_FootnoteElem_numbering, false>::from_styles(chain);
+}
+Smart<std::optional<Supplement>> get_ref_supplement(const StyleChain& chain) {
+  return StyleField<model::RefElem, 1, &model::default_RefElem_supplement, false>::from_styles(chain);
+}
 Smart<Sides<std::optional<Rel>>> get_table_cell_inset(const StyleChain& chain) {
   return StyleField<model::TableCell, 5, &model::default_TableCell_inset, false>::from_styles(chain);
 }
@@ -2327,6 +2372,12 @@ std::optional<Str> get_figure_alt(const StyleChain& chain) {
 }
 std::optional<Content> get_figure_caption(const StyleChain& chain) {
   return StyleField<model::FigureElem, 4, &model::default_FigureElem_caption, false>::from_styles(chain);
+}
+Smart<std::optional<Supplement>> get_figure_supplement(const StyleChain& chain) {
+  return StyleField<model::FigureElem, 6, &model::default_FigureElem_supplement, false>::from_styles(chain);
+}
+std::optional<Numbering> get_figure_numbering(const StyleChain& chain) {
+  return StyleField<model::FigureElem, 7, &model::default_FigureElem_numbering, false>::from_styles(chain);
 }
 Smart<Content> get_figure_caption_separator(const StyleChain& chain) {
   return StyleField<model::FigureCaption, 1, &model::default_FigureCaption_separator, false>::from_styles(chain);

@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/native_rules.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/introspection/counter.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -102,14 +103,6 @@ DiagResult<Content> context_rule(const Content& content, Engine& engine, const S
   DiagResult<Value> value = func.call(engine, context, {});
   if (!value) return utils::unexpected(std::move(value).error());
   return display_content(*value);
-}
-
-DiagResult<Content> counter_display_rule(const Content& content, Engine&, const StyleChain&) {
-  // The counter display element's fields (counter, numbering, both) are not
-  // stored yet, so nothing can construct one; refuse rather than show
-  // nothing.
-  return utils::unexpected(DiagList{
-      SourceDiagnostic::error(content.span(), "counter display is not supported yet")});
 }
 
 DiagResult<Content> bundle_only(const Content& content, std::string_view message,

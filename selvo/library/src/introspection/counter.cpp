@@ -5,6 +5,7 @@
 
 #include "selvo/library/elements/introspection.hpp"
 #include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/math.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/cast.hpp"
@@ -12,6 +13,8 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/introspection/location_value.hpp"
+#include "selvo/library/introspection/query.hpp"
+#include "selvo/library/style/getters.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -38,8 +41,11 @@ std::string debug_field(const CounterKey& key) { return key.repr(); }
 utils::Expected<CounterKey, HintedString> CounterKey::cast(const Value& value) {
   if (value.is(Kind::Str)) return CounterKey::str(value.as_str());
   if (value.is(Kind::Symbol)) return CounterKey::str(Str(value.as_symbol().get()));
-  if (value.is(Kind::Func) && value.as_func().element() == layout::PageElem::elem()) {
-    return CounterKey::page();
+  if (value.is(Kind::Func) || value.is(Kind::Type)) {
+    // A type stands for its constructor; the page element counts pages.
+    auto func = FromValue<Func>::cast(value);
+    if (!func) return utils::unexpected(std::move(func).error());
+    if (func->element() == layout::PageElem::elem()) return CounterKey::page();
   }
   if (!is_selector_like(value)) {
     return utils::unexpected((CastInfo::of(Kind::Str) + locatable_selector_info()).error(value));
@@ -176,18 +182,51 @@ DiagResult<void> apply_update(CounterState& state, Engine& engine, const Counter
   return {};
 }
 
+namespace {
+
+// Whether a numbered element is numbered: its own numbering, else the
+// field's default.
+bool numbered(const Settable<std::optional<Numbering>>& own, bool by_default) {
+  return own.is_set() ? own.get().has_value() : by_default;
+}
+
+// The heading's level from its own fields: the level when it is a number,
+// else offset plus depth (0 and 1 when unset).
+std::uint64_t heading_level(const model::HeadingElem& heading) {
+  if (heading.level.is_set() && heading.level.get().custom()) return heading.level.get().custom()->get;
+  const std::uint64_t offset = heading.offset.is_set() ? heading.offset.get() : 0;
+  const std::uint64_t depth = heading.depth.is_set() ? heading.depth.get().get : 1;
+  // Saturating: a level beyond every number is still a level.
+  return offset > std::numeric_limits<std::uint64_t>::max() - depth
+             ? std::numeric_limits<std::uint64_t>::max()
+             : offset + depth;
+}
+
+}  // namespace
+
 std::optional<CounterUpdate> count_update(const Content& element) {
   if (const auto* update = element.to_packed<introspection::CounterUpdateElem>()) {
     return (*update)->update;
   }
   if (element.is<model::ParLineMarker>()) return std::nullopt;
-  // Headings, figures, equations and footnotes step only while numbered;
-  // until their numbering fields exist they step like any other element,
-  // a heading at its own level when it gives one.
+  // Headings, figures and block equations step only while numbered; the
+  // defaults are none for headings and equations and "1" for figures.
   if (const auto* heading = element.to_packed<model::HeadingElem>()) {
-    const auto& level = (*heading)->level;
-    // A level is never zero: the field holds a non-zero count.
-    if (level.is_set() && level.get().custom()) return CounterUpdate::step(level.get().custom()->get);
+    if (!numbered((*heading)->numbering, false)) return std::nullopt;
+    return CounterUpdate::step(heading_level(**heading));
+  }
+  if (const auto* figure = element.to_packed<model::FigureElem>()) {
+    if (!numbered((*figure)->numbering, true)) return std::nullopt;
+    return CounterUpdate::step(1);
+  }
+  if (const auto* equation = element.to_packed<math::EquationElem>()) {
+    const bool block = (*equation)->block.is_set() && (*equation)->block.get();
+    if (!block || !numbered((*equation)->numbering, false)) return std::nullopt;
+    return CounterUpdate::step(1);
+  }
+  // A footnote that points to another one by label shares its number.
+  if (const auto* footnote = element.to_packed<model::FootnoteElem>()) {
+    if ((*footnote)->body.as_label()) return std::nullopt;
   }
   return CounterUpdate::step(1);
 }
@@ -393,6 +432,97 @@ CounterBothIntrospection::Output CounterBothIntrospection::introspect(Engine& en
 
 SourceDiagnostic CounterBothIntrospection::diagnose(const Observations<Output>& observed) const {
   return diagnose_counter(span, key, observed);
+}
+
+// ---- Displaying ------------------------------------------------------------------------------
+
+namespace {
+
+// The numbering an element of a numbered kind holds itself, if any.
+std::optional<Numbering> own_numbering(const Content& element) {
+  if (const auto* heading = element.to_packed<model::HeadingElem>()) {
+    if ((*heading)->numbering.is_set()) return (*heading)->numbering.get();
+  } else if (const auto* figure = element.to_packed<model::FigureElem>()) {
+    if ((*figure)->numbering.is_set()) return (*figure)->numbering.get();
+  } else if (const auto* equation = element.to_packed<math::EquationElem>()) {
+    if ((*equation)->numbering.is_set()) return (*equation)->numbering.get();
+  } else if (const auto* footnote = element.to_packed<model::FootnoteElem>()) {
+    if ((*footnote)->numbering.is_set()) return (*footnote)->numbering.get();
+  }
+  return std::nullopt;
+}
+
+// The numbering the styles give elements of a numbered kind; none for the
+// others.
+std::optional<Numbering> styled_numbering(Element kind, const StyleChain& styles) {
+  if (kind == model::HeadingElem::elem()) return get_heading_numbering(styles);
+  if (kind == model::FigureElem::elem()) return get_figure_numbering(styles);
+  if (kind == math::EquationElem::elem()) return get_equation_numbering(styles);
+  if (kind == model::FootnoteElem::elem()) return get_footnote_numbering(styles);
+  return std::nullopt;
+}
+
+bool numbered_kind(Element kind) {
+  return kind == model::HeadingElem::elem() || kind == model::FigureElem::elem() ||
+         kind == math::EquationElem::elem() || kind == model::FootnoteElem::elem();
+}
+
+// The numbering of an auto `display`.
+Numbering chosen_numbering(Engine& engine, const Context& context, const CounterKey& key,
+                           Location location, Span span) {
+  static const Numbering kFallback = Numbering::pattern("1.1");
+  if (context.styles == nullptr) return kFallback;
+  std::optional<Numbering> chosen;
+  if (key.is_page()) {
+    chosen = introspect(engine, PageNumberingIntrospection{location, span});
+  } else if (const Selector* selector = key.as_selector()) {
+    if (const Selector::Elem* elem = selector->as_elem()) {
+      std::optional<Content> found =
+          introspect(engine, QueryFirstIntrospection{Selector::location(location), span});
+      if (numbered_kind(elem->element)) {
+        if (found && found->elem() == elem->element) chosen = own_numbering(*found);
+        if (!chosen) chosen = styled_numbering(elem->element, *context.styles);
+      }
+    }
+  }
+  return chosen ? std::move(*chosen) : kFallback;
+}
+
+}  // namespace
+
+DiagResult<Value> Counter::display(Engine& engine, const Context& context, std::optional<Location> at,
+                                   const Smart<Numbering>& numbering, bool both, Span span) const {
+  DiagResult<Location> where = at ? DiagResult<Location>(*at) : context_location(context, span);
+  if (!where.has_value()) return utils::unexpected(std::move(where).error());
+  const Location location = *where;
+  DiagResult<CounterState> state =
+      both ? introspect(engine, CounterBothIntrospection{key_, location, span})
+           : introspect(engine, CounterAtIntrospection{key_, location, span});
+  if (!state.has_value()) return utils::unexpected(std::move(state).error());
+  const Numbering used = numbering.custom() ? *numbering.custom()
+                                            : chosen_numbering(engine, context, key_, location, span);
+  // A numbering function asked about another place sees that place.
+  const Context applied = at ? Context{location, context.styles} : context;
+  return used.apply(engine, applied, span, state->numbers());
+}
+
+DiagResult<Content> Counter::display_at(Engine& engine, Location location, const StyleChain& styles,
+                                        const Numbering& numbering, Span span) const {
+  DiagResult<CounterState> state = introspect(engine, CounterAtIntrospection{key_, location, span});
+  if (!state.has_value()) return utils::unexpected(std::move(state).error());
+  const Context context{location, &styles};
+  DiagResult<Value> value = numbering.apply(engine, context, span, state->numbers());
+  if (!value.has_value()) return utils::unexpected(std::move(value).error());
+  return display_content(*value);
+}
+
+DiagResult<Content> counter_display_rule(const Content& content, Engine& engine, const StyleChain& styles) {
+  const auto& display = fields_of<introspection::CounterDisplayElem>(content);
+  const Context context{content.location(), &styles};
+  DiagResult<Value> value =
+      display.counter.display(engine, context, std::nullopt, display.numbering, display.both, content.span());
+  if (!value.has_value()) return utils::unexpected(std::move(value).error());
+  return display_content(*value);
 }
 
 // ---- The page counter ----------------------------------------------------------------------

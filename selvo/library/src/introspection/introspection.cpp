@@ -173,11 +173,13 @@ SourceDiagnostic PageIntrospection::diagnose(const Observations<Output>& observe
 }
 
 PageNumberingIntrospection::Output PageNumberingIntrospection::introspect(Engine& engine) const {
-  return tracked::page_numbering(engine.introspector, location).value_or(Value());
+  return tracked::page_numbering(engine.introspector, location);
 }
 
 SourceDiagnostic PageNumberingIntrospection::diagnose(const Observations<Output>& observed) const {
-  auto values = texts_of(observed, [](const Value& numbering) { return in_backticks(repr(numbering)); });
+  auto values = texts_of(observed, [](const std::optional<Numbering>& numbering) {
+    return in_backticks(repr(numbering ? numbering->into_value() : Value()));
+  });
   return diagnose_location(span, location, *observed[5].introspector,
                            "numbering of the page on which the {} is located", "numberings", values);
 }

@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/query.hpp"
 #include "selvo/utils/timing.hpp"
@@ -162,6 +163,16 @@ DiagResult<Value> counter_final(const CallSite& call, Counter self) {
   return state_value_of(
       introspect(call.engine, CounterFinalIntrospection{self.key(), location, call.span}),
       &counter_numbers);
+}
+
+DiagResult<Value> counter_display(const CallSite& call, Counter self, Smart<Numbering> numbering,
+                                  Smart<LocatableSelector> at, bool both) {
+  std::optional<Location> location;
+  if (const auto& selector = at.custom()) {
+    SELVO_TRY(Location resolved, resolve_unique(call.engine, call.context, selector->selector, call.span));
+    location = resolved;
+  }
+  return self.display(call.engine, call.context, location, numbering, both, call.span);
 }
 
 DiagResult<Value> counter_step(const CallSite& call, Counter self, NonZeroU64 level) {

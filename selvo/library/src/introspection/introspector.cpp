@@ -123,7 +123,7 @@ std::optional<std::uint64_t> page(const View& introspector, Location location) {
 std::optional<PagedPosition> position(const View& introspector, Location location) {
   return SELVO_TRACKED(position, Position, location);
 }
-std::optional<Value> page_numbering(const View& introspector, Location location) {
+std::optional<Numbering> page_numbering(const View& introspector, Location location) {
   return SELVO_TRACKED(page_numbering, PageNumbering, location);
 }
 std::optional<Content> page_supplement(const View& introspector, Location location) {

@@ -62,7 +62,8 @@ Value location_position(Engine& engine, Location location, Span span) {
 }
 
 Value location_page_numbering(Engine& engine, Location location, Span span) {
-  return introspect(engine, PageNumberingIntrospection{location, span});
+  std::optional<Numbering> numbering = introspect(engine, PageNumberingIntrospection{location, span});
+  return numbering ? numbering->into_value() : Value();
 }
 
 Content metadata(Value value, Span span) {

@@ -44,7 +44,10 @@ void hash_into(utils::StableHasher& hasher, const ElementTag& tag) {
 }
 
 Content tag_content(ElementTag tag) {
-  return Content::pack(introspection::TagElem{std::move(tag)});
+  Content content = Content::pack(introspection::TagElem{std::move(tag)});
+  // A tag is never prepared again: realization passes it through as it is.
+  content.insert_lifecycle(LifecycleBits::kPrepared);
+  return content;
 }
 
 }  // namespace selvo::library

@@ -184,7 +184,7 @@ const PageInfo* TagIntrospector::page_info(Location location) const {
   return &pages_[*number - 1];
 }
 
-std::optional<Value> TagIntrospector::page_numbering(Location location) const {
+std::optional<Numbering> TagIntrospector::page_numbering(Location location) const {
   const PageInfo* info = page_info(location);
   return info != nullptr ? info->numbering : std::nullopt;
 }

@@ -86,6 +86,8 @@ TEST(GeneratedConstructors, TakeEachFieldByItsFlags) {
 // Kinds that wait for a type, or whose constructor is their own Part's,
 // keep the placeholder.
 TEST(GeneratedConstructors, WaitingKindsKeepThePlaceholder) {
+  // Headings have every field's type now.
+  EXPECT_EQ(construct(model::HeadingElem::kVtable, {{"", body("a"), 5}}), "heading(body: [a])");
   EXPECT_EQ(construct(math::LrElem::kVtable, {{"", body("a"), 5}}),
             "the element `lr` cannot be constructed yet @ 3");
   EXPECT_EQ(construct(model::TermsElem::kVtable, {}), "the element `terms` cannot be constructed yet @ 3");
@@ -138,9 +140,13 @@ TEST(GeneratedSetRules, PushEachGivenField) {
       {"heading, named fields", model::HeadingElem::kVtable,
        {{"outlined", Value::from_bool(false), 4}, {"depth", int_value(2), 5}},
        "Styles [Set(heading.depth: 2), Set(heading.outlined: false)]"},
-      {"heading, a field that waits for its type", model::HeadingElem::kVtable,
-       {{"numbering", str_value("1."), 4}},
-       "the field `numbering` of `heading` cannot be set yet @ 4"},
+      {"heading, a numbering", model::HeadingElem::kVtable,
+       {{"numbering", str_value("1.a"), 4}}, "Styles [Set(heading.numbering: Some(\"1.a\"))]"},
+      {"heading, a numbering that is no pattern", model::HeadingElem::kVtable,
+       {{"numbering", str_value("x"), 4}}, "invalid numbering pattern @ 4"},
+      {"figure, a field that waits for its type", model::FigureElem::kVtable,
+       {{"kind", str_value("image"), 4}},
+       "the field `kind` of `figure` cannot be set yet @ 4"},
       {"strong", model::StrongElem::kVtable, {{"delta", int_value(100), 4}},
        "Styles [Set(strong.delta: 100)]"},
       {"without settable fields the arguments stay", foundations::SequenceElem::kVtable,

@@ -323,8 +323,8 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
       EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
     }
   }
-  EXPECT_EQ(built, 315);
-  EXPECT_EQ(waiting, 9);
+  EXPECT_EQ(built, 311);
+  EXPECT_EQ(waiting, 22);
 }
 
 // ---- Input descriptions and defaults --------------------------------------------------------
@@ -402,13 +402,11 @@ TEST(FieldInput, EveryBuiltFieldHasOne) {
   // item types, the strokes of grid and table lines and cells through shared
   // strokes, ...); the list shrinks as the casts arrive.
   const std::vector<std::string> casts_waiting = {
-      "EquationElem::number_align", "EquationElem::supplement", "BibliographyElem::target",
-      "ListElem::children",         "EnumElem::children",       "TableElem::children",
-      "TableFooter::children",      "TableHLine::stroke",       "TableVLine::stroke",
-      "TableCell::stroke",          "TableHeader::children",    "FigureElem::caption",
-      "HeadingElem::supplement",    "OutlineElem::target",      "OutlineElem::indent",
-      "GridElem::children",         "GridFooter::children",     "GridHLine::stroke",
-      "GridVLine::stroke",          "GridCell::stroke",         "GridHeader::children",
+      "EquationElem::number_align", "BibliographyElem::target", "ListElem::children",
+      "EnumElem::children",         "TableElem::children",      "TableFooter::children",
+      "TableHeader::children",      "FigureElem::caption",      "OutlineElem::target",
+      "OutlineElem::indent",        "GridElem::children",       "GridFooter::children",
+      "GridHeader::children",
   };
   EXPECT_EQ(without_input, casts_waiting);
 }

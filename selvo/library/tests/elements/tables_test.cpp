@@ -355,9 +355,10 @@ TEST(ElementTables, OptionalOperations) {
   // A kind's own equality, or for kinds with internal fields the
   // comparison of every stored field.
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
-                                                    "StateUpdateElem", "CounterUpdateElem", "FracElem",
-                                                    "ListElem", "EnumElem", "TableCell", "HeadingElem",
-                                                    "GridCell", "HideElem", "PagebreakElem", "VElem"}));
+                                                    "StateUpdateElem", "CounterUpdateElem",
+                                                    "CounterDisplayElem", "FracElem", "ListElem",
+                                                    "EnumElem", "TableCell", "HeadingElem", "GridCell",
+                                                    "HideElem", "PagebreakElem", "VElem"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
                                                       "TextElem", "SpaceElem"}));
 }
@@ -406,7 +407,6 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"DelimiterPair", 3},
       {"FigureKind", 2},
       {"FirstLineIndent", 1},
-      {"FootnoteBody", 1},
       {"HtmlAttrs", 1},
       {"HtmlTag", 1},
       {"IccProfile", 1},
@@ -417,12 +417,10 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"LinkTarget", 1},
       {"ListMarker", 1},
       {"MathClass", 1},
-      {"Numbering", 8},
       {"PerCell", 8},
       {"Point", 10},
       {"RawSyntaxes", 1},
       {"RawTheme", 1},
-      {"Supplement", 2},
       {"TrackSizings", 10},
   };
   EXPECT_EQ(waiting, expected);

@@ -5,11 +5,16 @@
 #include "selvo/utils/fault.hpp"
 
 #include "introspection/introspection_fixture.hpp"
+#include "selvo/library/elements/introspection.hpp"
 #include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/math.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/native.hpp"
+#include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 
 namespace selvo::library {
@@ -84,6 +89,14 @@ TEST(CounterKey, CastsFromValues) {
   EXPECT_EQ(*CounterKey::cast(location_value(Location(5)))->as_selector(),
             Selector::location(Location(5)));
   EXPECT_EQ(message(CounterKey::cast(text).error()), "text is not locatable");
+  // A type stands for its constructor, which must be an element.
+  EXPECT_EQ(message(CounterKey::cast(Value::from_type(Type::of(Kind::Int))).error()),
+            "only element functions can be used as selectors");
+  // Every selector form that can be located is a key.
+  Selector both = Selector::or_({Selector::elem(model::HeadingElem::elem()), Selector::elem(model::FigureElem::elem())});
+  EXPECT_EQ(*CounterKey::cast(selector_value(both))->as_selector(), both);
+  EXPECT_EQ(message(CounterKey::cast(selector_value(Selector::can<Locatable>())).error()),
+            "capability is not locatable");
   EXPECT_EQ(message(CounterKey::cast(Value::from_int(1)).error()),
             "expected string, label, function, location, or selector, found integer");
 
@@ -105,9 +118,11 @@ std::vector<std::vector<std::uint64_t>> read_at(const Introspector& introspector
   return out;
 }
 
-Content heading(std::uint64_t level) {
+// A heading at the level; numbered unless `numbering` is none.
+Content heading(std::uint64_t level, std::optional<Numbering> numbering = Numbering::pattern("1.a")) {
   model::HeadingElem fields;
   fields.level = Smart<NonZeroU64>(NonZeroU64{level});
+  fields.numbering = std::move(numbering);
   fields.body = metadata(Value::from_int(static_cast<std::int64_t>(level)));
   return Content::pack(std::move(fields));
 }
@@ -120,6 +135,52 @@ TEST(Counter, HeadingsCountAtTheirLevels) {
   CounterKey key = CounterKey::selector(Selector::elem(model::HeadingElem::elem()));
   EXPECT_EQ(read_at(*introspector, key, placed),
             (std::vector<std::vector<std::uint64_t>>{{1}, {1, 1}, {1, 2}, {2}, {2, 1}}));
+}
+
+TEST(Counter, UnnumberedHeadingsLeaveTheCounter) {
+  TagPlacer placer;
+  std::vector<Content> placed;
+  placed.push_back(placer.place(heading(1)));
+  placed.push_back(placer.place(heading(2, std::nullopt)));
+  placed.push_back(placer.place(heading(2)));
+  auto introspector = placer.build();
+  CounterKey key = CounterKey::selector(Selector::elem(model::HeadingElem::elem()));
+  EXPECT_EQ(read_at(*introspector, key, placed),
+            (std::vector<std::vector<std::uint64_t>>{{1}, {1}, {1, 1}}));
+}
+
+// What each numbered kind contributes to a counter that passes over it.
+TEST(Counter, CountingRulesOfNumberedElements) {
+  auto step = [](const Content& element) -> std::string {
+    std::optional<CounterUpdate> update = count_update(element);
+    return update ? update->debug() : "none";
+  };
+  model::HeadingElem by_depth;
+  by_depth.depth = NonZeroU64{2};
+  by_depth.offset = std::uint64_t{1};
+  by_depth.numbering = std::optional<Numbering>(Numbering::pattern("1"));
+  model::HeadingElem unnumbered;
+  model::FigureElem figure;
+  model::FigureElem unnumbered_figure;
+  unnumbered_figure.numbering = std::optional<Numbering>();
+  math::EquationElem inline_equation;
+  inline_equation.numbering = std::optional<Numbering>(Numbering::pattern("(1)"));
+  math::EquationElem block_equation = inline_equation;
+  block_equation.block = true;
+  math::EquationElem unnumbered_block;
+  unnumbered_block.block = true;
+  EXPECT_EQ(step(heading(3)), "Step(3)");
+  EXPECT_EQ(step(Content::pack(std::move(by_depth))), "Step(3)");
+  EXPECT_EQ(step(Content::pack(std::move(unnumbered))), "none");
+  EXPECT_EQ(step(Content::pack(std::move(figure))), "Step(1)");
+  EXPECT_EQ(step(Content::pack(std::move(unnumbered_figure))), "none");
+  EXPECT_EQ(step(Content::pack(std::move(inline_equation))), "none");
+  EXPECT_EQ(step(Content::pack(std::move(block_equation))), "Step(1)");
+  EXPECT_EQ(step(Content::pack(std::move(unnumbered_block))), "none");
+  EXPECT_EQ(step(Content::pack(model::FootnoteElem{{}, FootnoteBody(metadata(Value()))})), "Step(1)");
+  EXPECT_EQ(step(Content::pack(model::FootnoteElem{{}, FootnoteBody(Label::construct("note").value())})),
+            "none");
+  EXPECT_EQ(step(metadata(Value())), "Step(1)");
 }
 
 TEST(Counter, StringCounterFollowsItsUpdates) {
@@ -222,6 +283,122 @@ TEST(Counter, UpdateElementsHashByKeyAndUpdate) {
   EXPECT_FALSE(a.step(1, test_span(21)) == a.step(2, test_span(21)));
   EXPECT_FALSE(a.step(1, test_span(21)) == Counter(CounterKey::page()).step(1, test_span(21)));
   EXPECT_NE(a.step(1, test_span(21)).field_hash(), a.update(CounterUpdate::set(CounterState{1}), test_span(21)).field_hash());
+}
+
+// ---- Displaying -------------------------------------------------------------------------------
+
+DiagResult<Value> all_numbers(Engine&, const Context&, Args& args) {
+  SELVO_TRY(std::vector<std::int64_t> numbers, args.all<std::int64_t>());
+  std::vector<Value> items;
+  for (std::int64_t n : numbers) items.push_back(Value::from_int(n));
+  return Value::from_array(Array(std::move(items)));
+}
+constinit const NativeFuncData kAllNumbers{.call = &all_numbers, .name = "all-numbers"};
+
+DiagResult<Value> where_called(Engine&, const Context& context, Args& args) {
+  args.items = {};
+  return context.location ? location_value(*context.location) : Value();
+}
+constinit const NativeFuncData kWhereCalled{.call = &where_called, .name = "where-called"};
+
+std::string shown(const DiagResult<Value>& value) {
+  if (!value.has_value()) return value.error()[0].message.str();
+  return repr(*value);
+}
+
+TEST(CounterDisplay, ChoosesTheNumbering) {
+  Styles none;
+  const StyleChain plain(none);
+  Styles numbered;
+  model::HeadingElem::set_numbering(numbered, std::optional<Numbering>(Numbering::pattern("I.a")));
+  const StyleChain headings(numbered);
+
+  TagPlacer placer;
+  Content first = placer.place(heading(1));
+  Content second = placer.place(heading(2, Numbering::pattern("1-1")));
+  Content after = placer.place(metadata(Value()));
+  Counter string_counter(CounterKey::str(Str("s")));
+  Content stepped = placer.place(string_counter.step(2, test_span(4)));
+  auto introspector = placer.build();
+  IntrospectionEngine t(*introspector);
+  const Counter headings_counter(CounterKey::selector(Selector::elem(model::HeadingElem::elem())));
+  auto display = [&](const Counter& counter, const Content& at, const StyleChain* styles) {
+    Context context{*at.location(), styles};
+    return shown(counter.display(t.engine, context, std::nullopt, Smart<Numbering>(), false, test_span(30)));
+  };
+  // At a heading: its own numbering; elsewhere the styles' or "1.1".
+  EXPECT_EQ(display(headings_counter, first, &plain), "\"1\"");
+  EXPECT_EQ(display(headings_counter, second, &plain), "\"1-1\"");
+  EXPECT_EQ(display(headings_counter, after, &headings), "\"I.a\"");
+  EXPECT_EQ(display(headings_counter, after, &plain), "\"1.1\"");
+  EXPECT_EQ(display(headings_counter, after, nullptr), "\"1.1\"");
+  // A string counter always uses "1.1".
+  EXPECT_EQ(display(string_counter, stepped, &headings), "\"0.1\"");
+  // A given numbering is used as it is.
+  Context context{*after.location(), &plain};
+  EXPECT_EQ(shown(headings_counter.display(t.engine, context, std::nullopt,
+                                           Smart<Numbering>(Numbering::pattern("(a)")), false,
+                                           test_span(30))),
+            "\"(a(a)\"");
+  // Without a location in the context, and without `at`.
+  EXPECT_EQ(shown(headings_counter.display(t.engine, Context{}, std::nullopt, Smart<Numbering>(), false,
+                                           test_span(30))),
+            "can only be used when context is known");
+}
+
+TEST(CounterDisplay, BothAndAt) {
+  Counter page(CounterKey::page());
+  TagPlacer placer;
+  std::vector<Content> marks;
+  for (std::uint64_t p = 1; p <= 4; ++p) {
+    marks.push_back(placer.place(metadata(Value::from_int(static_cast<std::int64_t>(p))), p));
+  }
+  auto introspector = placer.build({PageInfo{Numbering::pattern("1 / 1"), std::nullopt},
+                                    PageInfo{Numbering::pattern("i"), std::nullopt}, PageInfo{},
+                                    PageInfo{}});
+  IntrospectionEngine t(*introspector);
+  Styles none;
+  const StyleChain plain(none);
+  Context at_second{*marks[1].location(), &plain};
+  // A function receives the current and the final page.
+  EXPECT_EQ(shown(page.display(t.engine, at_second, std::nullopt, Smart<Numbering>(Numbering(Func(kAllNumbers))),
+                               true, test_span(30))),
+            "(2, 4)");
+  // Auto takes the page's numbering.
+  Context at_first{*marks[0].location(), &plain};
+  EXPECT_EQ(shown(page.display(t.engine, at_first, std::nullopt, Smart<Numbering>(), true, test_span(30))),
+            "\"1 / 4\"");
+  EXPECT_EQ(shown(page.display(t.engine, at_second, std::nullopt, Smart<Numbering>(), false, test_span(30))),
+            "\"ii\"");
+  // `at` works without a context location, and a function sees that place.
+  EXPECT_EQ(shown(page.display(t.engine, Context{}, *marks[3].location(),
+                               Smart<Numbering>(Numbering(Func(kWhereCalled))), false, test_span(30))),
+            repr(location_value(*marks[3].location())));
+  EXPECT_EQ(shown(page.display(t.engine, Context{}, *marks[2].location(), Smart<Numbering>(), false,
+                               test_span(30))),
+            "\"3\"");
+}
+
+TEST(CounterDisplay, ShowRuleAndDisplayAt) {
+  Counter counter(CounterKey::str(Str("n")));
+  TagPlacer placer;
+  placer.place(counter.update(CounterUpdate::set(CounterState{4}), test_span(2)));
+  Content mark = placer.place(metadata(Value()));
+  auto introspector = placer.build();
+  IntrospectionEngine t(*introspector);
+  Styles none;
+  const StyleChain plain(none);
+  Content display =
+      Content::pack(introspection::CounterDisplayElem{counter, Smart<Numbering>(Numbering::pattern("(i)")), false})
+          .located(*mark.location());
+  DiagResult<Content> shown_content = counter_display_rule(display, t.engine, plain);
+  ASSERT_TRUE(shown_content.has_value());
+  EXPECT_EQ(*shown_content, display_content(Value::from_str(Str("(iv)"))));
+  DiagResult<Content> at = counter.display_at(t.engine, *mark.location(), plain, Numbering::pattern("1."), test_span(5));
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(*at, display_content(Value::from_str(Str("4."))));
+  // Reading the counter was recorded for the convergence check.
+  EXPECT_FALSE(t.sink.introspections().empty());
 }
 
 }  // namespace

@@ -140,6 +140,11 @@ TEST(ElementTag, HashEqualityAndDebug) {
   Content packed = tag_content(end);
   EXPECT_TRUE(packed.is<introspection::TagElem>());
   EXPECT_EQ(packed.field_hash(), utils::hash128(std::make_tuple(end)));
+  // A tag comes prepared, so realization passes it through unchanged; the
+  // element it holds does not.
+  EXPECT_TRUE(packed.is_lifecycle_member(LifecycleBits::kPrepared));
+  EXPECT_TRUE(tag_content(start).is_lifecycle_member(LifecycleBits::kPrepared));
+  EXPECT_FALSE(metadata.is_lifecycle_member(LifecycleBits::kPrepared));
 }
 
 TEST(ElementTag, StartWithoutLocationIsAFault) {

@@ -65,7 +65,7 @@ TEST(IntrospectionScope, BindsInOrder) {
                                              "query", "locate"}));
   std::vector<std::string> counter_methods;
   for (const auto& [name, binding] : type_scope(kCounter)) counter_methods.push_back(name.str());
-  EXPECT_EQ(counter_methods, (std::vector<std::string>{"get", "at", "final", "step", "update"}));
+  EXPECT_EQ(counter_methods, (std::vector<std::string>{"get", "display", "at", "final", "step", "update"}));
   std::vector<std::string> location_methods;
   for (const auto& [name, binding] : type_scope(kLocation)) location_methods.push_back(name.str());
   EXPECT_EQ(location_methods, (std::vector<std::string>{"page", "position", "page-numbering"}));
@@ -95,6 +95,15 @@ TEST(IntrospectionScope, CallsOutsideAContext) {
       {bound("metadata"), {}, "missing argument: value @ 3"},
       {method(kCounter, "get"), {{"", x, 10}}, no_context},
       {method(kCounter, "final"), {{"", x, 10}}, no_context},
+      {method(kCounter, "display"), {{"", x, 10}}, no_context},
+      {method(kCounter, "display"), {{"", x, 10}, {"at", location_value(Location(4)), 11}}, "\"0\""},
+      {method(kCounter, "display"),
+       {{"", x, 10}, {"", s("(i)"), 11}, {"at", location_value(Location(4)), 12}, {"both", Value::from_bool(true), 13}},
+       "\"(n(n)\""},
+      {method(kCounter, "display"), {{"", x, 10}, {"", i(1), 11}},
+       "expected string, function, or auto, found integer @ 11"},
+      {method(kCounter, "display"), {{"", x, 10}, {"at", element(text::TextElem::elem()), 11}},
+       "text is not locatable @ 11"},
       {method(kCounter, "at"), {{"", x, 10}, {"", Value::from_label(intro), 11}}, no_context},
       {method(kCounter, "at"), {{"", x, 10}, {"", location_value(Location(4)), 11}}, "(0,)"},
       {method(kCounter, "step"), {{"", x, 10}, {"level", i(0), 11}}, "number must be positive @ 11"},

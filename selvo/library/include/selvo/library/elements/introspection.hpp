@@ -11,6 +11,7 @@
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/state.hpp"
 #include "selvo/library/introspection/tag.hpp"
+#include "selvo/library/model/numbering.hpp"
 
 namespace selvo::library::introspection {
 
@@ -54,8 +55,12 @@ struct CounterDisplayElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Counter counter;
+  Smart<Numbering> numbering;
+  bool both;
+
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(counter, numbering, both); }
 };
 
 // Metadata: "metadata".

@@ -24,6 +24,7 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/layout/stack.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
@@ -248,6 +249,7 @@ struct PageElem final {
     Settable<Smart<page::Binding>> binding;
     Settable<std::uint64_t> columns;
     Settable<Smart<std::optional<Paint>>> fill;
+    Settable<std::optional<Numbering>> numbering;
     Settable<Smart<std::optional<Content>>> supplement;
     Settable<Alignment> number_align;
     Settable<Smart<std::optional<Content>>> header;
@@ -256,7 +258,7 @@ struct PageElem final {
     Settable<Rel> footer_descent;
     Settable<std::optional<Content>> background;
     Settable<std::optional<Content>> foreground;
-    auto stored() const { return std::tie(width, height, flipped, margin, bleed, binding, columns, fill, supplement, number_align, header, header_ascent, footer, footer_descent, background, foreground); }
+    auto stored() const { return std::tie(width, height, flipped, margin, bleed, binding, columns, fill, numbering, supplement, number_align, header, header_ascent, footer, footer_descent, background, foreground); }
   };
   static void set_width(Styles& styles, Smart<Length> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<Length>>(std::move(value))));
@@ -281,6 +283,9 @@ struct PageElem final {
   }
   static void set_fill(Styles& styles, Smart<std::optional<Paint>> value) {
     styles.set(Property(elem(), 8, Block::make<Smart<std::optional<Paint>>>(std::move(value))));
+  }
+  static void set_numbering(Styles& styles, std::optional<Numbering> value) {
+    styles.set(Property(elem(), 9, Block::make<std::optional<Numbering>>(std::move(value))));
   }
   static void set_supplement(Styles& styles, Smart<std::optional<Content>> value) {
     styles.set(Property(elem(), 10, Block::make<Smart<std::optional<Content>>>(std::move(value))));

@@ -13,6 +13,8 @@
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::math {
@@ -331,25 +333,28 @@ struct EquationElem final {
   static void set_block(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
   }
+  static void set_numbering(Styles& styles, std::optional<Numbering> value) {
+    styles.set(Property(elem(), 1, Block::make<std::optional<Numbering>>(std::move(value))));
+  }
   static void set_number_align(Styles& styles, Alignment value) {
     styles.set(Property(elem(), 2, Block::make<Alignment>(std::move(value))));
   }
-  static void set_supplement(Styles& styles, Smart<std::optional<Func>> value) {
-    styles.set(Property(elem(), 3, Block::make<Smart<std::optional<Func>>>(std::move(value))));
+  static void set_supplement(Styles& styles, Smart<std::optional<Supplement>> value) {
+    styles.set(Property(elem(), 3, Block::make<Smart<std::optional<Supplement>>>(std::move(value))));
   }
   static void set_alt(Styles& styles, std::optional<Str> value) {
     styles.set(Property(elem(), 4, Block::make<std::optional<Str>>(std::move(value))));
   }
 
   Settable<bool> block;
+  Settable<std::optional<Numbering>> numbering;
   Settable<Alignment> number_align;
-  Settable<Smart<std::optional<Func>>> supplement;
+  Settable<Smart<std::optional<Supplement>>> supplement;
   Settable<std::optional<Str>> alt;
   Content body;
-  // numbering: waits for Numbering.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(block, number_align, supplement, alt, body); }
+  auto stored() const { return std::tie(block, numbering, number_align, supplement, alt, body); }
 };
 
 // Underline: "underline".

@@ -21,6 +21,9 @@
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
@@ -113,6 +116,9 @@ struct ParElem final {
 struct ParLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_numbering(Styles& styles, std::optional<Numbering> value) {
+    styles.set(Property(elem(), 0, Block::make<std::optional<Numbering>>(std::move(value))));
+  }
   static void set_number_align(Styles& styles, Smart<HAlignment> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<HAlignment>>(std::move(value))));
   }
@@ -283,6 +289,9 @@ struct EnumElem final {
   static void set_tight(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
   }
+  static void set_numbering(Styles& styles, Numbering value) {
+    styles.set(Property(elem(), 1, Block::make<Numbering>(std::move(value))));
+  }
   static void set_start(Styles& styles, Smart<std::uint64_t> value) {
     styles.set(Property(elem(), 2, Block::make<Smart<std::uint64_t>>(std::move(value))));
   }
@@ -306,6 +315,7 @@ struct EnumElem final {
   }
 
   Settable<bool> tight;
+  Settable<Numbering> numbering;
   Settable<Smart<std::uint64_t>> start;
   Settable<bool> full;
   Settable<bool> reversed;
@@ -315,10 +325,9 @@ struct EnumElem final {
   Settable<Alignment> number_align;
   std::vector<Content> children;
   std::vector<std::uint64_t> parents;
-  // numbering: waits for Numbering.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(tight, start, full, reversed, indent, body_indent, spacing, number_align, children, parents); }
+  auto stored() const { return std::tie(tight, numbering, start, full, reversed, indent, body_indent, spacing, number_align, children, parents); }
 };
 
 // Numbered List Item: "item".
@@ -592,6 +601,12 @@ struct FigureElem final {
   static void set_caption(Styles& styles, std::optional<Content> value) {
     styles.set(Property(elem(), 4, Block::make<std::optional<Content>>(std::move(value))));
   }
+  static void set_supplement(Styles& styles, Smart<std::optional<Supplement>> value) {
+    styles.set(Property(elem(), 6, Block::make<Smart<std::optional<Supplement>>>(std::move(value))));
+  }
+  static void set_numbering(Styles& styles, std::optional<Numbering> value) {
+    styles.set(Property(elem(), 7, Block::make<std::optional<Numbering>>(std::move(value))));
+  }
   static void set_gap(Styles& styles, Length value) {
     styles.set(Property(elem(), 8, Block::make<Length>(std::move(value))));
   }
@@ -604,15 +619,15 @@ struct FigureElem final {
   Settable<std::optional<Smart<VAlignment>>> placement;
   Settable<PlacementScope> scope;
   Settable<std::optional<Content>> caption;
+  Settable<Smart<std::optional<Supplement>>> supplement;
+  Settable<std::optional<Numbering>> numbering;
   Settable<Length> gap;
   Settable<bool> outlined;
   Settable<Counter> counter;
   // kind: waits for FigureKind.
-  // supplement: waits for Supplement.
-  // numbering: waits for Numbering.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, alt, placement, scope, caption, gap, outlined, counter); }
+  auto stored() const { return std::tie(body, alt, placement, scope, caption, supplement, numbering, gap, outlined, counter); }
 };
 
 // Caption: "caption".
@@ -630,12 +645,12 @@ struct FigureCaption final {
   Settable<Smart<Content>> separator;
   Content body;
   Settable<std::optional<Content>> supplement;
+  Settable<std::optional<Numbering>> numbering;
   Settable<Counter> counter;
   // kind: waits for FigureKind.
-  // numbering: waits for Numbering.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(position, separator, body, supplement, counter); }
+  auto stored() const { return std::tie(position, separator, body, supplement, numbering, counter); }
 };
 
 // Strong Emphasis: "strong".
@@ -675,8 +690,11 @@ struct HeadingElem final {
   static void set_offset(Styles& styles, std::uint64_t value) {
     styles.set(Property(elem(), 2, Block::make<std::uint64_t>(std::move(value))));
   }
-  static void set_supplement(Styles& styles, Smart<std::optional<Func>> value) {
-    styles.set(Property(elem(), 4, Block::make<Smart<std::optional<Func>>>(std::move(value))));
+  static void set_numbering(Styles& styles, std::optional<Numbering> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Numbering>>(std::move(value))));
+  }
+  static void set_supplement(Styles& styles, Smart<std::optional<Supplement>> value) {
+    styles.set(Property(elem(), 4, Block::make<Smart<std::optional<Supplement>>>(std::move(value))));
   }
   static void set_outlined(Styles& styles, bool value) {
     styles.set(Property(elem(), 5, Block::make<bool>(std::move(value))));
@@ -691,16 +709,16 @@ struct HeadingElem final {
   Settable<Smart<NonZeroU64>> level;
   Settable<NonZeroU64> depth;
   Settable<std::uint64_t> offset;
-  Settable<Smart<std::optional<Func>>> supplement;
+  Settable<std::optional<Numbering>> numbering;
+  Settable<Smart<std::optional<Supplement>>> supplement;
   Settable<bool> outlined;
   Settable<Smart<bool>> bookmarked;
   Settable<Smart<Length>> hanging_indent;
   Content body;
   std::optional<Str> numbers;
-  // numbering: waits for Numbering.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(level, depth, offset, supplement, outlined, bookmarked, hanging_indent, body, numbers); }
+  auto stored() const { return std::tie(level, depth, offset, numbering, supplement, outlined, bookmarked, hanging_indent, body, numbers); }
 };
 
 // Outline: "outline".
@@ -796,12 +814,15 @@ struct DocumentElem final {
 struct FootnoteElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_numbering(Styles& styles, Numbering value) {
+    styles.set(Property(elem(), 0, Block::make<Numbering>(std::move(value))));
+  }
 
-  // numbering: waits for Numbering.
-  // body: waits for FootnoteBody.
+  Settable<Numbering> numbering;
+  FootnoteBody body;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(numbering, body); }
 };
 
 // Footnote Container: "footnote-container".
@@ -853,18 +874,21 @@ struct FootnoteEntry final {
 struct RefElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_supplement(Styles& styles, Smart<std::optional<Supplement>> value) {
+    styles.set(Property(elem(), 1, Block::make<Smart<std::optional<Supplement>>>(std::move(value))));
+  }
   static void set_form(Styles& styles, RefForm value) {
     styles.set(Property(elem(), 2, Block::make<RefForm>(std::move(value))));
   }
 
   Label target;
+  Settable<Smart<std::optional<Supplement>>> supplement;
   Settable<RefForm> form;
   Settable<std::optional<Content>> citation;
   Settable<std::optional<Content>> element;
-  // supplement: waits for Supplement.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(target, form, citation, element); }
+  auto stored() const { return std::tie(target, supplement, form, citation, element); }
 };
 
 }  // namespace selvo::library::model

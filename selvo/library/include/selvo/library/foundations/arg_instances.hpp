@@ -30,6 +30,8 @@
 #include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -66,6 +68,7 @@ inline DiagResult<std::optional<Color>> find_color(Args& args) { return args.fin
 inline DiagResult<std::optional<AutoOrNone>> named_auto_or_none(Args& args) { return args.named<AutoOrNone>("cjk-latin-spacing"); }
 inline DiagResult<std::optional<Smart<std::optional<Content>>>> named_smart_option_content(Args& args, std::string_view name) { return args.named<Smart<std::optional<Content>>>(name); }
 inline DiagResult<std::optional<Smart<std::optional<Datetime>>>> named_smart_option_datetime(Args& args) { return args.named<Smart<std::optional<Datetime>>>("date"); }
+inline DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args) { return args.named<Smart<std::optional<Supplement>>>("supplement"); }
 inline DiagResult<std::optional<Smart<std::optional<Paint>>>> named_smart_option_paint(Args& args) { return args.named<Smart<std::optional<Paint>>>("fill"); }
 inline DiagResult<std::optional<Smart<std::optional<Stroke<Length>>>>> named_smart_option_stroke(Args& args) { return args.named<Smart<std::optional<Stroke<Length>>>>("stroke"); }
 inline DiagResult<std::optional<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_smart_sides_option_option_stroke(Args& args) { return args.named<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
@@ -92,6 +95,7 @@ inline DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel
 inline DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name) { return args.named<std::optional<Content>>(name); }
 inline DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name) { return args.named<std::optional<Str>>(name); }
 inline DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args) { return args.named<std::optional<Region>>("region"); }
+inline DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args) { return args.named<std::optional<Numbering>>("numbering"); }
 inline DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args) { return args.named<std::optional<Spacing>>("spacing"); }
 inline DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args) { return args.named<std::optional<Paint>>("fill"); }
 inline DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args) { return args.named<Smart<DocumentFormat>>("format"); }
@@ -134,6 +138,7 @@ inline DiagResult<std::optional<Lang>> named_lang(Args& args) { return args.name
 inline DiagResult<std::optional<Target>> named_target(Args& args) { return args.named<Target>("target"); }
 inline DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args) { return args.named<ArtifactKind>("kind"); }
 inline DiagResult<std::optional<FracStyle>> named_frac_style(Args& args) { return args.named<FracStyle>("style"); }
+inline DiagResult<std::optional<Numbering>> named_numbering(Args& args) { return args.named<Numbering>("numbering"); }
 inline DiagResult<std::optional<RefForm>> named_ref_form(Args& args) { return args.named<RefForm>("form"); }
 inline DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name) { return args.named<Alignment>(name); }
 inline DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name) { return args.named<Angle>(name); }

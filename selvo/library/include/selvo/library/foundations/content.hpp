@@ -55,6 +55,11 @@ std::string field_access_message_no_default(FieldAccessError error, const Conten
 // word i / 64 - 1). An empty overflow vector owns no storage.
 class LifecycleBits final {
  public:
+  // The member that says realization has prepared the element (located it,
+  // applied its implicit styles, synthesized and tagged it); the members
+  // from 1 on guard it against show rules.
+  static constexpr std::size_t kPrepared = 0;
+
   bool contains(std::size_t member) const;
   void insert(std::size_t member);
 

@@ -15,16 +15,20 @@
 #include <vector>
 
 #include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/introspection/introspection.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/introspection/tag.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
 
+struct Context;
 struct Engine;
+class StyleChain;
 
 // ---- Keys ----------------------------------------------------------------------
 
@@ -192,6 +196,18 @@ class Counter final {
   Content step(std::uint64_t level, Span span) const;
   Content update(CounterUpdate update, Span span) const;
 
+  // What the numbering makes of the state at `at` (the context's location
+  // when absent); with `both`, of the current and the final first numbers.
+  // An auto numbering is the page's for the page counter, the counted
+  // element's (or its kind's in the context's styles) for a counter of
+  // headings, figures, equations or footnotes, else "1.1".
+  DiagResult<Value> display(Engine& engine, const Context& context, std::optional<Location> at,
+                            const Smart<Numbering>& numbering, bool both, Span span) const;
+  // The state at the location written by the numbering (a function is
+  // called in a context of the location and the styles), as content.
+  DiagResult<Content> display_at(Engine& engine, Location location, const StyleChain& styles,
+                                 const Numbering& numbering, Span span) const;
+
   friend bool operator==(const Counter&, const Counter&) = default;
   friend void hash_into(utils::StableHasher& hasher, const Counter& counter) {
     hash_into(hasher, counter.key_);
@@ -206,6 +222,10 @@ class Counter final {
 const TypeRecord& counter_type();
 Value field_value(const Counter& counter);
 std::optional<Counter> counter_from_value(const Value& value);
+
+// The show rule of the counter display element (every target): the
+// counter's display at the element's own location, as content.
+DiagResult<Content> counter_display_rule(const Content& content, Engine& engine, const StyleChain& styles);
 
 // ---- Reading a counter -----------------------------------------------------------------
 

@@ -252,8 +252,8 @@ SELVO_INTROSPECTION_KIND(QueryFirstIntrospection, SelectorQuestion, std::optiona
 SELVO_INTROSPECTION_KIND(QueryUniqueIntrospection, SelectorQuestion, ElementOrError);
 SELVO_INTROSPECTION_KIND(PositionIntrospection, LocationQuestion, PagedPosition);
 SELVO_INTROSPECTION_KIND(PageIntrospection, LocationQuestion, std::uint64_t);
-// The numbering as a value (pattern string or function), or none.
-SELVO_INTROSPECTION_KIND(PageNumberingIntrospection, LocationQuestion, Value);
+// The numbering of the page, if it has one.
+SELVO_INTROSPECTION_KIND(PageNumberingIntrospection, LocationQuestion, std::optional<Numbering>);
 SELVO_INTROSPECTION_KIND(PageSupplementIntrospection, LocationQuestion, Content);
 SELVO_INTROSPECTION_KIND(PathIntrospection, LocationQuestion, std::optional<Str>);
 SELVO_INTROSPECTION_KIND(DocumentIntrospection, LocationQuestion, std::optional<Location>);

@@ -17,6 +17,7 @@
 #include "selvo/library/introspection/location.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/point.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/memo.hpp"
 #include "selvo/utils/shared_vec.hpp"
@@ -92,9 +93,8 @@ class Introspector {
   virtual std::optional<std::uint64_t> page(Location location) const = 0;
   // Where the located element starts (absent also for non-paged output).
   virtual std::optional<PagedPosition> position(Location location) const = 0;
-  // The page numbering in force on the element's page, as a value: its
-  // pattern as a string, or its function.
-  virtual std::optional<Value> page_numbering(Location location) const = 0;
+  // The page numbering in force on the element's page.
+  virtual std::optional<Numbering> page_numbering(Location location) const = 0;
   virtual std::optional<Content> page_supplement(Location location) const = 0;
   virtual std::optional<Str> link_anchor(Location location) const = 0;
   // The location of the bundle document that holds the location.
@@ -123,7 +123,7 @@ class EmptyIntrospector final : public Introspector {
   std::optional<std::uint64_t> page_count(Location) const override { return std::nullopt; }
   std::optional<std::uint64_t> page(Location) const override { return std::nullopt; }
   std::optional<PagedPosition> position(Location) const override { return std::nullopt; }
-  std::optional<Value> page_numbering(Location) const override { return std::nullopt; }
+  std::optional<Numbering> page_numbering(Location) const override { return std::nullopt; }
   std::optional<Content> page_supplement(Location) const override { return std::nullopt; }
   std::optional<Str> link_anchor(Location) const override { return std::nullopt; }
   std::optional<Location> lookup_location(Location) const override { return std::nullopt; }
@@ -184,7 +184,7 @@ std::optional<Location> locator(const View& introspector, utils::Hash128 key, Lo
 std::optional<std::uint64_t> page_count(const View& introspector, Location location);
 std::optional<std::uint64_t> page(const View& introspector, Location location);
 std::optional<PagedPosition> position(const View& introspector, Location location);
-std::optional<Value> page_numbering(const View& introspector, Location location);
+std::optional<Numbering> page_numbering(const View& introspector, Location location);
 std::optional<Content> page_supplement(const View& introspector, Location location);
 std::optional<Str> link_anchor(const View& introspector, Location location);
 std::optional<Location> lookup_location(const View& introspector, Location location);

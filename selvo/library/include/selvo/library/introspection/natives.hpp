@@ -23,6 +23,8 @@ struct LocatableSelector {
 template <>
 struct FromValue<LocatableSelector> {
   static CastInfo info();
+  // Whether the value names a selector (which may still be refused).
+  static bool castable(const Value& value) { return is_selector_like(value); }
   static utils::Expected<LocatableSelector, HintedString> cast(const Value& value);
 };
 template <>

@@ -68,7 +68,7 @@ class ElementTag final {
 };
 
 // Content holding a new tag element for the tag: a fresh header, the
-// detached span.
+// detached span, already marked prepared.
 Content tag_content(ElementTag tag);
 
 }  // namespace selvo::library

@@ -22,7 +22,7 @@ struct PlacedTag {
 
 // What a page shows that introspection answers about.
 struct PageInfo {
-  std::optional<Value> numbering;
+  std::optional<Numbering> numbering;
   std::optional<Content> supplement;
 };
 
@@ -44,7 +44,7 @@ class TagIntrospector final : public Introspector {
   std::optional<std::uint64_t> page_count(Location location) const override;
   std::optional<std::uint64_t> page(Location location) const override;
   std::optional<PagedPosition> position(Location location) const override;
-  std::optional<Value> page_numbering(Location location) const override;
+  std::optional<Numbering> page_numbering(Location location) const override;
   std::optional<Content> page_supplement(Location location) const override;
   std::optional<Str> link_anchor(Location) const override { return std::nullopt; }
   std::optional<Location> lookup_location(Location) const override { return std::nullopt; }

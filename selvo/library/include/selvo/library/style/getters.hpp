@@ -14,6 +14,8 @@
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -53,6 +55,7 @@ Smart<TextSize> get_sub_size(const StyleChain& chain);
 bool get_super_typographic(const StyleChain& chain);
 Smart<Length> get_super_baseline(const StyleChain& chain);
 Smart<TextSize> get_super_size(const StyleChain& chain);
+std::optional<Numbering> get_par_line_numbering(const StyleChain& chain);
 Smart<SmartQuoteDict> get_smart_quote_quotes(const StyleChain& chain);
 std::optional<Str> get_raw_lang(const StyleChain& chain);
 std::optional<Paint> get_highlight_fill(const StyleChain& chain);
@@ -63,7 +66,8 @@ std::optional<Content> get_attach_tl(const StyleChain& chain);
 std::optional<Content> get_attach_bl(const StyleChain& chain);
 std::optional<Content> get_attach_tr(const StyleChain& chain);
 std::optional<Content> get_attach_br(const StyleChain& chain);
-Smart<std::optional<Func>> get_equation_supplement(const StyleChain& chain);
+std::optional<Numbering> get_equation_numbering(const StyleChain& chain);
+Smart<std::optional<Supplement>> get_equation_supplement(const StyleChain& chain);
 std::optional<Str> get_equation_alt(const StyleChain& chain);
 std::optional<Content> get_overbrace_annotation(const StyleChain& chain);
 std::optional<Content> get_overparen_annotation(const StyleChain& chain);
@@ -79,9 +83,11 @@ Smart<std::optional<Content>> get_bibliography_title(const StyleChain& chain);
 Smart<std::optional<Str>> get_bibliography_target(const StyleChain& chain);
 Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain);
 std::optional<Content> get_cite_supplement(const StyleChain& chain);
+Numbering get_enum_numbering(const StyleChain& chain);
 Content get_terms_separator(const StyleChain& chain);
 Smart<Content> get_title_body(const StyleChain& chain);
-Smart<std::optional<Func>> get_heading_supplement(const StyleChain& chain);
+std::optional<Numbering> get_heading_numbering(const StyleChain& chain);
+Smart<std::optional<Supplement>> get_heading_supplement(const StyleChain& chain);
 Smart<std::optional<Content>> get_outline_title(const StyleChain& chain);
 Selector get_outline_target(const StyleChain& chain);
 std::optional<Content> get_outline_entry_fill(const StyleChain& chain);
@@ -89,11 +95,15 @@ std::optional<Content> get_document_title(const StyleChain& chain);
 OneOrMultiple<Str> get_document_author(const StyleChain& chain);
 std::optional<Content> get_document_description(const StyleChain& chain);
 OneOrMultiple<Str> get_document_keywords(const StyleChain& chain);
+Numbering get_footnote_numbering(const StyleChain& chain);
+Smart<std::optional<Supplement>> get_ref_supplement(const StyleChain& chain);
 Smart<Sides<std::optional<Rel>>> get_table_cell_inset(const StyleChain& chain);
 Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain);
 Sides<std::optional<std::optional<Stroke<Length>>>> get_table_cell_stroke(const StyleChain& chain);
 std::optional<Str> get_figure_alt(const StyleChain& chain);
 std::optional<Content> get_figure_caption(const StyleChain& chain);
+Smart<std::optional<Supplement>> get_figure_supplement(const StyleChain& chain);
+std::optional<Numbering> get_figure_numbering(const StyleChain& chain);
 Smart<Content> get_figure_caption_separator(const StyleChain& chain);
 Smart<Sides<std::optional<Rel>>> get_grid_cell_inset(const StyleChain& chain);
 Smart<std::optional<Paint>> get_grid_cell_fill(const StyleChain& chain);
@@ -103,6 +113,7 @@ std::optional<Content> get_page_foreground(const StyleChain& chain);
 PageMargin get_page_margin(const StyleChain& chain);
 PageBleed get_page_bleed(const StyleChain& chain);
 Smart<std::optional<Paint>> get_page_fill(const StyleChain& chain);
+std::optional<Numbering> get_page_numbering(const StyleChain& chain);
 Smart<std::optional<Content>> get_page_supplement(const StyleChain& chain);
 Smart<std::optional<Content>> get_page_header(const StyleChain& chain);
 Smart<std::optional<Content>> get_page_footer(const StyleChain& chain);
