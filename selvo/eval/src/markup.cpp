@@ -11,6 +11,7 @@
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/label.hpp"
+#include "selvo/library/model/supplement.hpp"
 #include "selvo/syntax/kind.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -175,12 +176,12 @@ std::optional<DiagResult<Value>> eval_markup_node(Vm& vm, ast::Expr expr) {
       return Value::from_label(make_label(expr.to<ast::Label>()->get(), "label"));
     case SyntaxKind::Ref: {
       ast::Ref node = *expr.to<ast::Ref>();
-      model::RefElem elem{make_label(node.target(), "reference"), {}, {}, {}};
-      // The supplement waits for its type; its block is still evaluated
-      // for its errors and effects.
+      model::RefElem elem{.target = make_label(node.target(), "reference")};
       if (std::optional<ast::ContentBlock> block = node.supplement()) {
         DiagResult<Value> supplement = eval_content_block(vm, *block);
         if (!supplement) return supplement;
+        elem.supplement = library::Smart<std::optional<library::Supplement>>(
+            std::optional<library::Supplement>(display(*supplement)));
       }
       return Value::from_content(Content::pack(std::move(elem)));
     }

@@ -56,6 +56,18 @@ TEST(Markup, ElementsOfTheSyntax) {
   }
 }
 
+TEST(Markup, ReferenceKeepsItsSupplement) {
+  Harness harness;
+  const model::RefElem& bare = fields<model::RefElem>(markup(harness, "@intro"));
+  EXPECT_FALSE(bare.supplement.is_set());
+  const model::RefElem& given = fields<model::RefElem>(markup(harness, "@intro[Chapter]"));
+  ASSERT_TRUE(given.supplement.is_set());
+  ASSERT_FALSE(given.supplement.get().is_auto());
+  const std::optional<library::Supplement>& supplement = *given.supplement.get().custom();
+  ASSERT_TRUE(supplement.has_value() && supplement->as_content() != nullptr);
+  EXPECT_EQ(supplement->as_content()->plain_text(), "Chapter");
+}
+
 TEST(Markup, EmptyMarkupIsTheSharedEmptyContent) {
   Harness harness;
   EXPECT_TRUE(markup(harness, "").same_box(Content::empty()));
