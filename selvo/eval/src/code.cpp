@@ -6,9 +6,11 @@
 
 #include "rules.hpp"
 #include "selvo/eval/stack.hpp"
+#include "selvo/library/elements/introspection.hpp"
 #include "selvo/library/foundations/dict.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/symbol.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/fr.hpp"
 #include "selvo/library/layout/length.hpp"
@@ -22,6 +24,17 @@ using library::Array;
 using library::Dict;
 using library::Str;
 using syntax::SyntaxKind;
+
+// What makes discarded content worth a second hint: updates that act only
+// from inside the document.
+const library::Selector& state_or_counter_update() {
+  using library::Selector;
+  namespace introspection = library::introspection;
+  static const Selector selector =
+      Selector::or_({Selector::elem(introspection::StateUpdateElem::elem()),
+                     Selector::elem(introspection::CounterUpdateElem::elem())});
+  return selector;
+}
 
 Value numeric(ast::Numeric node) {
   using library::Abs;
@@ -218,10 +231,16 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
       const FlowEvent& event = *vm.flow;
       if (event.kind == FlowEvent::Kind::Return && event.value && !event.conditional &&
           output.is_content()) {
-        vm.warn(SourceDiagnostic::warning(event.span,
-                                          "this return unconditionally discards the content "
-                                          "before it")
-                    .with_hint("try omitting the `return` to automatically join all values"));
+        SourceDiagnostic warning =
+            SourceDiagnostic::warning(event.span,
+                                      "this return unconditionally discards the content before it")
+                .with_hint("try omitting the `return` to automatically join all values");
+        if (output.as_content().query_first(state_or_counter_update())) {
+          warning = std::move(warning).with_hint(
+              "state/counter updates are content that must end up in the document to have an "
+              "effect");
+        }
+        vm.warn(std::move(warning));
       }
       break;
     }

@@ -1,10 +1,14 @@
-// The compile driver's report for a main file that cannot be read.
+// The compile driver's services: the report for a main file that cannot be
+// read, and the routines of the table that the evaluator does not serve.
 
 #include <string>
 #include <utility>
 
+#include "rules.hpp"
 #include "selvo/eval/eval.hpp"
 #include "selvo/library/file_error.hpp"
+#include "selvo/library/foundations/content.hpp"
+#include "selvo/library/foundations/native_rules.hpp"
 #include "selvo/syntax/path.hpp"
 
 namespace selvo::eval {
@@ -32,6 +36,38 @@ DiagList hint_invalid_main_file(Tracked<World> world, const library::FileError& 
     }
   }
   return DiagList{std::move(diag)};
+}
+
+library::NativeRuleMap library_rules() {
+  // Paged layout and the HTML target register their rules here once they
+  // exist; until then the library's own rules are the whole map.
+  return library::NativeRuleMap();
+}
+
+namespace {
+
+// The HTML target comes late; until then its routines are stubs that
+// nothing on the PDF path reaches.
+Module html_module() {
+  return Module::named(library::SharedString("html"), library::Scope());
+}
+
+std::optional<library::Content> html_mathml_body(const library::Content&,
+                                                 const library::StyleChain&) {
+  return std::nullopt;
+}
+
+library::Content html_span_filled(library::Content content, const library::Color&) {
+  return content;
+}
+
+}  // namespace
+
+void fill_driver_routines(RoutineTable& table) {
+  table.library_rules = &library_rules;
+  table.html_module = &html_module;
+  table.html_mathml_body = &html_mathml_body;
+  table.html_span_filled = &html_span_filled;
 }
 
 }  // namespace selvo::eval

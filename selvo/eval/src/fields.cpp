@@ -8,6 +8,7 @@
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/module.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/types.hpp"
 #include "selvo/library/visualize/stroke_value.hpp"
 
@@ -142,13 +143,18 @@ DiagResult<Value> read_field(Vm& vm, Value target, std::string_view name, Span f
   // which only a known context has.
   if (target.is_func() && target.as_func().with_inner() == nullptr && name != "label") {
     if (std::optional<library::Element> element = target.as_func().element()) {
-      std::optional<std::uint8_t> id = element->field_id(name);
-      if (id && element->vtable().fields[*id].settable) {
-        auto styles =
+      if (std::optional<std::uint8_t> id = element->field_id(name)) {
+        const library::ElementField& field = element->vtable().fields[*id];
+        utils::Expected<const library::StyleChain*, library::HintedString> styles =
             vm.context->styles_or_error();
-        if (!styles) return utils::unexpected(error_at(field_span, styles.error()));
-        // Reading a field from the styles comes with the style chain.
-        return utils::unexpected(std::move(error));
+        static const library::StyleChain kNoStyles;
+        std::optional<Value> value;
+        if (field.get_from_styles != nullptr) {
+          value = field.get_from_styles(styles ? **styles : kNoStyles);
+        }
+        if (!value) return utils::unexpected(std::move(error));
+        if (styles) return std::move(*value);
+        return utils::unexpected(error_at(field_span, styles.error()));
       }
     }
   }

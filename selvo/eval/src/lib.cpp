@@ -235,6 +235,7 @@ DiagResult<Value> eval_string_routine(const RoutineTable& routines, Tracked<Worl
 
 RoutineTable evaluator_routines() {
   RoutineTable table;
+  fill_driver_routines(table);
   table.eval_closure = &call_closure;
   table.eval_string = &eval_string_routine;
   return table;

@@ -93,6 +93,12 @@ DiagResult<Value> eval_contextual(Vm& vm, ast::Contextual contextual);
 DiagResult<Value> call_closure(const Func& func, const library::Closure& closure, Engine& engine,
                                const Context& context, Args args);
 
+// ---- The compile driver (driver.cpp) ------------------------------------------
+
+// Fills the slots of the routine table that the compile driver serves: the
+// show-rule map and the stubs of the HTML target.
+void fill_driver_routines(library::RoutineTable& table);
+
 // ---- Imports (imports.cpp) ---------------------------------------------------
 
 DiagResult<Value> eval_import(Vm& vm, ast::ModuleImport import);

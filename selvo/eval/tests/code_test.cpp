@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"(a: 1).a", "1"}, Case{"m.answer", "42"},
         Case{"m.nope", "error: module `m` does not contain `nope` @ `nope`"},
         Case{"str.nope", "error: type string does not contain field `nope` @ `nope`"},
-        Case{"type.nope", "error: function `type` does not contain field `nope` @ `nope`"},
+        Case{"type.nope", "error: type type does not contain field `nope` @ `nope`"},
         Case{"1.foo", "error: cannot access fields on type integer @ `foo`"},
         Case{"(1pt + 2em).em", "2.0"}, Case{"(1pt + 2em).x",
                                             "error: length does not contain field \"x\" @ `x`"},

@@ -1,5 +1,5 @@
 #pragma once
-// Evaluates texts the way the library's `eval` does, with a small standard
+// Evaluates texts the way the library's `eval` does, with the standard
 // library, and describes the outcome with the source text of every span.
 
 #include <memory>
@@ -16,6 +16,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/types.hpp"
 #include "selvo/library/introspection/introspector.hpp"
+#include "selvo/library/library.hpp"
 #include "selvo/syntax/path.hpp"
 #include "selvo/utils/fault.hpp"
 #include "support/fake_world.hpp"
@@ -30,38 +31,28 @@ inline FileId test_file() {
   return id;
 }
 
-// The global scope of the tests: a few functions, types, elements, a
-// module and a deprecated binding.
-inline const Scope& test_globals() {
-  static const Scope* globals = [] {
-    auto* scope = new Scope(Scope::library());
-    scope->bind_native_func(kTypeConstruct);
-    scope->bind_native_func(kAssert);
-    scope->bind_native_func(kPanic);
-    scope->bind_native_func(kArgumentsConstruct);
-    scope->bind_native_type(Type::of(Kind::Str));
-    scope->bind_native_type(Type::of(Kind::Array));
-    scope->bind_native_type(Type::of(Kind::Dict));
-    scope->bind_native_type(Type::of(Kind::Label));
-    scope->bind_native_type(Type::of(Kind::Version));
-    scope->define(Str("text"), Value::from_func(Func::element(text::TextElem::elem())));
-    scope->define(Str("heading"), Value::from_func(Func::element(model::HeadingElem::elem())));
+// The standard library of the tests: the real one, with a module `m` of a
+// few members (one of them deprecated) added to its global scope.
+inline std::shared_ptr<const utils::LazyHash<Library>> test_std_library() {
+  static const std::shared_ptr<const utils::LazyHash<Library>> library = [] {
+    Library built = LibraryBuilder{}.build();
+    Scope globals = built.global.scope();
     Scope members;
     members.bind_native_func(kTypeConstruct);
     members.define(Str("answer"), Value::from_int(42));
     Binding& old = members.define(Str("old"), Value::from_int(1));
     old.deprecation = std::make_shared<const Deprecation>(
         Deprecation{SharedString("`old` is deprecated"), SharedString("0.99")});
-    scope->bind_module(Str("m"), Module::named(SharedString("m"), std::move(members)));
-    return scope;
+    globals.bind_module(Str("m"), Module::named(SharedString("m"), std::move(members)));
+    built.global = Module::named(SharedString("global"), std::move(globals));
+    built.std_binding = Binding::detached(Value::from_module(built.global));
+    return std::make_shared<const utils::LazyHash<Library>>(std::move(built));
   }();
-  return *globals;
+  return library;
 }
 
 inline StdLib test_library(const RoutineTable* routines) {
-  static const Binding std_binding =
-      Binding::detached(Value::from_module(Module::named(SharedString("std"), test_globals())));
-  return StdLib::make(LibraryScopes{&test_globals(), &test_globals(), &std_binding}, routines);
+  return StdLib::of(*test_std_library(), routines);
 }
 
 // One row of a table test: a text and what evaluating it gives.
@@ -73,6 +64,9 @@ struct Case {
 inline std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.text; }
 
 struct Harness {
+  // The library's `eval` finds the standard library through the world.
+  Harness() { world.set_library(test_std_library()); }
+
   RoutineTable routines = evaluator_routines();
   library::testing::FakeWorld world{test_file()};
   EmptyIntrospector introspector;

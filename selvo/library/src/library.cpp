@@ -5,6 +5,7 @@
 #include "selvo/library/library.hpp"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -17,8 +18,11 @@
 #include "selvo/library/elements/visualize.hpp"
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/calc_natives.hpp"
+#include "selvo/library/foundations/content_natives.hpp"
+#include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/kind_casts.hpp"
+#include "selvo/library/foundations/native_rules.hpp"
 #include "selvo/library/foundations/natives.hpp"
 #include "selvo/library/foundations/regex.hpp"
 #include "selvo/library/foundations/symbol.hpp"
@@ -31,8 +35,13 @@
 #include "selvo/library/model/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/dir.hpp"
+#include "selvo/library/layout/layout_natives.hpp"
+#include "selvo/library/math/natives.hpp"
+#include "selvo/library/routines.hpp"
+#include "selvo/library/text/natives.hpp"
 #include "selvo/library/visualize/color_natives.hpp"
 #include "selvo/library/visualize/stroke_value.hpp"
+#include "selvo/utils/fault.hpp"
 #include "selvo/utils/version.hpp"
 
 namespace selvo::library {
@@ -74,6 +83,15 @@ Module sys_from_builder(const Assembly& assembly) {
 }
 
 Module math_of(const Assembly& assembly) { return assembly.math; }
+
+Module html_module(const Assembly& assembly) {
+  const RoutineTable* routines = assembly.builder.routines;
+  if (routines == nullptr || routines->html_module == nullptr) {
+    utils::fault("a library with HTML needs the routine that builds its module");
+  }
+  return routines->html_module();
+}
+
 Module pdf_module(const Assembly& assembly);
 
 void bind_symbol_modules(Scope& scope) {
@@ -85,6 +103,33 @@ void bind_symbol_modules(Scope& scope) {
 }
 
 void bind_sym_directly(Scope& scope) { bind_symbols(scope, sym_definitions()); }
+
+// Binds `names`, with their categories, from the group that `define` binds:
+// for functions whose records stay private to the module that binds them.
+void bind_from(Scope& scope, void (*define)(Scope&), std::span<const std::string_view> names) {
+  Scope group;
+  define(group);
+  for (std::string_view name : names) {
+    const Binding* binding = group.get(name);
+    if (binding == nullptr) utils::fault("the library group lacks `" + std::string(name) + "`");
+    scope.bind(Str(name), *binding);
+  }
+}
+
+void bind_text_functions(Scope& scope) {
+  constexpr std::string_view kNames[] = {"lower", "upper", "lorem"};
+  bind_from(scope, &text::define, kNames);
+}
+
+void bind_layout_functions(Scope& scope) {
+  constexpr std::string_view kNames[] = {"measure", "layout"};
+  bind_from(scope, &layout::define, kNames);
+}
+
+void bind_introspection_functions(Scope& scope) {
+  constexpr std::string_view kNames[] = {"here", "query", "locate"};
+  bind_from(scope, &introspection::define, kNames);
+}
 
 void bind_directions_and_alignments(Scope& scope) {
   for (Dir dir : {Dir::LTR, Dir::RTL, Dir::TTB, Dir::BTT}) {
@@ -103,9 +148,10 @@ const Entry kGlobal[] = {
     {kFoundations},
     {Kind::Bool}, {Kind::Int}, {Kind::Float}, {Kind::Str}, {Kind::Label}, {Kind::Bytes},
     {Kind::Content}, {Kind::Array}, {Kind::Dict}, {Kind::Func}, {Kind::Args}, {Kind::Type},
-    {Kind::Module}, {&Regex::type_record}, {Kind::Datetime}, {Kind::Decimal}, {Kind::Symbol},
+    {Kind::Module}, {&Regex::type_record}, {&ElementSelector::type_record}, {Kind::Datetime},
+    {Kind::Decimal}, {Kind::Symbol},
     {Kind::Duration}, {Kind::Version}, {&path_type_record},
-    {&kRepr}, {&kPanic}, {&kAssert}, {&kEval},
+    {&kRepr}, {&kPanic}, {&kAssert}, {&kEval}, {&kNativeTarget},
     {&calc_module, "calc"}, {&sys_from_builder, "sys"},
 
     {Category{BindingCategory::Model}},
@@ -123,6 +169,7 @@ const Entry kGlobal[] = {
     {&text::SubElem::kVtable}, {&text::SuperElem::kVtable}, {&text::UnderlineElem::kVtable},
     {&text::OverlineElem::kVtable}, {&text::StrikeElem::kVtable}, {&text::HighlightElem::kVtable},
     {&text::SmallcapsElem::kVtable}, {&text::RawElem::kVtable},
+    {&bind_text_functions},
 
     {Category{BindingCategory::Layout}},
     {Kind::Length}, {Kind::Angle}, {Kind::Ratio}, {Kind::Relative}, {Kind::Fraction},
@@ -134,6 +181,7 @@ const Entry kGlobal[] = {
     {&layout::PadElem::kVtable}, {&layout::RepeatElem::kVtable}, {&layout::MoveElem::kVtable},
     {&layout::ScaleElem::kVtable}, {&layout::RotateElem::kVtable}, {&layout::SkewElem::kVtable},
     {&layout::HideElem::kVtable},
+    {&bind_layout_functions},
 
     {Category{BindingCategory::Visualize}},
     {Kind::Color}, {Kind::Gradient}, {Kind::Tiling}, {&stroke_type_record},
@@ -145,12 +193,13 @@ const Entry kGlobal[] = {
     {Category{BindingCategory::Introspection}},
     {&location_type}, {&counter_type}, {&state_type},
     {&introspection::MetadataElem::kVtable},
+    {&bind_introspection_functions},
 
     {Category{BindingCategory::Symbols}},
     {&bind_symbol_modules},
 
     {Category{}},
-    {&math_of, "math"}, {&pdf_module, "pdf"},
+    {&math_of, "math"}, {&pdf_module, "pdf"}, {&html_module, "html", Feature::Html},
     {&bind_color_globals}, {&kArrayRange},
     {&bind_directions_and_alignments},
 };
@@ -169,6 +218,7 @@ const Entry kMath[] = {
     {&math::VecElem::kVtable}, {&math::MatElem::kVtable}, {&math::CasesElem::kVtable},
     {&math::RootElem::kVtable}, {&math::ClassElem::kVtable}, {&math::OpElem::kVtable},
     {&math::PrimesElem::kVtable},
+    {&math::bind_definitions},
     {&bind_sym_directly},
 };
 
@@ -276,8 +326,12 @@ Library LibraryBuilder::build() const {
   Module math = module_of("math", kMath, Assembly{*this, no_math});
   Module global = module_of("global", kGlobal, Assembly{*this, math});
   Binding std_binding = Binding::detached(Value::from_module(global));
-  return Library{std::move(global), std::move(math), std::move(std_binding), routines, Styles(),
-                 features};
+  std::shared_ptr<const NativeRuleMap> rules =
+      routines != nullptr && routines->library_rules != nullptr
+          ? std::make_shared<const NativeRuleMap>(routines->library_rules())
+          : std::make_shared<const NativeRuleMap>();
+  return Library{std::move(global), std::move(math), std::move(std_binding), std::move(rules),
+                 routines,          Styles(),        features};
 }
 
 }  // namespace selvo::library

@@ -1493,6 +1493,8 @@ void Parser::math_args() {
   std::size_t m = marker();
   eat();
   Names names;
+  // Whether the argument being parsed follows a semicolon.
+  bool after_semicolon = false;
   if (!at_set({K::End, K::RightParen, K::Dollar})) {
     for (;;) {
       std::size_t a = marker();
@@ -1540,10 +1542,18 @@ void Parser::math_args() {
         if (count != 1) wrap(b, K::Math);
         wrap(a, K::Named);
       } else {
-        if (math_exprs(kMathArgStop) != 1) wrap(a, K::Math);
+        const std::size_t count = math_exprs(kMathArgStop);
+        // Semicolons only end rows: nothing between two of them, before the
+        // first or after the last is an argument (`mat(1, 2;)`, `f(1;;2)`,
+        // `f(; x)`), while an empty slot between commas is one.
+        const bool no_argument =
+            count == 0 && (at(K::Semicolon) ||
+                           (after_semicolon && at_set({K::End, K::RightParen, K::Dollar})));
+        if (count != 1 && !no_argument) wrap(a, K::Math);
       }
 
       if (at_set({K::End, K::RightParen, K::Dollar})) break;
+      after_semicolon = at(K::Semicolon);
       if (at(K::Comma) || at(K::Semicolon)) {
         eat();
       } else if (at(K::Error)) {

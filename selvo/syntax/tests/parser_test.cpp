@@ -313,6 +313,18 @@ TEST(Parser, Math) {
       {E::Math, "foo(,)",
        "Math: 6 [MathCall: 6 [MathIdent: \"foo\", MathArgs: 3 [LeftParen: \"(\", Math: 0 [], Comma: \",\", "
        "Math: 0 [], RightParen: \")\"]]]"},
+      {E::Math, "mat(1, 2;)",
+       "Math: 10 [MathCall: 10 [MathIdent: \"mat\", MathArgs: 7 [LeftParen: \"(\", MathText: \"1\", Comma: \",\", "
+       "Space: \" \", MathText: \"2\", Semicolon: \";\", RightParen: \")\"]]]"},
+      {E::Math, "foo(1;;2)",
+       "Math: 9 [MathCall: 9 [MathIdent: \"foo\", MathArgs: 6 [LeftParen: \"(\", MathText: \"1\", "
+       "Semicolon: \";\", Semicolon: \";\", MathText: \"2\", RightParen: \")\"]]]"},
+      {E::Math, "foo(; x)",
+       "Math: 8 [MathCall: 8 [MathIdent: \"foo\", MathArgs: 5 [LeftParen: \"(\", Semicolon: \";\", "
+       "Space: \" \", MathText: \"x\", RightParen: \")\"]]]"},
+      {E::Math, "foo(1, ;2)",
+       "Math: 10 [MathCall: 10 [MathIdent: \"foo\", MathArgs: 7 [LeftParen: \"(\", MathText: \"1\", Comma: \",\", "
+       "Space: \" \", Semicolon: \";\", MathText: \"2\", RightParen: \")\"]]]"},
       {E::Math, "foo(a := 1)",
        "Math: 11 [MathCall: 11 [MathIdent: \"foo\", MathArgs: 8 [LeftParen: \"(\", Math: 6 [MathText: \"a\", "
        "Space: \" \", MathShorthand: \":=\", Space: \" \", MathText: \"1\"], RightParen: \")\"]]]"},

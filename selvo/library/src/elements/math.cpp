@@ -17,6 +17,16 @@ DiagResult<Content> construct_align_point_elem(Engine&, Args&) {
   return Content::pack(AlignPointElem{});
 }
 
+DiagResult<Content> construct_class_elem(Engine&, Args& args) {
+  auto class__arg = args.expect<utils::MathClass>("class");
+  if (!class__arg.has_value()) return utils::unexpected(std::move(class__arg).error());
+  auto body_arg = args.expect<Content>("body");
+  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  return Content::pack(ClassElem{
+      .class_ = std::move(class__arg).value(),
+      .body = std::move(body_arg).value()});
+}
+
 DiagResult<Content> construct_mid_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -67,6 +77,22 @@ DiagResult<Content> construct_root_elem(Engine&, Args& args) {
   return Content::pack(RootElem{
       .index = settable_from(std::move(index_arg).value()),
       .radicand = std::move(radicand_arg).value()});
+}
+
+DiagResult<Content> construct_accent_elem(Engine&, Args& args) {
+  auto base_arg = args.expect<Content>("base");
+  if (!base_arg.has_value()) return utils::unexpected(std::move(base_arg).error());
+  auto accent_arg = args.expect<Accent>("accent");
+  if (!accent_arg.has_value()) return utils::unexpected(std::move(accent_arg).error());
+  auto size_arg = arg::named_rel_length(args, "size");
+  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  auto dotless_arg = args.named<bool>("dotless");
+  if (!dotless_arg.has_value()) return utils::unexpected(std::move(dotless_arg).error());
+  return Content::pack(AccentElem{
+      .base = std::move(base_arg).value(),
+      .accent = std::move(accent_arg).value(),
+      .size = settable_from(std::move(size_arg).value()),
+      .dotless = settable_from(std::move(dotless_arg).value())});
 }
 
 DiagResult<Content> construct_attach_elem(Engine&, Args& args) {
@@ -198,7 +224,12 @@ DiagResult<Content> construct_equation_elem(Engine&, Args& args) {
       .number_align = {},
       .supplement = settable_from(std::move(supplement_arg).value()),
       .alt = settable_from(std::move(alt_arg).value()),
-      .body = std::move(body_arg).value()});
+      .body = std::move(body_arg).value(),
+      .size = {},
+      .variant = {},
+      .cramped = {},
+      .bold = {},
+      .italic = {}});
 }
 
 DiagResult<Content> construct_underline_elem(Engine&, Args& args) {
@@ -510,7 +541,7 @@ constexpr CapabilityEntry kAlignPointElemCapabilities[] = {{MathMarker::kId, &kC
 
 // ---- ClassElem
 constexpr ElementField kClassElemFields[] = {
-    {"class", "The class of the class.", kSource, "ClassElem::class", true, false, true, false, false, FieldStore::Stored, "MathClass", "MathClass", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"class", "The class of the class.", kSource, "ClassElem::class", true, false, true, false, false, FieldStore::Stored, "MathClass", "", field_input<utils::MathClass>(), nullptr, &field_has<&ClassElem::class_>, &field_get<&ClassElem::class_>, &field_eq<&ClassElem::class_>, &field_get_unstyled<&ClassElem::class_>, &field_never_from_styles, &field_no_materialize},
     {"body", "The body of the class.", kSource, "ClassElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&ClassElem::body>, &field_get<&ClassElem::body>, &field_eq<&ClassElem::body>, &field_get_unstyled<&ClassElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kClassElemNames[] = {{"class", 0}, {"body", 1}};
@@ -573,7 +604,7 @@ Rel default_AccentElem_size() { return Rel{defaults::percent(100)}; }
 bool default_AccentElem_dotless() { return bool{true}; }
 constexpr ElementField kAccentElemFields[] = {
     {"base", "The base of the accent.", kSource, "AccentElem::base", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&AccentElem::base>, &field_get<&AccentElem::base>, &field_eq<&AccentElem::base>, &field_get_unstyled<&AccentElem::base>, &field_never_from_styles, &field_no_materialize},
-    {"accent", "The accent of the accent.", kSource, "AccentElem::accent", true, false, true, false, false, FieldStore::Stored, "Accent", "Accent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"accent", "The accent of the accent.", kSource, "AccentElem::accent", true, false, true, false, false, FieldStore::Stored, "Accent", "", field_input<Accent>(), nullptr, &field_has<&AccentElem::accent>, &field_get<&AccentElem::accent>, &field_eq<&AccentElem::accent>, &field_get_unstyled<&AccentElem::accent>, &field_never_from_styles, &field_no_materialize},
     {"size", "The size of the accent.", kSource, "AccentElem::size", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_AccentElem_size>, &field_has<&AccentElem::size>, &field_get<&AccentElem::size>, &field_eq<&AccentElem::size>, &field_get_with_styles<&AccentElem::size, StyleField<AccentElem, 2, &default_AccentElem_size, false>>, &field_get_from_styles<StyleField<AccentElem, 2, &default_AccentElem_size, false>>, &field_materialize<&AccentElem::size, StyleField<AccentElem, 2, &default_AccentElem_size, false>>},
     {"dotless", "The dotless of the accent.", kSource, "AccentElem::dotless", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_AccentElem_dotless>, &field_has<&AccentElem::dotless>, &field_get<&AccentElem::dotless>, &field_eq<&AccentElem::dotless>, &field_get_with_styles<&AccentElem::dotless, StyleField<AccentElem, 3, &default_AccentElem_dotless, false>>, &field_get_from_styles<StyleField<AccentElem, 3, &default_AccentElem_dotless, false>>, &field_materialize<&AccentElem::dotless, StyleField<AccentElem, 3, &default_AccentElem_dotless, false>>},
 };
@@ -826,7 +857,7 @@ const ElementVtable ClassElem::kVtable = {
     {},
     kClassElemFields,
     &field_id_in<kClassElemNames>,
-    &unbuilt_construct<ClassElem>,
+    &construct_class_elem,
     &empty_set,
     nullptr,
     &empty_scope,
@@ -849,7 +880,7 @@ const ElementVtable LrElem::kVtable = {
     {},
     kLrElemFields,
     &field_id_in<kLrElemNames>,
-    &unbuilt_construct<LrElem>,
+    &LrElem::construct,
     &set_lr_elem,
     nullptr,
     &empty_scope,
@@ -987,7 +1018,7 @@ const ElementVtable AccentElem::kVtable = {
     {},
     kAccentElemFields,
     &field_id_in<kAccentElemNames>,
-    &unbuilt_construct<AccentElem>,
+    &construct_accent_elem,
     &set_accent_elem,
     nullptr,
     &empty_scope,
@@ -1226,7 +1257,7 @@ const ElementVtable EquationElem::kVtable = {
     &clone_element<EquationElem>,
     &hash_element<EquationElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<EquationElem>,
     nullptr,
     &store_of<EquationElem>,
 };

@@ -6,6 +6,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/types.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"
+#include "selvo/library/math/natives.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -203,10 +204,17 @@ utils::Expected<Args, HintedString> FromValue<Args>::cast(const Value& value) {
 }
 
 CastInfo FromValue<Func>::info() { return CastInfo::of(Kind::Func); }
-bool FromValue<Func>::castable(const Value& value) { return is_func(value) || value.is(Kind::Type); }
+bool FromValue<Func>::castable(const Value& value) {
+  return is_func(value) || value.is(Kind::Type) || value.is(Kind::Symbol);
+}
 
 utils::Expected<Func, HintedString> FromValue<Func>::cast(const Value& value) {
   if (const Func* func = value_as_func(value)) return *func;
+  if (value.is(Kind::Symbol)) {
+    auto func = value.as_symbol().func<Func>(&math::get_accent_func, &math::get_lr_wrapper_func);
+    if (!func.has_value()) return utils::unexpected(HintedString{std::move(func).error(), {}});
+    return std::move(func).value();
+  }
   if (value.is(Kind::Type)) {
     auto constructor = type_constructor(value.as_type());
     if (!constructor.has_value()) return utils::unexpected(HintedString{constructor.error().str(), {}});

@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/introspection/introspector.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -73,12 +74,12 @@ DiagResult<Value> eval(const CallSite& call, Spanned<Str> source, EvalMode mode,
   if (engine.routines == nullptr || engine.routines->eval_string == nullptr) {
     utils::fault("eval without a string-evaluation routine");
   }
-  // The string sees no styles of the calling document. It should see an
-  // empty introspector too; until that type exists, the engine's stands in.
+  // The string sees neither the styles nor the introspection results of
+  // the calling document.
   static const Context no_context;
   return engine.routines->eval_string(*engine.routines, engine.world, engine.sink,
-                                      engine.introspector, no_context, source.v, source.span, mode,
-                                      scope);
+                                      utils::Tracked<Introspector>(EmptyIntrospector::get()),
+                                      no_context, source.v, source.span, mode, scope);
 }
 
 }  // namespace

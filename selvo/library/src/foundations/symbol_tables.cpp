@@ -417,7 +417,7 @@ constexpr VariantEntry kSymIntegral68[] = {
     {"double-bar", "⨎"},
     {"finite-part", "⨍"},
 };
-constexpr VariantEntry kSymRoot73[] = {
+constexpr VariantEntry kSymRadical73[] = {
     {"", "√"},
     {"cube", "∛"},
     {"fourth", "∜"},
@@ -1156,7 +1156,7 @@ constexpr SymbolDefinition kSymDefs[] = {
     {"nabla", K::Single, "∇", {}, {}},
     {"laplace", K::Single, "∆", {}, {}},
     {"increment", K::Single, "∆", {}, {}},
-    {"root", K::Variants, {}, kSymRoot73, {}},
+    {"radical", K::Variants, {}, kSymRadical73, {}},
     {"wedge", K::Variants, {}, kSymWedge74, {}},
     {"vee", K::Variants, {}, kSymVee75, {}},
     {"xor", K::Variants, {}, kSymXor76, {}},
@@ -1318,7 +1318,7 @@ constexpr SymbolDefinition kSymDefs[] = {
     {"carriage-return", K::Single, "⏎", {}, {}},
     {"complexes", K::Single, "ℂ", {}, {}},
     {"naturals", K::Single, "ℕ", {}, {}},
-    {"primes", K::Single, "ℙ", {}, {}},
+    {"prime-numbers", K::Single, "ℙ", {}, {}},
     {"rationals", K::Single, "ℚ", {}, {}},
     {"reals", K::Single, "ℝ", {}, {}},
     {"integers", K::Single, "ℤ", {}, {}},

@@ -88,8 +88,8 @@ TEST(GeneratedConstructors, TakeEachFieldByItsFlags) {
 TEST(GeneratedConstructors, WaitingKindsKeepThePlaceholder) {
   // Headings have every field's type now.
   EXPECT_EQ(construct(model::HeadingElem::kVtable, {{"", body("a"), 5}}), "heading(body: [a])");
-  EXPECT_EQ(construct(math::LrElem::kVtable, {{"", body("a"), 5}}),
-            "the element `lr` cannot be constructed yet @ 3");
+  EXPECT_EQ(construct(math::MatElem::kVtable, {{"", body("a"), 5}}),
+            "the element `mat` cannot be constructed yet @ 3");
   EXPECT_EQ(construct(model::TermsElem::kVtable, {}), "the element `terms` cannot be constructed yet @ 3");
 }
 

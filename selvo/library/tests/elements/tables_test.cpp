@@ -356,9 +356,9 @@ TEST(ElementTables, OptionalOperations) {
   // comparison of every stored field.
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
-                                                    "CounterDisplayElem", "FracElem", "ListElem",
-                                                    "EnumElem", "TableCell", "HeadingElem", "GridCell",
-                                                    "HideElem", "PagebreakElem", "VElem"}));
+                                                    "CounterDisplayElem", "FracElem", "EquationElem",
+                                                    "ListElem", "EnumElem", "TableCell", "HeadingElem",
+                                                    "GridCell", "HideElem", "PagebreakElem", "VElem"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
                                                       "TextElem", "SpaceElem"}));
 }
@@ -398,7 +398,6 @@ TEST(ElementTables, FieldsStillWaiting) {
     }
   }
   std::map<std::string_view, int> expected = {
-      {"Accent", 1},
       {"Attribution", 1},
       {"Augment", 1},
       {"Bibliography", 1},
@@ -416,7 +415,6 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"LinePosition", 4},
       {"LinkTarget", 1},
       {"ListMarker", 1},
-      {"MathClass", 1},
       {"PerCell", 8},
       {"Point", 10},
       {"RawSyntaxes", 1},

@@ -92,8 +92,14 @@ DiagResult<Value> eval_string_routine(const RoutineTable& routines, Tracked<Worl
                                       const library::Context& context, std::string_view text,
                                       Span span, EvalMode mode, const Scope& scope);
 
-// A routine table with the slots this evaluator serves.
+// A routine table with the slots this evaluator and the compile driver
+// serve: the show-rule map, string evaluation, closure calls and the stubs
+// of the HTML target.
 RoutineTable evaluator_routines();
+
+// The show-rule map of the routine table: the library's own rules, then
+// those of paged layout and of the HTML target.
+library::NativeRuleMap library_rules();
 
 // The error for a main file that cannot be read; for one that is not valid
 // UTF-8, hints about its extension.

@@ -3,6 +3,7 @@
 // starts in, the math scope, the binding of `std` and the default styles,
 // assembled once from the table of everything the library defines.
 
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -13,6 +14,7 @@
 
 namespace selvo::library {
 
+class NativeRuleMap;
 struct RoutineTable;
 struct SymbolDefinition;
 
@@ -31,6 +33,9 @@ struct Library {
   Module math;
   // The global module as a value: what `std` names.
   Binding std_binding;
+  // The built-in show rules, from the routine table's rule routine (the
+  // library's own rules when the builder has no table).
+  std::shared_ptr<const NativeRuleMap> rules;
   const RoutineTable* routines = nullptr;
   Styles styles;
   LibraryFeatures features;

@@ -14,12 +14,19 @@ namespace selvo::library {
 
 class Args;
 class Closure;
+class Color;
 class Content;
 struct Length;
+class Frame;
 class Func;
 class Introspector;
+struct LayoutRegion;
+class Locator;
+class Module;
+class NativeRuleMap;
 class Scope;
 class Sink;
+class StyleChain;
 class Value;
 class World;
 struct Context;
@@ -28,7 +35,14 @@ struct Engine;
 // The syntactical mode in which a string is evaluated.
 enum class EvalMode : std::uint8_t { Markup = 0, Math = 1, Code = 2 };
 
+// The slots in the order of the table: the show-rule map, string
+// evaluation, closure calls, realization, frame layout and the three of the
+// HTML target. A subsystem that is not built yet leaves its slot empty.
 struct RoutineTable {
+  // The built-in show rules: the library's own, then those of paged layout
+  // and of the HTML target. The library builder calls it once.
+  NativeRuleMap (*library_rules)() = nullptr;
+
   // Calls a closure: matches the arguments to its parameters and evaluates
   // its body with the engine's world, introspector, traced span, sink and
   // route. `func` is the function value that holds `closure`.
@@ -53,6 +67,18 @@ struct RoutineTable {
   DiagResult<Size> (*measure)(Engine& engine, const Context& context, Span span,
                               const Content& content, const std::optional<Length>& width,
                               const std::optional<Length>& height) = nullptr;
+
+  // Lays `content` out with `styles` into exactly one frame in `region`.
+  DiagResult<Frame> (*layout_frame)(Engine& engine, const Content& content, Locator& locator,
+                                    const StyleChain& styles, const LayoutRegion& region) = nullptr;
+
+  // The standard library's `html` module, for a library built with HTML.
+  Module (*html_module)() = nullptr;
+  // The body of an HTML element with a MathML tag, none for other content.
+  std::optional<Content> (*html_mathml_body)(const Content& content,
+                                             const StyleChain& styles) = nullptr;
+  // `content` in an HTML span filled with `fill`.
+  Content (*html_span_filled)(Content content, const Color& fill) = nullptr;
 };
 
 }  // namespace selvo::library

@@ -13,8 +13,10 @@
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/math/values.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
+#include "selvo/library/style/resolve.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::math {
@@ -33,17 +35,18 @@ struct ClassElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  utils::MathClass class_;
   Content body;
-  // class_: waits for MathClass.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body); }
+  auto stored() const { return std::tie(class_, body); }
 };
 
 // Left/Right: "lr".
 struct LrElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_size(Styles& styles, Rel value) {
     styles.set(Property(elem(), 0, Block::make<Rel>(std::move(value))));
   }
@@ -138,12 +141,12 @@ struct AccentElem final {
   }
 
   Content base;
+  Accent accent;
   Settable<Rel> size;
   Settable<bool> dotless;
-  // accent: waits for Accent.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(base, size, dotless); }
+  auto stored() const { return std::tie(base, accent, size, dotless); }
 };
 
 // Attach: "attach".
@@ -345,6 +348,21 @@ struct EquationElem final {
   static void set_alt(Styles& styles, std::optional<Str> value) {
     styles.set(Property(elem(), 4, Block::make<std::optional<Str>>(std::move(value))));
   }
+  static void set_internal_6(Styles& styles, MathSize value) {
+    styles.set(Property(elem(), 6, Block::make<MathSize>(std::move(value))));
+  }
+  static void set_internal_7(Styles& styles, std::optional<MathAlphabet> value) {
+    styles.set(Property(elem(), 7, Block::make<std::optional<MathAlphabet>>(std::move(value))));
+  }
+  static void set_internal_8(Styles& styles, bool value) {
+    styles.set(Property(elem(), 8, Block::make<bool>(std::move(value))));
+  }
+  static void set_internal_9(Styles& styles, bool value) {
+    styles.set(Property(elem(), 9, Block::make<bool>(std::move(value))));
+  }
+  static void set_internal_10(Styles& styles, Smart<bool> value) {
+    styles.set(Property(elem(), 10, Block::make<Smart<bool>>(std::move(value))));
+  }
 
   Settable<bool> block;
   Settable<std::optional<Numbering>> numbering;
@@ -352,9 +370,14 @@ struct EquationElem final {
   Settable<Smart<std::optional<Supplement>>> supplement;
   Settable<std::optional<Str>> alt;
   Content body;
+  MathSize size;
+  std::optional<MathAlphabet> variant;
+  bool cramped;
+  bool bold;
+  Smart<bool> italic;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(block, numbering, number_align, supplement, alt, body); }
+  auto stored() const { return std::tie(block, numbering, number_align, supplement, alt, body, size, variant, cramped, bold, italic); }
 };
 
 // Underline: "underline".

@@ -1,0 +1,153 @@
+// The standard library as the driver assembles it: the order of its scopes,
+// the built-in rule map, the HTML stubs, and what evaluation reads from it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/elements/math.hpp"
+#include "selvo/library/foundations/native_rules.hpp"
+#include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/foundations/symbol.hpp"
+#include "selvo/library/visualize/color.hpp"
+
+namespace selvo::eval::testing {
+namespace {
+
+std::vector<std::string> names(const Scope& scope) {
+  std::vector<std::string> out;
+  for (const auto& [name, binding] : scope) out.emplace_back(name.view());
+  return out;
+}
+
+// The names of `all` from `first` on, `count` of them.
+std::vector<std::string> slice(const std::vector<std::string>& all, std::string_view first,
+                               std::size_t count) {
+  auto at = std::find(all.begin(), all.end(), first);
+  if (at == all.end()) return {};
+  return std::vector<std::string>(at, at + std::min<std::ptrdiff_t>(count, all.end() - at));
+}
+
+TEST(Library, MathScopeInOrder) {
+  const Library library = LibraryBuilder{}.build();
+  const std::vector<std::string> math = names(library.math.scope());
+  // 29 elements, 18 functions, 42 operators, two differentials, five
+  // spaces and the 299 definitions of `sym`: no name is bound twice.
+  EXPECT_EQ(math.size(), 395u);
+  EXPECT_EQ(slice(math, "equation", 3), (std::vector<std::string>{"equation", "text", "lr"}));
+  EXPECT_EQ(slice(math, "primes", 24),
+            (std::vector<std::string>{"primes", "abs", "norm", "round", "sqrt", "upright", "bold",
+                                      "italic", "serif", "sans", "scr", "cal", "frak", "mono",
+                                      "bb", "display", "inline", "script", "sscript", "arccos",
+                                      "arcsin", "arctan", "arg", "cos"}));
+  const std::string first_symbol(sym_definitions().front().name);
+  EXPECT_EQ(slice(math, "tr", 9),
+            (std::vector<std::string>{"tr", "dif", "Dif", "thin", "med", "thick", "quad", "wide",
+                                      first_symbol}));
+  EXPECT_EQ(math.back(), sym_definitions().back().name);
+  for (std::string_view absent : {"align-point", "rect"}) {
+    EXPECT_EQ(library.math.scope().get(absent), nullptr) << absent;
+  }
+}
+
+TEST(Library, GlobalScopeInOrder) {
+  const Library library = LibraryBuilder{}.build();
+  const std::vector<std::string> global = names(library.global.scope());
+  EXPECT_EQ(global.front(), "bool");
+  EXPECT_EQ(global.back(), "bottom");
+  EXPECT_EQ(slice(global, "regex", 3),
+            (std::vector<std::string>{"regex", "selector", "datetime"}));
+  EXPECT_EQ(slice(global, "eval", 4), (std::vector<std::string>{"eval", "target", "calc", "sys"}));
+  EXPECT_EQ(slice(global, "pdf", 2), (std::vector<std::string>{"pdf", "black"}));
+  EXPECT_EQ(slice(global, "raw", 5),
+            (std::vector<std::string>{"raw", "lower", "upper", "lorem", "length"}));
+  EXPECT_EQ(slice(global, "hide", 4),
+            (std::vector<std::string>{"hide", "measure", "layout", "color"}));
+  // The data-loading functions come between `locate` and `emoji` once
+  // they exist.
+  EXPECT_EQ(slice(global, "metadata", 5),
+            (std::vector<std::string>{"metadata", "here", "query", "locate", "emoji"}));
+  EXPECT_EQ(library.global.scope().get("html"), nullptr);
+}
+
+TEST(Library, HtmlFollowsPdfWithTheFeature) {
+  const RoutineTable routines = evaluator_routines();
+  const Library library =
+      LibraryBuilder{.routines = &routines, .features = {.html = true}}.build();
+  const std::vector<std::string> global = names(library.global.scope());
+  EXPECT_EQ(slice(global, "pdf", 3), (std::vector<std::string>{"pdf", "html", "black"}));
+  const Binding* html = library.global.scope().get("html");
+  ASSERT_NE(html, nullptr);
+  EXPECT_EQ(repr(html->value), "<module html>");
+}
+
+TEST(Library, RuleMapComesFromTheRoutineTable) {
+  const RoutineTable routines = evaluator_routines();
+  for (const Library& library :
+       {LibraryBuilder{.routines = &routines}.build(), LibraryBuilder{}.build()}) {
+    ASSERT_NE(library.rules, nullptr);
+    const Content metadata = Content::pack(introspection::MetadataElem{Value::from_int(1)});
+    EXPECT_TRUE(library.rules->get(Target::Paged, metadata).has_value());
+    EXPECT_FALSE(library.rules->get(Target::Paged, Content::empty()).has_value());
+  }
+}
+
+TEST(Library, HtmlStubsLeaveContentAlone) {
+  const RoutineTable routines = evaluator_routines();
+  const Content text = Content::pack(text::TextElem{Str("x")});
+  EXPECT_FALSE(routines.html_mathml_body(text, StyleChain()).has_value());
+  EXPECT_TRUE(routines.html_span_filled(text, Color(ProcessColor::luma(0))).same_box(text));
+  EXPECT_TRUE(routines.layout_frame == nullptr);
+}
+
+TEST(Library, GlobalNamesEvaluate) {
+  const Case cases[] = {
+      {"type(selector(heading))", "selector"},
+      {"repr(target)", "\"target\""},
+      {"type(math.abs)", "function"},
+      {"math.floor == sym.floor", "true"},
+  };
+  for (const Case& c : cases) {
+    Harness harness;
+    EXPECT_EQ(harness.outcome(harness.run(c.text)), c.outcome) << c.text;
+  }
+}
+
+TEST(Fields, ElementFieldsReadTheStylesOfTheContext) {
+  const std::string_view not_a_member =
+      "error: function `heading` does not contain field `body` @ `body`";
+  Harness outside;
+  EXPECT_EQ(outside.outcome(outside.run("math.lr.size")),
+            "error: can only be used when context is known @ `size` | try wrapping this in a "
+            "`context` expression | the `context` expression should wrap everything that "
+            "depends on this function");
+  EXPECT_EQ(outside.outcome(outside.run("heading.body")), not_a_member);
+
+  Harness inside;
+  const StyleChain no_styles;
+  inside.context.styles = &no_styles;
+  EXPECT_EQ(inside.outcome(inside.run("math.lr.size")), "100% + 0pt");
+  EXPECT_EQ(inside.outcome(inside.run("heading.body")), not_a_member);
+  Styles set;
+  math::LrElem::set_size(set, Rel::from_ratio(Ratio(2.0)));
+  const StyleChain chain(set);
+  inside.context.styles = &chain;
+  EXPECT_EQ(inside.outcome(inside.run("math.lr.size")), "200% + 0pt");
+}
+
+TEST(Warnings, DiscardedUpdatesGetTheSecondHint) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run("{[a]; state(\"s\").update(1); return [b]}")),
+            "error: cannot return outside of function @ `return [b]`");
+  EXPECT_EQ(harness.warnings(),
+            "this return unconditionally discards the content before it @ `return [b]` | try "
+            "omitting the `return` to automatically join all values | state/counter updates "
+            "are content that must end up in the document to have an effect");
+}
+
+}  // namespace
+}  // namespace selvo::eval::testing
