@@ -58,12 +58,15 @@ TEST(Markup, ElementsOfTheSyntax) {
 
 TEST(Markup, ReferenceKeepsItsSupplement) {
   Harness harness;
-  const model::RefElem& bare = fields<model::RefElem>(markup(harness, "@intro"));
-  EXPECT_FALSE(bare.supplement.is_set());
-  const model::RefElem& given = fields<model::RefElem>(markup(harness, "@intro[Chapter]"));
-  ASSERT_TRUE(given.supplement.is_set());
-  ASSERT_FALSE(given.supplement.get().is_auto());
-  const std::optional<library::Supplement>& supplement = *given.supplement.get().custom();
+  const Content bare = markup(harness, "@intro");
+  ASSERT_NE(bare.to_packed<model::RefElem>(), nullptr);
+  EXPECT_FALSE((*bare.to_packed<model::RefElem>())->supplement.is_set());
+  const Content given = markup(harness, "@intro[Chapter]");
+  ASSERT_NE(given.to_packed<model::RefElem>(), nullptr);
+  const model::RefElem& ref = **given.to_packed<model::RefElem>();
+  ASSERT_TRUE(ref.supplement.is_set());
+  ASSERT_FALSE(ref.supplement.get().is_auto());
+  const std::optional<library::Supplement>& supplement = *ref.supplement.get().custom();
   ASSERT_TRUE(supplement.has_value() && supplement->as_content() != nullptr);
   EXPECT_EQ(supplement->as_content()->plain_text(), "Chapter");
 }

@@ -5,6 +5,7 @@
 
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/layout.hpp"
+#include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -40,7 +41,8 @@ DiagResult<PageElem::Settings> take_page_settings(Args& args, const std::optiona
   if (columns) settings.columns = columns->get;
   SELVO_TRY(auto fill, args.named<Smart<std::optional<Paint>>>("fill"));
   settings.fill = settable_from(std::move(fill));
-  SELVO_CHECK(refuse_waiting_field(PageElem::kVtable, args, "numbering"));
+  SELVO_TRY(auto numbering, arg::named_option_numbering(args));
+  settings.numbering = settable_from(std::move(numbering));
   SELVO_TRY(auto supplement, args.named<Smart<std::optional<Content>>>("supplement"));
   settings.supplement = settable_from(std::move(supplement));
   // The vertical part of the page number's alignment is an edge: top or
@@ -110,7 +112,8 @@ DiagResult<BlockElem> take_block_fields(Args& args) {
   block.breakable = settable_from(breakable);
   SELVO_TRY(auto fill, args.named<std::optional<Paint>>("fill"));
   block.fill = settable_from(std::move(fill));
-  SELVO_CHECK(refuse_waiting_field(BlockElem::kVtable, args, "stroke"));
+  SELVO_TRY(auto stroke, arg::named_sides_option_option_stroke(args));
+  block.stroke = settable_from(std::move(stroke));
   SELVO_TRY(auto radius, args.named<Corners<std::optional<Rel>>>("radius"));
   block.radius = settable_from(std::move(radius));
   SELVO_TRY(auto inset, args.named<Sides<std::optional<Rel>>>("inset"));

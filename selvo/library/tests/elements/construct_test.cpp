@@ -13,6 +13,7 @@
 #include "selvo/library/elements/math.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/visualize.hpp"
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/layout/angle.hpp"
 
@@ -96,12 +97,16 @@ TEST(GeneratedConstructors, WaitingKindsKeepThePlaceholder) {
 // A named settable field that waits for its type holds no constructor back:
 // it is refused only when given, at its value, after the fields before it.
 TEST(GeneratedConstructors, WaitingNamedFieldsAreRefusedWhenGiven) {
-  EXPECT_EQ(construct(model::HeadingElem::kVtable, {{"", body("a"), 5}}).rfind("heading(", 0), 0u);
+  EXPECT_EQ(construct(visualize::LineElem::kVtable, {}).rfind("line(", 0), 0u);
+  EXPECT_EQ(construct(visualize::LineElem::kVtable, {{"start", int_value(1), 4}}),
+            "the field `start` of `line` cannot be set yet @ 4");
+  // Fields that were waiting take their values now.
   EXPECT_EQ(construct(model::HeadingElem::kVtable,
                       {{"numbering", str_value("1."), 4}, {"", body("a"), 5}}),
-            "the field `numbering` of `heading` cannot be set yet @ 4");
+            "heading(numbering: \"1.\", body: [a])");
   EXPECT_EQ(construct(layout::BoxElem::kVtable, {{"stroke", int_value(1), 4}}),
-            "the field `stroke` of `box` cannot be set yet @ 4");
+            "expected length, color, gradient, tiling, dictionary, stroke, or none, found integer @ 4 "
+            "| a length needs a unit - did you mean 1pt?");
 }
 
 // ---- Set rules ------------------------------------------------------------------------

@@ -323,8 +323,8 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
       EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
     }
   }
-  EXPECT_EQ(built, 311);
-  EXPECT_EQ(waiting, 22);
+  EXPECT_EQ(built, 347);
+  EXPECT_EQ(waiting, 7);
 }
 
 // ---- Input descriptions and defaults --------------------------------------------------------
@@ -404,8 +404,10 @@ TEST(FieldInput, EveryBuiltFieldHasOne) {
   const std::vector<std::string> casts_waiting = {
       "EquationElem::number_align", "BibliographyElem::target", "ListElem::children",
       "EnumElem::children",         "TableElem::children",      "TableFooter::children",
+      "TableHLine::stroke",         "TableVLine::stroke",       "TableCell::stroke",
       "TableHeader::children",      "FigureElem::caption",      "OutlineElem::target",
       "OutlineElem::indent",        "GridElem::children",       "GridFooter::children",
+      "GridHLine::stroke",          "GridVLine::stroke",        "GridCell::stroke",
       "GridHeader::children",
   };
   EXPECT_EQ(without_input, casts_waiting);

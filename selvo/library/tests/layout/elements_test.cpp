@@ -7,6 +7,7 @@
 #include "../foundations/engine_fixture.hpp"
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/visualize.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/layout/layout_natives.hpp"
@@ -318,18 +319,16 @@ TEST(SetRules, FieldsThatWaitAreRefusedWhenGiven) {
     std::vector<ArgSpec> args;
     std::string error;
   };
-  const std::string stroke_of = "the field `stroke` of `";
+  const std::string start_of = "the field `start` of `line` cannot be set yet";
   const Case cases[] = {
-      {"box call", false, &BoxElem::kVtable, {{"stroke", pt(1), 10}}, stroke_of + "box` cannot be set yet"},
-      {"box set", true, &BoxElem::kVtable, {{"stroke", pt(1), 10}}, stroke_of + "box` cannot be set yet"},
-      {"block call", false, &BlockElem::kVtable, {{"stroke", pt(1), 10}},
-       stroke_of + "block` cannot be set yet"},
-      {"block set", true, &BlockElem::kVtable, {{"stroke", pt(1), 10}},
-       stroke_of + "block` cannot be set yet"},
+      {"line call", false, &visualize::LineElem::kVtable, {{"start", pt(1), 10}}, start_of},
+      {"line set", true, &visualize::LineElem::kVtable, {{"start", pt(1), 10}}, start_of},
       {"block: an earlier field fails first", true, &BlockElem::kVtable,
-       {{"stroke", pt(1), 10}, {"fill", pt(1), 11}}, "expected color, gradient, tiling, or none, found length"},
-      {"page set", true, &PageElem::kVtable, {{"numbering", str_value("1"), 10}},
-       "the field `numbering` of `page` cannot be set yet"},
+       {{"fill", pt(1), 10}, {"stroke", pt(1), 11}}, "expected color, gradient, tiling, or none, found length"},
+      {"block: stroke is read", true, &BlockElem::kVtable, {{"stroke", Value::from_int(1), 10}},
+       "expected length, color, gradient, tiling, dictionary, stroke, or none, found integer"},
+      {"page: numbering is read", true, &PageElem::kVtable, {{"numbering", Value::from_int(1), 10}},
+       "expected string, function, or none, found integer"},
   };
   for (const Case& c : cases) {
     testing::TestEngine test;
