@@ -80,8 +80,7 @@ DiagResult<Styles> TextElem::set(Engine& engine, Args& args) {
     }
     set_fill(styles, std::move(fill->v));
   }
-  // Strokes of text wait for the stroke values of the language.
-  SELVO_CHECK(refuse_waiting_field(kVtable, args, "stroke"));
+  SELVO_CHECK(take(args, styles, "stroke", &set_stroke));
   SELVO_CHECK(take(args, styles, "tracking", &set_tracking));
   SELVO_CHECK(take(args, styles, "spacing", &set_spacing));
   SELVO_CHECK(take(args, styles, "cjk-latin-spacing", &set_cjk_latin_spacing));

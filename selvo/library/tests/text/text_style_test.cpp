@@ -419,7 +419,10 @@ TEST(TextElement, SetRuleTable) {
       {"lang hint", {{"lang", str("en-US")}},
        "expected two or three letter language code (ISO 639-1/2/3) @ 10 | you should leave only \"en\" in the `lang` "
        "parameter and specify \"US\" in the `region` parameter"},
-      {"waiting stroke", {{"stroke", pt(1)}}, "the field `stroke` of `text` cannot be set yet @ 10"},
+      {"stroke", {{"stroke", pt(1)}}, "stroke: 1pt"},
+      {"stroke of the wrong kind", {{"stroke", Value::from_int(1)}},
+       "expected length, color, gradient, tiling, dictionary, stroke, or none, found integer @ 10 | a length needs "
+       "a unit - did you mean 1pt?"},
       {"unknown names stay", {{"colour", str("red")}}, "", "", 1},
       {"body is not a setting", {{"body", str("x")}}, "", "", 1},
   };
