@@ -357,6 +357,11 @@ def check_element(element, types):
 # ---- Output -------------------------------------------------------------------------
 
 
+# Stored member types without a constructor of their own.
+SCALAR_MEMBERS = {"bool", "double", "std::int64_t", "std::uint64_t", "std::uint8_t", "utils::MathClass",
+                  "MathSize"}
+
+
 def stored_cpp(field, types):
     cpp = field.type.cpp(types)
     return f"Settable<{cpp}>" if isinstance(field, Field) and field.unset_state else cpp
@@ -415,7 +420,10 @@ def module_header(module, elements, types):
         if members or waiting:
             out.append("")
         for member in members:
-            out.append(f"  {stored_cpp(member, types)} {member.member};")
+            cpp = stored_cpp(member, types)
+            # A record made without braces must not hold indeterminate scalars.
+            init = "{}" if cpp in SCALAR_MEMBERS else ""
+            out.append(f"  {cpp} {member.member}{init};")
         for member in waiting:
             out.append(f"  // {member.member}: waits for {member.type.waiting(types)}.")
         tied = ", ".join(m.member for m in members)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -9,6 +11,7 @@
 #include "../foundations/engine_fixture.hpp"
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/math.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/element.hpp"
@@ -344,6 +347,22 @@ TEST(ElementTables, Keywords) {
       {"OutlineElem", {"Table of Contents", "toc"}},
   };
   EXPECT_EQ(keywords, expected);
+}
+
+// A record made without braces starts from defined values, whatever the
+// memory held before.
+TEST(ElementTables, RecordsWithoutBracesHoldNoGarbage) {
+  alignas(layout::HideElem) unsigned char hide_memory[sizeof(layout::HideElem)];
+  std::memset(hide_memory, 0xA5, sizeof(hide_memory));
+  auto* hide = new (hide_memory) layout::HideElem;
+  EXPECT_FALSE(hide->hidden);
+  hide->~HideElem();
+  alignas(math::FracElem) unsigned char frac_memory[sizeof(math::FracElem)];
+  std::memset(frac_memory, 0xA5, sizeof(frac_memory));
+  auto* frac = new (frac_memory) math::FracElem;
+  EXPECT_FALSE(frac->num_deparenthesized);
+  EXPECT_FALSE(frac->denom_deparenthesized);
+  frac->~FracElem();
 }
 
 TEST(ElementTables, OptionalOperations) {

@@ -57,7 +57,7 @@ struct CounterDisplayElem final {
 
   Counter counter;
   Smart<Numbering> numbering;
-  bool both;
+  bool both{};
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(counter, numbering, both); }

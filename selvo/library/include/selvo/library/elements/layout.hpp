@@ -193,7 +193,7 @@ struct GridCell final {
   Settable<Smart<std::optional<Paint>>> fill;
   Settable<Sides<std::optional<std::optional<Stroke<Length>>>>> stroke;
   Settable<Smart<bool>> breakable;
-  bool is_repeated;
+  bool is_repeated{};
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, stroke, breakable, is_repeated); }
@@ -227,7 +227,7 @@ struct HideElem final {
   }
 
   Content body;
-  bool hidden;
+  bool hidden{};
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(body, hidden); }
@@ -504,7 +504,7 @@ struct VElem final {
 
   Spacing amount;
   Settable<bool> weak;
-  bool attach;
+  bool attach{};
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(amount, weak, attach); }

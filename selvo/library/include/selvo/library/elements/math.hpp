@@ -35,7 +35,7 @@ struct ClassElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  utils::MathClass class_;
+  utils::MathClass class_{};
   Content body;
 
   // The stored fields in declaration order (what hashing feeds).
@@ -95,8 +95,8 @@ struct FracElem final {
   Content num;
   Content denom;
   Settable<FracStyle> style;
-  bool num_deparenthesized;
-  bool denom_deparenthesized;
+  bool num_deparenthesized{};
+  bool denom_deparenthesized{};
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(num, denom, style, num_deparenthesized, denom_deparenthesized); }
@@ -230,7 +230,7 @@ struct PrimesElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  std::uint64_t count;
+  std::uint64_t count{};
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(count); }
@@ -370,10 +370,10 @@ struct EquationElem final {
   Settable<Smart<std::optional<Supplement>>> supplement;
   Settable<std::optional<Str>> alt;
   Content body;
-  MathSize size;
+  MathSize size{};
   std::optional<MathAlphabet> variant;
-  bool cramped;
-  bool bold;
+  bool cramped{};
+  bool bold{};
   Smart<bool> italic;
 
   // The stored fields in declaration order (what hashing feeds).

@@ -252,7 +252,7 @@ struct ListElem final {
   Settable<Smart<Length>> spacing;
   Settable<Alignment> marker_align;
   std::vector<Content> children;
-  std::uint64_t depth;
+  std::uint64_t depth{};
   // marker: waits for ListMarker.
 
   // The stored fields in declaration order (what hashing feeds).
@@ -503,7 +503,7 @@ struct TableCell final {
   Settable<Sides<std::optional<std::optional<Stroke<Length>>>>> stroke;
   Settable<Smart<bool>> breakable;
   Smart<CellKind> kind;
-  bool is_repeated;
+  bool is_repeated{};
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, stroke, breakable, kind, is_repeated); }

@@ -258,8 +258,8 @@ struct RawLine final {
   static Element elem() { return Element(kVtable); }
   static void plain_text(const Content& content, std::string& out);
 
-  std::int64_t number;
-  std::int64_t count;
+  std::int64_t number{};
+  std::int64_t count{};
   Str text;
   Content body;
 
