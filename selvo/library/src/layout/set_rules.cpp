@@ -150,6 +150,15 @@ DiagResult<ScaleElem> take_scale_fields(Args& args) {
   return scale;
 }
 
+// The set-rule styles of the fields a record was given.
+template <class E>
+DiagResult<Styles> styles_of_given(DiagResult<E> taken) {
+  if (!taken) return utils::unexpected(std::move(taken).error());
+  Styles styles;
+  push_given_fields<E>(styles, *taken);
+  return styles;
+}
+
 Content pagebreak(bool boundary) {
   PagebreakElem elem;
   elem.weak = true;
@@ -177,10 +186,7 @@ DiagResult<Content> PageElem::construct(Engine& engine, Args& args) {
 }
 
 DiagResult<Styles> PadElem::set(Engine&, Args& args) {
-  SELVO_TRY(PadElem pad, take_pad_fields(args));
-  Styles styles;
-  push_given_fields<PadElem>(styles, pad);
-  return styles;
+  return styles_of_given(take_pad_fields(args));
 }
 
 DiagResult<Content> PadElem::construct(Engine&, Args& args) {
@@ -190,10 +196,7 @@ DiagResult<Content> PadElem::construct(Engine&, Args& args) {
 }
 
 DiagResult<Styles> BlockElem::set(Engine&, Args& args) {
-  SELVO_TRY(BlockElem block, take_block_fields(args));
-  Styles styles;
-  push_given_fields<BlockElem>(styles, block);
-  return styles;
+  return styles_of_given(take_block_fields(args));
 }
 
 DiagResult<Content> BlockElem::construct(Engine&, Args& args) {
@@ -202,10 +205,7 @@ DiagResult<Content> BlockElem::construct(Engine&, Args& args) {
 }
 
 DiagResult<Styles> ScaleElem::set(Engine&, Args& args) {
-  SELVO_TRY(ScaleElem scale, take_scale_fields(args));
-  Styles styles;
-  push_given_fields<ScaleElem>(styles, scale);
-  return styles;
+  return styles_of_given(take_scale_fields(args));
 }
 
 DiagResult<Content> ScaleElem::construct(Engine&, Args& args) {
