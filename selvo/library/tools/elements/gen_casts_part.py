@@ -6,6 +6,7 @@ and the value types. Writes
   - include/selvo/library/foundations/arg_instances.hpp: one function per
     instance whose target exists (`arg::named_smart_option_content`), a thin
     call of the generic extraction of `Args` with the target and the name;
+  - src/foundations/arg_instances.cpp: their bodies;
   - tests/foundations/arg_instances.inc: per instance its name, the
     description its error lists, and probes the tests run;
 
@@ -170,8 +171,20 @@ def instances_header(gen, instances, types):
     out += [""] + [gen.include_line(h) for h in local]
     out += ["", "namespace selvo::library::arg {", ""]
     for instance in built(instances, types):
+        result, params, _ = signature(instance, types)
+        out.append(f"DiagResult<{result}> {instance.ident}({params});")
+    out += ["", "}  // namespace selvo::library::arg"]
+    return out
+
+
+def instances_source(instances, types):
+    """The bodies, in one file: each cast is instantiated once for the whole
+    library rather than in every file that extracts arguments."""
+    out = [STAMP, '#include "selvo/library/foundations/arg_instances.hpp"', "",
+           "namespace selvo::library::arg {", ""]
+    for instance in built(instances, types):
         result, params, call = signature(instance, types)
-        out.append(f"inline DiagResult<{result}> {instance.ident}({params}) {{ return {call}; }}")
+        out.append(f"DiagResult<{result}> {instance.ident}({params}) {{ return {call}; }}")
     out += ["", "}  // namespace selvo::library::arg"]
     return out
 
@@ -323,6 +336,7 @@ def write_all(gen, modules, types):
     instances, users = read_instances(gen, all_types, elements)
     gen.write(LIBRARY / "include/selvo/library/foundations/arg_instances.hpp",
               instances_header(gen, instances, all_types))
+    gen.write(LIBRARY / "src/foundations/arg_instances.cpp", instances_source(instances, all_types))
     gen.write(LIBRARY / "tests/foundations/arg_instances.inc", instances_test_table(instances, all_types))
     return users, all_types
 

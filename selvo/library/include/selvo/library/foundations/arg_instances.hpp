@@ -42,157 +42,157 @@
 
 namespace selvo::library::arg {
 
-inline DiagResult<std::vector<Spanned<Value>>> all_spanned_value(Args& args) { return args.all_spanned<Value>(); }
-inline DiagResult<std::vector<Spanned<GradientStop>>> all_spanned_gradient_stop(Args& args) { return args.all_spanned<GradientStop>(); }
-inline DiagResult<std::vector<Bytes>> all_bytes(Args& args) { return args.all<Bytes>(); }
-inline DiagResult<std::vector<Content>> all_content(Args& args) { return args.all<Content>(); }
-inline DiagResult<std::optional<std::optional<StrPattern>>> eat_option_str_pattern(Args& args) { return args.eat<std::optional<StrPattern>>(); }
-inline DiagResult<std::optional<std::optional<std::int64_t>>> eat_option_i64(Args& args) { return args.eat<std::optional<std::int64_t>>(); }
-inline DiagResult<std::optional<Bytes>> eat_bytes(Args& args) { return args.eat<Bytes>(); }
-inline DiagResult<std::optional<Value>> eat_value(Args& args) { return args.eat<Value>(); }
-inline DiagResult<std::optional<Content>> eat_content(Args& args) { return args.eat<Content>(); }
-inline DiagResult<std::optional<RatioComponent>> eat_ratio_component(Args& args) { return args.eat<RatioComponent>(); }
-inline DiagResult<std::optional<Component>> eat_component(Args& args) { return args.eat<Component>(); }
-inline DiagResult<std::optional<std::int64_t>> eat_i64(Args& args) { return args.eat<std::int64_t>(); }
-inline DiagResult<std::optional<Smart<Content>>> find_smart_content(Args& args) { return args.find<Smart<Content>>(); }
-inline DiagResult<std::optional<Smart<Alignment>>> find_smart_alignment(Args& args) { return args.find<Smart<Alignment>>(); }
-inline DiagResult<std::optional<Smart<ScaleAmount>>> find_smart_scale_amount(Args& args) { return args.find<Smart<ScaleAmount>>(); }
-inline DiagResult<std::optional<Smart<std::uint64_t>>> find_smart_u64(Args& args) { return args.find<Smart<std::uint64_t>>(); }
-inline DiagResult<std::optional<std::optional<Content>>> find_option_content(Args& args) { return args.find<std::optional<Content>>(); }
-inline DiagResult<std::optional<std::optional<BlockBody>>> find_option_block_body(Args& args) { return args.find<std::optional<BlockBody>>(); }
-inline DiagResult<std::optional<NonZeroU64>> find_nonzero_usize(Args& args) { return args.find<NonZeroU64>(); }
-inline DiagResult<std::optional<Rel>> find_rel_length(Args& args) { return args.find<Rel>(); }
-inline DiagResult<std::optional<Alignment>> find_alignment(Args& args) { return args.find<Alignment>(); }
-inline DiagResult<std::optional<Angle>> find_angle(Args& args) { return args.find<Angle>(); }
-inline DiagResult<std::optional<Color>> find_color(Args& args) { return args.find<Color>(); }
-inline DiagResult<std::optional<AutoOrNone>> named_auto_or_none(Args& args) { return args.named<AutoOrNone>("cjk-latin-spacing"); }
-inline DiagResult<std::optional<Smart<std::optional<Content>>>> named_smart_option_content(Args& args, std::string_view name) { return args.named<Smart<std::optional<Content>>>(name); }
-inline DiagResult<std::optional<Smart<std::optional<Datetime>>>> named_smart_option_datetime(Args& args) { return args.named<Smart<std::optional<Datetime>>>("date"); }
-inline DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args) { return args.named<Smart<std::optional<Supplement>>>("supplement"); }
-inline DiagResult<std::optional<Smart<std::optional<Paint>>>> named_smart_option_paint(Args& args) { return args.named<Smart<std::optional<Paint>>>("fill"); }
-inline DiagResult<std::optional<Smart<std::optional<Stroke<Length>>>>> named_smart_option_stroke(Args& args) { return args.named<Smart<std::optional<Stroke<Length>>>>("stroke"); }
-inline DiagResult<std::optional<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_smart_sides_option_option_stroke(Args& args) { return args.named<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
-inline DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args) { return args.named<Smart<Sides<std::optional<Rel>>>>("inset"); }
-inline DiagResult<std::optional<Smart<NonZeroU64>>> named_smart_nonzero_usize(Args& args) { return args.named<Smart<NonZeroU64>>("level"); }
-inline DiagResult<std::optional<Smart<Content>>> named_smart_content(Args& args) { return args.named<Smart<Content>>("separator"); }
-inline DiagResult<std::optional<Smart<NumberType>>> named_smart_number_type(Args& args) { return args.named<Smart<NumberType>>("number-type"); }
-inline DiagResult<std::optional<Smart<NumberWidth>>> named_smart_number_width(Args& args) { return args.named<Smart<NumberWidth>>("number-width"); }
-inline DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args) { return args.named<Smart<TextSize>>("size"); }
-inline DiagResult<std::optional<Smart<SmartQuoteDict>>> named_smart_smart_quote_dict(Args& args) { return args.named<Smart<SmartQuoteDict>>("quotes"); }
-inline DiagResult<std::optional<Smart<WritingScript>>> named_smart_writing_script(Args& args) { return args.named<Smart<WritingScript>>("script"); }
-inline DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args& args) { return args.named<Smart<Linebreaks>>("linebreaks"); }
-inline DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name) { return args.named<Smart<Rel>>(name); }
-inline DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args) { return args.named<Smart<Alignment>>("align"); }
-inline DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name) { return args.named<Smart<Length>>(name); }
-inline DiagResult<std::optional<Smart<Spacing>>> named_smart_spacing(Args& args, std::string_view name) { return args.named<Smart<Spacing>>(name); }
-inline DiagResult<std::optional<Smart<ScaleAmount>>> named_smart_scale_amount(Args& args, std::string_view name) { return args.named<Smart<ScaleAmount>>(name); }
-inline DiagResult<std::optional<Smart<Stroke<Length>>>> named_smart_stroke(Args& args) { return args.named<Smart<Stroke<Length>>>("stroke"); }
-inline DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name) { return args.named<Smart<bool>>(name); }
-inline DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name) { return args.named<Smart<std::uint64_t>>(name); }
-inline DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args) { return args.named<Smart<std::uint64_t>>("start"); }
-inline DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name) { return args.named<std::optional<NonZeroU64>>(name); }
-inline DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args) { return args.named<std::optional<Axes<Rel>>>("end"); }
-inline DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name) { return args.named<std::optional<Content>>(name); }
-inline DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name) { return args.named<std::optional<Str>>(name); }
-inline DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args) { return args.named<std::optional<Region>>("region"); }
-inline DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args) { return args.named<std::optional<Numbering>>("numbering"); }
-inline DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args) { return args.named<std::optional<Spacing>>("spacing"); }
-inline DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args) { return args.named<std::optional<Paint>>("fill"); }
-inline DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args) { return args.named<Smart<DocumentFormat>>("format"); }
-inline DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args) { return args.named<Smart<ImageScaling>>("scaling"); }
-inline DiagResult<std::optional<Smart<RelativeTo>>> named_smart_relative_to(Args& args) { return args.named<Smart<RelativeTo>>("relative"); }
-inline DiagResult<std::optional<std::optional<Relationship>>> named_option_attached_file_relationship(Args& args) { return args.named<std::optional<Relationship>>("relationship"); }
-inline DiagResult<std::optional<std::optional<CitationForm>>> named_option_citation_form(Args& args) { return args.named<std::optional<CitationForm>>("form"); }
-inline DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args) { return args.named<std::optional<Parity>>("to"); }
-inline DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name) { return args.named<OneOrMultiple<Str>>(name); }
-inline DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(Args& args) { return args.named<Smart<std::optional<Str>>>("group"); }
-inline DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args) { return args.named<std::optional<Smart<VAlignment>>>("placement"); }
-inline DiagResult<std::optional<Ratio>> named_ratio(Args& args, std::string_view name) { return args.named<Ratio>(name); }
-inline DiagResult<std::optional<double>> named_f64(Args& args, std::string_view name) { return args.named<double>(name); }
-inline DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name) { return args.named<NonZeroU64>(name); }
-inline DiagResult<std::optional<NonZeroU32>> named_nonzero_u32(Args& args) { return args.named<NonZeroU32>("level"); }
-inline DiagResult<std::optional<Rel>> named_rel_length(Args& args, std::string_view name) { return args.named<Rel>(name); }
-inline DiagResult<std::optional<Str>> named_str(Args& args) { return args.named<Str>("default"); }
-inline DiagResult<std::optional<Str>> named_string(Args& args, std::string_view name) { return args.named<Str>(name); }
-inline DiagResult<std::optional<Func>> named_func(Args& args, std::string_view name) { return args.named<Func>(name); }
-inline DiagResult<std::optional<Value>> named_value(Args& args, std::string_view name) { return args.named<Value>(name); }
-inline DiagResult<std::optional<Content>> named_content(Args& args) { return args.named<Content>("separator"); }
-inline DiagResult<std::optional<Endianness>> named_endianness(Args& args) { return args.named<Endianness>("endian"); }
-inline DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args) { return args.named<Axes<Rel>>("start"); }
-inline DiagResult<std::optional<Axes<Ratio>>> named_axes_ratio(Args& args) { return args.named<Axes<Ratio>>("center"); }
-inline DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
-inline DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name) { return args.named<Sides<std::optional<Rel>>>(name); }
-inline DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args) { return args.named<Corners<std::optional<Rel>>>("radius"); }
-inline DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return args.named<HAlignment>("align"); }
-inline DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name) { return args.named<OuterHAlignment>(name); }
-inline DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args) { return args.named<OuterVAlignment>("position"); }
-inline DiagResult<std::optional<Dir>> named_dir(Args& args) { return args.named<Dir>("dir"); }
-inline DiagResult<std::optional<TextDir>> named_text_dir(Args& args) { return args.named<TextDir>("dir"); }
-inline DiagResult<std::optional<Alternates>> named_alternates(Args& args) { return args.named<Alternates>("alternates"); }
-inline DiagResult<std::optional<BottomEdge>> named_bottom_edge(Args& args) { return args.named<BottomEdge>("bottom-edge"); }
-inline DiagResult<std::optional<TopEdge>> named_top_edge(Args& args) { return args.named<TopEdge>("top-edge"); }
-inline DiagResult<std::optional<FontFeatures>> named_font_features(Args& args) { return args.named<FontFeatures>("features"); }
-inline DiagResult<std::optional<StylisticSets>> named_stylistic_sets(Args& args) { return args.named<StylisticSets>("stylistic-set"); }
-inline DiagResult<std::optional<Costs>> named_costs(Args& args) { return args.named<Costs>("costs"); }
-inline DiagResult<std::optional<Lang>> named_lang(Args& args) { return args.named<Lang>("lang"); }
-inline DiagResult<std::optional<Target>> named_target(Args& args) { return args.named<Target>("target"); }
-inline DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args) { return args.named<ArtifactKind>("kind"); }
-inline DiagResult<std::optional<FracStyle>> named_frac_style(Args& args) { return args.named<FracStyle>("style"); }
-inline DiagResult<std::optional<Numbering>> named_numbering(Args& args) { return args.named<Numbering>("numbering"); }
-inline DiagResult<std::optional<RefForm>> named_ref_form(Args& args) { return args.named<RefForm>("form"); }
-inline DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name) { return args.named<Alignment>(name); }
-inline DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name) { return args.named<Angle>(name); }
-inline DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args) { return args.named<PlacementScope>("scope"); }
-inline DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name) { return args.named<Length>(name); }
-inline DiagResult<std::optional<BaselinePos>> named_baseline_pos(Args& args) { return args.named<BaselinePos>("baseline"); }
-inline DiagResult<std::optional<Sizing>> named_sizing(Args& args, std::string_view name) { return args.named<Sizing>(name); }
-inline DiagResult<std::optional<CloseMode>> named_close_mode(Args& args) { return args.named<CloseMode>("mode"); }
-inline DiagResult<std::optional<ImageFit>> named_image_fit(Args& args) { return args.named<ImageFit>("fit"); }
-inline DiagResult<std::optional<FillRule>> named_fill_rule(Args& args) { return args.named<FillRule>("fill-rule"); }
-inline DiagResult<std::optional<Stroke<Length>>> named_stroke(Args& args) { return args.named<Stroke<Length>>("stroke"); }
-inline DiagResult<std::optional<FontVariations>> named_font_variations(Args& args) { return args.named<FontVariations>("variations"); }
-inline DiagResult<std::optional<bool>> named_bool(Args& args, std::string_view name) { return args.named<bool>(name); }
-inline DiagResult<std::optional<std::uint8_t>> named_u8(Args& args, std::string_view name) { return args.named<std::uint8_t>(name); }
-inline DiagResult<std::optional<std::uint64_t>> named_usize(Args& args, std::string_view name) { return args.named<std::uint64_t>(name); }
-inline DiagResult<std::optional<std::int64_t>> named_i64(Args& args, std::string_view name) { return args.named<std::int64_t>(name); }
-inline DiagResult<Args> expect_args(Args& args, std::string_view name) { return args.expect<Args>(name); }
-inline DiagResult<Dict> expect_dict(Args& args, std::string_view name) { return args.expect<Dict>(name); }
-inline DiagResult<Array> expect_array(Args& args, std::string_view name) { return args.expect<Array>(name); }
-inline DiagResult<std::vector<Content>> expect_vec_content(Args& args, std::string_view name) { return args.expect<std::vector<Content>>(name); }
-inline DiagResult<Content> expect_content(Args& args, std::string_view name) { return args.expect<Content>(name); }
-inline DiagResult<Spanned<Value>> expect_value(Args& args, std::string_view name) { return args.expect_spanned<Value>(name); }
-inline DiagResult<Str> expect_str(Args& args, std::string_view name) { return args.expect<Str>(name); }
-inline DiagResult<Str> expect_string(Args& args, std::string_view name) { return args.expect<Str>(name); }
-inline DiagResult<StrPattern> expect_str_pattern(Args& args, std::string_view name) { return args.expect<StrPattern>(name); }
-inline DiagResult<Label> expect_label(Args& args, std::string_view name) { return args.expect<Label>(name); }
-inline DiagResult<Func> expect_func(Args& args, std::string_view name) { return args.expect<Func>(name); }
-inline DiagResult<Datetime> expect_datetime(Args& args, std::string_view name) { return args.expect<Datetime>(name); }
-inline DiagResult<Duration> expect_duration(Args& args, std::string_view name) { return args.expect<Duration>(name); }
-inline DiagResult<Counter> expect_counter(Args& args, std::string_view name) { return args.expect<Counter>(name); }
-inline DiagResult<Axes<Rel>> expect_axes_rel_length(Args& args, std::string_view name) { return args.expect<Axes<Rel>>(name); }
-inline DiagResult<Spacing> expect_spacing(Args& args, std::string_view name) { return args.expect<Spacing>(name); }
-inline DiagResult<Length> expect_length(Args& args, std::string_view name) { return args.expect<Length>(name); }
-inline DiagResult<Angle> expect_angle(Args& args, std::string_view name) { return args.expect<Angle>(name); }
-inline DiagResult<Ratio> expect_ratio(Args& args, std::string_view name) { return args.expect<Ratio>(name); }
-inline DiagResult<Alignment> expect_alignment(Args& args, std::string_view name) { return args.expect<Alignment>(name); }
-inline DiagResult<Dir> expect_dir(Args& args, std::string_view name) { return args.expect<Dir>(name); }
-inline DiagResult<Side> expect_side(Args& args, std::string_view name) { return args.expect<Side>(name); }
-inline DiagResult<Color> expect_color(Args& args, std::string_view name) { return args.expect<Color>(name); }
-inline DiagResult<Gradient> expect_gradient(Args& args, std::string_view name) { return args.expect<Gradient>(name); }
-inline DiagResult<calc::Num> expect_num(Args& args, std::string_view name) { return args.expect<calc::Num>(name); }
-inline DiagResult<Spanned<calc::Num>> expect_spanned_num(Args& args, std::string_view name) { return args.expect_spanned<calc::Num>(name); }
-inline DiagResult<calc::DecNum> expect_dec_num(Args& args, std::string_view name) { return args.expect<calc::DecNum>(name); }
-inline DiagResult<Spanned<calc::DecNum>> expect_spanned_dec_num(Args& args, std::string_view name) { return args.expect_spanned<calc::DecNum>(name); }
-inline DiagResult<calc::AngleLike> expect_angle_like(Args& args, std::string_view name) { return args.expect<calc::AngleLike>(name); }
-inline DiagResult<double> expect_f64(Args& args, std::string_view name) { return args.expect<double>(name); }
-inline DiagResult<Spanned<double>> expect_spanned_f64(Args& args, std::string_view name) { return args.expect_spanned<double>(name); }
-inline DiagResult<std::uint64_t> expect_usize(Args& args, std::string_view name) { return args.expect<std::uint64_t>(name); }
-inline DiagResult<std::uint64_t> expect_u64(Args& args, std::string_view name) { return args.expect<std::uint64_t>(name); }
-inline DiagResult<Spanned<std::uint64_t>> expect_spanned_usize(Args& args, std::string_view name) { return args.expect_spanned<std::uint64_t>(name); }
-inline DiagResult<NonZeroU64> expect_nonzero_usize(Args& args, std::string_view name) { return args.expect<NonZeroU64>(name); }
-inline DiagResult<std::uint32_t> expect_u32(Args& args, std::string_view name) { return args.expect<std::uint32_t>(name); }
-inline DiagResult<ChromaComponent> expect_chroma_component(Args& args, std::string_view name) { return args.expect<ChromaComponent>(name); }
-inline DiagResult<RatioComponent> expect_ratio_component(Args& args, std::string_view name) { return args.expect<RatioComponent>(name); }
-inline DiagResult<Component> expect_component(Args& args, std::string_view name) { return args.expect<Component>(name); }
+DiagResult<std::vector<Spanned<Value>>> all_spanned_value(Args& args);
+DiagResult<std::vector<Spanned<GradientStop>>> all_spanned_gradient_stop(Args& args);
+DiagResult<std::vector<Bytes>> all_bytes(Args& args);
+DiagResult<std::vector<Content>> all_content(Args& args);
+DiagResult<std::optional<std::optional<StrPattern>>> eat_option_str_pattern(Args& args);
+DiagResult<std::optional<std::optional<std::int64_t>>> eat_option_i64(Args& args);
+DiagResult<std::optional<Bytes>> eat_bytes(Args& args);
+DiagResult<std::optional<Value>> eat_value(Args& args);
+DiagResult<std::optional<Content>> eat_content(Args& args);
+DiagResult<std::optional<RatioComponent>> eat_ratio_component(Args& args);
+DiagResult<std::optional<Component>> eat_component(Args& args);
+DiagResult<std::optional<std::int64_t>> eat_i64(Args& args);
+DiagResult<std::optional<Smart<Content>>> find_smart_content(Args& args);
+DiagResult<std::optional<Smart<Alignment>>> find_smart_alignment(Args& args);
+DiagResult<std::optional<Smart<ScaleAmount>>> find_smart_scale_amount(Args& args);
+DiagResult<std::optional<Smart<std::uint64_t>>> find_smart_u64(Args& args);
+DiagResult<std::optional<std::optional<Content>>> find_option_content(Args& args);
+DiagResult<std::optional<std::optional<BlockBody>>> find_option_block_body(Args& args);
+DiagResult<std::optional<NonZeroU64>> find_nonzero_usize(Args& args);
+DiagResult<std::optional<Rel>> find_rel_length(Args& args);
+DiagResult<std::optional<Alignment>> find_alignment(Args& args);
+DiagResult<std::optional<Angle>> find_angle(Args& args);
+DiagResult<std::optional<Color>> find_color(Args& args);
+DiagResult<std::optional<AutoOrNone>> named_auto_or_none(Args& args);
+DiagResult<std::optional<Smart<std::optional<Content>>>> named_smart_option_content(Args& args, std::string_view name);
+DiagResult<std::optional<Smart<std::optional<Datetime>>>> named_smart_option_datetime(Args& args);
+DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args);
+DiagResult<std::optional<Smart<std::optional<Paint>>>> named_smart_option_paint(Args& args);
+DiagResult<std::optional<Smart<std::optional<Stroke<Length>>>>> named_smart_option_stroke(Args& args);
+DiagResult<std::optional<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_smart_sides_option_option_stroke(Args& args);
+DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args);
+DiagResult<std::optional<Smart<NonZeroU64>>> named_smart_nonzero_usize(Args& args);
+DiagResult<std::optional<Smart<Content>>> named_smart_content(Args& args);
+DiagResult<std::optional<Smart<NumberType>>> named_smart_number_type(Args& args);
+DiagResult<std::optional<Smart<NumberWidth>>> named_smart_number_width(Args& args);
+DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args);
+DiagResult<std::optional<Smart<SmartQuoteDict>>> named_smart_smart_quote_dict(Args& args);
+DiagResult<std::optional<Smart<WritingScript>>> named_smart_writing_script(Args& args);
+DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args& args);
+DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name);
+DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args);
+DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name);
+DiagResult<std::optional<Smart<Spacing>>> named_smart_spacing(Args& args, std::string_view name);
+DiagResult<std::optional<Smart<ScaleAmount>>> named_smart_scale_amount(Args& args, std::string_view name);
+DiagResult<std::optional<Smart<Stroke<Length>>>> named_smart_stroke(Args& args);
+DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name);
+DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name);
+DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args);
+DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name);
+DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args);
+DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name);
+DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
+DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args);
+DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
+DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args);
+DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args);
+DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args);
+DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args);
+DiagResult<std::optional<Smart<RelativeTo>>> named_smart_relative_to(Args& args);
+DiagResult<std::optional<std::optional<Relationship>>> named_option_attached_file_relationship(Args& args);
+DiagResult<std::optional<std::optional<CitationForm>>> named_option_citation_form(Args& args);
+DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args);
+DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name);
+DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(Args& args);
+DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args);
+DiagResult<std::optional<Ratio>> named_ratio(Args& args, std::string_view name);
+DiagResult<std::optional<double>> named_f64(Args& args, std::string_view name);
+DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);
+DiagResult<std::optional<NonZeroU32>> named_nonzero_u32(Args& args);
+DiagResult<std::optional<Rel>> named_rel_length(Args& args, std::string_view name);
+DiagResult<std::optional<Str>> named_str(Args& args);
+DiagResult<std::optional<Str>> named_string(Args& args, std::string_view name);
+DiagResult<std::optional<Func>> named_func(Args& args, std::string_view name);
+DiagResult<std::optional<Value>> named_value(Args& args, std::string_view name);
+DiagResult<std::optional<Content>> named_content(Args& args);
+DiagResult<std::optional<Endianness>> named_endianness(Args& args);
+DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args);
+DiagResult<std::optional<Axes<Ratio>>> named_axes_ratio(Args& args);
+DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args);
+DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name);
+DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args);
+DiagResult<std::optional<HAlignment>> named_halignment(Args& args);
+DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name);
+DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args);
+DiagResult<std::optional<Dir>> named_dir(Args& args);
+DiagResult<std::optional<TextDir>> named_text_dir(Args& args);
+DiagResult<std::optional<Alternates>> named_alternates(Args& args);
+DiagResult<std::optional<BottomEdge>> named_bottom_edge(Args& args);
+DiagResult<std::optional<TopEdge>> named_top_edge(Args& args);
+DiagResult<std::optional<FontFeatures>> named_font_features(Args& args);
+DiagResult<std::optional<StylisticSets>> named_stylistic_sets(Args& args);
+DiagResult<std::optional<Costs>> named_costs(Args& args);
+DiagResult<std::optional<Lang>> named_lang(Args& args);
+DiagResult<std::optional<Target>> named_target(Args& args);
+DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args);
+DiagResult<std::optional<FracStyle>> named_frac_style(Args& args);
+DiagResult<std::optional<Numbering>> named_numbering(Args& args);
+DiagResult<std::optional<RefForm>> named_ref_form(Args& args);
+DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name);
+DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name);
+DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args);
+DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name);
+DiagResult<std::optional<BaselinePos>> named_baseline_pos(Args& args);
+DiagResult<std::optional<Sizing>> named_sizing(Args& args, std::string_view name);
+DiagResult<std::optional<CloseMode>> named_close_mode(Args& args);
+DiagResult<std::optional<ImageFit>> named_image_fit(Args& args);
+DiagResult<std::optional<FillRule>> named_fill_rule(Args& args);
+DiagResult<std::optional<Stroke<Length>>> named_stroke(Args& args);
+DiagResult<std::optional<FontVariations>> named_font_variations(Args& args);
+DiagResult<std::optional<bool>> named_bool(Args& args, std::string_view name);
+DiagResult<std::optional<std::uint8_t>> named_u8(Args& args, std::string_view name);
+DiagResult<std::optional<std::uint64_t>> named_usize(Args& args, std::string_view name);
+DiagResult<std::optional<std::int64_t>> named_i64(Args& args, std::string_view name);
+DiagResult<Args> expect_args(Args& args, std::string_view name);
+DiagResult<Dict> expect_dict(Args& args, std::string_view name);
+DiagResult<Array> expect_array(Args& args, std::string_view name);
+DiagResult<std::vector<Content>> expect_vec_content(Args& args, std::string_view name);
+DiagResult<Content> expect_content(Args& args, std::string_view name);
+DiagResult<Spanned<Value>> expect_value(Args& args, std::string_view name);
+DiagResult<Str> expect_str(Args& args, std::string_view name);
+DiagResult<Str> expect_string(Args& args, std::string_view name);
+DiagResult<StrPattern> expect_str_pattern(Args& args, std::string_view name);
+DiagResult<Label> expect_label(Args& args, std::string_view name);
+DiagResult<Func> expect_func(Args& args, std::string_view name);
+DiagResult<Datetime> expect_datetime(Args& args, std::string_view name);
+DiagResult<Duration> expect_duration(Args& args, std::string_view name);
+DiagResult<Counter> expect_counter(Args& args, std::string_view name);
+DiagResult<Axes<Rel>> expect_axes_rel_length(Args& args, std::string_view name);
+DiagResult<Spacing> expect_spacing(Args& args, std::string_view name);
+DiagResult<Length> expect_length(Args& args, std::string_view name);
+DiagResult<Angle> expect_angle(Args& args, std::string_view name);
+DiagResult<Ratio> expect_ratio(Args& args, std::string_view name);
+DiagResult<Alignment> expect_alignment(Args& args, std::string_view name);
+DiagResult<Dir> expect_dir(Args& args, std::string_view name);
+DiagResult<Side> expect_side(Args& args, std::string_view name);
+DiagResult<Color> expect_color(Args& args, std::string_view name);
+DiagResult<Gradient> expect_gradient(Args& args, std::string_view name);
+DiagResult<calc::Num> expect_num(Args& args, std::string_view name);
+DiagResult<Spanned<calc::Num>> expect_spanned_num(Args& args, std::string_view name);
+DiagResult<calc::DecNum> expect_dec_num(Args& args, std::string_view name);
+DiagResult<Spanned<calc::DecNum>> expect_spanned_dec_num(Args& args, std::string_view name);
+DiagResult<calc::AngleLike> expect_angle_like(Args& args, std::string_view name);
+DiagResult<double> expect_f64(Args& args, std::string_view name);
+DiagResult<Spanned<double>> expect_spanned_f64(Args& args, std::string_view name);
+DiagResult<std::uint64_t> expect_usize(Args& args, std::string_view name);
+DiagResult<std::uint64_t> expect_u64(Args& args, std::string_view name);
+DiagResult<Spanned<std::uint64_t>> expect_spanned_usize(Args& args, std::string_view name);
+DiagResult<NonZeroU64> expect_nonzero_usize(Args& args, std::string_view name);
+DiagResult<std::uint32_t> expect_u32(Args& args, std::string_view name);
+DiagResult<ChromaComponent> expect_chroma_component(Args& args, std::string_view name);
+DiagResult<RatioComponent> expect_ratio_component(Args& args, std::string_view name);
+DiagResult<Component> expect_component(Args& args, std::string_view name);
 
 }  // namespace selvo::library::arg
