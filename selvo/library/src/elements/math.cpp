@@ -163,7 +163,7 @@ DiagResult<Content> construct_cancel_elem(Engine&, Args& args) {
   if (!inverted_arg.has_value()) return utils::unexpected(std::move(inverted_arg).error());
   auto cross_arg = args.named<bool>("cross");
   if (!cross_arg.has_value()) return utils::unexpected(std::move(cross_arg).error());
-  auto angle_arg = refuse_waiting_field(CancelElem::kVtable, args, "angle");
+  auto angle_arg = arg::named_smart_cancel_angle(args);
   if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
   auto stroke_arg = arg::named_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
@@ -172,11 +172,12 @@ DiagResult<Content> construct_cancel_elem(Engine&, Args& args) {
       .length = settable_from(std::move(length_arg).value()),
       .inverted = settable_from(std::move(inverted_arg).value()),
       .cross = settable_from(std::move(cross_arg).value()),
+      .angle = settable_from(std::move(angle_arg).value()),
       .stroke = settable_from(std::move(stroke_arg).value())});
 }
 
 DiagResult<Content> construct_vec_elem(Engine&, Args& args) {
-  auto delim_arg = refuse_waiting_field(VecElem::kVtable, args, "delim");
+  auto delim_arg = arg::named_delimiter_pair(args);
   if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
   auto align_arg = arg::named_halignment(args);
   if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
@@ -185,13 +186,14 @@ DiagResult<Content> construct_vec_elem(Engine&, Args& args) {
   auto children_arg = arg::all_content(args);
   if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
   return Content::pack(VecElem{
+      .delim = settable_from(std::move(delim_arg).value()),
       .align = settable_from(std::move(align_arg).value()),
       .gap = settable_from(std::move(gap_arg).value()),
       .children = std::move(children_arg).value()});
 }
 
 DiagResult<Content> construct_cases_elem(Engine&, Args& args) {
-  auto delim_arg = refuse_waiting_field(CasesElem::kVtable, args, "delim");
+  auto delim_arg = arg::named_delimiter_pair(args);
   if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
   auto reverse_arg = args.named<bool>("reverse");
   if (!reverse_arg.has_value()) return utils::unexpected(std::move(reverse_arg).error());
@@ -200,6 +202,7 @@ DiagResult<Content> construct_cases_elem(Engine&, Args& args) {
   auto children_arg = arg::all_content(args);
   if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
   return Content::pack(CasesElem{
+      .delim = settable_from(std::move(delim_arg).value()),
       .reverse = settable_from(std::move(reverse_arg).value()),
       .gap = settable_from(std::move(gap_arg).value()),
       .children = std::move(children_arg).value()});
@@ -419,8 +422,9 @@ DiagResult<Styles> set_cancel_elem(Engine&, Args& args) {
   auto cross_arg = args.named<bool>("cross");
   if (!cross_arg.has_value()) return utils::unexpected(std::move(cross_arg).error());
   if (cross_arg.value()) CancelElem::set_cross(styles, std::move(*cross_arg.value()));
-  auto angle_arg = refuse_waiting_field(CancelElem::kVtable, args, "angle");
+  auto angle_arg = arg::named_smart_cancel_angle(args);
   if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
+  if (angle_arg.value()) CancelElem::set_angle(styles, std::move(*angle_arg.value()));
   auto stroke_arg = arg::named_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
   if (stroke_arg.value()) CancelElem::set_stroke(styles, std::move(*stroke_arg.value()));
@@ -429,8 +433,9 @@ DiagResult<Styles> set_cancel_elem(Engine&, Args& args) {
 
 DiagResult<Styles> set_vec_elem(Engine&, Args& args) {
   Styles styles;
-  auto delim_arg = refuse_waiting_field(VecElem::kVtable, args, "delim");
+  auto delim_arg = arg::named_delimiter_pair(args);
   if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
+  if (delim_arg.value()) VecElem::set_delim(styles, std::move(*delim_arg.value()));
   auto align_arg = arg::named_halignment(args);
   if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
   if (align_arg.value()) VecElem::set_align(styles, std::move(*align_arg.value()));
@@ -442,8 +447,9 @@ DiagResult<Styles> set_vec_elem(Engine&, Args& args) {
 
 DiagResult<Styles> set_cases_elem(Engine&, Args& args) {
   Styles styles;
-  auto delim_arg = refuse_waiting_field(CasesElem::kVtable, args, "delim");
+  auto delim_arg = arg::named_delimiter_pair(args);
   if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
+  if (delim_arg.value()) CasesElem::set_delim(styles, std::move(*delim_arg.value()));
   auto reverse_arg = args.named<bool>("reverse");
   if (!reverse_arg.has_value()) return utils::unexpected(std::move(reverse_arg).error());
   if (reverse_arg.value()) CasesElem::set_reverse(styles, std::move(*reverse_arg.value()));
@@ -666,23 +672,25 @@ constexpr CapabilityEntry kPrimesElemCapabilities[] = {{MathMarker::kId, &kCapab
 Rel default_CancelElem_length() { return Rel{defaults::percent_plus(100, defaults::em(0.3))}; }
 bool default_CancelElem_inverted() { return bool{false}; }
 bool default_CancelElem_cross() { return bool{false}; }
+Smart<CancelAngle> default_CancelElem_angle() { return Smart<CancelAngle>{}; }
 Stroke<Length> default_CancelElem_stroke() { return Stroke<Length>{Stroke<Length>::with_thickness(defaults::em(0.05))}; }
 constexpr ElementField kCancelElemFields[] = {
     {"body", "The body of the cancel.", kSource, "CancelElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&CancelElem::body>, &field_get<&CancelElem::body>, &field_eq<&CancelElem::body>, &field_get_unstyled<&CancelElem::body>, &field_never_from_styles, &field_no_materialize},
     {"length", "The length of the cancel.", kSource, "CancelElem::length", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_CancelElem_length>, &field_has<&CancelElem::length>, &field_get<&CancelElem::length>, &field_eq<&CancelElem::length>, &field_get_with_styles<&CancelElem::length, StyleField<CancelElem, 1, &default_CancelElem_length, false>>, &field_get_from_styles<StyleField<CancelElem, 1, &default_CancelElem_length, false>>, &field_materialize<&CancelElem::length, StyleField<CancelElem, 1, &default_CancelElem_length, false>>},
     {"inverted", "The inverted of the cancel.", kSource, "CancelElem::inverted", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_CancelElem_inverted>, &field_has<&CancelElem::inverted>, &field_get<&CancelElem::inverted>, &field_eq<&CancelElem::inverted>, &field_get_with_styles<&CancelElem::inverted, StyleField<CancelElem, 2, &default_CancelElem_inverted, false>>, &field_get_from_styles<StyleField<CancelElem, 2, &default_CancelElem_inverted, false>>, &field_materialize<&CancelElem::inverted, StyleField<CancelElem, 2, &default_CancelElem_inverted, false>>},
     {"cross", "The cross of the cancel.", kSource, "CancelElem::cross", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_CancelElem_cross>, &field_has<&CancelElem::cross>, &field_get<&CancelElem::cross>, &field_eq<&CancelElem::cross>, &field_get_with_styles<&CancelElem::cross, StyleField<CancelElem, 3, &default_CancelElem_cross, false>>, &field_get_from_styles<StyleField<CancelElem, 3, &default_CancelElem_cross, false>>, &field_materialize<&CancelElem::cross, StyleField<CancelElem, 3, &default_CancelElem_cross, false>>},
-    {"angle", "The angle of the cancel.", kSource, "CancelElem::angle", false, false, false, true, false, FieldStore::Stored, "Smart<CancelAngle>", "CancelAngle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"angle", "The angle of the cancel.", kSource, "CancelElem::angle", false, false, false, true, false, FieldStore::Stored, "Smart<CancelAngle>", "", field_input<Smart<CancelAngle>>(), &field_default_value<&default_CancelElem_angle>, &field_has<&CancelElem::angle>, &field_get<&CancelElem::angle>, &field_eq<&CancelElem::angle>, &field_get_with_styles<&CancelElem::angle, StyleField<CancelElem, 4, &default_CancelElem_angle, false>>, &field_get_from_styles<StyleField<CancelElem, 4, &default_CancelElem_angle, false>>, &field_materialize<&CancelElem::angle, StyleField<CancelElem, 4, &default_CancelElem_angle, false>>},
     {"stroke", "The stroke of the cancel.", kSource, "CancelElem::stroke", false, false, false, true, false, FieldStore::Stored, "Stroke", "", field_input<Stroke<Length>>(), &field_default_value<&default_CancelElem_stroke>, &field_has<&CancelElem::stroke>, &field_get<&CancelElem::stroke>, &field_eq<&CancelElem::stroke>, &field_get_with_styles<&CancelElem::stroke, StyleField<CancelElem, 5, &default_CancelElem_stroke, true>>, &field_get_from_styles<StyleField<CancelElem, 5, &default_CancelElem_stroke, true>>, &field_materialize<&CancelElem::stroke, StyleField<CancelElem, 5, &default_CancelElem_stroke, true>>},
 };
 constexpr FieldName kCancelElemNames[] = {{"body", 0}, {"length", 1}, {"inverted", 2}, {"cross", 3}, {"angle", 4}, {"stroke", 5}};
 constexpr CapabilityEntry kCancelElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- VecElem
+DelimiterPair default_VecElem_delim() { return DelimiterPair{DelimiterPair{{U'('}, {U')'}}}; }
 HAlignment default_VecElem_align() { return HAlignment{HAlignment::Center}; }
 Rel default_VecElem_gap() { return Rel{defaults::rel(defaults::em(0.2))}; }
 constexpr ElementField kVecElemFields[] = {
-    {"delim", "The delim of the vec.", kSource, "VecElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"delim", "The delim of the vec.", kSource, "VecElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "", field_input<DelimiterPair>(), &field_default_value<&default_VecElem_delim>, &field_has<&VecElem::delim>, &field_get<&VecElem::delim>, &field_eq<&VecElem::delim>, &field_get_with_styles<&VecElem::delim, StyleField<VecElem, 0, &default_VecElem_delim, false>>, &field_get_from_styles<StyleField<VecElem, 0, &default_VecElem_delim, false>>, &field_materialize<&VecElem::delim, StyleField<VecElem, 0, &default_VecElem_delim, false>>},
     {"align", "The align of the vec.", kSource, "VecElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", field_input<HAlignment>(), &field_default_value<&default_VecElem_align>, &field_has<&VecElem::align>, &field_get<&VecElem::align>, &field_eq<&VecElem::align>, &field_get_with_styles<&VecElem::align, StyleField<VecElem, 1, &default_VecElem_align, false>>, &field_get_from_styles<StyleField<VecElem, 1, &default_VecElem_align, false>>, &field_materialize<&VecElem::align, StyleField<VecElem, 1, &default_VecElem_align, false>>},
     {"gap", "The gap of the vec.", kSource, "VecElem::gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_VecElem_gap>, &field_has<&VecElem::gap>, &field_get<&VecElem::gap>, &field_eq<&VecElem::gap>, &field_get_with_styles<&VecElem::gap, StyleField<VecElem, 2, &default_VecElem_gap, false>>, &field_get_from_styles<StyleField<VecElem, 2, &default_VecElem_gap, false>>, &field_materialize<&VecElem::gap, StyleField<VecElem, 2, &default_VecElem_gap, false>>},
     {"children", "The children of the vec.", kSource, "VecElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", field_input<Content>(), nullptr, &field_has<&VecElem::children>, &field_get<&VecElem::children>, &field_eq<&VecElem::children>, &field_get_unstyled<&VecElem::children>, &field_never_from_styles, &field_no_materialize},
@@ -691,10 +699,11 @@ constexpr FieldName kVecElemNames[] = {{"delim", 0}, {"align", 1}, {"gap", 2}, {
 constexpr CapabilityEntry kVecElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- CasesElem
+DelimiterPair default_CasesElem_delim() { return DelimiterPair{DelimiterPair{{U'{'}, {U'}'}}}; }
 bool default_CasesElem_reverse() { return bool{false}; }
 Rel default_CasesElem_gap() { return Rel{defaults::rel(defaults::em(0.2))}; }
 constexpr ElementField kCasesElemFields[] = {
-    {"delim", "The delim of the cases.", kSource, "CasesElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"delim", "The delim of the cases.", kSource, "CasesElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "", field_input<DelimiterPair>(), &field_default_value<&default_CasesElem_delim>, &field_has<&CasesElem::delim>, &field_get<&CasesElem::delim>, &field_eq<&CasesElem::delim>, &field_get_with_styles<&CasesElem::delim, StyleField<CasesElem, 0, &default_CasesElem_delim, false>>, &field_get_from_styles<StyleField<CasesElem, 0, &default_CasesElem_delim, false>>, &field_materialize<&CasesElem::delim, StyleField<CasesElem, 0, &default_CasesElem_delim, false>>},
     {"reverse", "The reverse of the cases.", kSource, "CasesElem::reverse", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_CasesElem_reverse>, &field_has<&CasesElem::reverse>, &field_get<&CasesElem::reverse>, &field_eq<&CasesElem::reverse>, &field_get_with_styles<&CasesElem::reverse, StyleField<CasesElem, 1, &default_CasesElem_reverse, false>>, &field_get_from_styles<StyleField<CasesElem, 1, &default_CasesElem_reverse, false>>, &field_materialize<&CasesElem::reverse, StyleField<CasesElem, 1, &default_CasesElem_reverse, false>>},
     {"gap", "The gap of the cases.", kSource, "CasesElem::gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_CasesElem_gap>, &field_has<&CasesElem::gap>, &field_get<&CasesElem::gap>, &field_eq<&CasesElem::gap>, &field_get_with_styles<&CasesElem::gap, StyleField<CasesElem, 2, &default_CasesElem_gap, false>>, &field_get_from_styles<StyleField<CasesElem, 2, &default_CasesElem_gap, false>>, &field_materialize<&CasesElem::gap, StyleField<CasesElem, 2, &default_CasesElem_gap, false>>},
     {"children", "The children of the cases.", kSource, "CasesElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", field_input<Content>(), nullptr, &field_has<&CasesElem::children>, &field_get<&CasesElem::children>, &field_eq<&CasesElem::children>, &field_get_unstyled<&CasesElem::children>, &field_never_from_styles, &field_no_materialize},
@@ -703,14 +712,16 @@ constexpr FieldName kCasesElemNames[] = {{"delim", 0}, {"reverse", 1}, {"gap", 2
 constexpr CapabilityEntry kCasesElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- MatElem
+DelimiterPair default_MatElem_delim() { return DelimiterPair{DelimiterPair{{U'('}, {U')'}}}; }
 HAlignment default_MatElem_align() { return HAlignment{HAlignment::Center}; }
+std::optional<Augment> default_MatElem_augment() { return std::optional<Augment>{}; }
 Rel default_MatElem_gap() { return Rel{}; }
 Rel default_MatElem_row_gap() { return Rel{defaults::rel(defaults::em(0.2))}; }
 Rel default_MatElem_column_gap() { return Rel{defaults::rel(defaults::em(0.5))}; }
 constexpr ElementField kMatElemFields[] = {
-    {"delim", "The delim of the mat.", kSource, "MatElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "DelimiterPair", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"delim", "The delim of the mat.", kSource, "MatElem::delim", false, false, false, true, false, FieldStore::Stored, "DelimiterPair", "", field_input<DelimiterPair>(), &field_default_value<&default_MatElem_delim>, &field_has<&MatElem::delim>, &field_get<&MatElem::delim>, &field_eq<&MatElem::delim>, &field_get_with_styles<&MatElem::delim, StyleField<MatElem, 0, &default_MatElem_delim, false>>, &field_get_from_styles<StyleField<MatElem, 0, &default_MatElem_delim, false>>, &field_materialize<&MatElem::delim, StyleField<MatElem, 0, &default_MatElem_delim, false>>},
     {"align", "The align of the mat.", kSource, "MatElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", field_input<HAlignment>(), &field_default_value<&default_MatElem_align>, &field_has<&MatElem::align>, &field_get<&MatElem::align>, &field_eq<&MatElem::align>, &field_get_with_styles<&MatElem::align, StyleField<MatElem, 1, &default_MatElem_align, false>>, &field_get_from_styles<StyleField<MatElem, 1, &default_MatElem_align, false>>, &field_materialize<&MatElem::align, StyleField<MatElem, 1, &default_MatElem_align, false>>},
-    {"augment", "The augment of the mat.", kSource, "MatElem::augment", false, false, false, true, false, FieldStore::Stored, "Option<Augment>", "Augment", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"augment", "The augment of the mat.", kSource, "MatElem::augment", false, false, false, true, false, FieldStore::Stored, "Option<Augment>", "", field_input<std::optional<Augment>>(), &field_default_value<&default_MatElem_augment>, &field_has<&MatElem::augment>, &field_get<&MatElem::augment>, &field_eq<&MatElem::augment>, &field_get_with_styles<&MatElem::augment, StyleField<MatElem, 2, &default_MatElem_augment, true>>, &field_get_from_styles<StyleField<MatElem, 2, &default_MatElem_augment, true>>, &field_materialize<&MatElem::augment, StyleField<MatElem, 2, &default_MatElem_augment, true>>},
     {"gap", "The gap of the mat.", kSource, "MatElem::gap", false, false, false, false, false, FieldStore::ParameterOnly, "Rel", "", field_input<Rel>(), &field_default_value<&default_MatElem_gap>, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
     {"row-gap", "The row gap of the mat.", kSource, "MatElem::row_gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_MatElem_row_gap>, &field_has<&MatElem::row_gap>, &field_get<&MatElem::row_gap>, &field_eq<&MatElem::row_gap>, &field_get_with_styles<&MatElem::row_gap, StyleField<MatElem, 4, &default_MatElem_row_gap, false>>, &field_get_from_styles<StyleField<MatElem, 4, &default_MatElem_row_gap, false>>, &field_materialize<&MatElem::row_gap, StyleField<MatElem, 4, &default_MatElem_row_gap, false>>},
     {"column-gap", "The column gap of the mat.", kSource, "MatElem::column_gap", false, false, false, true, false, FieldStore::Stored, "Rel", "", field_input<Rel>(), &field_default_value<&default_MatElem_column_gap>, &field_has<&MatElem::column_gap>, &field_get<&MatElem::column_gap>, &field_eq<&MatElem::column_gap>, &field_get_with_styles<&MatElem::column_gap, StyleField<MatElem, 5, &default_MatElem_column_gap, false>>, &field_get_from_styles<StyleField<MatElem, 5, &default_MatElem_column_gap, false>>, &field_materialize<&MatElem::column_gap, StyleField<MatElem, 5, &default_MatElem_column_gap, false>>},
@@ -1516,6 +1527,12 @@ std::optional<Content> get_attach_tr(const StyleChain& chain) {
 }
 std::optional<Content> get_attach_br(const StyleChain& chain) {
   return StyleField<math::AttachElem, 6, &math::default_AttachElem_br, false>::from_styles(chain);
+}
+Smart<CancelAngle> get_cancel_angle(const StyleChain& chain) {
+  return StyleField<math::CancelElem, 4, &math::default_CancelElem_angle, false>::from_styles(chain);
+}
+std::optional<Augment> get_mat_augment(const StyleChain& chain) {
+  return StyleField<math::MatElem, 2, &math::default_MatElem_augment, true>::from_styles(chain);
 }
 std::optional<Numbering> get_equation_numbering(const StyleChain& chain) {
   return StyleField<math::EquationElem, 1, &math::default_EquationElem_numbering, false>::from_styles(chain);

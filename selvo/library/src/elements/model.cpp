@@ -36,11 +36,11 @@ DiagResult<Content> construct_par_elem(Engine&, Args& args) {
   if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
   auto justify_arg = args.named<bool>("justify");
   if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
-  auto justification_limits_arg = refuse_waiting_field(ParElem::kVtable, args, "justification-limits");
+  auto justification_limits_arg = arg::named_justification_limits(args);
   if (!justification_limits_arg.has_value()) return utils::unexpected(std::move(justification_limits_arg).error());
   auto linebreaks_arg = arg::named_smart_linebreaks(args);
   if (!linebreaks_arg.has_value()) return utils::unexpected(std::move(linebreaks_arg).error());
-  auto first_line_indent_arg = refuse_waiting_field(ParElem::kVtable, args, "first-line-indent");
+  auto first_line_indent_arg = arg::named_first_line_indent(args);
   if (!first_line_indent_arg.has_value()) return utils::unexpected(std::move(first_line_indent_arg).error());
   auto hanging_indent_arg = arg::named_length(args, "hanging-indent");
   if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
@@ -50,7 +50,9 @@ DiagResult<Content> construct_par_elem(Engine&, Args& args) {
       .leading = settable_from(std::move(leading_arg).value()),
       .spacing = settable_from(std::move(spacing_arg).value()),
       .justify = settable_from(std::move(justify_arg).value()),
+      .justification_limits = settable_from(std::move(justification_limits_arg).value()),
       .linebreaks = settable_from(std::move(linebreaks_arg).value()),
+      .first_line_indent = settable_from(std::move(first_line_indent_arg).value()),
       .hanging_indent = settable_from(std::move(hanging_indent_arg).value()),
       .body = std::move(body_arg).value()});
 }
@@ -110,13 +112,14 @@ DiagResult<Content> construct_quote_elem(Engine&, Args& args) {
   if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
   auto quotes_arg = arg::named_smart_bool(args, "quotes");
   if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
-  auto attribution_arg = refuse_waiting_field(QuoteElem::kVtable, args, "attribution");
+  auto attribution_arg = arg::named_option_attribution(args);
   if (!attribution_arg.has_value()) return utils::unexpected(std::move(attribution_arg).error());
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
   return Content::pack(QuoteElem{
       .block = settable_from(std::move(block_arg).value()),
       .quotes = settable_from(std::move(quotes_arg).value()),
+      .attribution = settable_from(std::move(attribution_arg).value()),
       .body = std::move(body_arg).value()});
 }
 
@@ -220,7 +223,7 @@ DiagResult<Content> construct_figure_elem(Engine&, Args& args) {
   if (!scope_arg.has_value()) return utils::unexpected(std::move(scope_arg).error());
   auto caption_arg = refuse_waiting_field(FigureElem::kVtable, args, "caption");
   if (!caption_arg.has_value()) return utils::unexpected(std::move(caption_arg).error());
-  auto kind_arg = refuse_waiting_field(FigureElem::kVtable, args, "kind");
+  auto kind_arg = arg::named_smart_figure_kind(args);
   if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
   auto supplement_arg = arg::named_smart_option_supplement(args);
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
@@ -236,6 +239,7 @@ DiagResult<Content> construct_figure_elem(Engine&, Args& args) {
       .placement = settable_from(std::move(placement_arg).value()),
       .scope = settable_from(std::move(scope_arg).value()),
       .caption = {},
+      .kind = settable_from(std::move(kind_arg).value()),
       .supplement = settable_from(std::move(supplement_arg).value()),
       .numbering = settable_from(std::move(numbering_arg).value()),
       .gap = settable_from(std::move(gap_arg).value()),
@@ -254,6 +258,7 @@ DiagResult<Content> construct_figure_caption(Engine&, Args& args) {
       .position = settable_from(std::move(position_arg).value()),
       .separator = settable_from(std::move(separator_arg).value()),
       .body = std::move(body_arg).value(),
+      .kind = {},
       .supplement = {},
       .numbering = {},
       .counter = {}});
@@ -443,13 +448,15 @@ DiagResult<Styles> set_par_elem(Engine&, Args& args) {
   auto justify_arg = args.named<bool>("justify");
   if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
   if (justify_arg.value()) ParElem::set_justify(styles, std::move(*justify_arg.value()));
-  auto justification_limits_arg = refuse_waiting_field(ParElem::kVtable, args, "justification-limits");
+  auto justification_limits_arg = arg::named_justification_limits(args);
   if (!justification_limits_arg.has_value()) return utils::unexpected(std::move(justification_limits_arg).error());
+  if (justification_limits_arg.value()) ParElem::set_justification_limits(styles, std::move(*justification_limits_arg.value()));
   auto linebreaks_arg = arg::named_smart_linebreaks(args);
   if (!linebreaks_arg.has_value()) return utils::unexpected(std::move(linebreaks_arg).error());
   if (linebreaks_arg.value()) ParElem::set_linebreaks(styles, std::move(*linebreaks_arg.value()));
-  auto first_line_indent_arg = refuse_waiting_field(ParElem::kVtable, args, "first-line-indent");
+  auto first_line_indent_arg = arg::named_first_line_indent(args);
   if (!first_line_indent_arg.has_value()) return utils::unexpected(std::move(first_line_indent_arg).error());
+  if (first_line_indent_arg.value()) ParElem::set_first_line_indent(styles, std::move(*first_line_indent_arg.value()));
   auto hanging_indent_arg = arg::named_length(args, "hanging-indent");
   if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
   if (hanging_indent_arg.value()) ParElem::set_hanging_indent(styles, std::move(*hanging_indent_arg.value()));
@@ -559,8 +566,9 @@ DiagResult<Styles> set_quote_elem(Engine&, Args& args) {
   auto quotes_arg = arg::named_smart_bool(args, "quotes");
   if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
   if (quotes_arg.value()) QuoteElem::set_quotes(styles, std::move(*quotes_arg.value()));
-  auto attribution_arg = refuse_waiting_field(QuoteElem::kVtable, args, "attribution");
+  auto attribution_arg = arg::named_option_attribution(args);
   if (!attribution_arg.has_value()) return utils::unexpected(std::move(attribution_arg).error());
+  if (attribution_arg.value()) QuoteElem::set_attribution(styles, std::move(*attribution_arg.value()));
   return styles;
 }
 
@@ -693,8 +701,9 @@ DiagResult<Styles> set_figure_elem(Engine&, Args& args) {
   if (scope_arg.value()) FigureElem::set_scope(styles, std::move(*scope_arg.value()));
   auto caption_arg = refuse_waiting_field(FigureElem::kVtable, args, "caption");
   if (!caption_arg.has_value()) return utils::unexpected(std::move(caption_arg).error());
-  auto kind_arg = refuse_waiting_field(FigureElem::kVtable, args, "kind");
+  auto kind_arg = arg::named_smart_figure_kind(args);
   if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
+  if (kind_arg.value()) FigureElem::set_kind(styles, std::move(*kind_arg.value()));
   auto supplement_arg = arg::named_smart_option_supplement(args);
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
   if (supplement_arg.value()) FigureElem::set_supplement(styles, std::move(*supplement_arg.value()));
@@ -873,15 +882,17 @@ constexpr FieldName kCslLightElemNames[] = {{"body", 0}};
 Length default_ParElem_leading() { return Length{defaults::em(0.65)}; }
 Length default_ParElem_spacing() { return Length{defaults::em(1.2)}; }
 bool default_ParElem_justify() { return bool{false}; }
+JustificationLimits default_ParElem_justification_limits() { return JustificationLimits{JustificationLimits{Limits<Rel>{Rel::from_ratio(Ratio(2.0 / 3.0)), defaults::percent(150)}, Limits<Length>{defaults::pt(0), defaults::pt(0)}}}; }
 Smart<Linebreaks> default_ParElem_linebreaks() { return Smart<Linebreaks>{}; }
+FirstLineIndent default_ParElem_first_line_indent() { return FirstLineIndent{FirstLineIndent{defaults::pt(0), false}}; }
 Length default_ParElem_hanging_indent() { return Length{}; }
 constexpr ElementField kParElemFields[] = {
     {"leading", "Space between the bottom edge of one line and the top edge of the next.", kSource, "ParElem::leading", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ParElem_leading>, &field_has<&ParElem::leading>, &field_get<&ParElem::leading>, &field_eq<&ParElem::leading>, &field_get_with_styles<&ParElem::leading, StyleField<ParElem, 0, &default_ParElem_leading, false>>, &field_get_from_styles<StyleField<ParElem, 0, &default_ParElem_leading, false>>, &field_materialize<&ParElem::leading, StyleField<ParElem, 0, &default_ParElem_leading, false>>},
     {"spacing", "Space between paragraphs, from the bottom edge of one paragraph's last line to the top edge of the next one's first line.", kSource, "ParElem::spacing", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ParElem_spacing>, &field_has<&ParElem::spacing>, &field_get<&ParElem::spacing>, &field_eq<&ParElem::spacing>, &field_get_with_styles<&ParElem::spacing, StyleField<ParElem, 1, &default_ParElem_spacing, false>>, &field_get_from_styles<StyleField<ParElem, 1, &default_ParElem_spacing, false>>, &field_materialize<&ParElem::spacing, StyleField<ParElem, 1, &default_ParElem_spacing, false>>},
     {"justify", "Whether lines are justified to the full width.", kSource, "ParElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_ParElem_justify>, &field_has<&ParElem::justify>, &field_get<&ParElem::justify>, &field_eq<&ParElem::justify>, &field_get_with_styles<&ParElem::justify, StyleField<ParElem, 2, &default_ParElem_justify, false>>, &field_get_from_styles<StyleField<ParElem, 2, &default_ParElem_justify, false>>, &field_materialize<&ParElem::justify, StyleField<ParElem, 2, &default_ParElem_justify, false>>},
-    {"justification-limits", "Bounds of how far word spaces and letter spacing may shrink or grow while justifying.", kSource, "ParElem::justification_limits", false, false, false, true, false, FieldStore::Stored, "JustificationLimits", "JustificationLimits", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"justification-limits", "Bounds of how far word spaces and letter spacing may shrink or grow while justifying.", kSource, "ParElem::justification_limits", false, false, false, true, false, FieldStore::Stored, "JustificationLimits", "", field_input<JustificationLimits>(), &field_default_value<&default_ParElem_justification_limits>, &field_has<&ParElem::justification_limits>, &field_get<&ParElem::justification_limits>, &field_eq<&ParElem::justification_limits>, &field_get_with_styles<&ParElem::justification_limits, StyleField<ParElem, 3, &default_ParElem_justification_limits, true>>, &field_get_from_styles<StyleField<ParElem, 3, &default_ParElem_justification_limits, true>>, &field_materialize<&ParElem::justification_limits, StyleField<ParElem, 3, &default_ParElem_justification_limits, true>>},
     {"linebreaks", "How line breaks are chosen.", kSource, "ParElem::linebreaks", false, false, false, true, false, FieldStore::Stored, "Smart<Linebreaks>", "", field_input<Smart<Linebreaks>>(), &field_default_value<&default_ParElem_linebreaks>, &field_has<&ParElem::linebreaks>, &field_get<&ParElem::linebreaks>, &field_eq<&ParElem::linebreaks>, &field_get_with_styles<&ParElem::linebreaks, StyleField<ParElem, 4, &default_ParElem_linebreaks, false>>, &field_get_from_styles<StyleField<ParElem, 4, &default_ParElem_linebreaks, false>>, &field_materialize<&ParElem::linebreaks, StyleField<ParElem, 4, &default_ParElem_linebreaks, false>>},
-    {"first-line-indent", "Indent of a paragraph's first line, and whether it applies to every paragraph.", kSource, "ParElem::first_line_indent", false, false, false, true, false, FieldStore::Stored, "FirstLineIndent", "FirstLineIndent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"first-line-indent", "Indent of a paragraph's first line, and whether it applies to every paragraph.", kSource, "ParElem::first_line_indent", false, false, false, true, false, FieldStore::Stored, "FirstLineIndent", "", field_input<FirstLineIndent>(), &field_default_value<&default_ParElem_first_line_indent>, &field_has<&ParElem::first_line_indent>, &field_get<&ParElem::first_line_indent>, &field_eq<&ParElem::first_line_indent>, &field_get_with_styles<&ParElem::first_line_indent, StyleField<ParElem, 5, &default_ParElem_first_line_indent, true>>, &field_get_from_styles<StyleField<ParElem, 5, &default_ParElem_first_line_indent, true>>, &field_materialize<&ParElem::first_line_indent, StyleField<ParElem, 5, &default_ParElem_first_line_indent, true>>},
     {"hanging-indent", "Indent of every line but the first.", kSource, "ParElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ParElem_hanging_indent>, &field_has<&ParElem::hanging_indent>, &field_get<&ParElem::hanging_indent>, &field_eq<&ParElem::hanging_indent>, &field_get_with_styles<&ParElem::hanging_indent, StyleField<ParElem, 6, &default_ParElem_hanging_indent, false>>, &field_get_from_styles<StyleField<ParElem, 6, &default_ParElem_hanging_indent, false>>, &field_materialize<&ParElem::hanging_indent, StyleField<ParElem, 6, &default_ParElem_hanging_indent, false>>},
     {"body", "The paragraph's content.", kSource, "ParElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&ParElem::body>, &field_get<&ParElem::body>, &field_eq<&ParElem::body>, &field_get_unstyled<&ParElem::body>, &field_never_from_styles, &field_no_materialize},
 };
@@ -1024,10 +1035,11 @@ constexpr CapabilityEntry kEnumItemCapabilities[] = {{Tagged::kId, &kCapability<
 // ---- QuoteElem
 bool default_QuoteElem_block() { return bool{false}; }
 Smart<bool> default_QuoteElem_quotes() { return Smart<bool>{}; }
+std::optional<Attribution> default_QuoteElem_attribution() { return std::optional<Attribution>{}; }
 constexpr ElementField kQuoteElemFields[] = {
     {"block", "Whether this is a block quote.", kSource, "QuoteElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_QuoteElem_block>, &field_has<&QuoteElem::block>, &field_get<&QuoteElem::block>, &field_eq<&QuoteElem::block>, &field_get_with_styles<&QuoteElem::block, StyleField<QuoteElem, 0, &default_QuoteElem_block, false>>, &field_get_from_styles<StyleField<QuoteElem, 0, &default_QuoteElem_block, false>>, &field_materialize<&QuoteElem::block, StyleField<QuoteElem, 0, &default_QuoteElem_block, false>>},
     {"quotes", "Whether double quotes are added around this quote.", kSource, "QuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_QuoteElem_quotes>, &field_has<&QuoteElem::quotes>, &field_get<&QuoteElem::quotes>, &field_eq<&QuoteElem::quotes>, &field_get_with_styles<&QuoteElem::quotes, StyleField<QuoteElem, 1, &default_QuoteElem_quotes, false>>, &field_get_from_styles<StyleField<QuoteElem, 1, &default_QuoteElem_quotes, false>>, &field_materialize<&QuoteElem::quotes, StyleField<QuoteElem, 1, &default_QuoteElem_quotes, false>>},
-    {"attribution", "The attribution of this quote.", kSource, "QuoteElem::attribution", false, false, false, true, false, FieldStore::Stored, "Option<Attribution>", "Attribution", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"attribution", "The attribution of this quote.", kSource, "QuoteElem::attribution", false, false, false, true, false, FieldStore::Stored, "Option<Attribution>", "", field_input<std::optional<Attribution>>(), &field_default_value<&default_QuoteElem_attribution>, &field_has<&QuoteElem::attribution>, &field_get<&QuoteElem::attribution>, &field_eq<&QuoteElem::attribution>, &field_get_with_styles<&QuoteElem::attribution, StyleField<QuoteElem, 2, &default_QuoteElem_attribution, false>>, &field_get_from_styles<StyleField<QuoteElem, 2, &default_QuoteElem_attribution, false>>, &field_materialize<&QuoteElem::attribution, StyleField<QuoteElem, 2, &default_QuoteElem_attribution, false>>},
     {"body", "The quote.", kSource, "QuoteElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&QuoteElem::body>, &field_get<&QuoteElem::body>, &field_eq<&QuoteElem::body>, &field_get_unstyled<&QuoteElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kQuoteElemNames[] = {{"block", 0}, {"quotes", 1}, {"attribution", 2}, {"body", 3}};
@@ -1160,6 +1172,7 @@ std::optional<Str> default_FigureElem_alt() { return std::optional<Str>{}; }
 std::optional<Smart<VAlignment>> default_FigureElem_placement() { return std::optional<Smart<VAlignment>>{}; }
 PlacementScope default_FigureElem_scope() { return PlacementScope{PlacementScope::Column}; }
 std::optional<Content> default_FigureElem_caption() { return std::optional<Content>{}; }
+Smart<FigureKind> default_FigureElem_kind() { return Smart<FigureKind>{}; }
 Smart<std::optional<Supplement>> default_FigureElem_supplement() { return Smart<std::optional<Supplement>>{}; }
 std::optional<Numbering> default_FigureElem_numbering() { return std::optional<Numbering>{numbering_one()}; }
 Length default_FigureElem_gap() { return Length{defaults::em(0.65)}; }
@@ -1170,7 +1183,7 @@ constexpr ElementField kFigureElemFields[] = {
     {"placement", "The placement of the figure.", kSource, "FigureElem::placement", false, false, false, true, false, FieldStore::Stored, "Option<Smart<VAlignment>>", "", field_input<std::optional<Smart<VAlignment>>>(), &field_default_value<&default_FigureElem_placement>, &field_has<&FigureElem::placement>, &field_get<&FigureElem::placement>, &field_eq<&FigureElem::placement>, &field_get_with_styles<&FigureElem::placement, StyleField<FigureElem, 2, &default_FigureElem_placement, false>>, &field_get_from_styles<StyleField<FigureElem, 2, &default_FigureElem_placement, false>>, &field_materialize<&FigureElem::placement, StyleField<FigureElem, 2, &default_FigureElem_placement, false>>},
     {"scope", "The scope of the figure.", kSource, "FigureElem::scope", false, false, false, true, false, FieldStore::Stored, "PlacementScope", "", field_input<PlacementScope>(), &field_default_value<&default_FigureElem_scope>, &field_has<&FigureElem::scope>, &field_get<&FigureElem::scope>, &field_eq<&FigureElem::scope>, &field_get_with_styles<&FigureElem::scope, StyleField<FigureElem, 3, &default_FigureElem_scope, false>>, &field_get_from_styles<StyleField<FigureElem, 3, &default_FigureElem_scope, false>>, &field_materialize<&FigureElem::scope, StyleField<FigureElem, 3, &default_FigureElem_scope, false>>},
     {"caption", "The caption of the figure.", kSource, "FigureElem::caption", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", nullptr, &field_default_value<&default_FigureElem_caption>, &field_has<&FigureElem::caption>, &field_get<&FigureElem::caption>, &field_eq<&FigureElem::caption>, &field_get_with_styles<&FigureElem::caption, StyleField<FigureElem, 4, &default_FigureElem_caption, false>>, &field_get_from_styles<StyleField<FigureElem, 4, &default_FigureElem_caption, false>>, &field_materialize<&FigureElem::caption, StyleField<FigureElem, 4, &default_FigureElem_caption, false>>},
-    {"kind", "The kind of the figure.", kSource, "FigureElem::kind", false, false, false, true, false, FieldStore::Stored, "Smart<FigureKind>", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"kind", "The kind of the figure.", kSource, "FigureElem::kind", false, false, false, true, false, FieldStore::Stored, "Smart<FigureKind>", "", field_input<Smart<FigureKind>>(), &field_default_value<&default_FigureElem_kind>, &field_has<&FigureElem::kind>, &field_get<&FigureElem::kind>, &field_eq<&FigureElem::kind>, &field_get_with_styles<&FigureElem::kind, StyleField<FigureElem, 5, &default_FigureElem_kind, false>>, &field_get_from_styles<StyleField<FigureElem, 5, &default_FigureElem_kind, false>>, &field_materialize<&FigureElem::kind, StyleField<FigureElem, 5, &default_FigureElem_kind, false>>},
     {"supplement", "The supplement of the figure.", kSource, "FigureElem::supplement", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Supplement>>", "", field_input<Smart<std::optional<Supplement>>>(), &field_default_value<&default_FigureElem_supplement>, &field_has<&FigureElem::supplement>, &field_get<&FigureElem::supplement>, &field_eq<&FigureElem::supplement>, &field_get_with_styles<&FigureElem::supplement, StyleField<FigureElem, 6, &default_FigureElem_supplement, false>>, &field_get_from_styles<StyleField<FigureElem, 6, &default_FigureElem_supplement, false>>, &field_materialize<&FigureElem::supplement, StyleField<FigureElem, 6, &default_FigureElem_supplement, false>>},
     {"numbering", "The numbering of the figure.", kSource, "FigureElem::numbering", false, false, false, true, false, FieldStore::Stored, "Option<Numbering>", "", field_input<std::optional<Numbering>>(), &field_default_value<&default_FigureElem_numbering>, &field_has<&FigureElem::numbering>, &field_get<&FigureElem::numbering>, &field_eq<&FigureElem::numbering>, &field_get_with_styles<&FigureElem::numbering, StyleField<FigureElem, 7, &default_FigureElem_numbering, false>>, &field_get_from_styles<StyleField<FigureElem, 7, &default_FigureElem_numbering, false>>, &field_materialize<&FigureElem::numbering, StyleField<FigureElem, 7, &default_FigureElem_numbering, false>>},
     {"gap", "The gap of the figure.", kSource, "FigureElem::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FigureElem_gap>, &field_has<&FigureElem::gap>, &field_get<&FigureElem::gap>, &field_eq<&FigureElem::gap>, &field_get_with_styles<&FigureElem::gap, StyleField<FigureElem, 8, &default_FigureElem_gap, false>>, &field_get_from_styles<StyleField<FigureElem, 8, &default_FigureElem_gap, false>>, &field_materialize<&FigureElem::gap, StyleField<FigureElem, 8, &default_FigureElem_gap, false>>},
@@ -1188,7 +1201,7 @@ constexpr ElementField kFigureCaptionFields[] = {
     {"position", "The position of the caption.", kSource, "FigureCaption::position", false, false, false, true, false, FieldStore::Stored, "OuterVAlignment", "", field_input<OuterVAlignment>(), &field_default_value<&default_FigureCaption_position>, &field_has<&FigureCaption::position>, &field_get<&FigureCaption::position>, &field_eq<&FigureCaption::position>, &field_get_with_styles<&FigureCaption::position, StyleField<FigureCaption, 0, &default_FigureCaption_position, false>>, &field_get_from_styles<StyleField<FigureCaption, 0, &default_FigureCaption_position, false>>, &field_materialize<&FigureCaption::position, StyleField<FigureCaption, 0, &default_FigureCaption_position, false>>},
     {"separator", "The separator of the caption.", kSource, "FigureCaption::separator", false, false, false, true, false, FieldStore::Stored, "Smart<Content>", "", field_input<Smart<Content>>(), &field_default_value<&default_FigureCaption_separator>, &field_has<&FigureCaption::separator>, &field_get<&FigureCaption::separator>, &field_eq<&FigureCaption::separator>, &field_get_with_styles<&FigureCaption::separator, StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>, &field_get_from_styles<StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>, &field_materialize<&FigureCaption::separator, StyleField<FigureCaption, 1, &default_FigureCaption_separator, false>>},
     {"body", "The body of the caption.", kSource, "FigureCaption::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FigureCaption::body>, &field_get<&FigureCaption::body>, &field_eq<&FigureCaption::body>, &field_get_unstyled<&FigureCaption::body>, &field_never_from_styles, &field_no_materialize},
-    {"kind", "The kind of the caption.", kSource, "FigureCaption::kind", false, false, false, false, true, FieldStore::Stored, "FigureKind", "FigureKind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"kind", "The kind of the caption.", kSource, "FigureCaption::kind", false, false, false, false, true, FieldStore::Stored, "FigureKind", "", field_input<FigureKind>(), nullptr, &field_has<&FigureCaption::kind>, &field_get<&FigureCaption::kind>, &field_always_eq, &field_get_unstyled<&FigureCaption::kind>, &field_never_from_styles, &field_no_materialize},
     {"supplement", "The supplement of the caption.", kSource, "FigureCaption::supplement", false, false, false, false, true, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), nullptr, &field_has<&FigureCaption::supplement>, &field_get<&FigureCaption::supplement>, &field_always_eq, &field_get_unstyled<&FigureCaption::supplement>, &field_never_from_styles, &field_no_materialize},
     {"numbering", "The numbering of the caption.", kSource, "FigureCaption::numbering", false, false, false, false, true, FieldStore::Stored, "Option<Numbering>", "", field_input<std::optional<Numbering>>(), nullptr, &field_has<&FigureCaption::numbering>, &field_get<&FigureCaption::numbering>, &field_always_eq, &field_get_unstyled<&FigureCaption::numbering>, &field_never_from_styles, &field_no_materialize},
     {"counter", "The counter of the caption.", kSource, "FigureCaption::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", field_input<Counter>(), nullptr, &field_has<&FigureCaption::counter>, &field_get<&FigureCaption::counter>, &field_always_eq, &field_get_unstyled<&FigureCaption::counter>, &field_never_from_styles, &field_no_materialize},
@@ -2301,6 +2314,12 @@ const ElementVtable RefElem::kVtable = {
 
 namespace selvo::library {
 
+JustificationLimits get_par_justification_limits(const StyleChain& chain) {
+  return StyleField<model::ParElem, 3, &model::default_ParElem_justification_limits, true>::from_styles(chain);
+}
+FirstLineIndent get_par_first_line_indent(const StyleChain& chain) {
+  return StyleField<model::ParElem, 5, &model::default_ParElem_first_line_indent, true>::from_styles(chain);
+}
 std::optional<Numbering> get_par_line_numbering(const StyleChain& chain) {
   return StyleField<model::ParLine, 0, &model::default_ParLine_numbering, false>::from_styles(chain);
 }
@@ -2318,6 +2337,9 @@ std::optional<Content> get_cite_supplement(const StyleChain& chain) {
 }
 Numbering get_enum_numbering(const StyleChain& chain) {
   return StyleField<model::EnumElem, 1, &model::default_EnumElem_numbering, false>::from_styles(chain);
+}
+std::optional<Attribution> get_quote_attribution(const StyleChain& chain) {
+  return StyleField<model::QuoteElem, 2, &model::default_QuoteElem_attribution, false>::from_styles(chain);
 }
 Content get_terms_separator(const StyleChain& chain) {
   return StyleField<model::TermsElem, 1, &model::default_TermsElem_separator, false>::from_styles(chain);
@@ -2372,6 +2394,9 @@ std::optional<Str> get_figure_alt(const StyleChain& chain) {
 }
 std::optional<Content> get_figure_caption(const StyleChain& chain) {
   return StyleField<model::FigureElem, 4, &model::default_FigureElem_caption, false>::from_styles(chain);
+}
+Smart<FigureKind> get_figure_kind(const StyleChain& chain) {
+  return StyleField<model::FigureElem, 5, &model::default_FigureElem_kind, false>::from_styles(chain);
 }
 Smart<std::optional<Supplement>> get_figure_supplement(const StyleChain& chain) {
   return StyleField<model::FigureElem, 6, &model::default_FigureElem_supplement, false>::from_styles(chain);

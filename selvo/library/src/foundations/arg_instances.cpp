@@ -39,9 +39,11 @@ DiagResult<std::optional<Smart<Content>>> named_smart_content(Args& args) { retu
 DiagResult<std::optional<Smart<NumberType>>> named_smart_number_type(Args& args) { return args.named<Smart<NumberType>>("number-type"); }
 DiagResult<std::optional<Smart<NumberWidth>>> named_smart_number_width(Args& args) { return args.named<Smart<NumberWidth>>("number-width"); }
 DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args) { return args.named<Smart<TextSize>>("size"); }
+DiagResult<std::optional<Smart<CancelAngle>>> named_smart_cancel_angle(Args& args) { return args.named<Smart<CancelAngle>>("angle"); }
 DiagResult<std::optional<Smart<SmartQuoteDict>>> named_smart_smart_quote_dict(Args& args) { return args.named<Smart<SmartQuoteDict>>("quotes"); }
 DiagResult<std::optional<Smart<WritingScript>>> named_smart_writing_script(Args& args) { return args.named<Smart<WritingScript>>("script"); }
 DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args& args) { return args.named<Smart<Linebreaks>>("linebreaks"); }
+DiagResult<std::optional<Smart<FigureKind>>> named_smart_figure_kind(Args& args) { return args.named<Smart<FigureKind>>("kind"); }
 DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name) { return args.named<Smart<Rel>>(name); }
 DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args) { return args.named<Smart<Alignment>>("align"); }
 DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name) { return args.named<Smart<Length>>(name); }
@@ -55,8 +57,10 @@ DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(
 DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args) { return args.named<std::optional<Axes<Rel>>>("end"); }
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name) { return args.named<std::optional<Content>>(name); }
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name) { return args.named<std::optional<Str>>(name); }
+DiagResult<std::optional<std::optional<Augment>>> named_option_augment(Args& args) { return args.named<std::optional<Augment>>("augment"); }
 DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args) { return args.named<std::optional<Region>>("region"); }
 DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args) { return args.named<std::optional<Numbering>>("numbering"); }
+DiagResult<std::optional<std::optional<Attribution>>> named_option_attribution(Args& args) { return args.named<std::optional<Attribution>>("attribution"); }
 DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args) { return args.named<std::optional<Spacing>>("spacing"); }
 DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args) { return args.named<std::optional<Paint>>("fill"); }
 DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args) { return args.named<Smart<DocumentFormat>>("format"); }
@@ -99,7 +103,10 @@ DiagResult<std::optional<Lang>> named_lang(Args& args) { return args.named<Lang>
 DiagResult<std::optional<Target>> named_target(Args& args) { return args.named<Target>("target"); }
 DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args) { return args.named<ArtifactKind>("kind"); }
 DiagResult<std::optional<FracStyle>> named_frac_style(Args& args) { return args.named<FracStyle>("style"); }
+DiagResult<std::optional<DelimiterPair>> named_delimiter_pair(Args& args) { return args.named<DelimiterPair>("delim"); }
 DiagResult<std::optional<Numbering>> named_numbering(Args& args) { return args.named<Numbering>("numbering"); }
+DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args) { return args.named<FirstLineIndent>("first-line-indent"); }
+DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args) { return args.named<JustificationLimits>("justification-limits"); }
 DiagResult<std::optional<RefForm>> named_ref_form(Args& args) { return args.named<RefForm>("form"); }
 DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name) { return args.named<Alignment>(name); }
 DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name) { return args.named<Angle>(name); }

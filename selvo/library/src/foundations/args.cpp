@@ -223,6 +223,17 @@ utils::Expected<Func, HintedString> FromValue<Func>::cast(const Value& value) {
   return utils::unexpected(info().error(value));
 }
 
+CastInfo FromValue<Element>::info() { return FromValue<Func>::info(); }
+
+bool FromValue<Element>::castable(const Value& value) { return FromValue<Func>::castable(value); }
+
+utils::Expected<Element, HintedString> FromValue<Element>::cast(const Value& value) {
+  auto func = FromValue<Func>::cast(value);
+  if (!func.has_value()) return utils::unexpected(std::move(func).error());
+  if (std::optional<Element> element = func->element()) return *element;
+  return utils::unexpected(HintedString{"expected element", {}});
+}
+
 CastInfo FromValue<Dict>::info() { return CastInfo::of(Kind::Dict); }
 
 utils::Expected<Dict, HintedString> FromValue<Dict>::cast(const Value& value) {

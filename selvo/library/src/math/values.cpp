@@ -1,4 +1,5 @@
-// The values of math styling: alphabets and accents.
+// The values of math styling: alphabets, accents, cancel angles, delimiters
+// and augmentations.
 
 #include "selvo/library/math/values.hpp"
 
@@ -6,8 +7,11 @@
 #include <string>
 
 #include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/content.hpp"
+#include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/symbol.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
@@ -119,6 +123,206 @@ utils::Expected<Accent, HintedString> FromValue<Accent>::cast(const Value& value
     return utils::unexpected(HintedString{std::string(kNotOneSymbol), {}});
   }
   return utils::unexpected(info().error(value));
+}
+
+// ---- Cancel angles ----------------------------------------------------------------------
+
+Value into_value(const CancelAngle& angle) {
+  if (const Angle* fixed = angle.as_angle()) return Value::from_angle(*fixed);
+  return Value::from_func(*angle.as_func());
+}
+
+CastInfo FromValue<CancelAngle>::info() { return CastInfo::of(Kind::Angle) + CastInfo::of(Kind::Func); }
+
+bool FromValue<CancelAngle>::castable(const Value& value) {
+  return value.is(Kind::Angle) || FromValue<Func>::castable(value);
+}
+
+utils::Expected<CancelAngle, HintedString> FromValue<CancelAngle>::cast(const Value& value) {
+  if (value.is(Kind::Angle)) return CancelAngle(value.as_angle());
+  if (!FromValue<Func>::castable(value)) return utils::unexpected(info().error(value));
+  auto func = FromValue<Func>::cast(value);
+  if (!func.has_value()) return utils::unexpected(std::move(func).error());
+  return CancelAngle(std::move(func).value());
+}
+
+// ---- Delimiters --------------------------------------------------------------------------
+
+namespace {
+
+bool is_scalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+std::optional<char32_t> scalar_or_none(char32_t c) {
+  return is_scalar(c) ? std::optional<char32_t>(c) : std::nullopt;
+}
+
+}  // namespace
+
+utils::Expected<Delimiter, HintedString> Delimiter::of_char(char32_t c) {
+  using utils::MathClass;
+  const std::optional<MathClass> math_class = utils::default_math_class(c);
+  if (math_class == MathClass::Opening || math_class == MathClass::Closing || math_class == MathClass::Fence) {
+    return Delimiter{c};
+  }
+  return utils::unexpected(HintedString{"invalid delimiter: " + str::char_repr(c), {}});
+}
+
+Delimiter Delimiter::counterpart() const {
+  if (!c) return {};
+  switch (*c) {
+    case U'[': return {U']'};
+    case U']': return {U'['};
+    case U'{': return {U'}'};
+    case U'}': return {U'{'};
+    default: break;
+  }
+  const std::optional<utils::MathClass> math_class = utils::default_math_class(*c);
+  if (math_class == utils::MathClass::Opening) return {scalar_or_none(*c + 1)};
+  if (math_class == utils::MathClass::Closing) return {*c == 0 ? std::nullopt : scalar_or_none(*c - 1)};
+  return *this;
+}
+
+Value into_value(const Delimiter& delimiter) {
+  if (!delimiter.c) return Value();
+  return Value::from_str(Str(utils::utf8::encode(*delimiter.c)));
+}
+
+CastInfo FromValue<Delimiter>::info() {
+  return CastInfo::empty_union() + CastInfo::of(Kind::None) + CastInfo::of(Kind::Symbol) + CastInfo::of(Kind::Str);
+}
+
+bool FromValue<Delimiter>::castable(const Value& value) {
+  return value.is_none() || value.is(Kind::Symbol) || value.is(Kind::Str);
+}
+
+utils::Expected<Delimiter, HintedString> FromValue<Delimiter>::cast(const Value& value) {
+  if (value.is_none()) return Delimiter{};
+  if (value.is(Kind::Symbol)) {
+    std::optional<char32_t> c = single_char(value.as_symbol().get());
+    if (!c) return utils::unexpected(HintedString{"expected a single-codepoint symbol", {}});
+    return Delimiter::of_char(*c);
+  }
+  if (value.is(Kind::Str)) {
+    auto c = FromValue<Char>::cast(value);
+    if (!c.has_value()) return utils::unexpected(std::move(c).error());
+    return Delimiter::of_char(c->code);
+  }
+  return utils::unexpected(info().error(value));
+}
+
+Value into_value(const DelimiterPair& pair) {
+  return Value::from_array(Array({into_value(pair.open), into_value(pair.close)}));
+}
+
+CastInfo FromValue<DelimiterPair>::info() { return CastInfo::of(Kind::Array) + FromValue<Delimiter>::info(); }
+
+bool FromValue<DelimiterPair>::castable(const Value& value) {
+  return value.is(Kind::Array) || FromValue<Delimiter>::castable(value);
+}
+
+utils::Expected<DelimiterPair, HintedString> FromValue<DelimiterPair>::cast(const Value& value) {
+  if (value.is(Kind::Array)) {
+    const Array& items = value.as_array();
+    if (items.size() != 2) {
+      return utils::unexpected(
+          HintedString{"expected 2 delimiters, found " + std::to_string(items.size()), {}});
+    }
+    auto open = FromValue<Delimiter>::cast(items[0]);
+    if (!open.has_value()) return utils::unexpected(std::move(open).error());
+    auto close = FromValue<Delimiter>::cast(items[1]);
+    if (!close.has_value()) return utils::unexpected(std::move(close).error());
+    return DelimiterPair{*open, *close};
+  }
+  if (!FromValue<Delimiter>::castable(value)) return utils::unexpected(info().error(value));
+  auto open = FromValue<Delimiter>::cast(value);
+  if (!open.has_value()) return utils::unexpected(std::move(open).error());
+  return DelimiterPair{*open, open->counterpart()};
+}
+
+// ---- Augmentations -----------------------------------------------------------------------
+
+AugmentOffsets::AugmentOffsets(std::vector<std::int64_t> offsets) {
+  if (offsets.size() == 1) {
+    one_ = offsets[0];
+    has_one_ = true;
+  } else {
+    many_ = std::move(offsets);
+  }
+}
+
+Value into_value(const AugmentOffsets& offsets) {
+  std::vector<Value> items;
+  items.reserve(offsets.items().size());
+  for (std::int64_t offset : offsets.items()) items.push_back(Value::from_int(offset));
+  return Value::from_array(Array(std::move(items)));
+}
+
+CastInfo FromValue<AugmentOffsets>::info() { return CastInfo::of(Kind::Int) + CastInfo::of(Kind::Array); }
+
+bool FromValue<AugmentOffsets>::castable(const Value& value) {
+  return value.is(Kind::Int) || value.is(Kind::Array);
+}
+
+utils::Expected<AugmentOffsets, HintedString> FromValue<AugmentOffsets>::cast(const Value& value) {
+  if (value.is(Kind::Int)) return AugmentOffsets(value.as_int());
+  if (!value.is(Kind::Array)) return utils::unexpected(info().error(value));
+  std::vector<std::int64_t> offsets;
+  offsets.reserve(value.as_array().size());
+  for (const Value& item : value.as_array()) {
+    auto offset = FromValue<std::int64_t>::cast(item);
+    if (!offset.has_value()) return utils::unexpected(std::move(offset).error());
+    offsets.push_back(*offset);
+  }
+  return AugmentOffsets(std::move(offsets));
+}
+
+Augment fold(Augment inner, const Augment& outer) {
+  if (inner.stroke.is_auto()) {
+    inner.stroke = outer.stroke;
+  } else if (!outer.stroke.is_auto()) {
+    inner.stroke = inner.stroke.custom()->fold(*outer.stroke.custom());
+  }
+  return inner;
+}
+
+std::optional<Augment> fold(std::optional<Augment> inner, const std::optional<Augment>& outer) {
+  if (!inner || !outer) return inner;
+  return fold(std::move(*inner), *outer);
+}
+
+Value into_value(const Augment& augment) {
+  if (augment.stroke.is_auto() && augment.hline.empty() && augment.vline.items().size() == 1) {
+    return Value::from_int(augment.vline.items()[0]);
+  }
+  Dict dict;
+  dict.insert(Str("hline"), into_value(augment.hline));
+  dict.insert(Str("vline"), into_value(augment.vline));
+  dict.insert(Str("stroke"), augment.stroke.is_auto() ? Value::auto_() : stroke_into_value(*augment.stroke.custom()));
+  return Value::from_dict(std::move(dict));
+}
+
+CastInfo FromValue<Augment>::info() { return CastInfo::of(Kind::Int) + CastInfo::of(Kind::Dict); }
+
+bool FromValue<Augment>::castable(const Value& value) { return value.is(Kind::Int) || value.is(Kind::Dict); }
+
+utils::Expected<Augment, HintedString> FromValue<Augment>::cast(const Value& value) {
+  if (value.is(Kind::Int)) return Augment{{}, AugmentOffsets(value.as_int()), {}};
+  if (!value.is(Kind::Dict)) return utils::unexpected(info().error(value));
+  const Dict& dict = value.as_dict();
+  Augment augment;
+  for (auto [key, lines] : {std::pair{"hline", &Augment::hline}, std::pair{"vline", &Augment::vline}}) {
+    if (const Value* given = dict.find(std::string_view(key))) {
+      auto offsets = FromValue<AugmentOffsets>::cast(*given);
+      if (!offsets.has_value()) return utils::unexpected(std::move(offsets).error());
+      augment.*lines = std::move(offsets).value();
+    }
+  }
+  if (const Value* given = dict.find(std::string_view("stroke"))) {
+    auto stroke = FromValue<Stroke<Length>>::cast(*given);
+    if (!stroke.has_value()) return utils::unexpected(std::move(stroke).error());
+    augment.stroke = std::move(stroke).value();
+  }
+  return augment;
 }
 
 }  // namespace selvo::library

@@ -69,6 +69,34 @@ template <>
 struct Sample<Func> {
   static Func make(int) { throw std::logic_error("no sample function"); }
 };
+template <>
+struct Sample<CancelAngle> {
+  static CancelAngle make(int k) { return Angle::deg(10 + k); }
+};
+template <>
+struct Sample<Augment> {
+  static Augment make(int k) { return {{}, AugmentOffsets(k + 1), {}}; }
+};
+template <>
+struct Sample<Attribution> {
+  static Attribution make(int k) { return Label(utils::PicoStr::intern(k == 0 ? "a" : "b")); }
+};
+template <>
+struct Sample<FigureKind> {
+  static FigureKind make(int k) { return Str(k == 0 ? "a" : "b"); }
+};
+// Both parts or entries given, so that a sample folds as a whole.
+template <>
+struct Sample<FirstLineIndent> {
+  static FirstLineIndent make(int k) { return {Length::from_abs(Abs::pt(k + 1)), k == 0}; }
+};
+template <>
+struct Sample<JustificationLimits> {
+  static JustificationLimits make(int k) {
+    const Length pt = Length::from_abs(Abs::pt(k + 1));
+    return {Limits<Rel>{Rel::from_ratio(Ratio(0.5)), Rel::from_ratio(Ratio(1.0 + k))}, Limits<Length>{-pt, pt}};
+  }
+};
 
 struct GetterCase {
   std::string_view name;
@@ -216,6 +244,12 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_page_bleed", "(:)"},
     {"get_block_body", "none"},
     {"get_terms_separator", "h(amount: 0.6em, weak: true)"},
+    {"get_par_justification_limits", "(\n  spacing: (min: 66.67%, max: 150%),\n  tracking: (min: 0pt, max: 0pt),\n)"},
+    {"get_par_first_line_indent", "(amount: 0pt, all: false)"},
+    {"get_cancel_angle", "auto"},
+    {"get_mat_augment", "none"},
+    {"get_quote_attribution", "none"},
+    {"get_figure_kind", "auto"},
 };
 
 const ElementField& field_of(const GetterCase& c) { return c.elem.vtable().fields[c.id]; }

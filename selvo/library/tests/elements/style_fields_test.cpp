@@ -323,7 +323,7 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
       EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
     }
   }
-  EXPECT_EQ(built, 347);
+  EXPECT_EQ(built, 356);
   EXPECT_EQ(waiting, 7);
 }
 
@@ -352,6 +352,17 @@ TEST(FieldInput, ErrorsNameWhatTheFieldAccepts) {
        "integer"},
       {TextElem::elem(), "stroke", Value::from_bool(false),
        "expected length, color, gradient, tiling, dictionary, stroke, or none, found boolean"},
+      {math::CancelElem::elem(), "angle", Value::from_int(1), "expected angle, function, or auto, found integer"},
+      {math::VecElem::elem(), "delim", Value::from_int(1),
+       "expected array, none, symbol, or string, found integer"},
+      {math::MatElem::elem(), "augment", Value::from_str(Str("1")),
+       "expected integer, dictionary, or none, found string"},
+      {ParElem::elem(), "justification-limits", Value::from_int(1), "expected dictionary, found integer"},
+      {ParElem::elem(), "first-line-indent", Value::from_bool(true),
+       "expected length or dictionary, found boolean"},
+      {model::QuoteElem::elem(), "attribution", Value::from_int(1),
+       "expected content, label, or none, found integer"},
+      {model::FigureElem::elem(), "kind", Value::from_int(1), "expected function, string, or auto, found integer"},
   };
   for (const Case& c : cases) {
     const ElementField& field = field_of(c.elem, c.field);

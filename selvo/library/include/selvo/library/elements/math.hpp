@@ -249,6 +249,9 @@ struct CancelElem final {
   static void set_cross(Styles& styles, bool value) {
     styles.set(Property(elem(), 3, Block::make<bool>(std::move(value))));
   }
+  static void set_angle(Styles& styles, Smart<CancelAngle> value) {
+    styles.set(Property(elem(), 4, Block::make<Smart<CancelAngle>>(std::move(value))));
+  }
   static void set_stroke(Styles& styles, Stroke<Length> value) {
     styles.set(Property(elem(), 5, Block::make<Stroke<Length>>(std::move(value))));
   }
@@ -257,17 +260,20 @@ struct CancelElem final {
   Settable<Rel> length;
   Settable<bool> inverted;
   Settable<bool> cross;
+  Settable<Smart<CancelAngle>> angle;
   Settable<Stroke<Length>> stroke;
-  // angle: waits for CancelAngle.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, length, inverted, cross, stroke); }
+  auto stored() const { return std::tie(body, length, inverted, cross, angle, stroke); }
 };
 
 // Vec: "vec".
 struct VecElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_delim(Styles& styles, DelimiterPair value) {
+    styles.set(Property(elem(), 0, Block::make<DelimiterPair>(std::move(value))));
+  }
   static void set_align(Styles& styles, HAlignment value) {
     styles.set(Property(elem(), 1, Block::make<HAlignment>(std::move(value))));
   }
@@ -275,19 +281,22 @@ struct VecElem final {
     styles.set(Property(elem(), 2, Block::make<Rel>(std::move(value))));
   }
 
+  Settable<DelimiterPair> delim;
   Settable<HAlignment> align;
   Settable<Rel> gap;
   std::vector<Content> children;
-  // delim: waits for DelimiterPair.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(align, gap, children); }
+  auto stored() const { return std::tie(delim, align, gap, children); }
 };
 
 // Cases: "cases".
 struct CasesElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_delim(Styles& styles, DelimiterPair value) {
+    styles.set(Property(elem(), 0, Block::make<DelimiterPair>(std::move(value))));
+  }
   static void set_reverse(Styles& styles, bool value) {
     styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));
   }
@@ -295,21 +304,27 @@ struct CasesElem final {
     styles.set(Property(elem(), 2, Block::make<Rel>(std::move(value))));
   }
 
+  Settable<DelimiterPair> delim;
   Settable<bool> reverse;
   Settable<Rel> gap;
   std::vector<Content> children;
-  // delim: waits for DelimiterPair.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(reverse, gap, children); }
+  auto stored() const { return std::tie(delim, reverse, gap, children); }
 };
 
 // Mat: "mat".
 struct MatElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_delim(Styles& styles, DelimiterPair value) {
+    styles.set(Property(elem(), 0, Block::make<DelimiterPair>(std::move(value))));
+  }
   static void set_align(Styles& styles, HAlignment value) {
     styles.set(Property(elem(), 1, Block::make<HAlignment>(std::move(value))));
+  }
+  static void set_augment(Styles& styles, std::optional<Augment> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Augment>>(std::move(value))));
   }
   static void set_row_gap(Styles& styles, Rel value) {
     styles.set(Property(elem(), 4, Block::make<Rel>(std::move(value))));
@@ -318,15 +333,15 @@ struct MatElem final {
     styles.set(Property(elem(), 5, Block::make<Rel>(std::move(value))));
   }
 
+  Settable<DelimiterPair> delim;
   Settable<HAlignment> align;
+  Settable<std::optional<Augment>> augment;
   Settable<Rel> row_gap;
   Settable<Rel> column_gap;
   std::vector<std::vector<Content>> rows;
-  // delim: waits for DelimiterPair.
-  // augment: waits for Augment.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(align, row_gap, column_gap, rows); }
+  auto stored() const { return std::tie(delim, align, augment, row_gap, column_gap, rows); }
 };
 
 // Equation: "equation".

@@ -20,9 +20,12 @@
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/footnote_body.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/par_settings.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
@@ -92,8 +95,14 @@ struct ParElem final {
   static void set_justify(Styles& styles, bool value) {
     styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
   }
+  static void set_justification_limits(Styles& styles, JustificationLimits value) {
+    styles.set(Property(elem(), 3, Block::make<JustificationLimits>(std::move(value))));
+  }
   static void set_linebreaks(Styles& styles, Smart<Linebreaks> value) {
     styles.set(Property(elem(), 4, Block::make<Smart<Linebreaks>>(std::move(value))));
+  }
+  static void set_first_line_indent(Styles& styles, FirstLineIndent value) {
+    styles.set(Property(elem(), 5, Block::make<FirstLineIndent>(std::move(value))));
   }
   static void set_hanging_indent(Styles& styles, Length value) {
     styles.set(Property(elem(), 6, Block::make<Length>(std::move(value))));
@@ -102,14 +111,14 @@ struct ParElem final {
   Settable<Length> leading;
   Settable<Length> spacing;
   Settable<bool> justify;
+  Settable<JustificationLimits> justification_limits;
   Settable<Smart<Linebreaks>> linebreaks;
+  Settable<FirstLineIndent> first_line_indent;
   Settable<Length> hanging_indent;
   Content body;
-  // justification_limits: waits for JustificationLimits.
-  // first_line_indent: waits for FirstLineIndent.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(leading, spacing, justify, linebreaks, hanging_indent, body); }
+  auto stored() const { return std::tie(leading, spacing, justify, justification_limits, linebreaks, first_line_indent, hanging_indent, body); }
 };
 
 // Paragraph Line: "line".
@@ -355,14 +364,17 @@ struct QuoteElem final {
   static void set_quotes(Styles& styles, Smart<bool> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<bool>>(std::move(value))));
   }
+  static void set_attribution(Styles& styles, std::optional<Attribution> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Attribution>>(std::move(value))));
+  }
 
   Settable<bool> block;
   Settable<Smart<bool>> quotes;
+  Settable<std::optional<Attribution>> attribution;
   Content body;
-  // attribution: waits for Attribution.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(block, quotes, body); }
+  auto stored() const { return std::tie(block, quotes, attribution, body); }
 };
 
 // Table: "table".
@@ -601,6 +613,9 @@ struct FigureElem final {
   static void set_caption(Styles& styles, std::optional<Content> value) {
     styles.set(Property(elem(), 4, Block::make<std::optional<Content>>(std::move(value))));
   }
+  static void set_kind(Styles& styles, Smart<FigureKind> value) {
+    styles.set(Property(elem(), 5, Block::make<Smart<FigureKind>>(std::move(value))));
+  }
   static void set_supplement(Styles& styles, Smart<std::optional<Supplement>> value) {
     styles.set(Property(elem(), 6, Block::make<Smart<std::optional<Supplement>>>(std::move(value))));
   }
@@ -619,15 +634,15 @@ struct FigureElem final {
   Settable<std::optional<Smart<VAlignment>>> placement;
   Settable<PlacementScope> scope;
   Settable<std::optional<Content>> caption;
+  Settable<Smart<FigureKind>> kind;
   Settable<Smart<std::optional<Supplement>>> supplement;
   Settable<std::optional<Numbering>> numbering;
   Settable<Length> gap;
   Settable<bool> outlined;
   Settable<Counter> counter;
-  // kind: waits for FigureKind.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body, alt, placement, scope, caption, supplement, numbering, gap, outlined, counter); }
+  auto stored() const { return std::tie(body, alt, placement, scope, caption, kind, supplement, numbering, gap, outlined, counter); }
 };
 
 // Caption: "caption".
@@ -644,13 +659,13 @@ struct FigureCaption final {
   Settable<OuterVAlignment> position;
   Settable<Smart<Content>> separator;
   Content body;
+  Settable<FigureKind> kind;
   Settable<std::optional<Content>> supplement;
   Settable<std::optional<Numbering>> numbering;
   Settable<Counter> counter;
-  // kind: waits for FigureKind.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(position, separator, body, supplement, numbering, counter); }
+  auto stored() const { return std::tie(position, separator, body, kind, supplement, numbering, counter); }
 };
 
 // Strong Emphasis: "strong".

@@ -30,7 +30,11 @@
 #include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/par_settings.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
@@ -78,9 +82,11 @@ DiagResult<std::optional<Smart<Content>>> named_smart_content(Args& args);
 DiagResult<std::optional<Smart<NumberType>>> named_smart_number_type(Args& args);
 DiagResult<std::optional<Smart<NumberWidth>>> named_smart_number_width(Args& args);
 DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args);
+DiagResult<std::optional<Smart<CancelAngle>>> named_smart_cancel_angle(Args& args);
 DiagResult<std::optional<Smart<SmartQuoteDict>>> named_smart_smart_quote_dict(Args& args);
 DiagResult<std::optional<Smart<WritingScript>>> named_smart_writing_script(Args& args);
 DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args& args);
+DiagResult<std::optional<Smart<FigureKind>>> named_smart_figure_kind(Args& args);
 DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args);
 DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name);
@@ -94,8 +100,10 @@ DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(
 DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args);
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
+DiagResult<std::optional<std::optional<Augment>>> named_option_augment(Args& args);
 DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args);
 DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
+DiagResult<std::optional<std::optional<Attribution>>> named_option_attribution(Args& args);
 DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args);
 DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args);
 DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args);
@@ -138,7 +146,10 @@ DiagResult<std::optional<Lang>> named_lang(Args& args);
 DiagResult<std::optional<Target>> named_target(Args& args);
 DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args);
 DiagResult<std::optional<FracStyle>> named_frac_style(Args& args);
+DiagResult<std::optional<DelimiterPair>> named_delimiter_pair(Args& args);
 DiagResult<std::optional<Numbering>> named_numbering(Args& args);
+DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args);
+DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args);
 DiagResult<std::optional<RefForm>> named_ref_form(Args& args);
 DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name);
 DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name);

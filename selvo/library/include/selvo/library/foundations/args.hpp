@@ -354,6 +354,15 @@ struct FromValue<Func> {
   static utils::Expected<Func, HintedString> cast(const Value& value);
 };
 
+// The element kind that a function (or a symbol or type standing for one)
+// constructs; "expected element" for a function of no element.
+template <>
+struct FromValue<Element> {
+  static CastInfo info();
+  static bool castable(const Value& value);
+  static utils::Expected<Element, HintedString> cast(const Value& value);
+};
+
 template <>
 struct FromValue<Dict> {
   static CastInfo info();

@@ -14,7 +14,11 @@
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/par_settings.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
@@ -55,6 +59,8 @@ Smart<TextSize> get_sub_size(const StyleChain& chain);
 bool get_super_typographic(const StyleChain& chain);
 Smart<Length> get_super_baseline(const StyleChain& chain);
 Smart<TextSize> get_super_size(const StyleChain& chain);
+JustificationLimits get_par_justification_limits(const StyleChain& chain);
+FirstLineIndent get_par_first_line_indent(const StyleChain& chain);
 std::optional<Numbering> get_par_line_numbering(const StyleChain& chain);
 Smart<SmartQuoteDict> get_smart_quote_quotes(const StyleChain& chain);
 std::optional<Str> get_raw_lang(const StyleChain& chain);
@@ -66,6 +72,8 @@ std::optional<Content> get_attach_tl(const StyleChain& chain);
 std::optional<Content> get_attach_bl(const StyleChain& chain);
 std::optional<Content> get_attach_tr(const StyleChain& chain);
 std::optional<Content> get_attach_br(const StyleChain& chain);
+Smart<CancelAngle> get_cancel_angle(const StyleChain& chain);
+std::optional<Augment> get_mat_augment(const StyleChain& chain);
 std::optional<Numbering> get_equation_numbering(const StyleChain& chain);
 Smart<std::optional<Supplement>> get_equation_supplement(const StyleChain& chain);
 std::optional<Str> get_equation_alt(const StyleChain& chain);
@@ -84,6 +92,7 @@ Smart<std::optional<Str>> get_bibliography_target(const StyleChain& chain);
 Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain);
 std::optional<Content> get_cite_supplement(const StyleChain& chain);
 Numbering get_enum_numbering(const StyleChain& chain);
+std::optional<Attribution> get_quote_attribution(const StyleChain& chain);
 Content get_terms_separator(const StyleChain& chain);
 Smart<Content> get_title_body(const StyleChain& chain);
 std::optional<Numbering> get_heading_numbering(const StyleChain& chain);
@@ -102,6 +111,7 @@ Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain);
 Sides<std::optional<std::optional<Stroke<Length>>>> get_table_cell_stroke(const StyleChain& chain);
 std::optional<Str> get_figure_alt(const StyleChain& chain);
 std::optional<Content> get_figure_caption(const StyleChain& chain);
+Smart<FigureKind> get_figure_kind(const StyleChain& chain);
 Smart<std::optional<Supplement>> get_figure_supplement(const StyleChain& chain);
 std::optional<Numbering> get_figure_numbering(const StyleChain& chain);
 Smart<Content> get_figure_caption_separator(const StyleChain& chain);
