@@ -133,6 +133,8 @@ struct Nested {
       set(styles, value);
       lists.push_back(std::move(styles));
     }
+    // Each link points at the one before it: no reallocation may move them.
+    links.reserve(values.size());
     for (const Styles& styles : lists) {
       links.push_back(links.empty() ? StyleChain(styles) : links.back().chain(styles));
     }

@@ -244,7 +244,7 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_page_bleed", "(:)"},
     {"get_block_body", "none"},
     {"get_terms_separator", "h(amount: 0.6em, weak: true)"},
-    {"get_par_justification_limits", "(\n  spacing: (min: 66.67%, max: 150%),\n  tracking: (min: 0pt, max: 0pt),\n)"},
+    {"get_par_justification_limits", "(\n  spacing: (min: 66.67% + 0pt, max: 150% + 0pt),\n  tracking: (min: 0pt, max: 0pt),\n)"},
     {"get_par_first_line_indent", "(amount: 0pt, all: false)"},
     {"get_cancel_angle", "auto"},
     {"get_mat_augment", "none"},
