@@ -688,7 +688,7 @@ TEST(ArgInstances, ModelValues) {
       {"indent all 1", &run_named<arg::named_first_line_indent>, "first-line-indent",
        dict_of({{"all", int_value(1)}}), "expected boolean, found integer @ 7"},
       {"indent 1", &run_named<arg::named_first_line_indent>, "first-line-indent", int_value(1),
-       "expected length or dictionary, found integer @ 7"},
+       "expected length or dictionary, found integer @ 7 | a length needs a unit - did you mean 1pt?"},
   };
   run_cases(cases);
 }
