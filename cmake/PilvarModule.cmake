@@ -26,6 +26,14 @@ if(PILVAR_FUZZ)
   target_compile_options(pilvar_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+# The default linker took about three times lld's time on each of the sixty
+# sanitized test and fuzz executables, the largest single cost of a build on
+# two cores after compiling.
+find_program(PILVAR_LLD ld.lld)
+if(PILVAR_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Standard headers that most files include, precompiled once per library and
 # once per folder's tests (with GoogleTest): parsing them again in every file
 # took a tenth to a fifth of its compile time. A file must still include what
