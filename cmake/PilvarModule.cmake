@@ -137,7 +137,10 @@ function(_pilvar_test exe sources)
   add_executable(${exe} ${sources})
   _pilvar_test_settings(${exe} ${ARGN})
   target_precompile_headers(${exe} REUSE_FROM ${pch})
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+  # One process per executable: starting a sanitized executable once per test
+  # cost about half a second each, most of the test run on two cores.
+  # `--gtest_filter` picks single tests.
+  add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 endfunction()
 
