@@ -217,6 +217,113 @@ std::size_t index_slot(std::uint64_t low, std::uint64_t high) {
 
 }  // namespace
 
+// ---- Blocks ------------------------------------------------------------------
+
+namespace {
+
+// Large enough that a slab's allocation is paid by dozens of misses, small
+// enough that a few long-kept blocks keep little memory with them.
+constexpr std::size_t kSlabBytes = std::size_t{32} << 10;
+// Larger blocks come from the allocator: one would keep a good part of its
+// slab, and its record's reads cost more than the allocation.
+constexpr std::size_t kLargestSlabBlock = kSlabBytes / 16;
+// Each block is preceded by the slab it was cut from (null: the allocator's).
+constexpr std::size_t kBlockHeader = kRunAlign;
+constexpr std::align_val_t kSlabAlign{64};
+
+// The count of a slab starts at a bias far above the blocks it can hold, so
+// that frees (which count it down) cannot end it while its thread still cuts
+// blocks from it without touching the count; when the thread moves on it
+// takes off the bias less the blocks it cut, and whoever brings the count to
+// zero frees the slab.
+constexpr std::int64_t kSlabBias = std::int64_t{1} << 62;
+
+struct alignas(64) Slab {
+  std::atomic<std::int64_t> live{kSlabBias};
+};
+
+void release_slab(Slab* slab, std::int64_t count) {
+  if (slab->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+    slab->~Slab();
+    ::operator delete(static_cast<void*>(slab), kSlabAlign);
+  }
+}
+
+// The slab the thread cuts blocks from. Trivially destructible, so that
+// reaching it costs no check for its construction; the thread lets go of
+// its slab through ArenaExit.
+struct Arena {
+  Slab* slab;
+  std::byte* next;
+  std::byte* end;
+  std::int64_t cut;
+  bool ended;  // the thread is ending: blocks come from the allocator
+};
+constinit thread_local Arena t_arena{nullptr, nullptr, nullptr, 0, false};
+
+void leave_slab(Arena& arena) {
+  if (arena.slab == nullptr) return;
+  Slab* slab = std::exchange(arena.slab, nullptr);
+  arena.next = arena.end = nullptr;
+  release_slab(slab, kSlabBias - std::exchange(arena.cut, 0));
+}
+
+struct ArenaExit {
+  ~ArenaExit() {
+    leave_slab(t_arena);
+    t_arena.ended = true;
+  }
+};
+thread_local ArenaExit t_arena_exit;
+
+void* cut_block(Slab* slab, std::byte* at) {
+  std::memcpy(at, &slab, sizeof slab);
+  return at + kBlockHeader;
+}
+
+void* allocate_block_slowly(std::size_t total) {
+  Arena& arena = t_arena;
+  if (total > kLargestSlabBlock || arena.ended) {
+    return cut_block(nullptr, static_cast<std::byte*>(::operator new(total, kRecordAlign)));
+  }
+  void* memory = ::operator new(kSlabBytes, kSlabAlign);
+  // Reaching the exit object makes the thread run it when it ends.
+  [[maybe_unused]] ArenaExit* exit = &t_arena_exit;
+  leave_slab(arena);
+  auto* slab = ::new (memory) Slab;
+  arena.slab = slab;
+  arena.next = static_cast<std::byte*>(memory) + align_up(sizeof(Slab), kRunAlign);
+  arena.end = static_cast<std::byte*>(memory) + kSlabBytes;
+  arena.next += total;
+  arena.cut = 1;
+  return cut_block(slab, arena.next - total);
+}
+
+}  // namespace
+
+void* allocate_block(std::size_t bytes) {
+  const std::size_t total = align_up(bytes, kRunAlign) + kBlockHeader;
+  Arena& arena = t_arena;
+  if (static_cast<std::size_t>(arena.end - arena.next) >= total) {
+    std::byte* at = arena.next;
+    arena.next = at + total;
+    ++arena.cut;
+    return cut_block(arena.slab, at);
+  }
+  return allocate_block_slowly(total);
+}
+
+void free_block(void* block) noexcept {
+  std::byte* at = static_cast<std::byte*>(block) - kBlockHeader;
+  Slab* slab;
+  std::memcpy(&slab, at, sizeof slab);
+  if (slab == nullptr) {
+    ::operator delete(static_cast<void*>(at), kRecordAlign);
+  } else {
+    release_slab(slab, 1);
+  }
+}
+
 // ---- Records -----------------------------------------------------------------
 
 Record* Record::allocate(std::size_t capacity) {
@@ -232,7 +339,7 @@ Record* Record::allocate_after(std::size_t prefix, std::size_t capacity, void** 
   if (prefix > kMaxBlockPrefix || capacity > std::numeric_limits<std::uint32_t>::max() - kRunAlign) {
     fault("a memoised entry or its record is too large");
   }
-  void* memory = ::operator new(prefix + sizeof(Record) + capacity, kRecordAlign);
+  void* memory = allocate_block(prefix + sizeof(Record) + capacity);
   *block = memory;
   auto* record = ::new (static_cast<std::byte*>(memory) + prefix)
       Record(static_cast<std::uint32_t>(capacity), static_cast<std::uint16_t>(prefix / kRunAlign));
@@ -243,10 +350,14 @@ Record* Record::allocate_after(std::size_t prefix, std::size_t capacity, void** 
 }
 
 void Record::free_memory(Record* record) {
-  std::byte* block =
-      reinterpret_cast<std::byte*>(record) - std::size_t{record->block_offset_} * kRunAlign;
+  const std::size_t offset = std::size_t{record->block_offset_} * kRunAlign;
+  std::byte* block = reinterpret_cast<std::byte*>(record) - offset;
   record->~Record();
-  ::operator delete(static_cast<void*>(block), kRecordAlign);
+  if (offset != 0) {
+    free_block(block);
+  } else {
+    ::operator delete(static_cast<void*>(block), kRecordAlign);
+  }
 }
 
 void Record::release(Record* record) {

@@ -231,6 +231,22 @@ inline constexpr ItemKind kChangedKind{
     nullptr,
     &Changed<T, Change>::make};
 
+// ---- Blocks ------------------------------------------------------------------
+//
+// Cached entries, and the records that share their blocks, are cut from
+// slabs owned by the thread that makes them: a miss then costs a few
+// instructions rather than a trip through the general allocator, which the
+// bursts of frees eviction makes (far more than its per-thread caches hold)
+// turn slow. A slab goes back to the allocator when every block cut from it
+// has been freed, by whatever thread, and its thread has moved on to
+// another; one long-kept block keeps its slab, so large blocks come from the
+// allocator directly.
+
+// A block of at least `bytes` bytes, aligned to kRunAlign.
+void* allocate_block(std::size_t bytes);
+// Frees a block from allocate_block, on any thread.
+void free_block(void* block) noexcept;
+
 // ---- Records -----------------------------------------------------------------
 
 class RecordRef;
