@@ -208,6 +208,21 @@ void store_id(std::uint64_t* at, Fingerprint id) {
   at[1] = high;
 }
 
+// Calls found(id) for the id of every read and child of the log [begin,
+// end), in order, until it returns true; whether it did.
+template <class Found>
+bool for_each_id(const std::byte* begin, const std::byte* end, Found&& found) {
+  bool done = false;
+  for_each_run(begin, end, [&](const ItemKind& kind, const std::byte* items, std::size_t count) {
+    if (done || kind.role == ItemRole::Change) return;
+    for (std::size_t i = 0; i < count && !done; ++i) {
+      const std::byte* item = items + i * kind.size;
+      done = found(kind.role == ItemRole::Read ? id_of(item) : child_id(child_in(item)));
+    }
+  });
+  return done;
+}
+
 // Where an id is placed in the builder's index.
 std::size_t index_slot(std::uint64_t low, std::uint64_t high) {
   const std::uint64_t mixed = mix_id({low, high});
@@ -431,7 +446,7 @@ void RecordBuilder::reset() {
   relocates_ = false;
   destroys_ = false;
   ids_ = 0;
-  ids_capacity_ = kLinearIds;
+  ids_capacity_ = 0;
   seen_ = 0;
   delete[] more_ids_;
   more_ids_ = nullptr;
@@ -456,6 +471,10 @@ std::byte* RecordBuilder::reserve(const ItemKind& kind) {
   return base_ + at;
 }
 
+bool RecordBuilder::logged(Fingerprint id) const {
+  return for_each_id(base(), base() + bytes_, [id](Fingerprint held) { return held == id; });
+}
+
 bool RecordBuilder::indexed(Fingerprint id) const {
   if (index_ == nullptr) {
     // Only when making the index failed.
@@ -473,10 +492,31 @@ bool RecordBuilder::indexed(Fingerprint id) const {
 }
 
 void RecordBuilder::remember_more(Fingerprint id) {
+  if (more_ids_ == nullptr) {
+    // The ids so far, this one's included, come out of the log. It may hold
+    // more than were counted, should copying them out have failed before.
+    std::uint32_t count = 0;
+    for_each_id(base(), base() + bytes_, [&count](Fingerprint) {
+      ++count;
+      return false;
+    });
+    std::uint32_t capacity = 4 * kLinearIds;
+    while (capacity < count) capacity *= 2;
+    auto* ids = new std::uint64_t[2 * std::size_t{capacity}];
+    std::uint32_t at = 0;
+    for_each_id(base(), base() + bytes_, [ids, &at](Fingerprint held) {
+      store_id(ids + 2 * std::size_t{at++}, held);
+      return false;
+    });
+    more_ids_ = ids;
+    ids_capacity_ = capacity;
+    ids_ = count;
+    rebuild_index(2 * std::size_t{capacity});
+    return;
+  }
   if (ids_ == ids_capacity_) {
     auto* grown = new std::uint64_t[4 * std::size_t{ids_capacity_}];
-    std::memcpy(grown, more_ids_ != nullptr ? more_ids_ : inline_ids_,
-                2 * sizeof(std::uint64_t) * ids_);
+    std::memcpy(grown, more_ids_, 2 * sizeof(std::uint64_t) * ids_);
     delete[] more_ids_;
     more_ids_ = grown;
     ids_capacity_ *= 2;
@@ -485,8 +525,11 @@ void RecordBuilder::remember_more(Fingerprint id) {
   ++ids_;
   // Kept at most half full, so that probes stay short.
   if (index_ == nullptr || ids_ * 2 > index_mask_ + 1) {
-    rebuild_index(index_ == nullptr ? 4 * std::size_t{kLinearIds}
-                                    : 2 * (std::size_t{index_mask_} + 1));
+    std::size_t capacity = index_ == nullptr ? 4 * std::size_t{kLinearIds}
+                                             : 2 * (std::size_t{index_mask_} + 1);
+    // An index lost to a failed allocation may come back for many ids.
+    while (capacity < 2 * std::size_t{ids_}) capacity *= 2;
+    rebuild_index(capacity);
     return;
   }
   std::size_t slot = index_slot(id.low, id.high);
