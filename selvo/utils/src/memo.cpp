@@ -500,7 +500,7 @@ void RecordBuilder::remember_more(Fingerprint id) {
       ++count;
       return false;
     });
-    std::uint32_t capacity = 4 * kLinearIds;
+    std::uint32_t capacity = 2 * kLinearIds;
     while (capacity < count) capacity *= 2;
     auto* ids = new std::uint64_t[2 * std::size_t{capacity}];
     std::uint32_t at = 0;
