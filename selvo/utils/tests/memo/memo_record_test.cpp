@@ -137,6 +137,36 @@ TEST(MemoRecord, LargeRecordsKeepEveryReadOnce) {
   EXPECT_FALSE(taken.validate(changed));
 }
 
+// Repeated reads of two kinds and a repeated nested call are kept once each,
+// before and after the log has more ids than it scans for: checking the log
+// asks every question once.
+TEST(MemoRecord, RepeatedReadsAreKeptOnce) {
+  for (std::uint64_t count : {1u, 15u, 16u, 17u, 40u}) {
+    Numbers numbers;
+    for (std::uint64_t i = 0; i < 64; ++i) numbers.values.push_back(i + 1);
+    MemoCache<std::uint64_t, NumbersView> cache;
+    std::atomic<int> hashed{0};
+    Constraint<Numbers> reads;
+    NumbersView view(numbers, &reads);
+    auto nested = [&] {
+      return cache.call(
+          memo_key(count), [](NumbersView numbers) { return numbers.get(63); }, view);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::uint64_t i = 0; i < count; ++i) {
+        view.get(i);
+        view.get_hashed_by(i, &hashed);
+        view.get(i);
+        nested();
+      }
+    }
+    EXPECT_EQ(reads.size(), 2 * count + 1) << count;
+    numbers.asked = 0;
+    EXPECT_TRUE(reads.validate(numbers)) << count;
+    EXPECT_EQ(numbers.asked, static_cast<int>(2 * count + 1)) << count;
+  }
+}
+
 // leaf reads one number; two middles call the leaf; the top calls both.
 struct Diamond {
   MemoCache<std::uint64_t, NumbersView, LogView> leaf_cache, middle_cache, top_cache;
