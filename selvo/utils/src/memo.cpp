@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <mutex>
 #include <unordered_set>
@@ -339,13 +340,76 @@ void free_block(void* block) noexcept {
   }
 }
 
+// ---- Scratch -----------------------------------------------------------------
+
+namespace {
+
+// The buffers a growing log passes through (its items, and beyond a few
+// reads the copy of its ids and their index), one of each size, kept by the
+// thread that let go of them for its next miss. A miss of a hundred reads
+// goes through nine of them; from the general allocator they cost a good
+// part of the miss, and how much depends on how its free lists happen to lie.
+// Sizes are powers of two, so that a kept buffer fits any later request.
+constexpr int kSmallestScratch = 8;  // 256 bytes
+constexpr int kLargestScratch = 16;  // 64 KiB
+
+struct Scratch {
+  void* kept[kLargestScratch - kSmallestScratch + 1];
+  bool ended;  // the thread is ending: buffers go back to the allocator
+};
+constinit thread_local Scratch t_scratch{};
+
+struct ScratchExit {
+  ~ScratchExit() {
+    for (void*& buffer : t_scratch.kept) {
+      if (buffer != nullptr) ::operator delete(std::exchange(buffer, nullptr), kRecordAlign);
+    }
+    t_scratch.ended = true;
+  }
+};
+thread_local ScratchExit t_scratch_exit;
+
+// The place of a buffer of `bytes` bytes among the kept ones, or -1.
+int scratch_class(std::size_t bytes) {
+  if (!std::has_single_bit(bytes)) return -1;
+  const int width = std::bit_width(bytes) - 1;
+  return width >= kSmallestScratch && width <= kLargestScratch ? width - kSmallestScratch : -1;
+}
+
+void* take_scratch(std::size_t bytes) {
+  const int place = scratch_class(bytes);
+  if (place >= 0 && t_scratch.kept[place] != nullptr) {
+    return std::exchange(t_scratch.kept[place], nullptr);
+  }
+  return ::operator new(bytes, kRecordAlign);
+}
+
+void give_scratch(void* buffer, std::size_t bytes) noexcept {
+  if (buffer == nullptr) return;
+  const int place = scratch_class(bytes);
+  if (place >= 0 && !t_scratch.ended && t_scratch.kept[place] == nullptr) {
+    // Reaching the exit object makes the thread run it when it ends.
+    [[maybe_unused]] ScratchExit* exit = &t_scratch_exit;
+    t_scratch.kept[place] = buffer;
+    return;
+  }
+  ::operator delete(buffer, kRecordAlign);
+}
+
+// The capacity of a grown log whose record fills a buffer of a kept size.
+std::size_t grown_capacity(std::size_t needed) {
+  return std::bit_ceil(sizeof(Record) + needed) - sizeof(Record);
+}
+
+}  // namespace
+
 // ---- Records -----------------------------------------------------------------
 
 Record* Record::allocate(std::size_t capacity) {
   if (capacity > std::numeric_limits<std::uint32_t>::max() - kRunAlign) {
     fault("a memoised call recorded more than 4 GiB of reads");
   }
-  void* memory = ::operator new(sizeof(Record) + capacity, kRecordAlign);
+  void* memory = take_scratch(sizeof(Record) + capacity);
   return ::new (memory) Record(static_cast<std::uint32_t>(capacity));
 }
 
@@ -366,12 +430,13 @@ Record* Record::allocate_after(std::size_t prefix, std::size_t capacity, void** 
 
 void Record::free_memory(Record* record) {
   const std::size_t offset = std::size_t{record->block_offset_} * kRunAlign;
+  const std::size_t capacity = record->capacity_;
   std::byte* block = reinterpret_cast<std::byte*>(record) - offset;
   record->~Record();
   if (offset != 0) {
     free_block(block);
   } else {
-    ::operator delete(static_cast<void*>(block), kRecordAlign);
+    give_scratch(block, sizeof(Record) + capacity);
   }
 }
 
@@ -428,8 +493,12 @@ RecordBuilder::~RecordBuilder() {
   delete foreign_.load(std::memory_order_relaxed);
   destroy_items();
   if (heap_ != nullptr) Record::free_memory(heap_);
-  delete[] more_ids_;
-  delete[] index_;
+  free_ids();
+}
+
+void RecordBuilder::free_ids() {
+  give_scratch(more_ids_, 16 * std::size_t{ids_capacity_});
+  if (index_ != nullptr) give_scratch(index_, sizeof(std::uint32_t) * (std::size_t{index_mask_} + 1));
 }
 
 void RecordBuilder::destroy_items() {
@@ -437,6 +506,7 @@ void RecordBuilder::destroy_items() {
 }
 
 void RecordBuilder::reset() {
+  free_ids();
   heap_ = nullptr;
   base_ = inline_;
   capacity_ = kInline;
@@ -448,9 +518,7 @@ void RecordBuilder::reset() {
   ids_ = 0;
   ids_capacity_ = 0;
   seen_ = 0;
-  delete[] more_ids_;
   more_ids_ = nullptr;
-  delete[] index_;
   index_ = nullptr;
   index_mask_ = 0;
 }
@@ -459,9 +527,8 @@ std::byte* RecordBuilder::reserve(const ItemKind& kind) {
   const std::size_t at =
       last_kind_ == &kind ? bytes_ : align_up(bytes_, kRunAlign) + sizeof(RunHeader);
   if (at + kind.size > capacity_) {
-    std::size_t grown = std::max<std::size_t>(std::size_t{capacity_} * 2, 2 * kInline);
-    while (grown < at + kind.size) grown *= 2;
-    Record* record = Record::allocate(grown);
+    Record* record = Record::allocate(
+        grown_capacity(std::max<std::size_t>(at + kind.size, std::size_t{capacity_} + 1)));
     relocate_items(record->data(), base_, bytes_, relocates_);
     if (heap_ != nullptr) Record::free_memory(heap_);
     heap_ = record;
@@ -502,7 +569,7 @@ void RecordBuilder::remember_more(Fingerprint id) {
     });
     std::uint32_t capacity = 2 * kLinearIds;
     while (capacity < count) capacity *= 2;
-    auto* ids = new std::uint64_t[2 * std::size_t{capacity}];
+    auto* ids = static_cast<std::uint64_t*>(take_scratch(16 * std::size_t{capacity}));
     std::uint32_t at = 0;
     for_each_id(base(), base() + bytes_, [ids, &at](Fingerprint held) {
       store_id(ids + 2 * std::size_t{at++}, held);
@@ -515,9 +582,9 @@ void RecordBuilder::remember_more(Fingerprint id) {
     return;
   }
   if (ids_ == ids_capacity_) {
-    auto* grown = new std::uint64_t[4 * std::size_t{ids_capacity_}];
+    auto* grown = static_cast<std::uint64_t*>(take_scratch(32 * std::size_t{ids_capacity_}));
     std::memcpy(grown, more_ids_, 2 * sizeof(std::uint64_t) * ids_);
-    delete[] more_ids_;
+    give_scratch(more_ids_, 16 * std::size_t{ids_capacity_});
     more_ids_ = grown;
     ids_capacity_ *= 2;
   }
@@ -538,8 +605,9 @@ void RecordBuilder::remember_more(Fingerprint id) {
 }
 
 void RecordBuilder::rebuild_index(std::size_t capacity) {
-  auto* index = new std::uint32_t[capacity]();
-  delete[] index_;
+  auto* index = static_cast<std::uint32_t*>(take_scratch(sizeof(std::uint32_t) * capacity));
+  std::memset(index, 0, sizeof(std::uint32_t) * capacity);
+  if (index_ != nullptr) give_scratch(index_, sizeof(std::uint32_t) * (std::size_t{index_mask_} + 1));
   index_ = index;
   index_mask_ = static_cast<std::uint32_t>(capacity - 1);
   for (std::uint32_t i = 0; i < ids_; ++i) {

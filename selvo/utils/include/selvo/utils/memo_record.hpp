@@ -519,6 +519,8 @@ class RecordBuilder final {
   void remember_more(Fingerprint id);
   void rebuild_index(std::size_t capacity);
   void destroy_items();
+  // Lets go of the copy of the ids and their index.
+  void free_ids();
   void reset();
 
   mutable SpinLock lock_;
