@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
@@ -55,15 +57,52 @@ static_assert(sizeof(InnerNode) % alignof(SyntaxNode) == 0 && alignof(InnerNode)
 
 using AdoptedList = std::vector<SyntaxNode>;
 
-// A block with room for `count` children, none of them built yet.
-InnerNode* allocate_inner(std::size_t count) {
+}  // namespace
+
+// The head of an arena chunk, at its start; chunks are aligned to their
+// size, so a block finds its chunk from its own address. While the arena
+// still hands out blocks from the chunk, `live` is `kHeld` less the blocks
+// freed so far, which keeps it from reaching zero however the blocks come
+// and go; the arena then takes off `kHeld` less the blocks it handed out.
+struct NodeChunk {
+  std::atomic<std::uint32_t> live{kHeld};
+
+  static constexpr std::uint32_t kHeld = std::uint32_t{1} << 31;
+};
+
+namespace {
+
+constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
+constexpr std::uint32_t kHeld = NodeChunk::kHeld;
+// The first block follows the head, aligned like an inner node.
+constexpr std::size_t kChunkHead = (sizeof(NodeChunk) + alignof(InnerNode) - 1) / alignof(InnerNode) * alignof(InnerNode);
+static_assert(kChunkBytes / (sizeof(InnerNode) + sizeof(SyntaxNode)) < kHeld, "the hold outweighs any count of blocks");
+
+void free_chunk(NodeChunk* chunk) noexcept {
+  chunk->~NodeChunk();
+  ::operator delete(static_cast<void*>(chunk), std::align_val_t{kChunkBytes});
+}
+
+void release_from_chunk(void* block) noexcept {
+  auto* chunk = reinterpret_cast<NodeChunk*>(reinterpret_cast<std::uintptr_t>(block) & ~(kChunkBytes - 1));
+  // The acquire half pairs with the frees of the chunk's other blocks.
+  if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) free_chunk(chunk);
+}
+
+// A block with room for `count` children, none of them built yet, from
+// `arena` when one is given and the block fits its chunks.
+InnerNode* allocate_inner(std::size_t count, NodeArena* arena = nullptr) {
   if (count > std::numeric_limits<std::uint32_t>::max()) {
     utils::fault("an inner syntax node with more than 2^32 children");
   }
-  void* memory = ::operator new(sizeof(InnerNode) + count * sizeof(SyntaxNode));
+  const std::size_t bytes = sizeof(InnerNode) + count * sizeof(SyntaxNode);
+  void* memory = arena != nullptr ? arena->allocate(bytes) : nullptr;
+  const bool pooled = memory != nullptr;
+  if (!pooled) memory = ::operator new(bytes);
   InnerNode* block = ::new (memory) InnerNode;
   block->count = static_cast<std::uint32_t>(count);
   block->items = reinterpret_cast<SyntaxNode*>(block + 1);
+  block->pooled = pooled;
   return block;
 }
 
@@ -88,11 +127,41 @@ void free_inner(InnerNode* block) noexcept {
   } else {
     std::destroy_n(block->items, block->count);
   }
+  const bool pooled = block->pooled;
   block->~InnerNode();
-  ::operator delete(block);
+  if (pooled) {
+    release_from_chunk(block);
+  } else {
+    ::operator delete(block);
+  }
 }
 
 }  // namespace
+
+void* NodeArena::allocate(std::size_t bytes) {
+  // A block larger than this wastes too much of a chunk's tail; it is rare.
+  static constexpr std::size_t kLargest = kChunkBytes / 16;
+  if (bytes > kLargest) return nullptr;
+  if (chunk_ == nullptr || kChunkBytes - used_ < bytes) {
+    retire();
+    chunk_ = ::new (::operator new(kChunkBytes, std::align_val_t{kChunkBytes})) NodeChunk;
+    used_ = kChunkHead;
+  }
+  void* block = reinterpret_cast<char*>(chunk_) + used_;
+  used_ += bytes;
+  ++blocks_;
+  return block;
+}
+
+void NodeArena::retire() noexcept {
+  if (chunk_ == nullptr) return;
+  // From here on the count is the number of the chunk's blocks still alive.
+  const std::uint32_t unused = kHeld - blocks_;
+  if (chunk_->live.fetch_sub(unused, std::memory_order_acq_rel) == unused) free_chunk(chunk_);
+  chunk_ = nullptr;
+  used_ = 0;
+  blocks_ = 0;
+}
 
 void SyntaxNode::summarize(InnerNode& block) {
   // One look at each child's payload rather than one per summed quantity.
@@ -170,14 +239,14 @@ SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) 
   return SyntaxNode(kind, Payload(std::in_place_index<1>, InnerPtr(block)));
 }
 
-SyntaxNode SyntaxNode::inner_from(SyntaxKind kind, std::span<SyntaxNode> children) {
+SyntaxNode SyntaxNode::inner_from(SyntaxKind kind, std::span<SyntaxNode> children, NodeArena* arena) {
   if (children.empty()) {
     // Empty inner nodes (such as the body of `**`) are all alike until a
     // change copies one on write: they share one payload.
     static const InnerPtr kEmpty(allocate_inner(0));
     return SyntaxNode(kind, Payload(std::in_place_index<1>, kEmpty));
   }
-  InnerNode* block = allocate_inner(children.size());
+  InnerNode* block = allocate_inner(children.size(), arena);
   std::uninitialized_move(children.begin(), children.end(), block->items);
   summarize(*block);
   return SyntaxNode(kind, Payload(std::in_place_index<1>, InnerPtr(block)));

@@ -255,7 +255,7 @@ class Parser {
   void wrap(std::size_t from, K kind) {
     std::size_t to = before_trivia();
     from = std::min(from, to);
-    SyntaxNode node = SyntaxNode::inner_from(kind, std::span<SyntaxNode>(nodes_.data() + from, to - from));
+    SyntaxNode node = SyntaxNode::inner_from(kind, std::span<SyntaxNode>(nodes_.data() + from, to - from), &blocks_);
     const auto first = nodes_.begin() + static_cast<std::ptrdiff_t>(from);
     if (from == to) {
       nodes_.insert(first, std::move(node));
@@ -535,6 +535,7 @@ class Parser {
   Lexer lexer_;
   NewlineMode nl_mode_;
   Token token_;
+  NodeArena blocks_;
   std::vector<SyntaxNode> nodes_;
   std::vector<SyntaxNode> arena_;
   std::unordered_map<std::size_t, MemoEntry> memo_;

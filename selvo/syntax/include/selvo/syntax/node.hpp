@@ -80,6 +80,32 @@ struct SyntaxDiagnostic {
 struct InnerNode;
 struct ErrorNode;
 struct WarningWrapper;
+struct NodeChunk;
+
+// Hands out the blocks of the inner nodes that one parse builds from large
+// chunks, rather than one heap allocation each. A chunk goes back to the
+// heap once the arena has moved past it and every block in it is freed, so
+// a node kept from a dropped tree keeps at most its own chunk alive. The
+// arena is used by one thread; its blocks may be freed on any.
+class NodeArena final {
+ public:
+  NodeArena() = default;
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+  ~NodeArena() { retire(); }
+
+  // Room for `bytes`, aligned for an inner node, or null when a block of
+  // that size is better taken from the heap.
+  void* allocate(std::size_t bytes);
+
+ private:
+  // Gives up the arena's hold on the current chunk.
+  void retire() noexcept;
+
+  NodeChunk* chunk_ = nullptr;
+  std::size_t used_ = 0;      // bytes of `chunk_` handed out, its head included
+  std::uint32_t blocks_ = 0;  // blocks handed out from `chunk_`
+};
 
 // The payload of an inner node: one reference-counted block that holds the
 // node's summary followed by its children, so that building an inner node
@@ -118,8 +144,9 @@ class SyntaxNode final {
   // An inner node over its children (detached span, upper 0). A long list
   // is kept where it is rather than copied.
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
-  // The same, moving the children out of `children`.
-  static SyntaxNode inner_from(SyntaxKind kind, std::span<SyntaxNode> children);
+  // The same, moving the children out of `children`; the block comes from
+  // `arena` when one is given.
+  static SyntaxNode inner_from(SyntaxKind kind, std::span<SyntaxNode> children, NodeArena* arena = nullptr);
   // An error node covering `text`, without hints.
   static SyntaxNode error(utils::SharedString message, utils::SharedString text);
   // The same with hints (detached).
@@ -239,6 +266,7 @@ struct InnerNode {
   bool erroneous = false;
   bool warned = false;
   bool adopted = false;
+  bool pooled = false;  // the block lies in a chunk of a `NodeArena`
 
   std::span<SyntaxNode> children() { return {items, count}; }
   std::span<const SyntaxNode> children() const { return {items, count}; }
