@@ -40,12 +40,36 @@ std::ostream& operator<<(std::ostream& out, Unnumberable) { return out << "Unnum
 
 // ---- Construction and queries ----------------------------------------------
 
-SyntaxNode::SyntaxNode() : payload_(utils::SharedString()), kind_(SyntaxKind::End) {}
+SyntaxNode::SyntaxNode() : text_(), kind_(SyntaxKind::End) {}
 
-SyntaxNode::SyntaxNode(SyntaxKind kind, Payload payload) : payload_(std::move(payload)), kind_(kind) {}
+SyntaxNode::SyntaxNode(SyntaxKind kind, utils::SharedString text) noexcept
+    : text_(std::move(text)), tag_(Tag::Leaf), kind_(kind) {}
+SyntaxNode::SyntaxNode(SyntaxKind kind, InnerPtr inner) noexcept
+    : inner_(std::move(inner)), tag_(Tag::Inner), kind_(kind) {}
+SyntaxNode::SyntaxNode(SyntaxKind kind, utils::Arc<ErrorNode> error) noexcept
+    : error_(std::move(error)), tag_(Tag::Error), kind_(kind) {}
+SyntaxNode::SyntaxNode(SyntaxKind kind, utils::Arc<WarningWrapper> warning) noexcept
+    : warning_(std::move(warning)), tag_(Tag::Warning), kind_(kind) {}
+
+SyntaxNode::SyntaxNode(const SyntaxNode& other) : span_(other.span_), tag_(other.tag_), kind_(other.kind_) {
+  switch (tag_) {
+    case Tag::Leaf:
+      ::new (&text_) utils::SharedString(other.text_);
+      break;
+    case Tag::Inner:
+      ::new (&inner_) InnerPtr(other.inner_);
+      break;
+    case Tag::Error:
+      ::new (&error_) utils::Arc<ErrorNode>(other.error_);
+      break;
+    case Tag::Warning:
+      ::new (&warning_) utils::Arc<WarningWrapper>(other.warning_);
+      break;
+  }
+}
 
 SyntaxNode SyntaxNode::leaf(SyntaxKind kind, utils::SharedString text) {
-  return SyntaxNode(kind, Payload(std::in_place_index<0>, std::move(text)));
+  return SyntaxNode(kind, std::move(text));
 }
 
 // ---- Inner node blocks ----------------------------------------------------------
@@ -170,11 +194,11 @@ void SyntaxNode::summarize(InnerNode& block) {
     const SyntaxNode& node = child.unwrapped();
     switch (node.tag()) {
       case Tag::Leaf:
-        block.len += std::get<0>(node.payload_).size();
+        block.len += node.text_.size();
         block.descendants += 1;
         break;
       case Tag::Inner: {
-        const InnerNode& inner = *std::get<1>(node.payload_);
+        const InnerNode& inner = *node.inner_;
         block.len += inner.len;
         block.descendants += inner.descendants;
         block.erroneous = block.erroneous || inner.erroneous;
@@ -182,7 +206,7 @@ void SyntaxNode::summarize(InnerNode& block) {
         break;
       }
       default:
-        block.len += std::get<2>(node.payload_)->text.size();
+        block.len += node.error_->text.size();
         block.descendants += 1;
         block.erroneous = true;
         break;
@@ -236,7 +260,7 @@ SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) 
   if (children.size() < kAdoptFrom) return inner_from(kind, children);
   InnerNode* block = adopt_inner(std::move(children));
   summarize(*block);
-  return SyntaxNode(kind, Payload(std::in_place_index<1>, InnerPtr(block)));
+  return SyntaxNode(kind, InnerPtr(block));
 }
 
 SyntaxNode SyntaxNode::inner_from(SyntaxKind kind, std::span<SyntaxNode> children, NodeArena* arena) {
@@ -244,12 +268,12 @@ SyntaxNode SyntaxNode::inner_from(SyntaxKind kind, std::span<SyntaxNode> childre
     // Empty inner nodes (such as the body of `**`) are all alike until a
     // change copies one on write: they share one payload.
     static const InnerPtr kEmpty(allocate_inner(0));
-    return SyntaxNode(kind, Payload(std::in_place_index<1>, kEmpty));
+    return SyntaxNode(kind, kEmpty);
   }
   InnerNode* block = allocate_inner(children.size(), arena);
   std::uninitialized_move(children.begin(), children.end(), block->items);
   summarize(*block);
-  return SyntaxNode(kind, Payload(std::in_place_index<1>, InnerPtr(block)));
+  return SyntaxNode(kind, InnerPtr(block));
 }
 
 SyntaxNode SyntaxNode::error(utils::SharedString message, utils::SharedString text) {
@@ -257,38 +281,37 @@ SyntaxNode SyntaxNode::error(utils::SharedString message, utils::SharedString te
 }
 
 SyntaxNode SyntaxNode::error(utils::SharedString message, utils::SharedString text, std::vector<Hint> hints) {
-  return SyntaxNode(SyntaxKind::Error, Payload(std::in_place_index<2>,
-                                               utils::make_arc<ErrorNode>(ErrorNode{
-                                                   std::move(hints), std::move(text), std::move(message)})));
+  return SyntaxNode(SyntaxKind::Error,
+                    utils::make_arc<ErrorNode>(ErrorNode{std::move(hints), std::move(text), std::move(message)}));
 }
 
 const SyntaxNode& SyntaxNode::unwrapped() const {
   const SyntaxNode* node = this;
-  while (node->tag() == Tag::Warning) node = &std::get<3>(node->payload_)->node;
+  while (node->tag() == Tag::Warning) node = &node->warning_->node;
   return *node;
 }
 
 SyntaxNode& SyntaxNode::unwrapped_mut() {
   SyntaxNode* node = this;
-  while (node->tag() == Tag::Warning) node = &std::get<3>(node->payload_).make_mut().node;
+  while (node->tag() == Tag::Warning) node = &node->warning_.make_mut().node;
   return *node;
 }
 
 InnerNode* SyntaxNode::inner_mut() {
   SyntaxNode& node = unwrapped_mut();
   if (node.tag() != Tag::Inner) return nullptr;
-  return &std::get<1>(node.payload_).make_mut();
+  return &node.inner_.make_mut();
 }
 
 std::size_t SyntaxNode::len() const {
   const SyntaxNode& node = unwrapped();
   switch (node.tag()) {
     case Tag::Leaf:
-      return std::get<0>(node.payload_).size();
+      return node.text_.size();
     case Tag::Inner:
-      return std::get<1>(node.payload_)->len;
+      return node.inner_->len;
     default:
-      return std::get<2>(node.payload_)->text.size();
+      return node.error_->text.size();
   }
 }
 
@@ -296,9 +319,9 @@ const utils::SharedString& SyntaxNode::text() const {
   const SyntaxNode& node = unwrapped();
   switch (node.tag()) {
     case Tag::Leaf:
-      return std::get<0>(node.payload_);
+      return node.text_;
     case Tag::Error:
-      return std::get<2>(node.payload_)->text;
+      return node.error_->text;
     default:
       return empty_text();
   }
@@ -332,20 +355,20 @@ void SyntaxNode::take_subtrees(std::vector<SyntaxNode>& out) {
   auto owns_subtrees = [](const SyntaxNode& node) {
     switch (node.tag()) {
       case Tag::Inner:
-        return std::get<1>(node.payload_).is_unique();
+        return node.inner_.is_unique();
       case Tag::Warning:
-        return std::get<3>(node.payload_).is_unique();
+        return node.warning_.is_unique();
       default:
         return false;
     }
   };
   if (!owns_subtrees(*this)) return;
   if (tag() == Tag::Inner) {
-    for (SyntaxNode& child : std::get<1>(payload_).make_mut().children()) {
+    for (SyntaxNode& child : inner_.make_mut().children()) {
       if (owns_subtrees(child)) out.push_back(std::move(child));
     }
   } else {
-    SyntaxNode& wrapped = std::get<3>(payload_).make_mut().node;
+    SyntaxNode& wrapped = warning_.make_mut().node;
     if (owns_subtrees(wrapped)) out.push_back(std::move(wrapped));
   }
 }
@@ -355,45 +378,44 @@ void SyntaxNode::release_subtrees() noexcept {
   // by one instead, so that no depth of tree can exhaust the stack.
   static constexpr int kRecursionLimit = 96;
   thread_local int depth = 0;
-  if (depth < kRecursionLimit) {
-    ++depth;
-    switch (tag()) {
-      case Tag::Inner: {
-        InnerPtr released(std::move(std::get<1>(payload_)));
-        break;
+  if (depth >= kRecursionLimit) {
+    // Only the nodes with children of their own are moved out, so a node
+    // over leaves frees them in place without touching the heap. A
+    // moved-out node is freed once its own subtrees are moved out in turn.
+    std::vector<SyntaxNode> pending;
+    try {
+      take_subtrees(pending);
+      while (!pending.empty()) {
+        SyntaxNode node = std::move(pending.back());
+        pending.pop_back();
+        node.take_subtrees(pending);
       }
-      case Tag::Error:
-        std::get<2>(payload_).reset();
-        break;
-      case Tag::Warning:
-        std::get<3>(payload_).reset();
-        break;
-      case Tag::Leaf:
-        break;
+    } catch (const std::bad_alloc&) {
+      // Out of memory: what was not moved out is freed recursively instead.
     }
-    --depth;
-    return;
   }
-  // Only the nodes with children of their own are moved out, so a node over
-  // leaves frees them in place without touching the heap. A moved-out node
-  // is freed once its own subtrees are moved out in turn.
-  std::vector<SyntaxNode> pending;
-  try {
-    take_subtrees(pending);
-    while (!pending.empty()) {
-      SyntaxNode node = std::move(pending.back());
-      pending.pop_back();
-      node.take_subtrees(pending);
-    }
-  } catch (const std::bad_alloc&) {
-    // Out of memory: what was not moved out is freed recursively instead.
+  ++depth;
+  switch (tag_) {
+    case Tag::Inner:
+      inner_.~InnerPtr();
+      break;
+    case Tag::Error:
+      error_.~Arc();
+      break;
+    case Tag::Warning:
+      warning_.~Arc();
+      break;
+    case Tag::Leaf:
+      text_.~SharedString();
+      break;
   }
+  --depth;
 }
 
 std::span<const SyntaxNode> SyntaxNode::children() const {
   const SyntaxNode& node = unwrapped();
   if (node.tag() != Tag::Inner) return {};
-  return std::get<1>(node.payload_)->children();
+  return node.inner_->children();
 }
 
 std::span<SyntaxNode> SyntaxNode::children_mut() {
@@ -406,7 +428,7 @@ bool SyntaxNode::erroneous() const {
   const SyntaxNode& node = unwrapped();
   switch (node.tag()) {
     case Tag::Inner:
-      return std::get<1>(node.payload_)->erroneous;
+      return node.inner_->erroneous;
     case Tag::Error:
       return true;
     default:
@@ -416,31 +438,31 @@ bool SyntaxNode::erroneous() const {
 
 bool SyntaxNode::warned() const {
   if (tag() == Tag::Warning) return true;
-  return tag() == Tag::Inner && std::get<1>(payload_)->warned;
+  return tag() == Tag::Inner && inner_->warned;
 }
 
 std::size_t SyntaxNode::descendants() const {
   const SyntaxNode& node = unwrapped();
-  return node.tag() == Tag::Inner ? std::get<1>(node.payload_)->descendants : 1;
+  return node.tag() == Tag::Inner ? node.inner_->descendants : 1;
 }
 
 std::uint64_t SyntaxNode::upper() const {
   const SyntaxNode& node = unwrapped();
-  return node.tag() == Tag::Inner ? std::get<1>(node.payload_)->upper : 0;
+  return node.tag() == Tag::Inner ? node.inner_->upper : 0;
 }
 
 std::string_view SyntaxNode::error_message() const {
   const SyntaxNode& node = unwrapped();
-  return node.tag() == Tag::Error ? std::get<2>(node.payload_)->message.view() : std::string_view{};
+  return node.tag() == Tag::Error ? node.error_->message.view() : std::string_view{};
 }
 
 std::string_view SyntaxNode::warning_message() const {
-  return tag() == Tag::Warning ? std::get<3>(payload_)->message.view() : std::string_view{};
+  return tag() == Tag::Warning ? warning_->message.view() : std::string_view{};
 }
 
 std::span<const Hint> SyntaxNode::hints() const {
-  if (tag() == Tag::Warning) return std::get<3>(payload_)->hints;
-  if (tag() == Tag::Error) return std::get<2>(payload_)->hints;
+  if (tag() == Tag::Warning) return warning_->hints;
+  if (tag() == Tag::Error) return error_->hints;
   return {};
 }
 
@@ -458,7 +480,7 @@ void SyntaxNode::convert_to_kind(SyntaxKind kind) {
   for (;;) {
     node->kind_ = kind;
     if (node->tag() != Tag::Warning) break;
-    node = &std::get<3>(node->payload_).make_mut().node;
+    node = &node->warning_.make_mut().node;
   }
 }
 
@@ -487,10 +509,10 @@ void SyntaxNode::unexpected() {
 void SyntaxNode::hint(utils::SharedString text) {
   switch (tag()) {
     case Tag::Error:
-      std::get<2>(payload_).make_mut().hints.push_back({std::move(text), {}});
+      error_.make_mut().hints.push_back({std::move(text), {}});
       return;
     case Tag::Warning:
-      std::get<3>(payload_).make_mut().hints.push_back({std::move(text), {}});
+      warning_.make_mut().hints.push_back({std::move(text), {}});
       return;
     default:
       utils::fault("expected an error or warning");
@@ -507,10 +529,10 @@ void SyntaxNode::hint_with_range(std::size_t start, std::size_t end, utils::Shar
   Hint hint{std::move(text), {clamp32(start), clamp32(end)}};
   switch (tag()) {
     case Tag::Error:
-      std::get<2>(payload_).make_mut().hints.push_back(std::move(hint));
+      error_.make_mut().hints.push_back(std::move(hint));
       return;
     case Tag::Warning:
-      std::get<3>(payload_).make_mut().hints.push_back(std::move(hint));
+      warning_.make_mut().hints.push_back(std::move(hint));
       return;
     default:
       utils::fault("expected an error or warning");
@@ -518,15 +540,18 @@ void SyntaxNode::hint_with_range(std::size_t start, std::size_t end, utils::Shar
 }
 
 void SyntaxNode::warn(utils::SharedString message) {
-  SyntaxNode wrapped(kind_, std::move(payload_));
-  payload_ = Payload(std::in_place_index<3>, utils::make_arc<WarningWrapper>(
-                                                 WarningWrapper{std::move(wrapped), {}, {}, std::move(message)}));
+  const Span span = span_;
+  SyntaxNode wrapped(std::move(*this));
+  wrapped.span_ = Span();
+  *this = SyntaxNode(wrapped.kind_, utils::make_arc<WarningWrapper>(
+                                        WarningWrapper{std::move(wrapped), {}, {}, std::move(message)}));
+  span_ = span;
 }
 
 void SyntaxNode::warn_with_range(std::size_t start, std::size_t end, utils::SharedString message) {
   check_sub_range(start, end);
   warn(std::move(message));
-  std::get<3>(payload_).make_mut().range = {clamp32(start), clamp32(end)};
+  warning_.make_mut().range = {clamp32(start), clamp32(end)};
 }
 
 // ---- Numbering and synthesized spans ---------------------------------------
@@ -591,14 +616,14 @@ void SyntaxNode::for_each_mut(F&& visit) {
     switch (node->tag()) {
       case Tag::Inner: {
         std::size_t child_offset = offset;
-        for (SyntaxNode& child : std::get<1>(node->payload_).make_mut().children()) {
+        for (SyntaxNode& child : node->inner_.make_mut().children()) {
           pending.emplace_back(&child, child_offset);
           child_offset += child.len();
         }
         break;
       }
       case Tag::Warning:
-        pending.emplace_back(&std::get<3>(node->payload_).make_mut().node, offset);
+        pending.emplace_back(&node->warning_.make_mut().node, offset);
         break;
       default:
         break;
@@ -613,13 +638,13 @@ void SyntaxNode::synthesize(Span span) {
       case Tag::Leaf:
         return;
       case Tag::Inner:
-        std::get<1>(node.payload_).make_mut().upper = span.number();
+        node.inner_.make_mut().upper = span.number();
         return;
       case Tag::Error:
-        for (Hint& hint : std::get<2>(node.payload_).make_mut().hints) hint.range = {};
+        for (Hint& hint : node.error_.make_mut().hints) hint.range = {};
         return;
       case Tag::Warning: {
-        WarningWrapper& warning = std::get<3>(node.payload_).make_mut();
+        WarningWrapper& warning = node.warning_.make_mut();
         warning.range = {};
         for (Hint& hint : warning.hints) hint.range = {};
         return;
@@ -693,15 +718,15 @@ utils::Expected<void, std::string> SyntaxNode::synthesize_mapped(FileId id, cons
       case Tag::Leaf:
         return;
       case Tag::Inner:
-        std::get<1>(node.payload_).make_mut().upper = node.span_.number();
+        node.inner_.make_mut().upper = node.span_.number();
         return;
       case Tag::Error:
-        for (Hint& hint : std::get<2>(node.payload_).make_mut().hints) {
+        for (Hint& hint : node.error_.make_mut().hints) {
           hint.range = remap(mapping, offset, mapped.start, hint.range);
         }
         return;
       case Tag::Warning: {
-        WarningWrapper& warning = std::get<3>(node.payload_).make_mut();
+        WarningWrapper& warning = node.warning_.make_mut();
         warning.range = remap(mapping, offset, mapped.start, warning.range);
         for (Hint& hint : warning.hints) hint.range = remap(mapping, offset, mapped.start, hint.range);
         return;
@@ -742,7 +767,7 @@ void SyntaxNode::diagnostics(std::vector<SyntaxDiagnostic>& errors,
       case Tag::Leaf:
         break;
       case Tag::Inner: {
-        const InnerNode& inner = *std::get<1>(node->payload_);
+        const InnerNode& inner = *node->inner_;
         if (!inner.erroneous && !inner.warned) break;
         const auto children = inner.children();
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
@@ -751,12 +776,12 @@ void SyntaxNode::diagnostics(std::vector<SyntaxDiagnostic>& errors,
         break;
       }
       case Tag::Error: {
-        const ErrorNode& error = *std::get<2>(node->payload_);
+        const ErrorNode& error = *node->error_;
         errors.push_back({Severity::Error, span, 0, error.message, convert_hints(error.hints, span)});
         break;
       }
       case Tag::Warning: {
-        const WarningWrapper& warning = *std::get<3>(node->payload_);
+        const WarningWrapper& warning = *node->warning_;
         warnings.push_back({Severity::Warning, span, warning.range.word(), warning.message,
                             convert_hints(warning.hints, span)});
         pending.emplace_back(&warning.node, span);
@@ -814,7 +839,7 @@ void hash_into(utils::StableHasher& hasher, const SyntaxNode& root) {
         hash_hints(hasher, node.hints());
         break;
       case Tag::Warning: {
-        const WarningWrapper& warning = *std::get<3>(node.payload_);
+        const WarningWrapper& warning = *node.warning_;
         hash_into(hasher, warning.message);
         hash_hints(hasher, warning.hints);
         utils::hash_fields(hasher, warning.range.start, warning.range.end);
