@@ -51,6 +51,13 @@ SyntaxNode::SyntaxNode(SyntaxKind kind, utils::Arc<ErrorNode> error) noexcept
 SyntaxNode::SyntaxNode(SyntaxKind kind, utils::Arc<WarningWrapper> warning) noexcept
     : warning_(std::move(warning)), tag_(Tag::Warning), kind_(kind) {}
 
+void SyntaxNode::assign_over_tree(SyntaxNode&& other) noexcept {
+  // `other` may lie inside this node's tree: the old tree is freed only
+  // after `other` has moved out of it.
+  SyntaxNode old(std::move(*this));
+  *this = std::move(other);
+}
+
 SyntaxNode::SyntaxNode(const SyntaxNode& other) : span_(other.span_), tag_(other.tag_), kind_(other.kind_) {
   switch (tag_) {
     case Tag::Leaf:

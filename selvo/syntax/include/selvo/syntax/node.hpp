@@ -238,7 +238,11 @@ class SyntaxNode final {
   static void summarize(InnerNode& block);
   // Moves `other`'s payload into this node, whose own payload is not
   // alive, and leaves `other` an empty leaf.
-  void take_payload(SyntaxNode& other) noexcept;
+  // Inlined always: nodes move in the parser's innermost loops, and a move
+  // is only a few stores once the payload's kind is known.
+  [[gnu::always_inline]] inline void take_payload(SyntaxNode& other) noexcept;
+  // Move-assigns over a node that is not a leaf.
+  void assign_over_tree(SyntaxNode&& other) noexcept;
   SyntaxNode& unwrapped_mut();
   InnerNode* inner_mut();
   void check_sub_range(std::size_t start, std::size_t end) const;
@@ -300,7 +304,7 @@ struct WarningWrapper {
   utils::SharedString message;
 };
 
-inline void SyntaxNode::take_payload(SyntaxNode& other) noexcept {
+void SyntaxNode::take_payload(SyntaxNode& other) noexcept {
   switch (other.tag_) {
     case Tag::Leaf:
       ::new (&text_) utils::SharedString(std::move(other.text_));
@@ -329,10 +333,11 @@ inline SyntaxNode::SyntaxNode(SyntaxNode&& other) noexcept
 }
 
 inline SyntaxNode& SyntaxNode::operator=(SyntaxNode&& other) noexcept {
-  // `other` may lie inside this node's tree: the old tree is freed only
-  // after `other` has moved out of it.
   if (this == &other) return *this;
-  SyntaxNode old(std::move(*this));
+  if (tag_ != Tag::Leaf) {
+    assign_over_tree(std::move(other));
+    return *this;
+  }
   text_.~SharedString();
   span_ = other.span_;
   tag_ = other.tag_;
