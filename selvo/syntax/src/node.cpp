@@ -90,19 +90,26 @@ using AdoptedList = std::vector<SyntaxNode>;
 
 }  // namespace
 
-// The head of an arena chunk, at its start; chunks are aligned to their
-// size, so a block finds its chunk from its own address. While the arena
-// still hands out blocks from the chunk, `live` is `kHeld` less the blocks
-// freed so far, which keeps it from reaching zero however the blocks come
-// and go; the arena then takes off `kHeld` less the blocks it handed out.
+// The head of an arena chunk, at its start. Every chunk is aligned to the
+// largest chunk size and no larger, so a block finds its chunk from its own
+// address. While the arena still hands out blocks from the chunk, `live` is
+// `kHeld` less the blocks freed so far, which keeps it from reaching zero
+// however the blocks come and go; the arena then takes off `kHeld` less the
+// blocks it handed out.
 struct NodeChunk {
+  explicit NodeChunk(std::size_t size) : bytes(size) {}
+
   std::atomic<std::uint32_t> live{kHeld};
+  std::size_t bytes;  // the chunk's size, its head included
 
   static constexpr std::uint32_t kHeld = std::uint32_t{1} << 31;
 };
 
 namespace {
 
+// Chunks start small, so that a short text's tree holds little unused room,
+// and double up to the largest size.
+constexpr std::size_t kFirstChunkBytes = std::size_t{1} << 10;
 constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
 constexpr std::uint32_t kHeld = NodeChunk::kHeld;
 // The first block follows the head, aligned like an inner node.
@@ -173,9 +180,11 @@ void* NodeArena::allocate(std::size_t bytes) {
   // A block larger than this wastes too much of a chunk's tail; it is rare.
   static constexpr std::size_t kLargest = kChunkBytes / 16;
   if (bytes > kLargest) return nullptr;
-  if (chunk_ == nullptr || kChunkBytes - used_ < bytes) {
+  if (chunk_ == nullptr || chunk_->bytes - used_ < bytes) {
+    std::size_t size = chunk_ == nullptr ? kFirstChunkBytes : std::min(2 * chunk_->bytes, kChunkBytes);
+    while (size - kChunkHead < bytes) size *= 2;
     retire();
-    chunk_ = ::new (::operator new(kChunkBytes, std::align_val_t{kChunkBytes})) NodeChunk;
+    chunk_ = ::new (::operator new(size, std::align_val_t{kChunkBytes})) NodeChunk(size);
     used_ = kChunkHead;
   }
   void* block = reinterpret_cast<char*>(chunk_) + used_;
