@@ -83,11 +83,12 @@ struct ErrorNode;
 struct WarningWrapper;
 struct NodeChunk;
 
-// Hands out the blocks of the inner nodes that one parse builds from large
-// chunks, rather than one heap allocation each. A chunk goes back to the
-// heap once the arena has moved past it and every block in it is freed, so
-// a node kept from a dropped tree keeps at most its own chunk alive. The
-// arena is used by one thread; its blocks may be freed on any.
+// Hands out the blocks of the inner nodes that one parse builds from chunks
+// that double in size as the tree grows, rather than one heap allocation
+// each. A chunk goes back to the heap once the arena has moved past it and
+// every block in it is freed, so a node kept from a dropped tree keeps at
+// most its own chunk alive. The arena is used by one thread; its blocks may
+// be freed on any.
 class NodeArena final {
  public:
   NodeArena() = default;
