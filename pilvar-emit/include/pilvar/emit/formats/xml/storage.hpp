@@ -17,25 +17,44 @@ namespace pilvar::emit::formats::xml::detail {
 class TextArena final {
  public:
   std::string_view keep(std::string_view text) {
-    if (text.empty()) return {};
-    if (text.size() > free_) {
-      const std::size_t size = std::max(kChunk, text.size());
-      chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-      next_ = chunks_.back().get();
-      free_ = size;
-    }
-    char* at = next_;
-    std::copy(text.begin(), text.end(), at);
-    next_ += text.size();
-    free_ -= text.size();
-    return {at, text.size()};
+    append(text);
+    return close();
+  }
+
+  // Adds to the text being built at the arena's end, which `close` ends.
+  void append(std::string_view piece) {
+    if (piece.empty()) return;
+    if (piece.size() > free_ - open_) grow(piece.size());
+    std::copy(piece.begin(), piece.end(), next_ + open_);
+    open_ += piece.size();
+  }
+
+  // The text built since the last `close` (or `keep`).
+  std::string_view close() {
+    const std::string_view text(next_, open_);
+    next_ += open_;
+    free_ -= open_;
+    open_ = 0;
+    return text;
   }
 
  private:
+  // A new chunk with room for the open text and `more`, the open text
+  // moved to its start.
+  void grow(std::size_t more) {
+    const std::size_t size = std::max(kChunk, 2 * (open_ + more));
+    auto chunk = std::make_unique_for_overwrite<char[]>(size);
+    if (open_ != 0) std::copy(next_, next_ + open_, chunk.get());
+    next_ = chunk.get();
+    free_ = size;
+    chunks_.push_back(std::move(chunk));
+  }
+
   static constexpr std::size_t kChunk = std::size_t{64} << 10;
   std::vector<std::unique_ptr<char[]>> chunks_;
   char* next_ = nullptr;
-  std::size_t free_ = 0;
+  std::size_t free_ = 0;  // from `next_` on
+  std::size_t open_ = 0;  // bytes of the open text at `next_`
 };
 
 // Room for the large tables of a big document. A fresh parse writes every
