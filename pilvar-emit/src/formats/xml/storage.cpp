@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -12,100 +12,145 @@ namespace pilvar::emit::formats::xml::detail {
 
 namespace {
 
+constexpr std::size_t kPage = 4096;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-bool huge(std::size_t bytes) { return bytes >= kHugePage; }
+// Requests from here on are kept for reuse.
+constexpr std::size_t kKeptFrom = std::size_t{64} << 10;
 
-std::size_t rounded(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
+bool kept(std::size_t bytes) { return bytes >= kKeptFrom; }
 
-// The last large tables this thread gave back, kept for its next document:
-// a program reads documents one after another (a check and then the reading
-// of the same text, the chapters of a book), and memory the system has just
-// handed over costs a fault and a clearing of every page on first touch.
-// Two are kept, a document's nodes and its attributes; tables above the cap
-// go back to the system at once.
-class SpareTables final {
+std::size_t rounded(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) & ~(unit - 1); }
+
+// A kept block starts with its own size, so that it is known by what it
+// really holds, whatever the table last made of it asked for.
+constexpr std::size_t kHeader = 64;
+
+// A block of `bytes` (whole pages) straight from the system, aligned to huge
+// pages when it spans one; null when the system refuses.
+void* map(std::size_t bytes) {
+  if (bytes < kHugePage) {
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+  }
+  // Mapped with a huge page to spare, then trimmed to an aligned start.
+  void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto at = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (at + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  const std::size_t head = aligned - at;
+  if (head != 0) munmap(mapped, head);
+  munmap(reinterpret_cast<void*>(aligned + bytes), kHugePage - head);
+  // Only advice: where the system declines, the block is ordinary memory.
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void unmap(void* block) noexcept {
+  if (block == nullptr) return;
+  std::size_t bytes = 0;
+  std::memcpy(&bytes, block, sizeof bytes);
+  munmap(block, bytes);
+}
+
+// The blocks this thread's documents gave back, at most `kSlots` of them
+// and `kMaxTotal` bytes together; a block above `kMaxKept` goes back to the
+// system at once.
+class SpareBlocks final {
  public:
-  SpareTables() = default;
-  SpareTables(const SpareTables&) = delete;
-  SpareTables& operator=(const SpareTables&) = delete;
-  ~SpareTables() {
-    for (Slot& slot : slots_) std::free(slot.table);
+  SpareBlocks() = default;
+  SpareBlocks(const SpareBlocks&) = delete;
+  SpareBlocks& operator=(const SpareBlocks&) = delete;
+  ~SpareBlocks() {
+    for (Slot& slot : slots_) unmap(slot.block);
     gone = true;
   }
 
-  // A kept table of at least `bytes` (whole huge pages), the smallest that
-  // fits; null when none does.
+  // A kept block of at least `bytes`, the smallest that fits; null when
+  // none does.
   void* take(std::size_t bytes) {
     Slot* best = nullptr;
     for (Slot& slot : slots_) {
-      if (slot.table != nullptr && slot.bytes >= bytes && (best == nullptr || slot.bytes < best->bytes)) best = &slot;
+      if (slot.block != nullptr && slot.bytes >= bytes && (best == nullptr || slot.bytes < best->bytes)) best = &slot;
     }
     if (best == nullptr) return nullptr;
-    best->bytes = 0;
-    return std::exchange(best->table, nullptr);
+    total_ -= best->bytes;
+    return std::exchange(*best, Slot{}).block;
   }
 
-  // Keeps `table` in place of the smallest kept one when it is larger.
-  void give(void* table, std::size_t bytes) noexcept {
-    Slot* smallest = &slots_[0];
-    for (Slot& slot : slots_) {
-      if (slot.bytes < smallest->bytes) smallest = &slot;
-    }
-    if (bytes > kMaxKept || (smallest->table != nullptr && smallest->bytes >= bytes)) {
-      std::free(table);
+  // Keeps `block` in place of the smallest kept one when it is larger, then
+  // lets the smallest go until the total is within bounds.
+  void give(void* block, std::size_t bytes) noexcept {
+    Slot* smallest = this->smallest();
+    if (bytes > kMaxKept || (smallest->block != nullptr && smallest->bytes >= bytes)) {
+      unmap(block);
       return;
     }
-    std::free(smallest->table);
-    *smallest = Slot{table, bytes};
+    unmap(smallest->block);
+    total_ = total_ - smallest->bytes + bytes;
+    *smallest = Slot{block, bytes};
+    while (total_ > kMaxTotal) {
+      Slot* drop = nullptr;
+      for (Slot& slot : slots_) {
+        if (slot.block != nullptr && (drop == nullptr || slot.bytes < drop->bytes)) drop = &slot;
+      }
+      total_ -= drop->bytes;
+      unmap(std::exchange(*drop, Slot{}).block);
+    }
   }
 
-  // Set once the thread's tables are destroyed; tables freed later (by
+  // Set once the thread's blocks are destroyed; blocks freed later (by
   // documents that outlive them) go straight back to the system.
   static thread_local bool gone;
 
  private:
+  static constexpr std::size_t kSlots = 12;
   static constexpr std::size_t kMaxKept = std::size_t{64} << 20;
+  static constexpr std::size_t kMaxTotal = std::size_t{96} << 20;
   struct Slot {
-    void* table = nullptr;
-    std::size_t bytes = 0;  // whole huge pages
+    void* block = nullptr;
+    std::size_t bytes = 0;
   };
-  std::array<Slot, 2> slots_{};
+
+  Slot* smallest() {
+    Slot* found = &slots_[0];
+    for (Slot& slot : slots_) {
+      if (slot.bytes < found->bytes) found = &slot;
+    }
+    return found;
+  }
+
+  std::array<Slot, kSlots> slots_{};
+  std::size_t total_ = 0;
 };
 
-thread_local bool SpareTables::gone = false;
-thread_local SpareTables spare;
-
-// A large table is a block of whole huge pages that starts with its own
-// size, so that a kept block is known by what it really holds, whatever
-// the table last made of it asked for.
-constexpr std::size_t kHeader = 64;
+thread_local bool SpareBlocks::gone = false;
+thread_local SpareBlocks spare;
 
 }  // namespace
 
 void* allocate_table(std::size_t bytes) {
-  if (!huge(bytes)) return ::operator new(bytes);
+  if (!kept(bytes)) return ::operator new(bytes);
   if (bytes > static_cast<std::size_t>(-1) - 2 * kHugePage) throw std::bad_alloc();
-  const std::size_t size = rounded(bytes + kHeader);
-  auto* block = static_cast<std::byte*>(SpareTables::gone ? nullptr : spare.take(size));
+  const bool huge = bytes + kHeader >= kHugePage;
+  const std::size_t size = rounded(bytes + kHeader, huge ? kHugePage : kPage);
+  auto* block = static_cast<std::byte*>(SpareBlocks::gone ? nullptr : spare.take(size));
   if (block == nullptr) {
-    block = static_cast<std::byte*>(std::aligned_alloc(kHugePage, size));
+    block = static_cast<std::byte*>(map(size));
     if (block == nullptr) throw std::bad_alloc();
-    // Only advice: where the system declines, the table is ordinary memory.
-    madvise(block, size, MADV_HUGEPAGE);
     std::memcpy(block, &size, sizeof size);
   }
   return block + kHeader;
 }
 
 void free_table(void* table, std::size_t bytes) noexcept {
-  if (!huge(bytes)) {
+  if (!kept(bytes)) {
     ::operator delete(table);
     return;
   }
   std::byte* block = static_cast<std::byte*>(table) - kHeader;
-  if (SpareTables::gone) {
-    std::free(block);
+  if (SpareBlocks::gone) {
+    unmap(block);
     return;
   }
   std::size_t size = 0;
