@@ -1,5 +1,7 @@
 #include "pilvar/emit/formats/xml/parse.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <unordered_map>
@@ -67,12 +69,43 @@ constexpr std::array<std::uint8_t, 128> kAsciiName = [] {
   return name;
 }();
 
+// The end of the run of printable ASCII (but "<", "&", "]" and carriage
+// returns) from `at`, looked at 16 bytes at a time; tab and line feed end
+// it too, for the caller to take one by one.
+std::size_t plain_run_end(std::string_view s, std::size_t at) {
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i bracket = _mm_set1_epi8(']');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i space = _mm_set1_epi8(' ');
+  while (at + 16 <= s.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+    // Signed, bytes from 0x80 on are below the space too.
+    __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp));
+    stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, cr)));
+    stop = _mm_or_si128(stop, _mm_cmplt_epi8(v, space));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(mask));
+    at += 16;
+  }
+  return at;
+}
+
 // Decodes one UTF-8 character at `at`; its length in `size`, 0 when the
 // bytes are ill-formed.
 char32_t decode(std::string_view s, std::size_t at, std::size_t& size) {
   const selvo::utils::utf8::Decoded d = selvo::utils::utf8::decode(s, at);
   size = selvo::utils::utf8::is_ill_formed(s, at, d) ? 0 : d.len;
   return d.c;
+}
+
+// The first ":" of a name at or after `from`. Names are short, where a
+// plain loop beats a call to the library's search.
+std::size_t colon_in(std::string_view name, std::size_t from = 0) {
+  for (std::size_t i = from; i < name.size(); ++i) {
+    if (name[i] == ':') return i;
+  }
+  return kNpos;
 }
 
 std::optional<char32_t> predefined(std::string_view name) {
@@ -242,9 +275,9 @@ class Parser final {
   }
 
   static bool is_qname(std::string_view name) {
-    const std::size_t colon = name.find(':');
+    const std::size_t colon = colon_in(name);
     if (colon == kNpos) return true;
-    return colon != 0 && colon + 1 != name.size() && name.find(':', colon + 1) == kNpos;
+    return colon != 0 && colon + 1 != name.size() && colon_in(name, colon + 1) == kNpos;
   }
 
   bool skip_space() {
@@ -307,6 +340,8 @@ class Parser final {
     bool returns = false;
     std::size_t end = start;
     while (end < buf.size()) {
+      end = plain_run_end(buf, end);
+      if (end >= buf.size()) break;
       const auto b = static_cast<unsigned char>(buf[end]);
       if (kPlainData[b]) {
         ++end;
@@ -559,12 +594,14 @@ class Parser final {
     for (;;) {
       const bool spaced = skip_space();
       if (at_end()) return cut();
-      if (looking_at("/>")) {
+      const std::string_view buf = frame().buf;
+      const std::size_t at = frame().pos;
+      if (buf[at] == '/' && at + 1 < buf.size() && buf[at + 1] == '>') {
         frame().pos += 2;
         empty = true;
         break;
       }
-      if (looking_at(">")) {
+      if (buf[at] == '>') {
         ++frame().pos;
         break;
       }
@@ -642,7 +679,7 @@ class Parser final {
     }
 
     auto split = [](std::string_view q) {
-      const std::size_t colon = q.find(':');
+      const std::size_t colon = colon_in(q);
       return colon == kNpos ? std::pair{std::string_view(), q} : std::pair{q.substr(0, colon), q.substr(colon + 1)};
     };
     const auto [prefix, local] = split(qname);
