@@ -417,23 +417,18 @@ TEST(ElementTables, FieldsStillWaiting) {
     }
   }
   std::map<std::string_view, int> expected = {
-      {"Attribution", 1},
       {"Augment", 1},
       {"Bibliography", 1},
       {"CancelAngle", 1},
       {"CslStyle", 2},
       {"DelimiterPair", 3},
       {"FigureKind", 2},
-      {"FirstLineIndent", 1},
       {"HtmlAttrs", 1},
       {"HtmlTag", 1},
       {"IccProfile", 1},
       {"ImageFormat", 1},
       {"ImageSource", 1},
-      {"JustificationLimits", 1},
       {"LinePosition", 4},
-      {"LinkTarget", 1},
-      {"ListMarker", 1},
       {"PerCell", 8},
       {"Point", 10},
       {"RawSyntaxes", 1},
