@@ -204,6 +204,31 @@ TEST(Links, MarkupAndCallShareTheUrlBody) {
   }
 }
 
+// The document model's values as arguments and as fields read back.
+TEST(ModelValues, ArgumentsAndFields) {
+  struct Row {
+    std::string_view source;
+    std::string_view outcome;
+  };
+  for (const Row& row : {
+           Row{"quote(attribution: <src>)[x].attribution", "<src>"},
+           Row{"quote(attribution: [A. B.])[x].attribution", "[A. B.]"},
+           Row{"quote(attribution: 1)[x]",
+               "error: expected content, label, or none, found integer @ `1`"},
+           Row{"par(first-line-indent: 1em)[x].first-line-indent", "(amount: 1em)"},
+           Row{"par(first-line-indent: (all: true))[x].first-line-indent", "(all: true)"},
+           Row{"par(justification-limits: (tracking: (min: -1pt, max: 1pt)))[x]"
+               ".justification-limits",
+               "(tracking: (min: -1pt, max: 1pt))"},
+           Row{"par(justification-limits: (spacing: (min: 1pt, max: 100%)))[x]",
+               "error: `min` value of `spacing` is invalid (ratio must be positive) @ "
+               "`(spacing: (min: 1pt, max: 100%))`"},
+       }) {
+    Harness harness;
+    EXPECT_EQ(harness.outcome(harness.run(row.source, EvalMode::Code)), row.outcome) << row.source;
+  }
+}
+
 TEST(Markup, StatementsSwallowTheFollowingSpace) {
   Harness harness;
   // The let binding's none displays as the empty content.

@@ -150,9 +150,9 @@ DiagResult<Content> LinkElem::construct(Engine&, Args& args) {
 
 // ---- Linked content ---------------------------------------------------------------------
 
-Content Content::linked(Destination destination, std::optional<Str> alt) && {
-  const Span span = span_;
-  Content marker = Content::pack(model::LinkMarker{std::move(*this), std::move(alt)}).spanned(span);
+Content linked(Content content, Destination destination, std::optional<Str> alt) {
+  const Span span = content.span();
+  Content marker = Content::pack(model::LinkMarker{std::move(content), std::move(alt)}).spanned(span);
   Styles current;
   model::LinkElem::set_internal_2(current, std::move(destination));
   return std::move(marker).styled_with_map(std::move(current));

@@ -175,7 +175,7 @@ TEST(LinkElem, FieldsReadBackAndCompare) {
 TEST(ContentLinked, MarkerInsideAStyledWrapper) {
   Content body = Content::pack(text::TextElem{Str("here")}).spanned(span(5));
   const Destination dest(url("https://x.org"));
-  Content linked = std::move(body).linked(dest, Str("the site"));
+  Content linked = library::linked(std::move(body), dest, Str("the site"));
 
   ASSERT_TRUE(linked.is<foundations::StyledElem>());
   EXPECT_TRUE(linked.span().is_detached());
@@ -196,7 +196,7 @@ TEST(ContentLinked, MarkerInsideAStyledWrapper) {
 }
 
 TEST(ContentLinked, WithoutAlternativeText) {
-  Content linked = Content::pack(text::TextElem{Str("x")}).linked(Destination(Location(3)), std::nullopt);
+  Content linked = library::linked(Content::pack(text::TextElem{Str("x")}), Destination(Location(3)), std::nullopt);
   const Content& marker = fields_of<foundations::StyledElem>(linked).child;
   EXPECT_FALSE(fields_of<LinkMarker>(marker).alt);
 }

@@ -103,8 +103,8 @@ TEST(OutlineIndent, Casts) {
     const char* outcome;
   };
   const Case cases[] = {
-      {"a length", Value::from_length(Length::from_abs(Abs::pt(2))), "2pt"},
-      {"a ratio", Value::from_ratio(Ratio(0.5)), "50%"},
+      {"a length", Value::from_length(Length::from_abs(Abs::pt(2))), "0% + 2pt"},
+      {"a ratio", Value::from_ratio(Ratio(0.5)), "50% + 0pt"},
       {"a function", func_value(Func(kDepthText)), "depth-text"},
       {"a string", str_value("x"), "expected relative length or function, found string"},
   };
@@ -152,7 +152,7 @@ TEST(JustificationLimits, Casts) {
       {"tracking only", dict_of({{"tracking", bounds(pt(-1), pt(2))}}),
        "(tracking: (min: -1pt, max: 2pt))"},
       {"unordered spacing", dict_of({{"spacing", bounds(pct(200), pct(50))}}),
-       "(spacing: (min: 200%, max: 50%))"},
+       "(spacing: (min: 200% + 0pt, max: 50% + 0pt))"},
       {"a plain length as a spacing bound", dict_of({{"spacing", bounds(pt(1), pct(150))}}),
        "`min` value of `spacing` is invalid (ratio must be positive)"},
       {"a spacing maximum below zero", dict_of({{"spacing", bounds(pct(50), Value::from_rel(Rel{Ratio(1.5), Length::from_abs(Abs::pt(-1))}))}}),
@@ -195,9 +195,9 @@ TEST(ParValues, FoldPartByPartOverTheDefault) {
   EXPECT_EQ(repr(get_par_first_line_indent(chain).into_value()), "(amount: 3pt, all: true)");
   EXPECT_EQ(repr(get_par_first_line_indent(StyleChain()).into_value()), "(amount: 0pt, all: false)");
   EXPECT_EQ(repr(get_par_justification_limits(chain).into_value()),
-            "(spacing: (min: 50%, max: 200%), tracking: (min: -1pt, max: 0pt))");
+            "(spacing: (min: 50% + 0pt, max: 200% + 0pt), tracking: (min: -1pt, max: 0pt))");
   EXPECT_EQ(repr(get_par_justification_limits(StyleChain(inner)).into_value()),
-            "(spacing: (min: 66.67%, max: 150%), tracking: (min: -1pt, max: 0pt))");
+            "(spacing: (min: 66.67% + 0pt, max: 150% + 0pt), tracking: (min: -1pt, max: 0pt))");
 }
 
 

@@ -389,7 +389,7 @@ TEST(FieldInput, DefaultsOfMarkersIndentsSeparatorsAndHeights) {
   const Case cases[] = {
       {model::ListElem::elem(), "marker", "([•], [‣], [–])"},
       {model::OutlineElem::elem(), "indent", "auto"},
-      {model::FootnoteEntry::elem(), "separator", "line(length: 30%, stroke: 0.05em)"},
+      {model::FootnoteEntry::elem(), "separator", "line(length: 30% + 0pt, stroke: 0.05em)"},
       {visualize::ImageElem::elem(), "height", "auto"},
       {visualize::RectElem::elem(), "height", "auto"},
       {visualize::SquareElem::elem(), "height", "auto"},

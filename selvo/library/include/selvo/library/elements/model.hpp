@@ -21,6 +21,7 @@
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/footnote_body.hpp"
 #include "selvo/library/model/link.hpp"

@@ -32,7 +32,7 @@
 #include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"

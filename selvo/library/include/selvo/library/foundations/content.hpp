@@ -19,7 +19,6 @@
 #include "selvo/syntax/span.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
-#include "selvo/utils/shared_string.hpp"
 
 namespace selvo::library {
 
@@ -28,7 +27,6 @@ using syntax::Span;
 struct ElementVtable;
 class Element;
 class Content;
-class Destination;
 template <class E>
 class Packed;
 struct Property;
@@ -224,10 +222,6 @@ class Content {
   // an empty list leaves the content unchanged.
   Content styled_with_map(Styles styles) &&;
   void style_in_place(Styles styles);
-  // The content as a link to the destination: a link marker around it
-  // (with its span and the alternative text), styled with the destination
-  // as the link in force.
-  Content linked(Destination destination, std::optional<utils::SharedString> alt) &&;
 
   // Calls `visit` on this content and, depth first, on every content in
   // its visible fields (arrays included, dictionaries not).

@@ -15,7 +15,6 @@
 #include "selvo/library/foundations/label.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/introspection/location.hpp"
-#include "selvo/library/introspection/position.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/point.hpp"
 #include "selvo/library/model/numbering.hpp"
@@ -29,6 +28,17 @@ namespace selvo::library {
 using ContentList = utils::SharedVec<Content>;
 // An element, or the text of why there is no single one.
 using ElementOrError = utils::Expected<Content, Str>;
+
+// Where on its page something lies.
+struct PagedPosition {
+  std::uint64_t page = 1;  // 1-based
+  Point point;
+
+  friend bool operator==(const PagedPosition&, const PagedPosition&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const PagedPosition& position) {
+    utils::hash_fields(hasher, position.page, position.point);
+  }
+};
 
 // Implementations are read-only once built (apart from caches that
 // synchronise themselves) and are asked from several threads at once.

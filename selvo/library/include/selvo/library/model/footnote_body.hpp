@@ -40,10 +40,6 @@ class FootnoteBody final {
 
 inline Value field_value(const FootnoteBody& body) { return body.into_value(); }
 
-// The attribution of a quote (its author as content, or the label of a
-// bibliography entry) is the same union with the same cast.
-using Attribution = FootnoteBody;
-
 // None, a symbol, a string or content (the note); a label (a reference).
 template <>
 struct FromValue<FootnoteBody> {

@@ -13,7 +13,7 @@
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/label.hpp"
 #include "selvo/library/introspection/location.hpp"
-#include "selvo/library/introspection/position.hpp"
+#include "selvo/library/introspection/introspector.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
 
@@ -105,6 +105,11 @@ class LinkTarget final {
  private:
   Variant value_;
 };
+
+// The content as a link to the destination: a link marker around it (with
+// its span and the alternative text), styled with the destination as the
+// link in force, which layout reads to lay a link area over the frames.
+Content linked(Content content, Destination destination, std::optional<Str> alt);
 
 inline Value field_value(const Destination& destination) { return destination.into_value(); }
 inline Value field_value(const LinkTarget& target) { return target.into_value(); }

@@ -14,7 +14,7 @@
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
