@@ -90,7 +90,7 @@ TEST(LinkTarget, Casts) {
       {"a position",
        dict_value({{"page", Value::from_int(2)}, {"x", Value::from_length(Length::from_abs(Abs::pt(1)))},
                    {"y", Value::from_length(Length::from_abs(Abs::pt(2)))}}),
-       "Dest(Position(2, 1pt, 2pt))"},
+       "Dest(Position(2, 1.0pt, 2.0pt))"},
       {"an empty string", str_value(""), "URL must not be empty"},
       {"a position without a page", dict_value({}), "dictionary does not contain key \"page\""},
       {"an int", Value::from_int(1),
@@ -137,15 +137,15 @@ TEST(LinkElem, Constructor) {
     const char* result;  // the body's plain text, or the error
   };
   const Case cases[] = {
-      {"a URL shows itself", {{"", str_value("https://x.org"), 1}}, "https://x.org"},
-      {"a mail URL shows the address", {{"", str_value("mailto:a@b.org"), 1}}, "a@b.org"},
-      {"a telephone URL shows the number", {{"", str_value("tel:+1"), 1}}, "+1"},
-      {"a given body wins", {{"", str_value("tel:+1"), 1}, {"", str_value("call"), 2}}, "call"},
+      {"a URL shows itself", {{"", str_value("https://x.org"), 4}}, "https://x.org"},
+      {"a mail URL shows the address", {{"", str_value("mailto:a@b.org"), 4}}, "a@b.org"},
+      {"a telephone URL shows the number", {{"", str_value("tel:+1"), 4}}, "+1"},
+      {"a given body wins", {{"", str_value("tel:+1"), 4}, {"", str_value("call"), 6}}, "call"},
       {"a label needs a body",
-       {{"", Value::from_label(Label(utils::PicoStr::intern("x"))), 1}},
+       {{"", Value::from_label(Label(utils::PicoStr::intern("x"))), 4}},
        "missing argument: body"},
       {"no destination", {}, "missing argument: destination"},
-      {"a bad destination", {{"", Value::from_bool(true), 1}},
+      {"a bad destination", {{"", Value::from_bool(true), 4}},
        "expected string, dictionary, location, or label, found boolean"},
   };
   for (const Case& c : cases) {
@@ -161,13 +161,13 @@ TEST(LinkElem, Constructor) {
 
 TEST(LinkElem, FieldsReadBackAndCompare) {
   testing::TestEngine t;
-  Args args = make_args({{"", str_value("mailto:a@b.org"), 1}});
+  Args args = make_args({{"", str_value("mailto:a@b.org"), 4}});
   Content link = LinkElem::construct(t.engine, args).value();
   EXPECT_EQ(repr(link.field("dest").value()), "\"mailto:a@b.org\"");
   EXPECT_EQ(link.field("body").value().as_content().plain_text(), "a@b.org");
   EXPECT_EQ(link.elem().field_id("current"), std::nullopt);
-  Args same_args = make_args({{"", str_value("mailto:a@b.org"), 1}});
-  Args other_args = make_args({{"", str_value("mailto:c@b.org"), 1}, {"", str_value("a@b.org"), 2}});
+  Args same_args = make_args({{"", str_value("mailto:a@b.org"), 4}});
+  Args other_args = make_args({{"", str_value("mailto:c@b.org"), 4}, {"", str_value("a@b.org"), 6}});
   EXPECT_TRUE(link == LinkElem::construct(t.engine, same_args).value());
   EXPECT_FALSE(link == LinkElem::construct(t.engine, other_args).value());
 }

@@ -195,9 +195,9 @@ TEST(ParValues, FoldPartByPartOverTheDefault) {
   EXPECT_EQ(repr(get_par_first_line_indent(chain).into_value()), "(amount: 3pt, all: true)");
   EXPECT_EQ(repr(get_par_first_line_indent(StyleChain()).into_value()), "(amount: 0pt, all: false)");
   EXPECT_EQ(repr(get_par_justification_limits(chain).into_value()),
-            "(spacing: (min: 50% + 0pt, max: 200% + 0pt), tracking: (min: -1pt, max: 0pt))");
+            "(\n  spacing: (min: 50% + 0pt, max: 200% + 0pt),\n  tracking: (min: -1pt, max: 0pt),\n)");
   EXPECT_EQ(repr(get_par_justification_limits(StyleChain(inner)).into_value()),
-            "(spacing: (min: 66.67% + 0pt, max: 150% + 0pt), tracking: (min: -1pt, max: 0pt))");
+            "(\n  spacing: (min: 66.67% + 0pt, max: 150% + 0pt),\n  tracking: (min: -1pt, max: 0pt),\n)");
 }
 
 

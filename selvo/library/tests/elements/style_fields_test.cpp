@@ -439,7 +439,7 @@ TEST(FieldInput, EveryBuiltFieldHasOne) {
       "EnumElem::children",         "TableElem::children",      "TableFooter::children",
       "TableHLine::stroke",         "TableVLine::stroke",       "TableCell::stroke",
       "TableHeader::children",      "FigureElem::caption",      "OutlineElem::target",
-      "OutlineElem::indent",        "GridElem::children",       "GridFooter::children",
+      "GridElem::children",       "GridFooter::children",
       "GridHLine::stroke",          "GridVLine::stroke",        "GridCell::stroke",
       "GridHeader::children",
   };

@@ -376,6 +376,7 @@ TEST(ElementTables, OptionalOperations) {
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "FracElem", "EquationElem",
+                                                    "LinkMarker", "DirectLinkElem",
                                                     "ListElem", "EnumElem", "TableCell", "HeadingElem",
                                                     "GridCell", "HideElem", "PagebreakElem", "VElem"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
