@@ -206,9 +206,12 @@ class Field:
 
 
 class Internal:
-    def __init__(self, name, type_text, settable, where, pushes=None):
+    def __init__(self, name, type_text, settable, where, pushes=None, style_only=False):
         self.name, self.type_text, self.where = name, type_text, where
-        self.settable = settable
+        self.settable = settable or style_only
+        # Only the styles hold it (the newest value in the chain wins); the
+        # instance has no member for it.
+        self.style_only = style_only
         # The value the kind's set rule always pushes (a C++ expression in
         # braces), if it pushes one.
         self.pushes = pushes
@@ -237,7 +240,8 @@ class ElementDecl:
 
     def stored_members(self, types):
         members = [f for f in self.fields if f.stored and not f.type.waiting(types)]
-        return members + [i for i in self.internals if not i.type.waiting(types)]
+        return members + [i for i in self.internals
+                          if not i.style_only and not i.type.waiting(types)]
 
 
 def read_module(path, types):
@@ -308,12 +312,14 @@ def read_module(path, types):
             elif word == "internal":
                 declared, _, pushes = rest.partition(" pushes ")
                 parts = declared.split()
-                if len(parts) not in (2, 3) or parts[2:] not in ([], ["settable"]):
-                    raise DataError(f"{where}: 'internal <name> <Type> [settable [pushes <value>]]'")
-                if pushes and len(parts) != 3:
+                if len(parts) not in (2, 3) or parts[2:] not in ([], ["settable"], ["style-only"]):
+                    raise DataError(f"{where}: 'internal <name> <Type> "
+                                    "[settable [pushes <value>] | style-only]'")
+                if pushes and parts[2:] != ["settable"]:
                     raise DataError(f"{where}: only a settable internal field is pushed")
                 element.internals.append(
-                    Internal(parts[0], parts[1], len(parts) == 3, where, pushes.strip() or None))
+                    Internal(parts[0], parts[1], parts[2:] == ["settable"], where,
+                             pushes.strip() or None, style_only=parts[2:] == ["style-only"]))
             else:
                 raise DataError(f"{where}: unknown element line {word!r}")
         elif indent == 4:
@@ -416,7 +422,7 @@ def module_header(module, elements, types):
         out += styles_part.setter_lines(element, types)
         members = element.stored_members(types)
         waiting = [f for f in element.fields if f.stored and f.type.waiting(types)]
-        waiting += [i for i in element.internals if i.type.waiting(types)]
+        waiting += [i for i in element.internals if not i.style_only and i.type.waiting(types)]
         if members or waiting:
             out.append("")
         for member in members:
@@ -515,7 +521,7 @@ def module_source(module, elements, types, casts, getters):
         eq = "nullptr"
         if "eq" in element.own:
             eq = f"&{t}::eq"
-        elif any(not i.type.waiting(types) for i in element.internals):
+        elif any(not i.style_only and not i.type.waiting(types) for i in element.internals):
             eq = f"&eq_stored<{t}>"
         repr = f"&{t}::repr" if "repr" in element.own else "nullptr"
         debug = f"&{t}::debug" if "debug" in element.own else "&debug_element"

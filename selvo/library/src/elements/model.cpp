@@ -7,6 +7,7 @@
 
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/visualize.hpp"
 #include "selvo/library/foundations/field_defaults.hpp"
 
 namespace selvo::library::model {
@@ -36,11 +37,11 @@ DiagResult<Content> construct_par_elem(Engine&, Args& args) {
   if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
   auto justify_arg = args.named<bool>("justify");
   if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
-  auto justification_limits_arg = refuse_waiting_field(ParElem::kVtable, args, "justification-limits");
+  auto justification_limits_arg = arg::named_justification_limits(args);
   if (!justification_limits_arg.has_value()) return utils::unexpected(std::move(justification_limits_arg).error());
   auto linebreaks_arg = arg::named_smart_linebreaks(args);
   if (!linebreaks_arg.has_value()) return utils::unexpected(std::move(linebreaks_arg).error());
-  auto first_line_indent_arg = refuse_waiting_field(ParElem::kVtable, args, "first-line-indent");
+  auto first_line_indent_arg = arg::named_first_line_indent(args);
   if (!first_line_indent_arg.has_value()) return utils::unexpected(std::move(first_line_indent_arg).error());
   auto hanging_indent_arg = arg::named_length(args, "hanging-indent");
   if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
@@ -50,7 +51,9 @@ DiagResult<Content> construct_par_elem(Engine&, Args& args) {
       .leading = settable_from(std::move(leading_arg).value()),
       .spacing = settable_from(std::move(spacing_arg).value()),
       .justify = settable_from(std::move(justify_arg).value()),
+      .justification_limits = settable_from(std::move(justification_limits_arg).value()),
       .linebreaks = settable_from(std::move(linebreaks_arg).value()),
+      .first_line_indent = settable_from(std::move(first_line_indent_arg).value()),
       .hanging_indent = settable_from(std::move(hanging_indent_arg).value()),
       .body = std::move(body_arg).value()});
 }
@@ -110,13 +113,14 @@ DiagResult<Content> construct_quote_elem(Engine&, Args& args) {
   if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
   auto quotes_arg = arg::named_smart_bool(args, "quotes");
   if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
-  auto attribution_arg = refuse_waiting_field(QuoteElem::kVtable, args, "attribution");
+  auto attribution_arg = arg::named_option_attribution(args);
   if (!attribution_arg.has_value()) return utils::unexpected(std::move(attribution_arg).error());
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
   return Content::pack(QuoteElem{
       .block = settable_from(std::move(block_arg).value()),
       .quotes = settable_from(std::move(quotes_arg).value()),
+      .attribution = settable_from(std::move(attribution_arg).value()),
       .body = std::move(body_arg).value()});
 }
 
@@ -312,13 +316,13 @@ DiagResult<Content> construct_outline_elem(Engine&, Args& args) {
   if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
   auto depth_arg = arg::named_option_nonzero_usize(args, "depth");
   if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
-  auto indent_arg = refuse_waiting_field(OutlineElem::kVtable, args, "indent");
+  auto indent_arg = arg::named_smart_outline_indent(args);
   if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
   return Content::pack(OutlineElem{
       .title = settable_from(std::move(title_arg).value()),
       .target = {},
       .depth = settable_from(std::move(depth_arg).value()),
-      .indent = {}});
+      .indent = settable_from(std::move(indent_arg).value())});
 }
 
 DiagResult<Content> construct_outline_entry(Engine&, Args& args) {
@@ -443,13 +447,15 @@ DiagResult<Styles> set_par_elem(Engine&, Args& args) {
   auto justify_arg = args.named<bool>("justify");
   if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
   if (justify_arg.value()) ParElem::set_justify(styles, std::move(*justify_arg.value()));
-  auto justification_limits_arg = refuse_waiting_field(ParElem::kVtable, args, "justification-limits");
+  auto justification_limits_arg = arg::named_justification_limits(args);
   if (!justification_limits_arg.has_value()) return utils::unexpected(std::move(justification_limits_arg).error());
+  if (justification_limits_arg.value()) ParElem::set_justification_limits(styles, std::move(*justification_limits_arg.value()));
   auto linebreaks_arg = arg::named_smart_linebreaks(args);
   if (!linebreaks_arg.has_value()) return utils::unexpected(std::move(linebreaks_arg).error());
   if (linebreaks_arg.value()) ParElem::set_linebreaks(styles, std::move(*linebreaks_arg.value()));
-  auto first_line_indent_arg = refuse_waiting_field(ParElem::kVtable, args, "first-line-indent");
+  auto first_line_indent_arg = arg::named_first_line_indent(args);
   if (!first_line_indent_arg.has_value()) return utils::unexpected(std::move(first_line_indent_arg).error());
+  if (first_line_indent_arg.value()) ParElem::set_first_line_indent(styles, std::move(*first_line_indent_arg.value()));
   auto hanging_indent_arg = arg::named_length(args, "hanging-indent");
   if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
   if (hanging_indent_arg.value()) ParElem::set_hanging_indent(styles, std::move(*hanging_indent_arg.value()));
@@ -494,8 +500,9 @@ DiagResult<Styles> set_list_elem(Engine&, Args& args) {
   auto tight_arg = args.named<bool>("tight");
   if (!tight_arg.has_value()) return utils::unexpected(std::move(tight_arg).error());
   if (tight_arg.value()) ListElem::set_tight(styles, std::move(*tight_arg.value()));
-  auto marker_arg = refuse_waiting_field(ListElem::kVtable, args, "marker");
+  auto marker_arg = arg::named_list_marker(args);
   if (!marker_arg.has_value()) return utils::unexpected(std::move(marker_arg).error());
+  if (marker_arg.value()) ListElem::set_marker(styles, std::move(*marker_arg.value()));
   auto indent_arg = arg::named_length(args, "indent");
   if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
   if (indent_arg.value()) ListElem::set_indent(styles, std::move(*indent_arg.value()));
@@ -559,8 +566,9 @@ DiagResult<Styles> set_quote_elem(Engine&, Args& args) {
   auto quotes_arg = arg::named_smart_bool(args, "quotes");
   if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
   if (quotes_arg.value()) QuoteElem::set_quotes(styles, std::move(*quotes_arg.value()));
-  auto attribution_arg = refuse_waiting_field(QuoteElem::kVtable, args, "attribution");
+  auto attribution_arg = arg::named_option_attribution(args);
   if (!attribution_arg.has_value()) return utils::unexpected(std::move(attribution_arg).error());
+  if (attribution_arg.value()) QuoteElem::set_attribution(styles, std::move(*attribution_arg.value()));
   return styles;
 }
 
@@ -768,8 +776,9 @@ DiagResult<Styles> set_outline_elem(Engine&, Args& args) {
   auto depth_arg = arg::named_option_nonzero_usize(args, "depth");
   if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
   if (depth_arg.value()) OutlineElem::set_depth(styles, std::move(*depth_arg.value()));
-  auto indent_arg = refuse_waiting_field(OutlineElem::kVtable, args, "indent");
+  auto indent_arg = arg::named_smart_outline_indent(args);
   if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
+  if (indent_arg.value()) OutlineElem::set_indent(styles, std::move(*indent_arg.value()));
   return styles;
 }
 
@@ -873,15 +882,17 @@ constexpr FieldName kCslLightElemNames[] = {{"body", 0}};
 Length default_ParElem_leading() { return Length{defaults::em(0.65)}; }
 Length default_ParElem_spacing() { return Length{defaults::em(1.2)}; }
 bool default_ParElem_justify() { return bool{false}; }
+JustificationLimits default_ParElem_justification_limits() { return JustificationLimits{JustificationLimits::Limits<Rel>{Rel::from_ratio(Ratio(2.0 / 3.0)), defaults::percent(150)}, JustificationLimits::Limits<Length>{defaults::pt(0), defaults::pt(0)}}; }
 Smart<Linebreaks> default_ParElem_linebreaks() { return Smart<Linebreaks>{}; }
+FirstLineIndent default_ParElem_first_line_indent() { return FirstLineIndent{defaults::pt(0), false}; }
 Length default_ParElem_hanging_indent() { return Length{}; }
 constexpr ElementField kParElemFields[] = {
     {"leading", "Space between the bottom edge of one line and the top edge of the next.", kSource, "ParElem::leading", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ParElem_leading>, &field_has<&ParElem::leading>, &field_get<&ParElem::leading>, &field_eq<&ParElem::leading>, &field_get_with_styles<&ParElem::leading, StyleField<ParElem, 0, &default_ParElem_leading, false>>, &field_get_from_styles<StyleField<ParElem, 0, &default_ParElem_leading, false>>, &field_materialize<&ParElem::leading, StyleField<ParElem, 0, &default_ParElem_leading, false>>},
     {"spacing", "Space between paragraphs, from the bottom edge of one paragraph's last line to the top edge of the next one's first line.", kSource, "ParElem::spacing", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ParElem_spacing>, &field_has<&ParElem::spacing>, &field_get<&ParElem::spacing>, &field_eq<&ParElem::spacing>, &field_get_with_styles<&ParElem::spacing, StyleField<ParElem, 1, &default_ParElem_spacing, false>>, &field_get_from_styles<StyleField<ParElem, 1, &default_ParElem_spacing, false>>, &field_materialize<&ParElem::spacing, StyleField<ParElem, 1, &default_ParElem_spacing, false>>},
     {"justify", "Whether lines are justified to the full width.", kSource, "ParElem::justify", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_ParElem_justify>, &field_has<&ParElem::justify>, &field_get<&ParElem::justify>, &field_eq<&ParElem::justify>, &field_get_with_styles<&ParElem::justify, StyleField<ParElem, 2, &default_ParElem_justify, false>>, &field_get_from_styles<StyleField<ParElem, 2, &default_ParElem_justify, false>>, &field_materialize<&ParElem::justify, StyleField<ParElem, 2, &default_ParElem_justify, false>>},
-    {"justification-limits", "Bounds of how far word spaces and letter spacing may shrink or grow while justifying.", kSource, "ParElem::justification_limits", false, false, false, true, false, FieldStore::Stored, "JustificationLimits", "JustificationLimits", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"justification-limits", "Bounds of how far word spaces and letter spacing may shrink or grow while justifying.", kSource, "ParElem::justification_limits", false, false, false, true, false, FieldStore::Stored, "JustificationLimits", "", field_input<JustificationLimits>(), &field_default_value<&default_ParElem_justification_limits>, &field_has<&ParElem::justification_limits>, &field_get<&ParElem::justification_limits>, &field_eq<&ParElem::justification_limits>, &field_get_with_styles<&ParElem::justification_limits, StyleField<ParElem, 3, &default_ParElem_justification_limits, true>>, &field_get_from_styles<StyleField<ParElem, 3, &default_ParElem_justification_limits, true>>, &field_materialize<&ParElem::justification_limits, StyleField<ParElem, 3, &default_ParElem_justification_limits, true>>},
     {"linebreaks", "How line breaks are chosen.", kSource, "ParElem::linebreaks", false, false, false, true, false, FieldStore::Stored, "Smart<Linebreaks>", "", field_input<Smart<Linebreaks>>(), &field_default_value<&default_ParElem_linebreaks>, &field_has<&ParElem::linebreaks>, &field_get<&ParElem::linebreaks>, &field_eq<&ParElem::linebreaks>, &field_get_with_styles<&ParElem::linebreaks, StyleField<ParElem, 4, &default_ParElem_linebreaks, false>>, &field_get_from_styles<StyleField<ParElem, 4, &default_ParElem_linebreaks, false>>, &field_materialize<&ParElem::linebreaks, StyleField<ParElem, 4, &default_ParElem_linebreaks, false>>},
-    {"first-line-indent", "Indent of a paragraph's first line, and whether it applies to every paragraph.", kSource, "ParElem::first_line_indent", false, false, false, true, false, FieldStore::Stored, "FirstLineIndent", "FirstLineIndent", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"first-line-indent", "Indent of a paragraph's first line, and whether it applies to every paragraph.", kSource, "ParElem::first_line_indent", false, false, false, true, false, FieldStore::Stored, "FirstLineIndent", "", field_input<FirstLineIndent>(), &field_default_value<&default_ParElem_first_line_indent>, &field_has<&ParElem::first_line_indent>, &field_get<&ParElem::first_line_indent>, &field_eq<&ParElem::first_line_indent>, &field_get_with_styles<&ParElem::first_line_indent, StyleField<ParElem, 5, &default_ParElem_first_line_indent, true>>, &field_get_from_styles<StyleField<ParElem, 5, &default_ParElem_first_line_indent, true>>, &field_materialize<&ParElem::first_line_indent, StyleField<ParElem, 5, &default_ParElem_first_line_indent, true>>},
     {"hanging-indent", "Indent of every line but the first.", kSource, "ParElem::hanging_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ParElem_hanging_indent>, &field_has<&ParElem::hanging_indent>, &field_get<&ParElem::hanging_indent>, &field_eq<&ParElem::hanging_indent>, &field_get_with_styles<&ParElem::hanging_indent, StyleField<ParElem, 6, &default_ParElem_hanging_indent, false>>, &field_get_from_styles<StyleField<ParElem, 6, &default_ParElem_hanging_indent, false>>, &field_materialize<&ParElem::hanging_indent, StyleField<ParElem, 6, &default_ParElem_hanging_indent, false>>},
     {"body", "The paragraph's content.", kSource, "ParElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&ParElem::body>, &field_get<&ParElem::body>, &field_eq<&ParElem::body>, &field_get_unstyled<&ParElem::body>, &field_never_from_styles, &field_no_materialize},
 };
@@ -941,7 +952,7 @@ constexpr std::string_view kEmphElemKeywords[] = {"italic"};
 
 // ---- LinkElem
 constexpr ElementField kLinkElemFields[] = {
-    {"dest", "The destination the link points to.", kSource, "LinkElem::dest", true, false, true, false, false, FieldStore::Stored, "LinkTarget", "LinkTarget", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"dest", "The destination the link points to.", kSource, "LinkElem::dest", true, false, true, false, false, FieldStore::Stored, "LinkTarget", "", field_input<LinkTarget>(), nullptr, &field_has<&LinkElem::dest>, &field_get<&LinkElem::dest>, &field_eq<&LinkElem::dest>, &field_get_unstyled<&LinkElem::dest>, &field_never_from_styles, &field_no_materialize},
     {"body", "The content that should become a link.", kSource, "LinkElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&LinkElem::body>, &field_get<&LinkElem::body>, &field_eq<&LinkElem::body>, &field_get_unstyled<&LinkElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kLinkElemNames[] = {{"dest", 0}, {"body", 1}};
@@ -954,13 +965,14 @@ constexpr CapabilityEntry kLinkMarkerCapabilities[] = {{Tagged::kId, &kCapabilit
 
 // ---- ListElem
 bool default_ListElem_tight() { return bool{true}; }
+ListMarker default_ListElem_marker() { return ListMarker{ListMarker::of_contents({Content::pack(text::TextElem{Str("•")}), Content::pack(text::TextElem{Str("‣")}), Content::pack(text::TextElem{Str("–")})})}; }
 Length default_ListElem_indent() { return Length{}; }
 Length default_ListElem_body_indent() { return Length{defaults::em(0.5)}; }
 Smart<Length> default_ListElem_spacing() { return Smart<Length>{}; }
 Alignment default_ListElem_marker_align() { return Alignment{Alignment(HAlignment::End)}; }
 constexpr ElementField kListElemFields[] = {
     {"tight", "Spacing of the items when spacing is auto: paragraph leading if true, paragraph spacing if false.", kSource, "ListElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_ListElem_tight>, &field_has<&ListElem::tight>, &field_get<&ListElem::tight>, &field_eq<&ListElem::tight>, &field_get_with_styles<&ListElem::tight, StyleField<ListElem, 0, &default_ListElem_tight, false>>, &field_get_from_styles<StyleField<ListElem, 0, &default_ListElem_tight, false>>, &field_materialize<&ListElem::tight, StyleField<ListElem, 0, &default_ListElem_tight, false>>},
-    {"marker", "The marker that introduces each item.", kSource, "ListElem::marker", false, false, false, true, false, FieldStore::Stored, "ListMarker", "ListMarker", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"marker", "The marker that introduces each item.", kSource, "ListElem::marker", false, false, false, true, false, FieldStore::Stored, "ListMarker", "", field_input<ListMarker>(), &field_default_value<&default_ListElem_marker>, &field_has<&ListElem::marker>, &field_get<&ListElem::marker>, &field_eq<&ListElem::marker>, &field_get_with_styles<&ListElem::marker, StyleField<ListElem, 1, &default_ListElem_marker, false>>, &field_get_from_styles<StyleField<ListElem, 1, &default_ListElem_marker, false>>, &field_materialize<&ListElem::marker, StyleField<ListElem, 1, &default_ListElem_marker, false>>},
     {"indent", "Indent of each item.", kSource, "ListElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ListElem_indent>, &field_has<&ListElem::indent>, &field_get<&ListElem::indent>, &field_eq<&ListElem::indent>, &field_get_with_styles<&ListElem::indent, StyleField<ListElem, 2, &default_ListElem_indent, false>>, &field_get_from_styles<StyleField<ListElem, 2, &default_ListElem_indent, false>>, &field_materialize<&ListElem::indent, StyleField<ListElem, 2, &default_ListElem_indent, false>>},
     {"body-indent", "Space between the marker and the item's body.", kSource, "ListElem::body_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ListElem_body_indent>, &field_has<&ListElem::body_indent>, &field_get<&ListElem::body_indent>, &field_eq<&ListElem::body_indent>, &field_get_with_styles<&ListElem::body_indent, StyleField<ListElem, 3, &default_ListElem_body_indent, false>>, &field_get_from_styles<StyleField<ListElem, 3, &default_ListElem_body_indent, false>>, &field_materialize<&ListElem::body_indent, StyleField<ListElem, 3, &default_ListElem_body_indent, false>>},
     {"spacing", "Space between the items.", kSource, "ListElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_ListElem_spacing>, &field_has<&ListElem::spacing>, &field_get<&ListElem::spacing>, &field_eq<&ListElem::spacing>, &field_get_with_styles<&ListElem::spacing, StyleField<ListElem, 4, &default_ListElem_spacing, false>>, &field_get_from_styles<StyleField<ListElem, 4, &default_ListElem_spacing, false>>, &field_materialize<&ListElem::spacing, StyleField<ListElem, 4, &default_ListElem_spacing, false>>},
@@ -1024,10 +1036,11 @@ constexpr CapabilityEntry kEnumItemCapabilities[] = {{Tagged::kId, &kCapability<
 // ---- QuoteElem
 bool default_QuoteElem_block() { return bool{false}; }
 Smart<bool> default_QuoteElem_quotes() { return Smart<bool>{}; }
+std::optional<Attribution> default_QuoteElem_attribution() { return std::optional<Attribution>{}; }
 constexpr ElementField kQuoteElemFields[] = {
     {"block", "Whether this is a block quote.", kSource, "QuoteElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_QuoteElem_block>, &field_has<&QuoteElem::block>, &field_get<&QuoteElem::block>, &field_eq<&QuoteElem::block>, &field_get_with_styles<&QuoteElem::block, StyleField<QuoteElem, 0, &default_QuoteElem_block, false>>, &field_get_from_styles<StyleField<QuoteElem, 0, &default_QuoteElem_block, false>>, &field_materialize<&QuoteElem::block, StyleField<QuoteElem, 0, &default_QuoteElem_block, false>>},
     {"quotes", "Whether double quotes are added around this quote.", kSource, "QuoteElem::quotes", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_QuoteElem_quotes>, &field_has<&QuoteElem::quotes>, &field_get<&QuoteElem::quotes>, &field_eq<&QuoteElem::quotes>, &field_get_with_styles<&QuoteElem::quotes, StyleField<QuoteElem, 1, &default_QuoteElem_quotes, false>>, &field_get_from_styles<StyleField<QuoteElem, 1, &default_QuoteElem_quotes, false>>, &field_materialize<&QuoteElem::quotes, StyleField<QuoteElem, 1, &default_QuoteElem_quotes, false>>},
-    {"attribution", "The attribution of this quote.", kSource, "QuoteElem::attribution", false, false, false, true, false, FieldStore::Stored, "Option<Attribution>", "Attribution", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"attribution", "The attribution of this quote.", kSource, "QuoteElem::attribution", false, false, false, true, false, FieldStore::Stored, "Option<Attribution>", "", field_input<std::optional<Attribution>>(), &field_default_value<&default_QuoteElem_attribution>, &field_has<&QuoteElem::attribution>, &field_get<&QuoteElem::attribution>, &field_eq<&QuoteElem::attribution>, &field_get_with_styles<&QuoteElem::attribution, StyleField<QuoteElem, 2, &default_QuoteElem_attribution, false>>, &field_get_from_styles<StyleField<QuoteElem, 2, &default_QuoteElem_attribution, false>>, &field_materialize<&QuoteElem::attribution, StyleField<QuoteElem, 2, &default_QuoteElem_attribution, false>>},
     {"body", "The quote.", kSource, "QuoteElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&QuoteElem::body>, &field_get<&QuoteElem::body>, &field_eq<&QuoteElem::body>, &field_get_unstyled<&QuoteElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kQuoteElemNames[] = {{"block", 0}, {"quotes", 1}, {"attribution", 2}, {"body", 3}};
@@ -1237,11 +1250,12 @@ constexpr std::string_view kHeadingElemLocalName = "heading";
 Smart<std::optional<Content>> default_OutlineElem_title() { return Smart<std::optional<Content>>{}; }
 Selector default_OutlineElem_target() { return Selector{Selector::elem(HeadingElem::elem())}; }
 std::optional<NonZeroU64> default_OutlineElem_depth() { return std::optional<NonZeroU64>{}; }
+Smart<OutlineIndent> default_OutlineElem_indent() { return Smart<OutlineIndent>{}; }
 constexpr ElementField kOutlineElemFields[] = {
     {"title", "Auto: a heading with the localized term for \"outline\" in the text language (see Algorithms).", kSource, "OutlineElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", field_input<Smart<std::optional<Content>>>(), &field_default_value<&default_OutlineElem_title>, &field_has<&OutlineElem::title>, &field_get<&OutlineElem::title>, &field_eq<&OutlineElem::title>, &field_get_with_styles<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_get_from_styles<StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_materialize<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>},
     {"target", "Which elements are listed.", kSource, "OutlineElem::target", false, false, false, true, false, FieldStore::Stored, "Selector", "", nullptr, &field_default_value<&default_OutlineElem_target>, &field_has<&OutlineElem::target>, &field_get<&OutlineElem::target>, &field_eq<&OutlineElem::target>, &field_get_with_styles<&OutlineElem::target, StyleField<OutlineElem, 1, &default_OutlineElem_target, false>>, &field_get_from_styles<StyleField<OutlineElem, 1, &default_OutlineElem_target, false>>, &field_materialize<&OutlineElem::target, StyleField<OutlineElem, 1, &default_OutlineElem_target, false>>},
     {"depth", "Largest level that is listed.", kSource, "OutlineElem::depth", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_OutlineElem_depth>, &field_has<&OutlineElem::depth>, &field_get<&OutlineElem::depth>, &field_eq<&OutlineElem::depth>, &field_get_with_styles<&OutlineElem::depth, StyleField<OutlineElem, 2, &default_OutlineElem_depth, false>>, &field_get_from_styles<StyleField<OutlineElem, 2, &default_OutlineElem_depth, false>>, &field_materialize<&OutlineElem::depth, StyleField<OutlineElem, 2, &default_OutlineElem_depth, false>>},
-    {"indent", "How entries are indented.", kSource, "OutlineElem::indent", false, false, false, true, false, FieldStore::Stored, "Func", "", nullptr, nullptr, &field_has<&OutlineElem::indent>, &field_get<&OutlineElem::indent>, &field_eq<&OutlineElem::indent>, nullptr, nullptr, nullptr},
+    {"indent", "How entries are indented.", kSource, "OutlineElem::indent", false, false, false, true, false, FieldStore::Stored, "Smart<OutlineIndent>", "", field_input<Smart<OutlineIndent>>(), &field_default_value<&default_OutlineElem_indent>, &field_has<&OutlineElem::indent>, &field_get<&OutlineElem::indent>, &field_eq<&OutlineElem::indent>, &field_get_with_styles<&OutlineElem::indent, StyleField<OutlineElem, 3, &default_OutlineElem_indent, false>>, &field_get_from_styles<StyleField<OutlineElem, 3, &default_OutlineElem_indent, false>>, &field_materialize<&OutlineElem::indent, StyleField<OutlineElem, 3, &default_OutlineElem_indent, false>>},
 };
 constexpr FieldName kOutlineElemNames[] = {{"title", 0}, {"target", 1}, {"depth", 2}, {"indent", 3}};
 constexpr CapabilityEntry kOutlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
@@ -1303,12 +1317,13 @@ constexpr CapabilityEntry kFootnoteContainerCapabilities[] = {{Locatable::kId, &
 constexpr CapabilityEntry kFootnoteMarkerCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- FootnoteEntry
+Content default_FootnoteEntry_separator() { return Content{Content::pack(visualize::LineElem{.length = defaults::percent(30), .angle = {}, .stroke = Stroke<Length>::with_thickness(defaults::em(0.05))})}; }
 Length default_FootnoteEntry_clearance() { return Length{defaults::em(1)}; }
 Length default_FootnoteEntry_gap() { return Length{defaults::em(0.5)}; }
 Length default_FootnoteEntry_indent() { return Length{defaults::em(1)}; }
 constexpr ElementField kFootnoteEntryFields[] = {
     {"note", "The footnote that this entry shows.", kSource, "FootnoteEntry::note", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FootnoteEntry::note>, &field_get<&FootnoteEntry::note>, &field_eq<&FootnoteEntry::note>, &field_get_unstyled<&FootnoteEntry::note>, &field_never_from_styles, &field_no_materialize},
-    {"separator", "The separator between the document body and the footnote listing.", kSource, "FootnoteEntry::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FootnoteEntry::separator>, &field_get<&FootnoteEntry::separator>, &field_eq<&FootnoteEntry::separator>, nullptr, nullptr, nullptr},
+    {"separator", "The separator between the document body and the footnote listing.", kSource, "FootnoteEntry::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", field_input<Content>(), &field_default_value<&default_FootnoteEntry_separator>, &field_has<&FootnoteEntry::separator>, &field_get<&FootnoteEntry::separator>, &field_eq<&FootnoteEntry::separator>, &field_get_with_styles<&FootnoteEntry::separator, StyleField<FootnoteEntry, 1, &default_FootnoteEntry_separator, false>>, &field_get_from_styles<StyleField<FootnoteEntry, 1, &default_FootnoteEntry_separator, false>>, &field_materialize<&FootnoteEntry::separator, StyleField<FootnoteEntry, 1, &default_FootnoteEntry_separator, false>>},
     {"clearance", "Space between the document body and the separator.", kSource, "FootnoteEntry::clearance", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FootnoteEntry_clearance>, &field_has<&FootnoteEntry::clearance>, &field_get<&FootnoteEntry::clearance>, &field_eq<&FootnoteEntry::clearance>, &field_get_with_styles<&FootnoteEntry::clearance, StyleField<FootnoteEntry, 2, &default_FootnoteEntry_clearance, false>>, &field_get_from_styles<StyleField<FootnoteEntry, 2, &default_FootnoteEntry_clearance, false>>, &field_materialize<&FootnoteEntry::clearance, StyleField<FootnoteEntry, 2, &default_FootnoteEntry_clearance, false>>},
     {"gap", "Space between two entries.", kSource, "FootnoteEntry::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FootnoteEntry_gap>, &field_has<&FootnoteEntry::gap>, &field_get<&FootnoteEntry::gap>, &field_eq<&FootnoteEntry::gap>, &field_get_with_styles<&FootnoteEntry::gap, StyleField<FootnoteEntry, 3, &default_FootnoteEntry_gap, false>>, &field_get_from_styles<StyleField<FootnoteEntry, 3, &default_FootnoteEntry_gap, false>>, &field_materialize<&FootnoteEntry::gap, StyleField<FootnoteEntry, 3, &default_FootnoteEntry_gap, false>>},
     {"indent", "Indent of each entry.", kSource, "FootnoteEntry::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FootnoteEntry_indent>, &field_has<&FootnoteEntry::indent>, &field_get<&FootnoteEntry::indent>, &field_eq<&FootnoteEntry::indent>, &field_get_with_styles<&FootnoteEntry::indent, StyleField<FootnoteEntry, 4, &default_FootnoteEntry_indent, false>>, &field_get_from_styles<StyleField<FootnoteEntry, 4, &default_FootnoteEntry_indent, false>>, &field_materialize<&FootnoteEntry::indent, StyleField<FootnoteEntry, 4, &default_FootnoteEntry_indent, false>>},
@@ -1570,7 +1585,7 @@ const ElementVtable LinkElem::kVtable = {
     {},
     kLinkElemFields,
     &field_id_in<kLinkElemNames>,
-    &unbuilt_construct<LinkElem>,
+    &LinkElem::construct,
     &empty_set,
     nullptr,
     &empty_scope,
@@ -1602,7 +1617,7 @@ const ElementVtable LinkMarker::kVtable = {
     &clone_element<LinkMarker>,
     &hash_element<LinkMarker>,
     &debug_element,
-    nullptr,
+    &eq_stored<LinkMarker>,
     nullptr,
     &store_of<LinkMarker>,
 };
@@ -1625,7 +1640,7 @@ const ElementVtable DirectLinkElem::kVtable = {
     &clone_element<DirectLinkElem>,
     &hash_element<DirectLinkElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<DirectLinkElem>,
     nullptr,
     &store_of<DirectLinkElem>,
 };
@@ -2301,6 +2316,12 @@ const ElementVtable RefElem::kVtable = {
 
 namespace selvo::library {
 
+JustificationLimits get_par_justification_limits(const StyleChain& chain) {
+  return StyleField<model::ParElem, 3, &model::default_ParElem_justification_limits, true>::from_styles(chain);
+}
+FirstLineIndent get_par_first_line_indent(const StyleChain& chain) {
+  return StyleField<model::ParElem, 5, &model::default_ParElem_first_line_indent, true>::from_styles(chain);
+}
 std::optional<Numbering> get_par_line_numbering(const StyleChain& chain) {
   return StyleField<model::ParLine, 0, &model::default_ParLine_numbering, false>::from_styles(chain);
 }
@@ -2316,8 +2337,14 @@ Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain) {
 std::optional<Content> get_cite_supplement(const StyleChain& chain) {
   return StyleField<model::CiteElem, 1, &model::default_CiteElem_supplement, false>::from_styles(chain);
 }
+ListMarker get_list_marker(const StyleChain& chain) {
+  return StyleField<model::ListElem, 1, &model::default_ListElem_marker, false>::from_styles(chain);
+}
 Numbering get_enum_numbering(const StyleChain& chain) {
   return StyleField<model::EnumElem, 1, &model::default_EnumElem_numbering, false>::from_styles(chain);
+}
+std::optional<Attribution> get_quote_attribution(const StyleChain& chain) {
+  return StyleField<model::QuoteElem, 2, &model::default_QuoteElem_attribution, false>::from_styles(chain);
 }
 Content get_terms_separator(const StyleChain& chain) {
   return StyleField<model::TermsElem, 1, &model::default_TermsElem_separator, false>::from_styles(chain);
@@ -2337,6 +2364,9 @@ Smart<std::optional<Content>> get_outline_title(const StyleChain& chain) {
 Selector get_outline_target(const StyleChain& chain) {
   return StyleField<model::OutlineElem, 1, &model::default_OutlineElem_target, false>::from_styles(chain);
 }
+Smart<OutlineIndent> get_outline_indent(const StyleChain& chain) {
+  return StyleField<model::OutlineElem, 3, &model::default_OutlineElem_indent, false>::from_styles(chain);
+}
 std::optional<Content> get_outline_entry_fill(const StyleChain& chain) {
   return StyleField<model::OutlineEntry, 2, &model::default_OutlineEntry_fill, false>::from_styles(chain);
 }
@@ -2354,6 +2384,9 @@ OneOrMultiple<Str> get_document_keywords(const StyleChain& chain) {
 }
 Numbering get_footnote_numbering(const StyleChain& chain) {
   return StyleField<model::FootnoteElem, 0, &model::default_FootnoteElem_numbering, false>::from_styles(chain);
+}
+Content get_footnote_entry_separator(const StyleChain& chain) {
+  return StyleField<model::FootnoteEntry, 1, &model::default_FootnoteEntry_separator, false>::from_styles(chain);
 }
 Smart<std::optional<Supplement>> get_ref_supplement(const StyleChain& chain) {
   return StyleField<model::RefElem, 1, &model::default_RefElem_supplement, false>::from_styles(chain);

@@ -42,6 +42,7 @@ DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args) { r
 DiagResult<std::optional<Smart<SmartQuoteDict>>> named_smart_smart_quote_dict(Args& args) { return args.named<Smart<SmartQuoteDict>>("quotes"); }
 DiagResult<std::optional<Smart<WritingScript>>> named_smart_writing_script(Args& args) { return args.named<Smart<WritingScript>>("script"); }
 DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args& args) { return args.named<Smart<Linebreaks>>("linebreaks"); }
+DiagResult<std::optional<Smart<OutlineIndent>>> named_smart_outline_indent(Args& args) { return args.named<Smart<OutlineIndent>>("indent"); }
 DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name) { return args.named<Smart<Rel>>(name); }
 DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args) { return args.named<Smart<Alignment>>("align"); }
 DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name) { return args.named<Smart<Length>>(name); }
@@ -57,6 +58,7 @@ DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& arg
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name) { return args.named<std::optional<Str>>(name); }
 DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args) { return args.named<std::optional<Region>>("region"); }
 DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args) { return args.named<std::optional<Numbering>>("numbering"); }
+DiagResult<std::optional<std::optional<Attribution>>> named_option_attribution(Args& args) { return args.named<std::optional<Attribution>>("attribution"); }
 DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args) { return args.named<std::optional<Spacing>>("spacing"); }
 DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args) { return args.named<std::optional<Paint>>("fill"); }
 DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args) { return args.named<Smart<DocumentFormat>>("format"); }
@@ -68,6 +70,9 @@ DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args)
 DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name) { return args.named<OneOrMultiple<Str>>(name); }
 DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(Args& args) { return args.named<Smart<std::optional<Str>>>("group"); }
 DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args) { return args.named<std::optional<Smart<VAlignment>>>("placement"); }
+DiagResult<std::optional<Smart<std::optional<DataSource>>>> named_smart_option_data_source(Args& args) { return args.named<Smart<std::optional<DataSource>>>("theme"); }
+DiagResult<std::optional<Smart<DataSource>>> named_smart_icc_data_source(Args& args) { return args.named<Smart<DataSource>>("icc"); }
+DiagResult<std::optional<OneOrMultiple<DataSource>>> named_one_or_multiple_data_source(Args& args) { return args.named<OneOrMultiple<DataSource>>("syntaxes"); }
 DiagResult<std::optional<Ratio>> named_ratio(Args& args, std::string_view name) { return args.named<Ratio>(name); }
 DiagResult<std::optional<double>> named_f64(Args& args, std::string_view name) { return args.named<double>(name); }
 DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name) { return args.named<NonZeroU64>(name); }
@@ -100,6 +105,9 @@ DiagResult<std::optional<Target>> named_target(Args& args) { return args.named<T
 DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args) { return args.named<ArtifactKind>("kind"); }
 DiagResult<std::optional<FracStyle>> named_frac_style(Args& args) { return args.named<FracStyle>("style"); }
 DiagResult<std::optional<Numbering>> named_numbering(Args& args) { return args.named<Numbering>("numbering"); }
+DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args) { return args.named<FirstLineIndent>("first-line-indent"); }
+DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args) { return args.named<JustificationLimits>("justification-limits"); }
+DiagResult<std::optional<ListMarker>> named_list_marker(Args& args) { return args.named<ListMarker>("marker"); }
 DiagResult<std::optional<RefForm>> named_ref_form(Args& args) { return args.named<RefForm>("form"); }
 DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name) { return args.named<Alignment>(name); }
 DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name) { return args.named<Angle>(name); }
@@ -130,6 +138,7 @@ DiagResult<Func> expect_func(Args& args, std::string_view name) { return args.ex
 DiagResult<Datetime> expect_datetime(Args& args, std::string_view name) { return args.expect<Datetime>(name); }
 DiagResult<Duration> expect_duration(Args& args, std::string_view name) { return args.expect<Duration>(name); }
 DiagResult<Counter> expect_counter(Args& args, std::string_view name) { return args.expect<Counter>(name); }
+DiagResult<Location> expect_location(Args& args, std::string_view name) { return args.expect<Location>(name); }
 DiagResult<Axes<Rel>> expect_axes_rel_length(Args& args, std::string_view name) { return args.expect<Axes<Rel>>(name); }
 DiagResult<Spacing> expect_spacing(Args& args, std::string_view name) { return args.expect<Spacing>(name); }
 DiagResult<Length> expect_length(Args& args, std::string_view name) { return args.expect<Length>(name); }

@@ -216,6 +216,13 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_page_bleed", "(:)"},
     {"get_block_body", "none"},
     {"get_terms_separator", "h(amount: 0.6em, weak: true)"},
+    {"get_par_justification_limits",
+     "(\n  spacing: (min: 66.67% + 0pt, max: 150% + 0pt),\n  tracking: (min: 0pt, max: 0pt),\n)"},
+    {"get_par_first_line_indent", "(amount: 0pt, all: false)"},
+    {"get_list_marker", "([•], [‣], [–])"},
+    {"get_quote_attribution", "none"},
+    {"get_outline_indent", "auto"},
+    {"get_footnote_entry_separator", "line(length: 30% + 0pt, stroke: 0.05em)"},
 };
 
 const ElementField& field_of(const GetterCase& c) { return c.elem.vtable().fields[c.id]; }

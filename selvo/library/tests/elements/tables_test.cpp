@@ -376,6 +376,7 @@ TEST(ElementTables, OptionalOperations) {
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "FracElem", "EquationElem",
+                                                    "LinkMarker", "DirectLinkElem",
                                                     "ListElem", "EnumElem", "TableCell", "HeadingElem",
                                                     "GridCell", "HideElem", "PagebreakElem", "VElem"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
@@ -417,23 +418,18 @@ TEST(ElementTables, FieldsStillWaiting) {
     }
   }
   std::map<std::string_view, int> expected = {
-      {"Attribution", 1},
       {"Augment", 1},
       {"Bibliography", 1},
       {"CancelAngle", 1},
       {"CslStyle", 2},
       {"DelimiterPair", 3},
       {"FigureKind", 2},
-      {"FirstLineIndent", 1},
       {"HtmlAttrs", 1},
       {"HtmlTag", 1},
       {"IccProfile", 1},
       {"ImageFormat", 1},
       {"ImageSource", 1},
-      {"JustificationLimits", 1},
       {"LinePosition", 4},
-      {"LinkTarget", 1},
-      {"ListMarker", 1},
       {"PerCell", 8},
       {"Point", 10},
       {"RawSyntaxes", 1},

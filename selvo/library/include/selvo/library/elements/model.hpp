@@ -14,15 +14,21 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/link.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
@@ -92,8 +98,14 @@ struct ParElem final {
   static void set_justify(Styles& styles, bool value) {
     styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
   }
+  static void set_justification_limits(Styles& styles, JustificationLimits value) {
+    styles.set(Property(elem(), 3, Block::make<JustificationLimits>(std::move(value))));
+  }
   static void set_linebreaks(Styles& styles, Smart<Linebreaks> value) {
     styles.set(Property(elem(), 4, Block::make<Smart<Linebreaks>>(std::move(value))));
+  }
+  static void set_first_line_indent(Styles& styles, FirstLineIndent value) {
+    styles.set(Property(elem(), 5, Block::make<FirstLineIndent>(std::move(value))));
   }
   static void set_hanging_indent(Styles& styles, Length value) {
     styles.set(Property(elem(), 6, Block::make<Length>(std::move(value))));
@@ -102,14 +114,14 @@ struct ParElem final {
   Settable<Length> leading;
   Settable<Length> spacing;
   Settable<bool> justify;
+  Settable<JustificationLimits> justification_limits;
   Settable<Smart<Linebreaks>> linebreaks;
+  Settable<FirstLineIndent> first_line_indent;
   Settable<Length> hanging_indent;
   Content body;
-  // justification_limits: waits for JustificationLimits.
-  // first_line_indent: waits for FirstLineIndent.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(leading, spacing, justify, linebreaks, hanging_indent, body); }
+  auto stored() const { return std::tie(leading, spacing, justify, justification_limits, linebreaks, first_line_indent, hanging_indent, body); }
 };
 
 // Paragraph Line: "line".
@@ -200,12 +212,16 @@ struct EmphElem final {
 struct LinkElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
+  static void set_internal_2(Styles& styles, std::optional<Destination> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Destination>>(std::move(value))));
+  }
 
+  LinkTarget dest;
   Content body;
-  // dest: waits for LinkTarget.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body); }
+  auto stored() const { return std::tie(dest, body); }
 };
 
 // Link Marker: "link-marker".
@@ -213,8 +229,11 @@ struct LinkMarker final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Content body;
+  std::optional<Str> alt;
+
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(body, alt); }
 };
 
 // Direct Link: "direct-link".
@@ -222,8 +241,12 @@ struct DirectLinkElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Location loc;
+  Content body;
+  std::optional<Str> alt;
+
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(loc, body, alt); }
 };
 
 // Bullet List: "list".
@@ -232,6 +255,9 @@ struct ListElem final {
   static Element elem() { return Element(kVtable); }
   static void set_tight(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
+  static void set_marker(Styles& styles, ListMarker value) {
+    styles.set(Property(elem(), 1, Block::make<ListMarker>(std::move(value))));
   }
   static void set_indent(Styles& styles, Length value) {
     styles.set(Property(elem(), 2, Block::make<Length>(std::move(value))));
@@ -247,16 +273,16 @@ struct ListElem final {
   }
 
   Settable<bool> tight;
+  Settable<ListMarker> marker;
   Settable<Length> indent;
   Settable<Length> body_indent;
   Settable<Smart<Length>> spacing;
   Settable<Alignment> marker_align;
   std::vector<Content> children;
   std::uint64_t depth{};
-  // marker: waits for ListMarker.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(tight, indent, body_indent, spacing, marker_align, children, depth); }
+  auto stored() const { return std::tie(tight, marker, indent, body_indent, spacing, marker_align, children, depth); }
 };
 
 // Bullet List Item: "item".
@@ -355,14 +381,17 @@ struct QuoteElem final {
   static void set_quotes(Styles& styles, Smart<bool> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<bool>>(std::move(value))));
   }
+  static void set_attribution(Styles& styles, std::optional<Attribution> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Attribution>>(std::move(value))));
+  }
 
   Settable<bool> block;
   Settable<Smart<bool>> quotes;
+  Settable<std::optional<Attribution>> attribution;
   Content body;
-  // attribution: waits for Attribution.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(block, quotes, body); }
+  auto stored() const { return std::tie(block, quotes, attribution, body); }
 };
 
 // Table: "table".
@@ -734,14 +763,14 @@ struct OutlineElem final {
   static void set_depth(Styles& styles, std::optional<NonZeroU64> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<NonZeroU64>>(std::move(value))));
   }
-  static void set_indent(Styles& styles, Func value) {
-    styles.set(Property(elem(), 3, Block::make<Func>(std::move(value))));
+  static void set_indent(Styles& styles, Smart<OutlineIndent> value) {
+    styles.set(Property(elem(), 3, Block::make<Smart<OutlineIndent>>(std::move(value))));
   }
 
   Settable<Smart<std::optional<Content>>> title;
   Settable<Selector> target;
   Settable<std::optional<NonZeroU64>> depth;
-  Settable<Func> indent;
+  Settable<Smart<OutlineIndent>> indent;
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(title, target, depth, indent); }

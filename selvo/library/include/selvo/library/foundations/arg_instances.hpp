@@ -14,9 +14,11 @@
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/calc_natives.hpp"
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/data_source.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
@@ -30,7 +32,11 @@
 #include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
@@ -81,6 +87,7 @@ DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args);
 DiagResult<std::optional<Smart<SmartQuoteDict>>> named_smart_smart_quote_dict(Args& args);
 DiagResult<std::optional<Smart<WritingScript>>> named_smart_writing_script(Args& args);
 DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args& args);
+DiagResult<std::optional<Smart<OutlineIndent>>> named_smart_outline_indent(Args& args);
 DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args);
 DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name);
@@ -96,6 +103,7 @@ DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& arg
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args);
 DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
+DiagResult<std::optional<std::optional<Attribution>>> named_option_attribution(Args& args);
 DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args);
 DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args);
 DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args);
@@ -107,6 +115,9 @@ DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args)
 DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(Args& args);
 DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args);
+DiagResult<std::optional<Smart<std::optional<DataSource>>>> named_smart_option_data_source(Args& args);
+DiagResult<std::optional<Smart<DataSource>>> named_smart_icc_data_source(Args& args);
+DiagResult<std::optional<OneOrMultiple<DataSource>>> named_one_or_multiple_data_source(Args& args);
 DiagResult<std::optional<Ratio>> named_ratio(Args& args, std::string_view name);
 DiagResult<std::optional<double>> named_f64(Args& args, std::string_view name);
 DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);
@@ -139,6 +150,9 @@ DiagResult<std::optional<Target>> named_target(Args& args);
 DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args);
 DiagResult<std::optional<FracStyle>> named_frac_style(Args& args);
 DiagResult<std::optional<Numbering>> named_numbering(Args& args);
+DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args);
+DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args);
+DiagResult<std::optional<ListMarker>> named_list_marker(Args& args);
 DiagResult<std::optional<RefForm>> named_ref_form(Args& args);
 DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name);
 DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name);
@@ -169,6 +183,7 @@ DiagResult<Func> expect_func(Args& args, std::string_view name);
 DiagResult<Datetime> expect_datetime(Args& args, std::string_view name);
 DiagResult<Duration> expect_duration(Args& args, std::string_view name);
 DiagResult<Counter> expect_counter(Args& args, std::string_view name);
+DiagResult<Location> expect_location(Args& args, std::string_view name);
 DiagResult<Axes<Rel>> expect_axes_rel_length(Args& args, std::string_view name);
 DiagResult<Spacing> expect_spacing(Args& args, std::string_view name);
 DiagResult<Length> expect_length(Args& args, std::string_view name);

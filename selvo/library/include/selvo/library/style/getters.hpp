@@ -14,7 +14,11 @@
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
@@ -55,6 +59,8 @@ Smart<TextSize> get_sub_size(const StyleChain& chain);
 bool get_super_typographic(const StyleChain& chain);
 Smart<Length> get_super_baseline(const StyleChain& chain);
 Smart<TextSize> get_super_size(const StyleChain& chain);
+JustificationLimits get_par_justification_limits(const StyleChain& chain);
+FirstLineIndent get_par_first_line_indent(const StyleChain& chain);
 std::optional<Numbering> get_par_line_numbering(const StyleChain& chain);
 Smart<SmartQuoteDict> get_smart_quote_quotes(const StyleChain& chain);
 std::optional<Str> get_raw_lang(const StyleChain& chain);
@@ -83,19 +89,23 @@ Smart<std::optional<Content>> get_bibliography_title(const StyleChain& chain);
 Smart<std::optional<Str>> get_bibliography_target(const StyleChain& chain);
 Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain);
 std::optional<Content> get_cite_supplement(const StyleChain& chain);
+ListMarker get_list_marker(const StyleChain& chain);
 Numbering get_enum_numbering(const StyleChain& chain);
+std::optional<Attribution> get_quote_attribution(const StyleChain& chain);
 Content get_terms_separator(const StyleChain& chain);
 Smart<Content> get_title_body(const StyleChain& chain);
 std::optional<Numbering> get_heading_numbering(const StyleChain& chain);
 Smart<std::optional<Supplement>> get_heading_supplement(const StyleChain& chain);
 Smart<std::optional<Content>> get_outline_title(const StyleChain& chain);
 Selector get_outline_target(const StyleChain& chain);
+Smart<OutlineIndent> get_outline_indent(const StyleChain& chain);
 std::optional<Content> get_outline_entry_fill(const StyleChain& chain);
 std::optional<Content> get_document_title(const StyleChain& chain);
 OneOrMultiple<Str> get_document_author(const StyleChain& chain);
 std::optional<Content> get_document_description(const StyleChain& chain);
 OneOrMultiple<Str> get_document_keywords(const StyleChain& chain);
 Numbering get_footnote_numbering(const StyleChain& chain);
+Content get_footnote_entry_separator(const StyleChain& chain);
 Smart<std::optional<Supplement>> get_ref_supplement(const StyleChain& chain);
 Smart<Sides<std::optional<Rel>>> get_table_cell_inset(const StyleChain& chain);
 Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain);
