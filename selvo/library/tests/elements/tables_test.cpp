@@ -431,14 +431,11 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"ImageFormat", 1},
       {"ImageSource", 1},
       {"JustificationLimits", 1},
-      {"LinePosition", 4},
       {"LinkTarget", 1},
       {"ListMarker", 1},
-      {"PerCell", 8},
       {"Point", 10},
       {"RawSyntaxes", 1},
       {"RawTheme", 1},
-      {"TrackSizings", 10},
   };
   EXPECT_EQ(waiting, expected);
 }
