@@ -160,7 +160,7 @@ TEST(GeneratedSetRules, PushEachGivenField) {
        {{"gap", int_value(1), 4}}, "the element `mat` cannot be set yet @ 3"},
       {"grid, the gutter for both gutters", layout::GridElem::kVtable,
        {{"gutter", int_value(2), 4}, {"row-gutter", int_value(1), 5}},
-       "Styles [Set(grid.column-gutter: (auto, auto)), Set(grid.row-gutter: (auto,))]"},
+       "Styles [Set(grid.column-gutter: [Auto, Auto]), Set(grid.row-gutter: [Auto])]"},
       {"table, a fill that is no paint", model::TableElem::kVtable,
        {{"fill", int_value(5), 4}},
        "expected color, gradient, tiling, none, array, or function, found integer @ 4"},

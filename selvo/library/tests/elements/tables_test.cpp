@@ -376,8 +376,9 @@ TEST(ElementTables, OptionalOperations) {
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "FracElem", "EquationElem",
-                                                    "ListElem", "EnumElem", "TableCell", "HeadingElem",
-                                                    "GridCell", "HideElem", "PagebreakElem", "VElem"}));
+                                                    "ListElem", "EnumElem", "TableElem", "TableCell",
+                                                    "HeadingElem", "GridElem", "GridCell", "HideElem",
+                                                    "PagebreakElem", "VElem"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
                                                       "TextElem", "SpaceElem"}));
 }

@@ -555,8 +555,7 @@ TEST(ArgInstances, PerCellMessages) {
        "expected alignment or auto, found string @ 7"},
       {"align auto", &run_named<arg::named_celled_smart_alignment>, "align", Value::auto_(), "ok"},
       {"inset 5", &run_named<arg::named_celled_sides_rel_length>, "inset", int_value(5),
-       "expected relative length, dictionary, array, or function, found integer @ 7 | a length needs a unit - "
-       "did you mean 5pt?"},
+       "expected relative length, dictionary, array, or function, found integer @ 7"},
       {"inset unknown key", &run_named<arg::named_celled_sides_rel_length>, "inset",
        dict_of({{"x", length_pt(5)}, {"foo", length_pt(1)}}),
        "unexpected key \"foo\", valid keys are \"left\", \"top\", \"right\", \"bottom\", \"x\", \"y\", and "

@@ -109,7 +109,7 @@ DiagResult<Value> number_fill(Engine&, const Context&, Args& args) {
 DiagResult<Value> row_fill(Engine&, const Context&, Args& args) {
   calls().push_back("fill");
   Args taken = args.take();
-  const bool odd = taken.items.at(1).value.v.as_int() % 2 == 1;
+  const bool odd = taken.items[1].value.v.as_int() % 2 == 1;
   return Value::from_color(odd ? Color(colors::kBlue) : Color(colors::kRed));
 }
 DiagResult<Value> auto_align(Engine&, const Context&, Args& args) {
