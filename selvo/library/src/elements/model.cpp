@@ -131,15 +131,16 @@ DiagResult<Content> construct_table_h_line(Engine&, Args& args) {
   if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
   auto end_arg = arg::named_option_nonzero_usize(args, "end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  auto stroke_arg = refuse_waiting_field(TableHLine::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_option_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = refuse_waiting_field(TableHLine::kVtable, args, "position");
+  auto position_arg = arg::named_outer_valignment(args);
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
   return Content::pack(TableHLine{
       .y = settable_from(std::move(y_arg).value()),
       .start = settable_from(std::move(start_arg).value()),
       .end = settable_from(std::move(end_arg).value()),
-      .stroke = {}});
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .position = settable_from(std::move(position_arg).value())});
 }
 
 DiagResult<Content> construct_table_v_line(Engine&, Args& args) {
@@ -149,15 +150,16 @@ DiagResult<Content> construct_table_v_line(Engine&, Args& args) {
   if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
   auto end_arg = arg::named_option_nonzero_usize(args, "end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  auto stroke_arg = refuse_waiting_field(TableVLine::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_option_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = refuse_waiting_field(TableVLine::kVtable, args, "position");
+  auto position_arg = arg::named_outer_halignment(args, "position");
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
   return Content::pack(TableVLine{
       .x = settable_from(std::move(x_arg).value()),
       .start = settable_from(std::move(start_arg).value()),
       .end = settable_from(std::move(end_arg).value()),
-      .stroke = {}});
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .position = settable_from(std::move(position_arg).value())});
 }
 
 DiagResult<Content> construct_table_cell(Engine&, Args& args) {
@@ -177,7 +179,7 @@ DiagResult<Content> construct_table_cell(Engine&, Args& args) {
   if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
   auto fill_arg = arg::named_smart_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  auto stroke_arg = refuse_waiting_field(TableCell::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_sides_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
   auto breakable_arg = arg::named_smart_bool(args, "breakable");
   if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
@@ -190,7 +192,7 @@ DiagResult<Content> construct_table_cell(Engine&, Args& args) {
       .inset = settable_from(std::move(inset_arg).value()),
       .align = settable_from(std::move(align_arg).value()),
       .fill = settable_from(std::move(fill_arg).value()),
-      .stroke = {},
+      .stroke = settable_from(std::move(stroke_arg).value()),
       .breakable = settable_from(std::move(breakable_arg).value()),
       .kind = {},
       .is_repeated = {}});
@@ -591,10 +593,12 @@ DiagResult<Styles> set_table_h_line(Engine&, Args& args) {
   auto end_arg = arg::named_option_nonzero_usize(args, "end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
   if (end_arg.value()) TableHLine::set_end(styles, std::move(*end_arg.value()));
-  auto stroke_arg = refuse_waiting_field(TableHLine::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_option_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = refuse_waiting_field(TableHLine::kVtable, args, "position");
+  if (stroke_arg.value()) TableHLine::set_stroke(styles, std::move(*stroke_arg.value()));
+  auto position_arg = arg::named_outer_valignment(args);
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  if (position_arg.value()) TableHLine::set_position(styles, std::move(*position_arg.value()));
   return styles;
 }
 
@@ -609,10 +613,12 @@ DiagResult<Styles> set_table_v_line(Engine&, Args& args) {
   auto end_arg = arg::named_option_nonzero_usize(args, "end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
   if (end_arg.value()) TableVLine::set_end(styles, std::move(*end_arg.value()));
-  auto stroke_arg = refuse_waiting_field(TableVLine::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_option_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = refuse_waiting_field(TableVLine::kVtable, args, "position");
+  if (stroke_arg.value()) TableVLine::set_stroke(styles, std::move(*stroke_arg.value()));
+  auto position_arg = arg::named_outer_halignment(args, "position");
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  if (position_arg.value()) TableVLine::set_position(styles, std::move(*position_arg.value()));
   return styles;
 }
 
@@ -639,8 +645,9 @@ DiagResult<Styles> set_table_cell(Engine&, Args& args) {
   auto fill_arg = arg::named_smart_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
   if (fill_arg.value()) TableCell::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = refuse_waiting_field(TableCell::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_sides_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) TableCell::set_stroke(styles, std::move(*stroke_arg.value()));
   auto breakable_arg = arg::named_smart_bool(args, "breakable");
   if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
   if (breakable_arg.value()) TableCell::set_breakable(styles, std::move(*breakable_arg.value()));
@@ -1047,16 +1054,24 @@ constexpr FieldName kQuoteElemNames[] = {{"block", 0}, {"quotes", 1}, {"attribut
 constexpr CapabilityEntry kQuoteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
 
 // ---- TableElem
+TrackSizings default_TableElem_columns() { return TrackSizings{}; }
+TrackSizings default_TableElem_rows() { return TrackSizings{}; }
+TrackSizings default_TableElem_column_gutter() { return TrackSizings{}; }
+TrackSizings default_TableElem_row_gutter() { return TrackSizings{}; }
+PerCell<Sides<std::optional<Rel>>> default_TableElem_inset() { return PerCell<Sides<std::optional<Rel>>>{defaults::all_sides(defaults::rel(defaults::pt(5)))}; }
+PerCell<Smart<Alignment>> default_TableElem_align() { return PerCell<Smart<Alignment>>{}; }
+PerCell<std::optional<Paint>> default_TableElem_fill() { return PerCell<std::optional<Paint>>{}; }
+PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> default_TableElem_stroke() { return PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>{SideStrokes::splat(SideStroke(Stroke<Length>{}))}; }
 constexpr ElementField kTableElemFields[] = {
-    {"columns", "Column sizes.", kSource, "TableElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"rows", "Row sizes.", kSource, "TableElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "TableElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"column-gutter", "Gaps between columns.", kSource, "TableElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"row-gutter", "Gaps between rows.", kSource, "TableElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "Inset of each cell.", kSource, "TableElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"align", "Alignment of each cell's content.", kSource, "TableElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "Background of each cell.", kSource, "TableElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stroke", "Strokes around each cell.", kSource, "TableElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"columns", "Column sizes.", kSource, "TableElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "", field_input<TrackSizings>(), &field_default_value<&default_TableElem_columns>, &field_has<&TableElem::columns>, &field_get<&TableElem::columns>, &field_eq<&TableElem::columns>, &field_get_with_styles<&TableElem::columns, StyleField<TableElem, 0, &default_TableElem_columns, false>>, &field_get_from_styles<StyleField<TableElem, 0, &default_TableElem_columns, false>>, &field_materialize<&TableElem::columns, StyleField<TableElem, 0, &default_TableElem_columns, false>>},
+    {"rows", "Row sizes.", kSource, "TableElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "", field_input<TrackSizings>(), &field_default_value<&default_TableElem_rows>, &field_has<&TableElem::rows>, &field_get<&TableElem::rows>, &field_eq<&TableElem::rows>, &field_get_with_styles<&TableElem::rows, StyleField<TableElem, 1, &default_TableElem_rows, false>>, &field_get_from_styles<StyleField<TableElem, 1, &default_TableElem_rows, false>>, &field_materialize<&TableElem::rows, StyleField<TableElem, 1, &default_TableElem_rows, false>>},
+    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "TableElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "", field_input<TrackSizings>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"column-gutter", "Gaps between columns.", kSource, "TableElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "", field_input<TrackSizings>(), &field_default_value<&default_TableElem_column_gutter>, &field_has<&TableElem::column_gutter>, &field_get<&TableElem::column_gutter>, &field_eq<&TableElem::column_gutter>, &field_get_with_styles<&TableElem::column_gutter, StyleField<TableElem, 3, &default_TableElem_column_gutter, false>>, &field_get_from_styles<StyleField<TableElem, 3, &default_TableElem_column_gutter, false>>, &field_materialize<&TableElem::column_gutter, StyleField<TableElem, 3, &default_TableElem_column_gutter, false>>},
+    {"row-gutter", "Gaps between rows.", kSource, "TableElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "", field_input<TrackSizings>(), &field_default_value<&default_TableElem_row_gutter>, &field_has<&TableElem::row_gutter>, &field_get<&TableElem::row_gutter>, &field_eq<&TableElem::row_gutter>, &field_get_with_styles<&TableElem::row_gutter, StyleField<TableElem, 4, &default_TableElem_row_gutter, false>>, &field_get_from_styles<StyleField<TableElem, 4, &default_TableElem_row_gutter, false>>, &field_materialize<&TableElem::row_gutter, StyleField<TableElem, 4, &default_TableElem_row_gutter, false>>},
+    {"inset", "Inset of each cell.", kSource, "TableElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell<Sides<Option<Rel>>>", "", field_input<PerCell<Sides<std::optional<Rel>>>>(), &field_default_value<&default_TableElem_inset>, &field_has<&TableElem::inset>, &field_get<&TableElem::inset>, &field_eq<&TableElem::inset>, &field_get_with_styles<&TableElem::inset, StyleField<TableElem, 5, &default_TableElem_inset, true>>, &field_get_from_styles<StyleField<TableElem, 5, &default_TableElem_inset, true>>, &field_materialize<&TableElem::inset, StyleField<TableElem, 5, &default_TableElem_inset, true>>},
+    {"align", "Alignment of each cell's content.", kSource, "TableElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell<Smart<Alignment>>", "", field_input<PerCell<Smart<Alignment>>>(), &field_default_value<&default_TableElem_align>, &field_has<&TableElem::align>, &field_get<&TableElem::align>, &field_eq<&TableElem::align>, &field_get_with_styles<&TableElem::align, StyleField<TableElem, 6, &default_TableElem_align, false>>, &field_get_from_styles<StyleField<TableElem, 6, &default_TableElem_align, false>>, &field_materialize<&TableElem::align, StyleField<TableElem, 6, &default_TableElem_align, false>>},
+    {"fill", "Background of each cell.", kSource, "TableElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell<Option<Paint>>", "", field_input<PerCell<std::optional<Paint>>>(), &field_default_value<&default_TableElem_fill>, &field_has<&TableElem::fill>, &field_get<&TableElem::fill>, &field_eq<&TableElem::fill>, &field_get_with_styles<&TableElem::fill, StyleField<TableElem, 7, &default_TableElem_fill, false>>, &field_get_from_styles<StyleField<TableElem, 7, &default_TableElem_fill, false>>, &field_materialize<&TableElem::fill, StyleField<TableElem, 7, &default_TableElem_fill, false>>},
+    {"stroke", "Strokes around each cell.", kSource, "TableElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell<Sides<Option<Option<Stroke>>>>", "", field_input<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), &field_default_value<&default_TableElem_stroke>, &field_has<&TableElem::stroke>, &field_get<&TableElem::stroke>, &field_eq<&TableElem::stroke>, &field_get_with_styles<&TableElem::stroke, StyleField<TableElem, 8, &default_TableElem_stroke, true>>, &field_get_from_styles<StyleField<TableElem, 8, &default_TableElem_stroke, true>>, &field_materialize<&TableElem::stroke, StyleField<TableElem, 8, &default_TableElem_stroke, true>>},
     {"children", "The cells, lines, header and footer.", kSource, "TableElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", nullptr, nullptr, &field_has<&TableElem::children>, &field_get<&TableElem::children>, &field_eq<&TableElem::children>, &field_get_unstyled<&TableElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTableElemNames[] = {{"columns", 0}, {"rows", 1}, {"column-gutter", 3}, {"row-gutter", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"children", 9}};
@@ -1077,12 +1092,13 @@ Smart<std::uint64_t> default_TableHLine_y() { return Smart<std::uint64_t>{}; }
 std::uint64_t default_TableHLine_start() { return std::uint64_t{0}; }
 std::optional<NonZeroU64> default_TableHLine_end() { return std::optional<NonZeroU64>{}; }
 std::optional<Stroke<Length>> default_TableHLine_stroke() { return std::optional<Stroke<Length>>{Stroke<Length>{}}; }
+OuterVAlignment default_TableHLine_position() { return OuterVAlignment{OuterVAlignment::Top}; }
 constexpr ElementField kTableHLineFields[] = {
     {"y", "The row above which the line is placed.", kSource, "TableHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_TableHLine_y>, &field_has<&TableHLine::y>, &field_get<&TableHLine::y>, &field_eq<&TableHLine::y>, &field_get_with_styles<&TableHLine::y, StyleField<TableHLine, 0, &default_TableHLine_y, false>>, &field_get_from_styles<StyleField<TableHLine, 0, &default_TableHLine_y, false>>, &field_materialize<&TableHLine::y, StyleField<TableHLine, 0, &default_TableHLine_y, false>>},
     {"start", "The first column the line covers.", kSource, "TableHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_TableHLine_start>, &field_has<&TableHLine::start>, &field_get<&TableHLine::start>, &field_eq<&TableHLine::start>, &field_get_with_styles<&TableHLine::start, StyleField<TableHLine, 1, &default_TableHLine_start, false>>, &field_get_from_styles<StyleField<TableHLine, 1, &default_TableHLine_start, false>>, &field_materialize<&TableHLine::start, StyleField<TableHLine, 1, &default_TableHLine_start, false>>},
     {"end", "The column before which the line ends; none extends it to the end.", kSource, "TableHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_TableHLine_end>, &field_has<&TableHLine::end>, &field_get<&TableHLine::end>, &field_eq<&TableHLine::end>, &field_get_with_styles<&TableHLine::end, StyleField<TableHLine, 2, &default_TableHLine_end, false>>, &field_get_from_styles<StyleField<TableHLine, 2, &default_TableHLine_end, false>>, &field_materialize<&TableHLine::end, StyleField<TableHLine, 2, &default_TableHLine_end, false>>},
-    {"stroke", "The line's stroke.", kSource, "TableHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", nullptr, &field_default_value<&default_TableHLine_stroke>, &field_has<&TableHLine::stroke>, &field_get<&TableHLine::stroke>, &field_eq<&TableHLine::stroke>, &field_get_with_styles<&TableHLine::stroke, StyleField<TableHLine, 3, &default_TableHLine_stroke, true>>, &field_get_from_styles<StyleField<TableHLine, 3, &default_TableHLine_stroke, true>>, &field_materialize<&TableHLine::stroke, StyleField<TableHLine, 3, &default_TableHLine_stroke, true>>},
-    {"position", "Which side of the track the line is placed on.", kSource, "TableHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The line's stroke.", kSource, "TableHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", field_input<std::optional<Stroke<Length>>>(), &field_default_value<&default_TableHLine_stroke>, &field_has<&TableHLine::stroke>, &field_get<&TableHLine::stroke>, &field_eq<&TableHLine::stroke>, &field_get_with_styles<&TableHLine::stroke, StyleField<TableHLine, 3, &default_TableHLine_stroke, true>>, &field_get_from_styles<StyleField<TableHLine, 3, &default_TableHLine_stroke, true>>, &field_materialize<&TableHLine::stroke, StyleField<TableHLine, 3, &default_TableHLine_stroke, true>>},
+    {"position", "Which side of the track the line is placed on.", kSource, "TableHLine::position", false, false, false, true, false, FieldStore::Stored, "OuterVAlignment", "", field_input<OuterVAlignment>(), &field_default_value<&default_TableHLine_position>, &field_has<&TableHLine::position>, &field_get<&TableHLine::position>, &field_eq<&TableHLine::position>, &field_get_with_styles<&TableHLine::position, StyleField<TableHLine, 4, &default_TableHLine_position, false>>, &field_get_from_styles<StyleField<TableHLine, 4, &default_TableHLine_position, false>>, &field_materialize<&TableHLine::position, StyleField<TableHLine, 4, &default_TableHLine_position, false>>},
 };
 constexpr FieldName kTableHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
@@ -1091,12 +1107,13 @@ Smart<std::uint64_t> default_TableVLine_x() { return Smart<std::uint64_t>{}; }
 std::uint64_t default_TableVLine_start() { return std::uint64_t{0}; }
 std::optional<NonZeroU64> default_TableVLine_end() { return std::optional<NonZeroU64>{}; }
 std::optional<Stroke<Length>> default_TableVLine_stroke() { return std::optional<Stroke<Length>>{Stroke<Length>{}}; }
+OuterHAlignment default_TableVLine_position() { return OuterHAlignment{OuterHAlignment::Start}; }
 constexpr ElementField kTableVLineFields[] = {
     {"x", "The column before which the line is placed.", kSource, "TableVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_TableVLine_x>, &field_has<&TableVLine::x>, &field_get<&TableVLine::x>, &field_eq<&TableVLine::x>, &field_get_with_styles<&TableVLine::x, StyleField<TableVLine, 0, &default_TableVLine_x, false>>, &field_get_from_styles<StyleField<TableVLine, 0, &default_TableVLine_x, false>>, &field_materialize<&TableVLine::x, StyleField<TableVLine, 0, &default_TableVLine_x, false>>},
     {"start", "The first row the line covers.", kSource, "TableVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_TableVLine_start>, &field_has<&TableVLine::start>, &field_get<&TableVLine::start>, &field_eq<&TableVLine::start>, &field_get_with_styles<&TableVLine::start, StyleField<TableVLine, 1, &default_TableVLine_start, false>>, &field_get_from_styles<StyleField<TableVLine, 1, &default_TableVLine_start, false>>, &field_materialize<&TableVLine::start, StyleField<TableVLine, 1, &default_TableVLine_start, false>>},
     {"end", "The row before which the line ends; none extends it to the end.", kSource, "TableVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_TableVLine_end>, &field_has<&TableVLine::end>, &field_get<&TableVLine::end>, &field_eq<&TableVLine::end>, &field_get_with_styles<&TableVLine::end, StyleField<TableVLine, 2, &default_TableVLine_end, false>>, &field_get_from_styles<StyleField<TableVLine, 2, &default_TableVLine_end, false>>, &field_materialize<&TableVLine::end, StyleField<TableVLine, 2, &default_TableVLine_end, false>>},
-    {"stroke", "The line's stroke.", kSource, "TableVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", nullptr, &field_default_value<&default_TableVLine_stroke>, &field_has<&TableVLine::stroke>, &field_get<&TableVLine::stroke>, &field_eq<&TableVLine::stroke>, &field_get_with_styles<&TableVLine::stroke, StyleField<TableVLine, 3, &default_TableVLine_stroke, true>>, &field_get_from_styles<StyleField<TableVLine, 3, &default_TableVLine_stroke, true>>, &field_materialize<&TableVLine::stroke, StyleField<TableVLine, 3, &default_TableVLine_stroke, true>>},
-    {"position", "Which side of the track the line is placed on.", kSource, "TableVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The line's stroke.", kSource, "TableVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", field_input<std::optional<Stroke<Length>>>(), &field_default_value<&default_TableVLine_stroke>, &field_has<&TableVLine::stroke>, &field_get<&TableVLine::stroke>, &field_eq<&TableVLine::stroke>, &field_get_with_styles<&TableVLine::stroke, StyleField<TableVLine, 3, &default_TableVLine_stroke, true>>, &field_get_from_styles<StyleField<TableVLine, 3, &default_TableVLine_stroke, true>>, &field_materialize<&TableVLine::stroke, StyleField<TableVLine, 3, &default_TableVLine_stroke, true>>},
+    {"position", "Which side of the track the line is placed on.", kSource, "TableVLine::position", false, false, false, true, false, FieldStore::Stored, "OuterHAlignment", "", field_input<OuterHAlignment>(), &field_default_value<&default_TableVLine_position>, &field_has<&TableVLine::position>, &field_get<&TableVLine::position>, &field_eq<&TableVLine::position>, &field_get_with_styles<&TableVLine::position, StyleField<TableVLine, 4, &default_TableVLine_position, false>>, &field_get_from_styles<StyleField<TableVLine, 4, &default_TableVLine_position, false>>, &field_materialize<&TableVLine::position, StyleField<TableVLine, 4, &default_TableVLine_position, false>>},
 };
 constexpr FieldName kTableVLineNames[] = {{"x", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
@@ -1119,7 +1136,7 @@ constexpr ElementField kTableCellFields[] = {
     {"inset", "Override of the inset for this cell.", kSource, "TableCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Rel>>>", "", field_input<Smart<Sides<std::optional<Rel>>>>(), &field_default_value<&default_TableCell_inset>, &field_has<&TableCell::inset>, &field_get<&TableCell::inset>, &field_eq<&TableCell::inset>, &field_get_with_styles<&TableCell::inset, StyleField<TableCell, 5, &default_TableCell_inset, false>>, &field_get_from_styles<StyleField<TableCell, 5, &default_TableCell_inset, false>>, &field_materialize<&TableCell::inset, StyleField<TableCell, 5, &default_TableCell_inset, false>>},
     {"align", "Override of the alignment for this cell.", kSource, "TableCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", field_input<Smart<Alignment>>(), &field_default_value<&default_TableCell_align>, &field_has<&TableCell::align>, &field_get<&TableCell::align>, &field_eq<&TableCell::align>, &field_get_with_styles<&TableCell::align, StyleField<TableCell, 6, &default_TableCell_align, false>>, &field_get_from_styles<StyleField<TableCell, 6, &default_TableCell_align, false>>, &field_materialize<&TableCell::align, StyleField<TableCell, 6, &default_TableCell_align, false>>},
     {"fill", "Override of the fill for this cell.", kSource, "TableCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "", field_input<Smart<std::optional<Paint>>>(), &field_default_value<&default_TableCell_fill>, &field_has<&TableCell::fill>, &field_get<&TableCell::fill>, &field_eq<&TableCell::fill>, &field_get_with_styles<&TableCell::fill, StyleField<TableCell, 7, &default_TableCell_fill, false>>, &field_get_from_styles<StyleField<TableCell, 7, &default_TableCell_fill, false>>, &field_materialize<&TableCell::fill, StyleField<TableCell, 7, &default_TableCell_fill, false>>},
-    {"stroke", "Override of the per-side strokes for this cell.", kSource, "TableCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "", nullptr, &field_default_value<&default_TableCell_stroke>, &field_has<&TableCell::stroke>, &field_get<&TableCell::stroke>, &field_eq<&TableCell::stroke>, &field_get_with_styles<&TableCell::stroke, StyleField<TableCell, 8, &default_TableCell_stroke, true>>, &field_get_from_styles<StyleField<TableCell, 8, &default_TableCell_stroke, true>>, &field_materialize<&TableCell::stroke, StyleField<TableCell, 8, &default_TableCell_stroke, true>>},
+    {"stroke", "Override of the per-side strokes for this cell.", kSource, "TableCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "", field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), &field_default_value<&default_TableCell_stroke>, &field_has<&TableCell::stroke>, &field_get<&TableCell::stroke>, &field_eq<&TableCell::stroke>, &field_get_with_styles<&TableCell::stroke, StyleField<TableCell, 8, &default_TableCell_stroke, true>>, &field_get_from_styles<StyleField<TableCell, 8, &default_TableCell_stroke, true>>, &field_materialize<&TableCell::stroke, StyleField<TableCell, 8, &default_TableCell_stroke, true>>},
     {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "TableCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_TableCell_breakable>, &field_has<&TableCell::breakable>, &field_get<&TableCell::breakable>, &field_eq<&TableCell::breakable>, &field_get_with_styles<&TableCell::breakable, StyleField<TableCell, 9, &default_TableCell_breakable, false>>, &field_get_from_styles<StyleField<TableCell, 9, &default_TableCell_breakable, false>>, &field_materialize<&TableCell::breakable, StyleField<TableCell, 9, &default_TableCell_breakable, false>>},
 };
 constexpr FieldName kTableCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
@@ -1793,7 +1810,7 @@ const ElementVtable TableElem::kVtable = {
     kTableElemFields,
     &field_id_in<kTableElemNames>,
     &unbuilt_construct<TableElem>,
-    &unbuilt_set<TableElem>,
+    &TableElem::set,
     &local_name_of<kTableElemLocalName>,
     &scope_binding<kTableElemBinds>,
     &capability_in<kTableElemCapabilities>,
@@ -1801,7 +1818,7 @@ const ElementVtable TableElem::kVtable = {
     &clone_element<TableElem>,
     &hash_element<TableElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<TableElem>,
     nullptr,
     &store_of<TableElem>,
 };
@@ -2399,6 +2416,24 @@ Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain) {
 }
 Sides<std::optional<std::optional<Stroke<Length>>>> get_table_cell_stroke(const StyleChain& chain) {
   return StyleField<model::TableCell, 8, &model::default_TableCell_stroke, true>::from_styles(chain);
+}
+TrackSizings get_table_columns(const StyleChain& chain) {
+  return StyleField<model::TableElem, 0, &model::default_TableElem_columns, false>::from_styles(chain);
+}
+TrackSizings get_table_rows(const StyleChain& chain) {
+  return StyleField<model::TableElem, 1, &model::default_TableElem_rows, false>::from_styles(chain);
+}
+TrackSizings get_table_column_gutter(const StyleChain& chain) {
+  return StyleField<model::TableElem, 3, &model::default_TableElem_column_gutter, false>::from_styles(chain);
+}
+TrackSizings get_table_row_gutter(const StyleChain& chain) {
+  return StyleField<model::TableElem, 4, &model::default_TableElem_row_gutter, false>::from_styles(chain);
+}
+PerCell<Smart<Alignment>> get_table_align(const StyleChain& chain) {
+  return StyleField<model::TableElem, 6, &model::default_TableElem_align, false>::from_styles(chain);
+}
+PerCell<std::optional<Paint>> get_table_fill(const StyleChain& chain) {
+  return StyleField<model::TableElem, 7, &model::default_TableElem_fill, false>::from_styles(chain);
 }
 std::optional<Str> get_figure_alt(const StyleChain& chain) {
   return StyleField<model::FigureElem, 1, &model::default_FigureElem_alt, false>::from_styles(chain);

@@ -52,6 +52,7 @@ DiagResult<std::optional<Smart<Stroke<Length>>>> named_smart_stroke(Args& args) 
 DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name) { return args.named<Smart<bool>>(name); }
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name) { return args.named<Smart<std::uint64_t>>(name); }
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args) { return args.named<Smart<std::uint64_t>>("start"); }
+DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_shared_stroke(Args& args) { return args.named<std::optional<Stroke<Length>>>("stroke"); }
 DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name) { return args.named<std::optional<NonZeroU64>>(name); }
 DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args) { return args.named<std::optional<Axes<Rel>>>("end"); }
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name) { return args.named<std::optional<Content>>(name); }
@@ -84,11 +85,17 @@ DiagResult<std::optional<Func>> named_func(Args& args, std::string_view name) { 
 DiagResult<std::optional<Value>> named_value(Args& args, std::string_view name) { return args.named<Value>(name); }
 DiagResult<std::optional<Content>> named_content(Args& args) { return args.named<Content>("separator"); }
 DiagResult<std::optional<Endianness>> named_endianness(Args& args) { return args.named<Endianness>("endian"); }
+DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_celled_sides_shared_stroke(Args& args) { return args.named<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
+DiagResult<std::optional<PerCell<Sides<std::optional<Rel>>>>> named_celled_sides_rel_length(Args& args) { return args.named<PerCell<Sides<std::optional<Rel>>>>("inset"); }
+DiagResult<std::optional<PerCell<Smart<Alignment>>>> named_celled_smart_alignment(Args& args) { return args.named<PerCell<Smart<Alignment>>>("align"); }
+DiagResult<std::optional<PerCell<std::optional<Paint>>>> named_celled_option_paint(Args& args) { return args.named<PerCell<std::optional<Paint>>>("fill"); }
 DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args) { return args.named<Axes<Rel>>("start"); }
 DiagResult<std::optional<Axes<Ratio>>> named_axes_ratio(Args& args) { return args.named<Axes<Ratio>>("center"); }
+DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
 DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
 DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name) { return args.named<Sides<std::optional<Rel>>>(name); }
 DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args) { return args.named<Corners<std::optional<Rel>>>("radius"); }
+DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name) { return args.named<TrackSizings>(name); }
 DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return args.named<HAlignment>("align"); }
 DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name) { return args.named<OuterHAlignment>(name); }
 DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args) { return args.named<OuterVAlignment>("position"); }

@@ -17,6 +17,7 @@
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/elements/visualize.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -63,6 +64,15 @@ template <class T>
   requires Sampled<T>
 struct Sample<OneOrMultiple<T>> {
   static OneOrMultiple<T> make(int k) { return {std::vector<T>(k + 1, sample<T>(k))}; }
+};
+template <>
+struct Sample<TrackSizings> {
+  static TrackSizings make(int k) { return {std::vector<Sizing>(k + 1)}; }
+};
+// Arrays of k unset values: never the single value that a default is.
+template <class T>
+struct Sample<PerCell<T>> {
+  static PerCell<T> make(int k) { return PerCell<T>::array(std::vector<T>(k)); }
 };
 // Reached by no sample of two values (auto, then none comes first).
 template <>
@@ -149,6 +159,18 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_grid_cell_inset", "auto"},
     {"get_grid_cell_fill", "auto"},
     {"get_grid_cell_stroke", "(:)"},
+    {"get_grid_columns", "()"},
+    {"get_grid_rows", "()"},
+    {"get_grid_column_gutter", "()"},
+    {"get_grid_row_gutter", "()"},
+    {"get_grid_align", "auto"},
+    {"get_grid_fill", "none"},
+    {"get_table_columns", "()"},
+    {"get_table_rows", "()"},
+    {"get_table_column_gutter", "()"},
+    {"get_table_row_gutter", "()"},
+    {"get_table_align", "auto"},
+    {"get_table_fill", "none"},
     {"get_page_fill", "auto"},
     {"get_box_fill", "none"},
     {"get_block_fill", "none"},

@@ -324,7 +324,7 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
       EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
     }
   }
-  EXPECT_EQ(built, 358);
+  EXPECT_EQ(built, 378);
   EXPECT_EQ(waiting, 0);
 }
 
@@ -432,15 +432,12 @@ TEST(FieldInput, EveryBuiltFieldHasOne) {
   }
   // Fields of built types read through a cast that waits for its type (the
   // outline's target through locatable selectors, children through the
-  // item types, the strokes of grid and table lines and cells through shared
-  // strokes, ...); the list shrinks as the casts arrive.
+  // item types, ...); the list shrinks as the casts arrive.
   const std::vector<std::string> casts_waiting = {
       "EquationElem::number_align", "BibliographyElem::target", "ListElem::children",
       "EnumElem::children",         "TableElem::children",      "TableFooter::children",
-      "TableHLine::stroke",         "TableVLine::stroke",       "TableCell::stroke",
       "TableHeader::children",      "FigureElem::caption",      "OutlineElem::target",
-      "GridElem::children",       "GridFooter::children",
-      "GridHLine::stroke",          "GridVLine::stroke",        "GridCell::stroke",
+      "GridElem::children",         "GridFooter::children",
       "GridHeader::children",
   };
   EXPECT_EQ(without_input, casts_waiting);

@@ -376,9 +376,10 @@ TEST(ElementTables, OptionalOperations) {
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "FracElem", "EquationElem",
-                                                    "LinkMarker", "DirectLinkElem",
-                                                    "ListElem", "EnumElem", "TableCell", "HeadingElem",
-                                                    "GridCell", "HideElem", "PagebreakElem", "VElem"}));
+                                                    "LinkMarker", "DirectLinkElem", "ListElem",
+                                                    "EnumElem", "TableElem", "TableCell", "HeadingElem",
+                                                    "GridElem", "GridCell", "HideElem", "PagebreakElem",
+                                                    "VElem"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
                                                       "TextElem", "SpaceElem"}));
 }
@@ -429,12 +430,9 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"IccProfile", 1},
       {"ImageFormat", 1},
       {"ImageSource", 1},
-      {"LinePosition", 4},
-      {"PerCell", 8},
       {"Point", 10},
       {"RawSyntaxes", 1},
       {"RawTheme", 1},
-      {"TrackSizings", 10},
   };
   EXPECT_EQ(waiting, expected);
 }

@@ -25,6 +25,7 @@
 #include "selvo/library/layout/axes.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/ratio.hpp"
@@ -97,6 +98,7 @@ DiagResult<std::optional<Smart<Stroke<Length>>>> named_smart_stroke(Args& args);
 DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args);
+DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_shared_stroke(Args& args);
 DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args);
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name);
@@ -129,11 +131,17 @@ DiagResult<std::optional<Func>> named_func(Args& args, std::string_view name);
 DiagResult<std::optional<Value>> named_value(Args& args, std::string_view name);
 DiagResult<std::optional<Content>> named_content(Args& args);
 DiagResult<std::optional<Endianness>> named_endianness(Args& args);
+DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_celled_sides_shared_stroke(Args& args);
+DiagResult<std::optional<PerCell<Sides<std::optional<Rel>>>>> named_celled_sides_rel_length(Args& args);
+DiagResult<std::optional<PerCell<Smart<Alignment>>>> named_celled_smart_alignment(Args& args);
+DiagResult<std::optional<PerCell<std::optional<Paint>>>> named_celled_option_paint(Args& args);
 DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args);
 DiagResult<std::optional<Axes<Ratio>>> named_axes_ratio(Args& args);
+DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args);
 DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args);
 DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name);
 DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args);
+DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name);
 DiagResult<std::optional<HAlignment>> named_halignment(Args& args);
 DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name);
 DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args);

@@ -9,6 +9,8 @@
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
@@ -110,6 +112,12 @@ Smart<std::optional<Supplement>> get_ref_supplement(const StyleChain& chain);
 Smart<Sides<std::optional<Rel>>> get_table_cell_inset(const StyleChain& chain);
 Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain);
 Sides<std::optional<std::optional<Stroke<Length>>>> get_table_cell_stroke(const StyleChain& chain);
+TrackSizings get_table_columns(const StyleChain& chain);
+TrackSizings get_table_rows(const StyleChain& chain);
+TrackSizings get_table_column_gutter(const StyleChain& chain);
+TrackSizings get_table_row_gutter(const StyleChain& chain);
+PerCell<Smart<Alignment>> get_table_align(const StyleChain& chain);
+PerCell<std::optional<Paint>> get_table_fill(const StyleChain& chain);
 std::optional<Str> get_figure_alt(const StyleChain& chain);
 std::optional<Content> get_figure_caption(const StyleChain& chain);
 Smart<std::optional<Supplement>> get_figure_supplement(const StyleChain& chain);
@@ -118,6 +126,12 @@ Smart<Content> get_figure_caption_separator(const StyleChain& chain);
 Smart<Sides<std::optional<Rel>>> get_grid_cell_inset(const StyleChain& chain);
 Smart<std::optional<Paint>> get_grid_cell_fill(const StyleChain& chain);
 Sides<std::optional<std::optional<Stroke<Length>>>> get_grid_cell_stroke(const StyleChain& chain);
+TrackSizings get_grid_columns(const StyleChain& chain);
+TrackSizings get_grid_rows(const StyleChain& chain);
+TrackSizings get_grid_column_gutter(const StyleChain& chain);
+TrackSizings get_grid_row_gutter(const StyleChain& chain);
+PerCell<Smart<Alignment>> get_grid_align(const StyleChain& chain);
+PerCell<std::optional<Paint>> get_grid_fill(const StyleChain& chain);
 std::optional<Content> get_page_background(const StyleChain& chain);
 std::optional<Content> get_page_foreground(const StyleChain& chain);
 PageMargin get_page_margin(const StyleChain& chain);
