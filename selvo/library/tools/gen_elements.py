@@ -52,7 +52,16 @@ CAPABILITIES = ("Locatable", "Tagged", "MathMarker", "ShowSet", "Synthesize", "P
 CAPABILITY_OPS = {
     "PlainText": (["  static void plain_text(const Content& content, std::string& out);"],
                   ["plain_text"]),
+    "ShowSet": (["  static Styles show_set(const Content& content, const StyleChain& styles);"],
+                ["show_set"]),
+    "Synthesize": (["  static DiagResult<void> synthesize(Content& content, Engine& engine,",
+                    "                                     const StyleChain& styles);"],
+                   ["synthesize"]),
 }
+# A capability of CAPABILITY_OPS declared as `Name(waits)`: the kind has it,
+# but its operations wait for types that do not exist yet, so it shares the
+# empty table (null operations) and writes nothing itself.
+WAITS_SUFFIX = "(waits)"
 CONSTRUCT = {"own", "refuse", "later", "custom"}
 CPP_KEYWORDS = {"class", "default", "delete", "new", "inline", "float", "int", "bool", "auto",
                 "char", "double", "operator", "template", "this", "union", "struct", "or",
@@ -230,6 +239,7 @@ class ElementDecl:
         self.docs = []
         self.keywords = []
         self.capabilities = []
+        self.waiting_capabilities = set()
         self.construct = "later"
         self.set_rule = "generated"
         self.own = set()  # operations the kind defines itself: eq, repr
@@ -282,10 +292,15 @@ def read_module(path, types):
             elif word == "keywords":
                 element.keywords = [k.strip() for k in rest.split(";")]
             elif word == "capabilities":
-                element.capabilities = rest.split()
-                for cap in element.capabilities:
-                    if cap not in CAPABILITIES:
+                for cap in rest.split():
+                    name = cap.removesuffix(WAITS_SUFFIX)
+                    if name not in CAPABILITIES:
                         raise DataError(f"{where}: unknown capability {cap!r}")
+                    if name != cap and name not in CAPABILITY_OPS:
+                        raise DataError(f"{where}: only a capability with operations waits")
+                    element.capabilities.append(name)
+                    if name != cap:
+                        element.waiting_capabilities.add(name)
             elif word == "construct":
                 if rest not in CONSTRUCT:
                     raise DataError(f"{where}: construct is one of {sorted(CONSTRUCT)}")
@@ -417,7 +432,7 @@ def module_header(module, elements, types):
         if "debug" in element.own:
             out.append("  static std::string debug(const Content& content);")
         for cap in element.capabilities:
-            if cap in CAPABILITY_OPS:
+            if cap in CAPABILITY_OPS and cap not in element.waiting_capabilities:
                 out += CAPABILITY_OPS[cap][0]
         out += styles_part.setter_lines(element, types)
         members = element.stored_members(types)
@@ -490,12 +505,13 @@ def module_source(module, elements, types, casts, getters):
             field_id = f"&field_id_in<k{t}Names>"
         capability = "&no_capability"
         if element.capabilities:
-            for c in element.capabilities:
-                if c in CAPABILITY_OPS:
-                    slots = ", ".join(f"&{t}::{op}" for op in CAPABILITY_OPS[c][1])
-                    out.append(f"constexpr {c} k{t}{c}{{{slots}}};")
+            built = [c for c in element.capabilities
+                     if c in CAPABILITY_OPS and c not in element.waiting_capabilities]
+            for c in built:
+                slots = ", ".join(f"&{t}::{op}" for op in CAPABILITY_OPS[c][1])
+                out.append(f"constexpr {c} k{t}{c}{{{slots}}};")
             entries = ", ".join(
-                f"{{{c}::kId, &k{t}{c}}}" if c in CAPABILITY_OPS else f"{{{c}::kId, &kCapability<{c}>}}"
+                f"{{{c}::kId, &k{t}{c}}}" if c in built else f"{{{c}::kId, &kCapability<{c}>}}"
                 for c in element.capabilities)
             out.append(f"constexpr CapabilityEntry k{t}Capabilities[] = {{{entries}}};")
             capability = f"&capability_in<k{t}Capabilities>"

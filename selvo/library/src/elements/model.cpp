@@ -337,7 +337,8 @@ DiagResult<Content> construct_outline_entry(Engine&, Args& args) {
   return Content::pack(OutlineEntry{
       .level = std::move(level_arg).value(),
       .element = std::move(element_arg).value(),
-      .fill = settable_from(std::move(fill_arg).value())});
+      .fill = settable_from(std::move(fill_arg).value()),
+      .parent = {}});
 }
 
 DiagResult<Content> construct_document_elem(Engine&, Args& args) {
@@ -870,7 +871,8 @@ constexpr ElementField kBibliographyElemFields[] = {
     {"group", "The group of the bibliography.", kSource, "BibliographyElem::group", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Str>>", "", field_input<Smart<std::optional<Str>>>(), &field_default_value<&default_BibliographyElem_group>, &field_has<&BibliographyElem::group>, &field_get<&BibliographyElem::group>, &field_eq<&BibliographyElem::group>, &field_get_with_styles<&BibliographyElem::group, StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>, &field_get_from_styles<StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>, &field_materialize<&BibliographyElem::group, StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>},
 };
 constexpr FieldName kBibliographyElemNames[] = {{"sources", 0}, {"title", 1}, {"full", 2}, {"style", 3}, {"target", 4}, {"group", 5}};
-constexpr CapabilityEntry kBibliographyElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}};
+constexpr ShowSet kBibliographyElemShowSet{&BibliographyElem::show_set};
+constexpr CapabilityEntry kBibliographyElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kBibliographyElemShowSet}, {Synthesize::kId, &kCapability<Synthesize>}};
 constexpr std::string_view kBibliographyElemLocalName = "bibliography";
 
 // ---- CslIndentElem
@@ -1051,7 +1053,8 @@ constexpr ElementField kQuoteElemFields[] = {
     {"body", "The quote.", kSource, "QuoteElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&QuoteElem::body>, &field_get<&QuoteElem::body>, &field_eq<&QuoteElem::body>, &field_get_unstyled<&QuoteElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kQuoteElemNames[] = {{"block", 0}, {"quotes", 1}, {"attribution", 2}, {"body", 3}};
-constexpr CapabilityEntry kQuoteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
+constexpr ShowSet kQuoteElemShowSet{&QuoteElem::show_set};
+constexpr CapabilityEntry kQuoteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kQuoteElemShowSet}};
 
 // ---- TableElem
 TrackSizings default_TableElem_columns() { return TrackSizings{}; }
@@ -1183,7 +1186,8 @@ constexpr ElementField kTitleElemFields[] = {
     {"body", "The title's content.", kSource, "TitleElem::body", true, false, false, true, false, FieldStore::Stored, "Smart<Content>", "", field_input<Smart<Content>>(), &field_default_value<&default_TitleElem_body>, &field_has<&TitleElem::body>, &field_get<&TitleElem::body>, &field_eq<&TitleElem::body>, &field_get_with_styles<&TitleElem::body, StyleField<TitleElem, 0, &default_TitleElem_body, false>>, &field_get_from_styles<StyleField<TitleElem, 0, &default_TitleElem_body, false>>, &field_materialize<&TitleElem::body, StyleField<TitleElem, 0, &default_TitleElem_body, false>>},
 };
 constexpr FieldName kTitleElemNames[] = {{"body", 0}};
-constexpr CapabilityEntry kTitleElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
+constexpr ShowSet kTitleElemShowSet{&TitleElem::show_set};
+constexpr CapabilityEntry kTitleElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kTitleElemShowSet}};
 
 // ---- FigureElem
 std::optional<Str> default_FigureElem_alt() { return std::optional<Str>{}; }
@@ -1208,7 +1212,8 @@ constexpr ElementField kFigureElemFields[] = {
     {"counter", "The counter of the figure.", kSource, "FigureElem::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", field_input<Counter>(), nullptr, &field_has<&FigureElem::counter>, &field_get<&FigureElem::counter>, &field_always_eq, &field_get_unstyled<&FigureElem::counter>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kFigureElemNames[] = {{"body", 0}, {"alt", 1}, {"placement", 2}, {"scope", 3}, {"caption", 4}, {"kind", 5}, {"supplement", 6}, {"numbering", 7}, {"gap", 8}, {"outlined", 9}, {"counter", 10}};
-constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
+constexpr ShowSet kFigureElemShowSet{&FigureElem::show_set};
+constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kFigureElemShowSet}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
 constexpr ScopeBinding kFigureElemBinds[] = {{"caption", &FigureCaption::kVtable}};
 
 // ---- FigureCaption
@@ -1224,7 +1229,8 @@ constexpr ElementField kFigureCaptionFields[] = {
     {"counter", "The counter of the caption.", kSource, "FigureCaption::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", field_input<Counter>(), nullptr, &field_has<&FigureCaption::counter>, &field_get<&FigureCaption::counter>, &field_always_eq, &field_get_unstyled<&FigureCaption::counter>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kFigureCaptionNames[] = {{"position", 0}, {"separator", 1}, {"body", 2}, {"kind", 3}, {"supplement", 4}, {"numbering", 5}, {"counter", 6}};
-constexpr CapabilityEntry kFigureCaptionCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}};
+constexpr Synthesize kFigureCaptionSynthesize{&FigureCaption::synthesize};
+constexpr CapabilityEntry kFigureCaptionCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kFigureCaptionSynthesize}};
 
 // ---- StrongElem
 std::int64_t default_StrongElem_delta() { return std::int64_t{300}; }
@@ -1237,7 +1243,8 @@ constexpr CapabilityEntry kStrongElemCapabilities[] = {{Locatable::kId, &kCapabi
 constexpr std::string_view kStrongElemKeywords[] = {"bold", "weight"};
 
 // ---- DividerElem
-constexpr CapabilityEntry kDividerElemCapabilities[] = {{ShowSet::kId, &kCapability<ShowSet>}};
+constexpr ShowSet kDividerElemShowSet{&DividerElem::show_set};
+constexpr CapabilityEntry kDividerElemCapabilities[] = {{ShowSet::kId, &kDividerElemShowSet}};
 
 // ---- HeadingElem
 Smart<NonZeroU64> default_HeadingElem_level() { return Smart<NonZeroU64>{}; }
@@ -1260,7 +1267,9 @@ constexpr ElementField kHeadingElemFields[] = {
     {"body", "The heading's title.", kSource, "HeadingElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&HeadingElem::body>, &field_get<&HeadingElem::body>, &field_eq<&HeadingElem::body>, &field_get_unstyled<&HeadingElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kHeadingElemNames[] = {{"level", 0}, {"depth", 1}, {"offset", 2}, {"numbering", 3}, {"supplement", 4}, {"outlined", 5}, {"bookmarked", 6}, {"hanging-indent", 7}, {"body", 8}};
-constexpr CapabilityEntry kHeadingElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
+constexpr ShowSet kHeadingElemShowSet{&HeadingElem::show_set};
+constexpr Synthesize kHeadingElemSynthesize{&HeadingElem::synthesize};
+constexpr CapabilityEntry kHeadingElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kHeadingElemShowSet}, {Synthesize::kId, &kHeadingElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
 constexpr std::string_view kHeadingElemLocalName = "heading";
 
 // ---- OutlineElem
@@ -1275,7 +1284,8 @@ constexpr ElementField kOutlineElemFields[] = {
     {"indent", "How entries are indented.", kSource, "OutlineElem::indent", false, false, false, true, false, FieldStore::Stored, "Smart<OutlineIndent>", "", field_input<Smart<OutlineIndent>>(), &field_default_value<&default_OutlineElem_indent>, &field_has<&OutlineElem::indent>, &field_get<&OutlineElem::indent>, &field_eq<&OutlineElem::indent>, &field_get_with_styles<&OutlineElem::indent, StyleField<OutlineElem, 3, &default_OutlineElem_indent, false>>, &field_get_from_styles<StyleField<OutlineElem, 3, &default_OutlineElem_indent, false>>, &field_materialize<&OutlineElem::indent, StyleField<OutlineElem, 3, &default_OutlineElem_indent, false>>},
 };
 constexpr FieldName kOutlineElemNames[] = {{"title", 0}, {"target", 1}, {"depth", 2}, {"indent", 3}};
-constexpr CapabilityEntry kOutlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
+constexpr ShowSet kOutlineElemShowSet{&OutlineElem::show_set};
+constexpr CapabilityEntry kOutlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kOutlineElemShowSet}};
 constexpr std::string_view kOutlineElemKeywords[] = {"Table of Contents", "toc"};
 constexpr std::string_view kOutlineElemLocalName = "outline";
 constexpr ScopeBinding kOutlineElemBinds[] = {{"entry", &OutlineEntry::kVtable}};
@@ -1315,7 +1325,8 @@ constexpr ElementField kDocumentElemFields[] = {
     {"body", "The content of the document (bundle target only).", kSource, "DocumentElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&DocumentElem::body>, &field_get<&DocumentElem::body>, &field_eq<&DocumentElem::body>, &field_get_unstyled<&DocumentElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kDocumentElemNames[] = {{"path", 0}, {"format", 1}, {"title", 2}, {"author", 3}, {"description", 4}, {"keywords", 5}, {"date", 6}, {"body", 7}};
-constexpr CapabilityEntry kDocumentElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kCapability<ShowSet>}};
+constexpr ShowSet kDocumentElemShowSet{&DocumentElem::show_set};
+constexpr CapabilityEntry kDocumentElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kDocumentElemShowSet}};
 
 // ---- FootnoteElem
 Numbering default_FootnoteElem_numbering() { return Numbering{numbering_one()}; }
@@ -1346,7 +1357,8 @@ constexpr ElementField kFootnoteEntryFields[] = {
     {"indent", "Indent of each entry.", kSource, "FootnoteEntry::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FootnoteEntry_indent>, &field_has<&FootnoteEntry::indent>, &field_get<&FootnoteEntry::indent>, &field_eq<&FootnoteEntry::indent>, &field_get_with_styles<&FootnoteEntry::indent, StyleField<FootnoteEntry, 4, &default_FootnoteEntry_indent, false>>, &field_get_from_styles<StyleField<FootnoteEntry, 4, &default_FootnoteEntry_indent, false>>, &field_materialize<&FootnoteEntry::indent, StyleField<FootnoteEntry, 4, &default_FootnoteEntry_indent, false>>},
 };
 constexpr FieldName kFootnoteEntryNames[] = {{"note", 0}, {"separator", 1}, {"clearance", 2}, {"gap", 3}, {"indent", 4}};
-constexpr CapabilityEntry kFootnoteEntryCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
+constexpr ShowSet kFootnoteEntryShowSet{&FootnoteEntry::show_set};
+constexpr CapabilityEntry kFootnoteEntryCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kFootnoteEntryShowSet}};
 
 // ---- RefElem
 Smart<std::optional<Supplement>> default_RefElem_supplement() { return Smart<std::optional<Supplement>>{}; }
@@ -2186,7 +2198,7 @@ const ElementVtable OutlineEntry::kVtable = {
     &clone_element<OutlineEntry>,
     &hash_element<OutlineEntry>,
     &debug_element,
-    nullptr,
+    &eq_stored<OutlineEntry>,
     nullptr,
     &store_of<OutlineEntry>,
 };

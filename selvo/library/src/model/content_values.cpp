@@ -6,11 +6,14 @@
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
 
+#include "selvo/library/elements/text.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/style/getters.hpp"
+#include "selvo/library/text/terms.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -22,6 +25,16 @@ DiagResult<Content> Supplement::resolve(Engine& engine, const StyleChain& styles
   DiagResult<Value> result = as_func()->call_with_content(engine, context, element);
   if (!result.has_value()) return utils::unexpected(std::move(result).error());
   return display_content(*result);
+}
+
+DiagResult<Content> synthesize_supplement(const Smart<std::optional<Supplement>>& given,
+                                          std::string_view term, Engine& engine,
+                                          const StyleChain& styles, const Content& element) {
+  if (given.is_auto()) {
+    return Content::pack(text::TextElem{Str(localized_str(get_text_lang(styles), get_text_region(styles), term))});
+  }
+  if (!*given.custom()) return Content::empty();
+  return (*given.custom())->resolve(engine, styles, element);
 }
 
 Value Supplement::into_value() const {

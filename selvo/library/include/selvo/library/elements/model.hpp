@@ -40,6 +40,7 @@ namespace selvo::library::model {
 struct BibliographyElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_title(Styles& styles, Smart<std::optional<Content>> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<std::optional<Content>>>(std::move(value))));
   }
@@ -376,6 +377,7 @@ struct EnumItem final {
 struct QuoteElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_block(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
   }
@@ -636,6 +638,7 @@ struct TermItem final {
 struct TitleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_body(Styles& styles, Smart<Content> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<Content>>(std::move(value))));
   }
@@ -650,6 +653,7 @@ struct TitleElem final {
 struct FigureElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_alt(Styles& styles, std::optional<Str> value) {
     styles.set(Property(elem(), 1, Block::make<std::optional<Str>>(std::move(value))));
   }
@@ -695,6 +699,8 @@ struct FigureElem final {
 struct FigureCaption final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_position(Styles& styles, OuterVAlignment value) {
     styles.set(Property(elem(), 0, Block::make<OuterVAlignment>(std::move(value))));
   }
@@ -733,6 +739,7 @@ struct StrongElem final {
 struct DividerElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(); }
@@ -742,6 +749,9 @@ struct DividerElem final {
 struct HeadingElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_level(Styles& styles, Smart<NonZeroU64> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<NonZeroU64>>(std::move(value))));
   }
@@ -786,6 +796,7 @@ struct HeadingElem final {
 struct OutlineElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_title(Styles& styles, Smart<std::optional<Content>> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<std::optional<Content>>>(std::move(value))));
   }
@@ -826,19 +837,24 @@ struct OutlineEntry final {
   static void set_fill(Styles& styles, std::optional<Content> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<Content>>(std::move(value))));
   }
+  static void set_internal_3(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   NonZeroU64 level;
   Content element;
   Settable<std::optional<Content>> fill;
+  std::optional<Content> parent;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(level, element, fill); }
+  auto stored() const { return std::tie(level, element, fill, parent); }
 };
 
 // Document: "document".
 struct DocumentElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_format(Styles& styles, Smart<DocumentFormat> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<DocumentFormat>>(std::move(value))));
   }
@@ -908,6 +924,7 @@ struct FootnoteMarker final {
 struct FootnoteEntry final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_separator(Styles& styles, Content value) {
     styles.set(Property(elem(), 1, Block::make<Content>(std::move(value))));
   }
