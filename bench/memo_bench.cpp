@@ -7,7 +7,7 @@
 // Run pinned, with repetitions, and compare medians, e.g.
 //   taskset -c 3 build/rel/bench/memo_bench --benchmark_repetitions=5
 //     --benchmark_report_aggregates_only=true
-// (the threaded benchmark needs four cores: taskset -c 2-5).
+// (the threaded benchmarks need four cores: taskset -c 2-5).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -259,6 +259,26 @@ void threaded_hit(benchmark::State& state) {
   }
 }
 BENCHMARK(threaded_hit)->Threads(1)->Threads(4)->UseRealTime();
+
+// The reference lookup from one and from four threads on one map: how far
+// the machine lets four threads scale at all while it runs other work.
+std::unordered_map<Hash128, std::uint64_t, Hash128Bucket>* g_shared_map = nullptr;
+
+void threaded_reference(benchmark::State& state) {
+  std::vector<Hash128> keys = make_keys(kKeys);
+  if (state.thread_index() == 0) {
+    g_shared_map = new std::unordered_map<Hash128, std::uint64_t, Hash128Bucket>;
+    for (std::uint64_t i = 0; i < kKeys; ++i) g_shared_map->emplace(keys[i], i);
+  }
+  std::uint64_t i = static_cast<std::uint64_t>(state.thread_index()) * 257;
+  for (auto _ : state) {
+    auto found = g_shared_map->find(keys[i++ & (kKeys - 1)]);
+    benchmark::DoNotOptimize(found->second);
+  }
+  state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0) delete g_shared_map;
+}
+BENCHMARK(threaded_reference)->Threads(1)->Threads(4)->UseRealTime();
 
 // Memory kept per recorded read: bytes still allocated after a miss with
 // `range(0)` reads, over the reads (the result's entry is included).

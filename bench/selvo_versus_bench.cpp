@@ -4,6 +4,7 @@
 // arguments (links in Markdown), drawn from one seeded sequence.
 #include <cmark-gfm.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -69,16 +70,24 @@ Pair same_shape(std::size_t target) {
 void BM_SelvoVersusCmark(benchmark::State& state) {
   const Pair text = same_shape(static_cast<std::size_t>(state.range(0)));
   if (selvo::syntax::parse(text.selvo).erroneous()) state.SkipWithError("the generated markup has syntax errors");
-  // The heap held at the peak of one parse, beside the input's size.
+  // The heap held at the peak of one parse, beside the input's size, and
+  // the bound it must keep: twice the input plus the finished tree (the
+  // heap still held once the parse has returned).
   heap_counter::peak.store(0);
   heap_counter::live.store(0);
   heap_counter::on = true;
+  std::int64_t tree = 0;
   {
     const selvo::syntax::SyntaxNode root = selvo::syntax::parse(text.selvo);
+    tree = heap_counter::live.load();
     benchmark::DoNotOptimize(root);
   }
   heap_counter::on = false;
-  state.counters["peak_per_input"] = static_cast<double>(heap_counter::peak.load()) / static_cast<double>(text.selvo.size());
+  const auto input = static_cast<double>(text.selvo.size());
+  const auto peak = static_cast<double>(heap_counter::peak.load());
+  state.counters["peak_per_input"] = peak / input;
+  state.counters["tree_per_input"] = static_cast<double>(tree) / input;
+  state.counters["peak_per_bound"] = peak / (2 * input + static_cast<double>(tree));
   versus::race(
       state, text.selvo.size(),
       [&] {

@@ -26,6 +26,14 @@ if(PILVAR_FUZZ)
   target_compile_options(pilvar_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+# The default linker took about three times lld's time on each of the sixty
+# sanitized test and fuzz executables, the largest single cost of a build on
+# two cores after compiling.
+find_program(PILVAR_LLD ld.lld)
+if(PILVAR_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Standard headers that most files include, precompiled once per library and
 # once per folder's tests (with GoogleTest): parsing them again in every file
 # took a tenth to a fifth of its compile time. A file must still include what
@@ -129,7 +137,10 @@ function(_pilvar_test exe sources)
   add_executable(${exe} ${sources})
   _pilvar_test_settings(${exe} ${ARGN})
   target_precompile_headers(${exe} REUSE_FROM ${pch})
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+  # One process per executable: starting a sanitized executable once per test
+  # cost about half a second each, most of the test run on two cores.
+  # `--gtest_filter` picks single tests.
+  add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 endfunction()
 

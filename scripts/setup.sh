@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build and tests
-  cmake ninja-build ccache pkg-config g++ clang libclang-rt-14-dev python3
+  cmake ninja-build ccache pkg-config g++ clang lld libclang-rt-14-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   libfmt-dev libicu-dev libuchardet-dev nlohmann-json3-dev libre2-dev libtbb-dev

@@ -35,7 +35,7 @@ void check_tree(const parse::Document& doc) {
       if (child >= doc.size() || child <= id || listed[child] || doc.node(child).parent != id) std::abort();
       listed[child] = true;
     }
-    if (node.kind == parse::NodeKind::Element) doc.attributes(node), doc.namespaces(node);
+    if (node.kind == parse::NodeKind::Element) doc.attributes(node), doc.namespaces(id), doc.name(node);
   }
 }
 

@@ -125,6 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"attributes_1025", "\n" + with_attributes(1025), DataProblem{2, P::TooComplex}},
         Case{"namespaces_256", "<r>" + repeat("<a xmlns='u'/>", 256) + "</r>", std::nullopt},
         Case{"namespaces_257", "<r>" + repeat("<a xmlns='u'/>", 256) + "\n<a xmlns:p='u'/></r>",
+             DataProblem{2, P::TooComplex}},
+        // The scan of raw tags reports before the parser, even further on.
+        Case{"limit_after_mismatch", "<r>\n</b>\n" + with_attributes(1025) + "</r>", DataProblem{3, P::TooComplex}},
+        Case{"depth_after_bad_character", "<r>\x01\n" + nested(513) + "</r>", DataProblem{2, P::TooDeep}},
+        // The scan cuts a tag at the first Unicode space, which may stand in a
+        // name: it does not count this 257th declaration.
+        Case{"name_with_unicode_space",
+             "<r>" + repeat("<a xmlns='u'/>", 256) + "\n<a\xE1\x9A\x80 xmlns:p='u'/></r>", std::nullopt},
+        Case{"name_with_unicode_space_then_limit",
+             "<r>" + repeat("<a xmlns='u'/>", 256) + "<a\xE1\x9A\x80 xmlns:p='u'/>\n<a xmlns='u'/></r>",
              DataProblem{2, P::TooComplex}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -138,11 +148,11 @@ TEST(XmlParseTree, ResolvesNamesValuesAndText) {
   const NodeId root = doc.document_element();
   ASSERT_NE(root, kNoNode);
   const Node& r = doc.node(root);
-  EXPECT_EQ(r.name.ns, "urn:d");
-  EXPECT_EQ(r.name.local, "r");
+  EXPECT_EQ(doc.name(r).ns, "urn:d");
+  EXPECT_EQ(r.local_name(), "r");
   EXPECT_EQ(doc.line(root), 3u);
-  ASSERT_EQ(doc.namespaces(r).size(), 2u);
-  EXPECT_EQ(doc.namespaces(r)[1].prefix, "p");
+  ASSERT_EQ(doc.namespaces(root).size(), 2u);
+  EXPECT_EQ(doc.namespaces(root)[1].prefix, "p");
   ASSERT_EQ(doc.attributes(r).size(), 1u);
   EXPECT_EQ(doc.attributes(r)[0].name.ns, "urn:p");
   EXPECT_EQ(doc.attributes(r)[0].name.local, "k");
@@ -151,16 +161,16 @@ TEST(XmlParseTree, ResolvesNamesValuesAndText) {
   const std::vector<NodeId> children = doc.children(root);
   ASSERT_EQ(children.size(), 4u);
   EXPECT_EQ(doc.node(children[0]).kind, NodeKind::Text);
-  EXPECT_EQ(doc.node(children[0]).value, "Hello World<x>\n");
+  EXPECT_EQ(doc.node(children[0]).value(), "Hello World<x>\n");
   EXPECT_EQ(text.substr(doc.node(children[0]).start, doc.node(children[0]).end - doc.node(children[0]).start),
             "Hello &who;<![CDATA[<x>]]>\r\n");
-  EXPECT_EQ(doc.node(children[1]).name.ns, "urn:p");
-  EXPECT_EQ(doc.node(children[1]).name.local, "c");
+  EXPECT_EQ(doc.name(doc.node(children[1])).ns, "urn:p");
+  EXPECT_EQ(doc.node(children[1]).local_name(), "c");
   EXPECT_EQ(doc.node(children[2]).kind, NodeKind::Pi);
-  EXPECT_EQ(doc.node(children[2]).name.local, "t");
-  EXPECT_EQ(doc.node(children[2]).value, "data");
+  EXPECT_EQ(doc.node(children[2]).local_name(), "t");
+  EXPECT_EQ(doc.node(children[2]).value(), "data");
   EXPECT_EQ(doc.node(children[3]).kind, NodeKind::Comment);
-  EXPECT_EQ(doc.node(children[3]).value, "n");
+  EXPECT_EQ(doc.node(children[3]).value(), "n");
   EXPECT_EQ(doc.children(doc.root()), std::vector<NodeId>{root});
 }
 
@@ -172,9 +182,9 @@ TEST(XmlParseTree, ElementsFromAnEntityBelongToTheTree) {
   const std::vector<NodeId> children = doc.children(doc.document_element());
   ASSERT_EQ(children.size(), 2u);
   for (const NodeId child : children) {
-    EXPECT_EQ(doc.node(child).name.local, "b");
+    EXPECT_EQ(doc.node(child).local_name(), "b");
     EXPECT_EQ(doc.attributes(doc.node(child))[0].value, "1");
-    EXPECT_EQ(doc.node(doc.node(child).first_child).value, "t");
+    EXPECT_EQ(doc.node(doc.node(child).first_child).value(), "t");
   }
 }
 
@@ -193,10 +203,10 @@ TEST(XmlParseTree, LargeTablesKeepEveryNode) {
   for (const int i : {0, kItems / 2, kItems - 1}) {
     const Node& item = doc.node(children[static_cast<std::size_t>(i)]);
     EXPECT_EQ(doc.attributes(item)[0].value, std::to_string(i));
-    EXPECT_EQ(doc.node(item.first_child).value, "x");
+    EXPECT_EQ(doc.node(item.first_child).value(), "x");
   }
   const Node& last = doc.node(children.back());
-  EXPECT_EQ(last.name.local, "b");
+  EXPECT_EQ(last.local_name(), "b");
   EXPECT_EQ(doc.attributes(last)[0].value, "v");
 }
 

@@ -1,5 +1,6 @@
 // The compile driver's services: the report for a main file that cannot be
-// read, and the routines of the table that the evaluator does not serve.
+// read, and the routines of the table that the evaluator does not serve
+// (realization is `selvo::realize`'s).
 
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "selvo/library/file_error.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/native_rules.hpp"
+#include "selvo/realize/realize.hpp"
 #include "selvo/syntax/path.hpp"
 
 namespace selvo::eval {
@@ -65,6 +67,7 @@ library::Content html_span_filled(library::Content content, const library::Color
 
 void fill_driver_routines(RoutineTable& table) {
   table.library_rules = &library_rules;
+  table.realize = &realize::realize;
   table.html_module = &html_module;
   table.html_mathml_body = &html_mathml_body;
   table.html_span_filled = &html_span_filled;

@@ -11,6 +11,7 @@
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/label.hpp"
+#include "selvo/library/model/link.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/syntax/kind.hpp"
 #include "selvo/utils/fault.hpp"
@@ -24,9 +25,6 @@ using library::Str;
 using syntax::SyntaxKind;
 namespace model = library::model;
 namespace text = library::text;
-
-// The URL of a link may have at most this many bytes.
-constexpr std::size_t kMaxUrlLength = 8000;
 
 bool is_statement(SyntaxKind kind) {
   return kind == SyntaxKind::LetBinding || kind == SyntaxKind::SetRule ||
@@ -61,20 +59,11 @@ DiagResult<Value> body_of(Vm& vm, ast::Markup body, auto make) {
 }
 
 DiagResult<Value> link(ast::Link node) {
-  const Str& url = node.get();
-  if (url.size() > kMaxUrlLength) return utils::unexpected(error_at(node.span(), "URL is too long"));
-  if (url.empty()) return utils::unexpected(error_at(node.span(), "URL must not be empty"));
-  std::string_view shown = url.view();
-  for (std::string_view prefix : {std::string_view("mailto:"), std::string_view("tel:")}) {
-    if (shown.starts_with(prefix)) {
-      shown.remove_prefix(prefix.size());
-      break;
-    }
-  }
-  model::LinkElem elem;
-  // The destination waits for the link target type.
-  elem.body = Content::pack(text::TextElem{Str(shown)});
-  return Value::from_content(Content::pack(std::move(elem)));
+  auto url = library::Url::from_str(node.get());
+  if (!url.has_value()) return utils::unexpected(error_at(node.span(), url.error()));
+  Content body = library::body_from_url(*url);
+  return Value::from_content(
+      Content::pack(model::LinkElem{library::Destination(std::move(url).value()), std::move(body)}));
 }
 
 Value raw(ast::Raw node) {

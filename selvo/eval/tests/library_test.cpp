@@ -11,6 +11,8 @@
 #include "selvo/library/elements/introspection.hpp"
 #include "selvo/library/elements/math.hpp"
 #include "selvo/library/foundations/native_rules.hpp"
+#include "selvo/library/foundations/realization.hpp"
+#include "selvo/library/introspection/locator.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/symbol.hpp"
 #include "selvo/library/visualize/color.hpp"
@@ -102,6 +104,35 @@ TEST(Library, HtmlStubsLeaveContentAlone) {
   EXPECT_FALSE(routines.html_mathml_body(text, StyleChain()).has_value());
   EXPECT_TRUE(routines.html_span_filled(text, Color(ProcessColor::luma(0))).same_box(text));
   EXPECT_TRUE(routines.layout_frame == nullptr);
+}
+
+TEST(Library, RealizationThroughTheRoutineTableUsesTheLibraryRules) {
+  Harness harness;
+  ASSERT_NE(harness.routines.realize, nullptr);
+  TracedSpan traced;
+  Engine engine{&harness.routines,
+                Tracked<World>(harness.world),
+                Tracked<Introspector>(harness.introspector),
+                Tracked<TracedSpan>(traced),
+                TrackedMut<Sink>(harness.sink),
+                Route()};
+  model::HeadingElem heading{};
+  heading.body = Content::pack(text::TextElem{Str("Intro")});
+  const Content content = Content::sequence(
+      {Content::pack(std::move(heading)), Content::pack(introspection::MetadataElem{Value::from_int(1)})});
+  library::Arenas arenas;
+  SplitLocator locator = Locator(1).split();
+  auto pairs = harness.routines.realize(library::RealizeMode::bundle(), engine, locator, arenas, content,
+                                        StyleChain());
+  ASSERT_TRUE(pairs.has_value());
+  std::vector<std::string> kinds;
+  for (const library::Pair& pair : *pairs) kinds.emplace_back(pair.content->elem().name());
+  // The library's rule shows metadata as nothing but its tags; the heading
+  // has no rule yet and comes as it is, synthesized.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"tag", "heading", "tag", "tag", "tag"}));
+  const auto& supplement = fields_of<model::HeadingElem>(*(*pairs)[1].content).supplement;
+  ASSERT_TRUE(supplement.is_set());
+  EXPECT_EQ((*supplement.get().custom())->as_content()->plain_text(), "Section");
 }
 
 TEST(Library, GlobalNamesEvaluate) {

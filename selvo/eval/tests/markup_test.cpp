@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "harness.hpp"
 #include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/model/link.hpp"
 
 namespace selvo::eval::testing {
 namespace {
@@ -22,9 +25,10 @@ Content markup(Harness& harness, std::string_view text) {
 template <class E>
 const E& fields(const Content& content) {
   const Packed<E>* packed = content.to_packed<E>();
-  EXPECT_NE(packed, nullptr) << content.elem().name();
-  static const E fallback{};
-  return packed != nullptr ? **packed : fallback;
+  // Not every element has a default record to fall back on; the test fails
+  // through the exception instead.
+  if (packed == nullptr) throw std::logic_error("unexpected " + std::string(content.elem().name()));
+  return **packed;
 }
 
 // The element names of a sequence's children, or of the one element.
@@ -167,6 +171,61 @@ TEST(Links, UrlLimitsAndPrefixes) {
     Harness harness;
     const model::LinkElem& link = fields<model::LinkElem>(markup(harness, "https://x.org"));
     EXPECT_EQ(fields<text::TextElem>(link.body).text.view(), "https://x.org");
+  }
+}
+
+TEST(Links, MarkupAndCallShareTheUrlBody) {
+  struct Row {
+    std::string_view source;
+    EvalMode mode;
+    std::string_view outcome;
+  };
+  for (const Row& row : {
+           // Markup links start with a web scheme; only calls reach the contact ones.
+           Row{"https://x.org/a", EvalMode::Markup, "[https://x.org/a]"},
+           Row{"https://x.org/mailto:a", EvalMode::Markup, "[https://x.org/mailto:a]"},
+           Row{"link(\"mailto:a@b.org\").body", EvalMode::Code, "[a@b.org]"},
+           Row{"link(\"tel:+1\").body", EvalMode::Code, "[+1]"},
+           Row{"link(\"tel:+1\", [call]).body", EvalMode::Code, "[call]"},
+           Row{"link(\"mailto:a@b.org\").dest", EvalMode::Code, "\"mailto:a@b.org\""},
+           Row{"link(<a>, [x]).dest", EvalMode::Code, "<a>"},
+           Row{"link(<a>)", EvalMode::Code, "error: missing argument: body @ `link(<a>)`"},
+           Row{"link(\"\")", EvalMode::Code, "error: URL must not be empty @ `\"\"`"},
+       }) {
+    Harness harness;
+    DiagResult<Value> result = harness.run(row.source, row.mode);
+    if (row.mode == EvalMode::Markup && result.has_value()) {
+      const model::LinkElem& link = fields<model::LinkElem>(result->as_content());
+      EXPECT_EQ(harness.outcome(Value::from_content(link.body)), row.outcome) << row.source;
+      EXPECT_EQ(harness.outcome(link.dest.into_value()), "\"" + std::string(row.source) + "\"");
+      continue;
+    }
+    EXPECT_EQ(harness.outcome(result), row.outcome) << row.source;
+  }
+}
+
+// The document model's values as arguments and as fields read back.
+TEST(ModelValues, ArgumentsAndFields) {
+  struct Row {
+    std::string_view source;
+    std::string_view outcome;
+  };
+  for (const Row& row : {
+           Row{"quote(attribution: <src>)[x].attribution", "<src>"},
+           Row{"quote(attribution: [A. B.])[x].attribution", "[A. B.]"},
+           Row{"quote(attribution: 1)[x]",
+               "error: expected content, label, or none, found integer @ `1`"},
+           Row{"par(first-line-indent: 1em)[x].first-line-indent", "(amount: 1em)"},
+           Row{"par(first-line-indent: (all: true))[x].first-line-indent", "(all: true)"},
+           Row{"par(justification-limits: (tracking: (min: -1pt, max: 1pt)))[x]"
+               ".justification-limits",
+               "(tracking: (min: -1pt, max: 1pt))"},
+           Row{"par(justification-limits: (spacing: (min: 1pt, max: 100%)))[x]",
+               "error: `min` value of `spacing` is invalid (ratio must be positive) @ "
+               "`(spacing: (min: 1pt, max: 100%))`"},
+       }) {
+    Harness harness;
+    EXPECT_EQ(harness.outcome(harness.run(row.source, EvalMode::Code)), row.outcome) << row.source;
   }
 }
 

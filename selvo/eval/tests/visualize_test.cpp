@@ -78,5 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"box(stroke: red).stroke", "rgb(\"#ff4136\")"},
         Case{"box(stroke: (top: 1pt)).stroke", "(top: 1pt)"}));
 
+// The arguments are checked before the body is laid out; the layout engine
+// is not part of these tests, so a well-formed call ends at the layout.
+INSTANTIATE_TEST_SUITE_P(
+    Tilings, VisualizeTest,
+    ::testing::Values(
+        Case{"tiling(size: (-5pt, 5pt))[x]", "error: tile size must be positive @ `(-5pt, 5pt)`"},
+        Case{"tiling(spacing: (0pt, -1pt))[x]",
+             "error: tile spacing must not be negative @ `(0pt, -1pt)`"},
+        Case{"tiling(size: (1em, 5pt))[x]", "error: tile size must be absolute @ `(1em, 5pt)`"},
+        Case{"tiling(offset: (1em, 0%))[x]",
+             "error: tile offset must not be font-relative @ `(1em, 0%)`"},
+        Case{"tiling()", "error: missing argument: body @ `tiling()`"},
+        Case{"tiling(size: (5pt, 5pt))[x]",
+             "error: cannot lay out the body of a tiling: no layout engine is available @ "
+             "`tiling(size: (5pt, 5pt))[x]`"}));
+
 }  // namespace
 }  // namespace selvo::eval::testing

@@ -52,7 +52,16 @@ CAPABILITIES = ("Locatable", "Tagged", "MathMarker", "ShowSet", "Synthesize", "P
 CAPABILITY_OPS = {
     "PlainText": (["  static void plain_text(const Content& content, std::string& out);"],
                   ["plain_text"]),
+    "ShowSet": (["  static Styles show_set(const Content& content, const StyleChain& styles);"],
+                ["show_set"]),
+    "Synthesize": (["  static DiagResult<void> synthesize(Content& content, Engine& engine,",
+                    "                                     const StyleChain& styles);"],
+                   ["synthesize"]),
 }
+# A capability of CAPABILITY_OPS declared as `Name(waits)`: the kind has it,
+# but its operations wait for types that do not exist yet, so it shares the
+# empty table (null operations) and writes nothing itself.
+WAITS_SUFFIX = "(waits)"
 CONSTRUCT = {"own", "refuse", "later", "custom"}
 CPP_KEYWORDS = {"class", "default", "delete", "new", "inline", "float", "int", "bool", "auto",
                 "char", "double", "operator", "template", "this", "union", "struct", "or",
@@ -206,9 +215,12 @@ class Field:
 
 
 class Internal:
-    def __init__(self, name, type_text, settable, where, pushes=None):
+    def __init__(self, name, type_text, settable, where, pushes=None, style_only=False):
         self.name, self.type_text, self.where = name, type_text, where
-        self.settable = settable
+        self.settable = settable or style_only
+        # Only the styles hold it (the newest value in the chain wins); the
+        # instance has no member for it.
+        self.style_only = style_only
         # The value the kind's set rule always pushes (a C++ expression in
         # braces), if it pushes one.
         self.pushes = pushes
@@ -227,6 +239,7 @@ class ElementDecl:
         self.docs = []
         self.keywords = []
         self.capabilities = []
+        self.waiting_capabilities = set()
         self.construct = "later"
         self.set_rule = "generated"
         self.own = set()  # operations the kind defines itself: eq, repr
@@ -237,7 +250,8 @@ class ElementDecl:
 
     def stored_members(self, types):
         members = [f for f in self.fields if f.stored and not f.type.waiting(types)]
-        return members + [i for i in self.internals if not i.type.waiting(types)]
+        return members + [i for i in self.internals
+                          if not i.style_only and not i.type.waiting(types)]
 
 
 def read_module(path, types):
@@ -278,10 +292,15 @@ def read_module(path, types):
             elif word == "keywords":
                 element.keywords = [k.strip() for k in rest.split(";")]
             elif word == "capabilities":
-                element.capabilities = rest.split()
-                for cap in element.capabilities:
-                    if cap not in CAPABILITIES:
+                for cap in rest.split():
+                    name = cap.removesuffix(WAITS_SUFFIX)
+                    if name not in CAPABILITIES:
                         raise DataError(f"{where}: unknown capability {cap!r}")
+                    if name != cap and name not in CAPABILITY_OPS:
+                        raise DataError(f"{where}: only a capability with operations waits")
+                    element.capabilities.append(name)
+                    if name != cap:
+                        element.waiting_capabilities.add(name)
             elif word == "construct":
                 if rest not in CONSTRUCT:
                     raise DataError(f"{where}: construct is one of {sorted(CONSTRUCT)}")
@@ -308,12 +327,14 @@ def read_module(path, types):
             elif word == "internal":
                 declared, _, pushes = rest.partition(" pushes ")
                 parts = declared.split()
-                if len(parts) not in (2, 3) or parts[2:] not in ([], ["settable"]):
-                    raise DataError(f"{where}: 'internal <name> <Type> [settable [pushes <value>]]'")
-                if pushes and len(parts) != 3:
+                if len(parts) not in (2, 3) or parts[2:] not in ([], ["settable"], ["style-only"]):
+                    raise DataError(f"{where}: 'internal <name> <Type> "
+                                    "[settable [pushes <value>] | style-only]'")
+                if pushes and parts[2:] != ["settable"]:
                     raise DataError(f"{where}: only a settable internal field is pushed")
                 element.internals.append(
-                    Internal(parts[0], parts[1], len(parts) == 3, where, pushes.strip() or None))
+                    Internal(parts[0], parts[1], parts[2:] == ["settable"], where,
+                             pushes.strip() or None, style_only=parts[2:] == ["style-only"]))
             else:
                 raise DataError(f"{where}: unknown element line {word!r}")
         elif indent == 4:
@@ -411,12 +432,12 @@ def module_header(module, elements, types):
         if "debug" in element.own:
             out.append("  static std::string debug(const Content& content);")
         for cap in element.capabilities:
-            if cap in CAPABILITY_OPS:
+            if cap in CAPABILITY_OPS and cap not in element.waiting_capabilities:
                 out += CAPABILITY_OPS[cap][0]
         out += styles_part.setter_lines(element, types)
         members = element.stored_members(types)
         waiting = [f for f in element.fields if f.stored and f.type.waiting(types)]
-        waiting += [i for i in element.internals if i.type.waiting(types)]
+        waiting += [i for i in element.internals if not i.style_only and i.type.waiting(types)]
         if members or waiting:
             out.append("")
         for member in members:
@@ -484,12 +505,13 @@ def module_source(module, elements, types, casts, getters):
             field_id = f"&field_id_in<k{t}Names>"
         capability = "&no_capability"
         if element.capabilities:
-            for c in element.capabilities:
-                if c in CAPABILITY_OPS:
-                    slots = ", ".join(f"&{t}::{op}" for op in CAPABILITY_OPS[c][1])
-                    out.append(f"constexpr {c} k{t}{c}{{{slots}}};")
+            built = [c for c in element.capabilities
+                     if c in CAPABILITY_OPS and c not in element.waiting_capabilities]
+            for c in built:
+                slots = ", ".join(f"&{t}::{op}" for op in CAPABILITY_OPS[c][1])
+                out.append(f"constexpr {c} k{t}{c}{{{slots}}};")
             entries = ", ".join(
-                f"{{{c}::kId, &k{t}{c}}}" if c in CAPABILITY_OPS else f"{{{c}::kId, &kCapability<{c}>}}"
+                f"{{{c}::kId, &k{t}{c}}}" if c in built else f"{{{c}::kId, &kCapability<{c}>}}"
                 for c in element.capabilities)
             out.append(f"constexpr CapabilityEntry k{t}Capabilities[] = {{{entries}}};")
             capability = f"&capability_in<k{t}Capabilities>"
@@ -515,7 +537,7 @@ def module_source(module, elements, types, casts, getters):
         eq = "nullptr"
         if "eq" in element.own:
             eq = f"&{t}::eq"
-        elif any(not i.type.waiting(types) for i in element.internals):
+        elif any(not i.style_only and not i.type.waiting(types) for i in element.internals):
             eq = f"&eq_stored<{t}>"
         repr = f"&{t}::repr" if "repr" in element.own else "nullptr"
         debug = f"&{t}::debug" if "debug" in element.own else "&debug_element"

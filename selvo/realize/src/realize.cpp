@@ -4,7 +4,6 @@
 
 #include "selvo/realize/realize.hpp"
 
-#include <deque>
 #include <utility>
 #include <variant>
 
@@ -20,42 +19,13 @@
 #include "selvo/library/foundations/native_rules.hpp"
 #include "selvo/library/introspection/locator.hpp"
 #include "selvo/library/introspection/tag.hpp"
-#include "selvo/realize/document_info.hpp"
+#include "selvo/library/library.hpp"
+#include "selvo/library/model/document_info.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/timing.hpp"
 #include "state.hpp"
 
 namespace selvo::realize {
-
-// ---- Arenas ----------------------------------------------------------------------
-
-struct Arenas::Storage {
-  // Declared first so that it goes last: nothing stored below allocates
-  // from it, but scratch lists of the caller may.
-  std::pmr::monotonic_buffer_resource bump;
-  std::deque<Content> contents;
-  std::deque<Styles> styles;
-};
-
-Arenas::Arenas() : storage_(std::make_unique<Storage>()) {}
-Arenas::~Arenas() = default;
-
-const Content& Arenas::store(Content content) {
-  return storage_->contents.emplace_back(std::move(content));
-}
-
-const Styles& Arenas::store(Styles styles) {
-  return storage_->styles.emplace_back(std::move(styles));
-}
-
-const StyleChain& Arenas::store(const StyleChain& chain) {
-  static_assert(std::is_trivially_destructible_v<StyleChain>,
-                "chains in the bump arena are never destroyed");
-  void* memory = storage_->bump.allocate(sizeof(StyleChain), alignof(StyleChain));
-  return *new (memory) StyleChain(chain);
-}
-
-std::pmr::memory_resource* Arenas::bump() { return &storage_->bump; }
 
 // ---- State ------------------------------------------------------------------------
 
@@ -191,13 +161,19 @@ bool has_capability(Element elem, library::CapabilityId id) {
   return elem.vtable().capability(id) != nullptr;
 }
 
-// The implicit set rules of an element with the capability. No element
-// kind's operation is built yet, so none has any.
-Styles show_set(const Content&, const StyleChain&) { return Styles(); }
+// The implicit set rules of an element with the capability; none while its
+// operation waits.
+Styles show_set(const library::ShowSet& capability, const Content& content, const StyleChain& styles) {
+  return capability.show_set != nullptr ? capability.show_set(content, styles) : Styles();
+}
 
-// Fills the synthesized fields of an element with the capability. No
-// element kind's operation is built yet, so there is nothing to fill.
-DiagResult<void> synthesize(Content&, Engine&, const StyleChain&) { return {}; }
+// Fills the synthesized fields of an element with the capability; an
+// element whose operation waits keeps its fields as given.
+DiagResult<void> synthesize(const library::Synthesize& capability, Content& content, Engine& engine,
+                            const StyleChain& styles) {
+  return capability.synthesize != nullptr ? capability.synthesize(content, engine, styles)
+                                          : DiagResult<void>();
+}
 
 // Which recipe or built-in rule applies, and which show-set styles; none
 // when the show rules have nothing to do with the element.
@@ -209,9 +185,9 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
   // Selectors may test synthesized fields, so they look at an early
   // synthesis; its errors come again, and count, in preparation.
   std::optional<Content> synthesized;
-  if (!verdict.prepared && has_capability(elem, library::Synthesize::kId)) {
+  if (const auto* synthesis = elem.capability<library::Synthesize>(); synthesis && !verdict.prepared) {
     synthesized = content;
-    (void)synthesize(*synthesized, *state.engine, styles);
+    (void)synthesize(*synthesis, *synthesized, *state.engine, styles);
   }
   const Content& target = synthesized ? *synthesized : content;
 
@@ -273,13 +249,13 @@ DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const Style
     output = std::move(output).located(location);
   }
 
-  if (has_capability(elem, library::ShowSet::kId)) {
+  if (const auto* implicit = elem.capability<library::ShowSet>()) {
     // The user's show-set rules come after the built-in ones and win.
-    map.apply(show_set(output, styles));
+    map.apply(show_set(*implicit, output, styles));
   }
   const StyleChain chained = styles.chain(map);
-  if (has_capability(elem, library::Synthesize::kId)) {
-    SELVO_CHECK(synthesize(output, *state.engine, chained));
+  if (const auto* synthesis = elem.capability<library::Synthesize>()) {
+    SELVO_CHECK(synthesize(*synthesis, output, *state.engine, chained));
   }
   for (const library::ElementField& field : elem.vtable().fields) {
     if (field.materialize != nullptr) field.materialize(output, chained);
@@ -561,6 +537,11 @@ DiagResult<std::vector<Pair>> realize(RealizeMode mode, Engine& engine,
 DiagResult<std::vector<Pair>> realize(RealizeMode mode, Engine& engine,
                                       library::SplitLocator& locator, Arenas& arenas,
                                       const Content& content, StyleChain styles) {
+  // Held for the call: the rules belong to the library.
+  const std::shared_ptr<const utils::LazyHash<library::Library>> library = engine.world.library();
+  if (library && (*library)->rules) {
+    return realize(mode, engine, locator, arenas, content, styles, *(*library)->rules);
+  }
   static const NativeRuleMap* const kLibraryRules = new NativeRuleMap();
   return realize(mode, engine, locator, arenas, content, styles, *kLibraryRules);
 }

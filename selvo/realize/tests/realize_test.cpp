@@ -22,7 +22,8 @@
 #include "selvo/library/foundations/regex.hpp"
 #include "selvo/library/introspection/locator.hpp"
 #include "selvo/library/introspection/tag.hpp"
-#include "selvo/realize/document_info.hpp"
+#include "selvo/library/model/document_info.hpp"
+#include "selvo/library/text/raw_content.hpp"
 #include "selvo/realize/realize.hpp"
 #include "state.hpp"
 
@@ -89,6 +90,11 @@ Styles document_title(bool with_format) {
   Styles styles;
   DocumentElem::set_title(styles, text("Title"));
   if (with_format) DocumentElem::set_format(styles, DocumentFormat::Pdf);
+  return styles;
+}
+Styles with_lang(std::string_view code) {
+  Styles styles;
+  TextElem::set_lang(styles, *Lang::from_code(code));
   return styles;
 }
 Styles target(Target value) {
@@ -338,6 +344,117 @@ TEST(Realize, ShowSetRulesStyleTheElement) {
   EXPECT_TRUE((*r->pairs)[0].content->is_lifecycle_member(0));
 }
 
+// ---- Implicit set rules and synthesis of real elements ----
+
+Content heading(std::uint64_t depth) {
+  HeadingElem fields{};
+  fields.depth.set(NonZeroU64{depth});
+  fields.body = text("Intro");
+  return Content::pack(std::move(fields));
+}
+
+// The pair whose content is of the kind; fails the test when there is none.
+const Pair* pair_of(const Realized& r, Element elem) {
+  for (const Pair& pair : *r.pairs) {
+    if (pair.content->elem() == elem) return &pair;
+  }
+  ADD_FAILURE() << "no " << elem.name() << " in " << r.line();
+  return nullptr;
+}
+
+TEST(Realize, HeadingsComeSynthesizedUnderTheirImplicitStyles) {
+  static const std::uint8_t kSize = *TextElem::elem().field_id("size");
+  static const std::uint8_t kWeight = *TextElem::elem().field_id("weight");
+  static const std::uint8_t kSticky = *BlockElem::elem().field_id("sticky");
+  struct HeadingCase {
+    const char* name;
+    std::uint64_t depth;
+    std::function<Styles()> outer;
+    std::string supplement;
+    double size;
+  };
+  const Selector headings = Selector::elem(HeadingElem::elem());
+  const HeadingCase cases[] = {
+      {"level 1", 1, [] { return Styles(); }, "Section", 1.4},
+      {"level 2 in German", 2, [] { return with_lang("de"); }, "Abschnitt", 1.2},
+      {"level 4", 4, [] { return Styles(); }, "Section", 1.0},
+      // The user's show-set rules come after the built-in ones and win.
+      {"a show-set rule over the built-in size", 1,
+       [&] {
+         Styles set;
+         TextElem::set_size(set, TextSize{Length::from_em(Em(3.0))});
+         return show(headings, set);
+       },
+       "Section", 3.0},
+  };
+  for (const HeadingCase& c : cases) {
+    std::unique_ptr<Realized> r = run(Kind::Bundle, heading(c.depth), c.outer());
+    ASSERT_EQ(r->line(), "<heading> heading </>") << c.name;
+    const Pair* pair = pair_of(*r, HeadingElem::elem());
+    ASSERT_NE(pair, nullptr);
+    const HeadingElem& fields = fields_of<HeadingElem>(*pair->content);
+    // Synthesized: the supplement as content and the level as a number.
+    ASSERT_TRUE(fields.supplement.is_set()) << c.name;
+    const std::optional<Supplement>& supplement = *fields.supplement.get().custom();
+    ASSERT_TRUE(supplement && supplement->as_content()) << c.name;
+    EXPECT_EQ(supplement->as_content()->plain_text(), c.supplement) << c.name;
+    EXPECT_EQ(fields.level.get().custom()->get, c.depth) << c.name;
+    // Implicit styles.
+    EXPECT_EQ(pair->styles.get<TextSize>(TextElem::elem(), kSize, TextSize{}).length, Length::from_em(Em(c.size)))
+        << c.name;
+    EXPECT_EQ(pair->styles.get<FontWeight>(TextElem::elem(), kWeight, FontWeight{}).number, 700) << c.name;
+    EXPECT_TRUE(pair->styles.get<bool>(BlockElem::elem(), kSticky, false)) << c.name;
+  }
+}
+
+TEST(Realize, ALocatedNumberedHeadingGetsItsDisplayedNumbers) {
+  // The engine's introspector knows no heading yet: the counter stands at
+  // its start where the heading is.
+  Styles numbered;
+  HeadingElem::set_numbering(numbered, Numbering(NumberingPattern::from_str("1.a").value()));
+  std::unique_ptr<Realized> r = run(Kind::Bundle, heading(1), numbered);
+  const Pair* pair = pair_of(*r, HeadingElem::elem());
+  ASSERT_NE(pair, nullptr);
+  ASSERT_TRUE(pair->content->location().has_value());
+  EXPECT_EQ(fields_of<HeadingElem>(*pair->content).numbers, Str("0"));
+  // Unnumbered headings have none.
+  r = run(Kind::Bundle, heading(1));
+  pair = pair_of(*r, HeadingElem::elem());
+  ASSERT_NE(pair, nullptr);
+  EXPECT_FALSE(fields_of<HeadingElem>(*pair->content).numbers.has_value());
+}
+
+TEST(Realize, SelectorsSeeTheEarlySynthesis) {
+  // The level is auto until synthesis makes it a number; the filter sees
+  // the number.
+  const Selector level_one = Selector::elem(HeadingElem::elem(), std::vector<FieldFilter>{{0, Value::from_int(1)}});
+  check({
+      {"a level filter matches the synthesized level", Kind::Bundle,
+       [&] { return styled(heading(1), show(level_one, text("first"))); }, "<heading> \"first\" </>"},
+      {"and not another level", Kind::Bundle,
+       [&] { return styled(heading(2), show(level_one, text("first"))); }, "<heading> heading </>"},
+  });
+}
+
+TEST(Realize, RawComesWithItsTextSettingsAndLines) {
+  static const std::uint8_t kLang = *TextElem::elem().field_id("lang");
+  static const std::uint8_t kSize = *TextElem::elem().field_id("size");
+  static const std::uint8_t kJustify = *ParElem::elem().field_id("justify");
+  RawElem fields{};
+  fields.text = RawContent(Str("a\nb"));
+  fields.block.set(true);
+  std::unique_ptr<Realized> r = run(Kind::Bundle, Content::pack(std::move(fields)), with_lang("de"));
+  ASSERT_EQ(r->line(), "<raw> raw </>");
+  const Pair* pair = pair_of(*r, RawElem::elem());
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair->styles.get<Lang>(TextElem::elem(), kLang, Lang::english()), Lang::english());
+  EXPECT_EQ(pair->styles.get<TextSize>(TextElem::elem(), kSize, TextSize{}).length, Length::from_em(Em(0.8)));
+  EXPECT_FALSE(pair->styles.get<bool>(ParElem::elem(), kJustify, true));
+  const RawElem& raw = fields_of<RawElem>(*pair->content);
+  ASSERT_TRUE(raw.lines.is_set());
+  EXPECT_EQ(raw.lines.get().size(), 2u);
+}
+
 TEST(Realize, GroupingThatNeverEndsStopsAfter512Finishes) {
   // Every paragraph shows as new text, which makes a new paragraph.
   std::unique_ptr<Realized> r =
@@ -443,7 +560,48 @@ TEST(Realize, DocumentSetRulesFillTheInformation) {
   ASSERT_TRUE(r->pairs.has_value()) << r->line();
   EXPECT_EQ(r->info.title, Str("Title"));
   EXPECT_EQ(r->info.keywords, (std::vector<Str>{Str("a"), Str("b")}));
-  EXPECT_EQ(r->info.lang, Lang::from_code("de"));
+  ASSERT_TRUE(r->info.locale);
+  EXPECT_EQ(r->info.locale->lang, Lang::from_code("de"));
+}
+
+TEST(Realize, TheFirstTopLevelRuleWithALanguageOrRegionFixesTheLocale) {
+  struct LocaleCase {
+    const char* name;
+    std::vector<std::function<void(Styles&)>> rules;
+    std::optional<std::string> expected;
+  };
+  auto lang = [](std::string_view code) {
+    return [code](Styles& s) { TextElem::set_lang(s, *Lang::from_code(code)); };
+  };
+  auto region = [](std::optional<std::string_view> code) {
+    return [code](Styles& s) {
+      TextElem::set_region(s, code ? Region::from_code(*code) : std::optional<Region>());
+    };
+  };
+  auto unrelated = [](Styles& s) { TextElem::set_ligatures(s, false); };
+  const LocaleCase cases[] = {
+      {"no rule", {}, std::nullopt},
+      {"a rule without language or region", {unrelated}, std::nullopt},
+      {"a language", {lang("de")}, "de"},
+      {"the first language stays", {lang("de"), lang("fr")}, "de"},
+      {"a region alone is English there", {region("GB")}, "en-GB"},
+      {"a region with its language", {[&](Styles& s) { lang("de")(s); region("AT")(s); }}, "de-AT"},
+      {"a region of none", {region(std::nullopt)}, "en"},
+      {"a later region does not change it", {lang("fr"), region("CA")}, "fr"},
+  };
+  for (const LocaleCase& c : cases) {
+    std::vector<Content> children;
+    for (const auto& rule : c.rules) {
+      Styles styles;
+      rule(styles);
+      children.push_back(styled(text("x"), std::move(styles)));
+    }
+    std::unique_ptr<Realized> r = run(Kind::Document, seq(std::move(children)));
+    ASSERT_TRUE(r->pairs.has_value()) << c.name << ": " << r->line();
+    std::optional<std::string> got;
+    if (r->info.locale) got = r->info.locale->rfc_3066().str();
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
 }
 
 TEST(Realize, SetRulesOutsideShowRulesAreMarkedOutside) {

@@ -117,12 +117,21 @@ void Lexer::hint(std::string_view text) {
 }
 
 std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
+  std::pair<SyntaxKind, SyntaxNode> token;
+  token.first = next_into(token.second);
+  return token;
+}
+
+SyntaxKind Lexer::next_into(SyntaxNode& node) {
   newline_ = false;
   error_.reset();
   built_.reset();
   std::size_t start = s_.cursor();
   char32_t c = s_.eat();
-  if (c == Scanner::kNone) return {SyntaxKind::End, SyntaxNode::leaf(SyntaxKind::End, SharedString())};
+  if (c == Scanner::kNone) {
+    node = SyntaxNode::leaf(SyntaxKind::End, SharedString());
+    return SyntaxKind::End;
+  }
 
   bool whitespace_char = mode_ == SyntaxMode::Markup ? is_markup_space(c) : is_whitespace(c);
   SyntaxKind kind;
@@ -149,14 +158,18 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
     kind = code(start, c);
   }
 
-  SharedString text(s_.from(start));
   if (error_) {
-    SyntaxNode node = SyntaxNode::error(std::move(error_->message), std::move(text), std::move(error_->hints));
+    node = SyntaxNode::error(std::move(error_->message), SharedString(s_.from(start)), std::move(error_->hints));
     error_.reset();
-    return {SyntaxKind::Error, std::move(node)};
+    return SyntaxKind::Error;
   }
-  if (built_) return {kind, std::move(*built_)};
-  return {kind, SyntaxNode::leaf(kind, std::move(text))};
+  if (built_) {
+    node = std::move(*built_);
+    built_.reset();
+  } else {
+    node = SyntaxNode::leaf(kind, SharedString(s_.from(start)));
+  }
+  return kind;
 }
 
 std::size_t Lexer::column(std::size_t index) const {
@@ -219,17 +232,25 @@ SyntaxKind Lexer::block_comment() {
 // previous child to the cursor, so together they cover the token exactly.
 class Lexer::RawBuilder {
  public:
-  RawBuilder(Scanner& s, std::size_t start) : s_(s), last_(start) {}
+  RawBuilder(Scanner& s, std::size_t start, std::vector<SyntaxNode>& nodes, NodeArena* arena)
+      : s_(s), last_(start), nodes_(nodes), arena_(arena) {
+    nodes_.clear();
+  }
   void push(SyntaxKind kind) {
     nodes_.push_back(SyntaxNode::leaf(kind, SharedString(s_.from(last_))));
     last_ = s_.cursor();
   }
-  std::vector<SyntaxNode> take() { return std::move(nodes_); }
+  SyntaxNode finish() {
+    SyntaxNode node = SyntaxNode::inner_from(SyntaxKind::Raw, nodes_, arena_);
+    nodes_.clear();
+    return node;
+  }
 
  private:
   Scanner& s_;
   std::size_t last_;
-  std::vector<SyntaxNode> nodes_;
+  std::vector<SyntaxNode>& nodes_;
+  NodeArena* arena_;
 };
 
 // What a raw block warns about, if anything.
@@ -243,14 +264,14 @@ struct Lexer::RawWarning {
 SyntaxKind Lexer::raw() {
   std::size_t start = s_.cursor() - 1;
   std::size_t backticks = 1 + s_.eat_while(U'`').size();
-  RawBuilder builder(s_, start);
+  RawBuilder builder(s_, start, raw_children_, arena_);
 
   if (backticks == 2) {
     s_.jump(start + 1);
     builder.push(SyntaxKind::RawDelim);
     s_.jump(start + 2);
     builder.push(SyntaxKind::RawDelim);
-    built_ = SyntaxNode::inner(SyntaxKind::Raw, builder.take());
+    built_ = builder.finish();
     return SyntaxKind::Raw;
   }
 
@@ -276,7 +297,7 @@ SyntaxKind Lexer::raw() {
   s_.jump(end);
   builder.push(SyntaxKind::RawDelim);
 
-  SyntaxNode node = SyntaxNode::inner(SyntaxKind::Raw, builder.take());
+  SyntaxNode node = builder.finish();
   if (warning) warn_raw(node, *warning, backticks);
   built_ = std::move(node);
   return SyntaxKind::Raw;

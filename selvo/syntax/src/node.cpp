@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
@@ -38,12 +40,43 @@ std::ostream& operator<<(std::ostream& out, Unnumberable) { return out << "Unnum
 
 // ---- Construction and queries ----------------------------------------------
 
-SyntaxNode::SyntaxNode() : payload_(utils::SharedString()), kind_(SyntaxKind::End) {}
+SyntaxNode::SyntaxNode() : text_(), kind_(SyntaxKind::End) {}
 
-SyntaxNode::SyntaxNode(SyntaxKind kind, Payload payload) : payload_(std::move(payload)), kind_(kind) {}
+SyntaxNode::SyntaxNode(SyntaxKind kind, utils::SharedString text) noexcept
+    : text_(std::move(text)), tag_(Tag::Leaf), kind_(kind) {}
+SyntaxNode::SyntaxNode(SyntaxKind kind, InnerPtr inner) noexcept
+    : inner_(std::move(inner)), tag_(Tag::Inner), kind_(kind) {}
+SyntaxNode::SyntaxNode(SyntaxKind kind, utils::Arc<ErrorNode> error) noexcept
+    : error_(std::move(error)), tag_(Tag::Error), kind_(kind) {}
+SyntaxNode::SyntaxNode(SyntaxKind kind, utils::Arc<WarningWrapper> warning) noexcept
+    : warning_(std::move(warning)), tag_(Tag::Warning), kind_(kind) {}
+
+void SyntaxNode::assign_over_tree(SyntaxNode&& other) noexcept {
+  // `other` may lie inside this node's tree: the old tree is freed only
+  // after `other` has moved out of it.
+  SyntaxNode old(std::move(*this));
+  *this = std::move(other);
+}
+
+SyntaxNode::SyntaxNode(const SyntaxNode& other) : span_(other.span_), tag_(other.tag_), kind_(other.kind_) {
+  switch (tag_) {
+    case Tag::Leaf:
+      ::new (&text_) utils::SharedString(other.text_);
+      break;
+    case Tag::Inner:
+      ::new (&inner_) InnerPtr(other.inner_);
+      break;
+    case Tag::Error:
+      ::new (&error_) utils::Arc<ErrorNode>(other.error_);
+      break;
+    case Tag::Warning:
+      ::new (&warning_) utils::Arc<WarningWrapper>(other.warning_);
+      break;
+  }
+}
 
 SyntaxNode SyntaxNode::leaf(SyntaxKind kind, utils::SharedString text) {
-  return SyntaxNode(kind, Payload(std::in_place_index<0>, std::move(text)));
+  return SyntaxNode(kind, std::move(text));
 }
 
 // ---- Inner node blocks ----------------------------------------------------------
@@ -55,15 +88,59 @@ static_assert(sizeof(InnerNode) % alignof(SyntaxNode) == 0 && alignof(InnerNode)
 
 using AdoptedList = std::vector<SyntaxNode>;
 
-// A block with room for `count` children, none of them built yet.
-InnerNode* allocate_inner(std::size_t count) {
+}  // namespace
+
+// The head of an arena chunk, at its start. Every chunk is aligned to the
+// largest chunk size and no larger, so a block finds its chunk from its own
+// address. While the arena still hands out blocks from the chunk, `live` is
+// `kHeld` less the blocks freed so far, which keeps it from reaching zero
+// however the blocks come and go; the arena then takes off `kHeld` less the
+// blocks it handed out.
+struct NodeChunk {
+  explicit NodeChunk(std::size_t size) : bytes(size) {}
+
+  std::atomic<std::uint32_t> live{kHeld};
+  std::size_t bytes;  // the chunk's size, its head included
+
+  static constexpr std::uint32_t kHeld = std::uint32_t{1} << 31;
+};
+
+namespace {
+
+// Chunks start small, so that a short text's tree holds little unused room,
+// and double up to the largest size.
+constexpr std::size_t kFirstChunkBytes = std::size_t{1} << 10;
+constexpr std::size_t kChunkBytes = std::size_t{1} << 16;
+constexpr std::uint32_t kHeld = NodeChunk::kHeld;
+// The first block follows the head, aligned like an inner node.
+constexpr std::size_t kChunkHead = (sizeof(NodeChunk) + alignof(InnerNode) - 1) / alignof(InnerNode) * alignof(InnerNode);
+static_assert(kChunkBytes / (sizeof(InnerNode) + sizeof(SyntaxNode)) < kHeld, "the hold outweighs any count of blocks");
+
+void free_chunk(NodeChunk* chunk) noexcept {
+  chunk->~NodeChunk();
+  ::operator delete(static_cast<void*>(chunk), std::align_val_t{kChunkBytes});
+}
+
+void release_from_chunk(void* block) noexcept {
+  auto* chunk = reinterpret_cast<NodeChunk*>(reinterpret_cast<std::uintptr_t>(block) & ~(kChunkBytes - 1));
+  // The acquire half pairs with the frees of the chunk's other blocks.
+  if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) free_chunk(chunk);
+}
+
+// A block with room for `count` children, none of them built yet, from
+// `arena` when one is given and the block fits its chunks.
+InnerNode* allocate_inner(std::size_t count, NodeArena* arena = nullptr) {
   if (count > std::numeric_limits<std::uint32_t>::max()) {
     utils::fault("an inner syntax node with more than 2^32 children");
   }
-  void* memory = ::operator new(sizeof(InnerNode) + count * sizeof(SyntaxNode));
+  const std::size_t bytes = sizeof(InnerNode) + count * sizeof(SyntaxNode);
+  void* memory = arena != nullptr ? arena->allocate(bytes) : nullptr;
+  const bool pooled = memory != nullptr;
+  if (!pooled) memory = ::operator new(bytes);
   InnerNode* block = ::new (memory) InnerNode;
   block->count = static_cast<std::uint32_t>(count);
   block->items = reinterpret_cast<SyntaxNode*>(block + 1);
+  block->pooled = pooled;
   return block;
 }
 
@@ -88,11 +165,43 @@ void free_inner(InnerNode* block) noexcept {
   } else {
     std::destroy_n(block->items, block->count);
   }
+  const bool pooled = block->pooled;
   block->~InnerNode();
-  ::operator delete(block);
+  if (pooled) {
+    release_from_chunk(block);
+  } else {
+    ::operator delete(block);
+  }
 }
 
 }  // namespace
+
+void* NodeArena::allocate(std::size_t bytes) {
+  // A block larger than this wastes too much of a chunk's tail; it is rare.
+  static constexpr std::size_t kLargest = kChunkBytes / 16;
+  if (bytes > kLargest) return nullptr;
+  if (chunk_ == nullptr || chunk_->bytes - used_ < bytes) {
+    std::size_t size = chunk_ == nullptr ? kFirstChunkBytes : std::min(2 * chunk_->bytes, kChunkBytes);
+    while (size - kChunkHead < bytes) size *= 2;
+    retire();
+    chunk_ = ::new (::operator new(size, std::align_val_t{kChunkBytes})) NodeChunk(size);
+    used_ = kChunkHead;
+  }
+  void* block = reinterpret_cast<char*>(chunk_) + used_;
+  used_ += bytes;
+  ++blocks_;
+  return block;
+}
+
+void NodeArena::retire() noexcept {
+  if (chunk_ == nullptr) return;
+  // From here on the count is the number of the chunk's blocks still alive.
+  const std::uint32_t unused = kHeld - blocks_;
+  if (chunk_->live.fetch_sub(unused, std::memory_order_acq_rel) == unused) free_chunk(chunk_);
+  chunk_ = nullptr;
+  used_ = 0;
+  blocks_ = 0;
+}
 
 void SyntaxNode::summarize(InnerNode& block) {
   // One look at each child's payload rather than one per summed quantity.
@@ -101,11 +210,11 @@ void SyntaxNode::summarize(InnerNode& block) {
     const SyntaxNode& node = child.unwrapped();
     switch (node.tag()) {
       case Tag::Leaf:
-        block.len += std::get<0>(node.payload_).size();
+        block.len += node.text_.size();
         block.descendants += 1;
         break;
       case Tag::Inner: {
-        const InnerNode& inner = *std::get<1>(node.payload_);
+        const InnerNode& inner = *node.inner_;
         block.len += inner.len;
         block.descendants += inner.descendants;
         block.erroneous = block.erroneous || inner.erroneous;
@@ -113,7 +222,7 @@ void SyntaxNode::summarize(InnerNode& block) {
         break;
       }
       default:
-        block.len += std::get<2>(node.payload_)->text.size();
+        block.len += node.error_->text.size();
         block.descendants += 1;
         block.erroneous = true;
         break;
@@ -167,20 +276,20 @@ SyntaxNode SyntaxNode::inner(SyntaxKind kind, std::vector<SyntaxNode> children) 
   if (children.size() < kAdoptFrom) return inner_from(kind, children);
   InnerNode* block = adopt_inner(std::move(children));
   summarize(*block);
-  return SyntaxNode(kind, Payload(std::in_place_index<1>, InnerPtr(block)));
+  return SyntaxNode(kind, InnerPtr(block));
 }
 
-SyntaxNode SyntaxNode::inner_from(SyntaxKind kind, std::span<SyntaxNode> children) {
+SyntaxNode SyntaxNode::inner_from(SyntaxKind kind, std::span<SyntaxNode> children, NodeArena* arena) {
   if (children.empty()) {
     // Empty inner nodes (such as the body of `**`) are all alike until a
     // change copies one on write: they share one payload.
     static const InnerPtr kEmpty(allocate_inner(0));
-    return SyntaxNode(kind, Payload(std::in_place_index<1>, kEmpty));
+    return SyntaxNode(kind, kEmpty);
   }
-  InnerNode* block = allocate_inner(children.size());
+  InnerNode* block = allocate_inner(children.size(), arena);
   std::uninitialized_move(children.begin(), children.end(), block->items);
   summarize(*block);
-  return SyntaxNode(kind, Payload(std::in_place_index<1>, InnerPtr(block)));
+  return SyntaxNode(kind, InnerPtr(block));
 }
 
 SyntaxNode SyntaxNode::error(utils::SharedString message, utils::SharedString text) {
@@ -188,38 +297,37 @@ SyntaxNode SyntaxNode::error(utils::SharedString message, utils::SharedString te
 }
 
 SyntaxNode SyntaxNode::error(utils::SharedString message, utils::SharedString text, std::vector<Hint> hints) {
-  return SyntaxNode(SyntaxKind::Error, Payload(std::in_place_index<2>,
-                                               utils::make_arc<ErrorNode>(ErrorNode{
-                                                   std::move(hints), std::move(text), std::move(message)})));
+  return SyntaxNode(SyntaxKind::Error,
+                    utils::make_arc<ErrorNode>(ErrorNode{std::move(hints), std::move(text), std::move(message)}));
 }
 
 const SyntaxNode& SyntaxNode::unwrapped() const {
   const SyntaxNode* node = this;
-  while (node->tag() == Tag::Warning) node = &std::get<3>(node->payload_)->node;
+  while (node->tag() == Tag::Warning) node = &node->warning_->node;
   return *node;
 }
 
 SyntaxNode& SyntaxNode::unwrapped_mut() {
   SyntaxNode* node = this;
-  while (node->tag() == Tag::Warning) node = &std::get<3>(node->payload_).make_mut().node;
+  while (node->tag() == Tag::Warning) node = &node->warning_.make_mut().node;
   return *node;
 }
 
 InnerNode* SyntaxNode::inner_mut() {
   SyntaxNode& node = unwrapped_mut();
   if (node.tag() != Tag::Inner) return nullptr;
-  return &std::get<1>(node.payload_).make_mut();
+  return &node.inner_.make_mut();
 }
 
 std::size_t SyntaxNode::len() const {
   const SyntaxNode& node = unwrapped();
   switch (node.tag()) {
     case Tag::Leaf:
-      return std::get<0>(node.payload_).size();
+      return node.text_.size();
     case Tag::Inner:
-      return std::get<1>(node.payload_)->len;
+      return node.inner_->len;
     default:
-      return std::get<2>(node.payload_)->text.size();
+      return node.error_->text.size();
   }
 }
 
@@ -227,9 +335,9 @@ const utils::SharedString& SyntaxNode::text() const {
   const SyntaxNode& node = unwrapped();
   switch (node.tag()) {
     case Tag::Leaf:
-      return std::get<0>(node.payload_);
+      return node.text_;
     case Tag::Error:
-      return std::get<2>(node.payload_)->text;
+      return node.error_->text;
     default:
       return empty_text();
   }
@@ -263,20 +371,20 @@ void SyntaxNode::take_subtrees(std::vector<SyntaxNode>& out) {
   auto owns_subtrees = [](const SyntaxNode& node) {
     switch (node.tag()) {
       case Tag::Inner:
-        return std::get<1>(node.payload_).is_unique();
+        return node.inner_.is_unique();
       case Tag::Warning:
-        return std::get<3>(node.payload_).is_unique();
+        return node.warning_.is_unique();
       default:
         return false;
     }
   };
   if (!owns_subtrees(*this)) return;
   if (tag() == Tag::Inner) {
-    for (SyntaxNode& child : std::get<1>(payload_).make_mut().children()) {
+    for (SyntaxNode& child : inner_.make_mut().children()) {
       if (owns_subtrees(child)) out.push_back(std::move(child));
     }
   } else {
-    SyntaxNode& wrapped = std::get<3>(payload_).make_mut().node;
+    SyntaxNode& wrapped = warning_.make_mut().node;
     if (owns_subtrees(wrapped)) out.push_back(std::move(wrapped));
   }
 }
@@ -286,45 +394,44 @@ void SyntaxNode::release_subtrees() noexcept {
   // by one instead, so that no depth of tree can exhaust the stack.
   static constexpr int kRecursionLimit = 96;
   thread_local int depth = 0;
-  if (depth < kRecursionLimit) {
-    ++depth;
-    switch (tag()) {
-      case Tag::Inner: {
-        InnerPtr released(std::move(std::get<1>(payload_)));
-        break;
+  if (depth >= kRecursionLimit) {
+    // Only the nodes with children of their own are moved out, so a node
+    // over leaves frees them in place without touching the heap. A
+    // moved-out node is freed once its own subtrees are moved out in turn.
+    std::vector<SyntaxNode> pending;
+    try {
+      take_subtrees(pending);
+      while (!pending.empty()) {
+        SyntaxNode node = std::move(pending.back());
+        pending.pop_back();
+        node.take_subtrees(pending);
       }
-      case Tag::Error:
-        std::get<2>(payload_).reset();
-        break;
-      case Tag::Warning:
-        std::get<3>(payload_).reset();
-        break;
-      case Tag::Leaf:
-        break;
+    } catch (const std::bad_alloc&) {
+      // Out of memory: what was not moved out is freed recursively instead.
     }
-    --depth;
-    return;
   }
-  // Only the nodes with children of their own are moved out, so a node over
-  // leaves frees them in place without touching the heap. A moved-out node
-  // is freed once its own subtrees are moved out in turn.
-  std::vector<SyntaxNode> pending;
-  try {
-    take_subtrees(pending);
-    while (!pending.empty()) {
-      SyntaxNode node = std::move(pending.back());
-      pending.pop_back();
-      node.take_subtrees(pending);
-    }
-  } catch (const std::bad_alloc&) {
-    // Out of memory: what was not moved out is freed recursively instead.
+  ++depth;
+  switch (tag_) {
+    case Tag::Inner:
+      inner_.~InnerPtr();
+      break;
+    case Tag::Error:
+      error_.~Arc();
+      break;
+    case Tag::Warning:
+      warning_.~Arc();
+      break;
+    case Tag::Leaf:
+      text_.~SharedString();
+      break;
   }
+  --depth;
 }
 
 std::span<const SyntaxNode> SyntaxNode::children() const {
   const SyntaxNode& node = unwrapped();
   if (node.tag() != Tag::Inner) return {};
-  return std::get<1>(node.payload_)->children();
+  return node.inner_->children();
 }
 
 std::span<SyntaxNode> SyntaxNode::children_mut() {
@@ -337,7 +444,7 @@ bool SyntaxNode::erroneous() const {
   const SyntaxNode& node = unwrapped();
   switch (node.tag()) {
     case Tag::Inner:
-      return std::get<1>(node.payload_)->erroneous;
+      return node.inner_->erroneous;
     case Tag::Error:
       return true;
     default:
@@ -347,31 +454,31 @@ bool SyntaxNode::erroneous() const {
 
 bool SyntaxNode::warned() const {
   if (tag() == Tag::Warning) return true;
-  return tag() == Tag::Inner && std::get<1>(payload_)->warned;
+  return tag() == Tag::Inner && inner_->warned;
 }
 
 std::size_t SyntaxNode::descendants() const {
   const SyntaxNode& node = unwrapped();
-  return node.tag() == Tag::Inner ? std::get<1>(node.payload_)->descendants : 1;
+  return node.tag() == Tag::Inner ? node.inner_->descendants : 1;
 }
 
 std::uint64_t SyntaxNode::upper() const {
   const SyntaxNode& node = unwrapped();
-  return node.tag() == Tag::Inner ? std::get<1>(node.payload_)->upper : 0;
+  return node.tag() == Tag::Inner ? node.inner_->upper : 0;
 }
 
 std::string_view SyntaxNode::error_message() const {
   const SyntaxNode& node = unwrapped();
-  return node.tag() == Tag::Error ? std::get<2>(node.payload_)->message.view() : std::string_view{};
+  return node.tag() == Tag::Error ? node.error_->message.view() : std::string_view{};
 }
 
 std::string_view SyntaxNode::warning_message() const {
-  return tag() == Tag::Warning ? std::get<3>(payload_)->message.view() : std::string_view{};
+  return tag() == Tag::Warning ? warning_->message.view() : std::string_view{};
 }
 
 std::span<const Hint> SyntaxNode::hints() const {
-  if (tag() == Tag::Warning) return std::get<3>(payload_)->hints;
-  if (tag() == Tag::Error) return std::get<2>(payload_)->hints;
+  if (tag() == Tag::Warning) return warning_->hints;
+  if (tag() == Tag::Error) return error_->hints;
   return {};
 }
 
@@ -389,7 +496,7 @@ void SyntaxNode::convert_to_kind(SyntaxKind kind) {
   for (;;) {
     node->kind_ = kind;
     if (node->tag() != Tag::Warning) break;
-    node = &std::get<3>(node->payload_).make_mut().node;
+    node = &node->warning_.make_mut().node;
   }
 }
 
@@ -418,10 +525,10 @@ void SyntaxNode::unexpected() {
 void SyntaxNode::hint(utils::SharedString text) {
   switch (tag()) {
     case Tag::Error:
-      std::get<2>(payload_).make_mut().hints.push_back({std::move(text), {}});
+      error_.make_mut().hints.push_back({std::move(text), {}});
       return;
     case Tag::Warning:
-      std::get<3>(payload_).make_mut().hints.push_back({std::move(text), {}});
+      warning_.make_mut().hints.push_back({std::move(text), {}});
       return;
     default:
       utils::fault("expected an error or warning");
@@ -438,10 +545,10 @@ void SyntaxNode::hint_with_range(std::size_t start, std::size_t end, utils::Shar
   Hint hint{std::move(text), {clamp32(start), clamp32(end)}};
   switch (tag()) {
     case Tag::Error:
-      std::get<2>(payload_).make_mut().hints.push_back(std::move(hint));
+      error_.make_mut().hints.push_back(std::move(hint));
       return;
     case Tag::Warning:
-      std::get<3>(payload_).make_mut().hints.push_back(std::move(hint));
+      warning_.make_mut().hints.push_back(std::move(hint));
       return;
     default:
       utils::fault("expected an error or warning");
@@ -449,15 +556,18 @@ void SyntaxNode::hint_with_range(std::size_t start, std::size_t end, utils::Shar
 }
 
 void SyntaxNode::warn(utils::SharedString message) {
-  SyntaxNode wrapped(kind_, std::move(payload_));
-  payload_ = Payload(std::in_place_index<3>, utils::make_arc<WarningWrapper>(
-                                                 WarningWrapper{std::move(wrapped), {}, {}, std::move(message)}));
+  const Span span = span_;
+  SyntaxNode wrapped(std::move(*this));
+  wrapped.span_ = Span();
+  *this = SyntaxNode(wrapped.kind_, utils::make_arc<WarningWrapper>(
+                                        WarningWrapper{std::move(wrapped), {}, {}, std::move(message)}));
+  span_ = span;
 }
 
 void SyntaxNode::warn_with_range(std::size_t start, std::size_t end, utils::SharedString message) {
   check_sub_range(start, end);
   warn(std::move(message));
-  std::get<3>(payload_).make_mut().range = {clamp32(start), clamp32(end)};
+  warning_.make_mut().range = {clamp32(start), clamp32(end)};
 }
 
 // ---- Numbering and synthesized spans ---------------------------------------
@@ -522,14 +632,14 @@ void SyntaxNode::for_each_mut(F&& visit) {
     switch (node->tag()) {
       case Tag::Inner: {
         std::size_t child_offset = offset;
-        for (SyntaxNode& child : std::get<1>(node->payload_).make_mut().children()) {
+        for (SyntaxNode& child : node->inner_.make_mut().children()) {
           pending.emplace_back(&child, child_offset);
           child_offset += child.len();
         }
         break;
       }
       case Tag::Warning:
-        pending.emplace_back(&std::get<3>(node->payload_).make_mut().node, offset);
+        pending.emplace_back(&node->warning_.make_mut().node, offset);
         break;
       default:
         break;
@@ -544,13 +654,13 @@ void SyntaxNode::synthesize(Span span) {
       case Tag::Leaf:
         return;
       case Tag::Inner:
-        std::get<1>(node.payload_).make_mut().upper = span.number();
+        node.inner_.make_mut().upper = span.number();
         return;
       case Tag::Error:
-        for (Hint& hint : std::get<2>(node.payload_).make_mut().hints) hint.range = {};
+        for (Hint& hint : node.error_.make_mut().hints) hint.range = {};
         return;
       case Tag::Warning: {
-        WarningWrapper& warning = std::get<3>(node.payload_).make_mut();
+        WarningWrapper& warning = node.warning_.make_mut();
         warning.range = {};
         for (Hint& hint : warning.hints) hint.range = {};
         return;
@@ -624,15 +734,15 @@ utils::Expected<void, std::string> SyntaxNode::synthesize_mapped(FileId id, cons
       case Tag::Leaf:
         return;
       case Tag::Inner:
-        std::get<1>(node.payload_).make_mut().upper = node.span_.number();
+        node.inner_.make_mut().upper = node.span_.number();
         return;
       case Tag::Error:
-        for (Hint& hint : std::get<2>(node.payload_).make_mut().hints) {
+        for (Hint& hint : node.error_.make_mut().hints) {
           hint.range = remap(mapping, offset, mapped.start, hint.range);
         }
         return;
       case Tag::Warning: {
-        WarningWrapper& warning = std::get<3>(node.payload_).make_mut();
+        WarningWrapper& warning = node.warning_.make_mut();
         warning.range = remap(mapping, offset, mapped.start, warning.range);
         for (Hint& hint : warning.hints) hint.range = remap(mapping, offset, mapped.start, hint.range);
         return;
@@ -673,7 +783,7 @@ void SyntaxNode::diagnostics(std::vector<SyntaxDiagnostic>& errors,
       case Tag::Leaf:
         break;
       case Tag::Inner: {
-        const InnerNode& inner = *std::get<1>(node->payload_);
+        const InnerNode& inner = *node->inner_;
         if (!inner.erroneous && !inner.warned) break;
         const auto children = inner.children();
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
@@ -682,12 +792,12 @@ void SyntaxNode::diagnostics(std::vector<SyntaxDiagnostic>& errors,
         break;
       }
       case Tag::Error: {
-        const ErrorNode& error = *std::get<2>(node->payload_);
+        const ErrorNode& error = *node->error_;
         errors.push_back({Severity::Error, span, 0, error.message, convert_hints(error.hints, span)});
         break;
       }
       case Tag::Warning: {
-        const WarningWrapper& warning = *std::get<3>(node->payload_);
+        const WarningWrapper& warning = *node->warning_;
         warnings.push_back({Severity::Warning, span, warning.range.word(), warning.message,
                             convert_hints(warning.hints, span)});
         pending.emplace_back(&warning.node, span);
@@ -745,7 +855,7 @@ void hash_into(utils::StableHasher& hasher, const SyntaxNode& root) {
         hash_hints(hasher, node.hints());
         break;
       case Tag::Warning: {
-        const WarningWrapper& warning = *std::get<3>(node.payload_);
+        const WarningWrapper& warning = *node.warning_;
         hash_into(hasher, warning.message);
         hash_hints(hasher, warning.hints);
         utils::hash_fields(hasher, warning.range.start, warning.range.end);

@@ -163,7 +163,9 @@ struct MemoEntry {
 
 class Parser {
  public:
-  Parser(std::string_view text, SyntaxMode mode) : text_(text), lexer_(text, mode, &messages_) { token_ = lex(); }
+  Parser(std::string_view text, SyntaxMode mode) : text_(text), lexer_(text, mode, &messages_, &blocks_) {
+    lex();
+  }
 
   SyntaxNode finish(K kind) { return SyntaxNode::inner(kind, std::move(nodes_)); }
 
@@ -190,22 +192,24 @@ class Parser {
     return kind;
   }
 
-  Token lex() {
-    Token token;
+  // Lexes the next token, with the trivia before it, into `token_`.
+  void lex() {
+    Token& token = token_;
     token.prev_end = lexer_.cursor();
     token.start = token.prev_end;
-    auto [kind, node] = lexer_.next();
+    token.n_trivia = 0;
+    token.newline.reset();
+    K kind = lexer_.next_into(token.node);
     bool had_newline = false;
     bool parbreak = false;
     while (is_trivia(kind)) {
       had_newline = had_newline || lexer_.newline();
       parbreak = parbreak || kind == K::Parbreak;
-      nodes_.push_back(std::move(node));
+      nodes_.push_back(std::move(token.node));
       ++token.n_trivia;
       token.start = lexer_.cursor();
-      std::tie(kind, node) = lexer_.next();
+      kind = lexer_.next_into(token.node);
     }
-    token.node = std::move(node);
     if (had_newline) {
       Newline newline;
       if (lexer_.mode() == SyntaxMode::Markup) newline.column = lexer_.column(token.start);
@@ -215,7 +219,6 @@ class Parser {
     } else {
       token.kind = kind;
     }
-    return token;
   }
 
   void recompute_kind() {
@@ -239,7 +242,7 @@ class Parser {
   std::size_t eat() {
     std::size_t index = nodes_.size();
     nodes_.push_back(std::move(token_.node));
-    token_ = lex();
+    lex();
     return index;
   }
   bool eat_if(K kind) {
@@ -255,7 +258,7 @@ class Parser {
   void wrap(std::size_t from, K kind) {
     std::size_t to = before_trivia();
     from = std::min(from, to);
-    SyntaxNode node = SyntaxNode::inner_from(kind, std::span<SyntaxNode>(nodes_.data() + from, to - from));
+    SyntaxNode node = SyntaxNode::inner_from(kind, std::span<SyntaxNode>(nodes_.data() + from, to - from), &blocks_);
     const auto first = nodes_.begin() + static_cast<std::ptrdiff_t>(from);
     if (from == to) {
       nodes_.insert(first, std::move(node));
@@ -284,7 +287,7 @@ class Parser {
       lexer_.set_mode(previous_mode);
       lexer_.jump(token_.prev_end);
       nodes_.resize(nodes_.size() - token_.n_trivia);
-      token_ = lex();
+      lex();
     }
   }
 
@@ -532,6 +535,7 @@ class Parser {
 
   std::string_view text_;
   MessageCache messages_;  // before the lexer, which uses it
+  NodeArena blocks_;       // likewise
   Lexer lexer_;
   NewlineMode nl_mode_;
   Token token_;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "selvo/syntax/path.hpp"
 #include "selvo/utils/fault.hpp"
@@ -406,6 +408,62 @@ TEST(SyntaxNode, HashFeedsChildrenBeforeTheUpperEnd) {
   utils::StableHasher actual;
   hash_into(actual, tree);
   EXPECT_EQ(actual.finish128(), expected.finish128());
+}
+
+// Nodes built from a `NodeArena` and the heap alike, kept, shared, changed
+// and dropped in every order around the arena's own end; the sanitizers
+// report any block freed too early or never.
+TEST(NodeArena, BlocksOutliveTheArenaAndFreeTheirChunksLast) {
+  std::vector<SyntaxNode> kept;
+  SyntaxNode shared;
+  {
+    NodeArena arena;
+    std::vector<SyntaxNode> built;
+    // Enough blocks for several chunks, and some too large for any chunk.
+    for (int i = 0; i < 6000; ++i) {
+      std::vector<SyntaxNode> children{leaf(K::Text, "word " + std::to_string(i)), leaf(K::Space, " ")};
+      if (i % 1000 == 999) children.resize(400, leaf(K::Space, " "));
+      built.push_back(SyntaxNode::inner_from(K::Markup, children, &arena));
+    }
+    for (std::size_t i = 0; i < built.size(); i += 97) kept.push_back(std::move(built[i]));
+    shared = built[5];
+    built.clear();
+  }
+  ASSERT_EQ(kept.size(), 62u);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(kept[i].children()[0].text(), "word " + std::to_string(i * 97));
+  }
+  // A change copies the shared block out of its chunk; the original stays.
+  SyntaxNode copy = shared;
+  copy.children_mut()[0] = leaf(K::Text, "changed");
+  EXPECT_EQ(copy.full_text(), "changed ");
+  EXPECT_EQ(shared.full_text(), "word 5 ");
+  kept.erase(kept.begin(), kept.begin() + 31);
+  shared = SyntaxNode();
+  EXPECT_EQ(kept.back().children()[0].text(), "word 5917");
+}
+
+TEST(SyntaxNode, MovesLeaveEmptyLeavesAndMayTakeFromTheirOwnTree) {
+  SyntaxNode tree = inner(K::Markup, {inner(K::Strong, {leaf(K::Star, "*"), leaf(K::Text, "a"), leaf(K::Star, "*")}),
+                                      error("boom", "?")});
+  SyntaxNode moved = std::move(tree);
+  EXPECT_EQ(tree.tag(), SyntaxNode::Tag::Leaf);  // NOLINT(bugprone-use-after-move): the state is specified
+  EXPECT_EQ(tree.len(), 0u);
+  EXPECT_EQ(moved.full_text(), "*a*?");
+  // The new value lies inside the tree the target drops.
+  moved = std::move(moved.children_mut()[0]);
+  EXPECT_EQ(moved.kind(), K::Strong);
+  EXPECT_EQ(moved.full_text(), "*a*");
+  SyntaxNode& same = moved;
+  moved = std::move(same);
+  EXPECT_EQ(moved.full_text(), "*a*");
+  SyntaxNode warned = leaf(K::Text, "x");
+  warned.warn(SharedString("careful"));
+  SyntaxNode copy = warned;
+  warned = std::move(moved);
+  EXPECT_EQ(copy.warning_message(), "careful");
+  EXPECT_EQ(copy.text(), "x");
+  EXPECT_EQ(warned.full_text(), "*a*");
 }
 
 }  // namespace

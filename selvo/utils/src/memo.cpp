@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <mutex>
 #include <unordered_set>
@@ -208,6 +209,21 @@ void store_id(std::uint64_t* at, Fingerprint id) {
   at[1] = high;
 }
 
+// Calls found(id) for the id of every read and child of the log [begin,
+// end), in order, until it returns true; whether it did.
+template <class Found>
+bool for_each_id(const std::byte* begin, const std::byte* end, Found&& found) {
+  bool done = false;
+  for_each_run(begin, end, [&](const ItemKind& kind, const std::byte* items, std::size_t count) {
+    if (done || kind.role == ItemRole::Change) return;
+    for (std::size_t i = 0; i < count && !done; ++i) {
+      const std::byte* item = items + i * kind.size;
+      done = found(kind.role == ItemRole::Read ? id_of(item) : child_id(child_in(item)));
+    }
+  });
+  return done;
+}
+
 // Where an id is placed in the builder's index.
 std::size_t index_slot(std::uint64_t low, std::uint64_t high) {
   const std::uint64_t mixed = mix_id({low, high});
@@ -217,13 +233,183 @@ std::size_t index_slot(std::uint64_t low, std::uint64_t high) {
 
 }  // namespace
 
+// ---- Blocks ------------------------------------------------------------------
+
+namespace {
+
+// Large enough that a slab's allocation is paid by dozens of misses, small
+// enough that a few long-kept blocks keep little memory with them.
+constexpr std::size_t kSlabBytes = std::size_t{32} << 10;
+// Larger blocks come from the allocator: one would keep a good part of its
+// slab, and its record's reads cost more than the allocation.
+constexpr std::size_t kLargestSlabBlock = kSlabBytes / 16;
+// Each block is preceded by the slab it was cut from (null: the allocator's).
+constexpr std::size_t kBlockHeader = kRunAlign;
+constexpr std::align_val_t kSlabAlign{64};
+
+// The count of a slab starts at a bias far above the blocks it can hold, so
+// that frees (which count it down) cannot end it while its thread still cuts
+// blocks from it without touching the count; when the thread moves on it
+// takes off the bias less the blocks it cut, and whoever brings the count to
+// zero frees the slab.
+constexpr std::int64_t kSlabBias = std::int64_t{1} << 62;
+
+struct alignas(64) Slab {
+  std::atomic<std::int64_t> live{kSlabBias};
+};
+
+void release_slab(Slab* slab, std::int64_t count) {
+  if (slab->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+    slab->~Slab();
+    ::operator delete(static_cast<void*>(slab), kSlabAlign);
+  }
+}
+
+// The slab the thread cuts blocks from. Trivially destructible, so that
+// reaching it costs no check for its construction; the thread lets go of
+// its slab through ArenaExit.
+struct Arena {
+  Slab* slab;
+  std::byte* next;
+  std::byte* end;
+  std::int64_t cut;
+  bool ended;  // the thread is ending: blocks come from the allocator
+};
+constinit thread_local Arena t_arena{nullptr, nullptr, nullptr, 0, false};
+
+void leave_slab(Arena& arena) {
+  if (arena.slab == nullptr) return;
+  Slab* slab = std::exchange(arena.slab, nullptr);
+  arena.next = arena.end = nullptr;
+  release_slab(slab, kSlabBias - std::exchange(arena.cut, 0));
+}
+
+struct ArenaExit {
+  ~ArenaExit() {
+    leave_slab(t_arena);
+    t_arena.ended = true;
+  }
+};
+thread_local ArenaExit t_arena_exit;
+
+void* cut_block(Slab* slab, std::byte* at) {
+  std::memcpy(at, &slab, sizeof slab);
+  return at + kBlockHeader;
+}
+
+void* allocate_block_slowly(std::size_t total) {
+  Arena& arena = t_arena;
+  if (total > kLargestSlabBlock || arena.ended) {
+    return cut_block(nullptr, static_cast<std::byte*>(::operator new(total, kRecordAlign)));
+  }
+  void* memory = ::operator new(kSlabBytes, kSlabAlign);
+  // Reaching the exit object makes the thread run it when it ends.
+  [[maybe_unused]] ArenaExit* exit = &t_arena_exit;
+  leave_slab(arena);
+  auto* slab = ::new (memory) Slab;
+  arena.slab = slab;
+  arena.next = static_cast<std::byte*>(memory) + align_up(sizeof(Slab), kRunAlign);
+  arena.end = static_cast<std::byte*>(memory) + kSlabBytes;
+  arena.next += total;
+  arena.cut = 1;
+  return cut_block(slab, arena.next - total);
+}
+
+}  // namespace
+
+void* allocate_block(std::size_t bytes) {
+  const std::size_t total = align_up(bytes, kRunAlign) + kBlockHeader;
+  Arena& arena = t_arena;
+  if (static_cast<std::size_t>(arena.end - arena.next) >= total) {
+    std::byte* at = arena.next;
+    arena.next = at + total;
+    ++arena.cut;
+    return cut_block(arena.slab, at);
+  }
+  return allocate_block_slowly(total);
+}
+
+void free_block(void* block) noexcept {
+  std::byte* at = static_cast<std::byte*>(block) - kBlockHeader;
+  Slab* slab;
+  std::memcpy(&slab, at, sizeof slab);
+  if (slab == nullptr) {
+    ::operator delete(static_cast<void*>(at), kRecordAlign);
+  } else {
+    release_slab(slab, 1);
+  }
+}
+
+// ---- Scratch -----------------------------------------------------------------
+
+namespace {
+
+// The buffers a growing log passes through (its items, and beyond a few
+// reads the copy of its ids and their index), one of each size, kept by the
+// thread that let go of them for its next miss. A miss of a hundred reads
+// goes through nine of them; from the general allocator they cost a good
+// part of the miss, and how much depends on how its free lists happen to lie.
+// Sizes are powers of two, so that a kept buffer fits any later request.
+constexpr int kSmallestScratch = 8;  // 256 bytes
+constexpr int kLargestScratch = 16;  // 64 KiB
+
+struct Scratch {
+  void* kept[kLargestScratch - kSmallestScratch + 1];
+  bool ended;  // the thread is ending: buffers go back to the allocator
+};
+constinit thread_local Scratch t_scratch{};
+
+struct ScratchExit {
+  ~ScratchExit() {
+    for (void*& buffer : t_scratch.kept) {
+      if (buffer != nullptr) ::operator delete(std::exchange(buffer, nullptr), kRecordAlign);
+    }
+    t_scratch.ended = true;
+  }
+};
+thread_local ScratchExit t_scratch_exit;
+
+// The place of a buffer of `bytes` bytes among the kept ones, or -1.
+int scratch_class(std::size_t bytes) {
+  if (!std::has_single_bit(bytes)) return -1;
+  const int width = std::bit_width(bytes) - 1;
+  return width >= kSmallestScratch && width <= kLargestScratch ? width - kSmallestScratch : -1;
+}
+
+void* take_scratch(std::size_t bytes) {
+  const int place = scratch_class(bytes);
+  if (place >= 0 && t_scratch.kept[place] != nullptr) {
+    return std::exchange(t_scratch.kept[place], nullptr);
+  }
+  return ::operator new(bytes, kRecordAlign);
+}
+
+void give_scratch(void* buffer, std::size_t bytes) noexcept {
+  if (buffer == nullptr) return;
+  const int place = scratch_class(bytes);
+  if (place >= 0 && !t_scratch.ended && t_scratch.kept[place] == nullptr) {
+    // Reaching the exit object makes the thread run it when it ends.
+    [[maybe_unused]] ScratchExit* exit = &t_scratch_exit;
+    t_scratch.kept[place] = buffer;
+    return;
+  }
+  ::operator delete(buffer, kRecordAlign);
+}
+
+// The capacity of a grown log whose record fills a buffer of a kept size.
+std::size_t grown_capacity(std::size_t needed) {
+  return std::bit_ceil(sizeof(Record) + needed) - sizeof(Record);
+}
+
+}  // namespace
+
 // ---- Records -----------------------------------------------------------------
 
 Record* Record::allocate(std::size_t capacity) {
   if (capacity > std::numeric_limits<std::uint32_t>::max() - kRunAlign) {
     fault("a memoised call recorded more than 4 GiB of reads");
   }
-  void* memory = ::operator new(sizeof(Record) + capacity, kRecordAlign);
+  void* memory = take_scratch(sizeof(Record) + capacity);
   return ::new (memory) Record(static_cast<std::uint32_t>(capacity));
 }
 
@@ -232,7 +418,7 @@ Record* Record::allocate_after(std::size_t prefix, std::size_t capacity, void** 
   if (prefix > kMaxBlockPrefix || capacity > std::numeric_limits<std::uint32_t>::max() - kRunAlign) {
     fault("a memoised entry or its record is too large");
   }
-  void* memory = ::operator new(prefix + sizeof(Record) + capacity, kRecordAlign);
+  void* memory = allocate_block(prefix + sizeof(Record) + capacity);
   *block = memory;
   auto* record = ::new (static_cast<std::byte*>(memory) + prefix)
       Record(static_cast<std::uint32_t>(capacity), static_cast<std::uint16_t>(prefix / kRunAlign));
@@ -243,10 +429,15 @@ Record* Record::allocate_after(std::size_t prefix, std::size_t capacity, void** 
 }
 
 void Record::free_memory(Record* record) {
-  std::byte* block =
-      reinterpret_cast<std::byte*>(record) - std::size_t{record->block_offset_} * kRunAlign;
+  const std::size_t offset = std::size_t{record->block_offset_} * kRunAlign;
+  const std::size_t capacity = record->capacity_;
+  std::byte* block = reinterpret_cast<std::byte*>(record) - offset;
   record->~Record();
-  ::operator delete(static_cast<void*>(block), kRecordAlign);
+  if (offset != 0) {
+    free_block(block);
+  } else {
+    give_scratch(block, sizeof(Record) + capacity);
+  }
 }
 
 void Record::release(Record* record) {
@@ -302,8 +493,12 @@ RecordBuilder::~RecordBuilder() {
   delete foreign_.load(std::memory_order_relaxed);
   destroy_items();
   if (heap_ != nullptr) Record::free_memory(heap_);
-  delete[] more_ids_;
-  delete[] index_;
+  free_ids();
+}
+
+void RecordBuilder::free_ids() {
+  give_scratch(more_ids_, 16 * std::size_t{ids_capacity_});
+  if (index_ != nullptr) give_scratch(index_, sizeof(std::uint32_t) * (std::size_t{index_mask_} + 1));
 }
 
 void RecordBuilder::destroy_items() {
@@ -311,6 +506,7 @@ void RecordBuilder::destroy_items() {
 }
 
 void RecordBuilder::reset() {
+  free_ids();
   heap_ = nullptr;
   base_ = inline_;
   capacity_ = kInline;
@@ -320,11 +516,9 @@ void RecordBuilder::reset() {
   relocates_ = false;
   destroys_ = false;
   ids_ = 0;
-  ids_capacity_ = kLinearIds;
+  ids_capacity_ = 0;
   seen_ = 0;
-  delete[] more_ids_;
   more_ids_ = nullptr;
-  delete[] index_;
   index_ = nullptr;
   index_mask_ = 0;
 }
@@ -333,9 +527,8 @@ std::byte* RecordBuilder::reserve(const ItemKind& kind) {
   const std::size_t at =
       last_kind_ == &kind ? bytes_ : align_up(bytes_, kRunAlign) + sizeof(RunHeader);
   if (at + kind.size > capacity_) {
-    std::size_t grown = std::max<std::size_t>(std::size_t{capacity_} * 2, 2 * kInline);
-    while (grown < at + kind.size) grown *= 2;
-    Record* record = Record::allocate(grown);
+    Record* record = Record::allocate(
+        grown_capacity(std::max<std::size_t>(at + kind.size, std::size_t{capacity_} + 1)));
     relocate_items(record->data(), base_, bytes_, relocates_);
     if (heap_ != nullptr) Record::free_memory(heap_);
     heap_ = record;
@@ -343,6 +536,10 @@ std::byte* RecordBuilder::reserve(const ItemKind& kind) {
     capacity_ = record->capacity_;
   }
   return base_ + at;
+}
+
+bool RecordBuilder::logged(Fingerprint id) const {
+  return for_each_id(base(), base() + bytes_, [id](Fingerprint held) { return held == id; });
 }
 
 bool RecordBuilder::indexed(Fingerprint id) const {
@@ -362,11 +559,32 @@ bool RecordBuilder::indexed(Fingerprint id) const {
 }
 
 void RecordBuilder::remember_more(Fingerprint id) {
+  if (more_ids_ == nullptr) {
+    // The ids so far, this one's included, come out of the log. It may hold
+    // more than were counted, should copying them out have failed before.
+    std::uint32_t count = 0;
+    for_each_id(base(), base() + bytes_, [&count](Fingerprint) {
+      ++count;
+      return false;
+    });
+    std::uint32_t capacity = 2 * kLinearIds;
+    while (capacity < count) capacity *= 2;
+    auto* ids = static_cast<std::uint64_t*>(take_scratch(16 * std::size_t{capacity}));
+    std::uint32_t at = 0;
+    for_each_id(base(), base() + bytes_, [ids, &at](Fingerprint held) {
+      store_id(ids + 2 * std::size_t{at++}, held);
+      return false;
+    });
+    more_ids_ = ids;
+    ids_capacity_ = capacity;
+    ids_ = count;
+    rebuild_index(2 * std::size_t{capacity});
+    return;
+  }
   if (ids_ == ids_capacity_) {
-    auto* grown = new std::uint64_t[4 * std::size_t{ids_capacity_}];
-    std::memcpy(grown, more_ids_ != nullptr ? more_ids_ : inline_ids_,
-                2 * sizeof(std::uint64_t) * ids_);
-    delete[] more_ids_;
+    auto* grown = static_cast<std::uint64_t*>(take_scratch(32 * std::size_t{ids_capacity_}));
+    std::memcpy(grown, more_ids_, 2 * sizeof(std::uint64_t) * ids_);
+    give_scratch(more_ids_, 16 * std::size_t{ids_capacity_});
     more_ids_ = grown;
     ids_capacity_ *= 2;
   }
@@ -374,8 +592,11 @@ void RecordBuilder::remember_more(Fingerprint id) {
   ++ids_;
   // Kept at most half full, so that probes stay short.
   if (index_ == nullptr || ids_ * 2 > index_mask_ + 1) {
-    rebuild_index(index_ == nullptr ? 4 * std::size_t{kLinearIds}
-                                    : 2 * (std::size_t{index_mask_} + 1));
+    std::size_t capacity = index_ == nullptr ? 4 * std::size_t{kLinearIds}
+                                             : 2 * (std::size_t{index_mask_} + 1);
+    // An index lost to a failed allocation may come back for many ids.
+    while (capacity < 2 * std::size_t{ids_}) capacity *= 2;
+    rebuild_index(capacity);
     return;
   }
   std::size_t slot = index_slot(id.low, id.high);
@@ -384,8 +605,9 @@ void RecordBuilder::remember_more(Fingerprint id) {
 }
 
 void RecordBuilder::rebuild_index(std::size_t capacity) {
-  auto* index = new std::uint32_t[capacity]();
-  delete[] index_;
+  auto* index = static_cast<std::uint32_t*>(take_scratch(sizeof(std::uint32_t) * capacity));
+  std::memset(index, 0, sizeof(std::uint32_t) * capacity);
+  if (index_ != nullptr) give_scratch(index_, sizeof(std::uint32_t) * (std::size_t{index_mask_} + 1));
   index_ = index;
   index_mask_ = static_cast<std::uint32_t>(capacity - 1);
   for (std::uint32_t i = 0; i < ids_; ++i) {

@@ -38,20 +38,20 @@ DataNode scalar(ScalarKind kind, std::string text, std::string raw) {
 // Recursion follows the XML tree, whose depth the parser has bounded.
 std::optional<DataNode> convert(const Document& document, NodeId id) {
   const Node& element = document.node(id);
-  const std::string_view name = element.name.local;
+  const std::string_view name = element.local_name();
 
   if (name == "dict") {
     DataNode::Object object;
     for (NodeId key = next_element(document, element.first_child); key != kNoNode;) {
       const Node& key_node = document.node(key);
-      if (key_node.name.local != "key") return std::nullopt;
+      if (key_node.local_name() != "key") return std::nullopt;
       const NodeId value = next_element(document, key_node.next_sibling);
       if (value == kNoNode) return std::nullopt;
       auto converted = convert(document, value);
       if (!converted) return std::nullopt;
       std::string text;
       if (key_node.first_child != kNoNode && document.node(key_node.first_child).kind == NodeKind::Text) {
-        text = std::string(document.node(key_node.first_child).value);
+        text = std::string(document.node(key_node.first_child).value());
       }
       std::string raw = quote(text);
       object.entries.push_back(DataNode::Entry{Key{std::move(text), std::move(raw)}, std::move(*converted)});
@@ -75,7 +75,7 @@ std::optional<DataNode> convert(const Document& document, NodeId id) {
   for (NodeId child = element.first_child; child != kNoNode; child = document.node(child).next_sibling) {
     const Node& node = document.node(child);
     if (node.kind == NodeKind::Element) return std::nullopt;
-    if (node.kind == NodeKind::Text) text += node.value;
+    if (node.kind == NodeKind::Text) text += node.value();
   }
 
   if (name == "string") {
@@ -105,7 +105,7 @@ std::optional<DataNode> convert(const Document& document, NodeId id) {
 
 std::optional<DataNode> to_data(const Document& document) {
   const NodeId root = document.document_element();
-  if (root == kNoNode || document.node(root).name.local != "plist") return std::nullopt;
+  if (root == kNoNode || document.node(root).local_name() != "plist") return std::nullopt;
   const NodeId first = next_element(document, document.node(root).first_child);
   if (first == kNoNode) return std::nullopt;
   return convert(document, first);

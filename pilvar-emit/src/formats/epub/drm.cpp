@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 2> kFontObfuscation = {
 };
 
 bool is_element(const xp::Node& node, std::string_view local) {
-  return node.kind == xp::NodeKind::Element && node.name.local == local;
+  return node.kind == xp::NodeKind::Element && node.local_name() == local;
 }
 
 // Decided by the first EncryptionMethod of the subtree at `data`, the

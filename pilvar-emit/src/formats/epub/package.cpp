@@ -21,7 +21,7 @@ constexpr std::string_view kContainerPath = "META-INF/container.xml";
 constexpr std::string_view kPackageMediaType = "application/oebps-package+xml";
 
 bool is_element(const xp::Node& node, std::string_view local) {
-  return node.kind == xp::NodeKind::Element && node.name.local == local;
+  return node.kind == xp::NodeKind::Element && node.local_name() == local;
 }
 
 // The value of the element's first attribute with this local name.
@@ -111,7 +111,7 @@ void read_metadata(const xp::Document& doc, xp::NodeId metadata, Package& packag
   for (const xp::NodeId id : list) {
     const xp::Node& node = doc.node(id);
     if (node.kind != xp::NodeKind::Element) continue;
-    const std::string_view name = node.name.local;
+    const std::string_view name = node.local_name();
     if (name == "title" || name == "language") {
       std::optional<std::string>& field = name == "title" ? package.title : package.language;
       if (field) continue;
@@ -213,7 +213,7 @@ std::string text_within(const xp::Document& doc, xp::NodeId element) {
   std::string text;
   for (xp::NodeId id = next_below(doc, element, element); id != xp::kNoNode; id = next_below(doc, element, id)) {
     const xp::Node& node = doc.node(id);
-    if (node.kind == xp::NodeKind::Text) text += node.value;
+    if (node.kind == xp::NodeKind::Text) text += node.value();
   }
   return text;
 }

@@ -74,7 +74,7 @@ const HtmlNode* find_toc_nav(const std::vector<HtmlNode>& roots) {
 }
 
 bool is_xml_element(const xp::Node& node, std::string_view local) {
-  return node.kind == xp::NodeKind::Element && node.name.local == local;
+  return node.kind == xp::NodeKind::Element && node.local_name() == local;
 }
 
 std::optional<xp::NodeId> first_child_named(const xp::Document& doc, xp::NodeId parent, std::string_view local) {

@@ -57,7 +57,7 @@ HtmlNode node_from_xml(const xp::Document& doc, xp::NodeId id, std::uint64_t& co
 std::optional<HtmlNode> convert(const xp::Document& doc, xp::NodeId id, std::uint64_t& control_chars) {
   const xp::Node& node = doc.node(id);
   if (node.kind == xp::NodeKind::Text) {
-    return HtmlNode::make_text(detail::clean_text(std::string(node.value), control_chars));
+    return HtmlNode::make_text(detail::clean_text(std::string(node.value()), control_chars));
   }
   if (node.kind != xp::NodeKind::Element) return std::nullopt;
   return node_from_xml(doc, id, control_chars);
@@ -81,8 +81,9 @@ std::string attribute_name(const xp::ExpandedName& name) {
 // bounds this recursion.
 HtmlNode node_from_xml(const xp::Document& doc, xp::NodeId id, std::uint64_t& control_chars) {
   const xp::Node& node = doc.node(id);
-  std::string name(node.name.local);
-  if (node.name.ns.empty() || node.name.ns == kXhtmlNamespace) name = detail::ascii_lowercase(std::move(name));
+  std::string name(node.local_name());
+  const std::string_view ns = doc.name(node).ns;
+  if (ns.empty() || ns == kXhtmlNamespace) name = detail::ascii_lowercase(std::move(name));
   HtmlNode out = HtmlNode::make_element(std::move(name));
   for (const xp::Attribute& a : doc.attributes(node)) {
     out.attrs.push_back(HtmlAttr{attribute_name(a.name), std::string(a.value)});

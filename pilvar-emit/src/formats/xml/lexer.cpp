@@ -155,26 +155,36 @@ std::string_view tag_name(std::string_view tag) {
   return tag.substr(0, end);
 }
 
-std::vector<std::string_view> attributes(std::string_view tag) {
-  std::vector<std::string_view> result;
+Attributes::Attributes(std::string_view tag) {
   while (tag.starts_with('<')) tag.remove_prefix(1);
   while (tag.ends_with('>')) tag.remove_suffix(1);
   while (tag.ends_with('/')) tag.remove_suffix(1);
-  std::size_t at = find_unicode_space(tag, 0);
-  if (at == kNpos) return result;
-  for (;;) {
-    while (at < tag.size() && is_ascii_space(tag[at])) ++at;
-    if (at >= tag.size()) break;
-    const std::size_t start = at;
-    while (at < tag.size() && !is_ascii_space(tag[at]) && tag[at] != '=') ++at;
-    if (at >= tag.size()) break;
-    const std::size_t open = tag.find_first_of("\"'", at);
-    if (open == kNpos) break;
-    const std::size_t close = tag.find(tag[open], open + 1);
-    const std::size_t end = close == kNpos ? tag.size() : close + 1;
-    result.push_back(tag.substr(start, end - start));
-    at = end;
-  }
+  tag_ = tag;
+  at_ = find_unicode_space(tag, 0);
+}
+
+std::optional<std::string_view> Attributes::next() {
+  const std::string_view tag = tag_;
+  std::size_t at = at_;
+  at_ = kNpos;
+  if (at == kNpos) return std::nullopt;
+  while (at < tag.size() && is_ascii_space(tag[at])) ++at;
+  if (at >= tag.size()) return std::nullopt;
+  const std::size_t start = at;
+  while (at < tag.size() && !is_ascii_space(tag[at]) && tag[at] != '=') ++at;
+  if (at >= tag.size()) return std::nullopt;
+  const std::size_t open = tag.find_first_of("\"'", at);
+  if (open == kNpos) return std::nullopt;
+  const std::size_t close = tag.find(tag[open], open + 1);
+  const std::size_t end = close == kNpos ? tag.size() : close + 1;
+  at_ = end;
+  return tag.substr(start, end - start);
+}
+
+std::vector<std::string_view> attributes(std::string_view tag) {
+  std::vector<std::string_view> result;
+  Attributes walk(tag);
+  while (const std::optional<std::string_view> attribute = walk.next()) result.push_back(*attribute);
   return result;
 }
 

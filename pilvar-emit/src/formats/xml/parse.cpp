@@ -1,5 +1,7 @@
 #include "pilvar/emit/formats/xml/parse.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <unordered_map>
@@ -12,6 +14,8 @@
 #include "selvo/utils/utf8.hpp"
 
 namespace pilvar::emit::formats::xml::parse {
+
+static_assert(sizeof(Node) == 64, "a node's size is the bulk of a large document's memory");
 
 namespace {
 
@@ -28,21 +32,21 @@ struct Failure {
 };
 
 // Bytes that character data takes as they are: printable ASCII but for the
-// three that end or may end it, tab, line feed and carriage return (which
-// is normalised later).
+// three that end or may end it, tab and line feed. A carriage return is
+// allowed too but normalised, so its run needs noting.
 constexpr std::array<bool, 256> kPlainData = [] {
   std::array<bool, 256> plain{};
   for (int b = 0x20; b < 0x80; ++b) plain[static_cast<std::size_t>(b)] = b != '<' && b != '&' && b != ']';
-  plain['\t'] = plain['\n'] = plain['\r'] = true;
+  plain['\t'] = plain['\n'] = true;
   return plain;
 }();
 
-bool is_char(char32_t c) {
+constexpr bool is_char(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-bool is_name_start(char32_t c) {
+constexpr bool is_name_start(char32_t c) {
   return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
          (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
          (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
@@ -50,9 +54,41 @@ bool is_name_start(char32_t c) {
          (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-bool is_name_char(char32_t c) {
+constexpr bool is_name_char(char32_t c) {
   return is_name_start(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// What the two tests above answer for each ASCII byte: bit 0 a name may
+// start with it, bit 1 a name may go on with it.
+constexpr std::array<std::uint8_t, 128> kAsciiName = [] {
+  std::array<std::uint8_t, 128> name{};
+  for (char32_t c = 0; c < 128; ++c) {
+    name[c] = static_cast<std::uint8_t>((is_name_start(c) ? 1 : 0) | (is_name_char(c) ? 2 : 0));
+  }
+  return name;
+}();
+
+// The end of the run of printable ASCII (but "<", "&", "]" and carriage
+// returns) from `at`, looked at 16 bytes at a time; tab and line feed end
+// it too, for the caller to take one by one.
+std::size_t plain_run_end(std::string_view s, std::size_t at) {
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i bracket = _mm_set1_epi8(']');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i space = _mm_set1_epi8(' ');
+  while (at + 16 <= s.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+    // Signed, bytes from 0x80 on are below the space too.
+    __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp));
+    stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, cr)));
+    stop = _mm_or_si128(stop, _mm_cmplt_epi8(v, space));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(mask));
+    at += 16;
+  }
+  return at;
 }
 
 // Decodes one UTF-8 character at `at`; its length in `size`, 0 when the
@@ -63,6 +99,15 @@ char32_t decode(std::string_view s, std::size_t at, std::size_t& size) {
   return d.c;
 }
 
+// The first ":" of a name at or after `from`. Names are short, where a
+// plain loop beats a call to the library's search.
+std::size_t colon_in(std::string_view name, std::size_t from = 0) {
+  for (std::size_t i = from; i < name.size(); ++i) {
+    if (name[i] == ':') return i;
+  }
+  return kNpos;
+}
+
 std::optional<char32_t> predefined(std::string_view name) {
   if (name == "lt") return U'<';
   if (name == "gt") return U'>';
@@ -70,6 +115,26 @@ std::optional<char32_t> predefined(std::string_view name) {
   if (name == "apos") return U'\'';
   if (name == "quot") return U'"';
   return std::nullopt;
+}
+
+// The "<" and the "=" of a text, counted in one pass; small counters per
+// block let the compiler count many bytes at once.
+std::pair<std::size_t, std::size_t> count_opens_and_equals(std::string_view text) {
+  std::size_t opens = 0;
+  std::size_t equals = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t block = std::min<std::size_t>(text.size() - at, 255);
+    std::uint8_t block_opens = 0;
+    std::uint8_t block_equals = 0;
+    for (std::size_t i = at; i < at + block; ++i) {
+      block_opens = static_cast<std::uint8_t>(block_opens + (text[i] == '<' ? 1 : 0));
+      block_equals = static_cast<std::uint8_t>(block_equals + (text[i] == '=' ? 1 : 0));
+    }
+    opens += block_opens;
+    equals += block_equals;
+    at += block;
+  }
+  return {opens, equals};
 }
 
 }  // namespace
@@ -86,6 +151,7 @@ struct Frame {
 
 struct OpenElement {
   NodeId node;
+  NodeId last_child;
   std::string_view qname;
   std::uint32_t scope_size;  // namespace bindings in force before it
   std::size_t frame;         // the input level its start tag was read in
@@ -93,13 +159,25 @@ struct OpenElement {
 
 class Parser final {
  public:
-  explicit Parser(std::string_view text) : text_(text) { doc_.text_ = text; }
+  // A parser that `watches` stops where the text goes past a limit of the
+  // scan of raw tags, and tells whether that scan could find anything.
+  Parser(std::string_view text, bool watches) : text_(text), watches_(watches) { doc_.text_ = text; }
 
   selvo::utils::Expected<Document, DataProblem> run() {
     if (const auto failure = read()) return selvo::utils::unexpected(problem_of(*failure));
     if (deepest_offset_) return selvo::utils::unexpected(DataProblem{line_at(text_, *deepest_offset_), ProblemKind::TooDeep});
     return std::move(doc_);
   }
+
+  // After a successful `run` of a watching parser: whether the scan of raw
+  // tags is sure to pass. That scan cuts the text by a forgiving lexer, which
+  // sees the very tags read here when the text is well-formed, every element
+  // and attribute name is ASCII (a lexer cuts names at any Unicode space)
+  // and there is no document type declaration (which the two end by
+  // different rules).
+  bool scan_passes() const { return !over_limits_ && !non_ascii_name_ && !seen_doctype_; }
+  // Whether a watching parser stopped at a limit.
+  bool stopped() const { return over_limits_; }
 
  private:
   using Result = std::optional<Failure>;
@@ -131,23 +209,29 @@ class Parser final {
 
   std::string_view keep(std::string_view value) { return doc_.owned_.keep(value); }
 
-  NodeId add_node(NodeKind kind, std::size_t start, std::size_t end) {
-    const NodeId parent = open_.empty() ? 0 : open_.back().node;
+  // A new last child of the innermost open element (or of the document),
+  // given its text (see `Node::text_`).
+  Node& add_node(NodeKind kind, std::size_t start, std::size_t end, std::string_view text) {
+    NodeId parent = 0;
+    NodeId* last_child = &document_last_child_;
+    if (!open_.empty()) {
+      parent = open_.back().node;
+      last_child = &open_.back().last_child;
+    }
     const auto id = static_cast<NodeId>(doc_.nodes_.size());
-    Node node;
+    if (*last_child == kNoNode) {
+      doc_.nodes_[parent].first_child = id;
+    } else {
+      doc_.nodes_[*last_child].next_sibling = id;
+    }
+    *last_child = id;
+    Node& node = doc_.nodes_.emplace_back();
     node.kind = kind;
     node.parent = parent;
     node.start = start;
     node.end = end;
-    Node& p = doc_.nodes_[parent];
-    if (p.last_child == kNoNode) {
-      p.first_child = id;
-    } else {
-      doc_.nodes_[p.last_child].next_sibling = id;
-    }
-    p.last_child = id;
-    doc_.nodes_.push_back(node);
-    return id;
+    node.text_ = text;
+    return node;
   }
 
   // Checks that every character of `s` is allowed in XML; the offset of the
@@ -173,6 +257,13 @@ class Parser final {
     const std::size_t start = f.pos;
     std::size_t i = f.pos;
     while (i < f.buf.size()) {
+      const auto b = static_cast<unsigned char>(f.buf[i]);
+      if (b < 0x80) {
+        if ((kAsciiName[b] & (i == start ? 1 : 2)) == 0) break;
+        ++i;
+        continue;
+      }
+      non_ascii_name_ = true;
       std::size_t size = 0;
       const char32_t c = decode(f.buf, i, size);
       if (size == 0) break;
@@ -184,9 +275,9 @@ class Parser final {
   }
 
   static bool is_qname(std::string_view name) {
-    const std::size_t colon = name.find(':');
+    const std::size_t colon = colon_in(name);
     if (colon == kNpos) return true;
-    return colon != 0 && colon + 1 != name.size() && name.find(':', colon + 1) == kNpos;
+    return colon != 0 && colon + 1 != name.size() && colon_in(name, colon + 1) == kNpos;
   }
 
   bool skip_space() {
@@ -209,31 +300,33 @@ class Parser final {
       text_view_ = raw;
       return;
     }
-    owned_text(start).append(raw);
+    owned_text(start);
+    doc_.owned_.append(raw);
   }
 
-  // The open text as a buffer of its own, opened at `start` when none is.
-  std::string& owned_text(std::size_t start) {
+  // Makes the open text one that is built in the document's arena (opened
+  // at `start` when none is), so that what comes next can be appended.
+  // Nothing else is kept in the arena while it is open.
+  void owned_text(std::size_t start) {
     if (!text_open_) {
       text_open_ = true;
       text_start_ = start;
-      text_buf_.clear();
-    } else if (!text_view_.empty()) {
-      text_buf_.assign(text_view_);
+      text_owned_ = true;
+    } else if (!text_owned_) {
+      text_owned_ = true;
+      doc_.owned_.append(text_view_);
       text_view_ = {};
     }
-    return text_buf_;
   }
 
   void flush_text() {
     if (!text_open_) return;
     text_open_ = false;
-    const std::string_view value = text_view_.empty() ? keep(text_buf_) : text_view_;
-    text_buf_.clear();
+    const std::string_view value = text_owned_ ? doc_.owned_.close() : text_view_;
+    text_owned_ = false;
     text_view_ = {};
     if (value.empty()) return;
-    const NodeId id = add_node(NodeKind::Text, text_start_, here());
-    doc_.nodes_[id].value = value;
+    add_node(NodeKind::Text, text_start_, here(), value);
   }
 
   // Character data up to the next "<" or "&", line ends normalised. One
@@ -244,14 +337,22 @@ class Parser final {
     const std::string_view buf = f.buf;
     const std::size_t start = f.pos;
     std::size_t cdata_end = kNpos;
+    bool returns = false;
     std::size_t end = start;
     while (end < buf.size()) {
+      end = plain_run_end(buf, end);
+      if (end >= buf.size()) break;
       const auto b = static_cast<unsigned char>(buf[end]);
       if (kPlainData[b]) {
         ++end;
         continue;
       }
       if (b == '<' || b == '&') break;
+      if (b == '\r') {
+        returns = true;
+        ++end;
+        continue;
+      }
       if (b == ']') {
         if (cdata_end == kNpos && buf.compare(end, 3, "]]>") == 0) cdata_end = end;
         ++end;
@@ -272,7 +373,11 @@ class Parser final {
       }
       return std::nullopt;
     }
-    append_normalised(raw, origin_of(start), frames_.size() == 1);
+    if (returns) {
+      append_normalised(raw, origin_of(start), frames_.size() == 1);
+    } else {
+      append_text(raw, origin_of(start), frames_.size() == 1);
+    }
     return std::nullopt;
   }
 
@@ -282,12 +387,12 @@ class Parser final {
       append_text(raw, start, from_text);
       return;
     }
-    if (raw.empty()) return;
     // Copied run by run between carriage returns, straight into the text.
-    std::string& out = owned_text(start);
+    owned_text(start);
+    detail::TextArena& out = doc_.owned_;
     while (cr != kNpos) {
       out.append(raw.substr(0, cr));
-      out.push_back('\n');
+      out.append("\n");
       raw.remove_prefix(cr + (raw.compare(cr, 2, "\r\n") == 0 ? 2 : 1));
       cr = raw.find('\r');
     }
@@ -426,6 +531,33 @@ class Parser final {
     }
   }
 
+  // An attribute value after its opening quote that stands as written (no
+  // reference, no white space to normalise, nothing XML refuses), through
+  // the closing quote; nothing, and the position unmoved, for any other.
+  std::optional<std::string_view> plain_value(char quote) {
+    Frame& f = frame();
+    const std::string_view buf = f.buf;
+    for (std::size_t i = f.pos; i < buf.size();) {
+      const auto b = static_cast<unsigned char>(buf[i]);
+      if (b == static_cast<unsigned char>(quote)) {
+        const std::string_view value = buf.substr(f.pos, i - f.pos);
+        f.pos = i + 1;
+        return value;
+      }
+      if (b >= 0x20 && b < 0x80) {
+        if (b == '&' || b == '<') return std::nullopt;
+        ++i;
+        continue;
+      }
+      if (b < 0x80) return std::nullopt;
+      std::size_t size = 0;
+      const char32_t c = decode(buf, i, size);
+      if (size == 0 || !is_char(c)) return std::nullopt;
+      i += size;
+    }
+    return std::nullopt;
+  }
+
   struct RawAttribute {
     std::string_view qname;
     std::string_view value;
@@ -462,12 +594,14 @@ class Parser final {
     for (;;) {
       const bool spaced = skip_space();
       if (at_end()) return cut();
-      if (looking_at("/>")) {
+      const std::string_view buf = frame().buf;
+      const std::size_t at = frame().pos;
+      if (buf[at] == '/' && at + 1 < buf.size() && buf[at + 1] == '>') {
         frame().pos += 2;
         empty = true;
         break;
       }
-      if (looking_at(">")) {
+      if (buf[at] == '>') {
         ++frame().pos;
         break;
       }
@@ -486,6 +620,11 @@ class Parser final {
       if (quote != '"' && quote != '\'') return fail(ProblemKind::BadAttribute);
       ++frame().pos;
       const std::size_t value_at = frame().pos;
+      if (const std::optional<std::string_view> plain = plain_value(quote)) {
+        if (repeated(name)) return fail_at(ProblemKind::BadAttribute, name_at);
+        raw.push_back(RawAttribute{name, frames_.size() == 1 ? *plain : keep(*plain)});
+        continue;
+      }
       std::string& value = attribute_buf_;
       value.clear();
       if (auto failure = attribute_value(quote, value, 0)) return failure;
@@ -497,20 +636,31 @@ class Parser final {
     return open_element(qname, raw, origin_of(start), empty);
   }
 
-  std::optional<std::string_view> lookup(std::string_view prefix) const {
-    if (prefix == "xml") return kXmlNs;
+  // The namespace a prefix is bound to, as `Node::ElementData::ns`.
+  std::optional<std::uint32_t> lookup(std::string_view prefix) const {
+    if (prefix == "xml") return Node::kXmlNamespace;
     for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
-      if (it->prefix == prefix) {
-        return it->uri;
-      }
+      if (doc_.namespaces_[*it].prefix == prefix) return *it;
     }
-    if (prefix.empty()) return std::string_view();
+    if (prefix.empty()) return Node::kNoNamespace;
     return std::nullopt;
   }
 
+  std::string_view uri(std::uint32_t ns) const { return doc_.uri(ns); }
+
   Result open_element(std::string_view qname, const std::vector<RawAttribute>& raw, std::size_t start, bool empty) {
+    if (watches_ && frames_.size() == 1) {
+      // The scan of raw tags counts what is written in the text itself.
+      for (const RawAttribute& a : raw) xmlns_attributes_ += a.qname.starts_with("xmlns") ? 1 : 0;
+      if (raw.size() > prescan::kMaxAttributes || xmlns_attributes_ > prescan::kMaxNamespaceDeclarations ||
+          open_.size() + 1 > prescan::kMaxDepth) {
+        over_limits_ = true;
+        return fail_at(ProblemKind::TooComplex, start);
+      }
+    }
     const auto scope_size = static_cast<std::uint32_t>(scope_.size());
     const auto ns_begin = static_cast<std::uint32_t>(doc_.namespaces_.size());
+    const auto id = static_cast<NodeId>(doc_.nodes_.size());
     const std::size_t at = start;
     for (const RawAttribute& a : raw) {
       std::optional<std::string_view> prefix;
@@ -523,33 +673,33 @@ class Parser final {
       for (std::uint32_t i = ns_begin; i < doc_.namespaces_.size(); ++i) {
         if (doc_.namespaces_[i].prefix == *prefix) return fail_at(ProblemKind::Other, at);
       }
+      scope_.push_back(static_cast<std::uint32_t>(doc_.namespaces_.size()));
       doc_.namespaces_.push_back(NamespaceDecl{*prefix, a.value});
-      scope_.push_back(NamespaceDecl{*prefix, a.value});
+      doc_.namespace_owners_.push_back(id);
     }
-    const auto ns_end = static_cast<std::uint32_t>(doc_.namespaces_.size());
 
     auto split = [](std::string_view q) {
-      const std::size_t colon = q.find(':');
+      const std::size_t colon = colon_in(q);
       return colon == kNpos ? std::pair{std::string_view(), q} : std::pair{q.substr(0, colon), q.substr(colon + 1)};
     };
     const auto [prefix, local] = split(qname);
     if (prefix == "xmlns") return fail_at(ProblemKind::BadCharacter, at);
-    const std::optional<std::string_view> ns = lookup(prefix);
+    const std::optional<std::uint32_t> ns = lookup(prefix);
     if (!ns) return fail_at(ProblemKind::Other, at);
 
-    const NodeId id = add_node(NodeKind::Element, start, start);
     const auto attributes_begin = static_cast<std::uint32_t>(doc_.attributes_.size());
     // Distinct written names can still meet as one expanded name when two
     // prefixes are bound to the same namespace.
-    std::vector<std::pair<std::string_view, std::string_view>> prefixed;
+    std::vector<std::pair<std::string_view, std::string_view>>& prefixed = prefixed_;
+    prefixed.clear();
     for (const RawAttribute& a : raw) {
       if (a.qname == "xmlns" || a.qname.starts_with("xmlns:")) continue;
       const auto [p, l] = split(a.qname);
       std::string_view a_ns;
       if (!p.empty()) {
-        const std::optional<std::string_view> bound = lookup(p);
+        const std::optional<std::uint32_t> bound = lookup(p);
         if (!bound) return fail_at(ProblemKind::Other, at);
-        a_ns = *bound;
+        a_ns = uri(*bound);
       }
       if (!p.empty()) prefixed.emplace_back(a_ns, l);
       doc_.attributes_.push_back(Attribute{ExpandedName{a_ns, l, p}, a.value});
@@ -558,17 +708,15 @@ class Parser final {
     if (std::adjacent_find(prefixed.begin(), prefixed.end()) != prefixed.end()) {
       return fail_at(ProblemKind::BadAttribute, at);
     }
-    Node& node = doc_.nodes_[id];
-    node.name = ExpandedName{*ns, local, prefix};
-    node.attributes_begin = attributes_begin;
-    node.attributes_end = static_cast<std::uint32_t>(doc_.attributes_.size());
-    node.namespaces_begin = ns_begin;
-    node.namespaces_end = ns_end;
-    node.end = here();
+    Node& node = add_node(NodeKind::Element, start, here(), qname);
+    node.element_.prefix_size = static_cast<std::uint32_t>(prefix.size());
+    node.element_.ns = *ns;
+    node.element_.attributes_begin = attributes_begin;
+    node.element_.attributes_end = static_cast<std::uint32_t>(doc_.attributes_.size());
 
     const std::size_t depth = open_.size() + 1;
     if (depth > kMaxDepth && !deepest_offset_) deepest_offset_ = start;
-    open_.push_back(OpenElement{id, qname, scope_size, frames_.size()});
+    open_.push_back(OpenElement{id, kNoNode, qname, scope_size, frames_.size()});
     if (empty) return close_element();
     return std::nullopt;
   }
@@ -614,8 +762,7 @@ class Parser final {
     if (const auto bad = bad_char(body)) return fail_at(ProblemKind::BadCharacter, start + 4 + *bad);
     f.pos = end + 3;
     flush_text();
-    const NodeId id = add_node(NodeKind::Comment, origin_of(start), origin_of(f.pos));
-    doc_.nodes_[id].value = frames_.size() == 1 ? body : keep(body);
+    add_node(NodeKind::Comment, origin_of(start), origin_of(f.pos), frames_.size() == 1 ? body : keep(body));
     return std::nullopt;
   }
 
@@ -659,10 +806,10 @@ class Parser final {
     frame().pos = end + 2;
     if (declaration) return std::nullopt;
     flush_text();
-    const NodeId id = add_node(NodeKind::Pi, origin_of(start), origin_of(frame().pos));
     const bool borrowed = frames_.size() == 1;
-    doc_.nodes_[id].name = ExpandedName{{}, borrowed ? target : keep(target), {}};
-    doc_.nodes_[id].value = borrowed ? data : keep(data);
+    Node& node = add_node(NodeKind::Pi, origin_of(start), origin_of(frame().pos), borrowed ? target : keep(target));
+    const std::string_view kept = borrowed ? data : keep(data);
+    node.pi_data_ = Node::Bytes{kept.data(), kept.size()};
     return std::nullopt;
   }
 
@@ -751,22 +898,32 @@ class Parser final {
   // ---- driver --------------------------------------------------------
 
   Result markup() {
-    if (looking_at("<![CDATA[")) return cdata();
+    const Frame& f = frame();
+    const char second = f.pos + 1 < f.buf.size() ? f.buf[f.pos + 1] : '\0';
+    if (second == '!' && looking_at("<![CDATA[")) return cdata();
     // Text ends where other markup starts, which gives its node its range.
     flush_text();
-    if (looking_at("<!--")) return comment();
-    if (looking_at("<?")) return pi();
-    if (looking_at("<!DOCTYPE")) return doctype();
-    if (looking_at("<!")) return fail(ProblemKind::Other);
-    if (looking_at("</")) return end_tag();
-    return start_tag();
+    switch (second) {
+      case '/':
+        return end_tag();
+      case '?':
+        return pi();
+      case '!':
+        if (looking_at("<!--")) return comment();
+        if (looking_at("<!DOCTYPE")) return doctype();
+        return fail(ProblemKind::Other);
+      default:
+        return start_tag();
+    }
   }
 
   Result read() {
     // Every node but the document's starts at a "<" or follows one as text,
     // so this bound spares the node list its regrowth (entities aside).
-    const auto opens = static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '<'));
+    // Likewise every attribute written in the text has its "=".
+    const auto [opens, equals] = count_opens_and_equals(text_);
     doc_.nodes_.reserve(2 * opens + 2);
+    doc_.attributes_.reserve(equals);
     doc_.nodes_.push_back(Node{});
     frames_.push_back(Frame{text_, 0, 0, {}, 0});
     if (text_.starts_with("\xEF\xBB\xBF")) frame().pos = 3;
@@ -798,11 +955,14 @@ class Parser final {
   Document doc_;
   std::vector<Frame> frames_;
   std::vector<OpenElement> open_;
-  std::vector<NamespaceDecl> scope_;
+  // The namespace declarations in force, innermost last.
+  std::vector<std::uint32_t> scope_;
+  NodeId document_last_child_ = kNoNode;
   std::unordered_map<std::string_view, std::string_view> entities_;
   std::unordered_set<std::string_view> seen_;  // attribute names of the current tag
   // Buffers of the tag being read, kept for the next one.
   std::vector<RawAttribute> raw_attributes_;
+  std::vector<std::pair<std::string_view, std::string_view>> prefixed_;  // namespace, local name
   std::string attribute_buf_;
   bool root_done_ = false;
   bool seen_doctype_ = false;
@@ -812,7 +972,12 @@ class Parser final {
   bool text_open_ = false;
   std::size_t text_start_ = 0;
   std::string_view text_view_;
-  std::string text_buf_;
+  bool text_owned_ = false;  // the open text is being built in the arena
+
+  const bool watches_ = false;
+  bool over_limits_ = false;
+  bool non_ascii_name_ = false;
+  std::size_t xmlns_attributes_ = 0;  // in the text itself
 };
 
 NodeId Document::document_element() const {
@@ -823,13 +988,27 @@ NodeId Document::document_element() const {
 }
 
 std::span<const Attribute> Document::attributes(const Node& element) const {
-  return std::span<const Attribute>(attributes_).subspan(element.attributes_begin,
-                                                         element.attributes_end - element.attributes_begin);
+  if (element.kind != NodeKind::Element) return {};
+  return std::span<const Attribute>(attributes_)
+      .subspan(element.element_.attributes_begin, element.element_.attributes_end - element.element_.attributes_begin);
 }
 
-std::span<const NamespaceDecl> Document::namespaces(const Node& element) const {
-  return std::span<const NamespaceDecl>(namespaces_).subspan(element.namespaces_begin,
-                                                             element.namespaces_end - element.namespaces_begin);
+std::span<const NamespaceDecl> Document::namespaces(NodeId id) const {
+  const auto [first, last] = std::equal_range(namespace_owners_.begin(), namespace_owners_.end(), id);
+  return std::span<const NamespaceDecl>(namespaces_)
+      .subspan(static_cast<std::size_t>(first - namespace_owners_.begin()), static_cast<std::size_t>(last - first));
+}
+
+std::string_view Document::uri(std::uint32_t ns) const {
+  if (ns == Node::kNoNamespace) return {};
+  if (ns == Node::kXmlNamespace) return kXmlNs;
+  return namespaces_[ns].uri;
+}
+
+ExpandedName Document::name(const Node& node) const {
+  if (node.kind == NodeKind::Pi) return ExpandedName{{}, node.text_, {}};
+  if (node.kind != NodeKind::Element) return {};
+  return ExpandedName{uri(node.element_.ns), node.local_name(), node.prefix()};
 }
 
 std::vector<NodeId> Document::children(NodeId id) const {
@@ -841,9 +1020,22 @@ std::vector<NodeId> Document::children(NodeId id) const {
 }
 
 selvo::utils::Expected<Document, DataProblem> parse(std::string_view text) {
+  // The scan of raw tags comes first, then the check of the entities, then
+  // the parser; each reports before the next. The parser runs first where
+  // the entities cannot expand, which spares a well-formed text the scan
+  // when the parser can tell that it would pass.
+  const std::optional<FoundProblem> entity_problem = entities::check(text);
+  std::optional<selvo::utils::Expected<Document, DataProblem>> parsed;
+  if (!entity_problem) {
+    Parser parser(text, true);
+    parsed.emplace(parser.run());
+    if (parsed->has_value() && parser.scan_passes()) return std::move(*parsed);
+    if (parser.stopped()) parsed.reset();
+  }
   if (const auto problem = prescan::check(text)) return selvo::utils::unexpected(DataProblem{line_at(text, problem->offset), problem->problem});
-  if (const auto problem = entities::check(text)) return selvo::utils::unexpected(DataProblem{line_at(text, problem->offset), problem->problem});
-  return Parser(text).run();
+  if (entity_problem) return selvo::utils::unexpected(DataProblem{line_at(text, entity_problem->offset), entity_problem->problem});
+  if (parsed) return std::move(*parsed);
+  return Parser(text, false).run();
 }
 
 std::optional<DataProblem> check(std::string_view text) {

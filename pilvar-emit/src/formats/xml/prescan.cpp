@@ -17,11 +17,13 @@ std::optional<parse::FoundProblem> check(std::string_view text) {
       continue;
     }
     if (token->kind != TokenKind::Open && token->kind != TokenKind::SelfClosing) continue;
-    const std::vector<std::string_view> attributes = lexer::attributes(token->text(text));
-    if (attributes.size() > kMaxAttributes) return parse::FoundProblem{parse::ProblemKind::TooComplex, token->start};
-    for (const std::string_view attribute : attributes) {
-      if (attribute.size() >= 5 && attribute.starts_with("xmlns")) ++declarations;
+    std::size_t attributes = 0;
+    lexer::Attributes walk_attributes(token->text(text));
+    while (const std::optional<std::string_view> attribute = walk_attributes.next()) {
+      ++attributes;
+      if (attribute->size() >= 5 && attribute->starts_with("xmlns")) ++declarations;
     }
+    if (attributes > kMaxAttributes) return parse::FoundProblem{parse::ProblemKind::TooComplex, token->start};
     if (declarations > kMaxNamespaceDeclarations) {
       return parse::FoundProblem{parse::ProblemKind::TooComplex, token->start};
     }

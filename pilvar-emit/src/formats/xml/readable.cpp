@@ -39,11 +39,11 @@ std::string_view hide_prefix(const View& view, std::string_view name) {
   return name.substr(colon + 1);
 }
 
-bool is_blank_text(const Node& node) { return node.kind == NodeKind::Text && lexer::is_xml_blank(node.value); }
+bool is_blank_text(const Node& node) { return node.kind == NodeKind::Text && lexer::is_xml_blank(node.value()); }
 
 bool is_shown(const Node& node) {
   return node.kind == NodeKind::Element || node.kind == NodeKind::Comment ||
-         (node.kind == NodeKind::Text && !lexer::is_xml_blank(node.value));
+         (node.kind == NodeKind::Text && !lexer::is_xml_blank(node.value()));
 }
 
 std::vector<NodeId> shown_children(const parse::Document& document, NodeId element) {
@@ -93,14 +93,16 @@ bool has_record_shape(const parse::Document& document, const Node& element) {
   return child_element || !document.attributes(element).empty();
 }
 
-bool same_name(const Node& a, const Node& b) { return a.name.ns == b.name.ns && a.name.local == b.name.local; }
+bool same_name(const parse::Document& document, const Node& a, const Node& b) {
+  return a.local_name() == b.local_name() && document.name(a).ns == document.name(b).ns;
+}
 
 // The text of an element read as a value: its first child's when that is
 // text, else empty.
 std::string_view element_text(const parse::Document& document, const Node& element) {
   if (element.first_child == parse::kNoNode) return {};
   const Node& first = document.node(element.first_child);
-  return first.kind == NodeKind::Text ? first.value : std::string_view();
+  return first.kind == NodeKind::Text ? first.value() : std::string_view();
 }
 
 DataNode xml_scalar(std::string text) {
@@ -200,10 +202,10 @@ void write_text(const View& view, SvoBuf& buf, data::Renderer& renderer, NodeId 
       node.next_sibling != parse::kNoNode ? view.document.node(node.next_sibling).start : view.document.node(parent).end;
   const std::string_view source = view.text.substr(node.start, until > node.start ? until - node.start : 0);
   if (source.find(kCData) != std::string_view::npos || preserves_space(view, parent)) {
-    renderer.code(buf, node.value, "");
+    renderer.code(buf, node.value(), "");
     return;
   }
-  const std::string collapsed = collapse(node.value);
+  const std::string collapsed = collapse(node.value());
   renderer.text.append(collapsed).append("\n");
   buf.text(data::scalar::display(collapsed));
   buf.parbreak();
@@ -214,7 +216,7 @@ bool is_mixed(const parse::Document& document, const Node& element) {
   bool child_element = false;
   for (NodeId id = element.first_child; id != parse::kNoNode; id = document.node(id).next_sibling) {
     const Node& child = document.node(id);
-    text = text || (child.kind == NodeKind::Text && !lexer::is_xml_blank(child.value));
+    text = text || (child.kind == NodeKind::Text && !lexer::is_xml_blank(child.value()));
     child_element = child_element || child.kind == NodeKind::Element;
   }
   return text && child_element;
@@ -279,7 +281,7 @@ std::vector<DataNode::Entry> fields_of(const View& view, const Node& element) {
 }
 
 void write_comment(SvoBuf& buf, data::Renderer& renderer, const Node& comment) {
-  const std::string collapsed = collapse(comment.value);
+  const std::string collapsed = collapse(comment.value());
   if (collapsed.empty()) return;
   renderer.text.append(collapsed).append("\n");
   buf.call_void(templates::kPvrXmlComment, {{"", Val::str(data::scalar::display(collapsed))}});
@@ -292,7 +294,7 @@ void write_inline(const View& view, SvoBuf& buf, NodeId element, std::string& wo
     const Node& child = view.document.node(id);
     switch (child.kind) {
       case NodeKind::Element: {
-        const std::string_view local = child.name.local;
+        const std::string_view local = child.local_name();
         const bool strong = local == "strong" || local == "b";
         const bool emph = local == "em" || local == "i";
         if ((strong || emph) && depth <= kMaxInlineDepth) {
@@ -305,7 +307,7 @@ void write_inline(const View& view, SvoBuf& buf, NodeId element, std::string& wo
         break;
       }
       case NodeKind::Comment: {
-        const std::string collapsed = collapse(child.value);
+        const std::string collapsed = collapse(child.value());
         if (collapsed.empty()) break;
         words.append(collapsed).append(" ");
         buf.call_void(templates::kPvrDataLit, {{"", Val::str(data::scalar::display(collapsed))}});
@@ -313,9 +315,9 @@ void write_inline(const View& view, SvoBuf& buf, NodeId element, std::string& wo
         break;
       }
       case NodeKind::Text: {
-        std::string shown = collapse(child.value);
-        const bool leading = !child.value.empty() && lexer::is_xml_space(child.value.front());
-        const bool trailing = !child.value.empty() && lexer::is_xml_space(child.value.back());
+        std::string shown = collapse(child.value());
+        const bool leading = !child.value().empty() && lexer::is_xml_space(child.value().front());
+        const bool trailing = !child.value().empty() && lexer::is_xml_space(child.value().back());
         if (leading && !shown.empty()) shown.insert(shown.begin(), ' ');
         if (trailing) shown += ' ';
         words += shown;
@@ -355,7 +357,7 @@ void write_children(const View& view, SvoBuf& buf, data::Renderer& renderer, Nod
     if (i >= examined_until) {
       std::size_t end = i + 1;
       while (end < shown.size() && view.document.node(shown[end]).kind == NodeKind::Element &&
-             same_name(view.document.node(shown[end]), node)) {
+             same_name(view.document, view.document.node(shown[end]), node)) {
         ++end;
       }
       examined_until = end;

@@ -20,15 +20,16 @@ DiagResult<Content> construct_grid_h_line(Engine&, Args& args) {
   if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
   auto end_arg = arg::named_option_nonzero_usize(args, "end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  auto stroke_arg = refuse_waiting_field(GridHLine::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_option_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = refuse_waiting_field(GridHLine::kVtable, args, "position");
+  auto position_arg = arg::named_outer_valignment(args);
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
   return Content::pack(GridHLine{
       .y = settable_from(std::move(y_arg).value()),
       .start = settable_from(std::move(start_arg).value()),
       .end = settable_from(std::move(end_arg).value()),
-      .stroke = {}});
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .position = settable_from(std::move(position_arg).value())});
 }
 
 DiagResult<Content> construct_grid_v_line(Engine&, Args& args) {
@@ -38,15 +39,16 @@ DiagResult<Content> construct_grid_v_line(Engine&, Args& args) {
   if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
   auto end_arg = arg::named_option_nonzero_usize(args, "end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  auto stroke_arg = refuse_waiting_field(GridVLine::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_option_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = refuse_waiting_field(GridVLine::kVtable, args, "position");
+  auto position_arg = arg::named_outer_halignment(args, "position");
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
   return Content::pack(GridVLine{
       .x = settable_from(std::move(x_arg).value()),
       .start = settable_from(std::move(start_arg).value()),
       .end = settable_from(std::move(end_arg).value()),
-      .stroke = {}});
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .position = settable_from(std::move(position_arg).value())});
 }
 
 DiagResult<Content> construct_grid_cell(Engine&, Args& args) {
@@ -66,7 +68,7 @@ DiagResult<Content> construct_grid_cell(Engine&, Args& args) {
   if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
   auto fill_arg = arg::named_smart_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  auto stroke_arg = refuse_waiting_field(GridCell::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_sides_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
   auto breakable_arg = arg::named_smart_bool(args, "breakable");
   if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
@@ -79,7 +81,7 @@ DiagResult<Content> construct_grid_cell(Engine&, Args& args) {
       .inset = settable_from(std::move(inset_arg).value()),
       .align = settable_from(std::move(align_arg).value()),
       .fill = settable_from(std::move(fill_arg).value()),
-      .stroke = {},
+      .stroke = settable_from(std::move(stroke_arg).value()),
       .breakable = settable_from(std::move(breakable_arg).value()),
       .is_repeated = {}});
 }
@@ -317,10 +319,12 @@ DiagResult<Styles> set_grid_h_line(Engine&, Args& args) {
   auto end_arg = arg::named_option_nonzero_usize(args, "end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
   if (end_arg.value()) GridHLine::set_end(styles, std::move(*end_arg.value()));
-  auto stroke_arg = refuse_waiting_field(GridHLine::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_option_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = refuse_waiting_field(GridHLine::kVtable, args, "position");
+  if (stroke_arg.value()) GridHLine::set_stroke(styles, std::move(*stroke_arg.value()));
+  auto position_arg = arg::named_outer_valignment(args);
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  if (position_arg.value()) GridHLine::set_position(styles, std::move(*position_arg.value()));
   return styles;
 }
 
@@ -335,10 +339,12 @@ DiagResult<Styles> set_grid_v_line(Engine&, Args& args) {
   auto end_arg = arg::named_option_nonzero_usize(args, "end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
   if (end_arg.value()) GridVLine::set_end(styles, std::move(*end_arg.value()));
-  auto stroke_arg = refuse_waiting_field(GridVLine::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_option_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = refuse_waiting_field(GridVLine::kVtable, args, "position");
+  if (stroke_arg.value()) GridVLine::set_stroke(styles, std::move(*stroke_arg.value()));
+  auto position_arg = arg::named_outer_halignment(args, "position");
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  if (position_arg.value()) GridVLine::set_position(styles, std::move(*position_arg.value()));
   return styles;
 }
 
@@ -365,8 +371,9 @@ DiagResult<Styles> set_grid_cell(Engine&, Args& args) {
   auto fill_arg = arg::named_smart_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
   if (fill_arg.value()) GridCell::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = refuse_waiting_field(GridCell::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_sides_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) GridCell::set_stroke(styles, std::move(*stroke_arg.value()));
   auto breakable_arg = arg::named_smart_bool(args, "breakable");
   if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
   if (breakable_arg.value()) GridCell::set_breakable(styles, std::move(*breakable_arg.value()));
@@ -583,16 +590,24 @@ constexpr ElementField kPadElemFields[] = {
 constexpr FieldName kPadElemNames[] = {{"left", 0}, {"top", 1}, {"right", 2}, {"bottom", 3}, {"body", 7}};
 
 // ---- GridElem
+TrackSizings default_GridElem_columns() { return TrackSizings{}; }
+TrackSizings default_GridElem_rows() { return TrackSizings{}; }
+TrackSizings default_GridElem_column_gutter() { return TrackSizings{}; }
+TrackSizings default_GridElem_row_gutter() { return TrackSizings{}; }
+PerCell<Sides<std::optional<Rel>>> default_GridElem_inset() { return PerCell<Sides<std::optional<Rel>>>{}; }
+PerCell<Smart<Alignment>> default_GridElem_align() { return PerCell<Smart<Alignment>>{}; }
+PerCell<std::optional<Paint>> default_GridElem_fill() { return PerCell<std::optional<Paint>>{}; }
+PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> default_GridElem_stroke() { return PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>{}; }
 constexpr ElementField kGridElemFields[] = {
-    {"columns", "Column sizes.", kSource, "GridElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"rows", "Row sizes.", kSource, "GridElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "GridElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"column-gutter", "Gaps between columns.", kSource, "GridElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"row-gutter", "Gaps between rows.", kSource, "GridElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "Inset of each cell.", kSource, "GridElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"align", "Alignment of each cell's content.", kSource, "GridElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "Background of each cell.", kSource, "GridElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stroke", "Strokes around each cell.", kSource, "GridElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"columns", "Column sizes.", kSource, "GridElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "", field_input<TrackSizings>(), &field_default_value<&default_GridElem_columns>, &field_has<&GridElem::columns>, &field_get<&GridElem::columns>, &field_eq<&GridElem::columns>, &field_get_with_styles<&GridElem::columns, StyleField<GridElem, 0, &default_GridElem_columns, false>>, &field_get_from_styles<StyleField<GridElem, 0, &default_GridElem_columns, false>>, &field_materialize<&GridElem::columns, StyleField<GridElem, 0, &default_GridElem_columns, false>>},
+    {"rows", "Row sizes.", kSource, "GridElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "", field_input<TrackSizings>(), &field_default_value<&default_GridElem_rows>, &field_has<&GridElem::rows>, &field_get<&GridElem::rows>, &field_eq<&GridElem::rows>, &field_get_with_styles<&GridElem::rows, StyleField<GridElem, 1, &default_GridElem_rows, false>>, &field_get_from_styles<StyleField<GridElem, 1, &default_GridElem_rows, false>>, &field_materialize<&GridElem::rows, StyleField<GridElem, 1, &default_GridElem_rows, false>>},
+    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "GridElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "", field_input<TrackSizings>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"column-gutter", "Gaps between columns.", kSource, "GridElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "", field_input<TrackSizings>(), &field_default_value<&default_GridElem_column_gutter>, &field_has<&GridElem::column_gutter>, &field_get<&GridElem::column_gutter>, &field_eq<&GridElem::column_gutter>, &field_get_with_styles<&GridElem::column_gutter, StyleField<GridElem, 3, &default_GridElem_column_gutter, false>>, &field_get_from_styles<StyleField<GridElem, 3, &default_GridElem_column_gutter, false>>, &field_materialize<&GridElem::column_gutter, StyleField<GridElem, 3, &default_GridElem_column_gutter, false>>},
+    {"row-gutter", "Gaps between rows.", kSource, "GridElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "", field_input<TrackSizings>(), &field_default_value<&default_GridElem_row_gutter>, &field_has<&GridElem::row_gutter>, &field_get<&GridElem::row_gutter>, &field_eq<&GridElem::row_gutter>, &field_get_with_styles<&GridElem::row_gutter, StyleField<GridElem, 4, &default_GridElem_row_gutter, false>>, &field_get_from_styles<StyleField<GridElem, 4, &default_GridElem_row_gutter, false>>, &field_materialize<&GridElem::row_gutter, StyleField<GridElem, 4, &default_GridElem_row_gutter, false>>},
+    {"inset", "Inset of each cell.", kSource, "GridElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell<Sides<Option<Rel>>>", "", field_input<PerCell<Sides<std::optional<Rel>>>>(), &field_default_value<&default_GridElem_inset>, &field_has<&GridElem::inset>, &field_get<&GridElem::inset>, &field_eq<&GridElem::inset>, &field_get_with_styles<&GridElem::inset, StyleField<GridElem, 5, &default_GridElem_inset, true>>, &field_get_from_styles<StyleField<GridElem, 5, &default_GridElem_inset, true>>, &field_materialize<&GridElem::inset, StyleField<GridElem, 5, &default_GridElem_inset, true>>},
+    {"align", "Alignment of each cell's content.", kSource, "GridElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell<Smart<Alignment>>", "", field_input<PerCell<Smart<Alignment>>>(), &field_default_value<&default_GridElem_align>, &field_has<&GridElem::align>, &field_get<&GridElem::align>, &field_eq<&GridElem::align>, &field_get_with_styles<&GridElem::align, StyleField<GridElem, 6, &default_GridElem_align, false>>, &field_get_from_styles<StyleField<GridElem, 6, &default_GridElem_align, false>>, &field_materialize<&GridElem::align, StyleField<GridElem, 6, &default_GridElem_align, false>>},
+    {"fill", "Background of each cell.", kSource, "GridElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell<Option<Paint>>", "", field_input<PerCell<std::optional<Paint>>>(), &field_default_value<&default_GridElem_fill>, &field_has<&GridElem::fill>, &field_get<&GridElem::fill>, &field_eq<&GridElem::fill>, &field_get_with_styles<&GridElem::fill, StyleField<GridElem, 7, &default_GridElem_fill, false>>, &field_get_from_styles<StyleField<GridElem, 7, &default_GridElem_fill, false>>, &field_materialize<&GridElem::fill, StyleField<GridElem, 7, &default_GridElem_fill, false>>},
+    {"stroke", "Strokes around each cell.", kSource, "GridElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell<Sides<Option<Option<Stroke>>>>", "", field_input<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), &field_default_value<&default_GridElem_stroke>, &field_has<&GridElem::stroke>, &field_get<&GridElem::stroke>, &field_eq<&GridElem::stroke>, &field_get_with_styles<&GridElem::stroke, StyleField<GridElem, 8, &default_GridElem_stroke, true>>, &field_get_from_styles<StyleField<GridElem, 8, &default_GridElem_stroke, true>>, &field_materialize<&GridElem::stroke, StyleField<GridElem, 8, &default_GridElem_stroke, true>>},
     {"children", "The cells, lines, header and footer.", kSource, "GridElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", nullptr, nullptr, &field_has<&GridElem::children>, &field_get<&GridElem::children>, &field_eq<&GridElem::children>, &field_get_unstyled<&GridElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kGridElemNames[] = {{"columns", 0}, {"rows", 1}, {"column-gutter", 3}, {"row-gutter", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"children", 9}};
@@ -612,12 +627,13 @@ Smart<std::uint64_t> default_GridHLine_y() { return Smart<std::uint64_t>{}; }
 std::uint64_t default_GridHLine_start() { return std::uint64_t{0}; }
 std::optional<NonZeroU64> default_GridHLine_end() { return std::optional<NonZeroU64>{}; }
 std::optional<Stroke<Length>> default_GridHLine_stroke() { return std::optional<Stroke<Length>>{Stroke<Length>{}}; }
+OuterVAlignment default_GridHLine_position() { return OuterVAlignment{OuterVAlignment::Top}; }
 constexpr ElementField kGridHLineFields[] = {
     {"y", "The row above which the line is placed.", kSource, "GridHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_GridHLine_y>, &field_has<&GridHLine::y>, &field_get<&GridHLine::y>, &field_eq<&GridHLine::y>, &field_get_with_styles<&GridHLine::y, StyleField<GridHLine, 0, &default_GridHLine_y, false>>, &field_get_from_styles<StyleField<GridHLine, 0, &default_GridHLine_y, false>>, &field_materialize<&GridHLine::y, StyleField<GridHLine, 0, &default_GridHLine_y, false>>},
     {"start", "The first column the line covers.", kSource, "GridHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_GridHLine_start>, &field_has<&GridHLine::start>, &field_get<&GridHLine::start>, &field_eq<&GridHLine::start>, &field_get_with_styles<&GridHLine::start, StyleField<GridHLine, 1, &default_GridHLine_start, false>>, &field_get_from_styles<StyleField<GridHLine, 1, &default_GridHLine_start, false>>, &field_materialize<&GridHLine::start, StyleField<GridHLine, 1, &default_GridHLine_start, false>>},
     {"end", "The column before which the line ends; none extends it to the end.", kSource, "GridHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_GridHLine_end>, &field_has<&GridHLine::end>, &field_get<&GridHLine::end>, &field_eq<&GridHLine::end>, &field_get_with_styles<&GridHLine::end, StyleField<GridHLine, 2, &default_GridHLine_end, false>>, &field_get_from_styles<StyleField<GridHLine, 2, &default_GridHLine_end, false>>, &field_materialize<&GridHLine::end, StyleField<GridHLine, 2, &default_GridHLine_end, false>>},
-    {"stroke", "The line's stroke.", kSource, "GridHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", nullptr, &field_default_value<&default_GridHLine_stroke>, &field_has<&GridHLine::stroke>, &field_get<&GridHLine::stroke>, &field_eq<&GridHLine::stroke>, &field_get_with_styles<&GridHLine::stroke, StyleField<GridHLine, 3, &default_GridHLine_stroke, true>>, &field_get_from_styles<StyleField<GridHLine, 3, &default_GridHLine_stroke, true>>, &field_materialize<&GridHLine::stroke, StyleField<GridHLine, 3, &default_GridHLine_stroke, true>>},
-    {"position", "Which side of the track the line is placed on.", kSource, "GridHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The line's stroke.", kSource, "GridHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", field_input<std::optional<Stroke<Length>>>(), &field_default_value<&default_GridHLine_stroke>, &field_has<&GridHLine::stroke>, &field_get<&GridHLine::stroke>, &field_eq<&GridHLine::stroke>, &field_get_with_styles<&GridHLine::stroke, StyleField<GridHLine, 3, &default_GridHLine_stroke, true>>, &field_get_from_styles<StyleField<GridHLine, 3, &default_GridHLine_stroke, true>>, &field_materialize<&GridHLine::stroke, StyleField<GridHLine, 3, &default_GridHLine_stroke, true>>},
+    {"position", "Which side of the track the line is placed on.", kSource, "GridHLine::position", false, false, false, true, false, FieldStore::Stored, "OuterVAlignment", "", field_input<OuterVAlignment>(), &field_default_value<&default_GridHLine_position>, &field_has<&GridHLine::position>, &field_get<&GridHLine::position>, &field_eq<&GridHLine::position>, &field_get_with_styles<&GridHLine::position, StyleField<GridHLine, 4, &default_GridHLine_position, false>>, &field_get_from_styles<StyleField<GridHLine, 4, &default_GridHLine_position, false>>, &field_materialize<&GridHLine::position, StyleField<GridHLine, 4, &default_GridHLine_position, false>>},
 };
 constexpr FieldName kGridHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
@@ -626,12 +642,13 @@ Smart<std::uint64_t> default_GridVLine_x() { return Smart<std::uint64_t>{}; }
 std::uint64_t default_GridVLine_start() { return std::uint64_t{0}; }
 std::optional<NonZeroU64> default_GridVLine_end() { return std::optional<NonZeroU64>{}; }
 std::optional<Stroke<Length>> default_GridVLine_stroke() { return std::optional<Stroke<Length>>{Stroke<Length>{}}; }
+OuterHAlignment default_GridVLine_position() { return OuterHAlignment{OuterHAlignment::Start}; }
 constexpr ElementField kGridVLineFields[] = {
     {"x", "The column before which the line is placed.", kSource, "GridVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_GridVLine_x>, &field_has<&GridVLine::x>, &field_get<&GridVLine::x>, &field_eq<&GridVLine::x>, &field_get_with_styles<&GridVLine::x, StyleField<GridVLine, 0, &default_GridVLine_x, false>>, &field_get_from_styles<StyleField<GridVLine, 0, &default_GridVLine_x, false>>, &field_materialize<&GridVLine::x, StyleField<GridVLine, 0, &default_GridVLine_x, false>>},
     {"start", "The first row the line covers.", kSource, "GridVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_GridVLine_start>, &field_has<&GridVLine::start>, &field_get<&GridVLine::start>, &field_eq<&GridVLine::start>, &field_get_with_styles<&GridVLine::start, StyleField<GridVLine, 1, &default_GridVLine_start, false>>, &field_get_from_styles<StyleField<GridVLine, 1, &default_GridVLine_start, false>>, &field_materialize<&GridVLine::start, StyleField<GridVLine, 1, &default_GridVLine_start, false>>},
     {"end", "The row before which the line ends; none extends it to the end.", kSource, "GridVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_GridVLine_end>, &field_has<&GridVLine::end>, &field_get<&GridVLine::end>, &field_eq<&GridVLine::end>, &field_get_with_styles<&GridVLine::end, StyleField<GridVLine, 2, &default_GridVLine_end, false>>, &field_get_from_styles<StyleField<GridVLine, 2, &default_GridVLine_end, false>>, &field_materialize<&GridVLine::end, StyleField<GridVLine, 2, &default_GridVLine_end, false>>},
-    {"stroke", "The line's stroke.", kSource, "GridVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", nullptr, &field_default_value<&default_GridVLine_stroke>, &field_has<&GridVLine::stroke>, &field_get<&GridVLine::stroke>, &field_eq<&GridVLine::stroke>, &field_get_with_styles<&GridVLine::stroke, StyleField<GridVLine, 3, &default_GridVLine_stroke, true>>, &field_get_from_styles<StyleField<GridVLine, 3, &default_GridVLine_stroke, true>>, &field_materialize<&GridVLine::stroke, StyleField<GridVLine, 3, &default_GridVLine_stroke, true>>},
-    {"position", "Which side of the track the line is placed on.", kSource, "GridVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The line's stroke.", kSource, "GridVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", field_input<std::optional<Stroke<Length>>>(), &field_default_value<&default_GridVLine_stroke>, &field_has<&GridVLine::stroke>, &field_get<&GridVLine::stroke>, &field_eq<&GridVLine::stroke>, &field_get_with_styles<&GridVLine::stroke, StyleField<GridVLine, 3, &default_GridVLine_stroke, true>>, &field_get_from_styles<StyleField<GridVLine, 3, &default_GridVLine_stroke, true>>, &field_materialize<&GridVLine::stroke, StyleField<GridVLine, 3, &default_GridVLine_stroke, true>>},
+    {"position", "Which side of the track the line is placed on.", kSource, "GridVLine::position", false, false, false, true, false, FieldStore::Stored, "OuterHAlignment", "", field_input<OuterHAlignment>(), &field_default_value<&default_GridVLine_position>, &field_has<&GridVLine::position>, &field_get<&GridVLine::position>, &field_eq<&GridVLine::position>, &field_get_with_styles<&GridVLine::position, StyleField<GridVLine, 4, &default_GridVLine_position, false>>, &field_get_from_styles<StyleField<GridVLine, 4, &default_GridVLine_position, false>>, &field_materialize<&GridVLine::position, StyleField<GridVLine, 4, &default_GridVLine_position, false>>},
 };
 constexpr FieldName kGridVLineNames[] = {{"x", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
@@ -654,7 +671,7 @@ constexpr ElementField kGridCellFields[] = {
     {"inset", "Override of the inset for this cell.", kSource, "GridCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Rel>>>", "", field_input<Smart<Sides<std::optional<Rel>>>>(), &field_default_value<&default_GridCell_inset>, &field_has<&GridCell::inset>, &field_get<&GridCell::inset>, &field_eq<&GridCell::inset>, &field_get_with_styles<&GridCell::inset, StyleField<GridCell, 5, &default_GridCell_inset, false>>, &field_get_from_styles<StyleField<GridCell, 5, &default_GridCell_inset, false>>, &field_materialize<&GridCell::inset, StyleField<GridCell, 5, &default_GridCell_inset, false>>},
     {"align", "Override of the alignment for this cell.", kSource, "GridCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", field_input<Smart<Alignment>>(), &field_default_value<&default_GridCell_align>, &field_has<&GridCell::align>, &field_get<&GridCell::align>, &field_eq<&GridCell::align>, &field_get_with_styles<&GridCell::align, StyleField<GridCell, 6, &default_GridCell_align, false>>, &field_get_from_styles<StyleField<GridCell, 6, &default_GridCell_align, false>>, &field_materialize<&GridCell::align, StyleField<GridCell, 6, &default_GridCell_align, false>>},
     {"fill", "Override of the fill for this cell.", kSource, "GridCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "", field_input<Smart<std::optional<Paint>>>(), &field_default_value<&default_GridCell_fill>, &field_has<&GridCell::fill>, &field_get<&GridCell::fill>, &field_eq<&GridCell::fill>, &field_get_with_styles<&GridCell::fill, StyleField<GridCell, 7, &default_GridCell_fill, false>>, &field_get_from_styles<StyleField<GridCell, 7, &default_GridCell_fill, false>>, &field_materialize<&GridCell::fill, StyleField<GridCell, 7, &default_GridCell_fill, false>>},
-    {"stroke", "Override of the per-side strokes for this cell.", kSource, "GridCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "", nullptr, &field_default_value<&default_GridCell_stroke>, &field_has<&GridCell::stroke>, &field_get<&GridCell::stroke>, &field_eq<&GridCell::stroke>, &field_get_with_styles<&GridCell::stroke, StyleField<GridCell, 8, &default_GridCell_stroke, true>>, &field_get_from_styles<StyleField<GridCell, 8, &default_GridCell_stroke, true>>, &field_materialize<&GridCell::stroke, StyleField<GridCell, 8, &default_GridCell_stroke, true>>},
+    {"stroke", "Override of the per-side strokes for this cell.", kSource, "GridCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "", field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), &field_default_value<&default_GridCell_stroke>, &field_has<&GridCell::stroke>, &field_get<&GridCell::stroke>, &field_eq<&GridCell::stroke>, &field_get_with_styles<&GridCell::stroke, StyleField<GridCell, 8, &default_GridCell_stroke, true>>, &field_get_from_styles<StyleField<GridCell, 8, &default_GridCell_stroke, true>>, &field_materialize<&GridCell::stroke, StyleField<GridCell, 8, &default_GridCell_stroke, true>>},
     {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "GridCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_GridCell_breakable>, &field_has<&GridCell::breakable>, &field_get<&GridCell::breakable>, &field_eq<&GridCell::breakable>, &field_get_with_styles<&GridCell::breakable, StyleField<GridCell, 9, &default_GridCell_breakable, false>>, &field_get_from_styles<StyleField<GridCell, 9, &default_GridCell_breakable, false>>, &field_materialize<&GridCell::breakable, StyleField<GridCell, 9, &default_GridCell_breakable, false>>},
 };
 constexpr FieldName kGridCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
@@ -962,7 +979,7 @@ const ElementVtable GridElem::kVtable = {
     kGridElemFields,
     &field_id_in<kGridElemNames>,
     &unbuilt_construct<GridElem>,
-    &unbuilt_set<GridElem>,
+    &GridElem::set,
     nullptr,
     &scope_binding<kGridElemBinds>,
     &capability_in<kGridElemCapabilities>,
@@ -970,7 +987,7 @@ const ElementVtable GridElem::kVtable = {
     &clone_element<GridElem>,
     &hash_element<GridElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<GridElem>,
     nullptr,
     &store_of<GridElem>,
 };
@@ -1562,6 +1579,24 @@ Smart<std::optional<Paint>> get_grid_cell_fill(const StyleChain& chain) {
 }
 Sides<std::optional<std::optional<Stroke<Length>>>> get_grid_cell_stroke(const StyleChain& chain) {
   return StyleField<layout::GridCell, 8, &layout::default_GridCell_stroke, true>::from_styles(chain);
+}
+TrackSizings get_grid_columns(const StyleChain& chain) {
+  return StyleField<layout::GridElem, 0, &layout::default_GridElem_columns, false>::from_styles(chain);
+}
+TrackSizings get_grid_rows(const StyleChain& chain) {
+  return StyleField<layout::GridElem, 1, &layout::default_GridElem_rows, false>::from_styles(chain);
+}
+TrackSizings get_grid_column_gutter(const StyleChain& chain) {
+  return StyleField<layout::GridElem, 3, &layout::default_GridElem_column_gutter, false>::from_styles(chain);
+}
+TrackSizings get_grid_row_gutter(const StyleChain& chain) {
+  return StyleField<layout::GridElem, 4, &layout::default_GridElem_row_gutter, false>::from_styles(chain);
+}
+PerCell<Smart<Alignment>> get_grid_align(const StyleChain& chain) {
+  return StyleField<layout::GridElem, 6, &layout::default_GridElem_align, false>::from_styles(chain);
+}
+PerCell<std::optional<Paint>> get_grid_fill(const StyleChain& chain) {
+  return StyleField<layout::GridElem, 7, &layout::default_GridElem_fill, false>::from_styles(chain);
 }
 std::optional<Content> get_page_background(const StyleChain& chain) {
   return StyleField<layout::PageElem, 16, &layout::default_PageElem_background, false>::from_styles(chain);

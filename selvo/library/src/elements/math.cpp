@@ -745,7 +745,9 @@ constexpr ElementField kEquationElemFields[] = {
     {"body", "The body of the equation.", kSource, "EquationElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&EquationElem::body>, &field_get<&EquationElem::body>, &field_eq<&EquationElem::body>, &field_get_unstyled<&EquationElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kEquationElemNames[] = {{"block", 0}, {"numbering", 1}, {"number-align", 2}, {"supplement", 3}, {"alt", 4}, {"body", 5}};
-constexpr CapabilityEntry kEquationElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
+constexpr ShowSet kEquationElemShowSet{&EquationElem::show_set};
+constexpr Synthesize kEquationElemSynthesize{&EquationElem::synthesize};
+constexpr CapabilityEntry kEquationElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kEquationElemShowSet}, {Synthesize::kId, &kEquationElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
 constexpr std::string_view kEquationElemLocalName = "equation";
 
 // ---- UnderlineElem

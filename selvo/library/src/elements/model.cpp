@@ -7,6 +7,7 @@
 
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/visualize.hpp"
 #include "selvo/library/foundations/field_defaults.hpp"
 
 namespace selvo::library::model {
@@ -130,15 +131,16 @@ DiagResult<Content> construct_table_h_line(Engine&, Args& args) {
   if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
   auto end_arg = arg::named_option_nonzero_usize(args, "end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  auto stroke_arg = refuse_waiting_field(TableHLine::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_option_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = refuse_waiting_field(TableHLine::kVtable, args, "position");
+  auto position_arg = arg::named_outer_valignment(args);
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
   return Content::pack(TableHLine{
       .y = settable_from(std::move(y_arg).value()),
       .start = settable_from(std::move(start_arg).value()),
       .end = settable_from(std::move(end_arg).value()),
-      .stroke = {}});
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .position = settable_from(std::move(position_arg).value())});
 }
 
 DiagResult<Content> construct_table_v_line(Engine&, Args& args) {
@@ -148,15 +150,16 @@ DiagResult<Content> construct_table_v_line(Engine&, Args& args) {
   if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
   auto end_arg = arg::named_option_nonzero_usize(args, "end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  auto stroke_arg = refuse_waiting_field(TableVLine::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_option_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = refuse_waiting_field(TableVLine::kVtable, args, "position");
+  auto position_arg = arg::named_outer_halignment(args, "position");
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
   return Content::pack(TableVLine{
       .x = settable_from(std::move(x_arg).value()),
       .start = settable_from(std::move(start_arg).value()),
       .end = settable_from(std::move(end_arg).value()),
-      .stroke = {}});
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .position = settable_from(std::move(position_arg).value())});
 }
 
 DiagResult<Content> construct_table_cell(Engine&, Args& args) {
@@ -176,7 +179,7 @@ DiagResult<Content> construct_table_cell(Engine&, Args& args) {
   if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
   auto fill_arg = arg::named_smart_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  auto stroke_arg = refuse_waiting_field(TableCell::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_sides_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
   auto breakable_arg = arg::named_smart_bool(args, "breakable");
   if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
@@ -189,7 +192,7 @@ DiagResult<Content> construct_table_cell(Engine&, Args& args) {
       .inset = settable_from(std::move(inset_arg).value()),
       .align = settable_from(std::move(align_arg).value()),
       .fill = settable_from(std::move(fill_arg).value()),
-      .stroke = {},
+      .stroke = settable_from(std::move(stroke_arg).value()),
       .breakable = settable_from(std::move(breakable_arg).value()),
       .kind = {},
       .is_repeated = {}});
@@ -317,13 +320,13 @@ DiagResult<Content> construct_outline_elem(Engine&, Args& args) {
   if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
   auto depth_arg = arg::named_option_nonzero_usize(args, "depth");
   if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
-  auto indent_arg = refuse_waiting_field(OutlineElem::kVtable, args, "indent");
+  auto indent_arg = arg::named_smart_outline_indent(args);
   if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
   return Content::pack(OutlineElem{
       .title = settable_from(std::move(title_arg).value()),
       .target = {},
       .depth = settable_from(std::move(depth_arg).value()),
-      .indent = {}});
+      .indent = settable_from(std::move(indent_arg).value())});
 }
 
 DiagResult<Content> construct_outline_entry(Engine&, Args& args) {
@@ -336,7 +339,8 @@ DiagResult<Content> construct_outline_entry(Engine&, Args& args) {
   return Content::pack(OutlineEntry{
       .level = std::move(level_arg).value(),
       .element = std::move(element_arg).value(),
-      .fill = settable_from(std::move(fill_arg).value())});
+      .fill = settable_from(std::move(fill_arg).value()),
+      .parent = {}});
 }
 
 DiagResult<Content> construct_document_elem(Engine&, Args& args) {
@@ -501,8 +505,9 @@ DiagResult<Styles> set_list_elem(Engine&, Args& args) {
   auto tight_arg = args.named<bool>("tight");
   if (!tight_arg.has_value()) return utils::unexpected(std::move(tight_arg).error());
   if (tight_arg.value()) ListElem::set_tight(styles, std::move(*tight_arg.value()));
-  auto marker_arg = refuse_waiting_field(ListElem::kVtable, args, "marker");
+  auto marker_arg = arg::named_list_marker(args);
   if (!marker_arg.has_value()) return utils::unexpected(std::move(marker_arg).error());
+  if (marker_arg.value()) ListElem::set_marker(styles, std::move(*marker_arg.value()));
   auto indent_arg = arg::named_length(args, "indent");
   if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
   if (indent_arg.value()) ListElem::set_indent(styles, std::move(*indent_arg.value()));
@@ -591,10 +596,12 @@ DiagResult<Styles> set_table_h_line(Engine&, Args& args) {
   auto end_arg = arg::named_option_nonzero_usize(args, "end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
   if (end_arg.value()) TableHLine::set_end(styles, std::move(*end_arg.value()));
-  auto stroke_arg = refuse_waiting_field(TableHLine::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_option_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = refuse_waiting_field(TableHLine::kVtable, args, "position");
+  if (stroke_arg.value()) TableHLine::set_stroke(styles, std::move(*stroke_arg.value()));
+  auto position_arg = arg::named_outer_valignment(args);
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  if (position_arg.value()) TableHLine::set_position(styles, std::move(*position_arg.value()));
   return styles;
 }
 
@@ -609,10 +616,12 @@ DiagResult<Styles> set_table_v_line(Engine&, Args& args) {
   auto end_arg = arg::named_option_nonzero_usize(args, "end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
   if (end_arg.value()) TableVLine::set_end(styles, std::move(*end_arg.value()));
-  auto stroke_arg = refuse_waiting_field(TableVLine::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_option_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = refuse_waiting_field(TableVLine::kVtable, args, "position");
+  if (stroke_arg.value()) TableVLine::set_stroke(styles, std::move(*stroke_arg.value()));
+  auto position_arg = arg::named_outer_halignment(args, "position");
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  if (position_arg.value()) TableVLine::set_position(styles, std::move(*position_arg.value()));
   return styles;
 }
 
@@ -639,8 +648,9 @@ DiagResult<Styles> set_table_cell(Engine&, Args& args) {
   auto fill_arg = arg::named_smart_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
   if (fill_arg.value()) TableCell::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = refuse_waiting_field(TableCell::kVtable, args, "stroke");
+  auto stroke_arg = arg::named_sides_shared_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  if (stroke_arg.value()) TableCell::set_stroke(styles, std::move(*stroke_arg.value()));
   auto breakable_arg = arg::named_smart_bool(args, "breakable");
   if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
   if (breakable_arg.value()) TableCell::set_breakable(styles, std::move(*breakable_arg.value()));
@@ -777,8 +787,9 @@ DiagResult<Styles> set_outline_elem(Engine&, Args& args) {
   auto depth_arg = arg::named_option_nonzero_usize(args, "depth");
   if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
   if (depth_arg.value()) OutlineElem::set_depth(styles, std::move(*depth_arg.value()));
-  auto indent_arg = refuse_waiting_field(OutlineElem::kVtable, args, "indent");
+  auto indent_arg = arg::named_smart_outline_indent(args);
   if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
+  if (indent_arg.value()) OutlineElem::set_indent(styles, std::move(*indent_arg.value()));
   return styles;
 }
 
@@ -863,7 +874,8 @@ constexpr ElementField kBibliographyElemFields[] = {
     {"group", "The group of the bibliography.", kSource, "BibliographyElem::group", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Str>>", "", field_input<Smart<std::optional<Str>>>(), &field_default_value<&default_BibliographyElem_group>, &field_has<&BibliographyElem::group>, &field_get<&BibliographyElem::group>, &field_eq<&BibliographyElem::group>, &field_get_with_styles<&BibliographyElem::group, StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>, &field_get_from_styles<StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>, &field_materialize<&BibliographyElem::group, StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>},
 };
 constexpr FieldName kBibliographyElemNames[] = {{"sources", 0}, {"title", 1}, {"full", 2}, {"style", 3}, {"target", 4}, {"group", 5}};
-constexpr CapabilityEntry kBibliographyElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}};
+constexpr ShowSet kBibliographyElemShowSet{&BibliographyElem::show_set};
+constexpr CapabilityEntry kBibliographyElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kBibliographyElemShowSet}, {Synthesize::kId, &kCapability<Synthesize>}};
 constexpr std::string_view kBibliographyElemLocalName = "bibliography";
 
 // ---- CslIndentElem
@@ -882,9 +894,9 @@ constexpr FieldName kCslLightElemNames[] = {{"body", 0}};
 Length default_ParElem_leading() { return Length{defaults::em(0.65)}; }
 Length default_ParElem_spacing() { return Length{defaults::em(1.2)}; }
 bool default_ParElem_justify() { return bool{false}; }
-JustificationLimits default_ParElem_justification_limits() { return JustificationLimits{JustificationLimits{Limits<Rel>{Rel::from_ratio(Ratio(2.0 / 3.0)), defaults::percent(150)}, Limits<Length>{defaults::pt(0), defaults::pt(0)}}}; }
+JustificationLimits default_ParElem_justification_limits() { return JustificationLimits{JustificationLimits::Limits<Rel>{Rel::from_ratio(Ratio(2.0 / 3.0)), defaults::percent(150)}, JustificationLimits::Limits<Length>{defaults::pt(0), defaults::pt(0)}}; }
 Smart<Linebreaks> default_ParElem_linebreaks() { return Smart<Linebreaks>{}; }
-FirstLineIndent default_ParElem_first_line_indent() { return FirstLineIndent{FirstLineIndent{defaults::pt(0), false}}; }
+FirstLineIndent default_ParElem_first_line_indent() { return FirstLineIndent{defaults::pt(0), false}; }
 Length default_ParElem_hanging_indent() { return Length{}; }
 constexpr ElementField kParElemFields[] = {
     {"leading", "Space between the bottom edge of one line and the top edge of the next.", kSource, "ParElem::leading", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ParElem_leading>, &field_has<&ParElem::leading>, &field_get<&ParElem::leading>, &field_eq<&ParElem::leading>, &field_get_with_styles<&ParElem::leading, StyleField<ParElem, 0, &default_ParElem_leading, false>>, &field_get_from_styles<StyleField<ParElem, 0, &default_ParElem_leading, false>>, &field_materialize<&ParElem::leading, StyleField<ParElem, 0, &default_ParElem_leading, false>>},
@@ -952,7 +964,7 @@ constexpr std::string_view kEmphElemKeywords[] = {"italic"};
 
 // ---- LinkElem
 constexpr ElementField kLinkElemFields[] = {
-    {"dest", "The destination the link points to.", kSource, "LinkElem::dest", true, false, true, false, false, FieldStore::Stored, "LinkTarget", "LinkTarget", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"dest", "The destination the link points to.", kSource, "LinkElem::dest", true, false, true, false, false, FieldStore::Stored, "LinkTarget", "", field_input<LinkTarget>(), nullptr, &field_has<&LinkElem::dest>, &field_get<&LinkElem::dest>, &field_eq<&LinkElem::dest>, &field_get_unstyled<&LinkElem::dest>, &field_never_from_styles, &field_no_materialize},
     {"body", "The content that should become a link.", kSource, "LinkElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&LinkElem::body>, &field_get<&LinkElem::body>, &field_eq<&LinkElem::body>, &field_get_unstyled<&LinkElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kLinkElemNames[] = {{"dest", 0}, {"body", 1}};
@@ -965,13 +977,14 @@ constexpr CapabilityEntry kLinkMarkerCapabilities[] = {{Tagged::kId, &kCapabilit
 
 // ---- ListElem
 bool default_ListElem_tight() { return bool{true}; }
+ListMarker default_ListElem_marker() { return ListMarker{ListMarker::of_contents({Content::pack(text::TextElem{Str("•")}), Content::pack(text::TextElem{Str("‣")}), Content::pack(text::TextElem{Str("–")})})}; }
 Length default_ListElem_indent() { return Length{}; }
 Length default_ListElem_body_indent() { return Length{defaults::em(0.5)}; }
 Smart<Length> default_ListElem_spacing() { return Smart<Length>{}; }
 Alignment default_ListElem_marker_align() { return Alignment{Alignment(HAlignment::End)}; }
 constexpr ElementField kListElemFields[] = {
     {"tight", "Spacing of the items when spacing is auto: paragraph leading if true, paragraph spacing if false.", kSource, "ListElem::tight", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_ListElem_tight>, &field_has<&ListElem::tight>, &field_get<&ListElem::tight>, &field_eq<&ListElem::tight>, &field_get_with_styles<&ListElem::tight, StyleField<ListElem, 0, &default_ListElem_tight, false>>, &field_get_from_styles<StyleField<ListElem, 0, &default_ListElem_tight, false>>, &field_materialize<&ListElem::tight, StyleField<ListElem, 0, &default_ListElem_tight, false>>},
-    {"marker", "The marker that introduces each item.", kSource, "ListElem::marker", false, false, false, true, false, FieldStore::Stored, "ListMarker", "ListMarker", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"marker", "The marker that introduces each item.", kSource, "ListElem::marker", false, false, false, true, false, FieldStore::Stored, "ListMarker", "", field_input<ListMarker>(), &field_default_value<&default_ListElem_marker>, &field_has<&ListElem::marker>, &field_get<&ListElem::marker>, &field_eq<&ListElem::marker>, &field_get_with_styles<&ListElem::marker, StyleField<ListElem, 1, &default_ListElem_marker, false>>, &field_get_from_styles<StyleField<ListElem, 1, &default_ListElem_marker, false>>, &field_materialize<&ListElem::marker, StyleField<ListElem, 1, &default_ListElem_marker, false>>},
     {"indent", "Indent of each item.", kSource, "ListElem::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ListElem_indent>, &field_has<&ListElem::indent>, &field_get<&ListElem::indent>, &field_eq<&ListElem::indent>, &field_get_with_styles<&ListElem::indent, StyleField<ListElem, 2, &default_ListElem_indent, false>>, &field_get_from_styles<StyleField<ListElem, 2, &default_ListElem_indent, false>>, &field_materialize<&ListElem::indent, StyleField<ListElem, 2, &default_ListElem_indent, false>>},
     {"body-indent", "Space between the marker and the item's body.", kSource, "ListElem::body_indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_ListElem_body_indent>, &field_has<&ListElem::body_indent>, &field_get<&ListElem::body_indent>, &field_eq<&ListElem::body_indent>, &field_get_with_styles<&ListElem::body_indent, StyleField<ListElem, 3, &default_ListElem_body_indent, false>>, &field_get_from_styles<StyleField<ListElem, 3, &default_ListElem_body_indent, false>>, &field_materialize<&ListElem::body_indent, StyleField<ListElem, 3, &default_ListElem_body_indent, false>>},
     {"spacing", "Space between the items.", kSource, "ListElem::spacing", false, false, false, true, false, FieldStore::Stored, "Smart<Length>", "", field_input<Smart<Length>>(), &field_default_value<&default_ListElem_spacing>, &field_has<&ListElem::spacing>, &field_get<&ListElem::spacing>, &field_eq<&ListElem::spacing>, &field_get_with_styles<&ListElem::spacing, StyleField<ListElem, 4, &default_ListElem_spacing, false>>, &field_get_from_styles<StyleField<ListElem, 4, &default_ListElem_spacing, false>>, &field_materialize<&ListElem::spacing, StyleField<ListElem, 4, &default_ListElem_spacing, false>>},
@@ -1043,19 +1056,28 @@ constexpr ElementField kQuoteElemFields[] = {
     {"body", "The quote.", kSource, "QuoteElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&QuoteElem::body>, &field_get<&QuoteElem::body>, &field_eq<&QuoteElem::body>, &field_get_unstyled<&QuoteElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kQuoteElemNames[] = {{"block", 0}, {"quotes", 1}, {"attribution", 2}, {"body", 3}};
-constexpr CapabilityEntry kQuoteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
+constexpr ShowSet kQuoteElemShowSet{&QuoteElem::show_set};
+constexpr CapabilityEntry kQuoteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kQuoteElemShowSet}};
 
 // ---- TableElem
+TrackSizings default_TableElem_columns() { return TrackSizings{}; }
+TrackSizings default_TableElem_rows() { return TrackSizings{}; }
+TrackSizings default_TableElem_column_gutter() { return TrackSizings{}; }
+TrackSizings default_TableElem_row_gutter() { return TrackSizings{}; }
+PerCell<Sides<std::optional<Rel>>> default_TableElem_inset() { return PerCell<Sides<std::optional<Rel>>>{defaults::all_sides(defaults::rel(defaults::pt(5)))}; }
+PerCell<Smart<Alignment>> default_TableElem_align() { return PerCell<Smart<Alignment>>{}; }
+PerCell<std::optional<Paint>> default_TableElem_fill() { return PerCell<std::optional<Paint>>{}; }
+PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> default_TableElem_stroke() { return PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>{SideStrokes::splat(SideStroke(Stroke<Length>{}))}; }
 constexpr ElementField kTableElemFields[] = {
-    {"columns", "Column sizes.", kSource, "TableElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"rows", "Row sizes.", kSource, "TableElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "TableElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"column-gutter", "Gaps between columns.", kSource, "TableElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"row-gutter", "Gaps between rows.", kSource, "TableElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "TrackSizings", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"inset", "Inset of each cell.", kSource, "TableElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"align", "Alignment of each cell's content.", kSource, "TableElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"fill", "Background of each cell.", kSource, "TableElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"stroke", "Strokes around each cell.", kSource, "TableElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell", "PerCell", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"columns", "Column sizes.", kSource, "TableElem::columns", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "", field_input<TrackSizings>(), &field_default_value<&default_TableElem_columns>, &field_has<&TableElem::columns>, &field_get<&TableElem::columns>, &field_eq<&TableElem::columns>, &field_get_with_styles<&TableElem::columns, StyleField<TableElem, 0, &default_TableElem_columns, false>>, &field_get_from_styles<StyleField<TableElem, 0, &default_TableElem_columns, false>>, &field_materialize<&TableElem::columns, StyleField<TableElem, 0, &default_TableElem_columns, false>>},
+    {"rows", "Row sizes.", kSource, "TableElem::rows", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "", field_input<TrackSizings>(), &field_default_value<&default_TableElem_rows>, &field_has<&TableElem::rows>, &field_get<&TableElem::rows>, &field_eq<&TableElem::rows>, &field_get_with_styles<&TableElem::rows, StyleField<TableElem, 1, &default_TableElem_rows, false>>, &field_get_from_styles<StyleField<TableElem, 1, &default_TableElem_rows, false>>, &field_materialize<&TableElem::rows, StyleField<TableElem, 1, &default_TableElem_rows, false>>},
+    {"gutter", "Sets column-gutter and row-gutter to the same value.", kSource, "TableElem::gutter", false, false, false, false, false, FieldStore::ParameterOnly, "TrackSizings", "", field_input<TrackSizings>(), nullptr, &field_never_has, &field_never_get, &field_always_eq, &field_never_with_styles, &field_never_from_styles, &field_no_materialize},
+    {"column-gutter", "Gaps between columns.", kSource, "TableElem::column_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "", field_input<TrackSizings>(), &field_default_value<&default_TableElem_column_gutter>, &field_has<&TableElem::column_gutter>, &field_get<&TableElem::column_gutter>, &field_eq<&TableElem::column_gutter>, &field_get_with_styles<&TableElem::column_gutter, StyleField<TableElem, 3, &default_TableElem_column_gutter, false>>, &field_get_from_styles<StyleField<TableElem, 3, &default_TableElem_column_gutter, false>>, &field_materialize<&TableElem::column_gutter, StyleField<TableElem, 3, &default_TableElem_column_gutter, false>>},
+    {"row-gutter", "Gaps between rows.", kSource, "TableElem::row_gutter", false, false, false, true, false, FieldStore::Stored, "TrackSizings", "", field_input<TrackSizings>(), &field_default_value<&default_TableElem_row_gutter>, &field_has<&TableElem::row_gutter>, &field_get<&TableElem::row_gutter>, &field_eq<&TableElem::row_gutter>, &field_get_with_styles<&TableElem::row_gutter, StyleField<TableElem, 4, &default_TableElem_row_gutter, false>>, &field_get_from_styles<StyleField<TableElem, 4, &default_TableElem_row_gutter, false>>, &field_materialize<&TableElem::row_gutter, StyleField<TableElem, 4, &default_TableElem_row_gutter, false>>},
+    {"inset", "Inset of each cell.", kSource, "TableElem::inset", false, false, false, true, false, FieldStore::Stored, "PerCell<Sides<Option<Rel>>>", "", field_input<PerCell<Sides<std::optional<Rel>>>>(), &field_default_value<&default_TableElem_inset>, &field_has<&TableElem::inset>, &field_get<&TableElem::inset>, &field_eq<&TableElem::inset>, &field_get_with_styles<&TableElem::inset, StyleField<TableElem, 5, &default_TableElem_inset, true>>, &field_get_from_styles<StyleField<TableElem, 5, &default_TableElem_inset, true>>, &field_materialize<&TableElem::inset, StyleField<TableElem, 5, &default_TableElem_inset, true>>},
+    {"align", "Alignment of each cell's content.", kSource, "TableElem::align", false, false, false, true, false, FieldStore::Stored, "PerCell<Smart<Alignment>>", "", field_input<PerCell<Smart<Alignment>>>(), &field_default_value<&default_TableElem_align>, &field_has<&TableElem::align>, &field_get<&TableElem::align>, &field_eq<&TableElem::align>, &field_get_with_styles<&TableElem::align, StyleField<TableElem, 6, &default_TableElem_align, false>>, &field_get_from_styles<StyleField<TableElem, 6, &default_TableElem_align, false>>, &field_materialize<&TableElem::align, StyleField<TableElem, 6, &default_TableElem_align, false>>},
+    {"fill", "Background of each cell.", kSource, "TableElem::fill", false, false, false, true, false, FieldStore::Stored, "PerCell<Option<Paint>>", "", field_input<PerCell<std::optional<Paint>>>(), &field_default_value<&default_TableElem_fill>, &field_has<&TableElem::fill>, &field_get<&TableElem::fill>, &field_eq<&TableElem::fill>, &field_get_with_styles<&TableElem::fill, StyleField<TableElem, 7, &default_TableElem_fill, false>>, &field_get_from_styles<StyleField<TableElem, 7, &default_TableElem_fill, false>>, &field_materialize<&TableElem::fill, StyleField<TableElem, 7, &default_TableElem_fill, false>>},
+    {"stroke", "Strokes around each cell.", kSource, "TableElem::stroke", false, false, false, true, false, FieldStore::Stored, "PerCell<Sides<Option<Option<Stroke>>>>", "", field_input<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), &field_default_value<&default_TableElem_stroke>, &field_has<&TableElem::stroke>, &field_get<&TableElem::stroke>, &field_eq<&TableElem::stroke>, &field_get_with_styles<&TableElem::stroke, StyleField<TableElem, 8, &default_TableElem_stroke, true>>, &field_get_from_styles<StyleField<TableElem, 8, &default_TableElem_stroke, true>>, &field_materialize<&TableElem::stroke, StyleField<TableElem, 8, &default_TableElem_stroke, true>>},
     {"children", "The cells, lines, header and footer.", kSource, "TableElem::children", true, true, true, false, false, FieldStore::Stored, "Vec<Content>", "", nullptr, nullptr, &field_has<&TableElem::children>, &field_get<&TableElem::children>, &field_eq<&TableElem::children>, &field_get_unstyled<&TableElem::children>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kTableElemNames[] = {{"columns", 0}, {"rows", 1}, {"column-gutter", 3}, {"row-gutter", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"children", 9}};
@@ -1076,12 +1098,13 @@ Smart<std::uint64_t> default_TableHLine_y() { return Smart<std::uint64_t>{}; }
 std::uint64_t default_TableHLine_start() { return std::uint64_t{0}; }
 std::optional<NonZeroU64> default_TableHLine_end() { return std::optional<NonZeroU64>{}; }
 std::optional<Stroke<Length>> default_TableHLine_stroke() { return std::optional<Stroke<Length>>{Stroke<Length>{}}; }
+OuterVAlignment default_TableHLine_position() { return OuterVAlignment{OuterVAlignment::Top}; }
 constexpr ElementField kTableHLineFields[] = {
     {"y", "The row above which the line is placed.", kSource, "TableHLine::y", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_TableHLine_y>, &field_has<&TableHLine::y>, &field_get<&TableHLine::y>, &field_eq<&TableHLine::y>, &field_get_with_styles<&TableHLine::y, StyleField<TableHLine, 0, &default_TableHLine_y, false>>, &field_get_from_styles<StyleField<TableHLine, 0, &default_TableHLine_y, false>>, &field_materialize<&TableHLine::y, StyleField<TableHLine, 0, &default_TableHLine_y, false>>},
     {"start", "The first column the line covers.", kSource, "TableHLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_TableHLine_start>, &field_has<&TableHLine::start>, &field_get<&TableHLine::start>, &field_eq<&TableHLine::start>, &field_get_with_styles<&TableHLine::start, StyleField<TableHLine, 1, &default_TableHLine_start, false>>, &field_get_from_styles<StyleField<TableHLine, 1, &default_TableHLine_start, false>>, &field_materialize<&TableHLine::start, StyleField<TableHLine, 1, &default_TableHLine_start, false>>},
     {"end", "The column before which the line ends; none extends it to the end.", kSource, "TableHLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_TableHLine_end>, &field_has<&TableHLine::end>, &field_get<&TableHLine::end>, &field_eq<&TableHLine::end>, &field_get_with_styles<&TableHLine::end, StyleField<TableHLine, 2, &default_TableHLine_end, false>>, &field_get_from_styles<StyleField<TableHLine, 2, &default_TableHLine_end, false>>, &field_materialize<&TableHLine::end, StyleField<TableHLine, 2, &default_TableHLine_end, false>>},
-    {"stroke", "The line's stroke.", kSource, "TableHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", nullptr, &field_default_value<&default_TableHLine_stroke>, &field_has<&TableHLine::stroke>, &field_get<&TableHLine::stroke>, &field_eq<&TableHLine::stroke>, &field_get_with_styles<&TableHLine::stroke, StyleField<TableHLine, 3, &default_TableHLine_stroke, true>>, &field_get_from_styles<StyleField<TableHLine, 3, &default_TableHLine_stroke, true>>, &field_materialize<&TableHLine::stroke, StyleField<TableHLine, 3, &default_TableHLine_stroke, true>>},
-    {"position", "Which side of the track the line is placed on.", kSource, "TableHLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The line's stroke.", kSource, "TableHLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", field_input<std::optional<Stroke<Length>>>(), &field_default_value<&default_TableHLine_stroke>, &field_has<&TableHLine::stroke>, &field_get<&TableHLine::stroke>, &field_eq<&TableHLine::stroke>, &field_get_with_styles<&TableHLine::stroke, StyleField<TableHLine, 3, &default_TableHLine_stroke, true>>, &field_get_from_styles<StyleField<TableHLine, 3, &default_TableHLine_stroke, true>>, &field_materialize<&TableHLine::stroke, StyleField<TableHLine, 3, &default_TableHLine_stroke, true>>},
+    {"position", "Which side of the track the line is placed on.", kSource, "TableHLine::position", false, false, false, true, false, FieldStore::Stored, "OuterVAlignment", "", field_input<OuterVAlignment>(), &field_default_value<&default_TableHLine_position>, &field_has<&TableHLine::position>, &field_get<&TableHLine::position>, &field_eq<&TableHLine::position>, &field_get_with_styles<&TableHLine::position, StyleField<TableHLine, 4, &default_TableHLine_position, false>>, &field_get_from_styles<StyleField<TableHLine, 4, &default_TableHLine_position, false>>, &field_materialize<&TableHLine::position, StyleField<TableHLine, 4, &default_TableHLine_position, false>>},
 };
 constexpr FieldName kTableHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
@@ -1090,12 +1113,13 @@ Smart<std::uint64_t> default_TableVLine_x() { return Smart<std::uint64_t>{}; }
 std::uint64_t default_TableVLine_start() { return std::uint64_t{0}; }
 std::optional<NonZeroU64> default_TableVLine_end() { return std::optional<NonZeroU64>{}; }
 std::optional<Stroke<Length>> default_TableVLine_stroke() { return std::optional<Stroke<Length>>{Stroke<Length>{}}; }
+OuterHAlignment default_TableVLine_position() { return OuterHAlignment{OuterHAlignment::Start}; }
 constexpr ElementField kTableVLineFields[] = {
     {"x", "The column before which the line is placed.", kSource, "TableVLine::x", false, false, false, true, false, FieldStore::Stored, "Smart<Uint>", "", field_input<Smart<std::uint64_t>>(), &field_default_value<&default_TableVLine_x>, &field_has<&TableVLine::x>, &field_get<&TableVLine::x>, &field_eq<&TableVLine::x>, &field_get_with_styles<&TableVLine::x, StyleField<TableVLine, 0, &default_TableVLine_x, false>>, &field_get_from_styles<StyleField<TableVLine, 0, &default_TableVLine_x, false>>, &field_materialize<&TableVLine::x, StyleField<TableVLine, 0, &default_TableVLine_x, false>>},
     {"start", "The first row the line covers.", kSource, "TableVLine::start", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_TableVLine_start>, &field_has<&TableVLine::start>, &field_get<&TableVLine::start>, &field_eq<&TableVLine::start>, &field_get_with_styles<&TableVLine::start, StyleField<TableVLine, 1, &default_TableVLine_start, false>>, &field_get_from_styles<StyleField<TableVLine, 1, &default_TableVLine_start, false>>, &field_materialize<&TableVLine::start, StyleField<TableVLine, 1, &default_TableVLine_start, false>>},
     {"end", "The row before which the line ends; none extends it to the end.", kSource, "TableVLine::end", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_TableVLine_end>, &field_has<&TableVLine::end>, &field_get<&TableVLine::end>, &field_eq<&TableVLine::end>, &field_get_with_styles<&TableVLine::end, StyleField<TableVLine, 2, &default_TableVLine_end, false>>, &field_get_from_styles<StyleField<TableVLine, 2, &default_TableVLine_end, false>>, &field_materialize<&TableVLine::end, StyleField<TableVLine, 2, &default_TableVLine_end, false>>},
-    {"stroke", "The line's stroke.", kSource, "TableVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", nullptr, &field_default_value<&default_TableVLine_stroke>, &field_has<&TableVLine::stroke>, &field_get<&TableVLine::stroke>, &field_eq<&TableVLine::stroke>, &field_get_with_styles<&TableVLine::stroke, StyleField<TableVLine, 3, &default_TableVLine_stroke, true>>, &field_get_from_styles<StyleField<TableVLine, 3, &default_TableVLine_stroke, true>>, &field_materialize<&TableVLine::stroke, StyleField<TableVLine, 3, &default_TableVLine_stroke, true>>},
-    {"position", "Which side of the track the line is placed on.", kSource, "TableVLine::position", false, false, false, true, false, FieldStore::Stored, "LinePosition", "LinePosition", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"stroke", "The line's stroke.", kSource, "TableVLine::stroke", false, false, false, true, false, FieldStore::Stored, "Option<Stroke>", "", field_input<std::optional<Stroke<Length>>>(), &field_default_value<&default_TableVLine_stroke>, &field_has<&TableVLine::stroke>, &field_get<&TableVLine::stroke>, &field_eq<&TableVLine::stroke>, &field_get_with_styles<&TableVLine::stroke, StyleField<TableVLine, 3, &default_TableVLine_stroke, true>>, &field_get_from_styles<StyleField<TableVLine, 3, &default_TableVLine_stroke, true>>, &field_materialize<&TableVLine::stroke, StyleField<TableVLine, 3, &default_TableVLine_stroke, true>>},
+    {"position", "Which side of the track the line is placed on.", kSource, "TableVLine::position", false, false, false, true, false, FieldStore::Stored, "OuterHAlignment", "", field_input<OuterHAlignment>(), &field_default_value<&default_TableVLine_position>, &field_has<&TableVLine::position>, &field_get<&TableVLine::position>, &field_eq<&TableVLine::position>, &field_get_with_styles<&TableVLine::position, StyleField<TableVLine, 4, &default_TableVLine_position, false>>, &field_get_from_styles<StyleField<TableVLine, 4, &default_TableVLine_position, false>>, &field_materialize<&TableVLine::position, StyleField<TableVLine, 4, &default_TableVLine_position, false>>},
 };
 constexpr FieldName kTableVLineNames[] = {{"x", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
@@ -1118,7 +1142,7 @@ constexpr ElementField kTableCellFields[] = {
     {"inset", "Override of the inset for this cell.", kSource, "TableCell::inset", false, false, false, true, false, FieldStore::Stored, "Smart<Sides<Option<Rel>>>", "", field_input<Smart<Sides<std::optional<Rel>>>>(), &field_default_value<&default_TableCell_inset>, &field_has<&TableCell::inset>, &field_get<&TableCell::inset>, &field_eq<&TableCell::inset>, &field_get_with_styles<&TableCell::inset, StyleField<TableCell, 5, &default_TableCell_inset, false>>, &field_get_from_styles<StyleField<TableCell, 5, &default_TableCell_inset, false>>, &field_materialize<&TableCell::inset, StyleField<TableCell, 5, &default_TableCell_inset, false>>},
     {"align", "Override of the alignment for this cell.", kSource, "TableCell::align", false, false, false, true, false, FieldStore::Stored, "Smart<Alignment>", "", field_input<Smart<Alignment>>(), &field_default_value<&default_TableCell_align>, &field_has<&TableCell::align>, &field_get<&TableCell::align>, &field_eq<&TableCell::align>, &field_get_with_styles<&TableCell::align, StyleField<TableCell, 6, &default_TableCell_align, false>>, &field_get_from_styles<StyleField<TableCell, 6, &default_TableCell_align, false>>, &field_materialize<&TableCell::align, StyleField<TableCell, 6, &default_TableCell_align, false>>},
     {"fill", "Override of the fill for this cell.", kSource, "TableCell::fill", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Paint>>", "", field_input<Smart<std::optional<Paint>>>(), &field_default_value<&default_TableCell_fill>, &field_has<&TableCell::fill>, &field_get<&TableCell::fill>, &field_eq<&TableCell::fill>, &field_get_with_styles<&TableCell::fill, StyleField<TableCell, 7, &default_TableCell_fill, false>>, &field_get_from_styles<StyleField<TableCell, 7, &default_TableCell_fill, false>>, &field_materialize<&TableCell::fill, StyleField<TableCell, 7, &default_TableCell_fill, false>>},
-    {"stroke", "Override of the per-side strokes for this cell.", kSource, "TableCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "", nullptr, &field_default_value<&default_TableCell_stroke>, &field_has<&TableCell::stroke>, &field_get<&TableCell::stroke>, &field_eq<&TableCell::stroke>, &field_get_with_styles<&TableCell::stroke, StyleField<TableCell, 8, &default_TableCell_stroke, true>>, &field_get_from_styles<StyleField<TableCell, 8, &default_TableCell_stroke, true>>, &field_materialize<&TableCell::stroke, StyleField<TableCell, 8, &default_TableCell_stroke, true>>},
+    {"stroke", "Override of the per-side strokes for this cell.", kSource, "TableCell::stroke", false, false, false, true, false, FieldStore::Stored, "Sides<Option<Option<Stroke>>>", "", field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), &field_default_value<&default_TableCell_stroke>, &field_has<&TableCell::stroke>, &field_get<&TableCell::stroke>, &field_eq<&TableCell::stroke>, &field_get_with_styles<&TableCell::stroke, StyleField<TableCell, 8, &default_TableCell_stroke, true>>, &field_get_from_styles<StyleField<TableCell, 8, &default_TableCell_stroke, true>>, &field_materialize<&TableCell::stroke, StyleField<TableCell, 8, &default_TableCell_stroke, true>>},
     {"breakable", "Whether the rows that the cell spans may be split across pages.", kSource, "TableCell::breakable", false, false, false, true, false, FieldStore::Stored, "Smart<Bool>", "", field_input<Smart<bool>>(), &field_default_value<&default_TableCell_breakable>, &field_has<&TableCell::breakable>, &field_get<&TableCell::breakable>, &field_eq<&TableCell::breakable>, &field_get_with_styles<&TableCell::breakable, StyleField<TableCell, 9, &default_TableCell_breakable, false>>, &field_get_from_styles<StyleField<TableCell, 9, &default_TableCell_breakable, false>>, &field_materialize<&TableCell::breakable, StyleField<TableCell, 9, &default_TableCell_breakable, false>>},
 };
 constexpr FieldName kTableCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
@@ -1165,7 +1189,8 @@ constexpr ElementField kTitleElemFields[] = {
     {"body", "The title's content.", kSource, "TitleElem::body", true, false, false, true, false, FieldStore::Stored, "Smart<Content>", "", field_input<Smart<Content>>(), &field_default_value<&default_TitleElem_body>, &field_has<&TitleElem::body>, &field_get<&TitleElem::body>, &field_eq<&TitleElem::body>, &field_get_with_styles<&TitleElem::body, StyleField<TitleElem, 0, &default_TitleElem_body, false>>, &field_get_from_styles<StyleField<TitleElem, 0, &default_TitleElem_body, false>>, &field_materialize<&TitleElem::body, StyleField<TitleElem, 0, &default_TitleElem_body, false>>},
 };
 constexpr FieldName kTitleElemNames[] = {{"body", 0}};
-constexpr CapabilityEntry kTitleElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
+constexpr ShowSet kTitleElemShowSet{&TitleElem::show_set};
+constexpr CapabilityEntry kTitleElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kTitleElemShowSet}};
 
 // ---- FigureElem
 std::optional<Str> default_FigureElem_alt() { return std::optional<Str>{}; }
@@ -1191,7 +1216,8 @@ constexpr ElementField kFigureElemFields[] = {
     {"counter", "The counter of the figure.", kSource, "FigureElem::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", field_input<Counter>(), nullptr, &field_has<&FigureElem::counter>, &field_get<&FigureElem::counter>, &field_always_eq, &field_get_unstyled<&FigureElem::counter>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kFigureElemNames[] = {{"body", 0}, {"alt", 1}, {"placement", 2}, {"scope", 3}, {"caption", 4}, {"kind", 5}, {"supplement", 6}, {"numbering", 7}, {"gap", 8}, {"outlined", 9}, {"counter", 10}};
-constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
+constexpr ShowSet kFigureElemShowSet{&FigureElem::show_set};
+constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kFigureElemShowSet}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
 constexpr ScopeBinding kFigureElemBinds[] = {{"caption", &FigureCaption::kVtable}};
 
 // ---- FigureCaption
@@ -1207,7 +1233,8 @@ constexpr ElementField kFigureCaptionFields[] = {
     {"counter", "The counter of the caption.", kSource, "FigureCaption::counter", false, false, false, false, true, FieldStore::Stored, "Counter", "", field_input<Counter>(), nullptr, &field_has<&FigureCaption::counter>, &field_get<&FigureCaption::counter>, &field_always_eq, &field_get_unstyled<&FigureCaption::counter>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kFigureCaptionNames[] = {{"position", 0}, {"separator", 1}, {"body", 2}, {"kind", 3}, {"supplement", 4}, {"numbering", 5}, {"counter", 6}};
-constexpr CapabilityEntry kFigureCaptionCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}};
+constexpr Synthesize kFigureCaptionSynthesize{&FigureCaption::synthesize};
+constexpr CapabilityEntry kFigureCaptionCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kFigureCaptionSynthesize}};
 
 // ---- StrongElem
 std::int64_t default_StrongElem_delta() { return std::int64_t{300}; }
@@ -1220,7 +1247,8 @@ constexpr CapabilityEntry kStrongElemCapabilities[] = {{Locatable::kId, &kCapabi
 constexpr std::string_view kStrongElemKeywords[] = {"bold", "weight"};
 
 // ---- DividerElem
-constexpr CapabilityEntry kDividerElemCapabilities[] = {{ShowSet::kId, &kCapability<ShowSet>}};
+constexpr ShowSet kDividerElemShowSet{&DividerElem::show_set};
+constexpr CapabilityEntry kDividerElemCapabilities[] = {{ShowSet::kId, &kDividerElemShowSet}};
 
 // ---- HeadingElem
 Smart<NonZeroU64> default_HeadingElem_level() { return Smart<NonZeroU64>{}; }
@@ -1243,21 +1271,25 @@ constexpr ElementField kHeadingElemFields[] = {
     {"body", "The heading's title.", kSource, "HeadingElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&HeadingElem::body>, &field_get<&HeadingElem::body>, &field_eq<&HeadingElem::body>, &field_get_unstyled<&HeadingElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kHeadingElemNames[] = {{"level", 0}, {"depth", 1}, {"offset", 2}, {"numbering", 3}, {"supplement", 4}, {"outlined", 5}, {"bookmarked", 6}, {"hanging-indent", 7}, {"body", 8}};
-constexpr CapabilityEntry kHeadingElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
+constexpr ShowSet kHeadingElemShowSet{&HeadingElem::show_set};
+constexpr Synthesize kHeadingElemSynthesize{&HeadingElem::synthesize};
+constexpr CapabilityEntry kHeadingElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kHeadingElemShowSet}, {Synthesize::kId, &kHeadingElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
 constexpr std::string_view kHeadingElemLocalName = "heading";
 
 // ---- OutlineElem
 Smart<std::optional<Content>> default_OutlineElem_title() { return Smart<std::optional<Content>>{}; }
 Selector default_OutlineElem_target() { return Selector{Selector::elem(HeadingElem::elem())}; }
 std::optional<NonZeroU64> default_OutlineElem_depth() { return std::optional<NonZeroU64>{}; }
+Smart<OutlineIndent> default_OutlineElem_indent() { return Smart<OutlineIndent>{}; }
 constexpr ElementField kOutlineElemFields[] = {
     {"title", "Auto: a heading with the localized term for \"outline\" in the text language (see Algorithms).", kSource, "OutlineElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", field_input<Smart<std::optional<Content>>>(), &field_default_value<&default_OutlineElem_title>, &field_has<&OutlineElem::title>, &field_get<&OutlineElem::title>, &field_eq<&OutlineElem::title>, &field_get_with_styles<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_get_from_styles<StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>, &field_materialize<&OutlineElem::title, StyleField<OutlineElem, 0, &default_OutlineElem_title, false>>},
     {"target", "Which elements are listed.", kSource, "OutlineElem::target", false, false, false, true, false, FieldStore::Stored, "Selector", "", nullptr, &field_default_value<&default_OutlineElem_target>, &field_has<&OutlineElem::target>, &field_get<&OutlineElem::target>, &field_eq<&OutlineElem::target>, &field_get_with_styles<&OutlineElem::target, StyleField<OutlineElem, 1, &default_OutlineElem_target, false>>, &field_get_from_styles<StyleField<OutlineElem, 1, &default_OutlineElem_target, false>>, &field_materialize<&OutlineElem::target, StyleField<OutlineElem, 1, &default_OutlineElem_target, false>>},
     {"depth", "Largest level that is listed.", kSource, "OutlineElem::depth", false, false, false, true, false, FieldStore::Stored, "Option<NonZeroUsize>", "", field_input<std::optional<NonZeroU64>>(), &field_default_value<&default_OutlineElem_depth>, &field_has<&OutlineElem::depth>, &field_get<&OutlineElem::depth>, &field_eq<&OutlineElem::depth>, &field_get_with_styles<&OutlineElem::depth, StyleField<OutlineElem, 2, &default_OutlineElem_depth, false>>, &field_get_from_styles<StyleField<OutlineElem, 2, &default_OutlineElem_depth, false>>, &field_materialize<&OutlineElem::depth, StyleField<OutlineElem, 2, &default_OutlineElem_depth, false>>},
-    {"indent", "How entries are indented.", kSource, "OutlineElem::indent", false, false, false, true, false, FieldStore::Stored, "Func", "", nullptr, nullptr, &field_has<&OutlineElem::indent>, &field_get<&OutlineElem::indent>, &field_eq<&OutlineElem::indent>, nullptr, nullptr, nullptr},
+    {"indent", "How entries are indented.", kSource, "OutlineElem::indent", false, false, false, true, false, FieldStore::Stored, "Smart<OutlineIndent>", "", field_input<Smart<OutlineIndent>>(), &field_default_value<&default_OutlineElem_indent>, &field_has<&OutlineElem::indent>, &field_get<&OutlineElem::indent>, &field_eq<&OutlineElem::indent>, &field_get_with_styles<&OutlineElem::indent, StyleField<OutlineElem, 3, &default_OutlineElem_indent, false>>, &field_get_from_styles<StyleField<OutlineElem, 3, &default_OutlineElem_indent, false>>, &field_materialize<&OutlineElem::indent, StyleField<OutlineElem, 3, &default_OutlineElem_indent, false>>},
 };
 constexpr FieldName kOutlineElemNames[] = {{"title", 0}, {"target", 1}, {"depth", 2}, {"indent", 3}};
-constexpr CapabilityEntry kOutlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
+constexpr ShowSet kOutlineElemShowSet{&OutlineElem::show_set};
+constexpr CapabilityEntry kOutlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kOutlineElemShowSet}};
 constexpr std::string_view kOutlineElemKeywords[] = {"Table of Contents", "toc"};
 constexpr std::string_view kOutlineElemLocalName = "outline";
 constexpr ScopeBinding kOutlineElemBinds[] = {{"entry", &OutlineEntry::kVtable}};
@@ -1297,7 +1329,8 @@ constexpr ElementField kDocumentElemFields[] = {
     {"body", "The content of the document (bundle target only).", kSource, "DocumentElem::body", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&DocumentElem::body>, &field_get<&DocumentElem::body>, &field_eq<&DocumentElem::body>, &field_get_unstyled<&DocumentElem::body>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kDocumentElemNames[] = {{"path", 0}, {"format", 1}, {"title", 2}, {"author", 3}, {"description", 4}, {"keywords", 5}, {"date", 6}, {"body", 7}};
-constexpr CapabilityEntry kDocumentElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kCapability<ShowSet>}};
+constexpr ShowSet kDocumentElemShowSet{&DocumentElem::show_set};
+constexpr CapabilityEntry kDocumentElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {ShowSet::kId, &kDocumentElemShowSet}};
 
 // ---- FootnoteElem
 Numbering default_FootnoteElem_numbering() { return Numbering{numbering_one()}; }
@@ -1316,18 +1349,20 @@ constexpr CapabilityEntry kFootnoteContainerCapabilities[] = {{Locatable::kId, &
 constexpr CapabilityEntry kFootnoteMarkerCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- FootnoteEntry
+Content default_FootnoteEntry_separator() { return Content{Content::pack(visualize::LineElem{.length = defaults::percent(30), .angle = {}, .stroke = Stroke<Length>::with_thickness(defaults::em(0.05))})}; }
 Length default_FootnoteEntry_clearance() { return Length{defaults::em(1)}; }
 Length default_FootnoteEntry_gap() { return Length{defaults::em(0.5)}; }
 Length default_FootnoteEntry_indent() { return Length{defaults::em(1)}; }
 constexpr ElementField kFootnoteEntryFields[] = {
     {"note", "The footnote that this entry shows.", kSource, "FootnoteEntry::note", true, false, true, false, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FootnoteEntry::note>, &field_get<&FootnoteEntry::note>, &field_eq<&FootnoteEntry::note>, &field_get_unstyled<&FootnoteEntry::note>, &field_never_from_styles, &field_no_materialize},
-    {"separator", "The separator between the document body and the footnote listing.", kSource, "FootnoteEntry::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", field_input<Content>(), nullptr, &field_has<&FootnoteEntry::separator>, &field_get<&FootnoteEntry::separator>, &field_eq<&FootnoteEntry::separator>, nullptr, nullptr, nullptr},
+    {"separator", "The separator between the document body and the footnote listing.", kSource, "FootnoteEntry::separator", false, false, false, true, false, FieldStore::Stored, "Content", "", field_input<Content>(), &field_default_value<&default_FootnoteEntry_separator>, &field_has<&FootnoteEntry::separator>, &field_get<&FootnoteEntry::separator>, &field_eq<&FootnoteEntry::separator>, &field_get_with_styles<&FootnoteEntry::separator, StyleField<FootnoteEntry, 1, &default_FootnoteEntry_separator, false>>, &field_get_from_styles<StyleField<FootnoteEntry, 1, &default_FootnoteEntry_separator, false>>, &field_materialize<&FootnoteEntry::separator, StyleField<FootnoteEntry, 1, &default_FootnoteEntry_separator, false>>},
     {"clearance", "Space between the document body and the separator.", kSource, "FootnoteEntry::clearance", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FootnoteEntry_clearance>, &field_has<&FootnoteEntry::clearance>, &field_get<&FootnoteEntry::clearance>, &field_eq<&FootnoteEntry::clearance>, &field_get_with_styles<&FootnoteEntry::clearance, StyleField<FootnoteEntry, 2, &default_FootnoteEntry_clearance, false>>, &field_get_from_styles<StyleField<FootnoteEntry, 2, &default_FootnoteEntry_clearance, false>>, &field_materialize<&FootnoteEntry::clearance, StyleField<FootnoteEntry, 2, &default_FootnoteEntry_clearance, false>>},
     {"gap", "Space between two entries.", kSource, "FootnoteEntry::gap", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FootnoteEntry_gap>, &field_has<&FootnoteEntry::gap>, &field_get<&FootnoteEntry::gap>, &field_eq<&FootnoteEntry::gap>, &field_get_with_styles<&FootnoteEntry::gap, StyleField<FootnoteEntry, 3, &default_FootnoteEntry_gap, false>>, &field_get_from_styles<StyleField<FootnoteEntry, 3, &default_FootnoteEntry_gap, false>>, &field_materialize<&FootnoteEntry::gap, StyleField<FootnoteEntry, 3, &default_FootnoteEntry_gap, false>>},
     {"indent", "Indent of each entry.", kSource, "FootnoteEntry::indent", false, false, false, true, false, FieldStore::Stored, "Length", "", field_input<Length>(), &field_default_value<&default_FootnoteEntry_indent>, &field_has<&FootnoteEntry::indent>, &field_get<&FootnoteEntry::indent>, &field_eq<&FootnoteEntry::indent>, &field_get_with_styles<&FootnoteEntry::indent, StyleField<FootnoteEntry, 4, &default_FootnoteEntry_indent, false>>, &field_get_from_styles<StyleField<FootnoteEntry, 4, &default_FootnoteEntry_indent, false>>, &field_materialize<&FootnoteEntry::indent, StyleField<FootnoteEntry, 4, &default_FootnoteEntry_indent, false>>},
 };
 constexpr FieldName kFootnoteEntryNames[] = {{"note", 0}, {"separator", 1}, {"clearance", 2}, {"gap", 3}, {"indent", 4}};
-constexpr CapabilityEntry kFootnoteEntryCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}};
+constexpr ShowSet kFootnoteEntryShowSet{&FootnoteEntry::show_set};
+constexpr CapabilityEntry kFootnoteEntryCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kFootnoteEntryShowSet}};
 
 // ---- RefElem
 Smart<std::optional<Supplement>> default_RefElem_supplement() { return Smart<std::optional<Supplement>>{}; }
@@ -1583,7 +1618,7 @@ const ElementVtable LinkElem::kVtable = {
     {},
     kLinkElemFields,
     &field_id_in<kLinkElemNames>,
-    &unbuilt_construct<LinkElem>,
+    &LinkElem::construct,
     &empty_set,
     nullptr,
     &empty_scope,
@@ -1615,7 +1650,7 @@ const ElementVtable LinkMarker::kVtable = {
     &clone_element<LinkMarker>,
     &hash_element<LinkMarker>,
     &debug_element,
-    nullptr,
+    &eq_stored<LinkMarker>,
     nullptr,
     &store_of<LinkMarker>,
 };
@@ -1638,7 +1673,7 @@ const ElementVtable DirectLinkElem::kVtable = {
     &clone_element<DirectLinkElem>,
     &hash_element<DirectLinkElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<DirectLinkElem>,
     nullptr,
     &store_of<DirectLinkElem>,
 };
@@ -1791,7 +1826,7 @@ const ElementVtable TableElem::kVtable = {
     kTableElemFields,
     &field_id_in<kTableElemNames>,
     &unbuilt_construct<TableElem>,
-    &unbuilt_set<TableElem>,
+    &TableElem::set,
     &local_name_of<kTableElemLocalName>,
     &scope_binding<kTableElemBinds>,
     &capability_in<kTableElemCapabilities>,
@@ -1799,7 +1834,7 @@ const ElementVtable TableElem::kVtable = {
     &clone_element<TableElem>,
     &hash_element<TableElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<TableElem>,
     nullptr,
     &store_of<TableElem>,
 };
@@ -2167,7 +2202,7 @@ const ElementVtable OutlineEntry::kVtable = {
     &clone_element<OutlineEntry>,
     &hash_element<OutlineEntry>,
     &debug_element,
-    nullptr,
+    &eq_stored<OutlineEntry>,
     nullptr,
     &store_of<OutlineEntry>,
 };
@@ -2335,6 +2370,9 @@ Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain) {
 std::optional<Content> get_cite_supplement(const StyleChain& chain) {
   return StyleField<model::CiteElem, 1, &model::default_CiteElem_supplement, false>::from_styles(chain);
 }
+ListMarker get_list_marker(const StyleChain& chain) {
+  return StyleField<model::ListElem, 1, &model::default_ListElem_marker, false>::from_styles(chain);
+}
 Numbering get_enum_numbering(const StyleChain& chain) {
   return StyleField<model::EnumElem, 1, &model::default_EnumElem_numbering, false>::from_styles(chain);
 }
@@ -2359,6 +2397,9 @@ Smart<std::optional<Content>> get_outline_title(const StyleChain& chain) {
 Selector get_outline_target(const StyleChain& chain) {
   return StyleField<model::OutlineElem, 1, &model::default_OutlineElem_target, false>::from_styles(chain);
 }
+Smart<OutlineIndent> get_outline_indent(const StyleChain& chain) {
+  return StyleField<model::OutlineElem, 3, &model::default_OutlineElem_indent, false>::from_styles(chain);
+}
 std::optional<Content> get_outline_entry_fill(const StyleChain& chain) {
   return StyleField<model::OutlineEntry, 2, &model::default_OutlineEntry_fill, false>::from_styles(chain);
 }
@@ -2377,6 +2418,9 @@ OneOrMultiple<Str> get_document_keywords(const StyleChain& chain) {
 Numbering get_footnote_numbering(const StyleChain& chain) {
   return StyleField<model::FootnoteElem, 0, &model::default_FootnoteElem_numbering, false>::from_styles(chain);
 }
+Content get_footnote_entry_separator(const StyleChain& chain) {
+  return StyleField<model::FootnoteEntry, 1, &model::default_FootnoteEntry_separator, false>::from_styles(chain);
+}
 Smart<std::optional<Supplement>> get_ref_supplement(const StyleChain& chain) {
   return StyleField<model::RefElem, 1, &model::default_RefElem_supplement, false>::from_styles(chain);
 }
@@ -2388,6 +2432,24 @@ Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain) {
 }
 Sides<std::optional<std::optional<Stroke<Length>>>> get_table_cell_stroke(const StyleChain& chain) {
   return StyleField<model::TableCell, 8, &model::default_TableCell_stroke, true>::from_styles(chain);
+}
+TrackSizings get_table_columns(const StyleChain& chain) {
+  return StyleField<model::TableElem, 0, &model::default_TableElem_columns, false>::from_styles(chain);
+}
+TrackSizings get_table_rows(const StyleChain& chain) {
+  return StyleField<model::TableElem, 1, &model::default_TableElem_rows, false>::from_styles(chain);
+}
+TrackSizings get_table_column_gutter(const StyleChain& chain) {
+  return StyleField<model::TableElem, 3, &model::default_TableElem_column_gutter, false>::from_styles(chain);
+}
+TrackSizings get_table_row_gutter(const StyleChain& chain) {
+  return StyleField<model::TableElem, 4, &model::default_TableElem_row_gutter, false>::from_styles(chain);
+}
+PerCell<Smart<Alignment>> get_table_align(const StyleChain& chain) {
+  return StyleField<model::TableElem, 6, &model::default_TableElem_align, false>::from_styles(chain);
+}
+PerCell<std::optional<Paint>> get_table_fill(const StyleChain& chain) {
+  return StyleField<model::TableElem, 7, &model::default_TableElem_fill, false>::from_styles(chain);
 }
 std::optional<Str> get_figure_alt(const StyleChain& chain) {
   return StyleField<model::FigureElem, 1, &model::default_FigureElem_alt, false>::from_styles(chain);

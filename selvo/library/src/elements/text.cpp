@@ -463,8 +463,10 @@ constexpr ElementField kRawElemFields[] = {
     {"lines", "The lines of the raw Text / Code.", kSource, "RawElem::lines", false, false, false, false, true, FieldStore::Stored, "Vec<Content>", "", field_input<std::vector<Content>>(), nullptr, &field_has<&RawElem::lines>, &field_get<&RawElem::lines>, &field_always_eq, &field_get_unstyled<&RawElem::lines>, &field_never_from_styles, &field_no_materialize},
 };
 constexpr FieldName kRawElemNames[] = {{"text", 0}, {"block", 1}, {"lang", 2}, {"align", 3}, {"syntaxes", 4}, {"theme", 5}, {"tab-size", 6}, {"lines", 7}};
+constexpr ShowSet kRawElemShowSet{&RawElem::show_set};
+constexpr Synthesize kRawElemSynthesize{&RawElem::synthesize};
 constexpr PlainText kRawElemPlainText{&RawElem::plain_text};
-constexpr CapabilityEntry kRawElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kCapability<ShowSet>}, {Synthesize::kId, &kCapability<Synthesize>}, {PlainText::kId, &kRawElemPlainText}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
+constexpr CapabilityEntry kRawElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kRawElemShowSet}, {Synthesize::kId, &kRawElemSynthesize}, {PlainText::kId, &kRawElemPlainText}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
 constexpr std::string_view kRawElemLocalName = "raw";
 constexpr ScopeBinding kRawElemBinds[] = {{"line", &RawLine::kVtable}};
 

@@ -44,6 +44,7 @@ DiagResult<std::optional<Smart<SmartQuoteDict>>> named_smart_smart_quote_dict(Ar
 DiagResult<std::optional<Smart<WritingScript>>> named_smart_writing_script(Args& args) { return args.named<Smart<WritingScript>>("script"); }
 DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args& args) { return args.named<Smart<Linebreaks>>("linebreaks"); }
 DiagResult<std::optional<Smart<FigureKind>>> named_smart_figure_kind(Args& args) { return args.named<Smart<FigureKind>>("kind"); }
+DiagResult<std::optional<Smart<OutlineIndent>>> named_smart_outline_indent(Args& args) { return args.named<Smart<OutlineIndent>>("indent"); }
 DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name) { return args.named<Smart<Rel>>(name); }
 DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args) { return args.named<Smart<Alignment>>("align"); }
 DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name) { return args.named<Smart<Length>>(name); }
@@ -53,6 +54,7 @@ DiagResult<std::optional<Smart<Stroke<Length>>>> named_smart_stroke(Args& args) 
 DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name) { return args.named<Smart<bool>>(name); }
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name) { return args.named<Smart<std::uint64_t>>(name); }
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args) { return args.named<Smart<std::uint64_t>>("start"); }
+DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_shared_stroke(Args& args) { return args.named<std::optional<Stroke<Length>>>("stroke"); }
 DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name) { return args.named<std::optional<NonZeroU64>>(name); }
 DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args) { return args.named<std::optional<Axes<Rel>>>("end"); }
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name) { return args.named<std::optional<Content>>(name); }
@@ -72,6 +74,9 @@ DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args)
 DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name) { return args.named<OneOrMultiple<Str>>(name); }
 DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(Args& args) { return args.named<Smart<std::optional<Str>>>("group"); }
 DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args) { return args.named<std::optional<Smart<VAlignment>>>("placement"); }
+DiagResult<std::optional<Smart<std::optional<DataSource>>>> named_smart_option_data_source(Args& args) { return args.named<Smart<std::optional<DataSource>>>("theme"); }
+DiagResult<std::optional<Smart<DataSource>>> named_smart_icc_data_source(Args& args) { return args.named<Smart<DataSource>>("icc"); }
+DiagResult<std::optional<OneOrMultiple<DataSource>>> named_one_or_multiple_data_source(Args& args) { return args.named<OneOrMultiple<DataSource>>("syntaxes"); }
 DiagResult<std::optional<Ratio>> named_ratio(Args& args, std::string_view name) { return args.named<Ratio>(name); }
 DiagResult<std::optional<double>> named_f64(Args& args, std::string_view name) { return args.named<double>(name); }
 DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name) { return args.named<NonZeroU64>(name); }
@@ -83,11 +88,17 @@ DiagResult<std::optional<Func>> named_func(Args& args, std::string_view name) { 
 DiagResult<std::optional<Value>> named_value(Args& args, std::string_view name) { return args.named<Value>(name); }
 DiagResult<std::optional<Content>> named_content(Args& args) { return args.named<Content>("separator"); }
 DiagResult<std::optional<Endianness>> named_endianness(Args& args) { return args.named<Endianness>("endian"); }
+DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_celled_sides_shared_stroke(Args& args) { return args.named<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
+DiagResult<std::optional<PerCell<Sides<std::optional<Rel>>>>> named_celled_sides_rel_length(Args& args) { return args.named<PerCell<Sides<std::optional<Rel>>>>("inset"); }
+DiagResult<std::optional<PerCell<Smart<Alignment>>>> named_celled_smart_alignment(Args& args) { return args.named<PerCell<Smart<Alignment>>>("align"); }
+DiagResult<std::optional<PerCell<std::optional<Paint>>>> named_celled_option_paint(Args& args) { return args.named<PerCell<std::optional<Paint>>>("fill"); }
 DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args) { return args.named<Axes<Rel>>("start"); }
 DiagResult<std::optional<Axes<Ratio>>> named_axes_ratio(Args& args) { return args.named<Axes<Ratio>>("center"); }
+DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
 DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
 DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name) { return args.named<Sides<std::optional<Rel>>>(name); }
 DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args) { return args.named<Corners<std::optional<Rel>>>("radius"); }
+DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name) { return args.named<TrackSizings>(name); }
 DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return args.named<HAlignment>("align"); }
 DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name) { return args.named<OuterHAlignment>(name); }
 DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args) { return args.named<OuterVAlignment>("position"); }
@@ -107,6 +118,7 @@ DiagResult<std::optional<DelimiterPair>> named_delimiter_pair(Args& args) { retu
 DiagResult<std::optional<Numbering>> named_numbering(Args& args) { return args.named<Numbering>("numbering"); }
 DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args) { return args.named<FirstLineIndent>("first-line-indent"); }
 DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args) { return args.named<JustificationLimits>("justification-limits"); }
+DiagResult<std::optional<ListMarker>> named_list_marker(Args& args) { return args.named<ListMarker>("marker"); }
 DiagResult<std::optional<RefForm>> named_ref_form(Args& args) { return args.named<RefForm>("form"); }
 DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name) { return args.named<Alignment>(name); }
 DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name) { return args.named<Angle>(name); }
@@ -137,6 +149,7 @@ DiagResult<Func> expect_func(Args& args, std::string_view name) { return args.ex
 DiagResult<Datetime> expect_datetime(Args& args, std::string_view name) { return args.expect<Datetime>(name); }
 DiagResult<Duration> expect_duration(Args& args, std::string_view name) { return args.expect<Duration>(name); }
 DiagResult<Counter> expect_counter(Args& args, std::string_view name) { return args.expect<Counter>(name); }
+DiagResult<Location> expect_location(Args& args, std::string_view name) { return args.expect<Location>(name); }
 DiagResult<Axes<Rel>> expect_axes_rel_length(Args& args, std::string_view name) { return args.expect<Axes<Rel>>(name); }
 DiagResult<Spacing> expect_spacing(Args& args, std::string_view name) { return args.expect<Spacing>(name); }
 DiagResult<Length> expect_length(Args& args, std::string_view name) { return args.expect<Length>(name); }

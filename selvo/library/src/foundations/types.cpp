@@ -18,6 +18,7 @@
 #include "selvo/library/visualize/color_natives.hpp"
 #include "selvo/library/visualize/gradient_natives.hpp"
 #include "selvo/library/visualize/stroke_natives.hpp"
+#include "selvo/library/visualize/tiling_natives.hpp"
 
 namespace selvo::library {
 namespace {
@@ -48,6 +49,7 @@ const NativeTypeData* const kNativeTypes[] = {
     &kColorType,
     &kSpotColorantType,
     &kGradientType,
+    &kTilingType,
     &kStrokeType,
     &kLocationType,
     &kCounterType,

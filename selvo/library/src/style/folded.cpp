@@ -47,4 +47,21 @@ Stroke<Length> get_folded_stroke(const StyleChain& chain, Element elem, std::uin
                           &fold_style_values<Stroke<Length>>);
 }
 
+
+SideStroke get_folded_grid_line_stroke(const StyleChain& chain, Element elem, SideStroke fallback) {
+  return chain.get_folded(elem, 3, std::move(fallback), &fold_style_values<SideStroke>);
+}
+
+CellStrokes get_folded_grid_stroke(const StyleChain& chain, Element elem, CellStrokes fallback) {
+  return chain.get_folded(elem, 8, std::move(fallback), &fold_style_values<CellStrokes>);
+}
+
+CellInsets get_folded_grid_inset(const StyleChain& chain, Element elem, CellInsets fallback) {
+  return chain.get_folded(elem, 5, std::move(fallback), &fold_style_values<CellInsets>);
+}
+
+SideStrokes get_folded_cell_stroke(const StyleChain& chain, Element elem, SideStrokes fallback) {
+  return chain.get_folded(elem, 8, std::move(fallback), &fold_style_values<SideStrokes>);
+}
+
 }  // namespace selvo::library

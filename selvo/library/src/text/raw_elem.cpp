@@ -50,15 +50,11 @@ DiagResult<Content> text::RawElem::construct(Engine&, Args& args) {
 
 }  // namespace selvo::library
 
-namespace selvo::library::raw {
+namespace selvo::library {
+namespace raw {
 namespace {
 
 using text::RawElem;
-
-template <class T>
-T own_or_chain(const Settable<T>& own, const StyleChain& styles, std::uint8_t id, const T& fallback) {
-  return own.is_set() ? own.get() : styles.get<T>(RawElem::elem(), id, fallback);
-}
 
 constexpr std::uint8_t kBlockId = 1;
 constexpr std::uint8_t kLangId = 2;
@@ -130,11 +126,11 @@ std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles)
     }
   } else {
     // The tab size given to the element itself counts before set rules.
-    const std::uint64_t tab_size = own_or_chain(elem.tab_size, styles, kTabSizeId, kDefaultTabSize);
+    const std::uint64_t tab_size = own_or_styles<RawElem>(elem.tab_size, styles, kTabSizeId, kDefaultTabSize);
     joined = expand_tabs(elem.text.get().view(), tab_size);
     lines = syntax::split_newlines(joined);
   }
-  const std::optional<Str> lang = own_or_chain<std::optional<Str>>(elem.lang, styles, kLangId, std::nullopt);
+  const std::optional<Str> lang = own_or_styles<RawElem, std::optional<Str>>(elem.lang, styles, kLangId, std::nullopt);
   const std::optional<std::string_view> token =
       lang ? std::optional<std::string_view>(lang->view()) : std::nullopt;
   const std::vector<HighlightedLine> highlighted = raw::highlight_lines(lines, token, {}, ThemeChoice{});
@@ -163,8 +159,9 @@ std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles)
 
 }  // namespace
 
-Styles show_set(const Content& raw, const StyleChain& styles) {
-  using text::TextElem;
+}  // namespace raw
+
+Styles text::RawElem::show_set(const Content& content, const StyleChain& styles) {
   Styles out;
   TextElem::set_overhang(out, false);
   TextElem::set_lang(out, Lang::english());
@@ -172,9 +169,13 @@ Styles show_set(const Content& raw, const StyleChain& styles) {
   TextElem::set_size(out, TextSize{Length::from_em(Em(0.8))});
   TextElem::set_font(out, FontList{{FontFamily::with_coverage("DejaVu Sans Mono", std::nullopt)}});
   TextElem::set_cjk_latin_spacing(out, CjkLatinSpacing::None);
-  if (own_or_chain(fields_of<RawElem>(raw).block, styles, kBlockId, false)) model::ParElem::set_justify(out, false);
+  if (own_or_styles<RawElem>(fields_of<RawElem>(content).block, styles, raw::kBlockId, false)) {
+    model::ParElem::set_justify(out, false);
+  }
   return out;
 }
+
+namespace raw {
 
 std::vector<Content> highlight_lines(const Content& raw, const StyleChain& styles) {
   static utils::MemoCache<std::vector<Content>> cache;
@@ -182,11 +183,14 @@ std::vector<Content> highlight_lines(const Content& raw, const StyleChain& style
   return cache.call(utils::memo_key(raw, chain_hash(styles)), [&] { return compute_lines(raw, styles); });
 }
 
-void synthesize(Content& raw, const StyleChain& styles) {
-  std::vector<Content> lines = highlight_lines(raw, styles);
-  Packed<RawElem>* elem = raw.to_packed_mut<RawElem>();
+}  // namespace raw
+
+DiagResult<void> text::RawElem::synthesize(Content& content, Engine&, const StyleChain& styles) {
+  std::vector<Content> lines = raw::highlight_lines(content, styles);
+  Packed<RawElem>* elem = content.to_packed_mut<RawElem>();
   if (elem == nullptr) utils::fault("raw synthesis of another element");
   elem->fields_mut().lines.set(std::move(lines));
+  return {};
 }
 
-}  // namespace selvo::library::raw
+}  // namespace selvo::library

@@ -16,7 +16,6 @@
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/par_settings.hpp"
 #include "selvo/library/style/getters.hpp"
 
 namespace selvo::library {
@@ -169,62 +168,6 @@ TEST(Augments, FoldKeepsTheInnerLines) {
     Nested<std::optional<Augment>> nested(c.values, &MatElem::set_augment);
     EXPECT_EQ(get_mat_augment(nested.chain()), c.expected);
   }
-}
-
-TEST(JustificationLimitsFold, EntriesComeWholeFromTheInnermostRule) {
-  using model::ParElem;
-  const Limits<Rel> tight{Rel::from_ratio(Ratio(0.9)), Rel::from_ratio(Ratio(1.1))};
-  const Limits<Length> tracked{em(-0.01), em(0.02)};
-  const Limits<Rel> standard{Rel::from_ratio(Ratio(2.0 / 3.0)), Rel::from_ratio(Ratio(1.5))};
-  const Limits<Length> none{pt(0), pt(0)};
-  struct Case {
-    const char* label;
-    std::vector<JustificationLimits> values;  // outermost first
-    JustificationLimits expected;
-  };
-  const Case cases[] = {
-      {"no rule", {}, {standard, none}},
-      {"tracking inside spacing", {{tight, std::nullopt}, {std::nullopt, tracked}}, {tight, tracked}},
-      {"tracking alone", {{std::nullopt, tracked}}, {standard, tracked}},
-      {"inner spacing wins whole", {{tight, std::nullopt}, {standard, std::nullopt}}, {standard, none}},
-      {"nothing given", {JustificationLimits{}}, {standard, none}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    Nested<JustificationLimits> nested(c.values, &ParElem::set_justification_limits);
-    EXPECT_EQ(get_par_justification_limits(nested.chain()), c.expected);
-  }
-  EXPECT_EQ(standard.min.rel.get(), 2.0 / 3.0);
-}
-
-TEST(FirstLineIndentFold, PartsComeFromTheInnermostRuleThatGivesThem) {
-  using model::ParElem;
-  struct Case {
-    const char* label;
-    std::vector<FirstLineIndent> values;  // outermost first
-    FirstLineIndent expected;
-  };
-  const Case cases[] = {
-      {"no rule", {}, {pt(0), false}},
-      {"a length inside all", {{std::nullopt, true}, {em(1), std::nullopt}}, {em(1), true}},
-      {"inner all wins", {{em(2), true}, {std::nullopt, false}}, {em(2), false}},
-      {"a length alone", {{em(1), std::nullopt}}, {em(1), false}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    Nested<FirstLineIndent> nested(c.values, &ParElem::set_first_line_indent);
-    EXPECT_EQ(get_par_first_line_indent(nested.chain()), c.expected);
-  }
-}
-
-TEST(ParValues, CastsAndValueForms) {
-  const FirstLineIndent length = cast_ok<FirstLineIndent>(Value::from_length(em(1)));
-  EXPECT_EQ(length, (FirstLineIndent{em(1), std::nullopt}));
-  EXPECT_EQ(repr(into_value(length)), "(amount: 1em)");
-  EXPECT_EQ(repr(into_value(FirstLineIndent{pt(0), false})), "(amount: 0pt, all: false)");
-  EXPECT_EQ(repr(into_value(JustificationLimits{})), "(:)");
-  EXPECT_EQ(repr(into_value(JustificationLimits{std::nullopt, Limits<Length>{pt(-1), pt(2)}})),
-            "(tracking: (min: -1pt, max: 2pt))");
 }
 
 TEST(ModelValues, ValueForms) {

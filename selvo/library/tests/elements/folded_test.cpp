@@ -10,8 +10,10 @@
 
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/elements/math.hpp"
+#include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/elements/visualize.hpp"
+#include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/style/getters.hpp"
 
@@ -272,6 +274,65 @@ TEST(PageBleedGetter, TheInnermostWinsWhole) {
   EXPECT_EQ(get_page_bleed(StyleChain()), PageBleed{});
   Nested<PageBleed> nested(layout::PageElem::elem(), 5, {outer, inner});
   EXPECT_EQ(get_page_bleed(nested.chain()), inner);
+}
+
+// ---- Grids and tables ------------------------------------------------------------------------
+
+DiagResult<Value> no_call(Engine&, const Context&, Args&) { return Value(); }
+constinit const NativeFuncData kNoCall{.call = &no_call, .name = "f", .title = "F", .docs = "F.", .path = "f"};
+
+TEST(FoldedGridStroke, SingleValuesMergeAFunctionStaysWhole) {
+  using S = CellStrokes;
+  const Element table = model::TableElem::elem();
+  const SideStrokes left{SideStroke{thickness(1)}, std::nullopt, std::nullopt, std::nullopt};
+  const SideStrokes top{std::nullopt, SideStroke{red()}, std::nullopt, std::nullopt};
+  const S function = S::function(Func(kNoCall));
+  EXPECT_EQ(get_folded_grid_stroke(Nested<S>(table, 8, {S(left), function}).chain(), table, S()),
+            function);
+  EXPECT_EQ(get_folded_grid_stroke(Nested<S>(table, 8, {S(left), S(top)}).chain(), table, S()),
+            S(SideStrokes{SideStroke{thickness(1)}, SideStroke{red()}, std::nullopt, std::nullopt}));
+  EXPECT_EQ(get_folded_grid_stroke(Nested<S>(table, 8, {function, S(top)}).chain(), table, S()),
+            S(top));
+  // An array keeps its entries; the default folds in only under a single
+  // value.
+  const S array = S::array({left, top});
+  EXPECT_EQ(get_folded_grid_stroke(Nested<S>(table, 8, {array}).chain(), table, S(top)), array);
+}
+
+TEST(FoldedGridInset, SetSidesWinSideBySide) {
+  using S = CellInsets;
+  const Element grid = layout::GridElem::elem();
+  const SidesRel five = SidesRel::splat(rel_pt(5));
+  const SidesRel left{rel_pt(1), std::nullopt, std::nullopt, std::nullopt};
+  EXPECT_EQ(get_folded_grid_inset(StyleChain(), grid, S(five)), S(five));
+  EXPECT_EQ(get_folded_grid_inset(Nested<S>(grid, 5, {S(left)}).chain(), grid, S(five)),
+            S(SidesRel{rel_pt(1), rel_pt(5), rel_pt(5), rel_pt(5)}));
+  // The table's own default: 5pt on every side.
+  const ElementField& inset = model::TableElem::kVtable.fields[5];
+  EXPECT_EQ(inset.get_from_styles(StyleChain()), Value::from_rel(Rel::from_length(pt(5))));
+}
+
+TEST(FoldedGridLineStroke, NoneOnEitherSideKeepsTheInnerValue) {
+  const Element hline = layout::GridHLine::elem();
+  using S = SideStroke;
+  EXPECT_EQ(get_folded_grid_line_stroke(Nested<S>(hline, 3, {S(red()), S()}).chain(), hline, S(Stroke<Length>())),
+            S());
+  EXPECT_EQ(get_folded_grid_line_stroke(Nested<S>(hline, 3, {S(), S(red())}).chain(), hline, S(Stroke<Length>())),
+            S(red()));
+  EXPECT_EQ(get_folded_grid_line_stroke(Nested<S>(hline, 3, {S(thickness(2)), S(red())}).chain(), hline,
+                                        S(Stroke<Length>())),
+            S(red_thickness(2)));
+}
+
+TEST(FoldedCellStroke, SidesOfEveryRuleCombine) {
+  const SideStrokes left{SideStroke{thickness(1)}, std::nullopt, std::nullopt, std::nullopt};
+  const SideStrokes top{std::nullopt, SideStroke{red()}, std::nullopt, std::nullopt};
+  const SideStrokes both{SideStroke{thickness(1)}, SideStroke{red()}, std::nullopt, std::nullopt};
+  const Element cell = layout::GridCell::elem();
+  EXPECT_EQ(get_folded_cell_stroke(Nested<SideStrokes>(cell, 8, {left, top}).chain(), cell, {}), both);
+  EXPECT_EQ(get_grid_cell_stroke(Nested<SideStrokes>(cell, 8, {left, top}).chain()), both);
+  const Element table_cell = model::TableCell::elem();
+  EXPECT_EQ(get_table_cell_stroke(Nested<SideStrokes>(table_cell, 8, {left, top}).chain()), both);
 }
 
 }  // namespace

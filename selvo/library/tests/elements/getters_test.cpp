@@ -17,6 +17,7 @@
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/elements/visualize.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -63,6 +64,15 @@ template <class T>
   requires Sampled<T>
 struct Sample<OneOrMultiple<T>> {
   static OneOrMultiple<T> make(int k) { return {std::vector<T>(k + 1, sample<T>(k))}; }
+};
+template <>
+struct Sample<TrackSizings> {
+  static TrackSizings make(int k) { return {std::vector<Sizing>(k + 1)}; }
+};
+// Arrays of k unset values: never the single value that a default is.
+template <class T>
+struct Sample<PerCell<T>> {
+  static PerCell<T> make(int k) { return PerCell<T>::array(std::vector<T>(k)); }
 };
 // Reached by no sample of two values (auto, then none comes first).
 template <>
@@ -177,6 +187,18 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_grid_cell_inset", "auto"},
     {"get_grid_cell_fill", "auto"},
     {"get_grid_cell_stroke", "(:)"},
+    {"get_grid_columns", "()"},
+    {"get_grid_rows", "()"},
+    {"get_grid_column_gutter", "()"},
+    {"get_grid_row_gutter", "()"},
+    {"get_grid_align", "auto"},
+    {"get_grid_fill", "none"},
+    {"get_table_columns", "()"},
+    {"get_table_rows", "()"},
+    {"get_table_column_gutter", "()"},
+    {"get_table_row_gutter", "()"},
+    {"get_table_align", "auto"},
+    {"get_table_fill", "none"},
     {"get_page_fill", "auto"},
     {"get_box_fill", "none"},
     {"get_block_fill", "none"},
@@ -244,11 +266,18 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_page_bleed", "(:)"},
     {"get_block_body", "none"},
     {"get_terms_separator", "h(amount: 0.6em, weak: true)"},
-    {"get_par_justification_limits", "(\n  spacing: (min: 66.67% + 0pt, max: 150% + 0pt),\n  tracking: (min: 0pt, max: 0pt),\n)"},
+    {"get_par_justification_limits",
+     "(
+  spacing: (min: 66.67% + 0pt, max: 150% + 0pt),
+  tracking: (min: 0pt, max: 0pt),
+)"},
     {"get_par_first_line_indent", "(amount: 0pt, all: false)"},
     {"get_cancel_angle", "auto"},
     {"get_mat_augment", "none"},
+    {"get_list_marker", "([•], [‣], [–])"},
     {"get_quote_attribution", "none"},
+    {"get_outline_indent", "auto"},
+    {"get_footnote_entry_separator", "line(length: 30% + 0pt, stroke: 0.05em)"},
     {"get_figure_kind", "auto"},
 };
 

@@ -13,6 +13,7 @@
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/elements/visualize.hpp"
+#include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 namespace selvo::library {
@@ -323,8 +324,8 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
       EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
     }
   }
-  EXPECT_EQ(built, 356);
-  EXPECT_EQ(waiting, 7);
+  EXPECT_EQ(built, 384);
+  EXPECT_EQ(waiting, 0);
 }
 
 // ---- Input descriptions and defaults --------------------------------------------------------
@@ -388,6 +389,38 @@ TEST(FieldInput, DefaultValues) {
   EXPECT_EQ(field_of(text::RawElem::elem(), "lines").default_value, nullptr);
 }
 
+// The defaults of the list marker, the outline indent, the footnote
+// separator and the heights of shapes and images, as the language reads them.
+TEST(FieldInput, DefaultsOfMarkersIndentsSeparatorsAndHeights) {
+  struct Case {
+    Element elem;
+    std::string_view field;
+    std::string repr;
+  };
+  const Case cases[] = {
+      {model::ListElem::elem(), "marker", "([•], [‣], [–])"},
+      {model::OutlineElem::elem(), "indent", "auto"},
+      {model::FootnoteEntry::elem(), "separator", "line(length: 30% + 0pt, stroke: 0.05em)"},
+      {visualize::ImageElem::elem(), "height", "auto"},
+      {visualize::RectElem::elem(), "height", "auto"},
+      {visualize::SquareElem::elem(), "height", "auto"},
+      {visualize::EllipseElem::elem(), "height", "auto"},
+      {visualize::CircleElem::elem(), "height", "auto"},
+  };
+  for (const Case& c : cases) {
+    const ElementField& field = field_of(c.elem, c.field);
+    ASSERT_NE(field.default_value, nullptr) << c.field;
+    EXPECT_EQ(repr(field.default_value()), c.repr) << c.elem.name() << "." << c.field;
+    // Nothing in the chain: the default.
+    EXPECT_EQ(field.get_from_styles(StyleChain()), std::optional<Value>(field.default_value()))
+        << c.field;
+  }
+  // The marker's default is built once and shared by every read.
+  const ElementField& marker = field_of(model::ListElem::elem(), "marker");
+  EXPECT_TRUE(marker.default_value().as_array()[0].as_content().same_box(
+      marker.default_value().as_array()[0].as_content()));
+}
+
 // Every field of a built type describes its input, and every settable one
 // with style accessors has its default.
 TEST(FieldInput, EveryBuiltFieldHasOne) {
@@ -410,15 +443,12 @@ TEST(FieldInput, EveryBuiltFieldHasOne) {
   }
   // Fields of built types read through a cast that waits for its type (the
   // outline's target through locatable selectors, children through the
-  // item types, the strokes of grid and table lines and cells through shared
-  // strokes, ...); the list shrinks as the casts arrive.
+  // item types, ...); the list shrinks as the casts arrive.
   const std::vector<std::string> casts_waiting = {
       "EquationElem::number_align", "BibliographyElem::target", "ListElem::children",
       "EnumElem::children",         "TableElem::children",      "TableFooter::children",
-      "TableHLine::stroke",         "TableVLine::stroke",       "TableCell::stroke",
       "TableHeader::children",      "FigureElem::caption",      "OutlineElem::target",
-      "OutlineElem::indent",        "GridElem::children",       "GridFooter::children",
-      "GridHLine::stroke",          "GridVLine::stroke",        "GridCell::stroke",
+      "GridElem::children",         "GridFooter::children",
       "GridHeader::children",
   };
   EXPECT_EQ(without_input, casts_waiting);

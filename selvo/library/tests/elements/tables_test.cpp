@@ -266,6 +266,26 @@ TEST(ElementTables, KindsPerCapability) {
   EXPECT_EQ(count_kinds_with<AutoFigureKind>(), 3);
 }
 
+// The kinds whose capability waits for the types its operation needs: they
+// answer the capability, with a null operation.
+template <class C, auto Op>
+std::vector<std::string_view> kinds_waiting_for() {
+  std::vector<std::string_view> out;
+  for (const ElementVtable* elem : all_elements()) {
+    if (const C* table = Element(*elem).capability<C>(); table != nullptr && table->*Op == nullptr) {
+      out.push_back(elem->type_name);
+    }
+  }
+  return out;
+}
+
+TEST(ElementTables, CapabilityOperationsStillWaiting) {
+  EXPECT_EQ((kinds_waiting_for<ShowSet, &ShowSet::show_set>()), std::vector<std::string_view>{});
+  EXPECT_EQ((kinds_waiting_for<Synthesize, &Synthesize::synthesize>()),
+            (std::vector<std::string_view>{"BibliographyElem", "CiteElem", "TableElem", "FigureElem", "RefElem",
+                                           "GridElem", "ImageElem"}));
+}
+
 TEST(ElementTables, CapabilityAnswers) {
   Element heading(record("model", "HeadingElem"));
   EXPECT_NE(heading.capability<Locatable>(), nullptr);
@@ -376,8 +396,11 @@ TEST(ElementTables, OptionalOperations) {
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "FracElem", "EquationElem",
-                                                    "ListElem", "EnumElem", "TableCell", "HeadingElem",
-                                                    "GridCell", "HideElem", "PagebreakElem", "VElem"}));
+                                                    "LinkMarker", "DirectLinkElem", "ListElem",
+                                                    "EnumElem", "TableElem", "TableCell", "HeadingElem",
+                                                    "OutlineEntry", "GridElem", "GridCell", "HideElem",
+                                                    "PagebreakElem",
+                                                    "VElem"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
                                                       "TextElem", "SpaceElem"}));
 }
@@ -424,14 +447,9 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"IccProfile", 1},
       {"ImageFormat", 1},
       {"ImageSource", 1},
-      {"LinePosition", 4},
-      {"LinkTarget", 1},
-      {"ListMarker", 1},
-      {"PerCell", 8},
       {"Point", 10},
       {"RawSyntaxes", 1},
       {"RawTheme", 1},
-      {"TrackSizings", 10},
   };
   EXPECT_EQ(waiting, expected);
 }

@@ -106,12 +106,12 @@ TEST(RawShowSet, AppliesJustificationOnlyToBlocks) {
   const Content inline_raw = raw_of("x");
   Content block_raw = raw_of("x");
   block_raw.to_packed_mut<RawElem>()->fields_mut().block.set(true);
-  EXPECT_EQ(raw::show_set(inline_raw, StyleChain()).size(), 6u);
-  EXPECT_EQ(raw::show_set(block_raw, StyleChain()).size(), 7u);
+  EXPECT_EQ(RawElem::elem().capability<ShowSet>()->show_set(inline_raw, StyleChain()).size(), 6u);
+  EXPECT_EQ(RawElem::elem().capability<ShowSet>()->show_set(block_raw, StyleChain()).size(), 7u);
   Styles blocks;
   RawElem::set_block(blocks, true);
-  EXPECT_EQ(raw::show_set(inline_raw, StyleChain(blocks)).size(), 7u);
-  const Styles set = raw::show_set(inline_raw, StyleChain());
+  EXPECT_EQ(RawElem::elem().capability<ShowSet>()->show_set(inline_raw, StyleChain(blocks)).size(), 7u);
+  const Styles set = RawElem::elem().capability<ShowSet>()->show_set(inline_raw, StyleChain());
   const StyleChain chain(set);
   EXPECT_EQ(chain.get<TextSize>(text::TextElem::elem(), 5, TextSize{}).length, Length::from_em(Em(0.8)));
 }
@@ -120,7 +120,8 @@ const RawLine& line_at(const std::vector<Content>& lines, std::size_t i) { retur
 
 TEST(RawLines, AreNumberedWithTheirTextAndSpan) {
   Content raw = raw_of(RawContent(Str("int x;\n\treturn;\n")), testing::span(9));
-  raw::synthesize(raw, StyleChain());
+  testing::TestEngine t;
+  ASSERT_TRUE(RawElem::elem().capability<Synthesize>()->synthesize(raw, t.engine, StyleChain()));
   const RawElem& elem = *static_cast<const Packed<RawElem>&>(raw);
   ASSERT_TRUE(elem.lines.is_set());
   const std::vector<Content>& lines = elem.lines.get();

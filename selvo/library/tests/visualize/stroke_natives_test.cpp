@@ -134,6 +134,14 @@ TEST(StrokeNatives, PerSideStrokes) {
   EXPECT_EQ(repr(Value::from_array(dict::keys(back.as_dict()))), "(\"left\", \"top\", \"right\")");
   EXPECT_TRUE(dict::at(back.as_dict(), "top", std::nullopt)->is_none());
 
+  // `rest` fills every side not given: a stroke copies, none makes none.
+  auto rest = Cast::cast(dict({{"rest", red()}}));
+  ASSERT_TRUE(rest.has_value());
+  EXPECT_EQ(*rest, SideStrokes::splat(red_side));
+  auto rest_none = Cast::cast(dict({{"left", red()}, {"rest", Value::none()}}));
+  ASSERT_TRUE(rest_none.has_value());
+  EXPECT_EQ(*rest_none, (SideStrokes{red_side, none_side, none_side, none_side}));
+
   auto mixed = Cast::cast(dict({{"left", red()}, {"paint", red()}}));
   ASSERT_FALSE(mixed.has_value());
   EXPECT_EQ(mixed.error().message,

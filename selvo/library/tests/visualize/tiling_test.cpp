@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "foundations/engine_fixture.hpp"
+#include "selvo/library/layout/frame.hpp"
+#include "selvo/library/layout/regions.hpp"
+#include "selvo/library/routines.hpp"
+#include "selvo/library/visualize/tiling_natives.hpp"
+
 namespace selvo::library {
 namespace {
 
@@ -132,6 +138,70 @@ TEST(Tiling, PlacementEqualityAndHash) {
   EXPECT_EQ(tiling, again);
   EXPECT_EQ(utils::hash128(tiling), utils::hash128(again));
   EXPECT_NE(utils::hash128(tiling), utils::hash128(placed));
+}
+
+
+// ---- The constructor of the language --------------------------------------------------------
+
+Value lengths_value(double x, double y) {
+  return Value::from_array(Array{Value::from_length(pt(x)), Value::from_length(pt(y))});
+}
+
+// The body's frame as a layout engine stand-in lays it out: 10pt by 5pt,
+// whatever the region.
+DiagResult<Frame> fixed_frame(Engine&, const Content&, Locator&, const StyleChain&,
+                              const LayoutRegion&) {
+  return Frame::soft(Size{Abs::pt(10), Abs::pt(5)});
+}
+
+std::string call_tiling(std::vector<testing::ArgSpec> args, bool with_layout) {
+  testing::TestEngine t;
+  if (with_layout) t.routines.layout_frame = &fixed_frame;
+  return testing::outcome(
+      Func(kTilingConstruct).call_impl(t.engine, t.context, testing::make_args(std::move(args))));
+}
+
+TEST(TilingConstructor, ArgumentErrorsComeBeforeTheLayout) {
+  const Value body = Value::from_content(Content::empty());
+  struct Case {
+    const char* name;
+    std::vector<testing::ArgSpec> args;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"negative width", {{"size", lengths_value(-5, 5), 2}, {"", body, 9}},
+       "tile size must be positive @ 2"},
+      {"negative height", {{"size", lengths_value(5, -1), 2}, {"", body, 9}},
+       "tile size must be positive @ 2"},
+      {"zero size", {{"size", lengths_value(0, 5), 2}, {"", body, 9}},
+       "tile size must be non-zero and non-infinite @ 2"},
+      {"negative spacing", {{"spacing", lengths_value(0, -1), 4}, {"", body, 9}},
+       "tile spacing must not be negative @ 4"},
+      {"a spacing of one length", {{"spacing", Value::from_length(pt(1)), 4}, {"", body, 9}},
+       "expected array, found length @ 4"},
+      {"no body", {}, "missing argument: body @ 3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(call_tiling(c.args, /*with_layout=*/false), c.outcome) << c.name;
+  }
+}
+
+TEST(TilingConstructor, LaysTheBodyOutThroughTheRoutineTable) {
+  const Value body = Value::from_content(Content::empty());
+  EXPECT_EQ(call_tiling({{"", body, 9}}, /*with_layout=*/false),
+            "cannot lay out the body of a tiling: no layout engine is available @ 3");
+  EXPECT_EQ(call_tiling({{"", body, 9}}, /*with_layout=*/true), "tiling((10pt, 5pt), ..)");
+  EXPECT_EQ(call_tiling({{"size", lengths_value(20, 20), 2},
+                         {"spacing", lengths_value(5, 0), 4},
+                         {"", body, 9}},
+                        /*with_layout=*/true),
+            "tiling((20pt, 20pt), spacing: (5pt, 0pt), ..)");
+}
+
+TEST(TilingConstructor, IsTheTypesConstructor) {
+  MessageResult<Func> constructor = type_constructor(Type::of(Kind::Tiling));
+  ASSERT_TRUE(constructor.has_value());
+  EXPECT_EQ(constructor->native(), &kTilingConstruct);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "selvo/utils/memo.hpp"
@@ -133,6 +135,36 @@ TEST(MemoRecord, LargeRecordsKeepEveryReadOnce) {
   EXPECT_EQ(reads.size(), 0u);
   EXPECT_TRUE(taken.validate(numbers));
   EXPECT_FALSE(taken.validate(changed));
+}
+
+// Repeated reads of two kinds and a repeated nested call are kept once each,
+// before and after the log has more ids than it scans for: checking the log
+// asks every question once.
+TEST(MemoRecord, RepeatedReadsAreKeptOnce) {
+  for (std::uint64_t count : {1u, 15u, 16u, 17u, 40u}) {
+    Numbers numbers;
+    for (std::uint64_t i = 0; i < 64; ++i) numbers.values.push_back(i + 1);
+    MemoCache<std::uint64_t, NumbersView> cache;
+    std::atomic<int> hashed{0};
+    Constraint<Numbers> reads;
+    NumbersView view(numbers, &reads);
+    auto nested = [&] {
+      return cache.call(
+          memo_key(count), [](NumbersView numbers) { return numbers.get(63); }, view);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::uint64_t i = 0; i < count; ++i) {
+        view.get(i);
+        view.get_hashed_by(i, &hashed);
+        view.get(i);
+        nested();
+      }
+    }
+    EXPECT_EQ(reads.size(), 2 * count + 1) << count;
+    numbers.asked = 0;
+    EXPECT_TRUE(reads.validate(numbers)) << count;
+    EXPECT_EQ(numbers.asked, static_cast<int>(2 * count + 1)) << count;
+  }
 }
 
 // leaf reads one number; two middles call the leaf; the top calls both.
@@ -262,6 +294,78 @@ TEST(MemoRecord, EvictionWhileOtherThreadsHit) {
   stop = true;
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong, 0);
+}
+
+// Entries made by threads that have ended stay whole, and their blocks are
+// given back by the thread that evicts them (the leak and address checkers
+// of the sanitizer builds watch both). Read counts vary, so that blocks of
+// several sizes fill several slabs, and the largest come from the allocator.
+TEST(MemoRecord, EntriesOutliveTheThreadsThatMadeThem) {
+  Numbers numbers;
+  for (std::uint64_t i = 0; i < 256; ++i) numbers.values.push_back(i + 1);
+  MemoCache<std::uint64_t, NumbersView> cache;
+  std::atomic<int> runs{0};
+  auto sum = [&](std::uint64_t key) {
+    return cache.call(
+        memo_key(key),
+        [&](NumbersView view) {
+          ++runs;
+          std::uint64_t total = 0;
+          for (std::uint64_t i = 0; i < key % 100; ++i) total += view.get(i);
+          return total;
+        },
+        NumbersView(numbers));
+  };
+  auto expected = [](std::uint64_t key) { return key % 100 * (key % 100 + 1) / 2; };
+  constexpr std::uint64_t kKeys = 3000;
+  std::vector<std::thread> makers;
+  for (std::uint64_t t = 0; t < 3; ++t) {
+    makers.emplace_back([&, t] {
+      for (std::uint64_t key = t; key < kKeys; key += 3) sum(key);
+    });
+  }
+  for (auto& maker : makers) maker.join();
+  EXPECT_EQ(runs, static_cast<int>(kKeys));
+  for (std::uint64_t key = 0; key < kKeys; ++key) ASSERT_EQ(sum(key), expected(key)) << key;
+  EXPECT_EQ(runs, static_cast<int>(kKeys));
+  // Every other key dropped by another thread leaves the rest whole, though
+  // they share slabs with what was freed; then the rest goes.
+  cache.evict(1);
+  for (std::uint64_t key = 0; key < kKeys; key += 2) sum(key);
+  std::thread([&] { cache.evict(1); }).join();
+  EXPECT_EQ(cache.size(), kKeys / 2);
+  for (std::uint64_t key = 0; key < kKeys; key += 2) ASSERT_EQ(sum(key), expected(key)) << key;
+  EXPECT_EQ(runs, static_cast<int>(kKeys));
+  cache.evict(0);
+  EXPECT_EQ(cache.size(), 0u);
+}
+
+// Blocks are cut on one thread and freed on another while the first goes on
+// cutting; none overlaps another.
+TEST(MemoRecord, BlocksFreedOnOtherThreads) {
+  constexpr std::size_t kBlocks = 20000;
+  std::vector<std::pair<std::uint64_t*, std::size_t>> blocks(kBlocks);
+  std::atomic<std::size_t> made{0};
+  std::thread maker([&] {
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+      // Up to 8 KiB, so that some come from the allocator.
+      const std::size_t words = 1 + (i * 37) % 1024;
+      auto* block = static_cast<std::uint64_t*>(detail::allocate_block(words * 8));
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(block) % detail::kRunAlign, 0u);
+      for (std::size_t w = 0; w < words; ++w) block[w] = i;
+      blocks[i] = {block, words};
+      made.store(i + 1, std::memory_order_release);
+    }
+  });
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < kBlocks; ++i) {
+    while (made.load(std::memory_order_acquire) <= i) std::this_thread::yield();
+    const auto [block, words] = blocks[i];
+    for (std::size_t w = 0; w < words; ++w) wrong += block[w] != i;
+    detail::free_block(block);
+  }
+  maker.join();
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/layout/size.hpp"
@@ -13,6 +14,7 @@
 namespace selvo::library {
 
 class Args;
+class Arenas;
 class Closure;
 class Color;
 class Content;
@@ -24,8 +26,11 @@ struct LayoutRegion;
 class Locator;
 class Module;
 class NativeRuleMap;
+struct Pair;
+class RealizeMode;
 class Scope;
 class Sink;
+class SplitLocator;
 class StyleChain;
 class Value;
 class World;
@@ -57,6 +62,13 @@ struct RoutineTable {
                                    utils::Tracked<Introspector> introspector,
                                    const Context& context, std::string_view text, Span span,
                                    EvalMode mode, const Scope& scope) = nullptr;
+
+  // Realizes `content` under `styles` with the library's built-in rules:
+  // the flat list of pairs that layout consumes, borrowing from `arenas`
+  // and from the caller's content and chain.
+  DiagResult<std::vector<Pair>> (*realize)(RealizeMode mode, Engine& engine, SplitLocator& locator,
+                                           Arenas& arenas, const Content& content,
+                                           StyleChain styles) = nullptr;
 
   // Lays `content` out as the layout engine's frame layout does and answers
   // the frame's size, for `measure`: into one region that is `width` by

@@ -11,12 +11,10 @@
 // came in with the call or were stored in the caller's arenas, so it stays
 // valid exactly as long as both do.
 
-#include <cstdint>
-#include <memory>
-#include <memory_resource>
 #include <vector>
 
 #include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/realization.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 namespace selvo::library {
@@ -32,76 +30,11 @@ using library::DiagResult;
 using library::StyleChain;
 using library::Styles;
 
-class DocumentInfo;
-
-// Whether a fragment's content turned out to be inline only.
-enum class FragmentFlow : std::uint8_t { Inline, Block };
-
-// Who realizes what: the root of a bundle or a document, the content of a
-// container (a fragment), the body of a paragraph, or math. The document
-// kind fills the caller's document information from document and text set
-// rules; the fragment kind writes inline into the caller's flow when its
-// content is inline only.
-class RealizeMode final {
- public:
-  enum class Kind : std::uint8_t { Bundle, Document, Fragment, Par, Math };
-
-  static RealizeMode bundle() { return RealizeMode(Kind::Bundle); }
-  static RealizeMode document(DocumentInfo& info) {
-    RealizeMode mode(Kind::Document);
-    mode.info_ = &info;
-    return mode;
-  }
-  static RealizeMode fragment(FragmentFlow& flow) {
-    RealizeMode mode(Kind::Fragment);
-    mode.flow_ = &flow;
-    return mode;
-  }
-  static RealizeMode par() { return RealizeMode(Kind::Par); }
-  static RealizeMode math() { return RealizeMode(Kind::Math); }
-
-  Kind kind() const { return kind_; }
-  // The document kind's information, else null.
-  DocumentInfo* info() const { return info_; }
-  // The fragment kind's flow, else null.
-  FragmentFlow* flow() const { return flow_; }
-
- private:
-  explicit RealizeMode(Kind kind) : kind_(kind) {}
-
-  Kind kind_;
-  DocumentInfo* info_ = nullptr;
-  FragmentFlow* flow_ = nullptr;
-};
-
-// One piece of the result: borrowed content under a borrowed chain.
-struct Pair {
-  const Content* content;
-  StyleChain styles;
-};
-
-// What the result of realization borrows from, owned by the caller: the
-// content and style lists made while realizing, the copies of style chains
-// that pairs link to, and scratch lists. Storing is one append; nothing is
-// freed before the arenas are, and nothing stored ever moves.
-class Arenas final {
- public:
-  Arenas();
-  ~Arenas();
-  Arenas(const Arenas&) = delete;
-  Arenas& operator=(const Arenas&) = delete;
-
-  const Content& store(Content content);
-  const Styles& store(Styles styles);
-  const StyleChain& store(const StyleChain& chain);
-
-  // The bump arena for scratch lists.
-  std::pmr::memory_resource* bump();
-
- private:
-  struct Storage;
-  std::unique_ptr<Storage> storage_;
-};
+using library::Arenas;
+using library::DocumentInfo;
+using library::FragmentFlow;
+using library::Pair;
+using library::RealizeMode;
 
 // Realizes `content` under `styles` with the built-in rules of `rules`.
 // Fails with the first structural error (set rules out of place, the depth
@@ -112,7 +45,8 @@ DiagResult<std::vector<Pair>> realize(RealizeMode mode, library::Engine& engine,
                                       const Content& content, StyleChain styles,
                                       const library::NativeRuleMap& rules);
 
-// The same with the standard library's own built-in rules.
+// The same with the built-in rules of the engine's library (its world's),
+// else the standard library's own. This is the routine table's realization.
 DiagResult<std::vector<Pair>> realize(RealizeMode mode, library::Engine& engine,
                                       library::SplitLocator& locator, Arenas& arenas,
                                       const Content& content, StyleChain styles);

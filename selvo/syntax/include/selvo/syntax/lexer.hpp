@@ -29,12 +29,16 @@ class Lexer final {
  public:
   // Error and hint texts come from `messages` when given, so that a parse
   // shares the texts that repeat; it must outlive the lexer.
-  Lexer(std::string_view text, SyntaxMode mode, MessageCache* messages = nullptr)
-      : s_(text), mode_(mode), messages_(messages) {}
+  // The nodes the lexer builds take their blocks from `arena` when one is
+  // given; it must outlive the lexer.
+  Lexer(std::string_view text, SyntaxMode mode, MessageCache* messages = nullptr, NodeArena* arena = nullptr)
+      : s_(text), mode_(mode), messages_(messages), arena_(arena) {}
 
   // Lexes the token at the cursor and moves past it. At the end: `End` with an
   // empty leaf, again and again.
   std::pair<SyntaxKind, SyntaxNode> next();
+  // The same, putting the token's node into `node`.
+  SyntaxKind next_into(SyntaxNode& node);
 
   SyntaxMode mode() const { return mode_; }
   // Applies from the next token on; the cursor stays.
@@ -89,6 +93,9 @@ class Lexer final {
   Scanner s_;
   SyntaxMode mode_;
   MessageCache* messages_;
+  NodeArena* arena_;
+  // The children of the raw node being built; kept so that its room is reused.
+  std::vector<SyntaxNode> raw_children_;
   bool newline_ = false;
   std::optional<PendingError> error_;
   // A node the token built itself (raw blocks, math field accesses).

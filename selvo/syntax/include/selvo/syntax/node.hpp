@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <new>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -80,6 +81,33 @@ struct SyntaxDiagnostic {
 struct InnerNode;
 struct ErrorNode;
 struct WarningWrapper;
+struct NodeChunk;
+
+// Hands out the blocks of the inner nodes that one parse builds from chunks
+// that double in size as the tree grows, rather than one heap allocation
+// each. A chunk goes back to the heap once the arena has moved past it and
+// every block in it is freed, so a node kept from a dropped tree keeps at
+// most its own chunk alive. The arena is used by one thread; its blocks may
+// be freed on any.
+class NodeArena final {
+ public:
+  NodeArena() = default;
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+  ~NodeArena() { retire(); }
+
+  // Room for `bytes`, aligned for an inner node, or null when a block of
+  // that size is better taken from the heap.
+  void* allocate(std::size_t bytes);
+
+ private:
+  // Gives up the arena's hold on the current chunk.
+  void retire() noexcept;
+
+  NodeChunk* chunk_ = nullptr;
+  std::size_t used_ = 0;      // bytes of `chunk_` handed out, its head included
+  std::uint32_t blocks_ = 0;  // blocks handed out from `chunk_`
+};
 
 // The payload of an inner node: one reference-counted block that holds the
 // node's summary followed by its children, so that building an inner node
@@ -118,20 +146,22 @@ class SyntaxNode final {
   // An inner node over its children (detached span, upper 0). A long list
   // is kept where it is rather than copied.
   static SyntaxNode inner(SyntaxKind kind, std::vector<SyntaxNode> children);
-  // The same, moving the children out of `children`.
-  static SyntaxNode inner_from(SyntaxKind kind, std::span<SyntaxNode> children);
+  // The same, moving the children out of `children`; the block comes from
+  // `arena` when one is given.
+  static SyntaxNode inner_from(SyntaxKind kind, std::span<SyntaxNode> children, NodeArena* arena = nullptr);
   // An error node covering `text`, without hints.
   static SyntaxNode error(utils::SharedString message, utils::SharedString text);
   // The same with hints (detached).
   static SyntaxNode error(utils::SharedString message, utils::SharedString text, std::vector<Hint> hints);
 
-  SyntaxNode(const SyntaxNode&);
-  SyntaxNode(SyntaxNode&&) noexcept;
-  SyntaxNode& operator=(const SyntaxNode&);
-  SyntaxNode& operator=(SyntaxNode&&) noexcept;
+  SyntaxNode(const SyntaxNode& other);
+  // Leaves `other` an empty leaf of its kind.
+  SyntaxNode(SyntaxNode&& other) noexcept;
+  SyntaxNode& operator=(const SyntaxNode& other);
+  SyntaxNode& operator=(SyntaxNode&& other) noexcept;
   ~SyntaxNode();
 
-  Tag tag() const { return static_cast<Tag>(payload_.index()); }
+  Tag tag() const { return tag_; }
   SyntaxKind kind() const { return kind_; }
   Span span() const { return span_; }
   // Byte length of the text the node covers.
@@ -201,18 +231,26 @@ class SyntaxNode final {
   friend void hash_into(utils::StableHasher& hasher, const SyntaxNode& node);
 
  private:
-  using Payload = std::variant<utils::SharedString, InnerPtr, utils::Arc<ErrorNode>,
-                               utils::Arc<WarningWrapper>>;
-
-  SyntaxNode(SyntaxKind kind, Payload payload);
+  SyntaxNode(SyntaxKind kind, utils::SharedString text) noexcept;
+  SyntaxNode(SyntaxKind kind, InnerPtr inner) noexcept;
+  SyntaxNode(SyntaxKind kind, utils::Arc<ErrorNode> error) noexcept;
+  SyntaxNode(SyntaxKind kind, utils::Arc<WarningWrapper> warning) noexcept;
   // Adds the children's lengths, counts and flags to a fresh block.
   static void summarize(InnerNode& block);
+  // Moves `other`'s payload into this node, whose own payload is not
+  // alive, and leaves `other` an empty leaf.
+  // Inlined always: nodes move in the parser's innermost loops, and a move
+  // is only a few stores once the payload's kind is known.
+  [[gnu::always_inline]] inline void take_payload(SyntaxNode& other) noexcept;
+  // Move-assigns over a node that is not a leaf.
+  void assign_over_tree(SyntaxNode&& other) noexcept;
   SyntaxNode& unwrapped_mut();
   InnerNode* inner_mut();
   void check_sub_range(std::size_t start, std::size_t end) const;
   // Moves the nodes below this one that have children of their own into
   // `out`, when this node alone owns its payload.
   void take_subtrees(std::vector<SyntaxNode>& out);
+  // Frees the payload of a node that is not a leaf, its subtrees with it.
   void release_subtrees() noexcept;
   // Calls `visit(node, offset)` on every node of the tree, wrapped ones
   // included, with its byte offset in this node's text: a node before the
@@ -221,9 +259,18 @@ class SyntaxNode final {
   template <class F>
   void for_each_mut(F&& visit);
 
-  Payload payload_;
-  SyntaxKind kind_ = SyntaxKind::End;
+  // The payload, chosen by `tag_`: a tagged union rather than a variant so
+  // that the tag and the kind share one word with nothing else and a move
+  // is a few stores (nodes are moved a lot while a tree is built).
+  union {
+    utils::SharedString text_;
+    InnerPtr inner_;
+    utils::Arc<ErrorNode> error_;
+    utils::Arc<WarningWrapper> warning_;
+  };
   Span span_;
+  Tag tag_ = Tag::Leaf;
+  SyntaxKind kind_ = SyntaxKind::End;
 };
 
 // The head of an inner node's block. Its `count` children follow it in
@@ -239,6 +286,7 @@ struct InnerNode {
   bool erroneous = false;
   bool warned = false;
   bool adopted = false;
+  bool pooled = false;  // the block lies in a chunk of a `NodeArena`
 
   std::span<SyntaxNode> children() { return {items, count}; }
   std::span<const SyntaxNode> children() const { return {items, count}; }
@@ -257,14 +305,61 @@ struct WarningWrapper {
   utils::SharedString message;
 };
 
-inline SyntaxNode::SyntaxNode(const SyntaxNode&) = default;
-inline SyntaxNode::SyntaxNode(SyntaxNode&&) noexcept = default;
-inline SyntaxNode& SyntaxNode::operator=(const SyntaxNode&) = default;
-inline SyntaxNode& SyntaxNode::operator=(SyntaxNode&&) noexcept = default;
+void SyntaxNode::take_payload(SyntaxNode& other) noexcept {
+  switch (other.tag_) {
+    case Tag::Leaf:
+      ::new (&text_) utils::SharedString(std::move(other.text_));
+      other.text_.~SharedString();
+      break;
+    case Tag::Inner:
+      ::new (&inner_) InnerPtr(std::move(other.inner_));
+      other.inner_.~InnerPtr();
+      break;
+    case Tag::Error:
+      ::new (&error_) utils::Arc<ErrorNode>(std::move(other.error_));
+      other.error_.~Arc();
+      break;
+    case Tag::Warning:
+      ::new (&warning_) utils::Arc<WarningWrapper>(std::move(other.warning_));
+      other.warning_.~Arc();
+      break;
+  }
+  ::new (&other.text_) utils::SharedString();
+  other.tag_ = Tag::Leaf;
+}
+
+inline SyntaxNode::SyntaxNode(SyntaxNode&& other) noexcept
+    : span_(other.span_), tag_(other.tag_), kind_(other.kind_) {
+  take_payload(other);
+}
+
+inline SyntaxNode& SyntaxNode::operator=(SyntaxNode&& other) noexcept {
+  if (this == &other) return *this;
+  if (tag_ != Tag::Leaf) {
+    assign_over_tree(std::move(other));
+    return *this;
+  }
+  text_.~SharedString();
+  span_ = other.span_;
+  tag_ = other.tag_;
+  kind_ = other.kind_;
+  take_payload(other);
+  return *this;
+}
+
+inline SyntaxNode& SyntaxNode::operator=(const SyntaxNode& other) {
+  if (this != &other) *this = SyntaxNode(other);
+  return *this;
+}
+
 // Freeing a tree recurses up to a bounded depth and goes on node by node
 // below it, so that a tree of any depth can be dropped on any stack.
 inline SyntaxNode::~SyntaxNode() {
-  if (payload_.index() != 0) release_subtrees();
+  if (tag_ == Tag::Leaf) {
+    text_.~SharedString();
+  } else {
+    release_subtrees();
+  }
 }
 
 // Feeds the whole subtree: tags, kinds, spans, texts, messages and hints.

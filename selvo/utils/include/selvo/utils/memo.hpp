@@ -533,7 +533,12 @@ class MemoCache final : public MemoCacheBase {
         return;
       }
     }
-    delete entry;
+    if constexpr (kEntryInBlock) {
+      entry->~Entry();
+      detail::free_block(entry);
+    } else {
+      delete entry;
+    }
   }
 
   struct FreeEntry {
@@ -542,10 +547,11 @@ class MemoCache final : public MemoCacheBase {
 
   using Lives = std::tuple<detail::MemoAccess::Live<Views>...>;
 
-  // Whether an entry can share its block with its first record.
-  static constexpr bool kShareBlock = sizeof...(Views) > 0 &&
-                                      alignof(Entry) <= detail::kRunAlign &&
-                                      sizeof(Entry) <= detail::kMaxBlockPrefix;
+  // Whether an entry is placed in a block (see allocate_block), and whether
+  // it can share that block with its first record.
+  static constexpr bool kEntryInBlock = alignof(Entry) <= detail::kRunAlign;
+  static constexpr bool kShareBlock =
+      sizeof...(Views) > 0 && kEntryInBlock && sizeof(Entry) <= detail::kMaxBlockPrefix;
 
   template <std::size_t... I>
   static Records finish_all([[maybe_unused]] Lives& lives, [[maybe_unused]] void** block,
@@ -577,7 +583,18 @@ class MemoCache final : public MemoCacheBase {
         }
       }
     }
-    return std::unique_ptr<Entry, FreeEntry>(new Entry(key, round, std::move(records), result));
+    if constexpr (kEntryInBlock) {
+      void* memory = detail::allocate_block(sizeof(Entry));
+      try {
+        return std::unique_ptr<Entry, FreeEntry>(
+            ::new (memory) Entry(key, round, std::move(records), result));
+      } catch (...) {
+        detail::free_block(memory);
+        throw;
+      }
+    } else {
+      return std::unique_ptr<Entry, FreeEntry>(new Entry(key, round, std::move(records), result));
+    }
   }
 
   detail::EntryMap entries_;

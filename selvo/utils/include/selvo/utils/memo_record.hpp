@@ -231,6 +231,22 @@ inline constexpr ItemKind kChangedKind{
     nullptr,
     &Changed<T, Change>::make};
 
+// ---- Blocks ------------------------------------------------------------------
+//
+// Cached entries, and the records that share their blocks, are cut from
+// slabs owned by the thread that makes them: a miss then costs a few
+// instructions rather than a trip through the general allocator, which the
+// bursts of frees eviction makes (far more than its per-thread caches hold)
+// turn slow. A slab goes back to the allocator when every block cut from it
+// has been freed, by whatever thread, and its thread has moved on to
+// another; one long-kept block keeps its slab, so large blocks come from the
+// allocator directly.
+
+// A block of at least `bytes` bytes, aligned to kRunAlign.
+void* allocate_block(std::size_t bytes);
+// Frees a block from allocate_block, on any thread.
+void free_block(void* block) noexcept;
+
 // ---- Records -----------------------------------------------------------------
 
 class RecordRef;
@@ -451,20 +467,16 @@ class RecordBuilder final {
   bool contains(Fingerprint id) const {
     if (more_ids_ != nullptr) return indexed(id);
     // Most reads are new: the filter tells so without a scan.
-    if ((seen_ & filter_bit(id)) == 0) return false;
-    for (std::uint32_t i = 0; i < ids_; ++i) {
-      if (inline_ids_[2 * i] == id.low && inline_ids_[2 * i + 1] == id.high) return true;
-    }
-    return false;
+    return (seen_ & filter_bit(id)) != 0 && logged(id);
   }
+  // The first ids are looked for in the log itself, so that a read stores
+  // its id once; beyond kLinearIds they are copied out and indexed.
   void remember(Fingerprint id) {
+    seen_ |= filter_bit(id);
     if (ids_ >= kLinearIds) {
       remember_more(id);
       return;
     }
-    seen_ |= filter_bit(id);
-    inline_ids_[2 * ids_] = id.low;
-    inline_ids_[2 * ids_ + 1] = id.high;
     ++ids_;
   }
   static std::uint64_t filter_bit(Fingerprint id) {
@@ -501,10 +513,14 @@ class RecordBuilder final {
   // the last run is of that kind), growing the log if needed; the item's
   // address.
   std::byte* reserve(const ItemKind& kind);
+  // Whether an item of the log has the id.
+  bool logged(Fingerprint id) const;
   bool indexed(Fingerprint id) const;
   void remember_more(Fingerprint id);
   void rebuild_index(std::size_t capacity);
   void destroy_items();
+  // Lets go of the copy of the ids and their index.
+  void free_ids();
   void reset();
 
   mutable SpinLock lock_;
@@ -519,18 +535,17 @@ class RecordBuilder final {
   std::byte* base_ = inline_;  // the log: inline_ or heap_'s items
   Record* heap_ = nullptr;
   std::atomic<RecordBuilder*> foreign_{nullptr};
-  // The ids of the items so far, in order: inline, then on the heap.
+  // The number of ids so far (items that have one).
   std::uint32_t ids_ = 0;
-  std::uint32_t ids_capacity_ = kLinearIds;
-  // One bit per id so far, chosen by the id, while they are kept inline.
+  std::uint32_t ids_capacity_ = 0;  // of more_ids_
+  // One bit per id so far, chosen by the id, while they are not indexed.
   std::uint64_t seen_ = 0;
-  std::uint64_t* more_ids_ = nullptr;  // two words per id
+  // The ids in order, two words each, once there are more than kLinearIds.
+  std::uint64_t* more_ids_ = nullptr;
   // Positions plus one of the ids, by id (open addressing); only once there
   // are more than kLinearIds of them.
   std::uint32_t* index_ = nullptr;
   std::uint32_t index_mask_ = 0;
-  // Left unmade until used: a call that reads nothing should not pay for it.
-  std::uint64_t inline_ids_[2 * kLinearIds];
   alignas(kRunAlign) std::byte inline_[kInline];
 };
 

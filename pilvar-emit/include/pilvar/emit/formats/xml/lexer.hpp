@@ -64,6 +64,19 @@ std::string_view tag_name(std::string_view tag);
 // Nothing is unescaped or validated.
 std::vector<std::string_view> attributes(std::string_view tag);
 
+// Walks the texts `attributes` gives one by one without allocating.
+class Attributes final {
+ public:
+  explicit Attributes(std::string_view tag);
+
+  // The next attribute text; nothing after the last.
+  std::optional<std::string_view> next();
+
+ private:
+  std::string_view tag_;
+  std::size_t at_;
+};
+
 // Whether the tag carries xml:space="preserve" (exact, case-sensitive).
 bool preserves_space(std::string_view tag);
 

@@ -16,6 +16,7 @@
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
@@ -63,20 +64,45 @@ struct PadElem final {
 struct GridElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Styles> set(Engine& engine, Args& args);
+  static void set_columns(Styles& styles, TrackSizings value) {
+    styles.set(Property(elem(), 0, Block::make<TrackSizings>(std::move(value))));
+  }
+  static void set_rows(Styles& styles, TrackSizings value) {
+    styles.set(Property(elem(), 1, Block::make<TrackSizings>(std::move(value))));
+  }
+  static void set_column_gutter(Styles& styles, TrackSizings value) {
+    styles.set(Property(elem(), 3, Block::make<TrackSizings>(std::move(value))));
+  }
+  static void set_row_gutter(Styles& styles, TrackSizings value) {
+    styles.set(Property(elem(), 4, Block::make<TrackSizings>(std::move(value))));
+  }
+  static void set_inset(Styles& styles, PerCell<Sides<std::optional<Rel>>> value) {
+    styles.set(Property(elem(), 5, Block::make<PerCell<Sides<std::optional<Rel>>>>(std::move(value))));
+  }
+  static void set_align(Styles& styles, PerCell<Smart<Alignment>> value) {
+    styles.set(Property(elem(), 6, Block::make<PerCell<Smart<Alignment>>>(std::move(value))));
+  }
+  static void set_fill(Styles& styles, PerCell<std::optional<Paint>> value) {
+    styles.set(Property(elem(), 7, Block::make<PerCell<std::optional<Paint>>>(std::move(value))));
+  }
+  static void set_stroke(Styles& styles, PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value) {
+    styles.set(Property(elem(), 8, Block::make<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(std::move(value))));
+  }
 
+  Settable<TrackSizings> columns;
+  Settable<TrackSizings> rows;
+  Settable<TrackSizings> column_gutter;
+  Settable<TrackSizings> row_gutter;
+  Settable<PerCell<Sides<std::optional<Rel>>>> inset;
+  Settable<PerCell<Smart<Alignment>>> align;
+  Settable<PerCell<std::optional<Paint>>> fill;
+  Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>> stroke;
   std::vector<Content> children;
-  // columns: waits for TrackSizings.
-  // rows: waits for TrackSizings.
-  // column_gutter: waits for TrackSizings.
-  // row_gutter: waits for TrackSizings.
-  // inset: waits for PerCell.
-  // align: waits for PerCell.
-  // fill: waits for PerCell.
-  // stroke: waits for PerCell.
-  // grid: waits for CellGrid.
+  SharedCellGrid grid;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(children); }
+  auto stored() const { return std::tie(columns, rows, column_gutter, row_gutter, inset, align, fill, stroke, children, grid); }
 };
 
 // Grid Footer: "footer".
@@ -110,15 +136,18 @@ struct GridHLine final {
   static void set_stroke(Styles& styles, std::optional<Stroke<Length>> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Stroke<Length>>>(std::move(value))));
   }
+  static void set_position(Styles& styles, OuterVAlignment value) {
+    styles.set(Property(elem(), 4, Block::make<OuterVAlignment>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> y;
   Settable<std::uint64_t> start;
   Settable<std::optional<NonZeroU64>> end;
   Settable<std::optional<Stroke<Length>>> stroke;
-  // position: waits for LinePosition.
+  Settable<OuterVAlignment> position;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(y, start, end, stroke); }
+  auto stored() const { return std::tie(y, start, end, stroke, position); }
 };
 
 // Grid Vertical Line: "vline".
@@ -137,15 +166,18 @@ struct GridVLine final {
   static void set_stroke(Styles& styles, std::optional<Stroke<Length>> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Stroke<Length>>>(std::move(value))));
   }
+  static void set_position(Styles& styles, OuterHAlignment value) {
+    styles.set(Property(elem(), 4, Block::make<OuterHAlignment>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> x;
   Settable<std::uint64_t> start;
   Settable<std::optional<NonZeroU64>> end;
   Settable<std::optional<Stroke<Length>>> stroke;
-  // position: waits for LinePosition.
+  Settable<OuterHAlignment> position;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(x, start, end, stroke); }
+  auto stored() const { return std::tie(x, start, end, stroke, position); }
 };
 
 // Grid Cell: "cell".

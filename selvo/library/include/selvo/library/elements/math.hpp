@@ -348,6 +348,9 @@ struct MatElem final {
 struct EquationElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_block(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
   }

@@ -14,9 +14,11 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
@@ -24,8 +26,11 @@
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/link.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_settings.hpp"
+#include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
@@ -36,6 +41,7 @@ namespace selvo::library::model {
 struct BibliographyElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_title(Styles& styles, Smart<std::optional<Content>> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<std::optional<Content>>>(std::move(value))));
   }
@@ -209,12 +215,16 @@ struct EmphElem final {
 struct LinkElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
+  static void set_internal_2(Styles& styles, std::optional<Destination> value) {
+    styles.set(Property(elem(), 2, Block::make<std::optional<Destination>>(std::move(value))));
+  }
 
+  LinkTarget dest;
   Content body;
-  // dest: waits for LinkTarget.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body); }
+  auto stored() const { return std::tie(dest, body); }
 };
 
 // Link Marker: "link-marker".
@@ -222,8 +232,11 @@ struct LinkMarker final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Content body;
+  std::optional<Str> alt;
+
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(body, alt); }
 };
 
 // Direct Link: "direct-link".
@@ -231,8 +244,12 @@ struct DirectLinkElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  Location loc;
+  Content body;
+  std::optional<Str> alt;
+
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(loc, body, alt); }
 };
 
 // Bullet List: "list".
@@ -241,6 +258,9 @@ struct ListElem final {
   static Element elem() { return Element(kVtable); }
   static void set_tight(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
+  }
+  static void set_marker(Styles& styles, ListMarker value) {
+    styles.set(Property(elem(), 1, Block::make<ListMarker>(std::move(value))));
   }
   static void set_indent(Styles& styles, Length value) {
     styles.set(Property(elem(), 2, Block::make<Length>(std::move(value))));
@@ -256,16 +276,16 @@ struct ListElem final {
   }
 
   Settable<bool> tight;
+  Settable<ListMarker> marker;
   Settable<Length> indent;
   Settable<Length> body_indent;
   Settable<Smart<Length>> spacing;
   Settable<Alignment> marker_align;
   std::vector<Content> children;
   std::uint64_t depth{};
-  // marker: waits for ListMarker.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(tight, indent, body_indent, spacing, marker_align, children, depth); }
+  auto stored() const { return std::tie(tight, marker, indent, body_indent, spacing, marker_align, children, depth); }
 };
 
 // Bullet List Item: "item".
@@ -358,6 +378,7 @@ struct EnumItem final {
 struct QuoteElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_block(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
   }
@@ -381,20 +402,45 @@ struct QuoteElem final {
 struct TableElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Styles> set(Engine& engine, Args& args);
+  static void set_columns(Styles& styles, TrackSizings value) {
+    styles.set(Property(elem(), 0, Block::make<TrackSizings>(std::move(value))));
+  }
+  static void set_rows(Styles& styles, TrackSizings value) {
+    styles.set(Property(elem(), 1, Block::make<TrackSizings>(std::move(value))));
+  }
+  static void set_column_gutter(Styles& styles, TrackSizings value) {
+    styles.set(Property(elem(), 3, Block::make<TrackSizings>(std::move(value))));
+  }
+  static void set_row_gutter(Styles& styles, TrackSizings value) {
+    styles.set(Property(elem(), 4, Block::make<TrackSizings>(std::move(value))));
+  }
+  static void set_inset(Styles& styles, PerCell<Sides<std::optional<Rel>>> value) {
+    styles.set(Property(elem(), 5, Block::make<PerCell<Sides<std::optional<Rel>>>>(std::move(value))));
+  }
+  static void set_align(Styles& styles, PerCell<Smart<Alignment>> value) {
+    styles.set(Property(elem(), 6, Block::make<PerCell<Smart<Alignment>>>(std::move(value))));
+  }
+  static void set_fill(Styles& styles, PerCell<std::optional<Paint>> value) {
+    styles.set(Property(elem(), 7, Block::make<PerCell<std::optional<Paint>>>(std::move(value))));
+  }
+  static void set_stroke(Styles& styles, PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value) {
+    styles.set(Property(elem(), 8, Block::make<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(std::move(value))));
+  }
 
+  Settable<TrackSizings> columns;
+  Settable<TrackSizings> rows;
+  Settable<TrackSizings> column_gutter;
+  Settable<TrackSizings> row_gutter;
+  Settable<PerCell<Sides<std::optional<Rel>>>> inset;
+  Settable<PerCell<Smart<Alignment>>> align;
+  Settable<PerCell<std::optional<Paint>>> fill;
+  Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>> stroke;
   std::vector<Content> children;
-  // columns: waits for TrackSizings.
-  // rows: waits for TrackSizings.
-  // column_gutter: waits for TrackSizings.
-  // row_gutter: waits for TrackSizings.
-  // inset: waits for PerCell.
-  // align: waits for PerCell.
-  // fill: waits for PerCell.
-  // stroke: waits for PerCell.
-  // grid: waits for CellGrid.
+  SharedCellGrid grid;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(children); }
+  auto stored() const { return std::tie(columns, rows, column_gutter, row_gutter, inset, align, fill, stroke, children, grid); }
 };
 
 // Table Footer: "footer".
@@ -428,15 +474,18 @@ struct TableHLine final {
   static void set_stroke(Styles& styles, std::optional<Stroke<Length>> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Stroke<Length>>>(std::move(value))));
   }
+  static void set_position(Styles& styles, OuterVAlignment value) {
+    styles.set(Property(elem(), 4, Block::make<OuterVAlignment>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> y;
   Settable<std::uint64_t> start;
   Settable<std::optional<NonZeroU64>> end;
   Settable<std::optional<Stroke<Length>>> stroke;
-  // position: waits for LinePosition.
+  Settable<OuterVAlignment> position;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(y, start, end, stroke); }
+  auto stored() const { return std::tie(y, start, end, stroke, position); }
 };
 
 // Table Vertical Line: "vline".
@@ -455,15 +504,18 @@ struct TableVLine final {
   static void set_stroke(Styles& styles, std::optional<Stroke<Length>> value) {
     styles.set(Property(elem(), 3, Block::make<std::optional<Stroke<Length>>>(std::move(value))));
   }
+  static void set_position(Styles& styles, OuterHAlignment value) {
+    styles.set(Property(elem(), 4, Block::make<OuterHAlignment>(std::move(value))));
+  }
 
   Settable<Smart<std::uint64_t>> x;
   Settable<std::uint64_t> start;
   Settable<std::optional<NonZeroU64>> end;
   Settable<std::optional<Stroke<Length>>> stroke;
-  // position: waits for LinePosition.
+  Settable<OuterHAlignment> position;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(x, start, end, stroke); }
+  auto stored() const { return std::tie(x, start, end, stroke, position); }
 };
 
 // Table Cell: "cell".
@@ -587,6 +639,7 @@ struct TermItem final {
 struct TitleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_body(Styles& styles, Smart<Content> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<Content>>(std::move(value))));
   }
@@ -601,6 +654,7 @@ struct TitleElem final {
 struct FigureElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_alt(Styles& styles, std::optional<Str> value) {
     styles.set(Property(elem(), 1, Block::make<std::optional<Str>>(std::move(value))));
   }
@@ -649,6 +703,8 @@ struct FigureElem final {
 struct FigureCaption final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_position(Styles& styles, OuterVAlignment value) {
     styles.set(Property(elem(), 0, Block::make<OuterVAlignment>(std::move(value))));
   }
@@ -687,6 +743,7 @@ struct StrongElem final {
 struct DividerElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(); }
@@ -696,6 +753,9 @@ struct DividerElem final {
 struct HeadingElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_level(Styles& styles, Smart<NonZeroU64> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<NonZeroU64>>(std::move(value))));
   }
@@ -740,6 +800,7 @@ struct HeadingElem final {
 struct OutlineElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_title(Styles& styles, Smart<std::optional<Content>> value) {
     styles.set(Property(elem(), 0, Block::make<Smart<std::optional<Content>>>(std::move(value))));
   }
@@ -749,14 +810,14 @@ struct OutlineElem final {
   static void set_depth(Styles& styles, std::optional<NonZeroU64> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<NonZeroU64>>(std::move(value))));
   }
-  static void set_indent(Styles& styles, Func value) {
-    styles.set(Property(elem(), 3, Block::make<Func>(std::move(value))));
+  static void set_indent(Styles& styles, Smart<OutlineIndent> value) {
+    styles.set(Property(elem(), 3, Block::make<Smart<OutlineIndent>>(std::move(value))));
   }
 
   Settable<Smart<std::optional<Content>>> title;
   Settable<Selector> target;
   Settable<std::optional<NonZeroU64>> depth;
-  Settable<Func> indent;
+  Settable<Smart<OutlineIndent>> indent;
 
   // The stored fields in declaration order (what hashing feeds).
   auto stored() const { return std::tie(title, target, depth, indent); }
@@ -780,19 +841,24 @@ struct OutlineEntry final {
   static void set_fill(Styles& styles, std::optional<Content> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<Content>>(std::move(value))));
   }
+  static void set_internal_3(Styles& styles, std::optional<Content> value) {
+    styles.set(Property(elem(), 3, Block::make<std::optional<Content>>(std::move(value))));
+  }
 
   NonZeroU64 level;
   Content element;
   Settable<std::optional<Content>> fill;
+  std::optional<Content> parent;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(level, element, fill); }
+  auto stored() const { return std::tie(level, element, fill, parent); }
 };
 
 // Document: "document".
 struct DocumentElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_format(Styles& styles, Smart<DocumentFormat> value) {
     styles.set(Property(elem(), 1, Block::make<Smart<DocumentFormat>>(std::move(value))));
   }
@@ -862,6 +928,7 @@ struct FootnoteMarker final {
 struct FootnoteEntry final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_separator(Styles& styles, Content value) {
     styles.set(Property(elem(), 1, Block::make<Content>(std::move(value))));
   }

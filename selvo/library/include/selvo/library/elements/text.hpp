@@ -225,6 +225,9 @@ struct RawElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   static DiagResult<Content> construct(Engine& engine, Args& args);
+  static Styles show_set(const Content& content, const StyleChain& styles);
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void plain_text(const Content& content, std::string& out);
   static void set_block(Styles& styles, bool value) {
     styles.set(Property(elem(), 1, Block::make<bool>(std::move(value))));

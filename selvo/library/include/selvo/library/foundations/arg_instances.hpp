@@ -14,15 +14,18 @@
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/calc_natives.hpp"
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/data_source.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/ratio.hpp"
@@ -33,8 +36,10 @@
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_settings.hpp"
+#include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
@@ -87,6 +92,7 @@ DiagResult<std::optional<Smart<SmartQuoteDict>>> named_smart_smart_quote_dict(Ar
 DiagResult<std::optional<Smart<WritingScript>>> named_smart_writing_script(Args& args);
 DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args& args);
 DiagResult<std::optional<Smart<FigureKind>>> named_smart_figure_kind(Args& args);
+DiagResult<std::optional<Smart<OutlineIndent>>> named_smart_outline_indent(Args& args);
 DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args);
 DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name);
@@ -96,6 +102,7 @@ DiagResult<std::optional<Smart<Stroke<Length>>>> named_smart_stroke(Args& args);
 DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args);
+DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_shared_stroke(Args& args);
 DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args);
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name);
@@ -115,6 +122,9 @@ DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args)
 DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(Args& args);
 DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args);
+DiagResult<std::optional<Smart<std::optional<DataSource>>>> named_smart_option_data_source(Args& args);
+DiagResult<std::optional<Smart<DataSource>>> named_smart_icc_data_source(Args& args);
+DiagResult<std::optional<OneOrMultiple<DataSource>>> named_one_or_multiple_data_source(Args& args);
 DiagResult<std::optional<Ratio>> named_ratio(Args& args, std::string_view name);
 DiagResult<std::optional<double>> named_f64(Args& args, std::string_view name);
 DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);
@@ -126,11 +136,17 @@ DiagResult<std::optional<Func>> named_func(Args& args, std::string_view name);
 DiagResult<std::optional<Value>> named_value(Args& args, std::string_view name);
 DiagResult<std::optional<Content>> named_content(Args& args);
 DiagResult<std::optional<Endianness>> named_endianness(Args& args);
+DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_celled_sides_shared_stroke(Args& args);
+DiagResult<std::optional<PerCell<Sides<std::optional<Rel>>>>> named_celled_sides_rel_length(Args& args);
+DiagResult<std::optional<PerCell<Smart<Alignment>>>> named_celled_smart_alignment(Args& args);
+DiagResult<std::optional<PerCell<std::optional<Paint>>>> named_celled_option_paint(Args& args);
 DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args);
 DiagResult<std::optional<Axes<Ratio>>> named_axes_ratio(Args& args);
+DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args);
 DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args);
 DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name);
 DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args);
+DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name);
 DiagResult<std::optional<HAlignment>> named_halignment(Args& args);
 DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name);
 DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args);
@@ -150,6 +166,7 @@ DiagResult<std::optional<DelimiterPair>> named_delimiter_pair(Args& args);
 DiagResult<std::optional<Numbering>> named_numbering(Args& args);
 DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args);
 DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args);
+DiagResult<std::optional<ListMarker>> named_list_marker(Args& args);
 DiagResult<std::optional<RefForm>> named_ref_form(Args& args);
 DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name);
 DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name);
@@ -180,6 +197,7 @@ DiagResult<Func> expect_func(Args& args, std::string_view name);
 DiagResult<Datetime> expect_datetime(Args& args, std::string_view name);
 DiagResult<Duration> expect_duration(Args& args, std::string_view name);
 DiagResult<Counter> expect_counter(Args& args, std::string_view name);
+DiagResult<Location> expect_location(Args& args, std::string_view name);
 DiagResult<Axes<Rel>> expect_axes_rel_length(Args& args, std::string_view name);
 DiagResult<Spacing> expect_spacing(Args& args, std::string_view name);
 DiagResult<Length> expect_length(Args& args, std::string_view name);

@@ -59,8 +59,6 @@ constexpr CapabilityId capability_id(std::string_view name) { return name_identi
 SELVO_CAPABILITY(Locatable);
 SELVO_CAPABILITY(Tagged);
 SELVO_CAPABILITY(MathMarker);
-SELVO_CAPABILITY(ShowSet);
-SELVO_CAPABILITY(Synthesize);
 SELVO_CAPABILITY(Count);
 SELVO_CAPABILITY(Refable);
 SELVO_CAPABILITY(Outlinable);
@@ -75,6 +73,25 @@ struct PlainText {
   static constexpr std::string_view kName = "PlainText";
   // Appends the element's text to `out`.
   void (*plain_text)(const Content& content, std::string& out);
+};
+
+// Elements that apply implicit set rules to their own body.
+struct ShowSet {
+  static constexpr CapabilityId kId = capability_id("ShowSet");
+  static constexpr std::string_view kName = "ShowSet";
+  // The styles the element applies to itself under `styles`; the user's
+  // show-set rules come after them and win.
+  Styles (*show_set)(const Content& content, const StyleChain& styles);
+};
+
+// Elements whose synthesized fields are filled before show rules run.
+struct Synthesize {
+  static constexpr CapabilityId kId = capability_id("Synthesize");
+  static constexpr std::string_view kName = "Synthesize";
+  // Fills the fields of `content` (made unique first) from `styles`. Null
+  // while the operation waits for the types it needs: such an element
+  // keeps its fields as given.
+  DiagResult<void> (*synthesize)(Content& content, Engine& engine, const StyleChain& styles);
 };
 
 // ---- Field table -------------------------------------------------------------

@@ -463,6 +463,14 @@ void field_materialize(Content& content, const StyleChain& chain) {
   (packed->fields_mut().*Member).set(std::move(value));
 }
 
+// What code that knows the kind reads of a settable field: the instance's
+// own value, else the newest property of the chain, else `fallback` (the
+// field's default).
+template <class Elem, class T>
+T own_or_styles(const Settable<T>& own, const StyleChain& chain, std::uint8_t id, const T& fallback) {
+  return own.is_set() ? own.get() : chain.get<T>(Elem::elem(), id, fallback);
+}
+
 std::optional<Value> field_never_with_styles(const Content& content, const StyleChain& chain);
 std::optional<Value> field_never_from_styles(const StyleChain& chain);
 void field_no_materialize(Content& content, const StyleChain& chain);

@@ -8,10 +8,19 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
 
 #include "selvo/library/diag.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/model/cell_kind.hpp"
+
+namespace selvo::library {
+class StyleChain;
+}
 
 namespace selvo::library::grid {
 
@@ -64,5 +73,45 @@ auto resolve_cell_properties(FillFn&& fill, AlignFn&& align, InsetFn&& inset, St
   return {{std::move(resolved_fill).value(), std::move(resolved_align).value(),
            std::move(resolved_inset).value(), std::move(resolved_stroke).value()}};
 }
+
+// ---- Grid and table cells ------------------------------------------------------------------
+
+// What a grid or table gives each of its cells: its row and row-gutter
+// sizings and its four per-cell properties, with the engine and context
+// (carrying the grid's style chain) that per-cell functions are called in.
+struct CellResolver {
+  Engine& engine;
+  const Context& context;
+  const StyleChain& styles;
+  std::span<const Sizing> rows;
+  std::span<const Sizing> row_gutter;
+  const PerCell<std::optional<Paint>>& fill;
+  const PerCell<Smart<Alignment>>& align;
+  const PerCell<Sides<std::optional<Rel>>>& inset;
+  const PerCell<SideStrokes>& stroke;
+};
+
+// The grid's values for one cell position.
+using ResolvedProperties =
+    CellProperties<std::optional<Paint>, Smart<Alignment>, Sides<std::optional<Rel>>, SideStrokes>;
+
+// Fills the unset fields of a grid cell (or a table cell, which also takes
+// `kind` when it has none) from the cell's set rules and the grid's values
+// for its position, writes them back into the element and gives the
+// resolved cell. Content that is no cell of that kind is an internal fault.
+Cell resolve_grid_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
+                              ResolvedProperties grid, bool breakable, const StyleChain& styles);
+Cell resolve_table_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
+                               ResolvedProperties grid, bool breakable, const StyleChain& styles,
+                               Smart<CellKind> kind);
+
+// One cell placed at column x and row y, spanning `rowspan` rows (at least
+// one): the grid's properties for that position (fill, align, inset,
+// stroke; the first failure is the result), the default breakability, then
+// the cell's own resolution.
+DiagResult<Cell> resolve_grid_cell(const CellResolver& grid, Content cell, std::uint64_t x,
+                                   std::uint64_t y, std::uint64_t rowspan);
+DiagResult<Cell> resolve_table_cell(const CellResolver& grid, Content cell, std::uint64_t x,
+                                    std::uint64_t y, std::uint64_t rowspan, Smart<CellKind> kind);
 
 }  // namespace selvo::library::grid

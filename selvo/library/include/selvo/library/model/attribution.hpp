@@ -1,8 +1,7 @@
 #pragma once
-// The attribution of a quote: its author or source as content, or the label
-// of a bibliography entry (shown as a citation). It holds what a footnote
-// body holds and casts as one does (none, a symbol, a string or content; a
-// label), so it is that type.
+// The attribution of a quote: its author as content, or the label of a
+// bibliography entry. The same union as a footnote's body, with the same
+// cast.
 
 #include "selvo/library/model/footnote_body.hpp"
 

@@ -2,6 +2,8 @@
 // The supplement of a referable element (the "Figure" of "Figure 3"):
 // content, or a function that receives the element and returns it.
 
+#include <optional>
+#include <string_view>
 #include <variant>
 
 #include "selvo/library/diag.hpp"
@@ -14,6 +16,8 @@ namespace selvo::library {
 
 struct Engine;
 class StyleChain;
+template <class T>
+class Smart;
 
 class Supplement final {
  public:
@@ -40,6 +44,13 @@ class Supplement final {
  private:
   Variant value_;
 };
+
+// The supplement that synthesis stores in a referable element: for auto
+// the localized term `term` in the text language and region of `styles`,
+// for none empty content, else the supplement resolved with the element.
+DiagResult<Content> synthesize_supplement(const Smart<std::optional<Supplement>>& given,
+                                          std::string_view term, Engine& engine,
+                                          const StyleChain& styles, const Content& element);
 
 inline Value field_value(const Supplement& supplement) { return supplement.into_value(); }
 

@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/visualize/stroke.hpp"
@@ -57,5 +58,22 @@ Alignment get_folded_alignment(const StyleChain& chain, Element elem, std::uint8
 // Lines and cancel lines: a stroke, part by part.
 Stroke<Length> get_folded_stroke(const StyleChain& chain, Element elem, std::uint8_t id,
                                  Stroke<Length> fallback);
+
+
+// ---- Grids and tables ---------------------------------------------------------------------
+
+using CellStrokes = PerCell<SideStrokes>;
+using CellInsets = PerCell<SidesRel>;
+
+// Lines of grids and tables (field 3): none or a stroke; two strokes merge
+// part by part, none on either side keeps the inner value.
+SideStroke get_folded_grid_line_stroke(const StyleChain& chain, Element elem, SideStroke fallback);
+// Grids and tables (field 8): two single values fold side by side; a
+// function or array keeps the inner value whole.
+CellStrokes get_folded_grid_stroke(const StyleChain& chain, Element elem, CellStrokes fallback);
+// Grids and tables (field 5): as the stroke, each side the inner one if set.
+CellInsets get_folded_grid_inset(const StyleChain& chain, Element elem, CellInsets fallback);
+// Grid and table cells (field 8): side by side.
+SideStrokes get_folded_cell_stroke(const StyleChain& chain, Element elem, SideStrokes fallback);
 
 }  // namespace selvo::library

@@ -9,6 +9,8 @@
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
@@ -17,8 +19,10 @@
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_settings.hpp"
+#include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
@@ -91,6 +95,7 @@ Smart<std::optional<Content>> get_bibliography_title(const StyleChain& chain);
 Smart<std::optional<Str>> get_bibliography_target(const StyleChain& chain);
 Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain);
 std::optional<Content> get_cite_supplement(const StyleChain& chain);
+ListMarker get_list_marker(const StyleChain& chain);
 Numbering get_enum_numbering(const StyleChain& chain);
 std::optional<Attribution> get_quote_attribution(const StyleChain& chain);
 Content get_terms_separator(const StyleChain& chain);
@@ -99,16 +104,24 @@ std::optional<Numbering> get_heading_numbering(const StyleChain& chain);
 Smart<std::optional<Supplement>> get_heading_supplement(const StyleChain& chain);
 Smart<std::optional<Content>> get_outline_title(const StyleChain& chain);
 Selector get_outline_target(const StyleChain& chain);
+Smart<OutlineIndent> get_outline_indent(const StyleChain& chain);
 std::optional<Content> get_outline_entry_fill(const StyleChain& chain);
 std::optional<Content> get_document_title(const StyleChain& chain);
 OneOrMultiple<Str> get_document_author(const StyleChain& chain);
 std::optional<Content> get_document_description(const StyleChain& chain);
 OneOrMultiple<Str> get_document_keywords(const StyleChain& chain);
 Numbering get_footnote_numbering(const StyleChain& chain);
+Content get_footnote_entry_separator(const StyleChain& chain);
 Smart<std::optional<Supplement>> get_ref_supplement(const StyleChain& chain);
 Smart<Sides<std::optional<Rel>>> get_table_cell_inset(const StyleChain& chain);
 Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain);
 Sides<std::optional<std::optional<Stroke<Length>>>> get_table_cell_stroke(const StyleChain& chain);
+TrackSizings get_table_columns(const StyleChain& chain);
+TrackSizings get_table_rows(const StyleChain& chain);
+TrackSizings get_table_column_gutter(const StyleChain& chain);
+TrackSizings get_table_row_gutter(const StyleChain& chain);
+PerCell<Smart<Alignment>> get_table_align(const StyleChain& chain);
+PerCell<std::optional<Paint>> get_table_fill(const StyleChain& chain);
 std::optional<Str> get_figure_alt(const StyleChain& chain);
 std::optional<Content> get_figure_caption(const StyleChain& chain);
 Smart<FigureKind> get_figure_kind(const StyleChain& chain);
@@ -118,6 +131,12 @@ Smart<Content> get_figure_caption_separator(const StyleChain& chain);
 Smart<Sides<std::optional<Rel>>> get_grid_cell_inset(const StyleChain& chain);
 Smart<std::optional<Paint>> get_grid_cell_fill(const StyleChain& chain);
 Sides<std::optional<std::optional<Stroke<Length>>>> get_grid_cell_stroke(const StyleChain& chain);
+TrackSizings get_grid_columns(const StyleChain& chain);
+TrackSizings get_grid_rows(const StyleChain& chain);
+TrackSizings get_grid_column_gutter(const StyleChain& chain);
+TrackSizings get_grid_row_gutter(const StyleChain& chain);
+PerCell<Smart<Alignment>> get_grid_align(const StyleChain& chain);
+PerCell<std::optional<Paint>> get_grid_fill(const StyleChain& chain);
 std::optional<Content> get_page_background(const StyleChain& chain);
 std::optional<Content> get_page_foreground(const StyleChain& chain);
 PageMargin get_page_margin(const StyleChain& chain);

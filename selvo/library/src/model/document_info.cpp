@@ -1,18 +1,15 @@
-#include "selvo/realize/document_info.hpp"
+// How document realization fills the document's information.
+
+#include "selvo/library/model/document_info.hpp"
 
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/utils/fault.hpp"
 
-namespace selvo::realize {
+namespace selvo::library {
 
 namespace {
-
-using library::Content;
-using library::Element;
-using library::Property;
-using library::StyleEntry;
 
 std::uint8_t field_of(Element elem, std::string_view name) {
   std::optional<std::uint8_t> id = elem.field_id(name);
@@ -23,24 +20,22 @@ std::uint8_t field_of(Element elem, std::string_view name) {
 // Calls `take` with every property of `elem` in the list, oldest first, so
 // that the newest value stays.
 template <class F>
-void each_property(const library::Styles& styles, Element elem, F&& take) {
+void each_property(const Styles& styles, Element elem, F&& take) {
   for (const StyleEntry& entry : styles.entries()) {
     const Property* property = entry.property();
     if (property != nullptr && property->elem == elem) take(*property);
   }
 }
 
-std::optional<library::Str> plain(const std::optional<Content>& content) {
+std::optional<Str> plain(const std::optional<Content>& content) {
   if (!content) return std::nullopt;
-  return library::Str(content->plain_text());
+  return Str(content->plain_text());
 }
 
 }  // namespace
 
-void DocumentInfo::populate(const library::Styles& styles) {
-  using library::DocumentFormat;
-  using library::OneOrMultiple;
-  using library::model::DocumentElem;
+void DocumentInfo::populate(const Styles& styles) {
+  using model::DocumentElem;
   const Element elem = DocumentElem::elem();
   static const std::uint8_t kTitle = field_of(elem, "title");
   static const std::uint8_t kAuthor = field_of(elem, "author");
@@ -52,29 +47,34 @@ void DocumentInfo::populate(const library::Styles& styles) {
     if (id == kTitle) {
       title = plain(property.value.read_as<std::optional<Content>>(elem, id));
     } else if (id == kAuthor) {
-      author = property.value.read_as<OneOrMultiple<library::Str>>(elem, id).items;
+      author = property.value.read_as<OneOrMultiple<Str>>(elem, id).items;
     } else if (id == kDescription) {
       description = plain(property.value.read_as<std::optional<Content>>(elem, id));
     } else if (id == kKeywords) {
-      keywords = property.value.read_as<OneOrMultiple<library::Str>>(elem, id).items;
+      keywords = property.value.read_as<OneOrMultiple<Str>>(elem, id).items;
     } else if (id == kDate) {
-      date = property.value.read_as<library::Smart<std::optional<library::Datetime>>>(elem, id);
+      date = property.value.read_as<Smart<std::optional<Datetime>>>(elem, id);
     }
   });
 }
 
-void DocumentInfo::populate_locale(const library::Styles& styles) {
-  using library::text::TextElem;
+void DocumentInfo::populate_locale(const Styles& styles) {
+  if (locale) return;
+  using text::TextElem;
   const Element elem = TextElem::elem();
   static const std::uint8_t kLang = field_of(elem, "lang");
   static const std::uint8_t kRegion = field_of(elem, "region");
+  std::optional<Lang> lang;
+  std::optional<std::optional<Region>> region;
   each_property(styles, elem, [&](const Property& property) {
     if (property.id == kLang) {
-      lang = property.value.read_as<library::Lang>(elem, property.id);
+      lang = property.value.read_as<Lang>(elem, property.id);
     } else if (property.id == kRegion) {
-      region = property.value.read_as<std::optional<library::Region>>(elem, property.id);
+      region = property.value.read_as<std::optional<Region>>(elem, property.id);
     }
   });
+  if (!lang && !region) return;
+  locale = Locale{lang.value_or(Lang::english()), region.value_or(std::nullopt)};
 }
 
-}  // namespace selvo::realize
+}  // namespace selvo::library

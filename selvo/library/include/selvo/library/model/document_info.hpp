@@ -11,28 +11,27 @@
 #include "selvo/library/text/lang.hpp"
 
 namespace selvo::library {
-class Styles;
-}
 
-namespace selvo::realize {
+class Styles;
 
 class DocumentInfo final {
  public:
   // The title and description as plain text.
-  std::optional<library::Str> title;
-  std::vector<library::Str> author;
-  std::optional<library::Str> description;
-  std::vector<library::Str> keywords;
-  library::Smart<std::optional<library::Datetime>> date;
-  std::optional<library::Lang> lang;
-  std::optional<std::optional<library::Region>> region;
+  std::optional<Str> title;
+  std::vector<Str> author;
+  std::optional<Str> description;
+  std::vector<Str> keywords;
+  Smart<std::optional<Datetime>> date;
+  // The document's language, fixed by the first rule that sets one.
+  std::optional<Locale> locale;
 
   // Takes every title, author, description, keywords and date property of
   // the document element in the list; later entries override earlier ones.
-  void populate(const library::Styles& styles);
-  // Takes every language and region property of the text element in the
-  // list.
-  void populate_locale(const library::Styles& styles);
+  void populate(const Styles& styles);
+  // Unless the locale is known, takes it from the text language and region
+  // properties of the list (English where only a region is set); a list
+  // without either leaves it unknown.
+  void populate_locale(const Styles& styles);
 };
 
-}  // namespace selvo::realize
+}  // namespace selvo::library

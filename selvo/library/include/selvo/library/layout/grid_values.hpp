@@ -1,0 +1,214 @@
+#pragma once
+// The values of grids and tables that their elements store: the sizes of
+// the tracks, the per-cell properties (one value for every cell, an array
+// cycled by column, or a function of the cell's position), the side of a
+// track a line lies on, and the resolved cell grid.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/value.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/utils/hash.hpp"
+
+namespace selvo::library {
+
+struct Context;
+struct Engine;
+
+// ---- Track sizes ----------------------------------------------------------------------
+
+// The sizes of a grid's columns, rows or gutters, one per track.
+struct TrackSizings {
+  std::vector<Sizing> sizings;
+
+  friend bool operator==(const TrackSizings&, const TrackSizings&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const TrackSizings& tracks) {
+    hash_into(hasher, tracks.sizings);
+  }
+};
+
+// An array of the sizings.
+Value into_value(const TrackSizings& tracks);
+
+// One sizing is one track; an integer n is n automatic tracks ("number must
+// be positive" for 0 and less); an array is one track per item.
+template <>
+struct FromValue<TrackSizings> {
+  static CastInfo info();
+  static bool castable(const Value& value);
+  static utils::Expected<TrackSizings, HintedString> cast(const Value& value);
+};
+
+// ---- Per-cell properties --------------------------------------------------------------
+
+// One value for every cell, a function called with a cell's column and row,
+// or values cycled by column. Copies share a function and copy the rest.
+template <class T>
+struct PerCell {
+  std::variant<T, Func, std::vector<T>> v;
+
+  PerCell() = default;
+  PerCell(T value) : v(std::move(value)) {}  // NOLINT: one value for every cell
+  static PerCell function(Func func) {
+    PerCell cell;
+    cell.v = std::move(func);
+    return cell;
+  }
+  static PerCell array(std::vector<T> items) {
+    PerCell cell;
+    cell.v = std::move(items);
+    return cell;
+  }
+
+  const T* single() const { return std::get_if<T>(&v); }
+  const Func* func() const { return std::get_if<Func>(&v); }
+  const std::vector<T>* items() const { return std::get_if<std::vector<T>>(&v); }
+
+  // The value for column x and row y: the single value; the function's
+  // result cast to T (a failing call gives its errors, a failing cast its
+  // message at the function's span); the array's entry at x modulo its
+  // length, and T's unset value for an empty array.
+  DiagResult<T> resolve(Engine& engine, const Context& context, std::uint64_t x,
+                        std::uint64_t y) const {
+    if (const T* value = single()) return *value;
+    if (const std::vector<T>* list = items()) {
+      if (list->empty()) return T{};
+      return (*list)[x % list->size()];
+    }
+    const Func& f = *func();
+    auto result = f.call_with_cell_position(engine, context, x, y);
+    if (!result.has_value()) return utils::unexpected(std::move(result).error());
+    return at_span(FromValue<T>::cast(result.value()), f.span());
+  }
+
+  friend bool operator==(const PerCell&, const PerCell&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const PerCell& cell) {
+    hash_into(hasher, cell.v);
+  }
+};
+
+// Two single values fold with T's own fold; a function or an array on
+// either side keeps the inner value whole.
+template <class T>
+  requires requires(T inner, const T& outer) { fold(std::move(inner), outer); }
+PerCell<T> fold(PerCell<T> inner, const PerCell<T>& outer) {
+  const T* in = inner.single();
+  const T* out = outer.single();
+  if (in == nullptr || out == nullptr) return inner;
+  return PerCell<T>(fold(*in, *out));
+}
+
+// The single value's own form, the function, or an array of the values.
+template <class T>
+Value field_value(const PerCell<T>& cell) {
+  if (const T* value = cell.single()) return field_value(*value);
+  if (const Func* func = cell.func()) return Value::from_func(*func);
+  return field_value(*cell.items());
+}
+
+// The per-cell cast: an array is cast item by item with T's cast (the
+// first failing item's message is the failure), a function is kept as it
+// is, and a value that T's kind test accepts goes through T's cast. The
+// error for anything else lists T's alternatives, then array and function.
+template <class T>
+struct FromValue<PerCell<T>> {
+  static CastInfo info() {
+    return FromValue<T>::info() + CastInfo::of(Kind::Array) + CastInfo::of(Kind::Func);
+  }
+  static bool castable(const Value& value) {
+    return value.is(Kind::Array) || value.is(Kind::Func) || detail::castable<T>(value);
+  }
+  static utils::Expected<PerCell<T>, HintedString> cast(const Value& value) {
+    if (value.is(Kind::Func)) return PerCell<T>::function(value.as_func());
+    if (value.is(Kind::Array)) {
+      auto items = FromValue<std::vector<T>>::cast(value);
+      if (!items.has_value()) return utils::unexpected(std::move(items).error());
+      return PerCell<T>::array(std::move(items).value());
+    }
+    if (!detail::castable<T>(value)) return utils::unexpected(info().error(value));
+    auto single = FromValue<T>::cast(value);
+    if (!single.has_value()) return utils::unexpected(std::move(single).error());
+    return PerCell<T>(std::move(single).value());
+  }
+};
+
+// ---- Lines -------------------------------------------------------------------------------
+
+// Which side of its track a resolved grid line lies on: before it (the top
+// of a row, the start of a column) or after it.
+enum class LinePosition : std::uint8_t { Before = 0, After = 1 };
+
+// ---- The resolved grid ---------------------------------------------------------------------
+
+namespace grid {
+
+// One resolved cell: its element with every field filled in, and what
+// layout reads of it directly.
+struct Cell {
+  Content body;
+  std::optional<Paint> fill;
+  std::uint64_t colspan = 1;
+  std::uint64_t rowspan = 1;
+  // The final stroke of each side; none where no stroke is drawn.
+  Sides<std::optional<Stroke<Length>>> stroke;
+  // Per side: whether the cell's own stroke (not the grid's) drew it.
+  Sides<bool> stroke_overridden;
+  bool breakable = true;
+
+  friend bool operator==(const Cell&, const Cell&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const Cell& cell) {
+    hash_into(hasher, std::tie(cell.body, cell.fill, cell.colspan, cell.rowspan, cell.stroke,
+                               cell.stroke_overridden, cell.breakable));
+  }
+};
+
+}  // namespace grid
+
+// The resolved cells of a grid or table, in placement order. Built once by
+// the element's synthesis and never changed, so any number of threads may
+// read it; holders share it.
+struct CellGrid {
+  std::vector<grid::Cell> cells;
+
+  friend bool operator==(const CellGrid&, const CellGrid&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const CellGrid& grid) {
+    hash_into(hasher, grid.cells);
+  }
+};
+
+// The stored form of a grid's or table's internal `grid` field: absent until
+// synthesis, then a shared, immutable cell grid. Two holders compare by the
+// grids they hold.
+class SharedCellGrid final {
+ public:
+  SharedCellGrid() = default;
+  explicit SharedCellGrid(CellGrid grid) : grid_(std::make_shared<const CellGrid>(std::move(grid))) {}
+
+  const CellGrid* get() const { return grid_.get(); }
+
+  friend bool operator==(const SharedCellGrid& a, const SharedCellGrid& b) {
+    if (a.grid_ == b.grid_) return true;
+    return a.grid_ && b.grid_ && *a.grid_ == *b.grid_;
+  }
+  friend void hash_into(utils::StableHasher& hasher, const SharedCellGrid& shared) {
+    hasher.write_usize(shared.grid_ ? 1 : 0);
+    if (shared.grid_) hash_into(hasher, *shared.grid_);
+  }
+
+ private:
+  std::shared_ptr<const CellGrid> grid_;
+};
+
+}  // namespace selvo::library

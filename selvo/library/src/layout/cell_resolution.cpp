@@ -1,0 +1,156 @@
+#include "selvo/library/layout/cell_resolution.hpp"
+
+#include <string>
+
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/style/getters.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library::grid {
+namespace {
+
+// The field ids the two cell kinds share (their field tables agree).
+enum CellField : std::uint8_t {
+  kColspan = 3,
+  kRowspan = 4,
+  kInset = 5,
+  kAlign = 6,
+  kFill = 7,
+  kBreakable = 9,
+  // The table cell's internal kind.
+  kKind = 10,
+};
+
+// The cell's own value, else the newest set rule's, else `fallback`.
+template <class E, class T>
+T own_or_styled(const Settable<T>& own, CellField id, const StyleChain& styles, const T& fallback) {
+  return own.is_set() ? own.get() : styles.get(E::elem(), id, fallback);
+}
+
+SideStrokes cell_styles_stroke(const layout::GridCell*, const StyleChain& styles) {
+  return get_grid_cell_stroke(styles);
+}
+SideStrokes cell_styles_stroke(const model::TableCell*, const StyleChain& styles) {
+  return get_table_cell_stroke(styles);
+}
+
+// The steps both cell kinds take; `fields` is the cell's own record, made
+// the content's sole holder with its hash cleared.
+template <class E>
+Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y,
+                    ResolvedProperties grid, bool breakable_default, const StyleChain& styles) {
+  const NonZeroU64 one{1};
+  const std::uint64_t colspan = own_or_styled<E>(fields.colspan, kColspan, styles, one).get;
+  const std::uint64_t rowspan = own_or_styled<E>(fields.rowspan, kRowspan, styles, one).get;
+
+  const Smart<bool> breakable_own = own_or_styled<E>(fields.breakable, kBreakable, styles, Smart<bool>());
+  const bool breakable = breakable_own.is_auto() ? breakable_default : *breakable_own.custom();
+
+  const auto fill_own = own_or_styled<E>(fields.fill, kFill, styles, Smart<std::optional<Paint>>());
+  std::optional<Paint> fill = fill_own.is_auto() ? std::move(grid.fill) : *fill_own.custom();
+
+  // The cell's own stroke: the set rules' strokes folded, with the cell's
+  // field over them.
+  SideStrokes own_stroke = cell_styles_stroke(static_cast<const E*>(nullptr), styles);
+  if (fields.stroke.is_set()) own_stroke = fold(fields.stroke.get(), own_stroke);
+  const SideStrokes folded = fold(own_stroke, grid.stroke);
+  auto final_side = [](const std::optional<SideStroke>& side) -> SideStroke {
+    return side ? *side : SideStroke();
+  };
+  auto overridden = [](const std::optional<SideStroke>& side) { return side && side->has_value(); };
+  Sides<SideStroke> stroke = folded.map(final_side);
+  Sides<bool> stroke_overridden = own_stroke.map(overridden);
+
+  const Smart<Alignment> align_own = own_or_styled<E>(fields.align, kAlign, styles, Smart<Alignment>());
+  Smart<Alignment> align = align_own;
+  if (align_own.is_auto()) {
+    align = grid.align;
+  } else if (!grid.align.is_auto()) {
+    align = Alignment::fold(*align_own.custom(), *grid.align.custom());
+  }
+
+  const auto inset_own =
+      own_or_styled<E>(fields.inset, kInset, styles, Smart<Sides<std::optional<Rel>>>());
+  Sides<std::optional<Rel>> inset =
+      inset_own.is_auto() ? grid.inset : fold(*inset_own.custom(), grid.inset);
+
+  fields.x.set(Smart<std::uint64_t>(x));
+  fields.y.set(Smart<std::uint64_t>(y));
+  fields.fill.set(Smart<std::optional<Paint>>(fill));
+  fields.align.set(align);
+  fields.inset.set(Smart<Sides<std::optional<Rel>>>(inset));
+  fields.stroke.set(stroke.map([](const SideStroke& side) { return std::optional<SideStroke>(side); }));
+  fields.breakable.set(Smart<bool>(breakable));
+
+  return Cell{.body = std::move(content),
+              .fill = std::move(fill),
+              .colspan = colspan,
+              .rowspan = rowspan,
+              .stroke = std::move(stroke),
+              .stroke_overridden = stroke_overridden,
+              .breakable = breakable};
+}
+
+template <class E>
+E& own_fields(Content& content) {
+  Packed<E>* packed = content.to_packed_mut<E>();
+  if (packed == nullptr) {
+    utils::fault("cell resolution was given content that is no " + std::string(E::kVtable.name));
+  }
+  return packed->fields_mut();
+}
+
+template <class Resolve>
+DiagResult<Cell> resolve_placed(const CellResolver& grid, std::uint64_t x, std::uint64_t y,
+                                std::uint64_t rowspan, Resolve&& resolve) {
+  auto properties = resolve_cell_properties(
+      [&] { return grid.fill.resolve(grid.engine, grid.context, x, y); },
+      [&] { return grid.align.resolve(grid.engine, grid.context, x, y); },
+      [&] { return grid.inset.resolve(grid.engine, grid.context, x, y); },
+      [&] { return grid.stroke.resolve(grid.engine, grid.context, x, y); });
+  if (!properties.has_value()) return utils::unexpected(std::move(properties).error());
+  const bool breakable = breakable_by_default(grid.rows, grid.row_gutter, y, rowspan,
+                                              [](const Sizing& sizing) { return sizing.is_auto(); });
+  return resolve(std::move(properties).value(), breakable);
+}
+
+}  // namespace
+
+Cell resolve_grid_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
+                              ResolvedProperties grid, bool breakable, const StyleChain& styles) {
+  auto& fields = own_fields<layout::GridCell>(cell);
+  return resolve_fields(std::move(cell), fields, x, y, std::move(grid), breakable, styles);
+}
+
+Cell resolve_table_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
+                               ResolvedProperties grid, bool breakable, const StyleChain& styles,
+                               Smart<CellKind> kind) {
+  auto& fields = own_fields<model::TableCell>(cell);
+  // A kind set on the cell or by the newest set rule stays; auto takes the
+  // one the table gives.
+  if (fields.kind.is_auto()) {
+    fields.kind = styles.get(model::TableCell::elem(), kKind, Smart<CellKind>());
+    if (fields.kind.is_auto()) fields.kind = kind;
+  }
+  return resolve_fields(std::move(cell), fields, x, y, std::move(grid), breakable, styles);
+}
+
+DiagResult<Cell> resolve_grid_cell(const CellResolver& grid, Content cell, std::uint64_t x,
+                                   std::uint64_t y, std::uint64_t rowspan) {
+  return resolve_placed(grid, x, y, rowspan, [&](ResolvedProperties properties, bool breakable) {
+    return resolve_grid_cell_fields(std::move(cell), x, y, std::move(properties), breakable,
+                                    grid.styles);
+  });
+}
+
+DiagResult<Cell> resolve_table_cell(const CellResolver& grid, Content cell, std::uint64_t x,
+                                    std::uint64_t y, std::uint64_t rowspan, Smart<CellKind> kind) {
+  return resolve_placed(grid, x, y, rowspan, [&](ResolvedProperties properties, bool breakable) {
+    return resolve_table_cell_fields(std::move(cell), x, y, std::move(properties), breakable,
+                                     grid.styles, std::move(kind));
+  });
+}
+
+}  // namespace selvo::library::grid

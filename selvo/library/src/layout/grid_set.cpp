@@ -1,0 +1,48 @@
+// The set rules of grids and tables: the same fields, with `gutter` standing
+// for both gutters unless they are named.
+
+#include <optional>
+#include <utility>
+
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/foundations/arg_instances.hpp"
+#include "selvo/library/foundations/native.hpp"
+#include "selvo/library/foundations/styles.hpp"
+
+namespace selvo::library {
+namespace {
+
+// The settable fields in field order, read as the constructor reads them.
+template <class E>
+DiagResult<Styles> set_grid_fields(Args& args) {
+  E record{};
+  SELVO_TRY(auto columns, arg::named_track_sizings(args, "columns"));
+  record.columns = settable_from(std::move(columns));
+  SELVO_TRY(auto rows, arg::named_track_sizings(args, "rows"));
+  record.rows = settable_from(std::move(rows));
+  SELVO_TRY(auto gutter, arg::named_track_sizings(args, "gutter"));
+  SELVO_TRY(auto column_gutter, arg::named_track_sizings(args, "column-gutter"));
+  record.column_gutter = settable_from(column_gutter ? std::move(column_gutter) : gutter);
+  SELVO_TRY(auto row_gutter, arg::named_track_sizings(args, "row-gutter"));
+  record.row_gutter = settable_from(row_gutter ? std::move(row_gutter) : std::move(gutter));
+  SELVO_TRY(auto inset, arg::named_celled_sides_rel_length(args));
+  record.inset = settable_from(std::move(inset));
+  SELVO_TRY(auto align, arg::named_celled_smart_alignment(args));
+  record.align = settable_from(std::move(align));
+  SELVO_TRY(auto fill, arg::named_celled_option_paint(args));
+  record.fill = settable_from(std::move(fill));
+  SELVO_TRY(auto stroke, arg::named_celled_sides_shared_stroke(args));
+  record.stroke = settable_from(std::move(stroke));
+  Styles styles;
+  push_given_fields<E>(styles, record);
+  return styles;
+}
+
+}  // namespace
+
+DiagResult<Styles> layout::GridElem::set(Engine&, Args& args) { return set_grid_fields<GridElem>(args); }
+
+DiagResult<Styles> model::TableElem::set(Engine&, Args& args) { return set_grid_fields<TableElem>(args); }
+
+}  // namespace selvo::library

@@ -1,0 +1,43 @@
+// The equation's implicit set rules and synthesis.
+
+#include <utility>
+
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/math.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/foundations/native.hpp"
+#include "selvo/library/model/supplement.hpp"
+
+namespace selvo::library::math {
+namespace {
+
+constexpr std::uint8_t kBlockId = 0;
+constexpr std::uint8_t kSupplementId = 3;
+
+}  // namespace
+
+Styles EquationElem::show_set(const Content& content, const StyleChain& styles) {
+  const bool block = own_or_styles<EquationElem>(fields_of<EquationElem>(content).block, styles, kBlockId, false);
+  Styles out;
+  if (block) {
+    layout::AlignElem::set_alignment(out, HAlignment::Center);
+    layout::BlockElem::set_breakable(out, false);
+    model::ParLine::set_numbering(out, std::nullopt);
+  }
+  set_internal_6(out, block ? MathSize::Display : MathSize::Text);
+  text::TextElem::set_weight(out, FontWeight{450});
+  text::TextElem::set_font(out, FontList{{FontFamily::with_coverage("New Computer Modern Math", std::nullopt)}});
+  return out;
+}
+
+DiagResult<void> EquationElem::synthesize(Content& content, Engine& engine, const StyleChain& styles) {
+  const auto given = own_or_styles<EquationElem>(fields_of<EquationElem>(content).supplement, styles,
+                                                 kSupplementId, Smart<std::optional<Supplement>>());
+  SELVO_TRY(Content supplement, synthesize_supplement(given, "equation", engine, styles, content));
+  content.to_packed_mut<EquationElem>()->fields_mut().supplement.set(
+      Smart<std::optional<Supplement>>(std::optional<Supplement>(std::move(supplement))));
+  return {};
+}
+
+}  // namespace selvo::library::math
