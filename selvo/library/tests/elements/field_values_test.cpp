@@ -22,7 +22,6 @@ namespace selvo::library {
 namespace {
 
 Length pt(double points) { return Length::from_abs(Abs::pt(points)); }
-Length em(double ems) { return Length::from_em(Em(ems)); }
 Value str_value(std::string_view text) { return Value::from_str(Str(text)); }
 Value array_of(std::vector<Value> items) { return Value::from_array(Array(std::move(items))); }
 

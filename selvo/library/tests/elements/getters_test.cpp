@@ -104,7 +104,8 @@ template <>
 struct Sample<JustificationLimits> {
   static JustificationLimits make(int k) {
     const Length pt = Length::from_abs(Abs::pt(k + 1));
-    return {Limits<Rel>{Rel::from_ratio(Ratio(0.5)), Rel::from_ratio(Ratio(1.0 + k))}, Limits<Length>{-pt, pt}};
+    return {JustificationLimits::Limits<Rel>{Rel::from_ratio(Ratio(0.5)), Rel::from_ratio(Ratio(1.0 + k))},
+            JustificationLimits::Limits<Length>{-pt, pt}};
   }
 };
 
@@ -267,10 +268,7 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_block_body", "none"},
     {"get_terms_separator", "h(amount: 0.6em, weak: true)"},
     {"get_par_justification_limits",
-     "(
-  spacing: (min: 66.67% + 0pt, max: 150% + 0pt),
-  tracking: (min: 0pt, max: 0pt),
-)"},
+     "(\n  spacing: (min: 66.67% + 0pt, max: 150% + 0pt),\n  tracking: (min: 0pt, max: 0pt),\n)"},
     {"get_par_first_line_indent", "(amount: 0pt, all: false)"},
     {"get_cancel_angle", "auto"},
     {"get_mat_augment", "none"},
