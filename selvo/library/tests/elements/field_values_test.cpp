@@ -17,6 +17,7 @@
 #include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/style/getters.hpp"
+#include "support/nested_styles.hpp"
 
 namespace selvo::library {
 namespace {
@@ -121,27 +122,8 @@ Stroke<Length> red() {
 
 Stroke<Length> thick(double points) { return Stroke<Length>::with_thickness(pt(points)); }
 
-// A chain of one link per value, the first outermost.
 template <class T>
-struct Nested {
-  explicit Nested(const std::vector<T>& values, void (*set)(Styles&, T)) {
-    lists.reserve(values.size());
-    for (const T& value : values) {
-      Styles styles;
-      set(styles, value);
-      lists.push_back(std::move(styles));
-    }
-    // Each link points at the one before it: no reallocation may move them.
-    links.reserve(values.size());
-    for (const Styles& styles : lists) {
-      links.push_back(links.empty() ? StyleChain(styles) : links.back().chain(styles));
-    }
-  }
-  StyleChain chain() const { return links.empty() ? StyleChain() : links.back(); }
-
-  std::vector<Styles> lists;
-  std::vector<StyleChain> links;
-};
+using Nested = NestedStyles<T>;
 
 TEST(Augments, FoldKeepsTheInnerLines) {
   using math::MatElem;

@@ -16,6 +16,7 @@
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/style/getters.hpp"
+#include "support/nested_styles.hpp"
 
 namespace selvo::library {
 namespace {
@@ -39,26 +40,8 @@ Stroke<Length> red_thickness(double points) {
   return stroke;
 }
 
-// A chain of one link per value, the first outermost.
 template <class T>
-struct Nested {
-  Nested(Element elem, std::uint8_t id, const std::vector<T>& values) {
-    lists.reserve(values.size());
-    for (const T& value : values) {
-      Styles styles;
-      styles.set(Property(elem, id, Block::make(value)));
-      lists.push_back(std::move(styles));
-    }
-    links.reserve(values.size());
-    for (const Styles& styles : lists) {
-      links.push_back(links.empty() ? StyleChain(styles) : links.back().chain(styles));
-    }
-  }
-  StyleChain chain() const { return links.empty() ? StyleChain() : links.back(); }
-
-  std::vector<Styles> lists;
-  std::vector<StyleChain> links;
-};
+using Nested = NestedStyles<T>;
 
 TEST(FoldedShapeStroke, NoneAndAutoKeepTheInnerValue) {
   using S = SmartOptionalStroke;
