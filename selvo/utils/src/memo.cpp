@@ -197,18 +197,6 @@ void destroy_range(std::byte* begin, std::byte* end) {
   });
 }
 
-// Stores an id as two words from the registers it came in. Without the
-// empty asm, g++ pairs the two stores into one 16-byte copy that it reads
-// back from where it had just spilled the id a word at a time, and the
-// read stalls until the spill lands (about a sixth of a miss with 100 reads).
-void store_id(std::uint64_t* at, Fingerprint id) {
-  std::uint64_t low = id.low;
-  std::uint64_t high = id.high;
-  asm("" : "+r"(low), "+r"(high));
-  at[0] = low;
-  at[1] = high;
-}
-
 // Calls found(id) for the id of every read and child of the log [begin,
 // end), in order, until it returns true; whether it did.
 template <class Found>
@@ -371,7 +359,9 @@ thread_local ScratchExit t_scratch_exit;
 
 // The place of a buffer of `bytes` bytes among the kept ones, or -1.
 int scratch_class(std::size_t bytes) {
-  if (!std::has_single_bit(bytes)) return -1;
+  // Not std::has_single_bit: without a popcount instruction in the target
+  // it is a library call, paid on every buffer taken and given back.
+  if ((bytes & (bytes - 1)) != 0) return -1;
   const int width = std::bit_width(bytes) - 1;
   return width >= kSmallestScratch && width <= kLargestScratch ? width - kSmallestScratch : -1;
 }
@@ -502,7 +492,9 @@ void RecordBuilder::free_ids() {
 }
 
 void RecordBuilder::destroy_items() {
-  if (destroys_) destroy_range(base(), base() + bytes_);
+  if (!destroys_) return;
+  seal();
+  destroy_range(base(), base() + bytes_);
 }
 
 void RecordBuilder::reset() {
@@ -515,6 +507,7 @@ void RecordBuilder::reset() {
   last_kind_ = nullptr;
   relocates_ = false;
   destroys_ = false;
+  children_ = 0;
   ids_ = 0;
   ids_capacity_ = 0;
   seen_ = 0;
@@ -524,9 +517,12 @@ void RecordBuilder::reset() {
 }
 
 std::byte* RecordBuilder::reserve(const ItemKind& kind) {
+  seal();
   const std::size_t at =
       last_kind_ == &kind ? bytes_ : align_up(bytes_, kRunAlign) + sizeof(RunHeader);
   if (at + kind.size > capacity_) {
+    // Before anything moves, so that a failure leaves the log as it was.
+    if (dedup_ && more_ids_ == nullptr) start_index();
     Record* record = Record::allocate(
         grown_capacity(std::max<std::size_t>(at + kind.size, std::size_t{capacity_} + 1)));
     relocate_items(record->data(), base_, bytes_, relocates_);
@@ -539,6 +535,7 @@ std::byte* RecordBuilder::reserve(const ItemKind& kind) {
 }
 
 bool RecordBuilder::logged(Fingerprint id) const {
+  seal();
   return for_each_id(base(), base() + bytes_, [id](Fingerprint held) { return held == id; });
 }
 
@@ -558,29 +555,28 @@ bool RecordBuilder::indexed(Fingerprint id) const {
   }
 }
 
+void RecordBuilder::start_index() {
+  seal();
+  std::uint32_t count = 0;
+  for_each_id(base(), base() + bytes_, [&count](Fingerprint) {
+    ++count;
+    return false;
+  });
+  std::uint32_t capacity = kFirstIds;
+  while (capacity <= count) capacity *= 2;
+  auto* ids = static_cast<std::uint64_t*>(take_scratch(16 * std::size_t{capacity}));
+  std::uint32_t at = 0;
+  for_each_id(base(), base() + bytes_, [ids, &at](Fingerprint held) {
+    store_id(ids + 2 * std::size_t{at++}, held);
+    return false;
+  });
+  more_ids_ = ids;
+  ids_capacity_ = capacity;
+  ids_ = count;
+  rebuild_index(2 * std::size_t{capacity});
+}
+
 void RecordBuilder::remember_more(Fingerprint id) {
-  if (more_ids_ == nullptr) {
-    // The ids so far, this one's included, come out of the log. It may hold
-    // more than were counted, should copying them out have failed before.
-    std::uint32_t count = 0;
-    for_each_id(base(), base() + bytes_, [&count](Fingerprint) {
-      ++count;
-      return false;
-    });
-    std::uint32_t capacity = 2 * kLinearIds;
-    while (capacity < count) capacity *= 2;
-    auto* ids = static_cast<std::uint64_t*>(take_scratch(16 * std::size_t{capacity}));
-    std::uint32_t at = 0;
-    for_each_id(base(), base() + bytes_, [ids, &at](Fingerprint held) {
-      store_id(ids + 2 * std::size_t{at++}, held);
-      return false;
-    });
-    more_ids_ = ids;
-    ids_capacity_ = capacity;
-    ids_ = count;
-    rebuild_index(2 * std::size_t{capacity});
-    return;
-  }
   if (ids_ == ids_capacity_) {
     auto* grown = static_cast<std::uint64_t*>(take_scratch(32 * std::size_t{ids_capacity_}));
     std::memcpy(grown, more_ids_, 2 * sizeof(std::uint64_t) * ids_);
@@ -592,7 +588,7 @@ void RecordBuilder::remember_more(Fingerprint id) {
   ++ids_;
   // Kept at most half full, so that probes stay short.
   if (index_ == nullptr || ids_ * 2 > index_mask_ + 1) {
-    std::size_t capacity = index_ == nullptr ? 4 * std::size_t{kLinearIds}
+    std::size_t capacity = index_ == nullptr ? 2 * std::size_t{kFirstIds}
                                              : 2 * (std::size_t{index_mask_} + 1);
     // An index lost to a failed allocation may come back for many ids.
     while (capacity < 2 * std::size_t{ids_}) capacity *= 2;
@@ -620,7 +616,7 @@ void RecordBuilder::rebuild_index(std::size_t capacity) {
 void RecordBuilder::append_child(const RecordRef& child) {
   if (!child) return;
   auto* record = const_cast<Record*>(child.get());
-  if (dedup_ && owner_ == this_thread_marker()) {
+  if (owner_ == this_thread_marker()) {
     append_child_here(record);
     return;
   }
@@ -630,12 +626,23 @@ void RecordBuilder::append_child(const RecordRef& child) {
 
 void RecordBuilder::append_child_here(Record* child) {
   const Fingerprint id = child_id(child);
-  if (dedup_ && contains(id)) return;
+  if (dedup_) {
+    // Many references would each scan the log: past a few they are indexed.
+    if (more_ids_ == nullptr && children_ >= kLinearChildren) start_index();
+    if (more_ids_ != nullptr ? indexed(id) : (seen_ & filter_bit(id)) != 0 && logged(id)) return;
+  }
+  // Growing may index the ids so far: the id was looked for already.
   std::byte* at = reserve(kChildKind);
   child->refs_.fetch_add(1, std::memory_order_relaxed);
   std::memcpy(at, &child, sizeof child);
   commit(kChildKind, at);
-  if (dedup_) remember(id);
+  if (!dedup_) return;
+  if (more_ids_ != nullptr) {
+    remember_more(id);
+  } else {
+    seen_ |= filter_bit(id);
+    ++children_;
+  }
 }
 
 RecordBuilder& RecordBuilder::foreign() {
@@ -667,6 +674,7 @@ RecordRef RecordBuilder::finish(std::size_t prefix, void** block) {
 }
 
 RecordRef RecordBuilder::finish_here(std::size_t prefix, void** block) {
+  seal();
   if (bytes_ == 0) {
     if (heap_ != nullptr) Record::free_memory(heap_);
     reset();

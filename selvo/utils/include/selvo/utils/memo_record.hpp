@@ -116,6 +116,18 @@ inline std::uint64_t mix_id(Fingerprint id) {
   return (id.low ^ id.high) * 0x9e3779b97f4a7c15u;
 }
 
+// Stores an id as two words from the registers it came in. Without the
+// empty asm, g++ pairs the two stores into one 16-byte copy that it reads
+// back from where it had just spilled the id a word at a time, and the
+// read stalls until the spill lands.
+inline void store_id(void* at, Fingerprint id) {
+  std::uint64_t low = id.low;
+  std::uint64_t high = id.high;
+  asm("" : "+r"(low), "+r"(high));
+  std::memcpy(at, &low, sizeof low);
+  std::memcpy(static_cast<std::byte*>(at) + sizeof low, &high, sizeof high);
+}
+
 inline Fingerprint id_of(const std::byte* item) {
   Fingerprint id;
   std::memcpy(&id, item, sizeof id);
@@ -407,7 +419,8 @@ class RecordBuilder final {
  public:
   // With `dedup` (a log of reads), an item whose id is already in the log is
   // not added again.
-  explicit RecordBuilder(bool dedup) : dedup_(dedup), owner_(this_thread_marker()) {}
+  explicit RecordBuilder(bool dedup)
+      : dedup_(dedup), owner_(dedup ? this_thread_marker() : nullptr) {}
   RecordBuilder(const RecordBuilder&) = delete;
   RecordBuilder& operator=(const RecordBuilder&) = delete;
   ~RecordBuilder();
@@ -416,7 +429,7 @@ class RecordBuilder final {
   // (if any) to its first bytes, unless an item with the same id is present.
   template <class Make>
   void append(const ItemKind& kind, const Fingerprint* id, Make&& make) {
-    if (dedup_ && owner_ == this_thread_marker()) {
+    if (owner_ == this_thread_marker()) {
       append_here(kind, id, std::forward<Make>(make));
       return;
     }
@@ -441,64 +454,82 @@ class RecordBuilder final {
     // Taking in other threads' reads changes how the log is kept, not what
     // it holds.
     const_cast<RecordBuilder*>(this)->take_foreign();
+    seal();
     return std::forward<F>(f)(const_cast<const std::byte*>(base()), base() + bytes_);
   }
 
  private:
   static constexpr std::size_t kInline = 512;
-  static constexpr std::uint32_t kLinearIds = 16;
+  // The most references to nested records looked for in the log itself.
+  static constexpr std::uint32_t kLinearChildren = 16;
+  // The first capacity of the copy of the ids, once they are indexed.
+  static constexpr std::uint32_t kFirstIds = 32;
 
-  // The common case (the item extends the last run, a few ids so far) stays
-  // inline: a miss records every read through here. Ids go by value to what
-  // is not inline, so that they stay in registers: an id stored a word at a
-  // time and copied whole would stall the copy.
+  // A miss records every read through here, so the common case stays
+  // inline and short: the item extends the last run, in room already there.
+  // While the log is in its inline buffer, equal reads are looked for in
+  // the log itself (skipped for most new reads by a one-word filter of the
+  // ids so far), so that a read stores its id once; once the log outgrows
+  // that buffer its ids are copied out and indexed. The count of the last
+  // run is written when the run is sealed, not per item. Ids go by value to
+  // what is not inline, so that they stay in registers: an id stored a word
+  // at a time and copied whole would stall the copy.
   template <class Make>
   void append_here(const ItemKind& kind, const Fingerprint* id, Make&& make) {
-    if (id != nullptr && dedup_ && contains(*id)) return;
-    std::byte* at = last_kind_ == &kind && bytes_ + kind.size <= capacity_ ? base_ + bytes_
-                                                                           : reserve(kind);
-    if (id != nullptr) std::memcpy(at, id, sizeof *id);
-    std::forward<Make>(make)(at);
-    commit(kind, at);
+    std::uint64_t bit = 0;
+    if (id != nullptr) {
+      if (more_ids_ != nullptr) {
+        if (indexed(*id)) return;
+      } else {
+        bit = filter_bit(*id);
+        if ((seen_ & bit) != 0 && logged(*id)) return;
+      }
+    }
+    if (last_kind_ == &kind && bytes_ + kind.size <= capacity_) {
+      std::byte* at = base_ + bytes_;
+      if (id != nullptr) store_id(at, *id);
+      std::forward<Make>(make)(at);
+      bytes_ += kind.size;
+    } else {
+      // Growing may index the ids so far: the id was looked for already.
+      std::byte* at = reserve(kind);
+      if (id != nullptr) store_id(at, *id);
+      std::forward<Make>(make)(at);
+      commit(kind, at);
+    }
     // Remembered once the item is in, so that a failed append leaves no id
     // behind to hide a later equal read.
-    if (id != nullptr && dedup_) remember(*id);
-  }
-  bool contains(Fingerprint id) const {
-    if (more_ids_ != nullptr) return indexed(id);
-    // Most reads are new: the filter tells so without a scan.
-    return (seen_ & filter_bit(id)) != 0 && logged(id);
-  }
-  // The first ids are looked for in the log itself, so that a read stores
-  // its id once; beyond kLinearIds they are copied out and indexed.
-  void remember(Fingerprint id) {
-    seen_ |= filter_bit(id);
-    if (ids_ >= kLinearIds) {
-      remember_more(id);
-      return;
+    if (id == nullptr) return;
+    if (more_ids_ != nullptr) {
+      remember_more(*id);
+    } else {
+      seen_ |= bit;
     }
-    ++ids_;
   }
   static std::uint64_t filter_bit(Fingerprint id) {
     return std::uint64_t{1} << (mix_id(id) >> 58);
   }
+  // Places an item at `at` (from reserve) into the log, starting a run
+  // unless it extends the last one.
   void commit(const ItemKind& kind, std::byte* at) {
     const auto offset = static_cast<std::uint32_t>(at - base_);
-    if (offset == bytes_ && last_kind_ == &kind) {
-      std::byte* count_at = base_ + last_run_ + offsetof(RunHeader, count);
-      std::uint32_t count;
-      std::memcpy(&count, count_at, sizeof count);
-      ++count;
-      std::memcpy(count_at, &count, sizeof count);
-    } else {
+    if (offset != bytes_ || last_kind_ != &kind) {
       last_run_ = offset - static_cast<std::uint32_t>(sizeof(RunHeader));
-      const RunHeader header{&kind, 1, 0};
+      const RunHeader header{&kind, 0, 0};
       std::memcpy(base_ + last_run_, &header, sizeof header);
       last_kind_ = &kind;
     }
     bytes_ = offset + kind.size;
     relocates_ |= kind.relocate != nullptr;
     destroys_ |= kind.destroy != nullptr;
+  }
+  // Writes the count of the last run into its header, as everything that
+  // walks the log needs. Changes how the log is kept, not what it holds.
+  void seal() const {
+    if (last_kind_ == nullptr) return;
+    const auto count =
+        static_cast<std::uint32_t>((bytes_ - last_run_ - sizeof(RunHeader)) / last_kind_->size);
+    std::memcpy(base_ + last_run_ + offsetof(RunHeader, count), &count, sizeof count);
   }
   void append_child_here(Record* child);
   // finish, once other threads' reads have joined the log.
@@ -511,11 +542,14 @@ class RecordBuilder final {
   std::byte* base() const { return base_; }
   // Room for one item of `kind` at the end of the log (in a new run unless
   // the last run is of that kind), growing the log if needed; the item's
-  // address.
+  // address. A log of reads leaving its inline buffer indexes its ids.
   std::byte* reserve(const ItemKind& kind);
   // Whether an item of the log has the id.
   bool logged(Fingerprint id) const;
+  // Copies the ids of the log out and indexes them.
+  void start_index();
   bool indexed(Fingerprint id) const;
+  // Adds an id to the copy and the index.
   void remember_more(Fingerprint id);
   void rebuild_index(std::size_t capacity);
   void destroy_items();
@@ -535,15 +569,17 @@ class RecordBuilder final {
   std::byte* base_ = inline_;  // the log: inline_ or heap_'s items
   Record* heap_ = nullptr;
   std::atomic<RecordBuilder*> foreign_{nullptr};
-  // The number of ids so far (items that have one).
+  // The number of references to nested records while the ids are not
+  // indexed.
+  std::uint32_t children_ = 0;
+  // The number of ids in more_ids_.
   std::uint32_t ids_ = 0;
   std::uint32_t ids_capacity_ = 0;  // of more_ids_
   // One bit per id so far, chosen by the id, while they are not indexed.
   std::uint64_t seen_ = 0;
-  // The ids in order, two words each, once there are more than kLinearIds.
+  // The ids in order, two words each, once they are indexed.
   std::uint64_t* more_ids_ = nullptr;
-  // Positions plus one of the ids, by id (open addressing); only once there
-  // are more than kLinearIds of them.
+  // Positions plus one of the ids, by id (open addressing), with more_ids_.
   std::uint32_t* index_ = nullptr;
   std::uint32_t index_mask_ = 0;
   alignas(kRunAlign) std::byte inline_[kInline];
