@@ -487,6 +487,8 @@ RecordBuilder::~RecordBuilder() {
 }
 
 void RecordBuilder::free_ids() {
+  // Most logs never index their ids; an index comes only with the copy.
+  if (more_ids_ == nullptr) return;
   give_scratch(more_ids_, 16 * std::size_t{ids_capacity_});
   if (index_ != nullptr) give_scratch(index_, sizeof(std::uint32_t) * (std::size_t{index_mask_} + 1));
 }

@@ -476,31 +476,36 @@ class RecordBuilder final {
   // at a time and copied whole would stall the copy.
   template <class Make>
   void append_here(const ItemKind& kind, const Fingerprint* id, Make&& make) {
+    // Read into locals: the item's bytes may alias any field, and the
+    // fields would be read again after each store.
+    bool indexing = more_ids_ != nullptr;
     std::uint64_t bit = 0;
     if (id != nullptr) {
-      if (more_ids_ != nullptr) {
+      if (indexing) {
         if (indexed(*id)) return;
       } else {
         bit = filter_bit(*id);
         if ((seen_ & bit) != 0 && logged(*id)) return;
       }
     }
-    if (last_kind_ == &kind && bytes_ + kind.size <= capacity_) {
-      std::byte* at = base_ + bytes_;
+    const std::uint32_t bytes = bytes_;
+    if (last_kind_ == &kind && bytes + kind.size <= capacity_) {
+      std::byte* at = base_ + bytes;
       if (id != nullptr) store_id(at, *id);
       std::forward<Make>(make)(at);
-      bytes_ += kind.size;
+      bytes_ = bytes + kind.size;
     } else {
       // Growing may index the ids so far: the id was looked for already.
       std::byte* at = reserve(kind);
       if (id != nullptr) store_id(at, *id);
       std::forward<Make>(make)(at);
       commit(kind, at);
+      indexing = more_ids_ != nullptr;
     }
     // Remembered once the item is in, so that a failed append leaves no id
     // behind to hide a later equal read.
     if (id == nullptr) return;
-    if (more_ids_ != nullptr) {
+    if (indexing) {
       remember_more(*id);
     } else {
       seen_ |= bit;
