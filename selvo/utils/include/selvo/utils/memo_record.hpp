@@ -532,8 +532,9 @@ class RecordBuilder final {
   // walks the log needs. Changes how the log is kept, not what it holds.
   void seal() const {
     if (last_kind_ == nullptr) return;
-    const auto count =
-        static_cast<std::uint32_t>((bytes_ - last_run_ - sizeof(RunHeader)) / last_kind_->size);
+    // A 32-bit division, once per run: far cheaper than counting per item.
+    const std::uint32_t items = bytes_ - last_run_ - static_cast<std::uint32_t>(sizeof(RunHeader));
+    const std::uint32_t count = items / last_kind_->size;
     std::memcpy(base_ + last_run_ + offsetof(RunHeader, count), &count, sizeof count);
   }
   void append_child_here(Record* child);
