@@ -167,6 +167,36 @@ TEST(MemoRecord, RepeatedReadsAreKeptOnce) {
   }
 }
 
+// A caller of many memoised calls holds a reference to each of their
+// records; past a few they are indexed rather than looked for in the log.
+// Every read behind them still counts, once.
+TEST(MemoRecord, ManyNestedRecordsKeepEveryRead) {
+  Numbers numbers;
+  for (std::uint64_t i = 0; i < 64; ++i) numbers.values.push_back(i + 1);
+  MemoCache<std::uint64_t, NumbersView> cache;
+  Constraint<Numbers> reads;
+  NumbersView view(numbers, &reads);
+  // The first pass misses and the second hits: both hand each record on.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::uint64_t i = 0; i < 40; ++i) {
+      const std::uint64_t got = cache.call(
+          memo_key(i), [i](NumbersView numbers) { return numbers.get(i); }, view);
+      EXPECT_EQ(got, i + 1);
+    }
+    view.get(63);
+    EXPECT_EQ(reads.size(), 41u) << pass;
+    numbers.asked = 0;
+    EXPECT_TRUE(reads.validate(numbers)) << pass;
+    EXPECT_EQ(numbers.asked, 41) << pass;
+    for (std::uint64_t changed = 0; changed < 64; ++changed) {
+      Numbers other{numbers.values};
+      other.values[changed] = 0;
+      const bool read = changed < 40 || changed == 63;
+      EXPECT_EQ(reads.validate(other), !read) << pass << " " << changed;
+    }
+  }
+}
+
 // leaf reads one number; two middles call the leaf; the top calls both.
 struct Diamond {
   MemoCache<std::uint64_t, NumbersView, LogView> leaf_cache, middle_cache, top_cache;
