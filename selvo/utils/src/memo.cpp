@@ -519,10 +519,14 @@ void RecordBuilder::reset() {
 }
 
 std::byte* RecordBuilder::reserve(const ItemKind& kind) {
-  seal();
-  const std::size_t at =
-      last_kind_ == &kind ? bytes_ : align_up(bytes_, kRunAlign) + sizeof(RunHeader);
-  if (at + kind.size > capacity_) {
+  const bool extends = last_kind_ == &kind;
+  const std::size_t at = extends ? bytes_ : align_up(bytes_, kRunAlign) + sizeof(RunHeader);
+  const bool grows = at + kind.size > capacity_;
+  // The last run ends here, or the log is walked to be moved; a run that
+  // goes on (references to nested records all come through here) is left
+  // unsealed.
+  if (!extends || grows) seal();
+  if (grows) {
     // Before anything moves, so that a failure leaves the log as it was.
     if (dedup_ && more_ids_ == nullptr) start_index();
     Record* record = Record::allocate(
