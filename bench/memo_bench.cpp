@@ -175,6 +175,21 @@ void miss(benchmark::State& state) {
 }
 BENCHMARK(miss)->Arg(0)->Arg(10)->Arg(100);
 
+// What storing a new result costs without any memoisation: a new key put into
+// a hash map keyed by 128-bit hashes, which is emptied every 4096 keys as the
+// miss benchmark's cache is.
+void reference_insert(benchmark::State& state) {
+  std::vector<Hash128> keys = make_keys(4096, 1);
+  std::unordered_map<Hash128, std::uint64_t, Hash128Bucket> map;
+  std::uint64_t i = 0;
+  for (auto _ : state) {
+    std::uint64_t k = i++ & 4095;
+    if (k == 0) map.clear();
+    benchmark::DoNotOptimize(map.emplace(keys[k] + i, k).first->second);
+  }
+}
+BENCHMARK(reference_insert);
+
 // Nested misses: `range(0)` memoised levels, each making 10 reads and
 // calling the next level; every call misses at every level.
 struct Nested {
