@@ -45,13 +45,11 @@ bool names_file(std::string_view text) {
 // ---- Sources ---------------------------------------------------------------------
 
 utils::Expected<CslSource, HintedString> CslSource::from_value(const Value& value) {
-  if (!value.is(Kind::Str) && !value.is(Kind::Symbol)) {
-    auto source = FromValue<DataSource>::cast(value);
-    if (!source.has_value()) return utils::unexpected(std::move(source).error());
-    return CslSource(std::move(source).value());
-  }
-  const std::string_view text = value.is(Kind::Str) ? std::string_view(value.as_str()) : value.as_symbol().get();
-  if (names_file(text)) {
+  const bool textual = value.is(Kind::Str) || value.is(Kind::Symbol);
+  const std::string_view text = !textual                ? std::string_view()
+                                : value.is(Kind::Str) ? std::string_view(value.as_str())
+                                                      : value.as_symbol().get();
+  if (!textual || names_file(text)) {
     auto source = FromValue<DataSource>::cast(value);
     if (!source.has_value()) return utils::unexpected(std::move(source).error());
     return CslSource(std::move(source).value());
