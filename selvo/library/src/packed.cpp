@@ -11,7 +11,8 @@ std::string inflate_packed(const unsigned char* start, const PackedRange& range,
   uLongf size = static_cast<uLongf>(range.raw_size);
   const int status = uncompress(reinterpret_cast<Bytef*>(out.data()), &size, start + range.offset,
                                 static_cast<uLong>(range.size));
-  if (status != Z_OK || size != range.raw_size) utils::fault(std::string("the embedded ") + what + " is corrupt");
+  if (status != Z_OK || size != range.raw_size)
+    utils::fault(std::string("the embedded ") + what + " is corrupt");
   return out;
 }
 

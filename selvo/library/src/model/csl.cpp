@@ -46,7 +46,7 @@ bool names_file(std::string_view text) {
 
 utils::Expected<CslSource, HintedString> CslSource::from_value(const Value& value) {
   const bool textual = value.is(Kind::Str) || value.is(Kind::Symbol);
-  const std::string_view text = !textual                ? std::string_view()
+  const std::string_view text = !textual              ? std::string_view()
                                 : value.is(Kind::Str) ? std::string_view(value.as_str())
                                                       : value.as_symbol().get();
   if (!textual || names_file(text)) {
@@ -56,7 +56,8 @@ utils::Expected<CslSource, HintedString> CslSource::from_value(const Value& valu
   }
   std::optional<Str> deprecation;
   if (const auto replacement = BuiltinStyle::deprecated_replacement(text)) {
-    deprecation = Str(fmt::format("style {} has been deprecated in favor of {}", str::repr(text), str::repr(*replacement)));
+    deprecation = Str(
+        fmt::format("style {} has been deprecated in favor of {}", str::repr(text), str::repr(*replacement)));
   }
   const std::optional<BuiltinStyle> style = BuiltinStyle::by_name(text);
   if (style) return CslSource(Named{*style, std::move(deprecation)});
@@ -129,7 +130,8 @@ utils::Expected<CslStyle, LoadError> CslStyle::from_data(const Bytes& data) {
     if (validate_utf8(bytes)) return utils::unexpected(LoadError::invalid_utf8(raw));
     auto style = read_csl_style(raw);
     if (!style.has_value()) {
-      return utils::unexpected(LoadError::make(ErrorPosition::unknown(), "failed to load CSL style", style.error()));
+      return utils::unexpected(
+          LoadError::make(ErrorPosition::unknown(), "failed to load CSL style", style.error()));
     }
     utils::StableHasher hasher;
     hasher.write_usize(kDataTag);
@@ -152,9 +154,9 @@ DiagResult<CslStyleField> CslStyle::load(Engine& engine, Spanned<CslSource> sour
   auto style = from_data(loaded.value().data);
   if (!style.has_value()) {
     const std::span<const std::uint8_t> bytes = loaded.value().data.as_slice();
-    return utils::unexpected(load_err_in_text(
-        style.error(), loaded.value().origin,
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    return utils::unexpected(
+        load_err_in_text(style.error(), loaded.value().origin,
+                         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   }
   return CslStyleField{std::move(source.v), std::move(style).value()};
 }

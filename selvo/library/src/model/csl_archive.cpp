@@ -51,8 +51,9 @@ const NameIndex& name_index() {
 
 std::optional<BuiltinStyle> BuiltinStyle::by_name(std::string_view name) {
   const NameIndex& index = name_index();
-  const auto found = std::lower_bound(index.begin(), index.end(), name,
-                                      [](const auto& entry, std::string_view key) { return entry.first < key; });
+  const auto found =
+      std::lower_bound(index.begin(), index.end(), name,
+                       [](const auto& entry, std::string_view key) { return entry.first < key; });
   if (found == index.end() || found->first != name) return std::nullopt;
   return BuiltinStyle(found->second);
 }
@@ -70,12 +71,12 @@ std::span<const std::string_view> BuiltinStyle::names() const {
 std::string_view BuiltinStyle::display_name() const { return kStyles[number_].title; }
 
 std::shared_ptr<const CslIndependentStyle> BuiltinStyle::get() const {
-  const std::string text =
-      inflate_packed(csl_embedded::packed_start(), csl_embedded::kStyleRanges[number_], "citation style archive");
+  const std::string text = inflate_packed(csl_embedded::packed_start(), csl_embedded::kStyleRanges[number_],
+                                          "citation style archive");
   auto style = read_csl_style(text);
   if (!style.has_value()) {
-    utils::fault("the built-in citation style " + std::string(names()[0]) + " is no independent style: " +
-                 style.error());
+    utils::fault("the built-in citation style " + std::string(names()[0]) +
+                 " is no independent style: " + style.error());
   }
   return std::move(style).value();
 }

@@ -40,8 +40,8 @@ utils::Expected<std::shared_ptr<const CslIndependentStyle>, std::string> read_cs
   }
   for (pugi::xml_node link : child(root, "info").children("link")) {
     if (std::string_view(link.attribute("rel").value()) == "independent-parent") {
-      return utils::unexpected(fmt::format(
-          "the style is dependent: it only names its parent style {}", link.attribute("href").value()));
+      return utils::unexpected(fmt::format("the style is dependent: it only names its parent style {}",
+                                           link.attribute("href").value()));
     }
   }
   const pugi::xml_node citation = child(root, "citation");

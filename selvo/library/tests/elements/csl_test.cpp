@@ -83,22 +83,30 @@ TEST(CslArchive, NamesAndTitles) {
       {11, {"american-psychological-association", "apa"}, "APA Style 7th edition"},
       {22, {"bristol-university-press"}, "Bristol University Press"},
       {23, {"british-medical-journal", "bmj"}, "BMJ"},
-      {26, {"chicago-notes", "chicago-fullnotes"}, "Chicago Manual of Style 18th edition (notes and bibliography)"},
+      {26,
+       {"chicago-notes", "chicago-fullnotes"},
+       "Chicago Manual of Style 18th edition (notes and bibliography)"},
       {29,
        {"cse-citation-sequence-brackets-8th-edition", "council-of-science-editors"},
        "CSE Manual: Scientific Style and Format 8th edition (citation-sequence, brackets)"},
       {30,
        {"cse-name-year", "council-of-science-editors-author-date"},
        "CSE Manual: Scientific Style and Format 9th edition (name-year)"},
-      {32, {"deutsche-gesellschaft-für-psychologie"}, "Deutsche Gesellschaft für Psychologie 5. Auflage (Deutsch)"},
-      {46, {"institute-of-electrical-and-electronics-engineers", "ieee"}, "IEEE Reference Guide version 11.29.2023"},
+      {32,
+       {"deutsche-gesellschaft-für-psychologie"},
+       "Deutsche Gesellschaft für Psychologie 5. Auflage (Deutsch)"},
+      {46,
+       {"institute-of-electrical-and-electronics-engineers", "ieee"},
+       "IEEE Reference Guide version 11.29.2023"},
       {52,
        {"modern-humanities-research-association-notes", "modern-humanities-research-association"},
        "MHRA Style Guide 4th edition (notes)"},
       {53,
        {"modern-language-association", "mla", "modern-language-association-8", "mla-8"},
        "MLA Handbook 9th edition (in-text citations)"},
-      {56, {"nlm-citation-sequence", "vancouver"}, "NLM/Vancouver: Citing Medicine 2nd edition (citation-sequence)"},
+      {56,
+       {"nlm-citation-sequence", "vancouver"},
+       "NLM/Vancouver: Citing Medicine 2nd edition (citation-sequence)"},
       {57,
        {"nlm-citation-sequence-superscript", "vancouver-superscript"},
        "NLM/Vancouver: Citing Medicine 2nd edition (citation-sequence, superscript)"},
@@ -149,14 +157,16 @@ TEST(CslSourceCast, NamesPathsAndErrors) {
       {"modern-language-association-8", 53,
        deprecation_of("modern-language-association-8", "modern-language-association")},
       {"vancouver", 56, deprecation_of("vancouver", "nlm-citation-sequence")},
-      {"vancouver-superscript", 57, deprecation_of("vancouver-superscript", "nlm-citation-sequence-superscript")},
+      {"vancouver-superscript", 57,
+       deprecation_of("vancouver-superscript", "nlm-citation-sequence-superscript")},
       {"chicago-fullnotes", 26, deprecation_of("chicago-fullnotes", "chicago-notes")},
       {"council-of-science-editors", 29,
        deprecation_of("council-of-science-editors", "cse-citation-sequence-brackets-8th-edition")},
       {"council-of-science-editors-author-date", 30,
        deprecation_of("council-of-science-editors-author-date", "cse-name-year")},
       {"modern-humanities-research-association", 52,
-       deprecation_of("modern-humanities-research-association", "modern-humanities-research-association-notes")},
+       deprecation_of("modern-humanities-research-association",
+                      "modern-humanities-research-association-notes")},
       {"foo", -2, "unknown style: foo"},
       {"Chicago-Notes", -2, "unknown style: Chicago-Notes"},
       {"my-style", -2, "unknown style: my-style"},
@@ -228,8 +238,11 @@ TEST(CslSourceCast, InputListsTheTypesThenEveryName) {
 }
 
 TEST(CslSource, ValueFormIsTheLastName) {
-  const std::pair<std::size_t, std::string_view> rows[] = {
-      {46, "ieee"}, {53, "mla-8"}, {26, "chicago-fullnotes"}, {0, "alphanumeric"}, {79, "turabian-fullnote-8"}};
+  const std::pair<std::size_t, std::string_view> rows[] = {{46, "ieee"},
+                                                           {53, "mla-8"},
+                                                           {26, "chicago-fullnotes"},
+                                                           {0, "alphanumeric"},
+                                                           {79, "turabian-fullnote-8"}};
   for (const auto& [number, text] : rows) {
     EXPECT_EQ(named(number).into_value(), Value::from_str(Str(text))) << number;
   }
@@ -245,7 +258,8 @@ TEST(CslSource, EqualityAndHashing) {
     return CslSource::from_value(Value::from_str(Str(text))).value();
   };
   EXPECT_EQ(cast("ieee"), cast("institute-of-electrical-and-electronics-engineers"));
-  EXPECT_EQ(utils::hash128(cast("ieee")), utils::hash128(cast("institute-of-electrical-and-electronics-engineers")));
+  EXPECT_EQ(utils::hash128(cast("ieee")),
+            utils::hash128(cast("institute-of-electrical-and-electronics-engineers")));
   // A deprecated alias differs from the canonical name by its message.
   EXPECT_NE(cast("mla-8"), cast("modern-language-association"));
   EXPECT_NE(utils::hash128(cast("mla-8")), utils::hash128(cast("modern-language-association")));
@@ -268,14 +282,16 @@ TEST(CslStyleFromData, ReadsIndependentStylesOnly) {
       {"dependent", std::string(kDependent),
        "failed to load CSL style (the style is dependent: it only names its parent style "
        "http://example.org/styles/parent)"},
-      {"not CSL", "<html><body/></html>", "failed to load CSL style (the root element is `html`, not a CSL `style`)"},
+      {"not CSL", "<html><body/></html>",
+       "failed to load CSL style (the root element is `html`, not a CSL `style`)"},
       {"no namespace", "<style><citation><layout/></citation></style>",
        "failed to load CSL style (the style is not in the CSL namespace http://purl.org/net/xbiblio/csl)"},
       {"no citation", R"(<style xmlns="http://purl.org/net/xbiblio/csl"><info/></style>)",
        "failed to load CSL style (the style has no `citation` element)"},
       {"no layout", R"(<style xmlns="http://purl.org/net/xbiblio/csl"><citation/></style>)",
        "failed to load CSL style (the `citation` element has no `layout`)"},
-      {"malformed", "<style", "failed to load CSL style (malformed XML: Error parsing start element tag at byte 5)"},
+      {"malformed", "<style",
+       "failed to load CSL style (malformed XML: Error parsing start element tag at byte 5)"},
       {"empty", "", "failed to load CSL style (malformed XML: No document element found at byte 0)"},
   };
   for (const Row& row : rows) {
@@ -292,9 +308,10 @@ TEST(CslStyleFromData, ReadsIndependentStylesOnly) {
 }
 
 TEST(CslStyleFromData, InvalidUtf8) {
-  const std::string data = std::string(kIndependent.substr(0, 40)) + "\xff\xfe" + std::string(kIndependent.substr(40));
-  const Bytes bytes = Bytes::copy_from(
-      std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+  const std::string data =
+      std::string(kIndependent.substr(0, 40)) + "\xff\xfe" + std::string(kIndependent.substr(40));
+  const Bytes bytes =
+      Bytes::copy_from(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
   auto style = CslStyle::from_data(bytes);
   ASSERT_FALSE(style.has_value());
   EXPECT_EQ(style.error(), LoadError::invalid_utf8(data));
@@ -318,7 +335,8 @@ TEST(CslStyleFromData, EqualBytesShareOneStyle) {
 // ---- Loading ---------------------------------------------------------------------------
 
 FileId project_file(std::string_view text) {
-  return FileId::create(syntax::RootedPath(syntax::VirtualRoot::project(), *syntax::VirtualPath::create(text)));
+  return FileId::create(
+      syntax::RootedPath(syntax::VirtualRoot::project(), *syntax::VirtualPath::create(text)));
 }
 
 Span span_in(FileId file) { return Span::from_number(file, 2).value(); }
@@ -354,7 +372,8 @@ TEST(CslStyleLoad, DataSources) {
 
   auto bytes = CslStyle::load(t.engine, {CslSource(DataSource(bytes_of(kIndependent))), span(4)});
   ASSERT_TRUE(bytes.has_value()) << testing::describe(bytes);
-  auto file = CslStyle::load(t.engine, {CslSource(DataSource(PathOrStr(std::string("styles/tiny.csl")))), span_in(main)});
+  auto file = CslStyle::load(
+      t.engine, {CslSource(DataSource(PathOrStr(std::string("styles/tiny.csl")))), span_in(main)});
   ASSERT_TRUE(file.has_value()) << testing::describe(file);
   // The same bytes from a file and inline: one parsed style.
   EXPECT_EQ(file.value().derived, bytes.value().derived);
@@ -363,13 +382,17 @@ TEST(CslStyleLoad, DataSources) {
   auto dependent = CslStyle::load(t.engine, {CslSource(DataSource(bytes_of(kDependent))), span(4)});
   EXPECT_EQ(testing::describe(dependent),
             "failed to load CSL style (the style is dependent: it only names its parent style "
-            "http://example.org/styles/parent) @ " + std::to_string(span(4).number()));
+            "http://example.org/styles/parent) @ " +
+                std::to_string(span(4).number()));
 
-  auto missing = CslStyle::load(t.engine, {CslSource(DataSource(PathOrStr(std::string("gone.csl")))), span_in(main)});
+  auto missing =
+      CslStyle::load(t.engine, {CslSource(DataSource(PathOrStr(std::string("gone.csl")))), span_in(main)});
   ASSERT_FALSE(missing.has_value());
-  EXPECT_TRUE(missing.error()[0].message.str().starts_with("file not found")) << missing.error()[0].message.str();
+  EXPECT_TRUE(missing.error()[0].message.str().starts_with("file not found"))
+      << missing.error()[0].message.str();
 
-  auto detached = CslStyle::load(t.engine, {CslSource(DataSource(PathOrStr(std::string("a.csl")))), Span::detached()});
+  auto detached =
+      CslStyle::load(t.engine, {CslSource(DataSource(PathOrStr(std::string("a.csl")))), Span::detached()});
   ASSERT_FALSE(detached.has_value());
   EXPECT_EQ(detached.error()[0].message.str(), "cannot access file system from here");
 
