@@ -364,6 +364,38 @@ TEST(CslStyleLoad, NamedStylesWarnOnlyForDeprecatedNames) {
   EXPECT_TRUE(warning.hints.empty());
 }
 
+TEST(CslStyleLoad, EveryDeprecatedNameWarnsAndEveryPlainAliasDoesNot) {
+  const std::pair<std::string_view, std::string_view> deprecated[] = {
+      {"mla-8", "modern-language-association"},
+      {"modern-language-association-8", "modern-language-association"},
+      {"vancouver", "nlm-citation-sequence"},
+      {"vancouver-superscript", "nlm-citation-sequence-superscript"},
+      {"chicago-fullnotes", "chicago-notes"},
+      {"council-of-science-editors", "cse-citation-sequence-brackets-8th-edition"},
+      {"council-of-science-editors-author-date", "cse-name-year"},
+      {"modern-humanities-research-association", "modern-humanities-research-association-notes"},
+  };
+  TestEngine t;
+  std::uint64_t at = 20;
+  for (std::string_view plain : {"ieee", "apa", "mla", "bmj", "plos"}) {
+    const CslSource source = CslSource::from_value(Value::from_str(Str(plain))).value();
+    ASSERT_TRUE(CslStyle::load(t.engine, {source, span(at++)}).has_value()) << plain;
+  }
+  EXPECT_TRUE(t.sink.warnings().empty());
+  for (const auto& [name, replacement] : deprecated) {
+    SCOPED_TRACE(name);
+    const CslSource source = CslSource::from_value(Value::from_str(Str(name))).value();
+    auto loaded = CslStyle::load(t.engine, {source, span(at)});
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded.value().derived, CslStyle::from_archived(*BuiltinStyle::by_name(replacement)));
+    ASSERT_FALSE(t.sink.warnings().empty());
+    const SourceDiagnostic& warning = t.sink.warnings()[t.sink.warnings().size() - 1];
+    EXPECT_EQ(warning.message.str(), deprecation_of(name, replacement));
+    EXPECT_EQ(warning.location.span, span(at++));
+  }
+  EXPECT_EQ(t.sink.warnings().size(), std::size(deprecated));
+}
+
 TEST(CslStyleLoad, DataSources) {
   TestEngine t;
   const FileId main = project_file("/main.sv");
