@@ -27,6 +27,11 @@ fi
 if [[ ! -f "$root/../shared/data/unicode/15.1.0-GraphemeBreakTest.txt" ]]; then
   skipped[selvo/utils/tools/gen_grapheme_tables.py]=1
 fi
+# Reads the titles of the built-in citation styles from Debian's
+# citation-style-language-styles, which scripts/setup.sh installs.
+if [[ ! -f /usr/share/citation-style-language/styles/ieee.csl ]]; then
+  skipped[selvo/library/tools/gen_csl_styles.py]=1
+fi
 
 # One line per uncommitted or untracked file: its content hash and its path.
 fingerprint() {

@@ -16,6 +16,8 @@ packages=(
   libonig-dev libplist-dev libtomlplusplus-dev
   # fonts embedded at build time (cmake/PilvarFonts.cmake)
   fonts-jetbrains-mono fonts-noto-core fonts-noto-color-emoji fonts-stix
+  # the built-in citation styles (selvo/library/data/csl/styles.tsv)
+  citation-style-language-styles
   # reference libraries of the benchmarks
   libxml2-dev
 )

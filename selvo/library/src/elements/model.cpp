@@ -62,19 +62,20 @@ DiagResult<Content> construct_parbreak_elem(Engine&, Args&) {
   return Content::pack(ParbreakElem{});
 }
 
-DiagResult<Content> construct_cite_elem(Engine&, Args& args) {
+DiagResult<Content> construct_cite_elem(Engine& engine, Args& args) {
   auto key_arg = args.expect<Label>("key");
   if (!key_arg.has_value()) return utils::unexpected(std::move(key_arg).error());
   auto supplement_arg = arg::named_option_content(args, "supplement");
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
   auto form_arg = arg::named_option_citation_form(args);
   if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
-  auto style_arg = refuse_waiting_field(CiteElem::kVtable, args, "style");
+  auto style_arg = load_given(engine, arg::named_smart_csl_source(args));
   if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
   return Content::pack(CiteElem{
       .key = std::move(key_arg).value(),
       .supplement = settable_from(std::move(supplement_arg).value()),
-      .form = settable_from(std::move(form_arg).value())});
+      .form = settable_from(std::move(form_arg).value()),
+      .style = settable_from(std::move(style_arg).value())});
 }
 
 DiagResult<Content> construct_cite_group(Engine&, Args& args) {
@@ -423,7 +424,7 @@ DiagResult<Content> construct_ref_elem(Engine&, Args& args) {
       .element = {}});
 }
 
-DiagResult<Styles> set_bibliography_elem(Engine&, Args& args) {
+DiagResult<Styles> set_bibliography_elem(Engine& engine, Args& args) {
   Styles styles;
   auto title_arg = arg::named_smart_option_content(args, "title");
   if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
@@ -431,8 +432,9 @@ DiagResult<Styles> set_bibliography_elem(Engine&, Args& args) {
   auto full_arg = args.named<bool>("full");
   if (!full_arg.has_value()) return utils::unexpected(std::move(full_arg).error());
   if (full_arg.value()) BibliographyElem::set_full(styles, std::move(*full_arg.value()));
-  auto style_arg = refuse_waiting_field(BibliographyElem::kVtable, args, "style");
+  auto style_arg = load_given(engine, arg::named_csl_source(args));
   if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
+  if (style_arg.value()) BibliographyElem::set_style(styles, std::move(*style_arg.value()));
   auto target_arg = refuse_waiting_field(BibliographyElem::kVtable, args, "target");
   if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
   auto group_arg = arg::named_smart_option_string(args);
@@ -487,7 +489,7 @@ DiagResult<Styles> set_par_line(Engine&, Args& args) {
   return styles;
 }
 
-DiagResult<Styles> set_cite_elem(Engine&, Args& args) {
+DiagResult<Styles> set_cite_elem(Engine& engine, Args& args) {
   Styles styles;
   auto supplement_arg = arg::named_option_content(args, "supplement");
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
@@ -495,8 +497,9 @@ DiagResult<Styles> set_cite_elem(Engine&, Args& args) {
   auto form_arg = arg::named_option_citation_form(args);
   if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
   if (form_arg.value()) CiteElem::set_form(styles, std::move(*form_arg.value()));
-  auto style_arg = refuse_waiting_field(CiteElem::kVtable, args, "style");
+  auto style_arg = load_given(engine, arg::named_smart_csl_source(args));
   if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
+  if (style_arg.value()) CiteElem::set_style(styles, std::move(*style_arg.value()));
   return styles;
 }
 
@@ -863,13 +866,14 @@ DiagResult<Styles> set_ref_elem(Engine&, Args& args) {
 // ---- BibliographyElem
 Smart<std::optional<Content>> default_BibliographyElem_title() { return Smart<std::optional<Content>>{}; }
 bool default_BibliographyElem_full() { return bool{false}; }
+Derived<CslSource, CslStyle> default_BibliographyElem_style() { return Derived<CslSource, CslStyle>{default_bibliography_style()}; }
 Smart<std::optional<Str>> default_BibliographyElem_target() { return Smart<std::optional<Str>>{}; }
 Smart<std::optional<Str>> default_BibliographyElem_group() { return Smart<std::optional<Str>>{}; }
 constexpr ElementField kBibliographyElemFields[] = {
     {"sources", "The sources of the bibliography.", kSource, "BibliographyElem::sources", true, false, true, false, false, FieldStore::Stored, "Bibliography", "Bibliography", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"title", "The title of the bibliography.", kSource, "BibliographyElem::title", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Content>>", "", field_input<Smart<std::optional<Content>>>(), &field_default_value<&default_BibliographyElem_title>, &field_has<&BibliographyElem::title>, &field_get<&BibliographyElem::title>, &field_eq<&BibliographyElem::title>, &field_get_with_styles<&BibliographyElem::title, StyleField<BibliographyElem, 1, &default_BibliographyElem_title, false>>, &field_get_from_styles<StyleField<BibliographyElem, 1, &default_BibliographyElem_title, false>>, &field_materialize<&BibliographyElem::title, StyleField<BibliographyElem, 1, &default_BibliographyElem_title, false>>},
     {"full", "The full of the bibliography.", kSource, "BibliographyElem::full", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_BibliographyElem_full>, &field_has<&BibliographyElem::full>, &field_get<&BibliographyElem::full>, &field_eq<&BibliographyElem::full>, &field_get_with_styles<&BibliographyElem::full, StyleField<BibliographyElem, 2, &default_BibliographyElem_full, false>>, &field_get_from_styles<StyleField<BibliographyElem, 2, &default_BibliographyElem_full, false>>, &field_materialize<&BibliographyElem::full, StyleField<BibliographyElem, 2, &default_BibliographyElem_full, false>>},
-    {"style", "The style of the bibliography.", kSource, "BibliographyElem::style", false, false, false, true, false, FieldStore::Stored, "CslStyle", "CslStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"style", "The style of the bibliography.", kSource, "BibliographyElem::style", false, false, false, true, false, FieldStore::Stored, "Derived<CslSource, CslStyle>", "", field_input<CslSource>(), &field_default_value<&default_BibliographyElem_style>, &field_has<&BibliographyElem::style>, &field_get<&BibliographyElem::style>, &field_eq<&BibliographyElem::style>, &field_get_with_styles<&BibliographyElem::style, StyleField<BibliographyElem, 3, &default_BibliographyElem_style, false>>, &field_get_from_styles<StyleField<BibliographyElem, 3, &default_BibliographyElem_style, false>>, &field_materialize<&BibliographyElem::style, StyleField<BibliographyElem, 3, &default_BibliographyElem_style, false>>},
     {"target", "The target of the bibliography.", kSource, "BibliographyElem::target", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Str>>", "", nullptr, &field_default_value<&default_BibliographyElem_target>, &field_has<&BibliographyElem::target>, &field_get<&BibliographyElem::target>, &field_eq<&BibliographyElem::target>, &field_get_with_styles<&BibliographyElem::target, StyleField<BibliographyElem, 4, &default_BibliographyElem_target, false>>, &field_get_from_styles<StyleField<BibliographyElem, 4, &default_BibliographyElem_target, false>>, &field_materialize<&BibliographyElem::target, StyleField<BibliographyElem, 4, &default_BibliographyElem_target, false>>},
     {"group", "The group of the bibliography.", kSource, "BibliographyElem::group", false, false, false, true, false, FieldStore::Stored, "Smart<Option<Str>>", "", field_input<Smart<std::optional<Str>>>(), &field_default_value<&default_BibliographyElem_group>, &field_has<&BibliographyElem::group>, &field_get<&BibliographyElem::group>, &field_eq<&BibliographyElem::group>, &field_get_with_styles<&BibliographyElem::group, StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>, &field_get_from_styles<StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>, &field_materialize<&BibliographyElem::group, StyleField<BibliographyElem, 5, &default_BibliographyElem_group, false>>},
 };
@@ -938,11 +942,12 @@ constexpr CapabilityEntry kParbreakElemCapabilities[] = {{LabelSkipped::kId, &kC
 // ---- CiteElem
 std::optional<Content> default_CiteElem_supplement() { return std::optional<Content>{}; }
 std::optional<CitationForm> default_CiteElem_form() { return std::optional<CitationForm>{CitationForm::Normal}; }
+Smart<Derived<CslSource, CslStyle>> default_CiteElem_style() { return Smart<Derived<CslSource, CslStyle>>{}; }
 constexpr ElementField kCiteElemFields[] = {
     {"key", "The key of the cite.", kSource, "CiteElem::key", true, false, true, false, false, FieldStore::Stored, "Label", "", field_input<Label>(), nullptr, &field_has<&CiteElem::key>, &field_get<&CiteElem::key>, &field_eq<&CiteElem::key>, &field_get_unstyled<&CiteElem::key>, &field_never_from_styles, &field_no_materialize},
     {"supplement", "The supplement of the cite.", kSource, "CiteElem::supplement", false, false, false, true, false, FieldStore::Stored, "Option<Content>", "", field_input<std::optional<Content>>(), &field_default_value<&default_CiteElem_supplement>, &field_has<&CiteElem::supplement>, &field_get<&CiteElem::supplement>, &field_eq<&CiteElem::supplement>, &field_get_with_styles<&CiteElem::supplement, StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>, &field_get_from_styles<StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>, &field_materialize<&CiteElem::supplement, StyleField<CiteElem, 1, &default_CiteElem_supplement, false>>},
     {"form", "The form of the cite.", kSource, "CiteElem::form", false, false, false, true, false, FieldStore::Stored, "Option<CitationForm>", "", field_input<std::optional<CitationForm>>(), &field_default_value<&default_CiteElem_form>, &field_has<&CiteElem::form>, &field_get<&CiteElem::form>, &field_eq<&CiteElem::form>, &field_get_with_styles<&CiteElem::form, StyleField<CiteElem, 2, &default_CiteElem_form, false>>, &field_get_from_styles<StyleField<CiteElem, 2, &default_CiteElem_form, false>>, &field_materialize<&CiteElem::form, StyleField<CiteElem, 2, &default_CiteElem_form, false>>},
-    {"style", "The style of the cite.", kSource, "CiteElem::style", false, false, false, true, false, FieldStore::Stored, "Smart<CslStyle>", "CslStyle", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"style", "The style of the cite.", kSource, "CiteElem::style", false, false, false, true, false, FieldStore::Stored, "Smart<Derived<CslSource, CslStyle>>", "", field_input<Smart<CslSource>>(), &field_default_value<&default_CiteElem_style>, &field_has<&CiteElem::style>, &field_get<&CiteElem::style>, &field_eq<&CiteElem::style>, &field_get_with_styles<&CiteElem::style, StyleField<CiteElem, 3, &default_CiteElem_style, false>>, &field_get_from_styles<StyleField<CiteElem, 3, &default_CiteElem_style, false>>, &field_materialize<&CiteElem::style, StyleField<CiteElem, 3, &default_CiteElem_style, false>>},
 };
 constexpr FieldName kCiteElemNames[] = {{"key", 0}, {"supplement", 1}, {"form", 2}, {"style", 3}};
 constexpr CapabilityEntry kCiteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Synthesize::kId, &kCapability<Synthesize>}};
@@ -2361,6 +2366,9 @@ std::optional<Numbering> get_par_line_numbering(const StyleChain& chain) {
 Smart<std::optional<Content>> get_bibliography_title(const StyleChain& chain) {
   return StyleField<model::BibliographyElem, 1, &model::default_BibliographyElem_title, false>::from_styles(chain);
 }
+Derived<CslSource, CslStyle> get_bibliography_style(const StyleChain& chain) {
+  return StyleField<model::BibliographyElem, 3, &model::default_BibliographyElem_style, false>::from_styles(chain);
+}
 Smart<std::optional<Str>> get_bibliography_target(const StyleChain& chain) {
   return StyleField<model::BibliographyElem, 4, &model::default_BibliographyElem_target, false>::from_styles(chain);
 }
@@ -2369,6 +2377,9 @@ Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain) {
 }
 std::optional<Content> get_cite_supplement(const StyleChain& chain) {
   return StyleField<model::CiteElem, 1, &model::default_CiteElem_supplement, false>::from_styles(chain);
+}
+Smart<Derived<CslSource, CslStyle>> get_cite_style(const StyleChain& chain) {
+  return StyleField<model::CiteElem, 3, &model::default_CiteElem_style, false>::from_styles(chain);
 }
 ListMarker get_list_marker(const StyleChain& chain) {
   return StyleField<model::ListElem, 1, &model::default_ListElem_marker, false>::from_styles(chain);

@@ -2,6 +2,8 @@
 
 #include "selvo/library/foundations/data_source.hpp"
 
+#include "selvo/library/engine.hpp"
+#include "selvo/library/file_error.hpp"
 #include "selvo/library/foundations/kind_casts.hpp"
 
 namespace selvo::library {
@@ -11,6 +13,24 @@ Value DataSource::into_value() const {
   const PathOrStr& path = std::get<PathOrStr>(value_);
   if (const syntax::RootedPath* rooted = path.rooted()) return path_value(*rooted);
   return Value::from_str(Str(*path.text()));
+}
+
+DiagResult<Loaded> DataSource::load(Engine& engine, Span span) const {
+  if (const Bytes* bytes = as_bytes()) return Loaded{DataOrigin{span, std::nullopt}, *bytes};
+  const PathOrStr& path = std::get<PathOrStr>(value_);
+  auto resolved = path.resolve_if_some(span.id());
+  if (!resolved.has_value()) return utils::unexpected(error_at_span(span, resolved.error()));
+  const FileId file = FileId::create(std::move(resolved).value());
+  FileResult<Bytes> read = engine.world.file(file);
+  if (!read.has_value()) {
+    SourceDiagnostic error = SourceDiagnostic::error(span, read.error().to_string());
+    const std::string* text = path.text();
+    if (text != nullptr && (text->starts_with("http://") || text->starts_with("https://"))) {
+      error.hint("network access is not supported");
+    }
+    return utils::unexpected(DiagList{std::move(error)});
+  }
+  return Loaded{DataOrigin{span, file}, std::move(read).value()};
 }
 
 void hash_into(utils::StableHasher& hasher, const DataSource& source) {

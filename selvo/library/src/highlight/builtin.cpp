@@ -1,5 +1,3 @@
-#include <zlib.h>
-
 #include "embedded.hpp"
 #include "selvo/library/highlight/builtin.hpp"
 #include "selvo/utils/fault.hpp"
@@ -8,12 +6,7 @@ namespace selvo::library::highlight {
 namespace {
 
 std::string inflate(const embedded::PackedRange& range) {
-  std::string out(range.raw_size, '\0');
-  uLongf size = static_cast<uLongf>(range.raw_size);
-  const int status = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
-                                embedded::packed_start() + range.offset, static_cast<uLong>(range.size));
-  if (status != Z_OK || size != range.raw_size) utils::fault("the embedded syntax collection is corrupt");
-  return out;
+  return inflate_packed(embedded::packed_start(), range, "syntax collection");
 }
 
 std::string syntax_text(std::size_t index) { return inflate(embedded::kSyntaxes[index].range); }

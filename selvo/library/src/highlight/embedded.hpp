@@ -3,15 +3,12 @@
 #include <cstddef>
 #include <iterator>
 
+#include "packed.hpp"
 #include "selvo/library/highlight/highlight.hpp"
 
 namespace selvo::library::highlight::embedded {
 
-struct PackedRange {
-  std::size_t offset;
-  std::size_t size;      // compressed
-  std::size_t raw_size;  // inflated
-};
+using library::PackedRange;
 
 struct PackedSyntax {
   SyntaxSource::Format format;

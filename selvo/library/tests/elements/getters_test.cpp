@@ -18,6 +18,7 @@
 #include "selvo/library/elements/visualize.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -94,6 +95,14 @@ struct Sample<Attribution> {
 template <>
 struct Sample<FigureKind> {
   static FigureKind make(int k) { return Str(k == 0 ? "a" : "b"); }
+};
+// Built-in styles by number, named by their canonical names.
+template <>
+struct Sample<CslStyleField> {
+  static CslStyleField make(int k) {
+    const BuiltinStyle style = BuiltinStyle::from_number(static_cast<std::size_t>(k));
+    return {CslSource(CslSource::Named{style, std::nullopt}), CslStyle::from_archived(style)};
+  }
 };
 // Both parts or entries given, so that a sample folds as a whole.
 template <>
@@ -242,6 +251,8 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_bibliography_target", "auto"},
     {"get_bibliography_group", "auto"},
     {"get_cite_supplement", "none"},
+    {"get_bibliography_style", "\"ieee\""},
+    {"get_cite_style", "auto"},
     {"get_title_body", "auto"},
     {"get_heading_supplement", "auto"},
     {"get_outline_title", "auto"},

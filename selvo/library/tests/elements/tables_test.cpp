@@ -441,7 +441,6 @@ TEST(ElementTables, FieldsStillWaiting) {
   }
   std::map<std::string_view, int> expected = {
       {"Bibliography", 1},
-      {"CslStyle", 2},
       {"HtmlAttrs", 1},
       {"HtmlTag", 1},
       {"IccProfile", 1},

@@ -61,7 +61,8 @@ waits = gen_casts_part.waits
 def set_function(element, users, types, setter_name):
     t = element.type_name
     fields = settable_fields(element)
-    out = [f"DiagResult<Styles> set_{gen_casts_part.gen_ident(t)}(Engine&, "
+    engine = gen_casts_part.engine_param(element, fields, users, types)
+    out = [f"DiagResult<Styles> set_{gen_casts_part.gen_ident(t)}({engine}, "
            f"Args&{' args' if fields else ''}) {{", "  Styles styles;"]
     for field in fields:
         local = f"{field.member}_arg"
@@ -72,7 +73,7 @@ def set_function(element, users, types, setter_name):
             continue
         instance = users.get(f"{t}::{field.name}")
         value = f"std::move(*{local}.value())"
-        if instance is not None and instance.spanned():
+        if instance is not None and instance.spanned() and not gen_casts_part.derives(element, field, users):
             value += ".v"
         out.append(f"  auto {local} = {gen_casts_part.take_field(element, field, users, types)};")
         out.append(f"  if (!{local}.has_value()) return utils::unexpected(std::move({local}).error());")

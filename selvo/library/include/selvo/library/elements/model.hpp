@@ -9,6 +9,7 @@
 
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/int.hpp"
@@ -24,6 +25,7 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/footnote_body.hpp"
 #include "selvo/library/model/link.hpp"
@@ -48,6 +50,9 @@ struct BibliographyElem final {
   static void set_full(Styles& styles, bool value) {
     styles.set(Property(elem(), 2, Block::make<bool>(std::move(value))));
   }
+  static void set_style(Styles& styles, Derived<CslSource, CslStyle> value) {
+    styles.set(Property(elem(), 3, Block::make<Derived<CslSource, CslStyle>>(std::move(value))));
+  }
   static void set_target(Styles& styles, Smart<std::optional<Str>> value) {
     styles.set(Property(elem(), 4, Block::make<Smart<std::optional<Str>>>(std::move(value))));
   }
@@ -57,13 +62,13 @@ struct BibliographyElem final {
 
   Settable<Smart<std::optional<Content>>> title;
   Settable<bool> full;
+  Settable<Derived<CslSource, CslStyle>> style;
   Settable<Smart<std::optional<Str>>> target;
   Settable<Smart<std::optional<Str>>> group;
   // sources: waits for Bibliography.
-  // style: waits for CslStyle.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(title, full, target, group); }
+  auto stored() const { return std::tie(title, full, style, target, group); }
 };
 
 // CSL Indent: "csl-indent".
@@ -179,14 +184,17 @@ struct CiteElem final {
   static void set_form(Styles& styles, std::optional<CitationForm> value) {
     styles.set(Property(elem(), 2, Block::make<std::optional<CitationForm>>(std::move(value))));
   }
+  static void set_style(Styles& styles, Smart<Derived<CslSource, CslStyle>> value) {
+    styles.set(Property(elem(), 3, Block::make<Smart<Derived<CslSource, CslStyle>>>(std::move(value))));
+  }
 
   Label key;
   Settable<std::optional<Content>> supplement;
   Settable<std::optional<CitationForm>> form;
-  // style: waits for CslStyle.
+  Settable<Smart<Derived<CslSource, CslStyle>>> style;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(key, supplement, form); }
+  auto stored() const { return std::tie(key, supplement, form, style); }
 };
 
 // Cite Group: "cite-group".

@@ -35,6 +35,7 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
@@ -124,7 +125,9 @@ DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(A
 DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args);
 DiagResult<std::optional<Smart<std::optional<DataSource>>>> named_smart_option_data_source(Args& args);
 DiagResult<std::optional<Smart<DataSource>>> named_smart_icc_data_source(Args& args);
+DiagResult<std::optional<Spanned<Smart<CslSource>>>> named_smart_csl_source(Args& args);
 DiagResult<std::optional<OneOrMultiple<DataSource>>> named_one_or_multiple_data_source(Args& args);
+DiagResult<std::optional<Spanned<CslSource>>> named_csl_source(Args& args);
 DiagResult<std::optional<Ratio>> named_ratio(Args& args, std::string_view name);
 DiagResult<std::optional<double>> named_f64(Args& args, std::string_view name);
 DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);

@@ -5,12 +5,23 @@
 #include <string>
 #include <variant>
 
+#include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/path.hpp"
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/library/load_error.hpp"
 #include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
+
+struct Engine;
+
+// Bytes loaded from a data source, with where they came from (for the
+// report of a reader's failure).
+struct Loaded {
+  DataOrigin origin;
+  Bytes data;
+};
 
 class DataSource final {
  public:
@@ -23,6 +34,10 @@ class DataSource final {
   const Variant& variant() const { return value_; }
   const PathOrStr* as_path() const { return std::get_if<PathOrStr>(&value_); }
   const Bytes* as_bytes() const { return std::get_if<Bytes>(&value_); }
+
+  // Bytes as they are; a path resolved against the file of `span` and read
+  // through the world. Failures stand at `span`.
+  DiagResult<Loaded> load(Engine& engine, Span span) const;
 
   // The source as the user passed it: a path value, a string or bytes
   // (sharing the buffer).

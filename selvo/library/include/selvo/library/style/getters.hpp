@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/selector.hpp"
@@ -18,6 +19,7 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
@@ -92,9 +94,11 @@ std::optional<Content> get_underbracket_annotation(const StyleChain& chain);
 std::optional<Str> get_pdf_attach_mime_type(const StyleChain& chain);
 std::optional<Str> get_pdf_attach_description(const StyleChain& chain);
 Smart<std::optional<Content>> get_bibliography_title(const StyleChain& chain);
+Derived<CslSource, CslStyle> get_bibliography_style(const StyleChain& chain);
 Smart<std::optional<Str>> get_bibliography_target(const StyleChain& chain);
 Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain);
 std::optional<Content> get_cite_supplement(const StyleChain& chain);
+Smart<Derived<CslSource, CslStyle>> get_cite_style(const StyleChain& chain);
 ListMarker get_list_marker(const StyleChain& chain);
 Numbering get_enum_numbering(const StyleChain& chain);
 std::optional<Attribution> get_quote_attribution(const StyleChain& chain);

@@ -1,0 +1,175 @@
+// Citation style sources and loaded styles: the cast, the value form, the
+// memoised loading and the identity hashes.
+
+#include "selvo/library/model/csl.hpp"
+
+#include <array>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "csl_reader.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/bytes.hpp"
+#include "selvo/library/foundations/str.hpp"
+#include "selvo/library/foundations/symbol.hpp"
+
+namespace selvo::library {
+namespace {
+
+// Mixed into the two kinds of style hash so that a built-in style never
+// hashes like a style read from data.
+constexpr std::uint64_t kArchivedTag = 0x6373'6c2d'6172'6368;  // "csl-arch"
+constexpr std::uint64_t kDataTag = 0x6373'6c2d'6461'7461;      // "csl-data"
+
+// Whether a text names a file rather than a style: the last component of
+// the text read as a slash-separated path is an ordinary name with an
+// extension (a "." past its first character).
+bool names_file(std::string_view text) {
+  std::string_view last;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('/', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view component = text.substr(start, end - start);
+    if (!component.empty() && component != ".") last = component;
+    start = end + 1;
+  }
+  return last != ".." && last.size() > 1 && last.find('.', 1) != std::string_view::npos;
+}
+
+}  // namespace
+
+// ---- Sources ---------------------------------------------------------------------
+
+utils::Expected<CslSource, HintedString> CslSource::from_value(const Value& value) {
+  const bool textual = value.is(Kind::Str) || value.is(Kind::Symbol);
+  const std::string_view text = !textual              ? std::string_view()
+                                : value.is(Kind::Str) ? std::string_view(value.as_str())
+                                                      : value.as_symbol().get();
+  if (!textual || names_file(text)) {
+    auto source = FromValue<DataSource>::cast(value);
+    if (!source.has_value()) return utils::unexpected(std::move(source).error());
+    return CslSource(std::move(source).value());
+  }
+  std::optional<Str> deprecation;
+  if (const auto replacement = BuiltinStyle::deprecated_replacement(text)) {
+    deprecation = Str(
+        fmt::format("style {} has been deprecated in favor of {}", str::repr(text), str::repr(*replacement)));
+  }
+  const std::optional<BuiltinStyle> style = BuiltinStyle::by_name(text);
+  if (style) return CslSource(Named{*style, std::move(deprecation)});
+  if (deprecation) return utils::unexpected(HintedString{std::string(*deprecation), {}});
+  return utils::unexpected(HintedString{fmt::format("unknown style: {}", text), {}});
+}
+
+const CastInfo& CslSource::input() {
+  static const CastInfo info = [] {
+    CastInfo out = FromValue<DataSource>::info();
+    for (std::size_t number = 0; number < BuiltinStyle::kCount; ++number) {
+      const BuiltinStyle style = BuiltinStyle::from_number(number);
+      const std::span<const std::string_view> names = style.names();
+      out = std::move(out) + CastInfo::value(Value::from_str(Str(names[0])), style.display_name());
+      for (std::string_view alias : names.subspan(1)) {
+        out = std::move(out) +
+              CastInfo::value(Value::from_str(Str(alias)), fmt::format("A short alias of `{}`", names[0]));
+      }
+    }
+    return out;
+  }();
+  return info;
+}
+
+Value CslSource::into_value() const {
+  if (const Named* named = as_named()) return Value::from_str(Str(named->style.names().back()));
+  return as_data()->into_value();
+}
+
+Value into_value(const CslSource& source) { return source.into_value(); }
+
+void hash_into(utils::StableHasher& hasher, const CslSource& source) {
+  hasher.write_usize(source.variant_.index());
+  if (const CslSource::Named* named = source.as_named()) {
+    hasher.write_usize(named->style.number());
+    hash_into(hasher, named->deprecation);
+  } else {
+    hash_into(hasher, *source.as_data());
+  }
+}
+
+// ---- Loaded styles -----------------------------------------------------------------
+
+CslStyle CslStyle::from_archived(BuiltinStyle style) {
+  static std::array<std::once_flag, BuiltinStyle::kCount> once;
+  static std::array<std::shared_ptr<const Shared>, BuiltinStyle::kCount> loaded;
+  const std::size_t number = style.number();
+  std::call_once(once[number], [&] {
+    utils::StableHasher hasher;
+    hasher.write_usize(kArchivedTag);
+    hasher.write_usize(number);
+    loaded[number] = std::make_shared<const Shared>(Shared{hasher.finish128(), style.get()});
+  });
+  return CslStyle(loaded[number]);
+}
+
+utils::Expected<CslStyle, LoadError> CslStyle::from_data(const Bytes& data) {
+  using Result = utils::Expected<CslStyle, LoadError>;
+  static std::shared_mutex lock;
+  static std::unordered_map<utils::Hash128, Result, utils::Hash128Bucket> cache;
+
+  const utils::Hash128 data_hash = data.hash();
+  {
+    std::shared_lock reading(lock);
+    if (const auto found = cache.find(data_hash); found != cache.end()) return found->second;
+  }
+  const auto read = [&]() -> Result {
+    const std::span<const std::uint8_t> bytes = data.as_slice();
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (validate_utf8(bytes)) return utils::unexpected(LoadError::invalid_utf8(raw));
+    auto style = read_csl_style(raw);
+    if (!style.has_value()) {
+      return utils::unexpected(
+          LoadError::make(ErrorPosition::unknown(), "failed to load CSL style", style.error()));
+    }
+    utils::StableHasher hasher;
+    hasher.write_usize(kDataTag);
+    hasher.write(&data_hash, sizeof data_hash);
+    return CslStyle(std::make_shared<const Shared>(Shared{hasher.finish128(), std::move(style).value()}));
+  };
+  Result result = read();
+  std::unique_lock writing(lock);
+  return cache.try_emplace(data_hash, std::move(result)).first->second;
+}
+
+DiagResult<CslStyleField> CslStyle::load(Engine& engine, Spanned<CslSource> source) {
+  if (const CslSource::Named* named = source.v.as_named()) {
+    if (named->deprecation) engine.sink.warn(SourceDiagnostic::warning(source.span, *named->deprecation));
+    CslStyle style = from_archived(named->style);
+    return CslStyleField{std::move(source.v), std::move(style)};
+  }
+  auto loaded = source.v.as_data()->load(engine, source.span);
+  if (!loaded.has_value()) return utils::unexpected(std::move(loaded).error());
+  auto style = from_data(loaded.value().data);
+  if (!style.has_value()) {
+    const std::span<const std::uint8_t> bytes = loaded.value().data.as_slice();
+    return utils::unexpected(
+        load_err_in_text(style.error(), loaded.value().origin,
+                         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  }
+  return CslStyleField{std::move(source.v), std::move(style).value()};
+}
+
+void hash_into(utils::StableHasher& hasher, const CslStyle& style) {
+  const utils::Hash128 hash = style.hash();
+  hasher.write(&hash, sizeof hash);
+}
+
+const CslStyleField& default_bibliography_style() {
+  static const CslStyleField style{CslSource(CslSource::Named{BuiltinStyle::ieee(), std::nullopt}),
+                                   CslStyle::from_archived(BuiltinStyle::ieee())};
+  return style;
+}
+
+}  // namespace selvo::library
