@@ -85,6 +85,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"control_character", "<r>\n\x01</r>", DataProblem{2, P::BadCharacter}},
         Case{"invalid_utf8", "<r>\xFF</r>", DataProblem{1, P::BadCharacter}},
         Case{"bad_name", "<r><1a/></r>", DataProblem{1, P::BadCharacter}},
+        Case{"multibyte_characters", "<r a='\xC3\xA9\xF0\x9F\x98\x80'>\xC3\xA9 \xE6\x95\xB0 \xEF\xBF\xBD \xF0\x9F\x98\x80</r>",
+             std::nullopt},
+        Case{"overlong_two_bytes", "<r>\xC0\xAF</r>", DataProblem{1, P::BadCharacter}},
+        Case{"overlong_three_bytes", "<r>\n\xE0\x80\xAF</r>", DataProblem{2, P::BadCharacter}},
+        Case{"surrogate", "<r>\xED\xA0\x80</r>", DataProblem{1, P::BadCharacter}},
+        Case{"not_a_character", "<r>\xEF\xBF\xBE</r>", DataProblem{1, P::BadCharacter}},
+        Case{"cut_sequence", "<r>\xE6\x95</r>", DataProblem{1, P::BadCharacter}},
+        Case{"cut_sequence_at_end", "<r>\n\xE6\x95", DataProblem{2, P::BadCharacter}},
+        Case{"surrogate_in_attribute", "<r a='\xED\xA0\x80'/>", DataProblem{1, P::BadCharacter}},
+        Case{"surrogate_in_comment", "<r><!-- \xED\xA0\x80 --></r>", DataProblem{1, P::BadCharacter}},
+        Case{"controls_allowed_in_comment", "<r><!-- a\tb\r\nc --></r>", std::nullopt},
+        Case{"control_in_comment", "<r><!-- a\tb\x01 --></r>", DataProblem{1, P::BadCharacter}},
+        Case{"control_after_long_run", "<r>\n" + repeat("abc\t", 12) + "\x01</r>", DataProblem{2, P::BadCharacter}},
+        Case{"control_after_return", "<r>a\r\n\x01</r>", DataProblem{2, P::BadCharacter}},
+        Case{"cdata_end_after_return", "<r>a\r\nb ]]> c</r>", DataProblem{2, P::BadCharacter}},
+        Case{"control_before_cdata_end", "<r>]]>\n\x01</r>", DataProblem{2, P::BadCharacter}},
         Case{"double_hyphen_comment", "<r><!-- a -- b --></r>", DataProblem{1, P::BadCharacter}},
         Case{"cdata_end_in_text", "<r>a ]]> b</r>", DataProblem{1, P::BadCharacter}},
         Case{"xmlns_element_prefix", "<xmlns:r/>", DataProblem{1, P::BadCharacter}},
@@ -172,6 +188,36 @@ TEST(XmlParseTree, ResolvesNamesValuesAndText) {
   EXPECT_EQ(doc.node(children[3]).kind, NodeKind::Comment);
   EXPECT_EQ(doc.node(children[3]).value(), "n");
   EXPECT_EQ(doc.children(doc.root()), std::vector<NodeId>{root});
+}
+
+// Line ends become line feeds wherever they stand in character data, next
+// to references, in long runs and at the end of a text.
+TEST(XmlParseTree, NormalisesLineEnds) {
+  const std::string long_run = repeat("word\t", 8);
+  const struct {
+    std::string content;
+    std::string value;
+  } cases[] = {
+      {"a\r\nb\rc", "a\nb\nc"},
+      {"\r\n  ", "\n  "},
+      {"a\r", "a\n"},
+      {"\r\r\n\n", "\n\n\n"},
+      {"x&amp;\r\ny", "x&\ny"},
+      {"\r\nx&lt;", "\nx<"},
+      {long_run + "\r\n" + long_run + "\r", long_run + "\n" + long_run + "\n"},
+      {"\xC3\xA9\r\n\xE6\x95\xB0", "\xC3\xA9\n\xE6\x95\xB0"},
+      {long_run + "\xE6\x95\xB0]" + long_run, long_run + "\xE6\x95\xB0]" + long_run},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "<r>" + c.content + "</r>";
+    auto parsed = parse(text);
+    ASSERT_TRUE(parsed.has_value()) << text;
+    const Document& doc = parsed.value();
+    const std::vector<NodeId> children = doc.children(doc.document_element());
+    ASSERT_EQ(children.size(), 1u) << text;
+    EXPECT_EQ(doc.node(children[0]).value(), c.value) << text;
+    EXPECT_EQ(doc.node(children[0]).end, text.size() - 4) << text;
+  }
 }
 
 TEST(XmlParseTree, ElementsFromAnEntityBelongToTheTree) {

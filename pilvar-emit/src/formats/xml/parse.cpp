@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,6 +32,27 @@ struct Failure {
   ProblemKind problem;
   std::size_t offset;
 };
+
+// What a step of reading answers: nothing, or its failure. Every step
+// returns one, so it is kept to two plain words that come back in
+// registers (an optional of a failure is three, returned through memory).
+class Result final {
+ public:
+  Result() = default;
+  // Implicit, so that steps read as if they returned an optional.
+  Result(std::nullopt_t) {}
+  Result(Failure failure) : failure_(failure) {}
+
+  explicit operator bool() const { return failure_.problem != kNone; }
+  const Failure& operator*() const { return failure_; }
+  const Failure* operator->() const { return &failure_; }
+
+ private:
+  // No problem kind takes this value.
+  static constexpr auto kNone = static_cast<ProblemKind>(0xFF);
+  Failure failure_{kNone, 0};
+};
+static_assert(sizeof(Result) == 2 * sizeof(std::size_t) && std::is_trivially_copyable_v<Result>);
 
 // Bytes that character data takes as they are: printable ASCII but for the
 // three that end or may end it, tab and line feed. A carriage return is
@@ -69,25 +92,31 @@ constexpr std::array<std::uint8_t, 128> kAsciiName = [] {
   return name;
 }();
 
-// The end of the run of printable ASCII (but "<", "&", "]" and carriage
-// returns) from `at`, looked at 16 bytes at a time; tab and line feed end
-// it too, for the caller to take one by one.
+// The first byte from `at` that character data does not take as it is
+// (see `kPlainData`), looked at 16 bytes at a time; the text's size when
+// there is none.
 std::size_t plain_run_end(std::string_view s, std::size_t at) {
   const __m128i lt = _mm_set1_epi8('<');
   const __m128i amp = _mm_set1_epi8('&');
   const __m128i bracket = _mm_set1_epi8(']');
   const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n');
   const __m128i space = _mm_set1_epi8(' ');
   while (at + 16 <= s.size()) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
-    // Signed, bytes from 0x80 on are below the space too.
+    // Signed, bytes from 0x80 on are below the space too; of the controls
+    // below it, tab and line feed are plain.
+    const __m128i low = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
+                                         _mm_cmplt_epi8(v, space));
     __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp));
     stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, cr)));
-    stop = _mm_or_si128(stop, _mm_cmplt_epi8(v, space));
+    stop = _mm_or_si128(stop, low);
     const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
     if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(mask));
     at += 16;
   }
+  while (at < s.size() && kPlainData[static_cast<unsigned char>(s[at])]) ++at;
   return at;
 }
 
@@ -99,6 +128,27 @@ char32_t decode(std::string_view s, std::size_t at, std::size_t& size) {
   return d.c;
 }
 
+// The length of the character at `at`, a byte from 0x80 on, when it is
+// well-formed and XML allows it; 0 when not. Two- and three-byte
+// characters, nearly all that texts hold, are told here without decoding.
+std::size_t non_ascii_char_size(std::string_view s, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + at;
+  const std::size_t left = s.size() - at;
+  auto continues = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  if (p[0] >= 0xC2 && p[0] <= 0xDF) return left >= 2 && continues(p[1]) ? 2 : 0;
+  if (p[0] >= 0xE0 && p[0] <= 0xEF && left >= 3) {
+    // Overlong forms and surrogates are ill-formed; U+FFFE and U+FFFF are
+    // not characters of XML.
+    const unsigned char lowest = p[0] == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char highest = p[0] == 0xED ? 0x9F : 0xBF;
+    if (p[1] < lowest || p[1] > highest || !continues(p[2])) return 0;
+    return p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE ? 0 : 3;
+  }
+  std::size_t size = 0;
+  const char32_t c = decode(s, at, size);
+  return size != 0 && is_char(c) ? size : 0;
+}
+
 // The first ":" of a name at or after `from`. Names are short, where a
 // plain loop beats a call to the library's search.
 std::size_t colon_in(std::string_view name, std::size_t from = 0) {
@@ -108,13 +158,30 @@ std::size_t colon_in(std::string_view name, std::size_t from = 0) {
   return kNpos;
 }
 
-std::optional<char32_t> predefined(std::string_view name) {
-  if (name == "lt") return U'<';
-  if (name == "gt") return U'>';
-  if (name == "amp") return U'&';
-  if (name == "apos") return U'\'';
-  if (name == "quot") return U'"';
+// What a predefined entity stands for; nothing for other names.
+std::optional<std::string_view> predefined(std::string_view name) {
+  switch (name.size()) {
+    case 2:
+      if (name == "lt") return "<";
+      if (name == "gt") return ">";
+      break;
+    case 3:
+      if (name == "amp") return "&";
+      break;
+    case 4:
+      if (name == "apos") return "'";
+      if (name == "quot") return "\"";
+      break;
+    default:
+      break;
+  }
   return std::nullopt;
+}
+
+// Whether `what` is written in `s` at `at`. Unlike a comparison, this
+// stays a few loads where `what` is a literal.
+bool written_at(std::string_view s, std::size_t at, std::string_view what) {
+  return at <= s.size() && s.size() - at >= what.size() && s.substr(at, what.size()) == what;
 }
 
 // The "<" and the "=" of a text, counted in one pass; small counters per
@@ -180,8 +247,6 @@ class Parser final {
   bool stopped() const { return over_limits_; }
 
  private:
-  using Result = std::optional<Failure>;
-
   DataProblem problem_of(const Failure& failure) const {
     switch (failure.problem) {
       case ProblemKind::UnexpectedEnd: {
@@ -239,13 +304,13 @@ class Parser final {
   static std::optional<std::size_t> bad_char(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
       const auto b = static_cast<unsigned char>(s[i]);
-      if (b >= 0x20 && b < 0x80) {
+      if (b < 0x80) {
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return i;
         ++i;
         continue;
       }
-      std::size_t size = 0;
-      const char32_t c = decode(s, i, size);
-      if (size == 0 || !is_char(c)) return i;
+      const std::size_t size = non_ascii_char_size(s, i);
+      if (size == 0) return i;
       i += size;
     }
     return std::nullopt;
@@ -288,7 +353,7 @@ class Parser final {
   }
 
   bool at_end() { return frame().pos >= frame().buf.size(); }
-  bool looking_at(std::string_view s) { return frame().buf.compare(frame().pos, s.size(), s) == 0; }
+  bool looking_at(std::string_view s) { return written_at(frame().buf, frame().pos, s); }
 
   // ---- text ----------------------------------------------------------
 
@@ -331,52 +396,60 @@ class Parser final {
 
   // Character data up to the next "<" or "&", line ends normalised. One
   // pass finds the run's end, its first character that XML does not allow
-  // (reported before anything else) and its first "]]>".
+  // (reported before anything else) and its first "]]>", and copies the
+  // text between carriage returns as it meets them.
   Result char_data() {
     Frame& f = frame();
     const std::string_view buf = f.buf;
     const std::size_t start = f.pos;
+    // Outside the document element only white space may stand, and none of
+    // it is kept.
+    const bool kept = !open_.empty();
     std::size_t cdata_end = kNpos;
-    bool returns = false;
+    // Once a carriage return made the text one built in the arena: the
+    // start of what is still to be copied.
+    std::size_t copied = kNpos;
     std::size_t end = start;
-    while (end < buf.size()) {
+    for (;;) {
       end = plain_run_end(buf, end);
       if (end >= buf.size()) break;
       const auto b = static_cast<unsigned char>(buf[end]);
-      if (kPlainData[b]) {
-        ++end;
-        continue;
-      }
       if (b == '<' || b == '&') break;
       if (b == '\r') {
-        returns = true;
-        ++end;
+        const std::size_t next = end + (written_at(buf, end + 1, "\n") ? 2 : 1);
+        if (kept) {
+          if (copied == kNpos) {
+            owned_text(origin_of(start));
+            copied = start;
+          }
+          doc_.owned_.append(buf.substr(copied, end - copied));
+          doc_.owned_.append("\n");
+          copied = next;
+        }
+        end = next;
         continue;
       }
       if (b == ']') {
-        if (cdata_end == kNpos && buf.compare(end, 3, "]]>") == 0) cdata_end = end;
+        if (cdata_end == kNpos && written_at(buf, end, "]]>")) cdata_end = end;
         ++end;
         continue;
       }
-      std::size_t size = 1;
-      const char32_t c = b < 0x80 ? b : decode(buf, end, size);
-      if (size == 0 || !is_char(c)) return fail_at(ProblemKind::BadCharacter, end);
+      const std::size_t size = b < 0x80 ? 0 : non_ascii_char_size(buf, end);
+      if (size == 0) return fail_at(ProblemKind::BadCharacter, end);
       end += size;
     }
     if (cdata_end != kNpos) return fail_at(ProblemKind::BadCharacter, cdata_end);
-    const std::string_view raw = buf.substr(start, end - start);
     f.pos = end;
-    if (open_.empty()) {
-      // Outside the document element only white space may stand.
-      for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (!lexer::is_xml_space(raw[i])) return fail_at(ProblemKind::Other, start + i);
+    if (!kept) {
+      for (std::size_t i = start; i < end; ++i) {
+        if (!lexer::is_xml_space(buf[i])) return fail_at(ProblemKind::Other, i);
       }
       return std::nullopt;
     }
-    if (returns) {
-      append_normalised(raw, origin_of(start), frames_.size() == 1);
+    if (copied != kNpos) {
+      doc_.owned_.append(buf.substr(copied, end - copied));
     } else {
-      append_text(raw, origin_of(start), frames_.size() == 1);
+      append_text(buf.substr(start, end - start), origin_of(start), frames_.size() == 1);
     }
     return std::nullopt;
   }
@@ -393,7 +466,7 @@ class Parser final {
     while (cr != kNpos) {
       out.append(raw.substr(0, cr));
       out.append("\n");
-      raw.remove_prefix(cr + (raw.compare(cr, 2, "\r\n") == 0 ? 2 : 1));
+      raw.remove_prefix(cr + (written_at(raw, cr + 1, "\n") ? 2 : 1));
       cr = raw.find('\r');
     }
     out.append(raw);
@@ -467,10 +540,8 @@ class Parser final {
     Failure failure{};
     const std::optional<std::string_view> name = entity_name(failure);
     if (!name) return failure;
-    if (const auto c = predefined(*name)) {
-      std::string out;
-      selvo::utils::utf8::append(out, *c);
-      append_text(out, origin_of(start), false);
+    if (const auto replacement = predefined(*name)) {
+      append_text(*replacement, origin_of(start), false);
       return std::nullopt;
     }
     if (!entities_.contains(*name)) return fail_at(ProblemKind::UnknownEntity, start);
@@ -503,8 +574,8 @@ class Parser final {
         Failure failure{};
         const std::optional<std::string_view> name = entity_name(failure);
         if (!name) return failure;
-        if (const auto p = predefined(*name)) {
-          selvo::utils::utf8::append(out, *p);
+        if (const auto replacement = predefined(*name)) {
+          out.append(*replacement);
           continue;
         }
         if (!entities_.contains(*name)) return fail_at(ProblemKind::UnknownEntity, start);
@@ -519,7 +590,7 @@ class Parser final {
       if (size == 0 || !is_char(ch)) return fail(ProblemKind::BadCharacter);
       if (ch == '\r') {
         out.push_back(' ');
-        f.pos += f.buf.compare(f.pos, 2, "\r\n") == 0 ? 2 : 1;
+        f.pos += written_at(f.buf, f.pos + 1, "\n") ? 2 : 1;
         continue;
       }
       if (ch == '\t' || ch == '\n') {
@@ -550,9 +621,8 @@ class Parser final {
         continue;
       }
       if (b < 0x80) return std::nullopt;
-      std::size_t size = 0;
-      const char32_t c = decode(buf, i, size);
-      if (size == 0 || !is_char(c)) return std::nullopt;
+      const std::size_t size = non_ascii_char_size(buf, i);
+      if (size == 0) return std::nullopt;
       i += size;
     }
     return std::nullopt;
