@@ -128,10 +128,17 @@ char32_t decode(std::string_view s, std::size_t at, std::size_t& size) {
   return d.c;
 }
 
-// The length of the character at `at`, a byte from 0x80 on, when it is
-// well-formed and XML allows it; 0 when not. Two- and three-byte
-// characters, nearly all that texts hold, are told here without decoding.
-std::size_t non_ascii_char_size(std::string_view s, std::size_t at) {
+// The length of the character at `at` when it is well-formed and XML
+// allows it; 0 when not.
+[[gnu::noinline]] std::size_t decoded_char_size(std::string_view s, std::size_t at) {
+  std::size_t size = 0;
+  const char32_t c = decode(s, at, size);
+  return size != 0 && is_char(c) ? size : 0;
+}
+
+// The same for a byte from 0x80 on: two- and three-byte characters, nearly
+// all that texts hold, are told here without decoding.
+inline std::size_t non_ascii_char_size(std::string_view s, std::size_t at) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + at;
   const std::size_t left = s.size() - at;
   auto continues = [](unsigned char b) { return (b & 0xC0) == 0x80; };
@@ -144,9 +151,7 @@ std::size_t non_ascii_char_size(std::string_view s, std::size_t at) {
     if (p[1] < lowest || p[1] > highest || !continues(p[2])) return 0;
     return p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE ? 0 : 3;
   }
-  std::size_t size = 0;
-  const char32_t c = decode(s, at, size);
-  return size != 0 && is_char(c) ? size : 0;
+  return decoded_char_size(s, at);
 }
 
 // The first ":" of a name at or after `from`. Names are short, where a
@@ -178,10 +183,29 @@ std::optional<std::string_view> predefined(std::string_view name) {
   return std::nullopt;
 }
 
-// Whether `what` is written in `s` at `at`. Unlike a comparison, this
-// stays a few loads where `what` is a literal.
-bool written_at(std::string_view s, std::size_t at, std::string_view what) {
-  return at <= s.size() && s.size() - at >= what.size() && s.substr(at, what.size()) == what;
+// Whether two short texts (names, prefixes, literals) are the same. Names
+// are short, where a loop over their bytes beats a call to the library's
+// comparison.
+inline bool same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Whether `what` is written in `s` at `at`.
+inline bool written_at(std::string_view s, std::size_t at, std::string_view what) {
+  return at <= s.size() && s.size() - at >= what.size() && same(s.substr(at, what.size()), what);
+}
+
+// The prefix an attribute of this name declares ("xmlns:p" declares "p",
+// "xmlns" the empty one); nothing for other attributes.
+std::optional<std::string_view> declared_prefix(std::string_view qname) {
+  if (!written_at(qname, 0, "xmlns")) return std::nullopt;
+  if (qname.size() == 5) return std::string_view();
+  if (qname[5] == ':') return qname.substr(6);
+  return std::nullopt;
 }
 
 // The "<" and the "=" of a text, counted in one pass; small counters per
@@ -641,7 +665,7 @@ class Parser final {
     constexpr std::size_t kLookedThrough = 16;
     const std::vector<RawAttribute>& raw = raw_attributes_;
     if (raw.size() < kLookedThrough) {
-      return std::any_of(raw.begin(), raw.end(), [name](const RawAttribute& a) { return a.qname == name; });
+      return std::any_of(raw.begin(), raw.end(), [name](const RawAttribute& a) { return same(a.qname, name); });
     }
     if (raw.size() == kLookedThrough) {
       seen_.clear();
@@ -708,9 +732,9 @@ class Parser final {
 
   // The namespace a prefix is bound to, as `Node::ElementData::ns`.
   std::optional<std::uint32_t> lookup(std::string_view prefix) const {
-    if (prefix == "xml") return Node::kXmlNamespace;
+    if (same(prefix, "xml")) return Node::kXmlNamespace;
     for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
-      if (doc_.namespaces_[*it].prefix == prefix) return *it;
+      if (same(doc_.namespaces_[*it].prefix, prefix)) return *it;
     }
     if (prefix.empty()) return Node::kNoNamespace;
     return std::nullopt;
@@ -721,7 +745,7 @@ class Parser final {
   Result open_element(std::string_view qname, const std::vector<RawAttribute>& raw, std::size_t start, bool empty) {
     if (watches_ && frames_.size() == 1) {
       // The scan of raw tags counts what is written in the text itself.
-      for (const RawAttribute& a : raw) xmlns_attributes_ += a.qname.starts_with("xmlns") ? 1 : 0;
+      for (const RawAttribute& a : raw) xmlns_attributes_ += written_at(a.qname, 0, "xmlns") ? 1 : 0;
       if (raw.size() > prescan::kMaxAttributes || xmlns_attributes_ > prescan::kMaxNamespaceDeclarations ||
           open_.size() + 1 > prescan::kMaxDepth) {
         over_limits_ = true;
@@ -733,15 +757,13 @@ class Parser final {
     const auto id = static_cast<NodeId>(doc_.nodes_.size());
     const std::size_t at = start;
     for (const RawAttribute& a : raw) {
-      std::optional<std::string_view> prefix;
-      if (a.qname == "xmlns") prefix = std::string_view();
-      if (a.qname.starts_with("xmlns:")) prefix = a.qname.substr(6);
+      const std::optional<std::string_view> prefix = declared_prefix(a.qname);
       if (!prefix) continue;
-      if (*prefix == "xmlns" || a.value == kXmlnsNs) return fail_at(ProblemKind::Other, at);
-      if ((*prefix == "xml") != (a.value == kXmlNs)) return fail_at(ProblemKind::Other, at);
+      if (same(*prefix, "xmlns") || same(a.value, kXmlnsNs)) return fail_at(ProblemKind::Other, at);
+      if (same(*prefix, "xml") != same(a.value, kXmlNs)) return fail_at(ProblemKind::Other, at);
       if (!prefix->empty() && a.value.empty()) return fail_at(ProblemKind::Other, at);
       for (std::uint32_t i = ns_begin; i < doc_.namespaces_.size(); ++i) {
-        if (doc_.namespaces_[i].prefix == *prefix) return fail_at(ProblemKind::Other, at);
+        if (same(doc_.namespaces_[i].prefix, *prefix)) return fail_at(ProblemKind::Other, at);
       }
       scope_.push_back(static_cast<std::uint32_t>(doc_.namespaces_.size()));
       doc_.namespaces_.push_back(NamespaceDecl{*prefix, a.value});
@@ -753,7 +775,7 @@ class Parser final {
       return colon == kNpos ? std::pair{std::string_view(), q} : std::pair{q.substr(0, colon), q.substr(colon + 1)};
     };
     const auto [prefix, local] = split(qname);
-    if (prefix == "xmlns") return fail_at(ProblemKind::BadCharacter, at);
+    if (same(prefix, "xmlns")) return fail_at(ProblemKind::BadCharacter, at);
     const std::optional<std::uint32_t> ns = lookup(prefix);
     if (!ns) return fail_at(ProblemKind::Other, at);
 
@@ -763,7 +785,7 @@ class Parser final {
     std::vector<std::pair<std::string_view, std::string_view>>& prefixed = prefixed_;
     prefixed.clear();
     for (const RawAttribute& a : raw) {
-      if (a.qname == "xmlns" || a.qname.starts_with("xmlns:")) continue;
+      if (declared_prefix(a.qname)) continue;
       const auto [p, l] = split(a.qname);
       std::string_view a_ns;
       if (!p.empty()) {
@@ -774,9 +796,11 @@ class Parser final {
       if (!p.empty()) prefixed.emplace_back(a_ns, l);
       doc_.attributes_.push_back(Attribute{ExpandedName{a_ns, l, p}, a.value});
     }
-    std::sort(prefixed.begin(), prefixed.end());
-    if (std::adjacent_find(prefixed.begin(), prefixed.end()) != prefixed.end()) {
-      return fail_at(ProblemKind::BadAttribute, at);
+    if (prefixed.size() > 1) {
+      std::sort(prefixed.begin(), prefixed.end());
+      if (std::adjacent_find(prefixed.begin(), prefixed.end()) != prefixed.end()) {
+        return fail_at(ProblemKind::BadAttribute, at);
+      }
     }
     Node& node = add_node(NodeKind::Element, start, here(), qname);
     node.element_.prefix_size = static_cast<std::uint32_t>(prefix.size());
@@ -792,10 +816,12 @@ class Parser final {
   }
 
   Result close_element() {
-    const OpenElement open = open_.back();
+    // Only the two fields needed are read: a copy of the whole record
+    // would be a block move.
+    const NodeId node = open_.back().node;
+    scope_.resize(open_.back().scope_size);
     open_.pop_back();
-    scope_.resize(open.scope_size);
-    doc_.nodes_[open.node].end = here();
+    doc_.nodes_[node].end = here();
     if (open_.empty()) root_done_ = true;
     return std::nullopt;
   }
@@ -810,7 +836,7 @@ class Parser final {
     if (at_end()) return cut();
     if (frame().buf[frame().pos] != '>') return fail(ProblemKind::BadCharacter);
     ++frame().pos;
-    if (open_.empty() || open_.back().frame != frames_.size() || open_.back().qname != name) {
+    if (open_.empty() || open_.back().frame != frames_.size() || !same(open_.back().qname, name)) {
       return fail_at(ProblemKind::MismatchedTag, start);
     }
     flush_text();
