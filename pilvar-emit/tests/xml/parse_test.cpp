@@ -220,6 +220,41 @@ TEST(XmlParseTree, NormalisesLineEnds) {
   }
 }
 
+// Characters of several bytes, well-formed or not, at every place in the
+// blocks that character data is read in, among others of their kind.
+TEST(XmlParseTree, ChecksEveryMultibyteCharacter) {
+  const struct {
+    std::string bytes;
+    bool allowed;
+  } cases[] = {
+      {"\xC2\x80", true},         {"\xC3\xA9", true},         {"\xDF\xBF", true},
+      {"\xE0\xA0\x80", true},     {"\xE6\x95\xB0", true},     {"\xED\x9F\xBF", true},
+      {"\xEE\x80\x80", true},     {"\xEF\xBF\xBD", true},     {"\xF0\x9F\x98\x80", true},
+      {"\xF4\x8F\xBF\xBF", true}, {"\xC0\xAF", false},        {"\xC1\xBF", false},
+      {"\xE0\x80\xAF", false},    {"\xE0\x9F\xBF", false},    {"\xED\xA0\x80", false},
+      {"\xED\xBF\xBF", false},    {"\xEF\xBF\xBE", false},    {"\xEF\xBF\xBF", false},
+      {"\x80", false},             {"\xBF", false},             {"\xC3", false},
+      {"\xE6\x95", false},         {"\xC3\x41", false},         {"\xE6\x41\x95", false},
+      {"\xE6\xC3\xA9", false},     {"\xC3\xA9\xA9", false},     {"\xF5\x80\x80\x80", false},
+      {"\xF4\x90\x80\x80", false}, {"\xF8", false},             {"\xFF", false},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t pad = 0; pad < 18; ++pad) {
+      const std::string content =
+          std::string(pad, 'a') + "\xE6\x95\xB0\xC3\xA9\n" + c.bytes + "\xC3\xA9\xE6\x95\xB0" + std::string(20, 'b');
+      const std::string text = "<r>" + content + "</r>";
+      auto parsed = parse(text);
+      if (!c.allowed) {
+        EXPECT_EQ(problem(text), (DataProblem{2, P::BadCharacter})) << pad << " " << text;
+        continue;
+      }
+      ASSERT_TRUE(parsed.has_value()) << pad << " " << text;
+      const Document& doc = parsed.value();
+      EXPECT_EQ(doc.node(doc.node(doc.document_element()).first_child).value(), content) << pad;
+    }
+  }
+}
+
 TEST(XmlParseTree, ElementsFromAnEntityBelongToTheTree) {
   const std::string text = "<!DOCTYPE r [<!ENTITY e \"<b x='1'>t</b>\">]><r>&e;&e;</r>";
   auto parsed = parse(text);

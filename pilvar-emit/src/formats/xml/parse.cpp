@@ -92,9 +92,56 @@ constexpr std::array<std::uint8_t, 128> kAsciiName = [] {
   return name;
 }();
 
+// One bit per byte of a block of 16: bit i for byte i.
+unsigned bytes_where(__m128i is) { return static_cast<unsigned>(_mm_movemask_epi8(is)); }
+
+// The bytes of a block, read as signed, from `low` to `high` (below 127).
+unsigned bytes_between(__m128i v, int low, int high) {
+  const __m128i up_to_high = _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(high + 1)));
+  if (low == -128) return bytes_where(up_to_high);
+  return bytes_where(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))), up_to_high));
+}
+
+// How far the scan of a block of character data may go past bytes from 0x80
+// on (`high`, one bit per byte): to the block's end when they make whole
+// two- and three-byte characters that XML allows, or to the start of the
+// one character that runs past the end; else `stops` is set and the scan
+// stops at the first of them, for the caller to look at one by one.
+struct Taken {
+  unsigned bytes;
+  bool stops;
+};
+
+Taken whole_characters(__m128i v, unsigned high) {
+  // As signed bytes: continuation bytes 0x80 to 0xBF are -128 to -65, the
+  // leads of two bytes 0xC2 to 0xDF are -62 to -33, those of three bytes
+  // 0xE0 to 0xEF are -32 to -17.
+  const unsigned follows = bytes_between(v, -128, -65);
+  const unsigned lead2 = bytes_between(v, -62, -33);
+  const unsigned lead3 = bytes_between(v, -32, -17);
+  const auto at_byte = [&v](int byte) { return bytes_where(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte)))); };
+  // A character that starts in the last two bytes and runs past the end is
+  // left for the next block.
+  const unsigned cut = (lead2 & 0x8000U) | (lead3 & 0xC000U);
+  const unsigned bytes = cut == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(cut));
+  const unsigned within = (1U << bytes) - 1;
+  // The characters that start before the cut end before it: each lead's
+  // continuation bytes, and no others.
+  const unsigned needed = (((lead2 | lead3) & within) << 1) | ((lead3 & within) << 2);
+  unsigned bad = (high & within & ~(follows | lead2 | lead3)) | (needed & ~follows) | (follows & within & ~needed);
+  // Overlong forms after 0xE0, surrogates after 0xED, and U+FFFE and U+FFFF
+  // (0xEF 0xBF 0xBE or 0xBF).
+  bad |= ((at_byte(0xE0) & within) << 1) & bytes_between(v, -128, -97);
+  bad |= ((at_byte(0xED) & within) << 1) & bytes_between(v, -96, -65);
+  bad |= ((at_byte(0xEF) & within) << 2) & (at_byte(0xBF) << 1) & bytes_between(v, -66, -65);
+  if (bad != 0) return Taken{static_cast<unsigned>(__builtin_ctz(high)), true};
+  return Taken{bytes, false};
+}
+
 // The first byte from `at` that character data does not take as it is
 // (see `kPlainData`), looked at 16 bytes at a time; the text's size when
-// there is none.
+// there is none. Whole characters of two and three bytes that XML allows
+// are taken in the same pass where they stand in full blocks.
 std::size_t plain_run_end(std::string_view s, std::size_t at) {
   const __m128i lt = _mm_set1_epi8('<');
   const __m128i amp = _mm_set1_epi8('&');
@@ -103,18 +150,28 @@ std::size_t plain_run_end(std::string_view s, std::size_t at) {
   const __m128i tab = _mm_set1_epi8('\t');
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i space = _mm_set1_epi8(' ');
+  const __m128i zero = _mm_setzero_si128();
   while (at + 16 <= s.size()) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
-    // Signed, bytes from 0x80 on are below the space too; of the controls
-    // below it, tab and line feed are plain.
-    const __m128i low = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
-                                         _mm_cmplt_epi8(v, space));
+    // The controls below the space, but for tab and line feed; signed,
+    // bytes from 0x80 on are below zero.
+    const __m128i controls = _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi8(v, zero), _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf))),
+                                              _mm_cmplt_epi8(v, space));
     __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp));
     stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, cr)));
-    stop = _mm_or_si128(stop, low);
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(mask));
-    at += 16;
+    unsigned stops = bytes_where(_mm_or_si128(stop, controls));
+    const unsigned high = bytes_where(v);
+    unsigned bytes = 16;
+    if (high != 0) {
+      const Taken taken = whole_characters(v, high);
+      if (taken.stops) stops |= high;
+      bytes = taken.bytes;
+    }
+    if (stops != 0) {
+      const auto first = static_cast<unsigned>(__builtin_ctz(stops));
+      if (first < bytes || (stops & high) != 0) return at + first;
+    }
+    at += bytes;
   }
   while (at < s.size() && kPlainData[static_cast<unsigned char>(s[at])]) ++at;
   return at;
