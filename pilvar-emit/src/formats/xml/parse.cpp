@@ -400,10 +400,12 @@ class Parser final {
   // Reads a name at the frame's position; empty when none starts there.
   std::string_view read_name() {
     Frame& f = frame();
+    // A copy, so that the loop keeps it in registers.
+    const std::string_view buf = f.buf;
     const std::size_t start = f.pos;
-    std::size_t i = f.pos;
-    while (i < f.buf.size()) {
-      const auto b = static_cast<unsigned char>(f.buf[i]);
+    std::size_t i = start;
+    while (i < buf.size()) {
+      const auto b = static_cast<unsigned char>(buf[i]);
       if (b < 0x80) {
         if ((kAsciiName[b] & (i == start ? 1 : 2)) == 0) break;
         ++i;
@@ -411,13 +413,13 @@ class Parser final {
       }
       non_ascii_name_ = true;
       std::size_t size = 0;
-      const char32_t c = decode(f.buf, i, size);
+      const char32_t c = decode(buf, i, size);
       if (size == 0) break;
       if (i == start ? !is_name_start(c) : !is_name_char(c)) break;
       i += size;
     }
     f.pos = i;
-    return f.buf.substr(start, i - start);
+    return buf.substr(start, i - start);
   }
 
   static bool is_qname(std::string_view name) {

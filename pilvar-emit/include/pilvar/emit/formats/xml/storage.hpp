@@ -56,7 +56,14 @@ class TextArena final {
   void append(std::string_view piece) {
     if (piece.empty()) return;
     if (piece.size() > free_ - open_) grow(piece.size());
-    std::copy(piece.begin(), piece.end(), next_ + open_);
+    char* to = next_ + open_;
+    // Most pieces are a few bytes (line ends, references, indentation),
+    // where a loop beats a call to the library's copy.
+    if (piece.size() <= kShortPiece) {
+      for (const char c : piece) *to++ = c;
+    } else {
+      std::copy(piece.begin(), piece.end(), to);
+    }
     open_ += piece.size();
   }
 
@@ -88,6 +95,7 @@ class TextArena final {
     chunks_.push_back(std::move(chunk));
   }
 
+  static constexpr std::size_t kShortPiece = 16;
   static constexpr std::size_t kChunk = std::size_t{64} << 10;
   static constexpr std::size_t kLargestChunk = std::size_t{8} << 20;
   std::vector<std::unique_ptr<char[], ChunkFree>> chunks_;
