@@ -220,6 +220,13 @@ std::size_t colon_in(std::string_view name, std::size_t from = 0) {
   return kNpos;
 }
 
+// A qualified name cut at its colon (`colon` is where it stands, kNpos for
+// none): the prefix (empty for none) and the local part.
+std::pair<std::string_view, std::string_view> split(std::string_view qname, std::size_t colon) {
+  if (colon == kNpos) return {std::string_view(), qname};
+  return {qname.substr(0, colon), qname.substr(colon + 1)};
+}
+
 // What a predefined entity stands for; nothing for other names.
 std::optional<std::string_view> predefined(std::string_view name) {
   switch (name.size()) {
@@ -422,10 +429,13 @@ class Parser final {
     return buf.substr(start, i - start);
   }
 
-  static bool is_qname(std::string_view name) {
+  // Where the colon of a qualified name stands (kNpos for none); nothing
+  // when the name is not one (more colons, or nothing on a side).
+  static std::optional<std::size_t> qname_colon(std::string_view name) {
     const std::size_t colon = colon_in(name);
-    if (colon == kNpos) return true;
-    return colon != 0 && colon + 1 != name.size() && colon_in(name, colon + 1) == kNpos;
+    if (colon == kNpos) return colon;
+    if (colon == 0 || colon + 1 == name.size() || colon_in(name, colon + 1) != kNpos) return std::nullopt;
+    return colon;
   }
 
   bool skip_space() {
@@ -713,6 +723,7 @@ class Parser final {
 
   struct RawAttribute {
     std::string_view qname;
+    std::size_t colon;  // in `qname`; kNpos for none
     std::string_view value;
   };
 
@@ -740,7 +751,8 @@ class Parser final {
     ++f.pos;
     const std::string_view qname = read_name();
     if (qname.empty()) return at_end() ? cut() : fail(ProblemKind::BadCharacter);
-    if (!is_qname(qname)) return fail_at(ProblemKind::BadCharacter, start);
+    const std::optional<std::size_t> colon = qname_colon(qname);
+    if (!colon) return fail_at(ProblemKind::BadCharacter, start);
     std::vector<RawAttribute>& raw = raw_attributes_;
     raw.clear();
     bool empty = false;
@@ -762,7 +774,8 @@ class Parser final {
       const std::size_t name_at = frame().pos;
       const std::string_view name = read_name();
       if (name.empty()) return at_end() ? cut() : fail(ProblemKind::BadCharacter);
-      if (!is_qname(name)) return fail_at(ProblemKind::BadCharacter, name_at);
+      const std::optional<std::size_t> name_colon = qname_colon(name);
+      if (!name_colon) return fail_at(ProblemKind::BadCharacter, name_at);
       skip_space();
       if (at_end()) return cut();
       if (frame().buf[frame().pos] != '=') return fail(ProblemKind::BadAttribute);
@@ -775,7 +788,7 @@ class Parser final {
       const std::size_t value_at = frame().pos;
       if (const std::optional<std::string_view> plain = plain_value(quote)) {
         if (repeated(name)) return fail_at(ProblemKind::BadAttribute, name_at);
-        raw.push_back(RawAttribute{name, frames_.size() == 1 ? *plain : keep(*plain)});
+        raw.push_back(RawAttribute{name, *name_colon, frames_.size() == 1 ? *plain : keep(*plain)});
         continue;
       }
       std::string& value = attribute_buf_;
@@ -783,10 +796,10 @@ class Parser final {
       if (auto failure = attribute_value(quote, value, 0)) return failure;
       if (repeated(name)) return fail_at(ProblemKind::BadAttribute, name_at);
       const std::string_view inner = frame().buf.substr(value_at, frame().pos - 1 - value_at);
-      raw.push_back(RawAttribute{name, inner == value && frames_.size() == 1 ? inner : keep(value)});
+      raw.push_back(RawAttribute{name, *name_colon, inner == value && frames_.size() == 1 ? inner : keep(value)});
     }
     flush_text();
-    return open_element(qname, raw, origin_of(start), empty);
+    return open_element(qname, *colon, raw, origin_of(start), empty);
   }
 
   // The namespace a prefix is bound to, as `Node::ElementData::ns`.
@@ -801,7 +814,8 @@ class Parser final {
 
   std::string_view uri(std::uint32_t ns) const { return doc_.uri(ns); }
 
-  Result open_element(std::string_view qname, const std::vector<RawAttribute>& raw, std::size_t start, bool empty) {
+  Result open_element(std::string_view qname, std::size_t colon, const std::vector<RawAttribute>& raw, std::size_t start,
+                      bool empty) {
     if (watches_ && frames_.size() == 1) {
       // The scan of raw tags counts what is written in the text itself.
       for (const RawAttribute& a : raw) xmlns_attributes_ += written_at(a.qname, 0, "xmlns") ? 1 : 0;
@@ -829,11 +843,7 @@ class Parser final {
       doc_.namespace_owners_.push_back(id);
     }
 
-    auto split = [](std::string_view q) {
-      const std::size_t colon = colon_in(q);
-      return colon == kNpos ? std::pair{std::string_view(), q} : std::pair{q.substr(0, colon), q.substr(colon + 1)};
-    };
-    const auto [prefix, local] = split(qname);
+    const auto [prefix, local] = split(qname, colon);
     if (same(prefix, "xmlns")) return fail_at(ProblemKind::BadCharacter, at);
     const std::optional<std::uint32_t> ns = lookup(prefix);
     if (!ns) return fail_at(ProblemKind::Other, at);
@@ -845,7 +855,7 @@ class Parser final {
     prefixed.clear();
     for (const RawAttribute& a : raw) {
       if (declared_prefix(a.qname)) continue;
-      const auto [p, l] = split(a.qname);
+      const auto [p, l] = split(a.qname, a.colon);
       std::string_view a_ns;
       if (!p.empty()) {
         const std::optional<std::uint32_t> bound = lookup(p);
