@@ -83,9 +83,10 @@ constexpr bool is_name_char(char32_t c) {
 }
 
 // What the two tests above answer for each ASCII byte: bit 0 a name may
-// start with it, bit 1 a name may go on with it.
-constexpr std::array<std::uint8_t, 128> kAsciiName = [] {
-  std::array<std::uint8_t, 128> name{};
+// start with it, bit 1 a name may go on with it; neither for the bytes from
+// 0x80 on, which need decoding.
+constexpr std::array<std::uint8_t, 256> kAsciiName = [] {
+  std::array<std::uint8_t, 256> name{};
   for (char32_t c = 0; c < 128; ++c) {
     name[c] = static_cast<std::uint8_t>((is_name_start(c) ? 1 : 0) | (is_name_char(c) ? 2 : 0));
   }
@@ -411,6 +412,12 @@ class Parser final {
     const std::string_view buf = f.buf;
     const std::size_t start = f.pos;
     std::size_t i = start;
+    // ASCII names, nearly all, in a tight loop; the rest from the first
+    // byte that needs decoding.
+    if (i < buf.size() && (kAsciiName[static_cast<unsigned char>(buf[i])] & 1) != 0) {
+      ++i;
+      while (i < buf.size() && (kAsciiName[static_cast<unsigned char>(buf[i])] & 2) != 0) ++i;
+    }
     while (i < buf.size()) {
       const auto b = static_cast<unsigned char>(buf[i]);
       if (b < 0x80) {
