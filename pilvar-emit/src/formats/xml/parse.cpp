@@ -273,22 +273,37 @@ std::optional<std::string_view> declared_prefix(std::string_view qname) {
   return std::nullopt;
 }
 
-// The "<" and the "=" of a text, counted in one pass; small counters per
-// block let the compiler count many bytes at once.
+// The "<" and the "=" of a text, counted in one pass of 16 bytes at a time.
+// Each byte lane counts up to 255 blocks before the lanes are summed.
 std::pair<std::size_t, std::size_t> count_opens_and_equals(std::string_view text) {
+  constexpr std::size_t kBlocksPerSum = 255;
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i equal = _mm_set1_epi8('=');
+  const __m128i zero = _mm_setzero_si128();
+  // The lane sums of `counts` (bytes), as two 64-bit halves.
+  auto sum = [&zero](__m128i counts) {
+    const __m128i halves = _mm_sad_epu8(counts, zero);
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(halves)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+  };
   std::size_t opens = 0;
   std::size_t equals = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t block = std::min<std::size_t>(text.size() - at, 255);
-    std::uint8_t block_opens = 0;
-    std::uint8_t block_equals = 0;
-    for (std::size_t i = at; i < at + block; ++i) {
-      block_opens = static_cast<std::uint8_t>(block_opens + (text[i] == '<' ? 1 : 0));
-      block_equals = static_cast<std::uint8_t>(block_equals + (text[i] == '=' ? 1 : 0));
+  std::size_t at = 0;
+  while (text.size() - at >= 16) {
+    __m128i block_opens = zero;
+    __m128i block_equals = zero;
+    for (std::size_t n = 0; n < kBlocksPerSum && text.size() - at >= 16; ++n, at += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      // A match is -1 in its lane.
+      block_opens = _mm_sub_epi8(block_opens, _mm_cmpeq_epi8(v, lt));
+      block_equals = _mm_sub_epi8(block_equals, _mm_cmpeq_epi8(v, equal));
     }
-    opens += block_opens;
-    equals += block_equals;
-    at += block;
+    opens += sum(block_opens);
+    equals += sum(block_equals);
+  }
+  for (; at < text.size(); ++at) {
+    opens += text[at] == '<' ? 1 : 0;
+    equals += text[at] == '=' ? 1 : 0;
   }
   return {opens, equals};
 }
