@@ -255,6 +255,21 @@ TEST(XmlParseTree, ChecksEveryMultibyteCharacter) {
   }
 }
 
+// Values that stand as written borrow from the text; the others are
+// resolved and normalised.
+TEST(XmlParseTree, ReadsAttributeValues) {
+  const std::string text =
+      "<r a=\"it's\" b='say \"hi\"' c='\xC3\xA9\xE6\x95\xB0x' d='' e='a&lt;b' f='x\ty' g='\xC3\xA9&amp;'/>";
+  auto parsed = parse(text);
+  ASSERT_TRUE(parsed.has_value());
+  const Document& doc = parsed.value();
+  const std::span<const Attribute> attributes = doc.attributes(doc.node(doc.document_element()));
+  const std::vector<std::string_view> expected = {"it's", "say \"hi\"", "\xC3\xA9\xE6\x95\xB0x", "", "a<b", "x y", "\xC3\xA9&"};
+  ASSERT_EQ(attributes.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(attributes[i].value, expected[i]) << i;
+  EXPECT_EQ(attributes[0].value.data(), text.data() + 6);
+}
+
 TEST(XmlParseTree, ElementsFromAnEntityBelongToTheTree) {
   const std::string text = "<!DOCTYPE r [<!ENTITY e \"<b x='1'>t</b>\">]><r>&e;&e;</r>";
   auto parsed = parse(text);

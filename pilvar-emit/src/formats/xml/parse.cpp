@@ -54,15 +54,22 @@ class Result final {
 };
 static_assert(sizeof(Result) == 2 * sizeof(std::size_t) && std::is_trivially_copyable_v<Result>);
 
+// Printable ASCII bytes but the `excluded` ones, and the `included` controls.
+constexpr std::array<bool, 256> printable_but(std::string_view excluded, std::string_view included = {}) {
+  std::array<bool, 256> plain{};
+  for (int b = 0x20; b < 0x80; ++b) plain[static_cast<std::size_t>(b)] = excluded.find(static_cast<char>(b)) == kNpos;
+  for (const char c : included) plain[static_cast<unsigned char>(c)] = true;
+  return plain;
+}
+
 // Bytes that character data takes as they are: printable ASCII but for the
 // three that end or may end it, tab and line feed. A carriage return is
 // allowed too but normalised, so its run needs noting.
-constexpr std::array<bool, 256> kPlainData = [] {
-  std::array<bool, 256> plain{};
-  for (int b = 0x20; b < 0x80; ++b) plain[static_cast<std::size_t>(b)] = b != '<' && b != '&' && b != ']';
-  plain['\t'] = plain['\n'] = true;
-  return plain;
-}();
+constexpr std::array<bool, 256> kPlainData = printable_but("<&]", "\t\n");
+
+// Bytes that an attribute value takes as they are: printable ASCII but for
+// references, "<" and the quotes (one of which ends it).
+constexpr std::array<bool, 256> kPlainValue = printable_but("<&\"'");
 
 constexpr bool is_char(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -723,15 +730,16 @@ class Parser final {
   std::optional<std::string_view> plain_value(char quote) {
     Frame& f = frame();
     const std::string_view buf = f.buf;
-    for (std::size_t i = f.pos; i < buf.size();) {
+    for (std::size_t i = f.pos;;) {
+      while (i < buf.size() && kPlainValue[static_cast<unsigned char>(buf[i])]) ++i;
+      if (i >= buf.size()) return std::nullopt;
       const auto b = static_cast<unsigned char>(buf[i]);
       if (b == static_cast<unsigned char>(quote)) {
         const std::string_view value = buf.substr(f.pos, i - f.pos);
         f.pos = i + 1;
         return value;
       }
-      if (b >= 0x20 && b < 0x80) {
-        if (b == '&' || b == '<') return std::nullopt;
+      if (b == '"' || b == '\'') {
         ++i;
         continue;
       }
@@ -740,7 +748,6 @@ class Parser final {
       if (size == 0) return std::nullopt;
       i += size;
     }
-    return std::nullopt;
   }
 
   struct RawAttribute {
