@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"control_character", "<r>\n\x01</r>", DataProblem{2, P::BadCharacter}},
         Case{"invalid_utf8", "<r>\xFF</r>", DataProblem{1, P::BadCharacter}},
         Case{"bad_name", "<r><1a/></r>", DataProblem{1, P::BadCharacter}},
-        Case{"multibyte_characters", "<r a='\xC3\xA9\xF0\x9F\x98\x80'>\xC3\xA9 \xE6\x95\xB0 \xEF\xBF\xBD \xF0\x9F\x98\x80</r>",
-             std::nullopt},
+        Case{"multibyte_characters",
+             "<r a='\xC3\xA9\xF0\x9F\x98\x80'>\xC3\xA9 \xE6\x95\xB0 \xEF\xBF\xBD \xF0\x9F\x98\x80</r>", std::nullopt},
         Case{"overlong_two_bytes", "<r>\xC0\xAF</r>", DataProblem{1, P::BadCharacter}},
         Case{"overlong_three_bytes", "<r>\n\xE0\x80\xAF</r>", DataProblem{2, P::BadCharacter}},
         Case{"surrogate", "<r>\xED\xA0\x80</r>", DataProblem{1, P::BadCharacter}},
@@ -264,7 +264,8 @@ TEST(XmlParseTree, ReadsAttributeValues) {
   ASSERT_TRUE(parsed.has_value());
   const Document& doc = parsed.value();
   const std::span<const Attribute> attributes = doc.attributes(doc.node(doc.document_element()));
-  const std::vector<std::string_view> expected = {"it's", "say \"hi\"", "\xC3\xA9\xE6\x95\xB0x", "", "a<b", "x y", "\xC3\xA9&"};
+  const std::vector<std::string_view> expected = {"it's", "say \"hi\"", "\xC3\xA9\xE6\x95\xB0x", "", "a<b", "x y",
+                                                  "\xC3\xA9&"};
   ASSERT_EQ(attributes.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(attributes[i].value, expected[i]) << i;
   EXPECT_EQ(attributes[0].value.data(), text.data() + 6);

@@ -127,7 +127,9 @@ Taken whole_characters(__m128i v, unsigned high) {
   const unsigned follows = bytes_between(v, -128, -65);
   const unsigned lead2 = bytes_between(v, -62, -33);
   const unsigned lead3 = bytes_between(v, -32, -17);
-  const auto at_byte = [&v](int byte) { return bytes_where(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte)))); };
+  const auto at_byte = [&v](int byte) {
+    return bytes_where(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte))));
+  };
   // A character that starts in the last two bytes and runs past the end is
   // left for the next block.
   const unsigned cut = (lead2 & 0x8000U) | (lead3 & 0xC000U);
@@ -163,8 +165,9 @@ std::size_t plain_run_end(std::string_view s, std::size_t at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
     // The controls below the space, but for tab and line feed; signed,
     // bytes from 0x80 on are below zero.
-    const __m128i controls = _mm_andnot_si128(_mm_or_si128(_mm_cmplt_epi8(v, zero), _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf))),
-                                              _mm_cmplt_epi8(v, space));
+    const __m128i not_controls =
+        _mm_or_si128(_mm_cmplt_epi8(v, zero), _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)));
+    const __m128i controls = _mm_andnot_si128(not_controls, _mm_cmplt_epi8(v, space));
     __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp));
     stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, cr)));
     unsigned stops = bytes_where(_mm_or_si128(stop, controls));
@@ -843,8 +846,8 @@ class Parser final {
 
   std::string_view uri(std::uint32_t ns) const { return doc_.uri(ns); }
 
-  Result open_element(std::string_view qname, std::size_t colon, const std::vector<RawAttribute>& raw, std::size_t start,
-                      bool empty) {
+  Result open_element(std::string_view qname, std::size_t colon, const std::vector<RawAttribute>& raw,
+                      std::size_t start, bool empty) {
     if (watches_ && frames_.size() == 1) {
       // The scan of raw tags counts what is written in the text itself.
       for (const RawAttribute& a : raw) xmlns_attributes_ += written_at(a.qname, 0, "xmlns") ? 1 : 0;
