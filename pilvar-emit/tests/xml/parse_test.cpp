@@ -307,6 +307,24 @@ TEST(XmlParseTree, LargeTablesKeepEveryNode) {
   EXPECT_EQ(doc.attributes(last)[0].value, "v");
 }
 
+// Texts of every short size, built from pieces and kept whole, read back
+// byte for byte.
+TEST(XmlTextArena, KeepsPiecesOfEverySize) {
+  std::string source;
+  for (int i = 0; i < 200; ++i) source.push_back(static_cast<char>('a' + i % 26));
+  detail::TextArena arena;
+  std::vector<std::pair<std::string_view, std::string>> kept;
+  for (std::size_t size = 0; size <= 40; ++size) {
+    const std::string_view piece = std::string_view(source).substr(size, size);
+    kept.emplace_back(arena.keep(piece), std::string(piece));
+    arena.append(piece);
+    arena.append("\n");
+    arena.append(piece);
+    kept.emplace_back(arena.close(), std::string(piece) + "\n" + std::string(piece));
+  }
+  for (const auto& [view, expected] : kept) EXPECT_EQ(view, expected);
+}
+
 TEST(XmlEntities, ReadsTheInternalSubset) {
   const auto found = entities::doctype(
       "\xEF\xBB\xBF <?xml version='1.0'?><!-- c --><!DOCTYPE r [ <!ENTITY a \"1\"> <!ENTITY % p '2' >"

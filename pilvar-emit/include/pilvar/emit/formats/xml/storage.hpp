@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -57,14 +58,25 @@ class TextArena final {
     if (piece.empty()) return;
     if (piece.size() > free_ - open_) grow(piece.size());
     char* to = next_ + open_;
-    // Most pieces are a few bytes (line ends, references, indentation),
-    // where a loop beats a call to the library's copy.
-    if (piece.size() <= kShortPiece) {
-      for (const char c : piece) *to++ = c;
+    const char* from = piece.data();
+    const std::size_t n = piece.size();
+    // Most pieces are a few bytes (line ends, references, indentation):
+    // two copies of a fixed size that overlap as needed beat a call to the
+    // library's copy.
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
     } else {
-      std::copy(piece.begin(), piece.end(), to);
+      std::memcpy(to, from, n);
     }
-    open_ += piece.size();
+    open_ += n;
   }
 
   // The text built since the last `close` (or `keep`).
@@ -95,7 +107,6 @@ class TextArena final {
     chunks_.push_back(std::move(chunk));
   }
 
-  static constexpr std::size_t kShortPiece = 16;
   static constexpr std::size_t kChunk = std::size_t{64} << 10;
   static constexpr std::size_t kLargestChunk = std::size_t{8} << 20;
   std::vector<std::unique_ptr<char[], ChunkFree>> chunks_;
