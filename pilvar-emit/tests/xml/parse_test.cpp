@@ -85,6 +85,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"control_character", "<r>\n\x01</r>", DataProblem{2, P::BadCharacter}},
         Case{"invalid_utf8", "<r>\xFF</r>", DataProblem{1, P::BadCharacter}},
         Case{"bad_name", "<r><1a/></r>", DataProblem{1, P::BadCharacter}},
+        Case{"multibyte_characters",
+             "<r a='\xC3\xA9\xF0\x9F\x98\x80'>\xC3\xA9 \xE6\x95\xB0 \xEF\xBF\xBD \xF0\x9F\x98\x80</r>", std::nullopt},
+        Case{"overlong_two_bytes", "<r>\xC0\xAF</r>", DataProblem{1, P::BadCharacter}},
+        Case{"overlong_three_bytes", "<r>\n\xE0\x80\xAF</r>", DataProblem{2, P::BadCharacter}},
+        Case{"surrogate", "<r>\xED\xA0\x80</r>", DataProblem{1, P::BadCharacter}},
+        Case{"not_a_character", "<r>\xEF\xBF\xBE</r>", DataProblem{1, P::BadCharacter}},
+        Case{"cut_sequence", "<r>\xE6\x95</r>", DataProblem{1, P::BadCharacter}},
+        Case{"cut_sequence_at_end", "<r>\n\xE6\x95", DataProblem{2, P::BadCharacter}},
+        Case{"surrogate_in_attribute", "<r a='\xED\xA0\x80'/>", DataProblem{1, P::BadCharacter}},
+        Case{"surrogate_in_comment", "<r><!-- \xED\xA0\x80 --></r>", DataProblem{1, P::BadCharacter}},
+        Case{"controls_allowed_in_comment", "<r><!-- a\tb\r\nc --></r>", std::nullopt},
+        Case{"control_in_comment", "<r><!-- a\tb\x01 --></r>", DataProblem{1, P::BadCharacter}},
+        Case{"control_after_long_run", "<r>\n" + repeat("abc\t", 12) + "\x01</r>", DataProblem{2, P::BadCharacter}},
+        Case{"control_after_return", "<r>a\r\n\x01</r>", DataProblem{2, P::BadCharacter}},
+        Case{"cdata_end_after_return", "<r>a\r\nb ]]> c</r>", DataProblem{2, P::BadCharacter}},
+        Case{"control_before_cdata_end", "<r>]]>\n\x01</r>", DataProblem{2, P::BadCharacter}},
         Case{"double_hyphen_comment", "<r><!-- a -- b --></r>", DataProblem{1, P::BadCharacter}},
         Case{"cdata_end_in_text", "<r>a ]]> b</r>", DataProblem{1, P::BadCharacter}},
         Case{"xmlns_element_prefix", "<xmlns:r/>", DataProblem{1, P::BadCharacter}},
@@ -174,6 +190,87 @@ TEST(XmlParseTree, ResolvesNamesValuesAndText) {
   EXPECT_EQ(doc.children(doc.root()), std::vector<NodeId>{root});
 }
 
+// Line ends become line feeds wherever they stand in character data, next
+// to references, in long runs and at the end of a text.
+TEST(XmlParseTree, NormalisesLineEnds) {
+  const std::string long_run = repeat("word\t", 8);
+  const struct {
+    std::string content;
+    std::string value;
+  } cases[] = {
+      {"a\r\nb\rc", "a\nb\nc"},
+      {"\r\n  ", "\n  "},
+      {"a\r", "a\n"},
+      {"\r\r\n\n", "\n\n\n"},
+      {"x&amp;\r\ny", "x&\ny"},
+      {"\r\nx&lt;", "\nx<"},
+      {long_run + "\r\n" + long_run + "\r", long_run + "\n" + long_run + "\n"},
+      {"\xC3\xA9\r\n\xE6\x95\xB0", "\xC3\xA9\n\xE6\x95\xB0"},
+      {long_run + "\xE6\x95\xB0]" + long_run, long_run + "\xE6\x95\xB0]" + long_run},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "<r>" + c.content + "</r>";
+    auto parsed = parse(text);
+    ASSERT_TRUE(parsed.has_value()) << text;
+    const Document& doc = parsed.value();
+    const std::vector<NodeId> children = doc.children(doc.document_element());
+    ASSERT_EQ(children.size(), 1u) << text;
+    EXPECT_EQ(doc.node(children[0]).value(), c.value) << text;
+    EXPECT_EQ(doc.node(children[0]).end, text.size() - 4) << text;
+  }
+}
+
+// Characters of several bytes, well-formed or not, at every place in the
+// blocks that character data is read in, among others of their kind.
+TEST(XmlParseTree, ChecksEveryMultibyteCharacter) {
+  const struct {
+    std::string bytes;
+    bool allowed;
+  } cases[] = {
+      {"\xC2\x80", true},         {"\xC3\xA9", true},         {"\xDF\xBF", true},
+      {"\xE0\xA0\x80", true},     {"\xE6\x95\xB0", true},     {"\xED\x9F\xBF", true},
+      {"\xEE\x80\x80", true},     {"\xEF\xBF\xBD", true},     {"\xF0\x9F\x98\x80", true},
+      {"\xF4\x8F\xBF\xBF", true}, {"\xC0\xAF", false},        {"\xC1\xBF", false},
+      {"\xE0\x80\xAF", false},    {"\xE0\x9F\xBF", false},    {"\xED\xA0\x80", false},
+      {"\xED\xBF\xBF", false},    {"\xEF\xBF\xBE", false},    {"\xEF\xBF\xBF", false},
+      {"\x80", false},             {"\xBF", false},             {"\xC3", false},
+      {"\xE6\x95", false},         {"\xC3\x41", false},         {"\xE6\x41\x95", false},
+      {"\xE6\xC3\xA9", false},     {"\xC3\xA9\xA9", false},     {"\xF5\x80\x80\x80", false},
+      {"\xF4\x90\x80\x80", false}, {"\xF8", false},             {"\xFF", false},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t pad = 0; pad < 18; ++pad) {
+      const std::string content =
+          std::string(pad, 'a') + "\xE6\x95\xB0\xC3\xA9\n" + c.bytes + "\xC3\xA9\xE6\x95\xB0" + std::string(20, 'b');
+      const std::string text = "<r>" + content + "</r>";
+      auto parsed = parse(text);
+      if (!c.allowed) {
+        EXPECT_EQ(problem(text), (DataProblem{2, P::BadCharacter})) << pad << " " << text;
+        continue;
+      }
+      ASSERT_TRUE(parsed.has_value()) << pad << " " << text;
+      const Document& doc = parsed.value();
+      EXPECT_EQ(doc.node(doc.node(doc.document_element()).first_child).value(), content) << pad;
+    }
+  }
+}
+
+// Values that stand as written borrow from the text; the others are
+// resolved and normalised.
+TEST(XmlParseTree, ReadsAttributeValues) {
+  const std::string text =
+      "<r a=\"it's\" b='say \"hi\"' c='\xC3\xA9\xE6\x95\xB0x' d='' e='a&lt;b' f='x\ty' g='\xC3\xA9&amp;'/>";
+  auto parsed = parse(text);
+  ASSERT_TRUE(parsed.has_value());
+  const Document& doc = parsed.value();
+  const std::span<const Attribute> attributes = doc.attributes(doc.node(doc.document_element()));
+  const std::vector<std::string_view> expected = {"it's", "say \"hi\"", "\xC3\xA9\xE6\x95\xB0x", "", "a<b", "x y",
+                                                  "\xC3\xA9&"};
+  ASSERT_EQ(attributes.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(attributes[i].value, expected[i]) << i;
+  EXPECT_EQ(attributes[0].value.data(), text.data() + 6);
+}
+
 TEST(XmlParseTree, ElementsFromAnEntityBelongToTheTree) {
   const std::string text = "<!DOCTYPE r [<!ENTITY e \"<b x='1'>t</b>\">]><r>&e;&e;</r>";
   auto parsed = parse(text);
@@ -208,6 +305,24 @@ TEST(XmlParseTree, LargeTablesKeepEveryNode) {
   const Node& last = doc.node(children.back());
   EXPECT_EQ(last.local_name(), "b");
   EXPECT_EQ(doc.attributes(last)[0].value, "v");
+}
+
+// Texts of every short size, built from pieces and kept whole, read back
+// byte for byte.
+TEST(XmlTextArena, KeepsPiecesOfEverySize) {
+  std::string source;
+  for (int i = 0; i < 200; ++i) source.push_back(static_cast<char>('a' + i % 26));
+  detail::TextArena arena;
+  std::vector<std::pair<std::string_view, std::string>> kept;
+  for (std::size_t size = 0; size <= 40; ++size) {
+    const std::string_view piece = std::string_view(source).substr(size, size);
+    kept.emplace_back(arena.keep(piece), std::string(piece));
+    arena.append(piece);
+    arena.append("\n");
+    arena.append(piece);
+    kept.emplace_back(arena.close(), std::string(piece) + "\n" + std::string(piece));
+  }
+  for (const auto& [view, expected] : kept) EXPECT_EQ(view, expected);
 }
 
 TEST(XmlEntities, ReadsTheInternalSubset) {

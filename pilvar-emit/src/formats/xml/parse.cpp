@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,15 +33,43 @@ struct Failure {
   std::size_t offset;
 };
 
+// What a step of reading answers: nothing, or its failure. Every step
+// returns one, so it is kept to two plain words that come back in
+// registers (an optional of a failure is three, returned through memory).
+class Result final {
+ public:
+  Result() = default;
+  // Implicit, so that steps read as if they returned an optional.
+  Result(std::nullopt_t) {}
+  Result(Failure failure) : failure_(failure) {}
+
+  explicit operator bool() const { return failure_.problem != kNone; }
+  const Failure& operator*() const { return failure_; }
+  const Failure* operator->() const { return &failure_; }
+
+ private:
+  // No problem kind takes this value.
+  static constexpr auto kNone = static_cast<ProblemKind>(0xFF);
+  Failure failure_{kNone, 0};
+};
+static_assert(sizeof(Result) == 2 * sizeof(std::size_t) && std::is_trivially_copyable_v<Result>);
+
+// Printable ASCII bytes but the `excluded` ones, and the `included` controls.
+constexpr std::array<bool, 256> printable_but(std::string_view excluded, std::string_view included = {}) {
+  std::array<bool, 256> plain{};
+  for (int b = 0x20; b < 0x80; ++b) plain[static_cast<std::size_t>(b)] = excluded.find(static_cast<char>(b)) == kNpos;
+  for (const char c : included) plain[static_cast<unsigned char>(c)] = true;
+  return plain;
+}
+
 // Bytes that character data takes as they are: printable ASCII but for the
 // three that end or may end it, tab and line feed. A carriage return is
 // allowed too but normalised, so its run needs noting.
-constexpr std::array<bool, 256> kPlainData = [] {
-  std::array<bool, 256> plain{};
-  for (int b = 0x20; b < 0x80; ++b) plain[static_cast<std::size_t>(b)] = b != '<' && b != '&' && b != ']';
-  plain['\t'] = plain['\n'] = true;
-  return plain;
-}();
+constexpr std::array<bool, 256> kPlainData = printable_but("<&]", "\t\n");
+
+// Bytes that an attribute value takes as they are: printable ASCII but for
+// references, "<" and the quotes (one of which ends it).
+constexpr std::array<bool, 256> kPlainValue = printable_but("<&\"'");
 
 constexpr bool is_char(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -60,34 +90,101 @@ constexpr bool is_name_char(char32_t c) {
 }
 
 // What the two tests above answer for each ASCII byte: bit 0 a name may
-// start with it, bit 1 a name may go on with it.
-constexpr std::array<std::uint8_t, 128> kAsciiName = [] {
-  std::array<std::uint8_t, 128> name{};
+// start with it, bit 1 a name may go on with it; neither for the bytes from
+// 0x80 on, which need decoding.
+constexpr std::array<std::uint8_t, 256> kAsciiName = [] {
+  std::array<std::uint8_t, 256> name{};
   for (char32_t c = 0; c < 128; ++c) {
     name[c] = static_cast<std::uint8_t>((is_name_start(c) ? 1 : 0) | (is_name_char(c) ? 2 : 0));
   }
   return name;
 }();
 
-// The end of the run of printable ASCII (but "<", "&", "]" and carriage
-// returns) from `at`, looked at 16 bytes at a time; tab and line feed end
-// it too, for the caller to take one by one.
+// One bit per byte of a block of 16: bit i for byte i.
+unsigned bytes_where(__m128i is) { return static_cast<unsigned>(_mm_movemask_epi8(is)); }
+
+// The bytes of a block, read as signed, from `low` to `high` (below 127).
+unsigned bytes_between(__m128i v, int low, int high) {
+  const __m128i up_to_high = _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(high + 1)));
+  if (low == -128) return bytes_where(up_to_high);
+  return bytes_where(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))), up_to_high));
+}
+
+// How far the scan of a block of character data may go past bytes from 0x80
+// on (`high`, one bit per byte): to the block's end when they make whole
+// two- and three-byte characters that XML allows, or to the start of the
+// one character that runs past the end; else `stops` is set and the scan
+// stops at the first of them, for the caller to look at one by one.
+struct Taken {
+  unsigned bytes;
+  bool stops;
+};
+
+Taken whole_characters(__m128i v, unsigned high) {
+  // As signed bytes: continuation bytes 0x80 to 0xBF are -128 to -65, the
+  // leads of two bytes 0xC2 to 0xDF are -62 to -33, those of three bytes
+  // 0xE0 to 0xEF are -32 to -17.
+  const unsigned follows = bytes_between(v, -128, -65);
+  const unsigned lead2 = bytes_between(v, -62, -33);
+  const unsigned lead3 = bytes_between(v, -32, -17);
+  const auto at_byte = [&v](int byte) {
+    return bytes_where(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(byte))));
+  };
+  // A character that starts in the last two bytes and runs past the end is
+  // left for the next block.
+  const unsigned cut = (lead2 & 0x8000U) | (lead3 & 0xC000U);
+  const unsigned bytes = cut == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(cut));
+  const unsigned within = (1U << bytes) - 1;
+  // The characters that start before the cut end before it: each lead's
+  // continuation bytes, and no others.
+  const unsigned needed = (((lead2 | lead3) & within) << 1) | ((lead3 & within) << 2);
+  unsigned bad = (high & within & ~(follows | lead2 | lead3)) | (needed & ~follows) | (follows & within & ~needed);
+  // Overlong forms after 0xE0, surrogates after 0xED, and U+FFFE and U+FFFF
+  // (0xEF 0xBF 0xBE or 0xBF).
+  bad |= ((at_byte(0xE0) & within) << 1) & bytes_between(v, -128, -97);
+  bad |= ((at_byte(0xED) & within) << 1) & bytes_between(v, -96, -65);
+  bad |= ((at_byte(0xEF) & within) << 2) & (at_byte(0xBF) << 1) & bytes_between(v, -66, -65);
+  if (bad != 0) return Taken{static_cast<unsigned>(__builtin_ctz(high)), true};
+  return Taken{bytes, false};
+}
+
+// The first byte from `at` that character data does not take as it is
+// (see `kPlainData`), looked at 16 bytes at a time; the text's size when
+// there is none. Whole characters of two and three bytes that XML allows
+// are taken in the same pass where they stand in full blocks.
 std::size_t plain_run_end(std::string_view s, std::size_t at) {
   const __m128i lt = _mm_set1_epi8('<');
   const __m128i amp = _mm_set1_epi8('&');
   const __m128i bracket = _mm_set1_epi8(']');
   const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n');
   const __m128i space = _mm_set1_epi8(' ');
+  const __m128i zero = _mm_setzero_si128();
   while (at + 16 <= s.size()) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
-    // Signed, bytes from 0x80 on are below the space too.
+    // The controls below the space, but for tab and line feed; signed,
+    // bytes from 0x80 on are below zero.
+    const __m128i not_controls =
+        _mm_or_si128(_mm_cmplt_epi8(v, zero), _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)));
+    const __m128i controls = _mm_andnot_si128(not_controls, _mm_cmplt_epi8(v, space));
     __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp));
     stop = _mm_or_si128(stop, _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, cr)));
-    stop = _mm_or_si128(stop, _mm_cmplt_epi8(v, space));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(mask));
-    at += 16;
+    unsigned stops = bytes_where(_mm_or_si128(stop, controls));
+    const unsigned high = bytes_where(v);
+    unsigned bytes = 16;
+    if (high != 0) {
+      const Taken taken = whole_characters(v, high);
+      if (taken.stops) stops |= high;
+      bytes = taken.bytes;
+    }
+    if (stops != 0) {
+      const auto first = static_cast<unsigned>(__builtin_ctz(stops));
+      if (first < bytes || (stops & high) != 0) return at + first;
+    }
+    at += bytes;
   }
+  while (at < s.size() && kPlainData[static_cast<unsigned char>(s[at])]) ++at;
   return at;
 }
 
@@ -99,6 +196,32 @@ char32_t decode(std::string_view s, std::size_t at, std::size_t& size) {
   return d.c;
 }
 
+// The length of the character at `at` when it is well-formed and XML
+// allows it; 0 when not.
+[[gnu::noinline]] std::size_t decoded_char_size(std::string_view s, std::size_t at) {
+  std::size_t size = 0;
+  const char32_t c = decode(s, at, size);
+  return size != 0 && is_char(c) ? size : 0;
+}
+
+// The same for a byte from 0x80 on: two- and three-byte characters, nearly
+// all that texts hold, are told here without decoding.
+inline std::size_t non_ascii_char_size(std::string_view s, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + at;
+  const std::size_t left = s.size() - at;
+  auto continues = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  if (p[0] >= 0xC2 && p[0] <= 0xDF) return left >= 2 && continues(p[1]) ? 2 : 0;
+  if (p[0] >= 0xE0 && p[0] <= 0xEF && left >= 3) {
+    // Overlong forms and surrogates are ill-formed; U+FFFE and U+FFFF are
+    // not characters of XML.
+    const unsigned char lowest = p[0] == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char highest = p[0] == 0xED ? 0x9F : 0xBF;
+    if (p[1] < lowest || p[1] > highest || !continues(p[2])) return 0;
+    return p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE ? 0 : 3;
+  }
+  return decoded_char_size(s, at);
+}
+
 // The first ":" of a name at or after `from`. Names are short, where a
 // plain loop beats a call to the library's search.
 std::size_t colon_in(std::string_view name, std::size_t from = 0) {
@@ -108,31 +231,89 @@ std::size_t colon_in(std::string_view name, std::size_t from = 0) {
   return kNpos;
 }
 
-std::optional<char32_t> predefined(std::string_view name) {
-  if (name == "lt") return U'<';
-  if (name == "gt") return U'>';
-  if (name == "amp") return U'&';
-  if (name == "apos") return U'\'';
-  if (name == "quot") return U'"';
+// A qualified name cut at its colon (`colon` is where it stands, kNpos for
+// none): the prefix (empty for none) and the local part.
+std::pair<std::string_view, std::string_view> split(std::string_view qname, std::size_t colon) {
+  if (colon == kNpos) return {std::string_view(), qname};
+  return {qname.substr(0, colon), qname.substr(colon + 1)};
+}
+
+// What a predefined entity stands for; nothing for other names.
+std::optional<std::string_view> predefined(std::string_view name) {
+  switch (name.size()) {
+    case 2:
+      if (name == "lt") return "<";
+      if (name == "gt") return ">";
+      break;
+    case 3:
+      if (name == "amp") return "&";
+      break;
+    case 4:
+      if (name == "apos") return "'";
+      if (name == "quot") return "\"";
+      break;
+    default:
+      break;
+  }
   return std::nullopt;
 }
 
-// The "<" and the "=" of a text, counted in one pass; small counters per
-// block let the compiler count many bytes at once.
+// Whether two short texts (names, prefixes, literals) are the same. Names
+// are short, where a loop over their bytes beats a call to the library's
+// comparison.
+inline bool same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// Whether `what` is written in `s` at `at`.
+inline bool written_at(std::string_view s, std::size_t at, std::string_view what) {
+  return at <= s.size() && s.size() - at >= what.size() && same(s.substr(at, what.size()), what);
+}
+
+// The prefix an attribute of this name declares ("xmlns:p" declares "p",
+// "xmlns" the empty one); nothing for other attributes.
+std::optional<std::string_view> declared_prefix(std::string_view qname) {
+  if (!written_at(qname, 0, "xmlns")) return std::nullopt;
+  if (qname.size() == 5) return std::string_view();
+  if (qname[5] == ':') return qname.substr(6);
+  return std::nullopt;
+}
+
+// The "<" and the "=" of a text, counted in one pass of 16 bytes at a time.
+// Each byte lane counts up to 255 blocks before the lanes are summed.
 std::pair<std::size_t, std::size_t> count_opens_and_equals(std::string_view text) {
+  constexpr std::size_t kBlocksPerSum = 255;
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i equal = _mm_set1_epi8('=');
+  const __m128i zero = _mm_setzero_si128();
+  // The lane sums of `counts` (bytes), as two 64-bit halves.
+  auto sum = [&zero](__m128i counts) {
+    const __m128i halves = _mm_sad_epu8(counts, zero);
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(halves)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+  };
   std::size_t opens = 0;
   std::size_t equals = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t block = std::min<std::size_t>(text.size() - at, 255);
-    std::uint8_t block_opens = 0;
-    std::uint8_t block_equals = 0;
-    for (std::size_t i = at; i < at + block; ++i) {
-      block_opens = static_cast<std::uint8_t>(block_opens + (text[i] == '<' ? 1 : 0));
-      block_equals = static_cast<std::uint8_t>(block_equals + (text[i] == '=' ? 1 : 0));
+  std::size_t at = 0;
+  while (text.size() - at >= 16) {
+    __m128i block_opens = zero;
+    __m128i block_equals = zero;
+    for (std::size_t n = 0; n < kBlocksPerSum && text.size() - at >= 16; ++n, at += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      // A match is -1 in its lane.
+      block_opens = _mm_sub_epi8(block_opens, _mm_cmpeq_epi8(v, lt));
+      block_equals = _mm_sub_epi8(block_equals, _mm_cmpeq_epi8(v, equal));
     }
-    opens += block_opens;
-    equals += block_equals;
-    at += block;
+    opens += sum(block_opens);
+    equals += sum(block_equals);
+  }
+  for (; at < text.size(); ++at) {
+    opens += text[at] == '<' ? 1 : 0;
+    equals += text[at] == '=' ? 1 : 0;
   }
   return {opens, equals};
 }
@@ -180,8 +361,6 @@ class Parser final {
   bool stopped() const { return over_limits_; }
 
  private:
-  using Result = std::optional<Failure>;
-
   DataProblem problem_of(const Failure& failure) const {
     switch (failure.problem) {
       case ProblemKind::UnexpectedEnd: {
@@ -239,13 +418,13 @@ class Parser final {
   static std::optional<std::size_t> bad_char(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
       const auto b = static_cast<unsigned char>(s[i]);
-      if (b >= 0x20 && b < 0x80) {
+      if (b < 0x80) {
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return i;
         ++i;
         continue;
       }
-      std::size_t size = 0;
-      const char32_t c = decode(s, i, size);
-      if (size == 0 || !is_char(c)) return i;
+      const std::size_t size = non_ascii_char_size(s, i);
+      if (size == 0) return i;
       i += size;
     }
     return std::nullopt;
@@ -254,10 +433,18 @@ class Parser final {
   // Reads a name at the frame's position; empty when none starts there.
   std::string_view read_name() {
     Frame& f = frame();
+    // A copy, so that the loop keeps it in registers.
+    const std::string_view buf = f.buf;
     const std::size_t start = f.pos;
-    std::size_t i = f.pos;
-    while (i < f.buf.size()) {
-      const auto b = static_cast<unsigned char>(f.buf[i]);
+    std::size_t i = start;
+    // ASCII names, nearly all, in a tight loop; the rest from the first
+    // byte that needs decoding.
+    if (i < buf.size() && (kAsciiName[static_cast<unsigned char>(buf[i])] & 1) != 0) {
+      ++i;
+      while (i < buf.size() && (kAsciiName[static_cast<unsigned char>(buf[i])] & 2) != 0) ++i;
+    }
+    while (i < buf.size()) {
+      const auto b = static_cast<unsigned char>(buf[i]);
       if (b < 0x80) {
         if ((kAsciiName[b] & (i == start ? 1 : 2)) == 0) break;
         ++i;
@@ -265,19 +452,22 @@ class Parser final {
       }
       non_ascii_name_ = true;
       std::size_t size = 0;
-      const char32_t c = decode(f.buf, i, size);
+      const char32_t c = decode(buf, i, size);
       if (size == 0) break;
       if (i == start ? !is_name_start(c) : !is_name_char(c)) break;
       i += size;
     }
     f.pos = i;
-    return f.buf.substr(start, i - start);
+    return buf.substr(start, i - start);
   }
 
-  static bool is_qname(std::string_view name) {
+  // Where the colon of a qualified name stands (kNpos for none); nothing
+  // when the name is not one (more colons, or nothing on a side).
+  static std::optional<std::size_t> qname_colon(std::string_view name) {
     const std::size_t colon = colon_in(name);
-    if (colon == kNpos) return true;
-    return colon != 0 && colon + 1 != name.size() && colon_in(name, colon + 1) == kNpos;
+    if (colon == kNpos) return colon;
+    if (colon == 0 || colon + 1 == name.size() || colon_in(name, colon + 1) != kNpos) return std::nullopt;
+    return colon;
   }
 
   bool skip_space() {
@@ -288,7 +478,7 @@ class Parser final {
   }
 
   bool at_end() { return frame().pos >= frame().buf.size(); }
-  bool looking_at(std::string_view s) { return frame().buf.compare(frame().pos, s.size(), s) == 0; }
+  bool looking_at(std::string_view s) { return written_at(frame().buf, frame().pos, s); }
 
   // ---- text ----------------------------------------------------------
 
@@ -331,52 +521,60 @@ class Parser final {
 
   // Character data up to the next "<" or "&", line ends normalised. One
   // pass finds the run's end, its first character that XML does not allow
-  // (reported before anything else) and its first "]]>".
+  // (reported before anything else) and its first "]]>", and copies the
+  // text between carriage returns as it meets them.
   Result char_data() {
     Frame& f = frame();
     const std::string_view buf = f.buf;
     const std::size_t start = f.pos;
+    // Outside the document element only white space may stand, and none of
+    // it is kept.
+    const bool kept = !open_.empty();
     std::size_t cdata_end = kNpos;
-    bool returns = false;
+    // Once a carriage return made the text one built in the arena: the
+    // start of what is still to be copied.
+    std::size_t copied = kNpos;
     std::size_t end = start;
-    while (end < buf.size()) {
+    for (;;) {
       end = plain_run_end(buf, end);
       if (end >= buf.size()) break;
       const auto b = static_cast<unsigned char>(buf[end]);
-      if (kPlainData[b]) {
-        ++end;
-        continue;
-      }
       if (b == '<' || b == '&') break;
       if (b == '\r') {
-        returns = true;
-        ++end;
+        const std::size_t next = end + (written_at(buf, end + 1, "\n") ? 2 : 1);
+        if (kept) {
+          if (copied == kNpos) {
+            owned_text(origin_of(start));
+            copied = start;
+          }
+          doc_.owned_.append(buf.substr(copied, end - copied));
+          doc_.owned_.append("\n");
+          copied = next;
+        }
+        end = next;
         continue;
       }
       if (b == ']') {
-        if (cdata_end == kNpos && buf.compare(end, 3, "]]>") == 0) cdata_end = end;
+        if (cdata_end == kNpos && written_at(buf, end, "]]>")) cdata_end = end;
         ++end;
         continue;
       }
-      std::size_t size = 1;
-      const char32_t c = b < 0x80 ? b : decode(buf, end, size);
-      if (size == 0 || !is_char(c)) return fail_at(ProblemKind::BadCharacter, end);
+      const std::size_t size = b < 0x80 ? 0 : non_ascii_char_size(buf, end);
+      if (size == 0) return fail_at(ProblemKind::BadCharacter, end);
       end += size;
     }
     if (cdata_end != kNpos) return fail_at(ProblemKind::BadCharacter, cdata_end);
-    const std::string_view raw = buf.substr(start, end - start);
     f.pos = end;
-    if (open_.empty()) {
-      // Outside the document element only white space may stand.
-      for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (!lexer::is_xml_space(raw[i])) return fail_at(ProblemKind::Other, start + i);
+    if (!kept) {
+      for (std::size_t i = start; i < end; ++i) {
+        if (!lexer::is_xml_space(buf[i])) return fail_at(ProblemKind::Other, i);
       }
       return std::nullopt;
     }
-    if (returns) {
-      append_normalised(raw, origin_of(start), frames_.size() == 1);
+    if (copied != kNpos) {
+      doc_.owned_.append(buf.substr(copied, end - copied));
     } else {
-      append_text(raw, origin_of(start), frames_.size() == 1);
+      append_text(buf.substr(start, end - start), origin_of(start), frames_.size() == 1);
     }
     return std::nullopt;
   }
@@ -393,7 +591,7 @@ class Parser final {
     while (cr != kNpos) {
       out.append(raw.substr(0, cr));
       out.append("\n");
-      raw.remove_prefix(cr + (raw.compare(cr, 2, "\r\n") == 0 ? 2 : 1));
+      raw.remove_prefix(cr + (written_at(raw, cr + 1, "\n") ? 2 : 1));
       cr = raw.find('\r');
     }
     out.append(raw);
@@ -467,10 +665,8 @@ class Parser final {
     Failure failure{};
     const std::optional<std::string_view> name = entity_name(failure);
     if (!name) return failure;
-    if (const auto c = predefined(*name)) {
-      std::string out;
-      selvo::utils::utf8::append(out, *c);
-      append_text(out, origin_of(start), false);
+    if (const auto replacement = predefined(*name)) {
+      append_text(*replacement, origin_of(start), false);
       return std::nullopt;
     }
     if (!entities_.contains(*name)) return fail_at(ProblemKind::UnknownEntity, start);
@@ -503,8 +699,8 @@ class Parser final {
         Failure failure{};
         const std::optional<std::string_view> name = entity_name(failure);
         if (!name) return failure;
-        if (const auto p = predefined(*name)) {
-          selvo::utils::utf8::append(out, *p);
+        if (const auto replacement = predefined(*name)) {
+          out.append(*replacement);
           continue;
         }
         if (!entities_.contains(*name)) return fail_at(ProblemKind::UnknownEntity, start);
@@ -519,7 +715,7 @@ class Parser final {
       if (size == 0 || !is_char(ch)) return fail(ProblemKind::BadCharacter);
       if (ch == '\r') {
         out.push_back(' ');
-        f.pos += f.buf.compare(f.pos, 2, "\r\n") == 0 ? 2 : 1;
+        f.pos += written_at(f.buf, f.pos + 1, "\n") ? 2 : 1;
         continue;
       }
       if (ch == '\t' || ch == '\n') {
@@ -537,29 +733,29 @@ class Parser final {
   std::optional<std::string_view> plain_value(char quote) {
     Frame& f = frame();
     const std::string_view buf = f.buf;
-    for (std::size_t i = f.pos; i < buf.size();) {
+    for (std::size_t i = f.pos;;) {
+      while (i < buf.size() && kPlainValue[static_cast<unsigned char>(buf[i])]) ++i;
+      if (i >= buf.size()) return std::nullopt;
       const auto b = static_cast<unsigned char>(buf[i]);
       if (b == static_cast<unsigned char>(quote)) {
         const std::string_view value = buf.substr(f.pos, i - f.pos);
         f.pos = i + 1;
         return value;
       }
-      if (b >= 0x20 && b < 0x80) {
-        if (b == '&' || b == '<') return std::nullopt;
+      if (b == '"' || b == '\'') {
         ++i;
         continue;
       }
       if (b < 0x80) return std::nullopt;
-      std::size_t size = 0;
-      const char32_t c = decode(buf, i, size);
-      if (size == 0 || !is_char(c)) return std::nullopt;
+      const std::size_t size = non_ascii_char_size(buf, i);
+      if (size == 0) return std::nullopt;
       i += size;
     }
-    return std::nullopt;
   }
 
   struct RawAttribute {
     std::string_view qname;
+    std::size_t colon;  // in `qname`; kNpos for none
     std::string_view value;
   };
 
@@ -571,7 +767,7 @@ class Parser final {
     constexpr std::size_t kLookedThrough = 16;
     const std::vector<RawAttribute>& raw = raw_attributes_;
     if (raw.size() < kLookedThrough) {
-      return std::any_of(raw.begin(), raw.end(), [name](const RawAttribute& a) { return a.qname == name; });
+      return std::any_of(raw.begin(), raw.end(), [name](const RawAttribute& a) { return same(a.qname, name); });
     }
     if (raw.size() == kLookedThrough) {
       seen_.clear();
@@ -587,7 +783,8 @@ class Parser final {
     ++f.pos;
     const std::string_view qname = read_name();
     if (qname.empty()) return at_end() ? cut() : fail(ProblemKind::BadCharacter);
-    if (!is_qname(qname)) return fail_at(ProblemKind::BadCharacter, start);
+    const std::optional<std::size_t> colon = qname_colon(qname);
+    if (!colon) return fail_at(ProblemKind::BadCharacter, start);
     std::vector<RawAttribute>& raw = raw_attributes_;
     raw.clear();
     bool empty = false;
@@ -609,7 +806,8 @@ class Parser final {
       const std::size_t name_at = frame().pos;
       const std::string_view name = read_name();
       if (name.empty()) return at_end() ? cut() : fail(ProblemKind::BadCharacter);
-      if (!is_qname(name)) return fail_at(ProblemKind::BadCharacter, name_at);
+      const std::optional<std::size_t> name_colon = qname_colon(name);
+      if (!name_colon) return fail_at(ProblemKind::BadCharacter, name_at);
       skip_space();
       if (at_end()) return cut();
       if (frame().buf[frame().pos] != '=') return fail(ProblemKind::BadAttribute);
@@ -622,7 +820,7 @@ class Parser final {
       const std::size_t value_at = frame().pos;
       if (const std::optional<std::string_view> plain = plain_value(quote)) {
         if (repeated(name)) return fail_at(ProblemKind::BadAttribute, name_at);
-        raw.push_back(RawAttribute{name, frames_.size() == 1 ? *plain : keep(*plain)});
+        raw.push_back(RawAttribute{name, *name_colon, frames_.size() == 1 ? *plain : keep(*plain)});
         continue;
       }
       std::string& value = attribute_buf_;
@@ -630,17 +828,17 @@ class Parser final {
       if (auto failure = attribute_value(quote, value, 0)) return failure;
       if (repeated(name)) return fail_at(ProblemKind::BadAttribute, name_at);
       const std::string_view inner = frame().buf.substr(value_at, frame().pos - 1 - value_at);
-      raw.push_back(RawAttribute{name, inner == value && frames_.size() == 1 ? inner : keep(value)});
+      raw.push_back(RawAttribute{name, *name_colon, inner == value && frames_.size() == 1 ? inner : keep(value)});
     }
     flush_text();
-    return open_element(qname, raw, origin_of(start), empty);
+    return open_element(qname, *colon, raw, origin_of(start), empty);
   }
 
   // The namespace a prefix is bound to, as `Node::ElementData::ns`.
   std::optional<std::uint32_t> lookup(std::string_view prefix) const {
-    if (prefix == "xml") return Node::kXmlNamespace;
+    if (same(prefix, "xml")) return Node::kXmlNamespace;
     for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
-      if (doc_.namespaces_[*it].prefix == prefix) return *it;
+      if (same(doc_.namespaces_[*it].prefix, prefix)) return *it;
     }
     if (prefix.empty()) return Node::kNoNamespace;
     return std::nullopt;
@@ -648,10 +846,11 @@ class Parser final {
 
   std::string_view uri(std::uint32_t ns) const { return doc_.uri(ns); }
 
-  Result open_element(std::string_view qname, const std::vector<RawAttribute>& raw, std::size_t start, bool empty) {
+  Result open_element(std::string_view qname, std::size_t colon, const std::vector<RawAttribute>& raw,
+                      std::size_t start, bool empty) {
     if (watches_ && frames_.size() == 1) {
       // The scan of raw tags counts what is written in the text itself.
-      for (const RawAttribute& a : raw) xmlns_attributes_ += a.qname.starts_with("xmlns") ? 1 : 0;
+      for (const RawAttribute& a : raw) xmlns_attributes_ += written_at(a.qname, 0, "xmlns") ? 1 : 0;
       if (raw.size() > prescan::kMaxAttributes || xmlns_attributes_ > prescan::kMaxNamespaceDeclarations ||
           open_.size() + 1 > prescan::kMaxDepth) {
         over_limits_ = true;
@@ -663,27 +862,21 @@ class Parser final {
     const auto id = static_cast<NodeId>(doc_.nodes_.size());
     const std::size_t at = start;
     for (const RawAttribute& a : raw) {
-      std::optional<std::string_view> prefix;
-      if (a.qname == "xmlns") prefix = std::string_view();
-      if (a.qname.starts_with("xmlns:")) prefix = a.qname.substr(6);
+      const std::optional<std::string_view> prefix = declared_prefix(a.qname);
       if (!prefix) continue;
-      if (*prefix == "xmlns" || a.value == kXmlnsNs) return fail_at(ProblemKind::Other, at);
-      if ((*prefix == "xml") != (a.value == kXmlNs)) return fail_at(ProblemKind::Other, at);
+      if (same(*prefix, "xmlns") || same(a.value, kXmlnsNs)) return fail_at(ProblemKind::Other, at);
+      if (same(*prefix, "xml") != same(a.value, kXmlNs)) return fail_at(ProblemKind::Other, at);
       if (!prefix->empty() && a.value.empty()) return fail_at(ProblemKind::Other, at);
       for (std::uint32_t i = ns_begin; i < doc_.namespaces_.size(); ++i) {
-        if (doc_.namespaces_[i].prefix == *prefix) return fail_at(ProblemKind::Other, at);
+        if (same(doc_.namespaces_[i].prefix, *prefix)) return fail_at(ProblemKind::Other, at);
       }
       scope_.push_back(static_cast<std::uint32_t>(doc_.namespaces_.size()));
       doc_.namespaces_.push_back(NamespaceDecl{*prefix, a.value});
       doc_.namespace_owners_.push_back(id);
     }
 
-    auto split = [](std::string_view q) {
-      const std::size_t colon = colon_in(q);
-      return colon == kNpos ? std::pair{std::string_view(), q} : std::pair{q.substr(0, colon), q.substr(colon + 1)};
-    };
-    const auto [prefix, local] = split(qname);
-    if (prefix == "xmlns") return fail_at(ProblemKind::BadCharacter, at);
+    const auto [prefix, local] = split(qname, colon);
+    if (same(prefix, "xmlns")) return fail_at(ProblemKind::BadCharacter, at);
     const std::optional<std::uint32_t> ns = lookup(prefix);
     if (!ns) return fail_at(ProblemKind::Other, at);
 
@@ -693,8 +886,8 @@ class Parser final {
     std::vector<std::pair<std::string_view, std::string_view>>& prefixed = prefixed_;
     prefixed.clear();
     for (const RawAttribute& a : raw) {
-      if (a.qname == "xmlns" || a.qname.starts_with("xmlns:")) continue;
-      const auto [p, l] = split(a.qname);
+      if (declared_prefix(a.qname)) continue;
+      const auto [p, l] = split(a.qname, a.colon);
       std::string_view a_ns;
       if (!p.empty()) {
         const std::optional<std::uint32_t> bound = lookup(p);
@@ -704,9 +897,11 @@ class Parser final {
       if (!p.empty()) prefixed.emplace_back(a_ns, l);
       doc_.attributes_.push_back(Attribute{ExpandedName{a_ns, l, p}, a.value});
     }
-    std::sort(prefixed.begin(), prefixed.end());
-    if (std::adjacent_find(prefixed.begin(), prefixed.end()) != prefixed.end()) {
-      return fail_at(ProblemKind::BadAttribute, at);
+    if (prefixed.size() > 1) {
+      std::sort(prefixed.begin(), prefixed.end());
+      if (std::adjacent_find(prefixed.begin(), prefixed.end()) != prefixed.end()) {
+        return fail_at(ProblemKind::BadAttribute, at);
+      }
     }
     Node& node = add_node(NodeKind::Element, start, here(), qname);
     node.element_.prefix_size = static_cast<std::uint32_t>(prefix.size());
@@ -722,10 +917,12 @@ class Parser final {
   }
 
   Result close_element() {
-    const OpenElement open = open_.back();
+    // Only the two fields needed are read: a copy of the whole record
+    // would be a block move.
+    const NodeId node = open_.back().node;
+    scope_.resize(open_.back().scope_size);
     open_.pop_back();
-    scope_.resize(open.scope_size);
-    doc_.nodes_[open.node].end = here();
+    doc_.nodes_[node].end = here();
     if (open_.empty()) root_done_ = true;
     return std::nullopt;
   }
@@ -740,7 +937,7 @@ class Parser final {
     if (at_end()) return cut();
     if (frame().buf[frame().pos] != '>') return fail(ProblemKind::BadCharacter);
     ++frame().pos;
-    if (open_.empty() || open_.back().frame != frames_.size() || open_.back().qname != name) {
+    if (open_.empty() || open_.back().frame != frames_.size() || !same(open_.back().qname, name)) {
       return fail_at(ProblemKind::MismatchedTag, start);
     }
     flush_text();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -56,8 +57,26 @@ class TextArena final {
   void append(std::string_view piece) {
     if (piece.empty()) return;
     if (piece.size() > free_ - open_) grow(piece.size());
-    std::copy(piece.begin(), piece.end(), next_ + open_);
-    open_ += piece.size();
+    char* to = next_ + open_;
+    const char* from = piece.data();
+    const std::size_t n = piece.size();
+    // Most pieces are a few bytes (line ends, references, indentation):
+    // two copies of a fixed size that overlap as needed beat a call to the
+    // library's copy.
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    } else {
+      std::memcpy(to, from, n);
+    }
+    open_ += n;
   }
 
   // The text built since the last `close` (or `keep`).
