@@ -2,6 +2,8 @@
 
 #include "selvo/library/foundations/data_source.hpp"
 
+#include "selvo/library/engine.hpp"
+#include "selvo/library/file_error.hpp"
 #include "selvo/library/foundations/kind_casts.hpp"
 
 namespace selvo::library {
@@ -41,6 +43,38 @@ utils::Expected<DataSource, HintedString> FromValue<DataSource>::cast(const Valu
   auto path = FromValue<PathOrStr>::cast(value);
   if (!path.has_value()) return utils::unexpected(std::move(path).error());
   return DataSource(std::move(path).value());
+}
+
+DiagResult<Loaded> load(const Spanned<DataSource>& source, const Tracked<World>& world) {
+  const Span span = source.span;
+  if (const Bytes* bytes = source.v.as_bytes()) return Loaded{{span, std::nullopt}, *bytes};
+  const PathOrStr& path = *source.v.as_path();
+  auto rooted = path.resolve_if_some(span.id());
+  if (!rooted) return utils::unexpected(error_at_span(span, rooted.error()));
+  const FileId id = FileId::create(std::move(rooted).value());
+  auto data = world.file(id);
+  if (!data) {
+    DiagList errors = error_at_span(span, SharedString(data.error().to_string()));
+    // Only a text can be meant as a web address; the test is case-sensitive.
+    if (const std::string* text = path.text();
+        text != nullptr && (text->starts_with("http://") || text->starts_with("https://"))) {
+      errors.make_mut().front().hint("network access is not supported");
+    }
+    return utils::unexpected(std::move(errors));
+  }
+  return Loaded{{span, id}, std::move(data).value()};
+}
+
+DiagResult<std::vector<Loaded>> load(const Spanned<OneOrMultiple<DataSource>>& sources,
+                                     const Tracked<World>& world) {
+  std::vector<Loaded> out;
+  out.reserve(sources.v.items.size());
+  for (const DataSource& source : sources.v.items) {
+    auto loaded = load(Spanned<DataSource>{source, sources.span}, world);
+    if (!loaded) return utils::unexpected(std::move(loaded).error());
+    out.push_back(std::move(loaded).value());
+  }
+  return out;
 }
 
 }  // namespace selvo::library

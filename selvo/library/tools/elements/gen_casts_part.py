@@ -109,6 +109,13 @@ def check_user(gen, instance, element, field, types, where):
     if method != expected_method and not field.param:
         raise gen.DataError(f"{where}: {element.type_name}::{field.name} is taken by {method}, "
                             f"not by {instance.method}")
+    if field.loads:
+        # The cast gives the source that `Load<T>` of the field's type loads;
+        # the compiler checks that the two fit.
+        if not instance.spanned():
+            raise gen.DataError(f"{where}: {element.type_name}::{field.name} loads its argument, "
+                                "so its instance keeps the span")
+        return
     given = field.type.args[0] if field.flags["variadic"] and field.type.name == "Vec" else field.type
     if str(given) != str(instance.inner()) and given.cpp(types) != instance.inner().cpp(types):
         if not (given.waiting(types) or instance.inner().waiting(types)):
@@ -267,10 +274,25 @@ def take_field(element, field, users, types):
     return f"args.named<{cpp}>({gen_string(field.name)})"
 
 
+def load_lines(element, field, types, local):
+    """Loads a `loads` field's argument, taken into `local`, into `<local>_loaded`
+    (none when not given); returns that name."""
+    loaded = f"{local.removesuffix('_arg')}_loaded"
+    return loaded, [
+        f"  auto {loaded} = load_given<{field.type.cpp(types)}>(engine, std::move({local}).value());",
+        f"  if (!{loaded}.has_value()) return utils::unexpected(std::move({loaded}).error());"]
+
+
+def engine_param(element):
+    """The engine parameter of a generated rule: named when a field loads."""
+    return "Engine& engine" if any(f.loads for f in element.fields) else "Engine&"
+
+
 def construct_function(element, users, types):
     t = element.type_name
     takes = any(not field.flags["synthesized"] for field in element.fields)
-    out = [f"DiagResult<Content> construct_{gen_ident(t)}(Engine&, Args&{' args' if takes else ''}) {{"]
+    out = [f"DiagResult<Content> construct_{gen_ident(t)}({engine_param(element)}, "
+           f"Args&{' args' if takes else ''}) {{"]
     taken = {}
     for field in element.fields:
         if field.flags["synthesized"]:
@@ -282,6 +304,9 @@ def construct_function(element, users, types):
             continue
         out.append(f"  auto {local} = {take_field(element, field, users, types)};")
         out.append(f"  if (!{local}.has_value()) return utils::unexpected(std::move({local}).error());")
+        if field.loads:
+            local, lines = load_lines(element, field, types, local)
+            out += lines
         value = f"std::move({local}).value()"
         if not (field.flags["required"] or field.flags["variadic"]):
             value = f"settable_from({value})"

@@ -61,7 +61,7 @@ waits = gen_casts_part.waits
 def set_function(element, users, types, setter_name):
     t = element.type_name
     fields = settable_fields(element)
-    out = [f"DiagResult<Styles> set_{gen_casts_part.gen_ident(t)}(Engine&, "
+    out = [f"DiagResult<Styles> set_{gen_casts_part.gen_ident(t)}({gen_casts_part.engine_param(element)}, "
            f"Args&{' args' if fields else ''}) {{", "  Styles styles;"]
     for field in fields:
         local = f"{field.member}_arg"
@@ -71,11 +71,14 @@ def set_function(element, users, types, setter_name):
             out.append(f"  if (!{local}.has_value()) return utils::unexpected(std::move({local}).error());")
             continue
         instance = users.get(f"{t}::{field.name}")
-        value = f"std::move(*{local}.value())"
-        if instance is not None and instance.spanned():
-            value += ".v"
         out.append(f"  auto {local} = {gen_casts_part.take_field(element, field, users, types)};")
         out.append(f"  if (!{local}.has_value()) return utils::unexpected(std::move({local}).error());")
+        if field.loads:
+            local, lines = gen_casts_part.load_lines(element, field, types, local)
+            out += lines
+        value = f"std::move(*{local}.value())"
+        if instance is not None and instance.spanned() and not field.loads:
+            value += ".v"
         out.append(f"  if ({local}.value()) {t}::{setter_name(field.name)}(styles, {value});")
     for index, internal in pushed_internals(element):
         cpp = internal.type.cpp(types)

@@ -1,0 +1,75 @@
+#pragma once
+// Field values loaded when an element or a set rule is built: what the user
+// passed (a data source, a list of them) together with what was loaded from
+// it, so that later steps never read files. The pair reads back as its
+// source, and its hash and equality see both halves; the loaded halves hash
+// through the 128-bit hash stored when they were loaded.
+
+#include <optional>
+#include <utility>
+
+#include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/utils/hash.hpp"
+
+namespace selvo::library {
+
+struct Engine;
+
+template <class S, class D>
+struct Derived {
+  S source;
+  D derived;
+
+  friend bool operator==(const Derived&, const Derived&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const Derived& pair) {
+    hash_into(hasher, pair.source);
+    hash_into(hasher, pair.derived);
+  }
+};
+
+template <class S, class D>
+Value field_value(const Derived<S, D>& pair) {
+  return field_value(pair.source);
+}
+
+// How a field's argument becomes its value: `Load<T>::Source` is what the
+// argument is cast to, `Load<T>::load` loads it at once. Each derived field
+// type specialises it; auto and none pass through unloaded.
+template <class T>
+struct Load;
+
+template <class T>
+struct Load<Smart<T>> {
+  using Source = Smart<typename Load<T>::Source>;
+  static DiagResult<Smart<T>> load(Engine& engine, Spanned<Source> given) {
+    if (given.v.is_auto()) return Smart<T>::automatic();
+    auto loaded = Load<T>::load(engine, {*given.v.custom(), given.span});
+    if (!loaded) return utils::unexpected(std::move(loaded).error());
+    return Smart<T>(std::move(loaded).value());
+  }
+};
+
+template <class T>
+struct Load<std::optional<T>> {
+  using Source = std::optional<typename Load<T>::Source>;
+  static DiagResult<std::optional<T>> load(Engine& engine, Spanned<Source> given) {
+    if (!given.v) return std::optional<T>();
+    auto loaded = Load<T>::load(engine, {std::move(*given.v), given.span});
+    if (!loaded) return utils::unexpected(std::move(loaded).error());
+    return std::optional<T>(std::move(loaded).value());
+  }
+};
+
+// The argument `given` (found by name, with its span) loaded into a T; none
+// when the argument was not given.
+template <class T>
+DiagResult<std::optional<T>> load_given(Engine& engine,
+                                        std::optional<Spanned<typename Load<T>::Source>> given) {
+  if (!given) return std::optional<T>();
+  auto loaded = Load<T>::load(engine, std::move(*given));
+  if (!loaded) return utils::unexpected(std::move(loaded).error());
+  return std::optional<T>(std::move(loaded).value());
+}
+
+}  // namespace selvo::library
