@@ -176,14 +176,6 @@ utils::Expected<RawTheme, LoadError> parse_theme(std::string_view bytes) {
   return cache.call(hash_bytes(bytes), [bytes] { return parse_theme_uncached(bytes); });
 }
 
-DerivedSyntaxes fold(DerivedSyntaxes inner, const DerivedSyntaxes& outer) {
-  std::vector<DataSource> sources = outer.source.items;
-  sources.insert(sources.end(), inner.source.items.begin(), inner.source.items.end());
-  std::vector<RawSyntax> syntaxes = outer.derived;
-  syntaxes.insert(syntaxes.end(), inner.derived.begin(), inner.derived.end());
-  return {{std::move(sources)}, std::move(syntaxes)};
-}
-
 DiagResult<DerivedSyntaxes> load_syntax_sources(const utils::Tracked<World>& world,
                                                 const Spanned<OneOrMultiple<DataSource>>& sources) {
   auto loaded = load(sources, world);
@@ -305,7 +297,7 @@ std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> l
                                              const LoadedSyntaxes& syntaxes, ThemeChoice choice) {
   if (choice.kind == ThemeChoice::Kind::None) return plain_lines(lines);
   const highlight::Theme& theme =
-      choice.kind == ThemeChoice::Kind::Loaded && choice.loaded ? *choice.loaded->theme : builtin_theme();
+      choice.kind == ThemeChoice::Kind::Loaded && choice.loaded ? *choice.loaded->value : builtin_theme();
 
   const std::string token = language_token(lang);
   if (token == "svo" || token == "selvo" || token == "svoc" || token == "svom") {
@@ -322,7 +314,7 @@ std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> l
   // Kept for the whole block: the syntax found refers into its set.
   const std::vector<RawSyntax> loaded_syntaxes = syntaxes();
   for (const RawSyntax& loaded : loaded_syntaxes) {
-    if (loaded.set && search(*loaded.set)) {
+    if (loaded.value && search(*loaded.value)) {
       found = true;
       break;
     }
@@ -348,6 +340,14 @@ std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> l
 }  // namespace selvo::library::raw
 
 namespace selvo::library {
+
+raw::DerivedSyntaxes fold(raw::DerivedSyntaxes inner, const raw::DerivedSyntaxes& outer) {
+  std::vector<DataSource> sources = outer.source.items;
+  sources.insert(sources.end(), inner.source.items.begin(), inner.source.items.end());
+  std::vector<raw::RawSyntax> syntaxes = outer.derived;
+  syntaxes.insert(syntaxes.end(), inner.derived.begin(), inner.derived.end());
+  return {{std::move(sources)}, std::move(syntaxes)};
+}
 
 DiagResult<raw::DerivedSyntaxes> Load<raw::DerivedSyntaxes>::load(Engine& engine, Spanned<Source> given) {
   return raw::load_syntax_sources(engine.world, given);

@@ -365,7 +365,7 @@ TEST(RawLoaded, SetRulesFoldSyntaxesOuterFirstAndTheElementLast) {
   const raw::DerivedSyntaxes folded = get_raw_syntaxes(chain);
   EXPECT_EQ(repr(field_value(folded)), "(\"mine.sublime-syntax\", bytes(53))");
   ASSERT_EQ(folded.derived.size(), 2u);
-  EXPECT_TRUE(folded.derived[0].set->find_by_extension("mine"));
+  EXPECT_TRUE(folded.derived[0].value->find_by_extension("mine"));
   // The element's own definitions come last; its field reads back as given.
   auto built = Func::element(RawElem::elem())
                    .call_impl(files.t.engine, files.t.context,
@@ -374,7 +374,7 @@ TEST(RawLoaded, SetRulesFoldSyntaxesOuterFirstAndTheElementLast) {
   EXPECT_EQ(repr(*built->as_content().field("syntaxes")), "(\"mine.sublime-syntax\",)");
   // Not given: unset on the element, auto through the styles.
   EXPECT_FALSE(built->as_content().field("theme"));
-  const raw::DerivedSyntaxes all = raw::fold(fields_of<RawElem>(built->as_content()).syntaxes.get(), folded);
+  const raw::DerivedSyntaxes all = fold(fields_of<RawElem>(built->as_content()).syntaxes.get(), folded);
   EXPECT_EQ(all.derived.size(), 3u);
   EXPECT_EQ(all.derived[2], folded.derived[0]);
 }

@@ -59,8 +59,8 @@ TEST(Syntaxes, LoadOnceWithTheHashOfTheirBytes) {
   EXPECT_EQ(first->hash, second->hash);
   EXPECT_EQ(*first, *second);
   // Parsed once: the second load is the cached record.
-  EXPECT_EQ(first->set, second->set);
-  ASSERT_TRUE(first->set->find_by_extension("ps1"));
+  EXPECT_EQ(first->value, second->value);
+  ASSERT_TRUE(first->value->find_by_extension("ps1"));
 }
 
 TEST(Syntaxes, ReportYamlErrorsAtTheirLine) {
@@ -80,7 +80,7 @@ TEST(Syntaxes, RefuseBytesThatAreNotUtf8) {
 TEST(Themes, LoadOrFailWithoutPosition) {
   auto theme = parse_theme(*highlight::embedded_file("grayscale.tmTheme"));
   ASSERT_TRUE(theme);
-  EXPECT_EQ(theme->theme->name, "Pilvar Grayscale");
+  EXPECT_EQ(theme->value->name, "Pilvar Grayscale");
   auto bad = parse_theme("not a theme");
   ASSERT_FALSE(bad);
   EXPECT_TRUE(std::string_view(bad.error().message).starts_with("failed to parse theme ("));
@@ -210,7 +210,7 @@ TEST(LoadSyntaxes, FromBytesAndPathsAlike) {
   EXPECT_EQ(inline_bytes->derived[0].hash, from_file->derived[0].hash);
   EXPECT_EQ(*from_file, *as_list);
   EXPECT_EQ(repr(field_value(*from_file)), "(\"mine.sublime-syntax\",)");
-  ASSERT_TRUE(from_file->derived[0].set->find_by_extension("mine"));
+  ASSERT_TRUE(from_file->derived[0].value->find_by_extension("mine"));
 }
 
 TEST(LoadSyntaxes, ReportTheFirstFailure) {
@@ -258,7 +258,7 @@ TEST(LoadTheme, FromBytesOrPathsOrFails) {
     ASSERT_TRUE(source);
     auto loaded = load_theme_source(files.t.engine.world, {*source, files.at(9)});
     EXPECT_EQ(failure(loaded), c.expected) << c.name;
-    if (loaded) EXPECT_EQ(loaded->derived.theme->name, "Red");
+    if (loaded) EXPECT_EQ(loaded->derived.value->name, "Red");
   }
   Files files;
   auto bytes = load_theme_source(files.t.engine.world, {DataSource(Bytes(Str(kRedTheme))), files.at(9)});

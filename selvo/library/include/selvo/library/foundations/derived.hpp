@@ -5,6 +5,7 @@
 // source, and its hash and equality see both halves; the loaded halves hash
 // through the 128-bit hash stored when they were loaded.
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -15,6 +16,22 @@
 namespace selvo::library {
 
 struct Engine;
+
+// A loaded record, shared by count and never changed, with the 128-bit hash
+// of the bytes it was loaded from; that hash stands for it in hashes and
+// equality, so hashing never walks the record.
+template <class T>
+struct ManuallyHash {
+  utils::Hash128 hash = 0;
+  std::shared_ptr<const T> value;
+
+  friend bool operator==(const ManuallyHash& a, const ManuallyHash& b) {
+    return a.value == b.value || a.hash == b.hash;
+  }
+  friend void hash_into(utils::StableHasher& hasher, const ManuallyHash& record) {
+    hash_into(hasher, record.hash);
+  }
+};
 
 template <class S, class D>
 struct Derived {
