@@ -153,8 +153,9 @@ struct GetterCase {
 template <auto Getter>
 GetterCase make_case(std::string_view name, Element elem, std::uint8_t id) {
   using T = std::remove_cvref_t<decltype(Getter(std::declval<const StyleChain&>()))>;
-  static Element kElem = elem;
-  static std::uint8_t kId = id;
+  // Read only by the setter of a sampled type.
+  [[maybe_unused]] static Element kElem = elem;
+  [[maybe_unused]] static std::uint8_t kId = id;
   auto read = [](const StyleChain& chain) { return field_value(Getter(chain)); };
   if constexpr (!Sampled<T>) return {name, elem, id, read, nullptr, nullptr};
   else return {name, elem, id, read,

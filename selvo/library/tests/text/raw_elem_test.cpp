@@ -287,7 +287,8 @@ std::string pieces_text(const Content& body) {
         for (const StyleEntry& entry : (*styled)->styles.entries()) {
           const Property* property = entry.property();
           if (property && property->is(text::TextElem::elem(), 6)) {
-            out += ":" + repr(field_value(get_text_fill(StyleChain((*styled)->styles))));
+            out += ':';
+            out += repr(field_value(get_text_fill(StyleChain((*styled)->styles))));
           }
         }
       }

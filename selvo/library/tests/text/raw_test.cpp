@@ -258,7 +258,9 @@ TEST(LoadTheme, FromBytesOrPathsOrFails) {
     ASSERT_TRUE(source);
     auto loaded = load_theme_source(files.t.engine.world, {*source, files.at(9)});
     EXPECT_EQ(failure(loaded), c.expected) << c.name;
-    if (loaded) EXPECT_EQ(loaded->derived.value->name, "Red");
+    if (loaded) {
+      EXPECT_EQ(loaded->derived.value->name, "Red");
+    }
   }
   Files files;
   auto bytes = load_theme_source(files.t.engine.world, {DataSource(Bytes(Str(kRedTheme))), files.at(9)});

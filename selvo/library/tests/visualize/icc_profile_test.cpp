@@ -48,7 +48,9 @@ TEST(IccProfile, TheSetRuleLoadsTheProfile) {
     }
     const Smart<IccProfile> icc = get_image_icc(StyleChain(*styles));
     EXPECT_EQ(repr(field_value(icc)), c.read_back) << c.name;
-    if (!icc.is_auto()) EXPECT_EQ(icc.custom()->derived, Bytes(Str(c.bytes))) << c.name;
+    if (!icc.is_auto()) {
+      EXPECT_EQ(icc.custom()->derived, Bytes(Str(c.bytes))) << c.name;
+    }
   }
   EXPECT_TRUE(get_image_icc(StyleChain()).is_auto());
 }
