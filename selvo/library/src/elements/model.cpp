@@ -69,7 +69,7 @@ DiagResult<Content> construct_cite_elem(Engine& engine, Args& args) {
   if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
   auto form_arg = arg::named_option_citation_form(args);
   if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
-  auto style_arg = load_given(engine, arg::named_smart_csl_source(args));
+  auto style_arg = load_given<Smart<Derived<CslSource, CslStyle>>>(engine, arg::named_smart_csl_source(args));
   if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
   return Content::pack(CiteElem{
       .key = std::move(key_arg).value(),
@@ -432,7 +432,7 @@ DiagResult<Styles> set_bibliography_elem(Engine& engine, Args& args) {
   auto full_arg = args.named<bool>("full");
   if (!full_arg.has_value()) return utils::unexpected(std::move(full_arg).error());
   if (full_arg.value()) BibliographyElem::set_full(styles, std::move(*full_arg.value()));
-  auto style_arg = load_given(engine, arg::named_csl_source(args));
+  auto style_arg = load_given<Derived<CslSource, CslStyle>>(engine, arg::named_csl_source(args));
   if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
   if (style_arg.value()) BibliographyElem::set_style(styles, std::move(*style_arg.value()));
   auto target_arg = refuse_waiting_field(BibliographyElem::kVtable, args, "target");
@@ -497,7 +497,7 @@ DiagResult<Styles> set_cite_elem(Engine& engine, Args& args) {
   auto form_arg = arg::named_option_citation_form(args);
   if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
   if (form_arg.value()) CiteElem::set_form(styles, std::move(*form_arg.value()));
-  auto style_arg = load_given(engine, arg::named_smart_csl_source(args));
+  auto style_arg = load_given<Smart<Derived<CslSource, CslStyle>>>(engine, arg::named_smart_csl_source(args));
   if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
   if (style_arg.value()) CiteElem::set_style(styles, std::move(*style_arg.value()));
   return styles;

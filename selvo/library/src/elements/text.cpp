@@ -39,6 +39,32 @@ DiagResult<Content> construct_smart_quote_elem(Engine&, Args& args) {
       .quotes = settable_from(std::move(quotes_arg).value())});
 }
 
+DiagResult<Content> construct_raw_elem(Engine& engine, Args& args) {
+  auto text_arg = args.expect<RawContent>("text");
+  if (!text_arg.has_value()) return utils::unexpected(std::move(text_arg).error());
+  auto block_arg = args.named<bool>("block");
+  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
+  auto lang_arg = arg::named_option_string(args, "lang");
+  if (!lang_arg.has_value()) return utils::unexpected(std::move(lang_arg).error());
+  auto align_arg = arg::named_halignment(args);
+  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
+  auto syntaxes_arg = load_given<raw::DerivedSyntaxes>(engine, arg::named_one_or_multiple_data_source(args));
+  if (!syntaxes_arg.has_value()) return utils::unexpected(std::move(syntaxes_arg).error());
+  auto theme_arg = load_given<Smart<std::optional<raw::DerivedTheme>>>(engine, arg::named_smart_option_data_source(args));
+  if (!theme_arg.has_value()) return utils::unexpected(std::move(theme_arg).error());
+  auto tab_size_arg = arg::named_usize(args, "tab-size");
+  if (!tab_size_arg.has_value()) return utils::unexpected(std::move(tab_size_arg).error());
+  return Content::pack(RawElem{
+      .text = std::move(text_arg).value(),
+      .block = settable_from(std::move(block_arg).value()),
+      .lang = settable_from(std::move(lang_arg).value()),
+      .align = settable_from(std::move(align_arg).value()),
+      .syntaxes = settable_from(std::move(syntaxes_arg).value()),
+      .theme = settable_from(std::move(theme_arg).value()),
+      .tab_size = settable_from(std::move(tab_size_arg).value()),
+      .lines = {}});
+}
+
 DiagResult<Content> construct_raw_line(Engine&, Args& args) {
   auto number_arg = args.expect<std::int64_t>("number");
   if (!number_arg.has_value()) return utils::unexpected(std::move(number_arg).error());
@@ -211,7 +237,7 @@ DiagResult<Styles> set_smart_quote_elem(Engine&, Args& args) {
   return styles;
 }
 
-DiagResult<Styles> set_raw_elem(Engine&, Args& args) {
+DiagResult<Styles> set_raw_elem(Engine& engine, Args& args) {
   Styles styles;
   auto block_arg = args.named<bool>("block");
   if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
@@ -222,10 +248,12 @@ DiagResult<Styles> set_raw_elem(Engine&, Args& args) {
   auto align_arg = arg::named_halignment(args);
   if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
   if (align_arg.value()) RawElem::set_align(styles, std::move(*align_arg.value()));
-  auto syntaxes_arg = refuse_waiting_field(RawElem::kVtable, args, "syntaxes");
+  auto syntaxes_arg = load_given<raw::DerivedSyntaxes>(engine, arg::named_one_or_multiple_data_source(args));
   if (!syntaxes_arg.has_value()) return utils::unexpected(std::move(syntaxes_arg).error());
-  auto theme_arg = refuse_waiting_field(RawElem::kVtable, args, "theme");
+  if (syntaxes_arg.value()) RawElem::set_syntaxes(styles, std::move(*syntaxes_arg.value()));
+  auto theme_arg = load_given<Smart<std::optional<raw::DerivedTheme>>>(engine, arg::named_smart_option_data_source(args));
   if (!theme_arg.has_value()) return utils::unexpected(std::move(theme_arg).error());
+  if (theme_arg.value()) RawElem::set_theme(styles, std::move(*theme_arg.value()));
   auto tab_size_arg = arg::named_usize(args, "tab-size");
   if (!tab_size_arg.has_value()) return utils::unexpected(std::move(tab_size_arg).error());
   if (tab_size_arg.value()) RawElem::set_tab_size(styles, std::move(*tab_size_arg.value()));
@@ -451,14 +479,16 @@ constexpr CapabilityEntry kSmartQuoteElemCapabilities[] = {{PlainText::kId, &kSm
 bool default_RawElem_block() { return bool{false}; }
 std::optional<Str> default_RawElem_lang() { return std::optional<Str>{}; }
 HAlignment default_RawElem_align() { return HAlignment{HAlignment::Start}; }
+raw::DerivedSyntaxes default_RawElem_syntaxes() { return raw::DerivedSyntaxes{}; }
+Smart<std::optional<raw::DerivedTheme>> default_RawElem_theme() { return Smart<std::optional<raw::DerivedTheme>>{}; }
 std::uint64_t default_RawElem_tab_size() { return std::uint64_t{2}; }
 constexpr ElementField kRawElemFields[] = {
     {"text", "The text of the raw Text / Code.", kSource, "RawElem::text", true, false, true, false, false, FieldStore::Stored, "RawContent", "", field_input<RawContent>(), nullptr, &field_has<&RawElem::text>, &field_get<&RawElem::text>, &field_eq<&RawElem::text>, &field_get_unstyled<&RawElem::text>, &field_never_from_styles, &field_no_materialize},
     {"block", "The block of the raw Text / Code.", kSource, "RawElem::block", false, false, false, true, false, FieldStore::Stored, "Bool", "", field_input<bool>(), &field_default_value<&default_RawElem_block>, &field_has<&RawElem::block>, &field_get<&RawElem::block>, &field_eq<&RawElem::block>, &field_get_with_styles<&RawElem::block, StyleField<RawElem, 1, &default_RawElem_block, false>>, &field_get_from_styles<StyleField<RawElem, 1, &default_RawElem_block, false>>, &field_materialize<&RawElem::block, StyleField<RawElem, 1, &default_RawElem_block, false>>},
     {"lang", "The lang of the raw Text / Code.", kSource, "RawElem::lang", false, false, false, true, false, FieldStore::Stored, "Option<Str>", "", field_input<std::optional<Str>>(), &field_default_value<&default_RawElem_lang>, &field_has<&RawElem::lang>, &field_get<&RawElem::lang>, &field_eq<&RawElem::lang>, &field_get_with_styles<&RawElem::lang, StyleField<RawElem, 2, &default_RawElem_lang, false>>, &field_get_from_styles<StyleField<RawElem, 2, &default_RawElem_lang, false>>, &field_materialize<&RawElem::lang, StyleField<RawElem, 2, &default_RawElem_lang, false>>},
     {"align", "The align of the raw Text / Code.", kSource, "RawElem::align", false, false, false, true, false, FieldStore::Stored, "HAlignment", "", field_input<HAlignment>(), &field_default_value<&default_RawElem_align>, &field_has<&RawElem::align>, &field_get<&RawElem::align>, &field_eq<&RawElem::align>, &field_get_with_styles<&RawElem::align, StyleField<RawElem, 3, &default_RawElem_align, false>>, &field_get_from_styles<StyleField<RawElem, 3, &default_RawElem_align, false>>, &field_materialize<&RawElem::align, StyleField<RawElem, 3, &default_RawElem_align, false>>},
-    {"syntaxes", "The syntaxes of the raw Text / Code.", kSource, "RawElem::syntaxes", false, false, false, true, false, FieldStore::Stored, "RawSyntaxes", "RawSyntaxes", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"theme", "The theme of the raw Text / Code.", kSource, "RawElem::theme", false, false, false, true, false, FieldStore::Stored, "Smart<Option<RawTheme>>", "RawTheme", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"syntaxes", "The syntaxes of the raw Text / Code.", kSource, "RawElem::syntaxes", false, false, false, true, false, FieldStore::Stored, "RawSyntaxes", "", field_input<OneOrMultiple<DataSource>>(), &field_default_value<&default_RawElem_syntaxes>, &field_has<&RawElem::syntaxes>, &field_get<&RawElem::syntaxes>, &field_eq<&RawElem::syntaxes>, &field_get_with_styles<&RawElem::syntaxes, StyleField<RawElem, 4, &default_RawElem_syntaxes, true>>, &field_get_from_styles<StyleField<RawElem, 4, &default_RawElem_syntaxes, true>>, &field_materialize<&RawElem::syntaxes, StyleField<RawElem, 4, &default_RawElem_syntaxes, true>>},
+    {"theme", "The theme of the raw Text / Code.", kSource, "RawElem::theme", false, false, false, true, false, FieldStore::Stored, "Smart<Option<RawTheme>>", "", field_input<Smart<std::optional<DataSource>>>(), &field_default_value<&default_RawElem_theme>, &field_has<&RawElem::theme>, &field_get<&RawElem::theme>, &field_eq<&RawElem::theme>, &field_get_with_styles<&RawElem::theme, StyleField<RawElem, 5, &default_RawElem_theme, false>>, &field_get_from_styles<StyleField<RawElem, 5, &default_RawElem_theme, false>>, &field_materialize<&RawElem::theme, StyleField<RawElem, 5, &default_RawElem_theme, false>>},
     {"tab-size", "The tab size of the raw Text / Code.", kSource, "RawElem::tab_size", false, false, false, true, false, FieldStore::Stored, "Uint", "", field_input<std::uint64_t>(), &field_default_value<&default_RawElem_tab_size>, &field_has<&RawElem::tab_size>, &field_get<&RawElem::tab_size>, &field_eq<&RawElem::tab_size>, &field_get_with_styles<&RawElem::tab_size, StyleField<RawElem, 6, &default_RawElem_tab_size, false>>, &field_get_from_styles<StyleField<RawElem, 6, &default_RawElem_tab_size, false>>, &field_materialize<&RawElem::tab_size, StyleField<RawElem, 6, &default_RawElem_tab_size, false>>},
     {"lines", "The lines of the raw Text / Code.", kSource, "RawElem::lines", false, false, false, false, true, FieldStore::Stored, "Vec<Content>", "", field_input<std::vector<Content>>(), nullptr, &field_has<&RawElem::lines>, &field_get<&RawElem::lines>, &field_always_eq, &field_get_unstyled<&RawElem::lines>, &field_never_from_styles, &field_no_materialize},
 };
@@ -666,7 +696,7 @@ const ElementVtable RawElem::kVtable = {
     {},
     kRawElemFields,
     &field_id_in<kRawElemNames>,
-    &RawElem::construct,
+    &construct_raw_elem,
     &set_raw_elem,
     &local_name_of<kRawElemLocalName>,
     &scope_binding<kRawElemBinds>,
@@ -986,6 +1016,12 @@ Smart<SmartQuoteDict> get_smart_quote_quotes(const StyleChain& chain) {
 }
 std::optional<Str> get_raw_lang(const StyleChain& chain) {
   return StyleField<text::RawElem, 2, &text::default_RawElem_lang, false>::from_styles(chain);
+}
+raw::DerivedSyntaxes get_raw_syntaxes(const StyleChain& chain) {
+  return StyleField<text::RawElem, 4, &text::default_RawElem_syntaxes, true>::from_styles(chain);
+}
+Smart<std::optional<raw::DerivedTheme>> get_raw_theme(const StyleChain& chain) {
+  return StyleField<text::RawElem, 5, &text::default_RawElem_theme, false>::from_styles(chain);
 }
 std::optional<Paint> get_highlight_fill(const StyleChain& chain) {
   return StyleField<text::HighlightElem, 0, &text::default_HighlightElem_fill, false>::from_styles(chain);

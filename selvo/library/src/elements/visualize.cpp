@@ -178,7 +178,7 @@ DiagResult<Styles> set_curve_move(Engine&, Args& args) {
   return styles;
 }
 
-DiagResult<Styles> set_image_elem(Engine&, Args& args) {
+DiagResult<Styles> set_image_elem(Engine& engine, Args& args) {
   Styles styles;
   auto format_arg = refuse_waiting_field(ImageElem::kVtable, args, "format");
   if (!format_arg.has_value()) return utils::unexpected(std::move(format_arg).error());
@@ -200,8 +200,9 @@ DiagResult<Styles> set_image_elem(Engine&, Args& args) {
   auto scaling_arg = arg::named_smart_image_scaling(args);
   if (!scaling_arg.has_value()) return utils::unexpected(std::move(scaling_arg).error());
   if (scaling_arg.value()) ImageElem::set_scaling(styles, std::move(*scaling_arg.value()));
-  auto icc_arg = refuse_waiting_field(ImageElem::kVtable, args, "icc");
+  auto icc_arg = load_given<Smart<IccProfile>>(engine, arg::named_smart_icc_data_source(args));
   if (!icc_arg.has_value()) return utils::unexpected(std::move(icc_arg).error());
+  if (icc_arg.value()) ImageElem::set_icc(styles, std::move(*icc_arg.value()));
   return styles;
 }
 
@@ -349,6 +350,7 @@ std::optional<Str> default_ImageElem_alt() { return std::optional<Str>{}; }
 NonZeroU64 default_ImageElem_page() { return NonZeroU64{NonZeroU64{1}}; }
 ImageFit default_ImageElem_fit() { return ImageFit{ImageFit::Cover}; }
 Smart<ImageScaling> default_ImageElem_scaling() { return Smart<ImageScaling>{}; }
+Smart<IccProfile> default_ImageElem_icc() { return Smart<IccProfile>{}; }
 constexpr ElementField kImageElemFields[] = {
     {"source", "The source of the image.", kSource, "ImageElem::source", true, false, true, false, false, FieldStore::Stored, "ImageSource", "ImageSource", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"format", "The format of the image.", kSource, "ImageElem::format", false, false, false, true, false, FieldStore::Stored, "Smart<ImageFormat>", "ImageFormat", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -358,7 +360,7 @@ constexpr ElementField kImageElemFields[] = {
     {"page", "The page of the image.", kSource, "ImageElem::page", false, false, false, true, false, FieldStore::Stored, "NonZeroUsize", "", field_input<NonZeroU64>(), &field_default_value<&default_ImageElem_page>, &field_has<&ImageElem::page>, &field_get<&ImageElem::page>, &field_eq<&ImageElem::page>, &field_get_with_styles<&ImageElem::page, StyleField<ImageElem, 5, &default_ImageElem_page, false>>, &field_get_from_styles<StyleField<ImageElem, 5, &default_ImageElem_page, false>>, &field_materialize<&ImageElem::page, StyleField<ImageElem, 5, &default_ImageElem_page, false>>},
     {"fit", "The fit of the image.", kSource, "ImageElem::fit", false, false, false, true, false, FieldStore::Stored, "ImageFit", "", field_input<ImageFit>(), &field_default_value<&default_ImageElem_fit>, &field_has<&ImageElem::fit>, &field_get<&ImageElem::fit>, &field_eq<&ImageElem::fit>, &field_get_with_styles<&ImageElem::fit, StyleField<ImageElem, 6, &default_ImageElem_fit, false>>, &field_get_from_styles<StyleField<ImageElem, 6, &default_ImageElem_fit, false>>, &field_materialize<&ImageElem::fit, StyleField<ImageElem, 6, &default_ImageElem_fit, false>>},
     {"scaling", "The scaling of the image.", kSource, "ImageElem::scaling", false, false, false, true, false, FieldStore::Stored, "Smart<ImageScaling>", "", field_input<Smart<ImageScaling>>(), &field_default_value<&default_ImageElem_scaling>, &field_has<&ImageElem::scaling>, &field_get<&ImageElem::scaling>, &field_eq<&ImageElem::scaling>, &field_get_with_styles<&ImageElem::scaling, StyleField<ImageElem, 7, &default_ImageElem_scaling, false>>, &field_get_from_styles<StyleField<ImageElem, 7, &default_ImageElem_scaling, false>>, &field_materialize<&ImageElem::scaling, StyleField<ImageElem, 7, &default_ImageElem_scaling, false>>},
-    {"icc", "The icc of the image.", kSource, "ImageElem::icc", false, false, false, true, false, FieldStore::Stored, "Smart<IccProfile>", "IccProfile", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"icc", "The icc of the image.", kSource, "ImageElem::icc", false, false, false, true, false, FieldStore::Stored, "Smart<IccProfile>", "", field_input<Smart<DataSource>>(), &field_default_value<&default_ImageElem_icc>, &field_has<&ImageElem::icc>, &field_get<&ImageElem::icc>, &field_eq<&ImageElem::icc>, &field_get_with_styles<&ImageElem::icc, StyleField<ImageElem, 8, &default_ImageElem_icc, false>>, &field_get_from_styles<StyleField<ImageElem, 8, &default_ImageElem_icc, false>>, &field_materialize<&ImageElem::icc, StyleField<ImageElem, 8, &default_ImageElem_icc, false>>},
 };
 constexpr FieldName kImageElemNames[] = {{"source", 0}, {"format", 1}, {"width", 2}, {"height", 3}, {"alt", 4}, {"page", 5}, {"fit", 6}, {"scaling", 7}, {"icc", 8}};
 constexpr CapabilityEntry kImageElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
@@ -770,6 +772,9 @@ std::optional<Paint> get_curve_fill(const StyleChain& chain) {
 }
 std::optional<Str> get_image_alt(const StyleChain& chain) {
   return StyleField<visualize::ImageElem, 4, &visualize::default_ImageElem_alt, false>::from_styles(chain);
+}
+Smart<IccProfile> get_image_icc(const StyleChain& chain) {
+  return StyleField<visualize::ImageElem, 8, &visualize::default_ImageElem_icc, false>::from_styles(chain);
 }
 std::optional<Paint> get_circle_fill(const StyleChain& chain) {
   return StyleField<visualize::CircleElem, 3, &visualize::default_CircleElem_fill, false>::from_styles(chain);

@@ -74,10 +74,10 @@ DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args)
 DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name) { return args.named<OneOrMultiple<Str>>(name); }
 DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(Args& args) { return args.named<Smart<std::optional<Str>>>("group"); }
 DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args) { return args.named<std::optional<Smart<VAlignment>>>("placement"); }
-DiagResult<std::optional<Smart<std::optional<DataSource>>>> named_smart_option_data_source(Args& args) { return args.named<Smart<std::optional<DataSource>>>("theme"); }
-DiagResult<std::optional<Smart<DataSource>>> named_smart_icc_data_source(Args& args) { return args.named<Smart<DataSource>>("icc"); }
+DiagResult<std::optional<Spanned<Smart<std::optional<DataSource>>>>> named_smart_option_data_source(Args& args) { return args.named_spanned<Smart<std::optional<DataSource>>>("theme"); }
+DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_source(Args& args) { return args.named_spanned<Smart<DataSource>>("icc"); }
 DiagResult<std::optional<Spanned<Smart<CslSource>>>> named_smart_csl_source(Args& args) { return args.named_spanned<Smart<CslSource>>("style"); }
-DiagResult<std::optional<OneOrMultiple<DataSource>>> named_one_or_multiple_data_source(Args& args) { return args.named<OneOrMultiple<DataSource>>("syntaxes"); }
+DiagResult<std::optional<Spanned<OneOrMultiple<DataSource>>>> named_one_or_multiple_data_source(Args& args) { return args.named_spanned<OneOrMultiple<DataSource>>("syntaxes"); }
 DiagResult<std::optional<Spanned<CslSource>>> named_csl_source(Args& args) { return args.named_spanned<CslSource>("style"); }
 DiagResult<std::optional<Ratio>> named_ratio(Args& args, std::string_view name) { return args.named<Ratio>(name); }
 DiagResult<std::optional<double>> named_f64(Args& args, std::string_view name) { return args.named<double>(name); }

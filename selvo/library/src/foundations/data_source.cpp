@@ -15,24 +15,6 @@ Value DataSource::into_value() const {
   return Value::from_str(Str(*path.text()));
 }
 
-DiagResult<Loaded> DataSource::load(Engine& engine, Span span) const {
-  if (const Bytes* bytes = as_bytes()) return Loaded{DataOrigin{span, std::nullopt}, *bytes};
-  const PathOrStr& path = std::get<PathOrStr>(value_);
-  auto resolved = path.resolve_if_some(span.id());
-  if (!resolved.has_value()) return utils::unexpected(error_at_span(span, resolved.error()));
-  const FileId file = FileId::create(std::move(resolved).value());
-  FileResult<Bytes> read = engine.world.file(file);
-  if (!read.has_value()) {
-    SourceDiagnostic error = SourceDiagnostic::error(span, read.error().to_string());
-    const std::string* text = path.text();
-    if (text != nullptr && (text->starts_with("http://") || text->starts_with("https://"))) {
-      error.hint("network access is not supported");
-    }
-    return utils::unexpected(DiagList{std::move(error)});
-  }
-  return Loaded{DataOrigin{span, file}, std::move(read).value()};
-}
-
 void hash_into(utils::StableHasher& hasher, const DataSource& source) {
   hasher.write_usize(source.value_.index());
   if (const Bytes* bytes = source.as_bytes()) {
@@ -61,6 +43,38 @@ utils::Expected<DataSource, HintedString> FromValue<DataSource>::cast(const Valu
   auto path = FromValue<PathOrStr>::cast(value);
   if (!path.has_value()) return utils::unexpected(std::move(path).error());
   return DataSource(std::move(path).value());
+}
+
+DiagResult<Loaded> load(const Spanned<DataSource>& source, const Tracked<World>& world) {
+  const Span span = source.span;
+  if (const Bytes* bytes = source.v.as_bytes()) return Loaded{{span, std::nullopt}, *bytes};
+  const PathOrStr& path = *source.v.as_path();
+  auto rooted = path.resolve_if_some(span.id());
+  if (!rooted) return utils::unexpected(error_at_span(span, rooted.error()));
+  const FileId id = FileId::create(std::move(rooted).value());
+  auto data = world.file(id);
+  if (!data) {
+    DiagList errors = error_at_span(span, SharedString(data.error().to_string()));
+    // Only a text can be meant as a web address; the test is case-sensitive.
+    if (const std::string* text = path.text();
+        text != nullptr && (text->starts_with("http://") || text->starts_with("https://"))) {
+      errors.make_mut().front().hint("network access is not supported");
+    }
+    return utils::unexpected(std::move(errors));
+  }
+  return Loaded{{span, id}, std::move(data).value()};
+}
+
+DiagResult<std::vector<Loaded>> load(const Spanned<OneOrMultiple<DataSource>>& sources,
+                                     const Tracked<World>& world) {
+  std::vector<Loaded> out;
+  out.reserve(sources.v.items.size());
+  for (const DataSource& source : sources.v.items) {
+    auto loaded = load(Spanned<DataSource>{source, sources.span}, world);
+    if (!loaded) return utils::unexpected(std::move(loaded).error());
+    out.push_back(std::move(loaded).value());
+  }
+  return out;
 }
 
 }  // namespace selvo::library

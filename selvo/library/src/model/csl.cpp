@@ -149,15 +149,10 @@ DiagResult<CslStyleField> CslStyle::load(Engine& engine, Spanned<CslSource> sour
     CslStyle style = from_archived(named->style);
     return CslStyleField{std::move(source.v), std::move(style)};
   }
-  auto loaded = source.v.as_data()->load(engine, source.span);
+  auto loaded = library::load(Spanned<DataSource>{*source.v.as_data(), source.span}, engine.world);
   if (!loaded.has_value()) return utils::unexpected(std::move(loaded).error());
-  auto style = from_data(loaded.value().data);
-  if (!style.has_value()) {
-    const std::span<const std::uint8_t> bytes = loaded.value().data.as_slice();
-    return utils::unexpected(
-        load_err_in_text(style.error(), loaded.value().origin,
-                         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-  }
+  auto style = from_data(loaded->data);
+  if (!style.has_value()) return utils::unexpected(loaded->report(style.error()));
   return CslStyleField{std::move(source.v), std::move(style).value()};
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 
+#include "selvo/library/engine.hpp"
 #include "selvo/library/highlight/builtin.hpp"
 #include "selvo/library/highlight/highlight.hpp"
 #include "selvo/syntax/highlight.hpp"
@@ -16,6 +17,7 @@
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/grapheme.hpp"
 #include "selvo/utils/memo.hpp"
+#include "selvo/utils/timing.hpp"
 
 namespace selvo::library::raw {
 namespace {
@@ -163,12 +165,38 @@ utils::Expected<RawTheme, LoadError> parse_theme_uncached(std::string_view bytes
 // set rules or compilations is parsed once while it stays cached.
 utils::Expected<RawSyntax, LoadError> parse_syntax(std::string_view bytes) {
   static utils::MemoCache<utils::Expected<RawSyntax, LoadError>> cache;
-  return cache.call(hash_bytes(bytes), [bytes] { return parse_syntax_uncached(bytes); });
+  return cache.call(hash_bytes(bytes), [bytes] {
+    const auto timing = utils::TimingScope::create("load syntaxes");
+    return parse_syntax_uncached(bytes);
+  });
 }
 
 utils::Expected<RawTheme, LoadError> parse_theme(std::string_view bytes) {
   static utils::MemoCache<utils::Expected<RawTheme, LoadError>> cache;
   return cache.call(hash_bytes(bytes), [bytes] { return parse_theme_uncached(bytes); });
+}
+
+DiagResult<DerivedSyntaxes> load_syntax_sources(const utils::Tracked<World>& world,
+                                                const Spanned<OneOrMultiple<DataSource>>& sources) {
+  auto loaded = load(sources, world);
+  if (!loaded) return utils::unexpected(std::move(loaded).error());
+  std::vector<RawSyntax> syntaxes;
+  syntaxes.reserve(loaded->size());
+  for (const Loaded& data : *loaded) {
+    auto syntax = parse_syntax(data.text());
+    if (!syntax) return utils::unexpected(data.report(syntax.error()));
+    syntaxes.push_back(std::move(syntax).value());
+  }
+  return DerivedSyntaxes{sources.v, std::move(syntaxes)};
+}
+
+DiagResult<DerivedTheme> load_theme_source(const utils::Tracked<World>& world,
+                                           const Spanned<DataSource>& source) {
+  auto loaded = load(source, world);
+  if (!loaded) return utils::unexpected(std::move(loaded).error());
+  auto theme = parse_theme(loaded->text());
+  if (!theme) return utils::unexpected(loaded->report(theme.error()));
+  return DerivedTheme{source.v, std::move(theme).value()};
 }
 
 const highlight::Theme& builtin_theme() {
@@ -260,9 +288,16 @@ std::vector<HighlightedLine> highlight_text(std::string_view text, std::uint64_t
 std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> lines,
                                              std::optional<std::string_view> lang,
                                              std::span<const RawSyntax> syntaxes, ThemeChoice choice) {
+  return highlight_lines(lines, lang, [syntaxes] { return std::vector<RawSyntax>(syntaxes.begin(), syntaxes.end()); },
+                         choice);
+}
+
+std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> lines,
+                                             std::optional<std::string_view> lang,
+                                             const LoadedSyntaxes& syntaxes, ThemeChoice choice) {
   if (choice.kind == ThemeChoice::Kind::None) return plain_lines(lines);
   const highlight::Theme& theme =
-      choice.kind == ThemeChoice::Kind::Loaded && choice.loaded ? *choice.loaded->theme : builtin_theme();
+      choice.kind == ThemeChoice::Kind::Loaded && choice.loaded ? *choice.loaded->value : builtin_theme();
 
   const std::string token = language_token(lang);
   if (token == "svo" || token == "selvo" || token == "svoc" || token == "svom") {
@@ -276,8 +311,10 @@ std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> l
     return syntax.has_value();
   };
   bool found = false;
-  for (const RawSyntax& loaded : syntaxes) {
-    if (loaded.set && search(*loaded.set)) {
+  // Kept for the whole block: the syntax found refers into its set.
+  const std::vector<RawSyntax> loaded_syntaxes = syntaxes();
+  for (const RawSyntax& loaded : loaded_syntaxes) {
+    if (loaded.value && search(*loaded.value)) {
       found = true;
       break;
     }
@@ -301,3 +338,23 @@ std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> l
 }
 
 }  // namespace selvo::library::raw
+
+namespace selvo::library {
+
+raw::DerivedSyntaxes fold(raw::DerivedSyntaxes inner, const raw::DerivedSyntaxes& outer) {
+  std::vector<DataSource> sources = outer.source.items;
+  sources.insert(sources.end(), inner.source.items.begin(), inner.source.items.end());
+  std::vector<raw::RawSyntax> syntaxes = outer.derived;
+  syntaxes.insert(syntaxes.end(), inner.derived.begin(), inner.derived.end());
+  return {{std::move(sources)}, std::move(syntaxes)};
+}
+
+DiagResult<raw::DerivedSyntaxes> Load<raw::DerivedSyntaxes>::load(Engine& engine, Spanned<Source> given) {
+  return raw::load_syntax_sources(engine.world, given);
+}
+
+DiagResult<raw::DerivedTheme> Load<raw::DerivedTheme>::load(Engine& engine, Spanned<Source> given) {
+  return raw::load_theme_source(engine.world, given);
+}
+
+}  // namespace selvo::library

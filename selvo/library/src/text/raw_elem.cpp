@@ -4,13 +4,13 @@
 #include <string_view>
 #include <utility>
 
+#include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
-#include "selvo/library/foundations/arg_instances.hpp"
-#include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/highlight/highlight.hpp"
+#include "selvo/library/routines.hpp"
 #include "selvo/library/style/callbacks.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/text/internal_fields.hpp"
@@ -21,36 +21,6 @@
 
 namespace selvo::library {
 
-DiagResult<Content> text::RawElem::construct(Engine&, Args& args) {
-  auto text = args.expect<RawContent>("text");
-  if (!text) return utils::unexpected(std::move(text).error());
-  auto block = args.named<bool>("block");
-  if (!block) return utils::unexpected(std::move(block).error());
-  auto lang = arg::named_option_string(args, "lang");
-  if (!lang) return utils::unexpected(std::move(lang).error());
-  auto align = arg::named_halignment(args);
-  if (!align) return utils::unexpected(std::move(align).error());
-  // Loaded syntaxes and themes need the data sources of the data loaders.
-  if (auto refused = refuse_waiting_field(kVtable, args, "syntaxes"); !refused) {
-    return utils::unexpected(std::move(refused).error());
-  }
-  if (auto refused = refuse_waiting_field(kVtable, args, "theme"); !refused) {
-    return utils::unexpected(std::move(refused).error());
-  }
-  auto tab_size = arg::named_usize(args, "tab-size");
-  if (!tab_size) return utils::unexpected(std::move(tab_size).error());
-  RawElem elem;
-  elem.text = std::move(*text);
-  elem.block = settable_from(std::move(*block));
-  elem.lang = settable_from(std::move(*lang));
-  elem.align = settable_from(std::move(*align));
-  elem.tab_size = settable_from(std::move(*tab_size));
-  return Content::pack(std::move(elem));
-}
-
-}  // namespace selvo::library
-
-namespace selvo::library {
 namespace raw {
 namespace {
 
@@ -58,7 +28,9 @@ using text::RawElem;
 
 constexpr std::uint8_t kBlockId = 1;
 constexpr std::uint8_t kLangId = 2;
+constexpr std::uint8_t kThemeId = 5;
 constexpr std::uint8_t kTabSizeId = 6;
+constexpr std::uint8_t kTargetId = 0;
 constexpr std::uint64_t kDefaultTabSize = 2;
 
 // Each link's entries by their cached hashes, innermost link first.
@@ -71,10 +43,18 @@ utils::Hash128 chain_hash(const StyleChain& styles) {
   return hasher.finish128();
 }
 
-Paint rgba_paint(std::uint32_t rgba) {
+ProcessColor rgba_color(std::uint32_t rgba) {
   auto channel = [rgba](int shift) { return static_cast<float>((rgba >> shift) & 0xFF) / 255.0f; };
-  return Paint(ProcessColor::rgb(channel(24), channel(16), channel(8), channel(0)));
+  return ProcessColor::rgb(channel(24), channel(16), channel(8), channel(0));
 }
+
+// Where coloured pieces go: the HTML target wraps them in filled spans
+// through its routine; paged output (and a table without that routine, as
+// the library's own tests build it) styles the text's fill.
+struct PieceTarget {
+  Content (*html_span_filled)(Content content, const Color& fill) = nullptr;
+  bool html = false;
+};
 
 template <class E>
 Content wrap(Content inner, Span span) {
@@ -88,16 +68,21 @@ Content wrap(Content inner, Span span) {
 // One piece of a line: its text, where it starts in the line, its colour
 // when it differs from the theme's, and strong, emphasis and underline
 // wrapped around it in that order for its font style.
-Content style_piece(const Piece& piece, Span span) {
+Content style_piece(const Piece& piece, Span span, PieceTarget target) {
   Content content = Content::pack(text::TextElem{Str(piece.text)}).spanned(span);
   if (piece.offset != 0) {
     content = std::move(content).styled(
         text::internal_property(text::InternalField::GlyphSpanOffset, std::uint64_t{piece.offset}));
   }
   if (piece.fill_rgba) {
-    Styles fill;
-    text::TextElem::set_fill(fill, rgba_paint(*piece.fill_rgba));
-    content = std::move(content).styled_with_map(std::move(fill));
+    const ProcessColor color = rgba_color(*piece.fill_rgba);
+    if (target.html && target.html_span_filled != nullptr) {
+      content = target.html_span_filled(std::move(content), Color(color));
+    } else {
+      Styles fill;
+      text::TextElem::set_fill(fill, Paint(color));
+      content = std::move(content).styled_with_map(std::move(fill));
+    }
   }
   if (piece.font_style & highlight::kBold) content = wrap<model::StrongElem>(std::move(content), span);
   if (piece.font_style & highlight::kItalic) content = wrap<model::EmphElem>(std::move(content), span);
@@ -112,7 +97,14 @@ bool has_tab(const std::vector<RawContent::Line>& lines) {
   return false;
 }
 
-std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles) {
+// The theme in force: the element's own, else the newest rule's, else auto.
+ThemeChoice theme_choice(const Smart<std::optional<DerivedTheme>>& theme) {
+  if (theme.is_auto()) return {};
+  if (!*theme.custom()) return {ThemeChoice::Kind::None, nullptr};
+  return {ThemeChoice::Kind::Loaded, &(*theme.custom())->derived};
+}
+
+std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles, const RoutineTable* routines) {
   const RawElem& elem = fields_of<RawElem>(raw);
   // Markup lines without tabs keep their own spans and are not copied.
   std::vector<RawSourceLine> own;
@@ -133,7 +125,18 @@ std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles)
   const std::optional<Str> lang = own_or_styles<RawElem, std::optional<Str>>(elem.lang, styles, kLangId, std::nullopt);
   const std::optional<std::string_view> token =
       lang ? std::optional<std::string_view>(lang->view()) : std::nullopt;
-  const std::vector<HighlightedLine> highlighted = raw::highlight_lines(lines, token, {}, ThemeChoice{});
+  const Smart<std::optional<DerivedTheme>> theme =
+      own_or_styles<RawElem, Smart<std::optional<DerivedTheme>>>(elem.theme, styles, kThemeId, {});
+  // The rules' definitions, then the element's own; read only when a
+  // language is looked up in them.
+  const LoadedSyntaxes syntaxes = [&elem, &styles] {
+    DerivedSyntaxes rules = get_raw_syntaxes(styles);
+    return elem.syntaxes.is_set() ? fold(elem.syntaxes.get(), rules).derived : std::move(rules.derived);
+  };
+  const std::vector<HighlightedLine> highlighted = raw::highlight_lines(lines, token, syntaxes, theme_choice(theme));
+  const PieceTarget target{routines != nullptr ? routines->html_span_filled : nullptr,
+                           styles.get<Target>(foundations::TargetElem::elem(), kTargetId, Target::Paged) ==
+                               Target::Html};
 
   const auto count = static_cast<std::int64_t>(highlighted.size());
   std::vector<Content> out;
@@ -145,7 +148,7 @@ std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles)
     if (line.pieces) {
       std::vector<Content> pieces;
       pieces.reserve(line.pieces->size());
-      for (const Piece& piece : *line.pieces) pieces.push_back(style_piece(piece, span));
+      for (const Piece& piece : *line.pieces) pieces.push_back(style_piece(piece, span, target));
       body = Content::sequence(std::move(pieces));
     } else {
       body = Content::pack(text::TextElem{Str(line.text)}).spanned(span);
@@ -177,16 +180,18 @@ Styles text::RawElem::show_set(const Content& content, const StyleChain& styles)
 
 namespace raw {
 
-std::vector<Content> highlight_lines(const Content& raw, const StyleChain& styles) {
+std::vector<Content> highlight_lines(const Content& raw, const StyleChain& styles, const RoutineTable* routines) {
   static utils::MemoCache<std::vector<Content>> cache;
-  // The element's hash covers its span, which the lines carry.
-  return cache.call(utils::memo_key(raw, chain_hash(styles)), [&] { return compute_lines(raw, styles); });
+  // The element's hash covers its span, which the lines carry; the routine
+  // table is the same for a whole process and stays out of the key.
+  return cache.call(utils::memo_key(raw, chain_hash(styles)),
+                    [&] { return compute_lines(raw, styles, routines); });
 }
 
 }  // namespace raw
 
-DiagResult<void> text::RawElem::synthesize(Content& content, Engine&, const StyleChain& styles) {
-  std::vector<Content> lines = raw::highlight_lines(content, styles);
+DiagResult<void> text::RawElem::synthesize(Content& content, Engine& engine, const StyleChain& styles) {
+  std::vector<Content> lines = raw::highlight_lines(content, styles, engine.routines);
   Packed<RawElem>* elem = content.to_packed_mut<RawElem>();
   if (elem == nullptr) utils::fault("raw synthesis of another element");
   elem->fields_mut().lines.set(std::move(lines));

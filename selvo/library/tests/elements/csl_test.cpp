@@ -199,7 +199,9 @@ TEST(CslSourceCast, NamesPathsAndErrors) {
       ASSERT_NE(source, nullptr);
       EXPECT_EQ(source->style.number(), row.style);
       EXPECT_EQ(source->deprecation.has_value(), !row.message.empty());
-      if (source->deprecation) EXPECT_EQ(std::string_view(*source->deprecation), row.message);
+      if (source->deprecation) {
+        EXPECT_EQ(std::string_view(*source->deprecation), row.message);
+      }
     }
   }
 }

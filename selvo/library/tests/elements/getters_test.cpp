@@ -20,6 +20,8 @@
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/style/getters.hpp"
+#include "selvo/library/text/raw_derived.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -104,6 +106,25 @@ struct Sample<CslStyleField> {
     return {CslSource(CslSource::Named{style, std::nullopt}), CslStyle::from_archived(style)};
   }
 };
+// Loaded values: inline bytes as the source, and what stands for the loaded
+// half (a stored hash, the bytes).
+template <>
+struct Sample<DataSource> {
+  static DataSource make(int k) { return DataSource(Bytes(Str(k == 0 ? "a" : "b"))); }
+};
+template <>
+struct Sample<Bytes> {
+  static Bytes make(int k) { return Bytes(Str(k == 0 ? "a" : "b")); }
+};
+template <>
+struct Sample<raw::RawTheme> {
+  static raw::RawTheme make(int k) { return {static_cast<utils::Hash128>(k + 1), nullptr}; }
+};
+template <class S, class D>
+  requires Sampled<S> && Sampled<D>
+struct Sample<Derived<S, D>> {
+  static Derived<S, D> make(int k) { return {sample<S>(k), sample<D>(k)}; }
+};
 // Both parts or entries given, so that a sample folds as a whole.
 template <>
 struct Sample<FirstLineIndent> {
@@ -132,8 +153,9 @@ struct GetterCase {
 template <auto Getter>
 GetterCase make_case(std::string_view name, Element elem, std::uint8_t id) {
   using T = std::remove_cvref_t<decltype(Getter(std::declval<const StyleChain&>()))>;
-  static Element kElem = elem;
-  static std::uint8_t kId = id;
+  // Read only by the setter of a sampled type.
+  [[maybe_unused]] static Element kElem = elem;
+  [[maybe_unused]] static std::uint8_t kId = id;
   auto read = [](const StyleChain& chain) { return field_value(Getter(chain)); };
   if constexpr (!Sampled<T>) return {name, elem, id, read, nullptr, nullptr};
   else return {name, elem, id, read,
@@ -219,6 +241,9 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_rect_fill", "none"},
     {"get_polygon_fill", "none"},
     {"get_raw_lang", "none"},
+    {"get_raw_syntaxes", "()"},
+    {"get_raw_theme", "auto"},
+    {"get_image_icc", "auto"},
     {"get_root_index", "none"},
     {"get_attach_t", "none"},
     {"get_attach_b", "none"},

@@ -324,7 +324,7 @@ TEST(StyleAccessors, FieldsWaitingForDefaults) {
       EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
     }
   }
-  EXPECT_EQ(built, 386);
+  EXPECT_EQ(built, 389);
   EXPECT_EQ(waiting, 0);
 }
 

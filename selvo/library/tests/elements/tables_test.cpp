@@ -443,12 +443,9 @@ TEST(ElementTables, FieldsStillWaiting) {
       {"Bibliography", 1},
       {"HtmlAttrs", 1},
       {"HtmlTag", 1},
-      {"IccProfile", 1},
       {"ImageFormat", 1},
       {"ImageSource", 1},
       {"Point", 10},
-      {"RawSyntaxes", 1},
-      {"RawTheme", 1},
   };
   EXPECT_EQ(waiting, expected);
 }

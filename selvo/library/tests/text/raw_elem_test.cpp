@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "../foundations/engine_fixture.hpp"
+#include "raw_fixtures.hpp"
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/symbol.hpp"
+#include "selvo/library/style/getters.hpp"
 #include "selvo/library/text/internal_fields.hpp"
+#include "selvo/library/highlight/highlight.hpp"
+#include "selvo/library/text/raw.hpp"
 #include "selvo/library/text/raw_content.hpp"
 
 namespace selvo::library {
@@ -264,6 +267,149 @@ TEST(RawLines, IdenticalElementsShareOneResult) {
   Styles rules;
   RawElem::set_lang(rules, Str("c"));
   EXPECT_FALSE(first[0].same_box(raw::highlight_lines(a, StyleChain(rules))[0]));
+}
+
+// ---- Loaded syntaxes and themes, and the target --------------------------------------------
+
+using testing::bytes_value;
+using testing::Files;
+using testing::path_text;
+
+// Each piece of a line's body as its text, followed by its fill when the
+// piece has one: "int:rgb(\"#d73948\") |x;".
+std::string pieces_text(const Content& body) {
+  std::string out;
+  for (const Content& piece : pieces_of(body)) {
+    if (!out.empty()) out += "|";
+    out += piece.plain_text();
+    piece.traverse([&out](const Content& inner) {
+      if (const auto* styled = inner.to_packed<foundations::StyledElem>()) {
+        for (const StyleEntry& entry : (*styled)->styles.entries()) {
+          const Property* property = entry.property();
+          if (property && property->is(text::TextElem::elem(), 6)) {
+            out += ':';
+            out += repr(field_value(get_text_fill(StyleChain((*styled)->styles))));
+          }
+        }
+      }
+    });
+  }
+  return out;
+}
+
+// The raw element that the constructor builds from the arguments, under the
+// set rules built from `rules` (outermost first), synthesized in the files'
+// engine: its first line's pieces, or the failure.
+std::string highlighted(Files& files, std::vector<ArgSpec> args, std::vector<std::vector<ArgSpec>> rules = {}) {
+  auto built = Func::element(RawElem::elem()).call_impl(files.t.engine, files.t.context, files.args(std::move(args)));
+  if (!built) return testing::describe(built);
+  std::vector<Styles> lists;
+  for (std::vector<ArgSpec>& rule : rules) {
+    Args rule_args = files.args(std::move(rule));
+    auto set = RawElem::kVtable.set(files.t.engine, rule_args);
+    if (!set) return testing::describe(set);
+    lists.push_back(std::move(*set));
+  }
+  // Each chain links to the one before it: no reallocation.
+  std::vector<StyleChain> chains{StyleChain()};
+  chains.reserve(lists.size() + 1);
+  for (const Styles& list : lists) chains.push_back(chains.back().chain(list));
+  Content raw = built->as_content();
+  if (!RawElem::elem().capability<Synthesize>()->synthesize(raw, files.t.engine, chains.back())) return "no lines";
+  return pieces_text(line_at(fields_of<RawElem>(raw).lines.get(), 0).body);
+}
+
+TEST(RawLoaded, SyntaxesAndThemesColourTheirPieces) {
+  struct Case {
+    const char* name;
+    std::vector<ArgSpec> args;
+    std::vector<std::vector<ArgSpec>> rules;
+    std::string expected;
+  };
+  const Value mine = bytes_value(testing::kMineSyntax);
+  const Case cases[] = {
+      {"a language only a loaded syntax knows", {{"", str_value("a word"), 5}, {"lang", str_value("mine"), 6},
+        {"syntaxes", mine, 7}}, {}, "a |word:rgb(\"#198810\")"},
+      {"without it the language is unknown", {{"", str_value("a word"), 5}, {"lang", str_value("mine"), 6}}, {},
+       "a word"},
+      {"a syntax read from a file", {{"", str_value("a word"), 5}, {"lang", str_value("MINE"), 6},
+        {"syntaxes", path_text("mine.sublime-syntax"), 7}}, {}, "a |word:rgb(\"#198810\")"},
+      {"a loaded theme changes the colour", {{"", str_value("a word"), 5}, {"lang", str_value("mine"), 6},
+        {"syntaxes", mine, 7}, {"theme", path_text("red.tmTheme"), 8}}, {}, "a |word:rgb(\"#ff0000\")"},
+      {"theme none gives plain pieces", {{"", str_value("a word"), 5}, {"lang", str_value("mine"), 6},
+        {"syntaxes", mine, 7}, {"theme", Value(), 8}}, {}, "a word"},
+      {"set rules give syntaxes and themes too", {{"", str_value("a word"), 5}, {"lang", str_value("mine"), 6}},
+       {{{"syntaxes", mine, 7}}, {{"theme", bytes_value(testing::kRedTheme), 8}}}, "a |word:rgb(\"#ff0000\")"},
+      {"the element's own theme wins", {{"", str_value("a word"), 5}, {"lang", str_value("mine"), 6},
+        {"theme", Value::auto_(), 8}}, {{{"syntaxes", mine, 7}, {"theme", Value(), 8}}}, "a |word:rgb(\"#198810\")"},
+      {"a failing syntax fails the constructor", {{"", str_value("a"), 5}, {"syntaxes", path_text("gone.yaml"), 7}},
+       {}, "file not found (searched at /doc/gone.yaml) @ 7"},
+      {"and the set rule", {{"", str_value("a"), 5}}, {{{"theme", bytes_value("not a theme"), 8}}},
+       raw::parse_theme("not a theme").error().message.str() + " @ 8"},
+  };
+  for (const Case& c : cases) {
+    Files files;
+    EXPECT_EQ(highlighted(files, c.args, c.rules), c.expected) << c.name;
+  }
+}
+
+TEST(RawLoaded, SetRulesFoldSyntaxesOuterFirstAndTheElementLast) {
+  Files files;
+  const auto rule = [&files](Value given) {
+    Args args = files.args({{"syntaxes", std::move(given), 7}});
+    return RawElem::kVtable.set(files.t.engine, args).value();
+  };
+  const Styles outer = rule(path_text("mine.sublime-syntax"));
+  const Styles inner = rule(Value::from_array(Array({bytes_value("name: Other\nscope: source.other\ncontexts: {main: []}\n")})));
+  const StyleChain outer_chain(outer);
+  const StyleChain chain = outer_chain.chain(inner);
+  const raw::DerivedSyntaxes folded = get_raw_syntaxes(chain);
+  EXPECT_EQ(repr(field_value(folded)), "(\"mine.sublime-syntax\", bytes(53))");
+  ASSERT_EQ(folded.derived.size(), 2u);
+  EXPECT_TRUE(folded.derived[0].value->find_by_extension("mine"));
+  // The element's own definitions come last; its field reads back as given.
+  auto built = Func::element(RawElem::elem())
+                   .call_impl(files.t.engine, files.t.context,
+                              files.args({{"", str_value("x"), 5}, {"syntaxes", path_text("mine.sublime-syntax"), 7}}));
+  ASSERT_TRUE(built);
+  EXPECT_EQ(repr(*built->as_content().field("syntaxes")), "(\"mine.sublime-syntax\",)");
+  // Not given: unset on the element, auto through the styles.
+  EXPECT_FALSE(built->as_content().field("theme"));
+  const raw::DerivedSyntaxes all = fold(fields_of<RawElem>(built->as_content()).syntaxes.get(), folded);
+  EXPECT_EQ(all.derived.size(), 3u);
+  EXPECT_EQ(all.derived[2], folded.derived[0]);
+}
+
+// A routine table whose HTML span routine records the colours it was given.
+std::vector<std::string>& recorded_fills() {
+  static std::vector<std::string> fills;
+  return fills;
+}
+Content record_span(Content content, const Color& fill) {
+  recorded_fills().push_back(repr(Value::from_color(fill)));
+  return content;
+}
+
+TEST(RawLoaded, TheHtmlTargetColoursThroughItsRoutine) {
+  for (Target target : {Target::Paged, Target::Html}) {
+    Files files;
+    files.t.routines.html_span_filled = &record_span;
+    recorded_fills().clear();
+    Styles styles;
+    foundations::TargetElem::set_target(styles, target);
+    // Distinct text per target, so that the two runs are not one cache entry.
+    Content raw = raw_of(target == Target::Html ? "int html;" : "int paged;");
+    raw.to_packed_mut<RawElem>()->fields_mut().lang.set(Str("c"));
+    ASSERT_TRUE(RawElem::elem().capability<Synthesize>()->synthesize(raw, files.t.engine, StyleChain(styles)));
+    const std::string pieces = pieces_text(line_at(fields_of<RawElem>(raw).lines.get(), 0).body);
+    if (target == Target::Html) {
+      EXPECT_EQ(recorded_fills(), std::vector<std::string>{"rgb(\"#d73948\")"});
+      EXPECT_EQ(pieces.find(":rgb"), std::string::npos) << pieces;
+    } else {
+      EXPECT_TRUE(recorded_fills().empty());
+      EXPECT_NE(pieces.find("int:rgb(\"#d73948\")"), std::string::npos) << pieces;
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "raw_fixtures.hpp"
+#include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/highlight/builtin.hpp"
 #include "selvo/library/highlight/highlight.hpp"
 
@@ -18,7 +20,7 @@ struct TabCase {
 
 void PrintTo(const TabCase& c, std::ostream* out) { *out << '"' << c.text << "\" size " << c.tab_size; }
 
-class Tabs : public testing::TestWithParam<TabCase> {};
+class Tabs : public ::testing::TestWithParam<TabCase> {};
 
 TEST_P(Tabs, ReachTheNextMultipleOfTheSize) {
   EXPECT_EQ(expand_tabs(GetParam().text, GetParam().tab_size), GetParam().expanded);
@@ -40,7 +42,7 @@ const TabCase kTabCases[] = {
     {"\t\t", 3, "      "},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Tabs, testing::ValuesIn(kTabCases));
+INSTANTIATE_TEST_SUITE_P(Table, Tabs, ::testing::ValuesIn(kTabCases));
 
 TEST(LanguageToken, IsLowerCasedOrTxt) {
   EXPECT_EQ(language_token(std::nullopt), "txt");
@@ -57,8 +59,8 @@ TEST(Syntaxes, LoadOnceWithTheHashOfTheirBytes) {
   EXPECT_EQ(first->hash, second->hash);
   EXPECT_EQ(*first, *second);
   // Parsed once: the second load is the cached record.
-  EXPECT_EQ(first->set, second->set);
-  ASSERT_TRUE(first->set->find_by_extension("ps1"));
+  EXPECT_EQ(first->value, second->value);
+  ASSERT_TRUE(first->value->find_by_extension("ps1"));
 }
 
 TEST(Syntaxes, ReportYamlErrorsAtTheirLine) {
@@ -78,7 +80,7 @@ TEST(Syntaxes, RefuseBytesThatAreNotUtf8) {
 TEST(Themes, LoadOrFailWithoutPosition) {
   auto theme = parse_theme(*highlight::embedded_file("grayscale.tmTheme"));
   ASSERT_TRUE(theme);
-  EXPECT_EQ(theme->theme->name, "Pilvar Grayscale");
+  EXPECT_EQ(theme->value->name, "Pilvar Grayscale");
   auto bad = parse_theme("not a theme");
   ASSERT_FALSE(bad);
   EXPECT_TRUE(std::string_view(bad.error().message).starts_with("failed to parse theme ("));
@@ -167,6 +169,105 @@ TEST(Highlighting, OverlongLinesStayWhole) {
   std::string joined;
   for (const Piece& piece : *lines[0].pieces) joined += piece.text;
   EXPECT_EQ(joined, line);
+}
+
+// ---- Loading through the world ------------------------------------------------------
+
+using testing::bytes_value;
+using testing::Files;
+using testing::kBrokenSyntax;
+using testing::kMineSyntax;
+using testing::kRedTheme;
+using testing::path_text;
+
+DiagResult<DerivedSyntaxes> load_syntaxes(Files& files, const Value& given) {
+  auto sources = FromValue<OneOrMultiple<DataSource>>::cast(given);
+  if (!sources) throw std::logic_error("not a source");
+  return load_syntax_sources(files.t.engine.world, {*sources, files.at(9)});
+}
+
+// "message @ span number, at byte range" for the diagnostics of a failure.
+template <class T>
+std::string failure(const DiagResult<T>& result) {
+  if (result) return "ok";
+  const SourceDiagnostic& diag = result.error().front();
+  std::string out = diag.message.str() + " @ ";
+  if (auto id = diag.location.id(); id && *id != Files::file_id("/doc/main.svo")) {
+    out += std::string(id->get().vpath().text());
+  } else {
+    out += std::to_string(diag.location.span.number());
+  }
+  return out;
+}
+
+TEST(LoadSyntaxes, FromBytesAndPathsAlike) {
+  Files files;
+  auto inline_bytes = load_syntaxes(files, bytes_value(kMineSyntax));
+  auto from_file = load_syntaxes(files, path_text("mine.sublime-syntax"));
+  auto as_list = load_syntaxes(files, Value::from_array(Array({path_text("mine.sublime-syntax")})));
+  ASSERT_TRUE(inline_bytes && from_file && as_list);
+  ASSERT_EQ(inline_bytes->derived.size(), 1u);
+  EXPECT_EQ(inline_bytes->derived[0].hash, from_file->derived[0].hash);
+  EXPECT_EQ(*from_file, *as_list);
+  EXPECT_EQ(repr(field_value(*from_file)), "(\"mine.sublime-syntax\",)");
+  ASSERT_TRUE(from_file->derived[0].value->find_by_extension("mine"));
+}
+
+TEST(LoadSyntaxes, ReportTheFirstFailure) {
+  struct Case {
+    const char* name;
+    Value given;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a missing file", path_text("gone.sublime-syntax"), "file not found (searched at /doc/gone.sublime-syntax) @ 9"},
+      {"a YAML error in a file points into it", path_text("broken.sublime-syntax"),
+       "failed to parse syntax (" + std::string(parse_syntax(kBrokenSyntax).error().message.str()).substr(24) +
+           " @ /doc/broken.sublime-syntax"},
+      {"not UTF-8 in a file", path_text("latin1.sublime-syntax"),
+       "failed to convert to string (file is not valid UTF-8 in doc/latin1.sublime-syntax:1:7) @ 9"},
+      {"not UTF-8 inline", bytes_value("name: \xe9\n"),
+       "failed to convert to string (file is not valid UTF-8 at 1:7) @ 9"},
+      {"the second of two", Value::from_array(Array({bytes_value(kMineSyntax), path_text("broken.sublime-syntax")})),
+       "failed to parse syntax (" + std::string(parse_syntax(kBrokenSyntax).error().message.str()).substr(24) +
+           " @ /doc/broken.sublime-syntax"},
+  };
+  for (const Case& c : cases) {
+    Files files;
+    EXPECT_EQ(failure(load_syntaxes(files, c.given)), c.expected) << c.name;
+  }
+}
+
+TEST(LoadTheme, FromBytesOrPathsOrFails) {
+  struct Case {
+    const char* name;
+    Value given;
+    std::string expected;
+  };
+  const std::string detail = std::string(parse_theme("not a theme").error().message.str());
+  const Case cases[] = {
+      {"a file", path_text("red.tmTheme"), "ok"},
+      {"bytes", bytes_value(kRedTheme), "ok"},
+      {"a missing file", path_text("gone.tmTheme"), "file not found (searched at /doc/gone.tmTheme) @ 9"},
+      {"not a theme in a file", path_text("plain.tmTheme"), detail + " @ /doc/plain.tmTheme"},
+      {"not a theme inline", bytes_value("not a theme"), detail + " @ 9"},
+  };
+  for (const Case& c : cases) {
+    Files files;
+    auto source = FromValue<DataSource>::cast(c.given);
+    ASSERT_TRUE(source);
+    auto loaded = load_theme_source(files.t.engine.world, {*source, files.at(9)});
+    EXPECT_EQ(failure(loaded), c.expected) << c.name;
+    if (loaded) {
+      EXPECT_EQ(loaded->derived.value->name, "Red");
+    }
+  }
+  Files files;
+  auto bytes = load_theme_source(files.t.engine.world, {DataSource(Bytes(Str(kRedTheme))), files.at(9)});
+  auto path = load_theme_source(files.t.engine.world, {DataSource(PathOrStr(std::string("red.tmTheme"))), files.at(9)});
+  ASSERT_TRUE(bytes && path);
+  EXPECT_EQ(bytes->derived.hash, path->derived.hash);
+  EXPECT_NE(*bytes, *path);  // the sources differ
 }
 
 }  // namespace

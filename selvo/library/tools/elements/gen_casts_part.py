@@ -99,27 +99,10 @@ def read_instances(gen, types, elements):
     return instances, users
 
 
-def source_type(expr):
-    """The type a value of `expr` is loaded from: each Derived<S, D> in it
-    replaced by its source S (Smart<Derived<S, D>> comes from Smart<S>)."""
-    if expr.name == "Derived":
-        return source_type(expr.args[0])
-    return type(expr)(expr.name, [source_type(arg) for arg in expr.args])
-
-
-def derives(element, field, users):
-    """Whether the field holds what is loaded from the source its instance
-    casts: a spanned source of the field's source type, loaded with the
-    engine (`load_given`, foundations/derived.hpp)."""
-    instance = users.get(f"{element.type_name}::{field.name}")
-    return (instance is not None and instance.spanned() and str(field.type) != str(instance.inner())
-            and str(source_type(field.type)) == str(instance.inner()))
-
-
 def check_user(gen, instance, element, field, types, where):
     """A field reads its argument through the instance: the extraction fits
-    its flags, and the cast gives the field's type (or, for a field of a
-    derived type, a spanned value of its source type)."""
+    its flags, and the cast gives the field's type (or, for a field that
+    loads, the spanned source its type loads from)."""
     method = ("all" if field.flags["variadic"] else "expect" if field.flags["required"] and
               field.flags["positional"] else "find" if field.flags["positional"] else "named")
     expected_method = {"all": "all", "eat": "expect", "expect": "expect", "find": "find",
@@ -127,9 +110,14 @@ def check_user(gen, instance, element, field, types, where):
     if method != expected_method and not field.param:
         raise gen.DataError(f"{where}: {element.type_name}::{field.name} is taken by {method}, "
                             f"not by {instance.method}")
-    given = field.type.args[0] if field.flags["variadic"] and field.type.name == "Vec" else field.type
-    if instance.spanned() and str(source_type(given)) == str(instance.inner()):
+    if field.loads:
+        # The cast gives the source that `Load<T>` of the field's type loads;
+        # the compiler checks that the two fit.
+        if not instance.spanned():
+            raise gen.DataError(f"{where}: {element.type_name}::{field.name} loads its argument, "
+                                "so its instance keeps the span")
         return
+    given = field.type.args[0] if field.flags["variadic"] and field.type.name == "Vec" else field.type
     if str(given) != str(instance.inner()) and given.cpp(types) != instance.inner().cpp(types):
         if not (given.waiting(types) or instance.inner().waiting(types)):
             raise gen.DataError(f"{where}: {element.type_name}::{field.name} is a {field.type}, "
@@ -275,9 +263,10 @@ def take_field(element, field, users, types):
     if instance is not None:
         _, params, _ = signature(instance, types)
         name = ", " + gen_string(field.name) if "name" in params else ""
-        if derives(element, field, users):
-            return f"load_given(engine, arg::{instance.ident}(args{name}))"
-        return f"arg::{instance.ident}(args{name})"
+        taken = f"arg::{instance.ident}(args{name})"
+        if field.loads:
+            return f"load_given<{field.type.cpp(types)}>(engine, {taken})"
+        return taken
     if field.flags["variadic"]:
         item = field.type.args[0].cpp(types) if field.type.name == "Vec" else field.type.cpp(types)
         return f"args.all<{item}>()"
@@ -292,8 +281,7 @@ def take_field(element, field, users, types):
 def engine_param(element, fields, users, types):
     """The engine parameter of a generated constructor or set rule, named
     only when a field it takes loads through it."""
-    loads = any(derives(element, field, users) and not waits(element, field, users, types)
-                for field in fields)
+    loads = any(field.loads and not waits(element, field, users, types) for field in fields)
     return "Engine& engine" if loads else "Engine&"
 
 

@@ -72,11 +72,11 @@ def set_function(element, users, types, setter_name):
             out.append(f"  if (!{local}.has_value()) return utils::unexpected(std::move({local}).error());")
             continue
         instance = users.get(f"{t}::{field.name}")
-        value = f"std::move(*{local}.value())"
-        if instance is not None and instance.spanned() and not gen_casts_part.derives(element, field, users):
-            value += ".v"
         out.append(f"  auto {local} = {gen_casts_part.take_field(element, field, users, types)};")
         out.append(f"  if (!{local}.has_value()) return utils::unexpected(std::move({local}).error());")
+        value = f"std::move(*{local}.value())"
+        if instance is not None and instance.spanned() and not field.loads:
+            value += ".v"
         out.append(f"  if ({local}.value()) {t}::{setter_name(field.name)}(styles, {value});")
     for index, internal in pushed_internals(element):
         cpp = internal.type.cpp(types)

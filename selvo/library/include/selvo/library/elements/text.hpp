@@ -19,6 +19,7 @@
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/raw_content.hpp"
+#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
@@ -224,7 +225,6 @@ struct SmartQuoteElem final {
 struct RawElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
-  static DiagResult<Content> construct(Engine& engine, Args& args);
   static Styles show_set(const Content& content, const StyleChain& styles);
   static DiagResult<void> synthesize(Content& content, Engine& engine,
                                      const StyleChain& styles);
@@ -238,6 +238,12 @@ struct RawElem final {
   static void set_align(Styles& styles, HAlignment value) {
     styles.set(Property(elem(), 3, Block::make<HAlignment>(std::move(value))));
   }
+  static void set_syntaxes(Styles& styles, raw::DerivedSyntaxes value) {
+    styles.set(Property(elem(), 4, Block::make<raw::DerivedSyntaxes>(std::move(value))));
+  }
+  static void set_theme(Styles& styles, Smart<std::optional<raw::DerivedTheme>> value) {
+    styles.set(Property(elem(), 5, Block::make<Smart<std::optional<raw::DerivedTheme>>>(std::move(value))));
+  }
   static void set_tab_size(Styles& styles, std::uint64_t value) {
     styles.set(Property(elem(), 6, Block::make<std::uint64_t>(std::move(value))));
   }
@@ -246,13 +252,13 @@ struct RawElem final {
   Settable<bool> block;
   Settable<std::optional<Str>> lang;
   Settable<HAlignment> align;
+  Settable<raw::DerivedSyntaxes> syntaxes;
+  Settable<Smart<std::optional<raw::DerivedTheme>>> theme;
   Settable<std::uint64_t> tab_size;
   Settable<std::vector<Content>> lines;
-  // syntaxes: waits for RawSyntaxes.
-  // theme: waits for RawTheme.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(text, block, lang, align, tab_size, lines); }
+  auto stored() const { return std::tie(text, block, lang, align, syntaxes, theme, tab_size, lines); }
 };
 
 // Line: "line".

@@ -16,6 +16,7 @@
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
@@ -167,6 +168,9 @@ struct ImageElem final {
   static void set_scaling(Styles& styles, Smart<ImageScaling> value) {
     styles.set(Property(elem(), 7, Block::make<Smart<ImageScaling>>(std::move(value))));
   }
+  static void set_icc(Styles& styles, Smart<IccProfile> value) {
+    styles.set(Property(elem(), 8, Block::make<Smart<IccProfile>>(std::move(value))));
+  }
 
   Settable<Smart<Rel>> width;
   Settable<Sizing> height;
@@ -174,12 +178,12 @@ struct ImageElem final {
   Settable<NonZeroU64> page;
   Settable<ImageFit> fit;
   Settable<Smart<ImageScaling>> scaling;
+  Settable<Smart<IccProfile>> icc;
   // source: waits for ImageSource.
   // format: waits for ImageFormat.
-  // icc: waits for IccProfile.
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(width, height, alt, page, fit, scaling); }
+  auto stored() const { return std::tie(width, height, alt, page, fit, scaling, icc); }
 };
 
 // Rect: "rect".

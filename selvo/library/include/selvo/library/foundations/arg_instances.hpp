@@ -123,10 +123,10 @@ DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args)
 DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(Args& args);
 DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args);
-DiagResult<std::optional<Smart<std::optional<DataSource>>>> named_smart_option_data_source(Args& args);
-DiagResult<std::optional<Smart<DataSource>>> named_smart_icc_data_source(Args& args);
+DiagResult<std::optional<Spanned<Smart<std::optional<DataSource>>>>> named_smart_option_data_source(Args& args);
+DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_source(Args& args);
 DiagResult<std::optional<Spanned<Smart<CslSource>>>> named_smart_csl_source(Args& args);
-DiagResult<std::optional<OneOrMultiple<DataSource>>> named_one_or_multiple_data_source(Args& args);
+DiagResult<std::optional<Spanned<OneOrMultiple<DataSource>>>> named_one_or_multiple_data_source(Args& args);
 DiagResult<std::optional<Spanned<CslSource>>> named_csl_source(Args& args);
 DiagResult<std::optional<Ratio>> named_ratio(Args& args, std::string_view name);
 DiagResult<std::optional<double>> named_f64(Args& args, std::string_view name);

@@ -4,24 +4,24 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/path.hpp"
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/load_error.hpp"
 #include "selvo/utils/hash.hpp"
 
+namespace selvo::utils {
+template <class T>
+class Tracked;
+}
+
 namespace selvo::library {
 
-struct Engine;
-
-// Bytes loaded from a data source, with where they came from (for the
-// report of a reader's failure).
-struct Loaded {
-  DataOrigin origin;
-  Bytes data;
-};
+class World;
 
 class DataSource final {
  public:
@@ -34,10 +34,6 @@ class DataSource final {
   const Variant& variant() const { return value_; }
   const PathOrStr* as_path() const { return std::get_if<PathOrStr>(&value_); }
   const Bytes* as_bytes() const { return std::get_if<Bytes>(&value_); }
-
-  // Bytes as they are; a path resolved against the file of `span` and read
-  // through the world. Failures stand at `span`.
-  DiagResult<Loaded> load(Engine& engine, Span span) const;
 
   // The source as the user passed it: a path value, a string or bytes
   // (sharing the buffer).
@@ -62,5 +58,30 @@ struct FromValue<DataSource> {
   static bool castable(const Value& value);
   static utils::Expected<DataSource, HintedString> cast(const Value& value);
 };
+
+// The bytes of one data source with where they came from: the span of the
+// argument that named the source, and the file when one was read.
+struct Loaded {
+  DataOrigin source;
+  Bytes data;
+
+  std::string_view text() const {
+    const std::span<const std::uint8_t> bytes = data.as_slice();
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  }
+  // The report of a reader's failure over these bytes (text data: inside
+  // the file, or at the argument with the position appended).
+  DiagList report(const LoadError& error) const { return load_err_in_text(error, source, text()); }
+};
+
+// Bytes are taken as they are, without the world; a path is resolved against
+// the file of the span and read through the world, so a memoised caller that
+// loaded it is redone when the file changes. Errors stand at the span: no
+// file ("cannot access file system from here"), the resolution's error, or
+// the file error's message (with a hint for web addresses).
+DiagResult<Loaded> load(const Spanned<DataSource>& source, const utils::Tracked<World>& world);
+// Each source in order with the list's span; the first failure ends it.
+DiagResult<std::vector<Loaded>> load(const Spanned<OneOrMultiple<DataSource>>& sources,
+                                     const utils::Tracked<World>& world);
 
 }  // namespace selvo::library

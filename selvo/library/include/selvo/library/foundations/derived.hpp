@@ -1,10 +1,11 @@
 #pragma once
-// A field value paired with what was derived from it: the source as the
-// user gave it and what loading it produced (a style loaded from a style
-// name, a bibliography decoded from its files). Its value form is the
-// source's; the derived part goes into equality and hashing by its own
-// rules.
+// Field values loaded when an element or a set rule is built: what the user
+// passed (a style name, a data source, a list of them) together with what
+// was loaded from it, so that later steps never read files. The pair reads
+// back as its source, and its hash and equality see both halves; loaded
+// records hash through the 128-bit hash stored when they were loaded.
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -15,6 +16,24 @@ namespace selvo::library {
 
 struct Engine;
 class Value;
+template <class T>
+class Smart;
+
+// A loaded record, shared by count and never changed, with the 128-bit hash
+// of the bytes it was loaded from; that hash stands for it in hashes and
+// equality, so hashing never walks the record.
+template <class T>
+struct ManuallyHash {
+  utils::Hash128 hash = 0;
+  std::shared_ptr<const T> value;
+
+  friend bool operator==(const ManuallyHash& a, const ManuallyHash& b) {
+    return a.value == b.value || a.hash == b.hash;
+  }
+  friend void hash_into(utils::StableHasher& hasher, const ManuallyHash& record) {
+    hash_into(hasher, record.hash);
+  }
+};
 
 template <class S, class D>
 struct Derived {
@@ -34,34 +53,44 @@ Value into_value(const Derived<S, D>& pair) {
   return field_value(pair.source);
 }
 
-// What a spanned source loads into; each source type declares its
-// `load_derived(Engine&, Spanned<S>)`.
-template <class S>
-using DerivedFrom =
-    typename decltype(load_derived(std::declval<Engine&>(), std::declval<Spanned<S>>()))::value_type;
+// How a field's argument becomes its value: `Load<T>::Source` is what the
+// argument is cast to, `Load<T>::load` loads it at once. Each loaded field
+// type specialises it; auto and none pass through unloaded.
+template <class T>
+struct Load;
 
 template <class T>
-class Smart;
+struct Load<Smart<T>> {
+  using Source = Smart<typename Load<T>::Source>;
+  static DiagResult<Smart<T>> load(Engine& engine, Spanned<Source> given) {
+    if (given.v.is_auto()) return Smart<T>::automatic();
+    auto loaded = Load<T>::load(engine, {*given.v.custom(), given.span});
+    if (!loaded) return utils::unexpected(std::move(loaded).error());
+    return Smart<T>(std::move(loaded).value());
+  }
+};
 
-// Auto stays auto; a given source is loaded.
-template <class S>
-auto load_derived(Engine& engine, Spanned<Smart<S>> source) -> DiagResult<Smart<DerivedFrom<S>>> {
-  if (source.v.is_auto()) return Smart<DerivedFrom<S>>::automatic();
-  auto loaded = load_derived(engine, Spanned<S>{*source.v.custom(), source.span});
-  if (!loaded.has_value()) return utils::unexpected(std::move(loaded).error());
-  return Smart<DerivedFrom<S>>(std::move(loaded).value());
-}
+template <class T>
+struct Load<std::optional<T>> {
+  using Source = std::optional<typename Load<T>::Source>;
+  static DiagResult<std::optional<T>> load(Engine& engine, Spanned<Source> given) {
+    if (!given.v) return std::optional<T>();
+    auto loaded = Load<T>::load(engine, {std::move(*given.v), given.span});
+    if (!loaded) return utils::unexpected(std::move(loaded).error());
+    return std::optional<T>(std::move(loaded).value());
+  }
+};
 
-// Loads an argument that was given, as the generated constructors and set
-// rules take the fields whose values are derived from their sources.
-template <class S>
-auto load_given(Engine& engine, DiagResult<std::optional<Spanned<S>>> given)
-    -> DiagResult<std::optional<DerivedFrom<S>>> {
-  if (!given.has_value()) return utils::unexpected(std::move(given).error());
-  if (!given.value()) return std::nullopt;
-  auto loaded = load_derived(engine, std::move(*given.value()));
-  if (!loaded.has_value()) return utils::unexpected(std::move(loaded).error());
-  return std::optional(std::move(loaded).value());
+// The argument as an instance took it (found by name, with its span) loaded
+// into a T; none when it was not given, and the instance's error as it is.
+template <class T>
+DiagResult<std::optional<T>> load_given(Engine& engine,
+                                        DiagResult<std::optional<Spanned<typename Load<T>::Source>>> given) {
+  if (!given) return utils::unexpected(std::move(given).error());
+  if (!*given) return std::optional<T>();
+  auto loaded = Load<T>::load(engine, std::move(**given));
+  if (!loaded) return utils::unexpected(std::move(loaded).error());
+  return std::optional<T>(std::move(loaded).value());
 }
 
 }  // namespace selvo::library

@@ -137,9 +137,13 @@ class CslStyle final {
   std::shared_ptr<const Shared> shared_;
 };
 
-inline DiagResult<CslStyleField> load_derived(Engine& engine, Spanned<CslSource> source) {
-  return CslStyle::load(engine, std::move(source));
-}
+template <>
+struct Load<CslStyleField> {
+  using Source = CslSource;
+  static DiagResult<CslStyleField> load(Engine& engine, Spanned<Source> given) {
+    return CslStyle::load(engine, std::move(given));
+  }
+};
 
 // The default style of bibliographies: the built-in "ieee", loaded once.
 const CslStyleField& default_bibliography_style();

@@ -28,8 +28,10 @@
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
@@ -70,6 +72,8 @@ FirstLineIndent get_par_first_line_indent(const StyleChain& chain);
 std::optional<Numbering> get_par_line_numbering(const StyleChain& chain);
 Smart<SmartQuoteDict> get_smart_quote_quotes(const StyleChain& chain);
 std::optional<Str> get_raw_lang(const StyleChain& chain);
+raw::DerivedSyntaxes get_raw_syntaxes(const StyleChain& chain);
+Smart<std::optional<raw::DerivedTheme>> get_raw_theme(const StyleChain& chain);
 std::optional<Paint> get_highlight_fill(const StyleChain& chain);
 std::optional<Content> get_root_index(const StyleChain& chain);
 std::optional<Content> get_attach_t(const StyleChain& chain);
@@ -156,6 +160,7 @@ std::optional<Paint> get_block_fill(const StyleChain& chain);
 std::optional<BlockBody> get_block_body(const StyleChain& chain);
 std::optional<Paint> get_curve_fill(const StyleChain& chain);
 std::optional<Str> get_image_alt(const StyleChain& chain);
+Smart<IccProfile> get_image_icc(const StyleChain& chain);
 std::optional<Paint> get_circle_fill(const StyleChain& chain);
 std::optional<Content> get_circle_body(const StyleChain& chain);
 std::optional<Paint> get_square_fill(const StyleChain& chain);

@@ -4,6 +4,7 @@
 // lines. The lines are plain data here; the element glue turns each piece
 // into styled text content.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,34 +13,11 @@
 #include <vector>
 
 #include "selvo/library/load_error.hpp"
+#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
 
-namespace selvo::library::highlight {
-class SyntaxSet;
-struct Theme;
-}  // namespace selvo::library::highlight
-
 namespace selvo::library::raw {
-
-// A loaded syntax definition: a set holding exactly that definition, and
-// the hash of its source bytes, which stands for it in hashes and equality.
-struct RawSyntax {
-  utils::Hash128 hash = 0;
-  std::shared_ptr<const highlight::SyntaxSet> set;
-  friend bool operator==(const RawSyntax& a, const RawSyntax& b) {
-    return a.set == b.set || a.hash == b.hash;
-  }
-};
-
-// A loaded theme, hashed and compared like RawSyntax.
-struct RawTheme {
-  utils::Hash128 hash = 0;
-  std::shared_ptr<const highlight::Theme> theme;
-  friend bool operator==(const RawTheme& a, const RawTheme& b) {
-    return a.theme == b.theme || a.hash == b.hash;
-  }
-};
 
 // A Sublime syntax definition (YAML text). Errors: "failed to parse syntax"
 // with the parser's description, at the line and column of a YAML error;
@@ -96,10 +74,17 @@ std::vector<HighlightedLine> highlight_text(std::string_view text, std::uint64_t
                                             std::optional<std::string_view> lang,
                                             std::span<const RawSyntax> syntaxes, ThemeChoice theme);
 
+// The loaded syntaxes of a raw element, asked for only when a language is
+// looked up in them.
+using LoadedSyntaxes = std::function<std::vector<RawSyntax>()>;
+
 // As highlight_text, over lines already split (none holds a terminator or
 // a tab); one entry per given line, in order.
 std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> lines,
                                              std::optional<std::string_view> lang,
                                              std::span<const RawSyntax> syntaxes, ThemeChoice theme);
+std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> lines,
+                                             std::optional<std::string_view> lang,
+                                             const LoadedSyntaxes& syntaxes, ThemeChoice theme);
 
 }  // namespace selvo::library::raw

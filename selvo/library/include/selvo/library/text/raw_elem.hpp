@@ -15,13 +15,16 @@ class Content;
 class StyleChain;
 class Styles;
 struct Engine;
+struct RoutineTable;
 }  // namespace selvo::library
 
 namespace selvo::library::raw {
 
 // The element's lines as `RawLine` contents, each with its number, the line
-// count, its text and its highlighted body. Memoised by the element (with
-// its span) and the styles; it never fails.
-std::vector<Content> highlight_lines(const Content& raw, const StyleChain& styles);
+// count, its text and its highlighted body; for the HTML target, coloured
+// pieces go through the routine table's filled span. Memoised by the
+// element (with its span) and the styles; it never fails.
+std::vector<Content> highlight_lines(const Content& raw, const StyleChain& styles,
+                                     const RoutineTable* routines = nullptr);
 
 }  // namespace selvo::library::raw
