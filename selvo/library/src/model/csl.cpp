@@ -5,8 +5,6 @@
 
 #include <array>
 #include <mutex>
-#include <shared_mutex>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -15,6 +13,7 @@
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/symbol.hpp"
+#include "selvo/utils/memo.hpp"
 
 namespace selvo::library {
 namespace {
@@ -114,17 +113,13 @@ CslStyle CslStyle::from_archived(BuiltinStyle style) {
   return CslStyle(loaded[number]);
 }
 
+// Keyed by the data's hash, so equal bytes are parsed once while they stay
+// cached; failures are kept like successes.
 utils::Expected<CslStyle, LoadError> CslStyle::from_data(const Bytes& data) {
   using Result = utils::Expected<CslStyle, LoadError>;
-  static std::shared_mutex lock;
-  static std::unordered_map<utils::Hash128, Result, utils::Hash128Bucket> cache;
-
+  static utils::MemoCache<Result> cache;
   const utils::Hash128 data_hash = data.hash();
-  {
-    std::shared_lock reading(lock);
-    if (const auto found = cache.find(data_hash); found != cache.end()) return found->second;
-  }
-  const auto read = [&]() -> Result {
+  return cache.call(data_hash, [&]() -> Result {
     const std::span<const std::uint8_t> bytes = data.as_slice();
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (validate_utf8(bytes)) return utils::unexpected(LoadError::invalid_utf8(raw));
@@ -137,10 +132,7 @@ utils::Expected<CslStyle, LoadError> CslStyle::from_data(const Bytes& data) {
     hasher.write_usize(kDataTag);
     hasher.write(&data_hash, sizeof data_hash);
     return CslStyle(std::make_shared<const Shared>(Shared{hasher.finish128(), std::move(style).value()}));
-  };
-  Result result = read();
-  std::unique_lock writing(lock);
-  return cache.try_emplace(data_hash, std::move(result)).first->second;
+  });
 }
 
 DiagResult<CslStyleField> CslStyle::load(Engine& engine, Spanned<CslSource> source) {

@@ -2,13 +2,13 @@
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
 
 #include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/highlight/builtin.hpp"
 #include "selvo/library/highlight/highlight.hpp"
 #include "selvo/syntax/highlight.hpp"
@@ -23,17 +23,6 @@ namespace selvo::library::raw {
 namespace {
 
 using highlight::Color;
-
-bool valid_utf8(std::string_view text) {
-  std::int32_t at = 0;
-  const auto length = static_cast<std::int32_t>(text.size());
-  while (at < length) {
-    UChar32 c;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), at, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 std::uint32_t clamp32(std::size_t value) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(value, std::numeric_limits<std::uint32_t>::max()));
@@ -135,7 +124,9 @@ std::vector<HighlightedLine> markup_lines(std::span<const std::string_view> line
 namespace {
 
 utils::Expected<RawSyntax, LoadError> parse_syntax_uncached(std::string_view bytes) {
-  if (!valid_utf8(bytes)) return utils::unexpected(LoadError::invalid_utf8(bytes));
+  if (validate_utf8(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {
+    return utils::unexpected(LoadError::invalid_utf8(bytes));
+  }
   auto set = highlight::SyntaxSet::load_sublime(bytes);
   if (!set) {
     const highlight::Error& error = set.error();
