@@ -2,10 +2,12 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "rules.hpp"
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/dict.hpp"
+#include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/types.hpp"
 
 namespace selvo::eval {
@@ -65,6 +67,7 @@ DiagResult<Value*> access_call(Vm& vm, ast::FuncCall call) {
   Value& target = **receiver;
   const Span span = call.span();
   Value* place = nullptr;
+  if (target.is_array() || target.is_dict()) vm.place_path.push_back(&target);
   if (target.is_array()) {
     library::Array& array = target.as_array_mut();
     if (method == "at") {
@@ -104,7 +107,10 @@ DiagResult<library::Dict*> field_target_dict(Vm& vm, ast::FieldAccess field) {
   DiagResult<Value*> place = access(vm, field.target());
   if (!place) return utils::unexpected(std::move(place).error());
   Value& value = **place;
-  if (value.is_dict()) return &value.as_dict_mut();
+  if (value.is_dict()) {
+    vm.place_path.push_back(&value);
+    return &value.as_dict_mut();
+  }
   const std::string type(value.ty().long_name());
   const Span span = field.target().span();
   switch (value.kind()) {
@@ -124,6 +130,21 @@ DiagResult<library::Dict*> field_target_dict(Vm& vm, ast::FieldAccess field) {
                            {"try creating a new " + type + " with the updated field value instead"}}));
   }
   return utils::unexpected(error_at(span, type + " does not have accessible fields"));
+}
+
+DiagResult<void> note_write(Vm& vm, std::uint32_t depth, Span span) {
+  std::vector<Value*> path = std::exchange(vm.place_path, {});
+  for (auto container = path.rbegin(); container != path.rend(); ++container) {
+    (*container)->raise_depth(depth);
+    depth = (*container)->depth();
+  }
+  if (path.empty()) return {};
+  return check_depth(*path.front(), span);
+}
+
+DiagResult<void> check_depth(const Value& value, Span span) {
+  if (value.depth() <= library::kMaxValueDepth) return {};
+  return utils::unexpected(error_at(span, library::kValueDepthMessage));
 }
 
 DiagResult<Value*> access(Vm& vm, ast::Expr expr) {

@@ -23,10 +23,12 @@ DiagResult<void> walk(Vm& vm, PatternMode mode, ast::Pattern pattern, Value valu
 
 DiagResult<void> single(Vm& vm, PatternMode mode, ast::Expr expr, Value value) {
   if (mode == PatternMode::Bind) return bind_expr(vm, expr, std::move(value));
+  vm.place_path.clear();
   DiagResult<Value*> place = access(vm, expr);
   if (!place) return utils::unexpected(std::move(place).error());
+  const std::uint32_t depth = value.depth();
   **place = std::move(value);
-  return {};
+  return note_write(vm, depth, expr.span());
 }
 
 DiagList missing_key(Span span, std::string_view key) {

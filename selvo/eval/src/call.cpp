@@ -99,6 +99,7 @@ DiagResult<Value> mutate_in_place(Value& place, std::string_view name, Args args
     if (name == "push") {
       DiagResult<Value> value = args.expect<Value>("value");
       if (!value) return value;
+      place.raise_depth(value->depth());
       array.push_back(std::move(value).value());
     } else if (name == "pop") {
       library::MessageResult<Value> popped = library::array::pop(array);
@@ -109,8 +110,10 @@ DiagResult<Value> mutate_in_place(Value& place, std::string_view name, Args args
       if (!index) return utils::unexpected(std::move(index).error());
       DiagResult<Value> value = args.expect<Value>("value");
       if (!value) return value;
+      const std::uint32_t depth = value->depth();
       library::MessageResult<void> inserted =
           library::array::insert(array, *index, std::move(value).value());
+      if (inserted) place.raise_depth(depth);
       if (!inserted) return utils::unexpected(error_at(span, inserted.error().view()));
     } else if (name == "remove") {
       DiagResult<std::int64_t> index = args.expect<std::int64_t>("index");
@@ -129,6 +132,7 @@ DiagResult<Value> mutate_in_place(Value& place, std::string_view name, Args args
     if (!key) return utils::unexpected(std::move(key).error());
     DiagResult<Value> value = args.expect<Value>("value");
     if (!value) return value;
+    place.raise_depth(value->depth());
     place.as_dict_mut().insert(std::move(key).value(), std::move(value).value());
   } else if (place.is_dict() && name == "remove") {
     DiagResult<Str> key = args.expect<Str>("key");
@@ -160,11 +164,17 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
     if (!evaluated) return utils::unexpected(std::move(evaluated).error());
     evaluated->span = span;
     args = std::move(evaluated).value();
+    vm.place_path.clear();
     DiagResult<Value*> place = access(vm, callee.target());
     if (!place) return utils::unexpected(std::move(place).error());
     Value& target = **place;
     if (target.is_array() || (target.is_dict() && is_dict_mutator(name))) {
       DiagResult<Value> result = mutate_in_place(target, name, std::move(*args), span);
+      if (result) {
+        DiagResult<void> noted = note_write(vm, target.depth(), span);
+        if (noted) noted = check_depth(target, span);
+        if (!noted) return utils::unexpected(std::move(noted).error());
+      }
       return library::with_trace(
           std::move(result), vm.engine.world,
           [name] { return library::TracePoint::call(SharedString(name)); }, span);

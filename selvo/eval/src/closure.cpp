@@ -1,6 +1,7 @@
 // Closures: their records, the analysis of the variables they capture,
 // context expressions, and the routine that calls them (memoised).
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -45,7 +46,16 @@ class ClosureRecord final : public library::Closure {
         node(std::move(node)),
         named_defaults(std::move(named_defaults)),
         captured_scope(std::move(captured_scope)),
-        positional_count(positional_count) {}
+        positional_count(positional_count) {
+    std::uint32_t deepest = 0;
+    for (const Value& value : this->named_defaults) deepest = std::max(deepest, value.depth());
+    for (const auto& [name, binding] : this->captured_scope) {
+      deepest = std::max(deepest, binding.value.depth());
+    }
+    depth_ = deepest + 1;
+  }
+
+  std::uint32_t depth() const override { return depth_; }
 
   std::optional<std::string_view> name() const override {
     if (syntax != ClosureSyntax::Expression) return std::nullopt;
@@ -79,6 +89,9 @@ class ClosureRecord final : public library::Closure {
   const std::vector<Value> named_defaults;
   const Scope captured_scope;
   const std::size_t positional_count;
+
+ private:
+  std::uint32_t depth_ = 1;
 };
 
 // Finds the names a piece of syntax reads but does not bind, and copies

@@ -200,6 +200,8 @@ DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
   } else if (value.is_func() && value.as_func().span().is_detached()) {
     value = Value::from_func(value.as_func().spanned(span));
   }
+  DiagResult<void> checked = check_depth(value, span);
+  if (!checked) return utils::unexpected(std::move(checked).error());
   if (vm.inspected && *vm.inspected == span) vm.trace(value);
   return result;
 }

@@ -1,5 +1,6 @@
 // Unary and binary operators, with short-circuiting and assignments.
 
+#include <optional>
 #include <utility>
 
 #include "rules.hpp"
@@ -28,20 +29,44 @@ DiagResult<Value> plain(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
   if (op == BinOp::Or && ops::equal(*lhs, Value::from_bool(true))) return lhs;
   DiagResult<Value> rhs = eval_expr(vm, binary.rhs());
   if (!rhs) return rhs;
+  if (vm.self_join && *vm.self_join == binary.span()) {
+    // `x = x + e`: the assignment replaces the variable's value anyway, so
+    // it lets go of it now, and a value that only it held grows in place.
+    vm.self_join.reset();
+    vm.place_path.clear();
+    DiagResult<Value*> place = access(vm, binary.lhs());
+    if (place) **place = Value();
+  }
   return finish(fn(std::move(lhs).value(), std::move(rhs).value()), binary.span());
+}
+
+// The join `x + e` of the assignment `x = x + e` to a plain variable.
+std::optional<Span> self_join(ast::Binary assignment) {
+  std::optional<ast::Ident> target = assignment.lhs().to<ast::Ident>();
+  std::optional<ast::Binary> join = assignment.rhs().to<ast::Binary>();
+  if (!target || !join || join->op() != BinOp::Add) return std::nullopt;
+  std::optional<ast::Ident> left = join->lhs().to<ast::Ident>();
+  if (!left || left->as_str() != target->as_str()) return std::nullopt;
+  return join->span();
 }
 
 DiagResult<Value> assign(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
   // The right side comes first: the target is resolved only afterwards.
+  if (op == BinOp::Assign) vm.self_join = self_join(binary);
   DiagResult<Value> rhs = eval_expr(vm, binary.rhs());
+  vm.self_join.reset();
   if (!rhs) return rhs;
   ast::Expr target = binary.lhs();
+  vm.place_path.clear();
   if (op == BinOp::Assign) {
     // Plain assignment to a field creates a missing key.
     if (std::optional<ast::FieldAccess> field = target.to<ast::FieldAccess>()) {
       DiagResult<library::Dict*> dict = field_target_dict(vm, *field);
       if (!dict) return utils::unexpected(std::move(dict).error());
+      const std::uint32_t depth = rhs->depth();
       (*dict)->insert(field->field().get(), std::move(rhs).value());
+      DiagResult<void> noted = note_write(vm, depth, binary.span());
+      if (!noted) return utils::unexpected(std::move(noted).error());
       return Value();
     }
   }
@@ -50,7 +75,12 @@ DiagResult<Value> assign(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
   Value old = std::exchange(**place, Value());
   ops::Result combined = fn(std::move(old), std::move(rhs).value());
   if (!combined) return utils::unexpected(error_at(binary.span(), combined.error()));
+  const std::uint32_t depth = combined->depth();
   **place = std::move(combined).value();
+  DiagResult<void> noted = note_write(vm, depth, binary.span());
+  if (!noted) return utils::unexpected(std::move(noted).error());
+  DiagResult<void> checked = check_depth(**place, binary.span());
+  if (!checked) return utils::unexpected(std::move(checked).error());
   return Value();
 }
 

@@ -67,6 +67,13 @@ DiagResult<Value> eval_binary(Vm& vm, ast::Binary binary);
 DiagResult<Value*> access(Vm& vm, ast::Expr expr);
 // The dictionary that the target of a field access names, for writing.
 DiagResult<library::Dict*> field_target_dict(Vm& vm, ast::FieldAccess field);
+// After a value of the given depth was written into the place that the last
+// `access` or `field_target_dict` found: raises the depth of every array and
+// dictionary it lies in, and fails when the outermost became deeper than
+// values may be.
+DiagResult<void> note_write(Vm& vm, std::uint32_t depth, Span span);
+// A value deeper than values may be fails at `span`.
+DiagResult<void> check_depth(const Value& value, Span span);
 
 // ---- Bindings (binding.cpp) ---------------------------------------------------
 

@@ -213,7 +213,10 @@ def factories(rows):
             made = f"std::make_shared<const {row.pointee}>(std::move(value))"
         else:
             made = "std::move(value)"
-        out += [f"  std::construct_at(&v.p_.{row.member}, {made});", "  return v;", "}"]
+        out.append(f"  std::construct_at(&v.p_.{row.member}, {made});")
+        if row.access != "value":
+            out.append(f"  v.depth_ = payload_depth(v.p_.{row.member});")
+        out += ["  return v;", "}"]
     return out
 
 

@@ -1,5 +1,6 @@
 #include "selvo/library/foundations/args.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "selvo/library/foundations/ops.hpp"
@@ -19,6 +20,12 @@ std::string Arg::repr() const {
   std::string text = library::repr(value.v);
   if (!name) return text;
   return name->str() + ": " + text;
+}
+
+std::uint32_t nesting_depth(const Args& args) {
+  std::uint32_t deepest = 0;
+  for (const Arg& arg : args.items) deepest = std::max(deepest, arg.value.v.depth());
+  return deepest + 1;
 }
 
 Args Args::from_values(Span span, std::span<const Value> values) {

@@ -103,10 +103,28 @@ DiagResult<Array> range(Args& args, bool inclusive, std::int64_t step) {
     if (step > 0) return inclusive ? x <= end : x < end;
     return inclusive ? x >= end : x > end;
   };
+  // The number of items, counted before any is made.
+  std::uint64_t count = 0;
+  if (within(start)) {
+    const unsigned __int128 span =
+        step > 0 ? static_cast<unsigned __int128>(static_cast<__int128>(end) - start)
+                 : static_cast<unsigned __int128>(static_cast<__int128>(start) - end);
+    const unsigned __int128 stride =
+        static_cast<unsigned __int128>(step > 0 ? static_cast<__int128>(step) : -static_cast<__int128>(step));
+    const unsigned __int128 items = span / stride + ((inclusive || span % stride != 0) ? 1 : 0);
+    if (items > kMaxArrayLength) {
+      return utils::unexpected(error_at_span(
+          args.span, SharedString("range is too long: arrays hold at most " +
+                                  std::to_string(kMaxArrayLength) + " items")));
+    }
+    count = static_cast<std::uint64_t>(items);
+  }
   std::vector<Value> out;
-  for (std::int64_t x = start; within(x);) {
+  out.reserve(count);
+  std::int64_t x = start;
+  for (std::uint64_t i = 0; i < count; ++i) {
     out.push_back(Value::from_int(x));
-    if (__builtin_add_overflow(x, step, &x)) break;
+    x = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) + static_cast<std::uint64_t>(step));
   }
   return Array(std::move(out));
 }
@@ -528,9 +546,14 @@ Array chunks(const Array& array, std::uint64_t size, bool exact) {
   return Array(std::move(out));
 }
 
-Array windows(const Array& array, std::uint64_t size) {
+MessageResult<Array> windows(const Array& array, std::uint64_t size) {
   const std::size_t n = array.size();
   if (n < size) return Array();
+  // Every window holds its own items: n - size + 1 windows of size items.
+  if (static_cast<unsigned __int128>(n - size + 1) * size > kMaxArrayLength) {
+    return utils::unexpected(SharedString("windows of " + std::to_string(size) + " items over " +
+                                          std::to_string(n) + " items are too many items for arrays"));
+  }
   std::vector<Value> out;
   out.reserve(n - size + 1);
   for (std::size_t k = 0; k + size <= n; ++k) {

@@ -181,8 +181,8 @@ DiagResult<Value> array_chunks(const CallSite&, Array self, NonZeroU64 chunk_siz
   return Value::from_array(array::chunks(self, chunk_size.get, exact));
 }
 
-DiagResult<Value> array_windows(const CallSite&, Array self, NonZeroU64 window_size) {
-  return Value::from_array(array::windows(self, window_size.get));
+DiagResult<Value> array_windows(const CallSite& call, Array self, NonZeroU64 window_size) {
+  return placed(call, array::windows(self, window_size.get));
 }
 
 // ---- Sorting and deduplication -----------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/str.hpp"
+#include "selvo/utils/drop.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -52,11 +53,19 @@ void retain_box(ElementHeader& header) {
   }
 }
 
-void drop_box(ElementHeader* header, const ElementVtable* elem) { elem->drop(header); }
+void drop_box(ElementHeader* header, const ElementVtable* elem) {
+  utils::drop_later(
+      [](void* box, const void* record) {
+        static_cast<const ElementVtable*>(record)->drop(static_cast<ElementHeader*>(box));
+      },
+      header, elem);
+}
 
 }  // namespace detail
 
 // ---- Content -----------------------------------------------------------------------
+
+std::uint32_t nesting_depth(const Content& content) { return content.depth(); }
 
 Content::Content() : Content(empty()) {}
 

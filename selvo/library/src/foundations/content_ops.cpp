@@ -37,16 +37,21 @@ Content add_impl(Content left, Right&& right) {
     std::vector<Content>& mine = children_mut(left);
     mine.reserve(mine.size() + theirs.size());
     mine.insert(mine.end(), theirs.begin(), theirs.end());
+    left.raise_depth(right.depth() - 1);
     return left;
   }
   if (left_seq) {
+    const std::uint32_t depth = right.depth();
     children_mut(left).push_back(std::forward<Right>(right));
+    left.raise_depth(depth);
     return left;
   }
   if (right_seq) {
     Content joined(std::forward<Right>(right));
     std::vector<Content>& theirs = children_mut(joined);
+    const std::uint32_t depth = left.depth();
     theirs.insert(theirs.begin(), std::move(left));
+    joined.raise_depth(depth);
     return joined;
   }
   std::vector<Content> pair;
@@ -142,6 +147,7 @@ Content Content::styled(Property property) && {
     Styles single;
     single.set(std::move(property));
     styles.apply(std::move(single));
+    raise_depth(nesting_depth(styles));
     return std::move(*this);
   }
   Styles single;
@@ -157,7 +163,9 @@ Content Content::styled_with_map(Styles styles) && {
 void Content::style_in_place(Styles styles) {
   if (styles.empty()) return;
   if (is<StyledElem>()) {
-    styled_mut(*this).styles.apply(std::move(styles));
+    Styles& own = styled_mut(*this).styles;
+    own.apply(std::move(styles));
+    raise_depth(nesting_depth(own));
     return;
   }
   Content child = std::exchange(*this, empty());

@@ -1,5 +1,7 @@
 #include "selvo/library/foundations/element.hpp"
 
+#include <algorithm>
+
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -35,6 +37,12 @@ void ElementSelector::hash(utils::StableHasher& hasher) const {
     hash_into(hasher, filter.field);
     hash_into(hasher, filter.value);
   }
+}
+
+std::uint32_t ElementSelector::nesting_depth() const {
+  std::uint32_t deepest = 0;
+  for (const FieldFilter& filter : filters_) deepest = std::max(deepest, filter.value.depth());
+  return deepest + 1;
 }
 
 bool ElementSelector::equals(const Bounds& other) const {

@@ -1,5 +1,6 @@
 #include "selvo/library/foundations/func.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/routines.hpp"
+#include "selvo/utils/drop.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/timing.hpp"
 
@@ -27,6 +29,8 @@ struct FuncShared {
 
   mutable std::atomic<std::size_t> refs{1};
   const Func::Kind kind;
+  // See Value::depth.
+  std::uint32_t depth = 1;
 };
 
 }  // namespace detail
@@ -37,7 +41,9 @@ constexpr std::uintptr_t kKindMask = 7;
 
 struct ClosureBlock final : detail::FuncShared {
   explicit ClosureBlock(std::shared_ptr<const Closure> closure)
-      : FuncShared(Func::Kind::Closure), closure(std::move(closure)) {}
+      : FuncShared(Func::Kind::Closure), closure(std::move(closure)) {
+    depth = this->closure->depth();
+  }
 
   // Two threads hashing for the first time may both compute it; both store
   // the same value. Zero means not computed yet.
@@ -62,7 +68,9 @@ struct PluginBlock final : detail::FuncShared {
 
 struct WithBlock final : detail::FuncShared {
   WithBlock(Func inner, Args bound)
-      : FuncShared(Func::Kind::With), inner(std::move(inner)), bound(std::move(bound)) {}
+      : FuncShared(Func::Kind::With), inner(std::move(inner)), bound(std::move(bound)) {
+    depth = 1 + std::max(nesting_depth(this->inner), nesting_depth(this->bound));
+  }
   Func inner;
   Args bound;
 };
@@ -140,6 +148,11 @@ Func::~Func() { release(); }
 
 Func::Kind Func::kind() const { return static_cast<Kind>(bits_ & kKindMask); }
 
+std::uint32_t nesting_depth(const Func& func) {
+  const detail::FuncShared* block = func.shared();
+  return block != nullptr ? block->depth : 0;
+}
+
 detail::FuncShared* Func::shared() const {
   if (kind() < Kind::Closure || bits_ == 0) return nullptr;
   return reinterpret_cast<detail::FuncShared*>(bits_ & ~kKindMask);
@@ -151,7 +164,10 @@ void Func::retain() const {
 
 void Func::release() {
   if (auto* block = shared()) {
-    if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block;
+    if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      utils::drop_later(
+          [](void* shared, const void*) { delete static_cast<detail::FuncShared*>(shared); }, block);
+    }
   }
   bits_ = 0;
 }

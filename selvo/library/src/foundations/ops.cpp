@@ -1,9 +1,11 @@
 #include "selvo/library/foundations/ops.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
 
+#include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/int.hpp"
@@ -11,6 +13,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/visualize/stroke_value.hpp"
+#include "selvo/utils/find.hpp"
 
 namespace selvo::library {
 
@@ -79,19 +82,6 @@ std::optional<Result> numeric(const Value& a, const Value& b, IntOp int_op, Floa
   return std::nullopt;
 }
 
-Array array_add(Array a, const Array& b) {
-  if (a.empty()) return b;
-  auto& items = a.make_mut();
-  items.insert(items.end(), b.begin(), b.end());
-  return a;
-}
-
-Dict dict_add(Dict a, const Dict& b) {
-  if (a.empty()) return b;
-  for (const auto& [key, value] : b) a.insert(key, value);
-  return a;
-}
-
 // A repeat count: a non-negative int.
 utils::Expected<std::uint64_t, HintedString> count(const Value& v) {
   return FromValue<std::uint64_t>::cast(v);
@@ -134,6 +124,14 @@ std::optional<Result> join_content(Value& a, Value& b) {
   a = Value();  // drop our reference so an unshared sequence grows in place
   Content right = display_content(b);
   b = Value();
+  const auto items = [](const Content& content) -> std::size_t {
+    const auto* sequence = content.to_packed<foundations::SequenceElem>();
+    return sequence != nullptr ? (*sequence)->children.size() : 1;
+  };
+  if (items(right) > kMaxSequenceLength - std::min(items(left), kMaxSequenceLength)) {
+    return unexpected(message("cannot join content of " + std::to_string(items(left)) + " and " +
+                              std::to_string(items(right)) + " items"));
+  }
   return Value::from_content(Content::add(std::move(left), std::move(right)));
 }
 
@@ -163,22 +161,46 @@ std::optional<Result> concat(Value& a, Value& b) {
   const bool b_text = b.is(Kind::Str) || b.is(Kind::Symbol);
   if (a_text && b_text) {
     Str left = a.is(Kind::Str) ? a.as_str() : Str(a.as_symbol().get());
-    left.append(b.is(Kind::Str) ? b.as_str().view() : b.as_symbol().get());
+    a = Value();  // drop our reference so an unshared buffer grows in place
+    const std::string_view right = b.is(Kind::Str) ? b.as_str().view() : b.as_symbol().get();
+    if (right.size() > kMaxBufferBytes - std::min(left.size(), kMaxBufferBytes)) {
+      return unexpected(message("cannot join strings of " + std::to_string(left.size()) + " and " +
+                                std::to_string(right.size()) + " bytes"));
+    }
+    left.append(right);
     return Value::from_str(std::move(left));
   }
   if (a.is(Kind::Bytes) && b.is(Kind::Bytes)) {
+    if (b.as_bytes().size() > kMaxBufferBytes - std::min(a.as_bytes().size(), kMaxBufferBytes)) {
+      return unexpected(message("cannot join bytes of " + std::to_string(a.as_bytes().size()) +
+                                " and " + std::to_string(b.as_bytes().size()) + " bytes"));
+    }
     Bytes joined = a.as_bytes();
     a = Value();  // drop our reference so an unshared buffer grows in place
     joined.add_assign(b.as_bytes());
     return Value::from_bytes(std::move(joined));
   }
+  // Both grow `a` in place (its items are copied first only when shared),
+  // and the depths of the sides give the result's without a walk.
   if (a.is(Kind::Array) && b.is(Kind::Array)) {
-    Array left = std::move(a.as_array_mut());
-    return Value::from_array(array_add(std::move(left), b.as_array()));
+    if (b.as_array().size() > kMaxArrayLength - std::min(a.as_array().size(), kMaxArrayLength)) {
+      return unexpected(message("cannot join arrays of " + std::to_string(a.as_array().size()) +
+                                " and " + std::to_string(b.as_array().size()) + " items"));
+    }
+    if (a.as_array().empty()) return std::move(b);
+    Value joined = std::move(a);
+    auto& items = joined.as_array_mut().make_mut();
+    items.insert(items.end(), b.as_array().begin(), b.as_array().end());
+    joined.raise_depth(b.depth() - 1);
+    return joined;
   }
   if (a.is(Kind::Dict) && b.is(Kind::Dict)) {
-    Dict left = std::move(a.as_dict_mut());
-    return Value::from_dict(dict_add(std::move(left), b.as_dict()));
+    if (a.as_dict().empty()) return std::move(b);
+    Value joined = std::move(a);
+    Dict& entries = joined.as_dict_mut();
+    for (const auto& [key, value] : b.as_dict()) entries.insert(key, value);
+    joined.raise_depth(b.depth() - 1);
+    return joined;
   }
   if (a.is(Kind::Args) && b.is(Kind::Args)) {
     return Value::from_args(a.as_args() + b.as_args());
@@ -670,7 +692,7 @@ Containment contains(const Value& needle, const Value& collection) {
     return found ? Containment::Contained : Containment::NotContained;
   };
   if (needle.is(Kind::Str) && collection.is(Kind::Str)) {
-    return answer(collection.as_str().view().find(needle.as_str().view()) !=
+    return answer(utils::find_bytes(collection.as_str().view(), needle.as_str().view()) !=
                   std::string_view::npos);
   }
   if (needle.is(Kind::Str) && collection.is(Kind::Dict)) {

@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/value_bridge.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/find.hpp"
 #include "selvo/utils/grapheme.hpp"
 #include "selvo/utils/utf8.hpp"
 #include "unicode_text.hpp"
@@ -324,8 +325,8 @@ std::vector<std::size_t> occurrences(std::string_view text, std::string_view pat
     out.push_back(text.size());
     return out;
   }
-  for (std::size_t pos = text.find(pattern); pos != std::string_view::npos;
-       pos = text.find(pattern, pos + pattern.size())) {
+  for (std::size_t pos = utils::find_bytes(text, pattern); pos != std::string_view::npos;
+       pos = utils::find_bytes(text, pattern, pos + pattern.size())) {
     out.push_back(pos);
   }
   return out;
@@ -366,7 +367,7 @@ Dict match_record(std::string_view text, const Found& found) {
 
 std::optional<Found> first_match(std::string_view text, const StrPattern& pattern) {
   if (const Str* plain_pattern = std::get_if<Str>(&pattern)) {
-    const std::size_t pos = text.find(plain_pattern->view());
+    const std::size_t pos = utils::find_bytes(text, plain_pattern->view());
     if (pos == std::string_view::npos) return std::nullopt;
     return Found{MatchSpan{pos, pos + plain_pattern->size()}, {}};
   }
@@ -382,7 +383,7 @@ std::optional<Found> first_match(std::string_view text, const StrPattern& patter
 
 bool contains(const Str& text, const StrPattern& pattern) {
   if (const Str* plain_pattern = std::get_if<Str>(&pattern)) {
-    return text.view().find(plain_pattern->view()) != std::string_view::npos;
+    return utils::find_bytes(text.view(), plain_pattern->view()) != std::string_view::npos;
   }
   return std::get<Regex>(pattern).is_match(text);
 }

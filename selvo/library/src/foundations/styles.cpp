@@ -142,6 +142,19 @@ Styles Styles::outside() && {
   return std::move(*this);
 }
 
+std::uint32_t nesting_depth(const Styles& styles) {
+  if (styles.empty()) return 0;
+  std::uint32_t deepest = 0;
+  for (const StyleEntry& entry : styles.entries()) {
+    if (const Property* property = entry.property()) {
+      deepest = std::max(deepest, property->value.depth());
+    } else if (const Recipe* recipe = entry.recipe()) {
+      deepest = std::max({deepest, nesting_depth(recipe->selector), nesting_depth(recipe->transform)});
+    }
+  }
+  return deepest + 1;
+}
+
 bool operator==(const Styles& a, const Styles& b) {
   if (a.size() != b.size()) return false;
   if (a.shares_with(b)) return true;

@@ -47,6 +47,7 @@ void Value::destroy() noexcept {
     visit_payload(*this, []<class T>(T& payload) { std::destroy_at(&payload); });
   }
   kind_ = Kind::None;
+  depth_ = 0;
 }
 
 void Value::copy_from(const Value& other) {
@@ -58,6 +59,7 @@ void Value::copy_from(const Value& other) {
     });
   }
   kind_ = other.kind_;
+  depth_ = other.depth_;
 }
 
 void Value::move_from(Value&& other) noexcept {
@@ -69,6 +71,7 @@ void Value::move_from(Value&& other) noexcept {
     });
   }
   kind_ = other.kind_;
+  depth_ = other.depth_;
   other.destroy();
 }
 
@@ -80,6 +83,33 @@ void Value::wrong_kind(Kind wanted) const {
 void Value::no_payload(Kind kind) {
   utils::fault("value of kind " + std::to_string(static_cast<int>(kind)) +
                " cannot exist before its type does");
+}
+
+namespace {
+
+template <class T>
+std::uint32_t payload_depth(const T& payload) {
+  return nesting_depth(payload);
+}
+std::uint32_t payload_depth(const std::shared_ptr<const Args>& args) { return nesting_depth(*args); }
+std::uint32_t payload_depth(const std::shared_ptr<const Bounds>& object) {
+  return object->nesting_depth();
+}
+
+}  // namespace
+
+std::uint32_t nesting_depth(const Value& value) { return value.depth(); }
+
+std::uint32_t nesting_depth(const Array& array) {
+  std::uint32_t deepest = 0;
+  for (const Value& item : array) deepest = std::max(deepest, item.depth());
+  return deepest + 1;
+}
+
+std::uint32_t nesting_depth(const Dict& dict) {
+  std::uint32_t deepest = 0;
+  for (const auto& [key, item] : dict) deepest = std::max(deepest, item.depth());
+  return deepest + 1;
 }
 
 #include "value_factories.inc"

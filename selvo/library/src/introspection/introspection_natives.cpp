@@ -63,6 +63,7 @@ class StateBounds final : public Bounds {
     const auto* same = dynamic_cast<const StateBounds*>(&other);
     return same != nullptr && same->state_ == state_;
   }
+  std::uint32_t nesting_depth() const override { return 1 + state_.init().depth(); }
 
  private:
   State state_;

@@ -1,5 +1,7 @@
 #include "selvo/library/introspection/selector.hpp"
 
+#include <algorithm>
+
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/func.hpp"
@@ -28,6 +30,7 @@ class SelectorBounds final : public Bounds {
   std::string debug() const override { return "Selector(" + selector_.repr() + ")"; }
   void hash(utils::StableHasher& hasher) const override { hash_into(hasher, selector_); }
   bool equals(const Bounds& other) const override;
+  std::uint32_t nesting_depth() const override { return library::nesting_depth(selector_); }
 
  private:
   Selector selector_;
@@ -132,6 +135,33 @@ utils::Expected<Selector, HintedString> Selector::regex(const Regex& regex) {
   if (regex.pattern().empty()) return utils::unexpected(message("regex selector is empty"));
   if (regex.is_match("")) return utils::unexpected(message("regex matches empty text"));
   return Selector(Text{std::make_shared<const Regex>(regex)});
+}
+
+std::uint32_t Selector::measure(const Variant& variant) {
+  return 1 + std::visit(
+                 [](const auto& node) -> std::uint32_t {
+                   using T = std::decay_t<decltype(node)>;
+                   if constexpr (std::is_same_v<T, Elem>) {
+                     std::uint32_t deepest = 0;
+                     if (node.filters) {
+                       for (const FieldFilter& filter : *node.filters) {
+                         deepest = std::max(deepest, filter.value.depth());
+                       }
+                     }
+                     return deepest;
+                   } else if constexpr (std::is_same_v<T, Or> || std::is_same_v<T, And>) {
+                     return nesting_depth(node.children);
+                   } else if constexpr (std::is_same_v<T, Before>) {
+                     return std::max(nesting_depth(node.selector), nesting_depth(node.end));
+                   } else if constexpr (std::is_same_v<T, After>) {
+                     return std::max(nesting_depth(node.selector), nesting_depth(node.start));
+                   } else if constexpr (std::is_same_v<T, Within>) {
+                     return std::max(nesting_depth(node.selector), nesting_depth(node.ancestor));
+                   } else {
+                     return 0;
+                   }
+                 },
+                 variant);
 }
 
 std::optional<Label> Selector::as_label() const {

@@ -4,6 +4,7 @@
 // machine serves one evaluated file or string (and one closure call).
 
 #include <optional>
+#include <vector>
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/engine.hpp"
@@ -64,6 +65,12 @@ class Vm final {
   // the entry points and carried into closures. Null where nothing can be
   // imported.
   const StdLib* library = nullptr;
+  // The arrays and dictionaries that the last place (`access`) went
+  // through, outermost first: a write into the place makes them deeper.
+  std::vector<Value*> place_path;
+  // The span of the join `x + e` in an assignment `x = x + e` being
+  // evaluated: once both sides are known, `x` lets go of its value.
+  std::optional<Span> self_join;
 
   // Binds a new variable in the innermost scope.
   void bind(ast::Ident ident, Binding binding);

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "selvo/utils/drop.hpp"
+
 namespace selvo::utils {
 
 template <class T>
@@ -74,7 +76,9 @@ class Arc final {
     if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
   }
   void release() noexcept {
-    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      drop_later([](void* block, const void*) { delete static_cast<Block*>(block); }, block_);
+    }
     block_ = nullptr;
   }
 

@@ -108,7 +108,9 @@ Array rev(Array array);
 Array intersperse(Array array, const Value& separator);
 // `size` is at least 1.
 Array chunks(const Array& array, std::uint64_t size, bool exact);
-Array windows(const Array& array, std::uint64_t size);
+// "windows of {size} items over {n} items are too many items for arrays"
+// when they would hold more than kMaxArrayLength items in all.
+MessageResult<Array> windows(const Array& array, std::uint64_t size);
 
 // ---- Sorting and deduplication -----------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "selvo/library/foundations/label.hpp"
+#include "selvo/library/foundations/nesting.hpp"
 #include "selvo/library/introspection/location.hpp"
 #include "selvo/syntax/span.hpp"
 #include "selvo/utils/expected.hpp"
@@ -85,6 +86,8 @@ struct ElementHeader {
   std::atomic<utils::Hash128> hash{0};
   // The number of handles that hold the box.
   std::atomic<std::uint64_t> count{1};
+  // One more than the deepest value in the fields (see Value::depth).
+  std::uint32_t depth = 1;
 };
 
 // Where the field record starts behind the header.
@@ -184,6 +187,12 @@ class Content {
   // make_mut, then clears the cached field hash: the step before any field
   // of the element changes.
   void fields_changed();
+  // After a value of the given depth was put into the fields of a box this
+  // handle holds alone (see Value::depth).
+  void raise_depth(std::uint32_t field_depth) {
+    if (field_depth + 1 > box_->depth) box_->depth = field_depth + 1;
+  }
+  std::uint32_t depth() const { return box_->depth; }
 
   const ElementHeader& header() const { return *box_; }
   std::uint64_t ref_count() const { return box_->count.load(std::memory_order_acquire); }
@@ -320,7 +329,8 @@ Content Content::pack(E fields) {
   static_assert(alignof(E) <= 16, "element boxes are aligned to 16 bytes");
   void* memory = ::operator new(kFieldsOffset<E> + sizeof(E), kBoxAlignment);
   auto* header = new (memory) ElementHeader;
-  new (static_cast<std::byte*>(memory) + kFieldsOffset<E>) E(std::move(fields));
+  E* stored = new (static_cast<std::byte*>(memory) + kFieldsOffset<E>) E(std::move(fields));
+  if constexpr (requires { stored->stored(); }) header->depth = 1 + fields_depth(stored->stored());
   return Content(header, E::kVtable, Span::detached());
 }
 

@@ -233,6 +233,7 @@ class ElementSelector final : public Bounds {
   std::string debug() const override;
   void hash(utils::StableHasher& hasher) const override;
   bool equals(const Bounds& other) const override;
+  std::uint32_t nesting_depth() const override;
 
  private:
   Element element_;

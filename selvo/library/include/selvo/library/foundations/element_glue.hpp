@@ -40,6 +40,7 @@ class Smart final {
   friend void hash_into(utils::StableHasher& hasher, const Smart& smart) {
     hash_into(hasher, smart.custom_);
   }
+  friend std::uint32_t nesting_depth(const Smart& smart) { return nesting_depth(smart.custom_); }
 
  private:
   std::optional<T> custom_;
@@ -62,6 +63,9 @@ class Settable final {
   friend bool operator==(const Settable&, const Settable&) = default;
   friend void hash_into(utils::StableHasher& hasher, const Settable& settable) {
     hash_into(hasher, settable.value_);
+  }
+  friend std::uint32_t nesting_depth(const Settable& settable) {
+    return nesting_depth(settable.value_);
   }
 
  private:
@@ -168,6 +172,7 @@ Content clone_element(const Content& source) {
   header->lifecycle = from.lifecycle;
   header->label = from.label;
   header->hash.store(from.hash.load(std::memory_order_acquire), std::memory_order_relaxed);
+  header->depth = from.depth;
   return Content(header, source.vtable(), source.span());
 }
 

@@ -140,6 +140,8 @@ class Func final {
   // By representation only; spans are not compared.
   friend bool operator==(const Func& a, const Func& b);
   friend void hash_into(utils::StableHasher& hasher, const Func& func);
+  // See Value::depth: 0 for native and element functions.
+  friend std::uint32_t nesting_depth(const Func& func);
 
  private:
   Func(std::uintptr_t bits, Span span) : bits_(bits), span_(span) {}
@@ -208,6 +210,8 @@ class Closure {
   // captured scope and the number of positional parameters. Computed once
   // per function value and cached there.
   virtual utils::Hash128 compute_hash() const = 0;
+  // One more than the deepest captured value or default (see Value::depth).
+  virtual std::uint32_t depth() const { return 1; }
 };
 
 // One export of a loaded plugin.

@@ -90,6 +90,7 @@ struct BlockVtable {
   void (*hash)(const void* value, utils::StableHasher& hasher);
   void* (*clone)(const void* value);
   void (*drop)(void* value);
+  std::uint32_t (*depth)(const void* value);
 };
 
 template <class T>
@@ -101,6 +102,7 @@ inline constexpr BlockVtable kBlockVtable = {
     },
     [](const void* value) -> void* { return new T(*static_cast<const T*>(value)); },
     [](void* value) { delete static_cast<T*>(value); },
+    [](const void* value) { return nesting_depth(*static_cast<const T*>(value)); },
 };
 
 // The owned, type-erased value of a style property: one heap box of exactly
@@ -144,6 +146,7 @@ class Block final {
   const T& read_as(Element elem, std::uint8_t id) const;
 
   std::string debug() const { return vtable_->debug(value_); }
+  std::uint32_t depth() const { return vtable_->depth(value_); }
   // The upper half of the type's identity, then the value.
   friend void hash_into(utils::StableHasher& hasher, const Block& block) {
     hasher.write_usize(static_cast<std::uint64_t>(block.type_id() >> 64));

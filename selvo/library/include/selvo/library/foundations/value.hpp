@@ -70,6 +70,8 @@ class Bounds {
   virtual void hash(utils::StableHasher& hasher) const = 0;
   // False unless `other` is of the same native type and equal.
   virtual bool equals(const Bounds& other) const = 0;
+  // See Value::depth: objects that hold values count them.
+  virtual std::uint32_t nesting_depth() const { return 0; }
   // For `in` with a string on the right: whether the object occurs in the
   // text, or nullopt when it is no pattern (regular expressions answer).
   virtual std::optional<bool> find_in(std::string_view text) const {
@@ -98,6 +100,19 @@ class Value final {
 
   Kind kind() const { return kind_; }
   bool is(Kind kind) const { return kind_ == kind; }
+
+  // How many counted nodes nest in the value on its deepest path: 0 for
+  // scalars and strings, 1 for an array of integers, one more per level of
+  // arrays, dictionaries, arguments, content, styles and functions that
+  // capture or bind values. Measured when the value is made from its
+  // payload; code that changes an array or dictionary in place reports what
+  // it put in through `raise_depth`. The evaluator refuses values deeper
+  // than kMaxValueDepth (limits.hpp), so walks over a value may recurse.
+  std::uint32_t depth() const { return depth_; }
+  // After an item of the given depth was put into this array or dictionary.
+  void raise_depth(std::uint32_t item_depth) {
+    if (item_depth + 1 > depth_) depth_ = item_depth + 1;
+  }
 
 #include "selvo/library/foundations/value_public.inc"
 
@@ -141,6 +156,8 @@ class Value final {
 #include "selvo/library/foundations/value_private.inc"
 
   Kind kind_;
+  // In the padding between the tag and the payload.
+  std::uint32_t depth_ = 0;
   Payload p_;
 };
 

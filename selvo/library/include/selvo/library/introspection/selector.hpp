@@ -20,6 +20,7 @@
 #include "selvo/library/foundations/label.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/introspection/location.hpp"
+#include "selvo/utils/drop.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
 
@@ -87,11 +88,15 @@ class Selector final {
 
   friend bool operator==(const Selector& a, const Selector& b);
   friend void hash_into(utils::StableHasher& hasher, const Selector& selector);
+  // See Value::depth: one more than the deepest selector or filter value in it.
+  friend std::uint32_t nesting_depth(const Selector& selector) { return selector.depth_; }
 
  private:
   explicit Selector(Variant variant);
+  static std::uint32_t measure(const Variant& variant);
 
   std::shared_ptr<const Variant> node_;
+  std::uint32_t depth_;
 };
 
 struct Selector::Or {
@@ -116,7 +121,8 @@ struct Selector::Within {
 };
 
 inline Selector::Selector(Variant variant)
-    : node_(std::make_shared<const Variant>(std::move(variant))) {}
+    : node_(new const Variant(std::move(variant)), utils::DeferredDelete<const Variant>{}),
+      depth_(measure(*node_)) {}
 inline const Selector::Variant& Selector::variant() const { return *node_; }
 inline const Selector::Elem* Selector::as_elem() const { return std::get_if<Elem>(node_.get()); }
 

@@ -1,0 +1,80 @@
+// Sizes a document chooses: substring searches that take time linear in
+// their texts, results too large to build refused before anything is
+// allocated, and a variable that alone holds its value growing it in place.
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace selvo::eval::testing {
+namespace {
+
+class ValueSizeTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ValueSizeTest, GivesItsOutcome) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run(GetParam().text)), GetParam().outcome);
+}
+
+// A pattern that nearly matches at every start: comparing it at each start
+// would take about 10^15 steps for the first row.
+INSTANTIATE_TEST_SUITE_P(
+    Searches, ValueSizeTest,
+    ::testing::Values(
+        Case{"(\"a\" * 100000000).contains(\"a\" * 50000000 + \"b\")", "false"},
+        Case{"(\"a\" * 10000000 + \"b\").position(\"a\" * 5000000 + \"b\")", "5000000"},
+        Case{"(\"a\" * 10000000 + \"b\").find(\"a\" * 5000000 + \"b\").len()", "5000001"},
+        Case{"(\"a\" * 5000000 + \"b\") in (\"a\" * 10000000 + \"b\")", "true"},
+        Case{"(\"a\" * 10000000).split(\"a\" * 5000000 + \"b\").len()", "1"},
+        Case{"(\"a\" * 10000000 + \"b\").replace(\"a\" * 5000000 + \"b\", \"c\").len()",
+             "5000001"},
+        Case{"(\"a\" * 10000000).matches(\"a\" * 5000000 + \"b\").len()", "0"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, ValueSizeTest,
+    ::testing::Values(
+        Case{"range(100000).windows(50000).len()",
+             "error: windows of 50000 items over 100000 items are too many items for arrays @ "
+             "`(50000)`"},
+        Case{"range(-9223372036854775807, 9223372036854775807).len()",
+             "error: range is too long: arrays hold at most 33554432 items @ "
+             "`(-9223372036854775807, 9223372036854775807)`"},
+        Case{"range(0, 9223372036854775807, step: 2).len()",
+             "error: range is too long: arrays hold at most 33554432 items @ "
+             "`(0, 9223372036854775807, step: 2)`"},
+        Case{"let c = [a]; for i in range(64) { c = c + c }; 1",
+             "error: cannot join content of 16777216 and 16777216 items @ `c + c`"},
+        // The text to evaluate doubles its escapes at every level.
+        Case{"let s = \"1\"; for i in range(40) { s = \"eval(\" + repr(s) + \")\" }; eval(s)",
+             "error: cannot join strings of 5 and 805306370 bytes @ `\"eval(\" + repr(s)`"}));
+
+// The ranges and windows that fit are made as before.
+INSTANTIATE_TEST_SUITE_P(
+    Kept, ValueSizeTest,
+    ::testing::Values(Case{"range(5, 0, step: -2)", "(5, 3, 1)"},
+                      Case{"range(0, 7, step: 3)", "(0, 3, 6)"},
+                      Case{"range(9223372036854775806, 9223372036854775807)",
+                           "(9223372036854775806,)"},
+                      Case{"range(-9223372036854775807, -9223372036854775808, step: -1)",
+                           "(-9223372036854775807,)"},
+                      Case{"range(3, 3)", "()"}, Case{"range(4, 3)", "()"},
+                      Case{"range(1000).windows(999).len()", "2"}));
+
+// Each would copy the whole value at every step, quadratic in the count.
+INSTANTIATE_TEST_SUITE_P(
+    InPlace, ValueSizeTest,
+    ::testing::Values(
+        Case{"let a = (); for i in range(200000) { a = a + (i,) }; (a.len(), a.last())",
+             "(200000, 199999)"},
+        Case{"let c = []; for i in range(200000) { c = c + [a] }; c.children.len()", "200000"},
+        Case{"let s = \"\"; for i in range(200000) { s = s + \"ab\" }; s.len()", "400000"},
+        Case{"let d = (:); for i in range(200000) { d = d + ((str(i)): i) }; d.len()",
+             "200000"},
+        // The variable is read before the join lets go of it.
+        Case{"let a = (1,); a = a + a; a", "(1, 1)"},
+        Case{"let a = (1,); let b = a; a = a + (2,); (a, b)", "((1, 2), (1,))"},
+        Case{"let a = (1,); a = a + { a = (5,); (2,) }; a", "(1, 2)"},
+        Case{"let a = (1,); a = a + 2", "error: cannot add array and integer @ `a + 2`"}));
+
+}  // namespace
+}  // namespace selvo::eval::testing
