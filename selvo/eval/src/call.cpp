@@ -1,6 +1,7 @@
 // Function and method calls, argument lists, the stack guard, and the
 // in-place methods of arrays and dictionaries.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
@@ -282,7 +283,11 @@ DiagResult<Args> eval_args(Vm& vm, ast::Args args) {
 
 DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span) {
   if (func.span().is_detached()) func = std::move(func).spanned(call_span);
-  return stack::maybe_grow([&]() -> DiagResult<Value> {
+  // Memoised calls hash the function and its arguments, and natives walk
+  // them.
+  std::uint32_t depth = library::nesting_depth(func);
+  for (const library::Arg& arg : args.items) depth = std::max(depth, arg.value.v.depth());
+  return with_room_to_walk(depth, [&]() -> DiagResult<Value> {
     if (args.span.is_detached()) args.span = func.span();
     DiagResult<Value> result = func.call_impl(vm.engine, *vm.context, std::move(args));
     return library::with_trace(

@@ -1,5 +1,6 @@
 // Unary and binary operators, with short-circuiting and assignments.
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -37,7 +38,9 @@ DiagResult<Value> plain(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
     DiagResult<Value*> place = access(vm, binary.lhs());
     if (place) **place = Value();
   }
-  return finish(fn(std::move(lhs).value(), std::move(rhs).value()), binary.span());
+  return with_room_to_walk(std::max(lhs->depth(), rhs->depth()), [&] {
+    return finish(fn(std::move(lhs).value(), std::move(rhs).value()), binary.span());
+  });
 }
 
 // The join `x + e` of the assignment `x = x + e` to a plain variable.

@@ -2,6 +2,7 @@
 // The evaluation rules, one per kind of syntax node, shared by the files
 // of the evaluator.
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <span>
@@ -9,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "selvo/eval/stack.hpp"
 #include "selvo/eval/vm.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/dict.hpp"
 #include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/style_list.hpp"
 #include "selvo/syntax/ast.hpp"
 
@@ -74,6 +77,19 @@ DiagResult<library::Dict*> field_target_dict(Vm& vm, ast::FieldAccess field);
 DiagResult<void> note_write(Vm& vm, std::uint32_t depth, Span span);
 // A value deeper than values may be fails at `span`.
 DiagResult<void> check_depth(const Value& value, Span span);
+
+// Runs `work`, which may walk values `depth` levels deep, here when the
+// stack has room for that, else on a new segment that has.
+template <class F>
+DiagResult<Value> with_room_to_walk(std::uint32_t depth, F&& work) {
+  const std::size_t need = stack::kRedZone + std::size_t{depth} * library::kWalkStackPerLevel;
+  std::optional<std::size_t> left = stack::remaining();
+  if (!left || *left >= need) return std::forward<F>(work)();
+  std::optional<DiagResult<Value>> result;
+  stack::run_on_new_segment(std::max(stack::kSegmentSize, 2 * need),
+                            [&] { result.emplace(std::forward<F>(work)()); });
+  return std::move(*result);
+}
 
 // ---- Bindings (binding.cpp) ---------------------------------------------------
 

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "harness.hpp"
+#include "small_stack.hpp"
 #include "selvo/library/foundations/limits.hpp"
+#include "selvo/library/foundations/ops.hpp"
 
 namespace selvo::eval::testing {
 namespace {
@@ -112,6 +114,39 @@ TEST(DeepValueTest, WalksValuesAtTheBound) {
     text.replace(text.find("range(N)"), 8, "range(" + levels + ")");
     Harness harness;
     EXPECT_EQ(harness.outcome(harness.run(text)), row.outcome) << text;
+  }
+}
+
+// The stack the evaluator keeps free before it hands a value to an
+// operation is enough for every walk over a value at the bound.
+TEST(DeepValueTest, WalksFitTheirStackAllowance) {
+  struct Builder {
+    std::string_view text;
+    // The levels each step adds.
+    std::uint32_t step;
+  };
+  const Builder builders[] = {
+      {"let c = []; for i in range(N) { c = strong(c) }; c", 1},
+      {"let c = []; for i in range(N) { c = { set text(size: 12pt); strong(c) } }; c", 2},
+      {"let d = (:); for i in range(N) { d = (k: (d,)) }; d", 2},
+      {"let a = arguments(); for i in range(N) { a = arguments(a) }; a", 1},
+      {"let f = x => x; for i in range(N) { let g = f; f = x => g(x) }; f", 1},
+      {"let s = selector(heading); for i in range(N) { s = s.before(heading) }; s", 1},
+  };
+  for (const Builder& builder : builders) {
+    std::string text(builder.text);
+    const std::uint32_t steps = (library::kMaxValueDepth - 1) / builder.step;
+    text.replace(text.find("range(N)"), 8, "range(" + std::to_string(steps) + ")");
+    Harness harness;
+    DiagResult<Value> one = harness.run(text);
+    DiagResult<Value> two = harness.run(text);
+    ASSERT_TRUE(one && two) << text;
+    ASSERT_GE(one->depth() + 2, library::kMaxValueDepth) << text;
+    on_small_stack(library::kMaxValueDepth * library::kWalkStackPerLevel, [&] {
+      EXPECT_TRUE(library::ops::equal(*one, *two) || one->is_func()) << text;
+      EXPECT_FALSE(repr(*one).empty());
+      EXPECT_EQ(utils::hash128(*one), utils::hash128(*two)) << text;
+    });
   }
 }
 

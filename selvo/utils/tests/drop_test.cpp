@@ -3,9 +3,7 @@
 #include "selvo/utils/drop.hpp"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,22 +11,6 @@
 
 namespace selvo::utils {
 namespace {
-
-// Runs `work` on a thread with a 256 KiB stack, far too small to free a
-// million links one inside the other.
-void on_small_stack(const std::function<void()>& work) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
-  pthread_t thread;
-  auto run = [](void* raw) -> void* {
-    (*static_cast<const std::function<void()>*>(raw))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
-  pthread_attr_destroy(&attr);
-  pthread_join(thread, nullptr);
-}
 
 constexpr int kLinks = 1000000;
 
@@ -40,8 +22,10 @@ struct SharedLink {
   std::shared_ptr<const SharedLink> next;
 };
 
-TEST(Drop, FreesLongChainsOnASmallStack) {
-  on_small_stack([] {
+// Freed one inside the other, a million links take far more than the
+// thread's stack.
+TEST(Drop, FreesLongChains) {
+  {
     Arc<ArcLink> arcs;
     for (int i = 0; i < kLinks; ++i) arcs = make_arc<ArcLink>(ArcLink{std::move(arcs)});
     arcs.reset();
@@ -52,7 +36,7 @@ TEST(Drop, FreesLongChainsOnASmallStack) {
                                                   DeferredDelete<const SharedLink>{});
     }
     shared.reset();
-  });
+  }
 }
 
 // Outside of a free, a free runs at once; inside one, it runs after the

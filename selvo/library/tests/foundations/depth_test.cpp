@@ -1,10 +1,8 @@
 // How deep values nest (`Value::depth`), and values nested a million levels
-// deep freed on a small stack.
+// deep freed without recursion.
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
-#include <functional>
 #include <string>
 
 #include "selvo/library/elements/foundations.hpp"
@@ -91,25 +89,12 @@ TEST(Depth, JoinsKeepTheDeeperSide) {
   EXPECT_EQ(content->depth(), 4u);
 }
 
-// Runs `work` on a thread with a 256 KiB stack.
-void on_small_stack(const std::function<void()>& work) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
-  pthread_t thread;
-  auto run = [](void* raw) -> void* {
-    (*static_cast<const std::function<void()>*>(raw))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&work)), 0);
-  pthread_attr_destroy(&attr);
-  pthread_join(thread, nullptr);
-}
-
 constexpr int kLevels = 1000000;
 
-TEST(Depth, DeepValuesAreFreedOnASmallStack) {
-  on_small_stack([] {
+// Freed one inside the other, a million levels take far more than the
+// thread's stack.
+TEST(Depth, DeepValuesAreFreed) {
+  {
     Content content = text("a");
     for (int i = 0; i < kLevels; ++i) content = strong(std::move(content));
     EXPECT_EQ(content.depth(), static_cast<std::uint32_t>(kLevels) + 1);
@@ -134,7 +119,7 @@ TEST(Depth, DeepValuesAreFreedOnASmallStack) {
       selector = Selector::before(std::move(selector), Selector::elem(text::TextElem::elem()));
     }
     selector = Selector::elem(model::StrongElem::elem());
-  });
+  }
 }
 
 }  // namespace

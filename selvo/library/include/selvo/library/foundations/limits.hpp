@@ -30,5 +30,9 @@ inline constexpr std::size_t kMaxSequenceLength = std::size_t{1} << 24;
 // bound), each of which makes a level or two of values.
 inline constexpr std::uint32_t kMaxValueDepth = 1024;
 inline constexpr std::string_view kValueDepthMessage = "maximum value nesting depth exceeded";
+// The stack that walking one level of a value may take, with room for the
+// sanitizers' larger frames: code that walks a value of depth d wants
+// d times this much.
+inline constexpr std::size_t kWalkStackPerLevel = 1024;
 
 }  // namespace selvo::library
