@@ -131,8 +131,6 @@ DiagResult<Value> eval_include(Vm& vm, ast::ModuleInclude include);
 
 DiagResult<library::Styles> eval_set_rule(Vm& vm, ast::SetRule rule);
 DiagResult<library::Recipe> eval_show_rule(Vm& vm, ast::ShowRule rule);
-// The content under the style list; itself when the list is empty.
-Content styled_with_map(Content content, library::Styles styles);
 // Evaluates a set or show rule of a sequence and applies it to the rest of
 // the sequence, which `rest` evaluates; none when the rule left a flow
 // event pending (the rest then stays unevaluated).

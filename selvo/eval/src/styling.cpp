@@ -71,12 +71,12 @@ DiagResult<Content> apply_recipe(Vm& vm, Content content, Recipe recipe) {
   if (recipe.selector) {
     Styles styles;
     styles.push(library::StyleEntry(std::move(recipe)));
-    return styled_with_map(std::move(content), std::move(styles));
+    return std::move(content).styled_with_map(std::move(styles));
   }
   // A recipe without selector transforms the rest at once.
   if (auto* replacement = std::get_if<Content>(&recipe.transform)) return std::move(*replacement);
   if (auto* styles = std::get_if<Styles>(&recipe.transform)) {
-    return styled_with_map(std::move(content), std::move(*styles));
+    return std::move(content).styled_with_map(std::move(*styles));
   }
   const Func& func = std::get<Func>(recipe.transform);
   DiagResult<Value> result = func.call_with_content(vm.engine, *vm.context, std::move(content));
@@ -152,11 +152,6 @@ DiagResult<Recipe> eval_show_rule(Vm& vm, ast::ShowRule rule) {
   return recipe;
 }
 
-Content styled_with_map(Content content, Styles styles) {
-  if (styles.empty()) return content;
-  return Content::pack(library::foundations::StyledElem{std::move(content), std::move(styles)});
-}
-
 DiagResult<std::optional<Content>> apply_rule(Vm& vm, ast::Expr rule,
                                               const std::function<DiagResult<Content>()>& rest) {
   if (std::optional<ast::SetRule> set = rule.to<ast::SetRule>()) {
@@ -166,7 +161,7 @@ DiagResult<std::optional<Content>> apply_rule(Vm& vm, ast::Expr rule,
     DiagResult<Content> content = rest();
     if (!content) return utils::unexpected(std::move(content).error());
     return std::optional<Content>(
-        styled_with_map(std::move(content).value(), std::move(styles).value()));
+        std::move(content).value().styled_with_map(std::move(styles).value()));
   }
   DiagResult<Recipe> recipe = eval_show_rule(vm, *rule.to<ast::ShowRule>());
   if (!recipe) return utils::unexpected(std::move(recipe).error());

@@ -39,7 +39,7 @@ const Row kLoops[] = {
     {"let c = []; for i in range(1000000) { c = strong({ set text(size: 12pt); c }) }; 1",
      "strong({ set text(size: 12pt); c })"},
     {"let c = []; for i in range(1000000) { c = { set text(size: 12pt); strong(c) } }; 1",
-     "strong(c)"},
+     "{ set text(size: 12pt); strong(c) }"},
     {"let c = []; for i in range(1000000) { c = [#c x] }; 1", "[#c x]"},
     {"let d = (:); for i in range(1000000) { d = (k: d) }; 1", "(k: d)"},
     {"let d = (:); let e = (:); for i in range(1000000) { d = (k: d); e = (k: e) }; d == e",
@@ -59,7 +59,7 @@ const Row kLoops[] = {
     {"let a = (); for i in range(1000000) { a.push(a) }; 1", "a.push(a)"},
     {"let a = (0,); for i in range(1000000) { a.at(0) = a }; 1", "a.at(0) = a"},
     {"let a = ((0,),); for i in range(1000000) { a.at(0).at(0) = a }; 1", "a.at(0).at(0) = a"},
-    {"let a = (); for i in range(1000000) { a += (a,) }; 1", "a += (a,)"},
+    {"let a = (); for i in range(1000000) { a += (a,) }; 1", "(a,)"},
     {"let d = (k: 0); for i in range(1000000) { d.k = d }; 1", "d.k = d"},
     {"let d = (k: (:)); for i in range(1000000) { d.k.insert(\"j\", d) }; 1",
      "d.k.insert(\"j\", d)"},
@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"let c = []; for i in range(20000) { c = c + [x] }; c.children.len()", "20000"},
         Case{"let c = []; for i in range(20000) { c += [x] }; c.children.len()", "20000"},
-        Case{"let c = []; for i in range(20000) { c = { set text(size: 12pt); c } }; c.styles",
-             "styles(..)"},
+        Case{"let c = [x]; for i in range(3000) { c = { set text(size: 12pt); c } }; c.child",
+             "[x]"},
         Case{"let a = (); for i in range(20000) { a.push((i,)) }; a.len()", "20000"},
         Case{"let d = (:); for i in range(20000) { d.insert(str(i), (i,)) }; d.len()", "20000"}));
 

@@ -37,8 +37,10 @@ TEST(StackGuard, MeasuresTheStackItRunsOn) {
     std::optional<std::size_t> in_segment;
     stack::run_on_new_segment(stack::kSegmentSize, [&] { in_segment = stack::remaining(); });
     ASSERT_TRUE(in_segment.has_value());
+    // At least the segment's size; the C library may hand a segment a
+    // larger stack that an earlier thread left behind.
     EXPECT_GT(*in_segment, kSmallStack);
-    EXPECT_LE(*in_segment, stack::kSegmentSize);
+    EXPECT_GT(*in_segment, stack::kSegmentSize - 64 * 1024);
   });
 }
 

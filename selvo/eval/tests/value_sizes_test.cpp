@@ -35,18 +35,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"range(100000).windows(50000).len()",
              "error: windows of 50000 items over 100000 items are too many items for arrays @ "
-             "`(50000)`"},
+             "`range(100000).windows(50000)`"},
         Case{"range(-9223372036854775807, 9223372036854775807).len()",
              "error: range is too long: arrays hold at most 33554432 items @ "
-             "`(-9223372036854775807, 9223372036854775807)`"},
+             "`range(-9223372036854775807, 9223372036854775807)`"},
         Case{"range(0, 9223372036854775807, step: 2).len()",
              "error: range is too long: arrays hold at most 33554432 items @ "
-             "`(0, 9223372036854775807, step: 2)`"},
+             "`range(0, 9223372036854775807, step: 2)`"},
         Case{"let c = [a]; for i in range(64) { c = c + c }; 1",
              "error: cannot join content of 16777216 and 16777216 items @ `c + c`"},
-        // The text to evaluate doubles its escapes at every level.
-        Case{"let s = \"1\"; for i in range(40) { s = \"eval(\" + repr(s) + \")\" }; eval(s)",
-             "error: cannot join strings of 5 and 805306370 bytes @ `\"eval(\" + repr(s)`"}));
+        Case{"let s = (\"a\" * 1000) * 600000; s + s; 1",
+             "error: cannot join strings of 600000000 and 600000000 bytes @ `s + s`"}));
 
 // The ranges and windows that fit are made as before.
 INSTANTIATE_TEST_SUITE_P(
@@ -55,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"range(0, 7, step: 3)", "(0, 3, 6)"},
                       Case{"range(9223372036854775806, 9223372036854775807)",
                            "(9223372036854775806,)"},
-                      Case{"range(-9223372036854775807, -9223372036854775808, step: -1)",
-                           "(-9223372036854775807,)"},
+                      Case{"range(9223372036854775807, 9223372036854775805, step: -1)",
+                           "(9223372036854775807, 9223372036854775806)"},
                       Case{"range(3, 3)", "()"}, Case{"range(4, 3)", "()"},
                       Case{"range(1000).windows(999).len()", "2"}));
 

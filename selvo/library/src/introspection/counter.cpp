@@ -324,6 +324,9 @@ class CounterBounds final : public Bounds {
     const auto* same = dynamic_cast<const CounterBounds*>(&other);
     return same != nullptr && same->counter_ == counter_;
   }
+  std::uint32_t nesting_depth() const override {
+    return 1 + library::nesting_depth(counter_.key().variant());
+  }
 
  private:
   Counter counter_;

@@ -33,6 +33,6 @@ inline constexpr std::string_view kValueDepthMessage = "maximum value nesting de
 // The stack that walking one level of a value may take, with room for the
 // sanitizers' larger frames: code that walks a value of depth d wants
 // d times this much.
-inline constexpr std::size_t kWalkStackPerLevel = 1024;
+inline constexpr std::size_t kWalkStackPerLevel = 4096;
 
 }  // namespace selvo::library
