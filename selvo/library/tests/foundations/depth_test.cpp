@@ -79,7 +79,7 @@ TEST(Depth, CountsTheNodesOnTheDeepestPath) {
 TEST(Depth, JoinsKeepTheDeeperSide) {
   ops::Result arrays = ops::add(ints({1}), array_of(array_of(ints({2}))));
   ASSERT_TRUE(arrays);
-  EXPECT_EQ(arrays->depth(), 4u);
+  EXPECT_EQ(arrays->depth(), 3u);
   ops::Result dicts = ops::add(dict_of(array_of(ints({1}))), dict_of(Value::from_int(2)));
   ASSERT_TRUE(dicts);
   EXPECT_EQ(dicts->depth(), 3u);
