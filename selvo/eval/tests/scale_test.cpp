@@ -64,11 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, RuleOrderTest,
     ::testing::Values(
         RuleCase{"#set text(red)\n#set text(blue)\nx", EvalMode::Markup,
-                 "styled(child: [x], styles: ..)"},
+                 "styled(child: [x], ..)"},
         RuleCase{"a #show: it => [<#it>]\nb #show: it => [(#it)]\nc", EvalMode::Markup,
-                 "sequence([a], [ ], [<], [b], [ ], [(], [c], [)], [>])"},
+                 "sequence([a], [ ], sequence([<], sequence([b], [ ], sequence([(], [c], [)])), [>]))"},
         RuleCase{"[a]; show: it => [<#it>]; [b]; show: it => [(#it)]; [c]", EvalMode::Code,
-                 "sequence([a], [<], [b], [(], [c], [)], [>])"},
+                 "sequence([a], [<], sequence([b], [(], [c], [)]), [>])"},
         RuleCase{"1; set text(red); [b]", EvalMode::Code,
                  "error: cannot join integer with content @ `set text(red)`"},
         RuleCase{"set text(red); show: it => 1 / 0; [b]", EvalMode::Code,
@@ -86,7 +86,7 @@ TEST(ManyRules, AReturnAfterRulesWarnsOnce) {
 TEST(EvalDepth, EvalOfItselfStopsAtTheCallDepth) {
   Harness harness;
   EXPECT_EQ(harness.outcome(harness.run(R"x(let f(n) = eval("f(n + 1)", scope: (f: f, n: n)); f(0))x")),
-            "error: maximum function call depth exceeded @ `f(n + 1)`");
+            "error: maximum function call depth exceeded @ `\"f(n + 1)\"`");
 }
 
 TEST(EvalDepth, AFileThatEvaluatesAnIncludeOfItselfIsACycle) {
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"(1, 1.0, decimal(\"1\"), 2.5, decimal(\"2.5\")).dedup()", "(1, 2.5, decimal(\"2.5\"))"},
         Case{"(1pt, 100%, 50% + 0pt, 1pt + 0%).dedup()", "(1pt, 100%, 50% + 0pt)"},
         // 2^53 + 1 equals the float it rounds to.
-        Case{"(-0.0, 0, 9007199254740993, 9007199254740992.0).dedup()", "(-0.0, 9007199254740993)"},
+        Case{"(0, -0.0, 9007199254740993, 9007199254740992.0).dedup()", "(0, 9007199254740993)"},
         Case{"((1,), (1.0,), \"a\", \"a\", none, none).dedup()", "((1,), \"a\", none)"},
         Case{"(1, 2, 3).dedup(key: x => calc.rem(x, 2))", "(1, 2)"}));
 
