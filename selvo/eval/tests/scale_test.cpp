@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Numbers of different kinds that are equal are duplicates.
         Case{"(1, 1.0, decimal(\"1\"), 2.5, decimal(\"2.5\")).dedup()", "(1, 2.5, decimal(\"2.5\"))"},
-        Case{"(1pt, 100%, 50% + 0pt, 1pt + 0%).dedup()", "(1pt, 100%, 50% + 0pt)"},
+        Case{"(1pt, 100%, 50% + 1pt, 1pt + 0%).dedup()", "(1pt, 100%, 50% + 1pt)"},
         // 2^53 + 1 equals the float it rounds to.
         Case{"(0, -0.0, 9007199254740993, 9007199254740992.0).dedup()", "(0, 9007199254740993)"},
         Case{"((1,), (1.0,), \"a\", \"a\", none, none).dedup()", "((1,), \"a\", none)"},
