@@ -28,6 +28,7 @@ class Module;
 class NativeRuleMap;
 struct Pair;
 class RealizeMode;
+class Route;
 class Scope;
 class Sink;
 class SplitLocator;
