@@ -12,6 +12,7 @@
 #include "selvo/eval/cancel.hpp"
 #include "selvo/eval/eval.hpp"
 #include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/foundations/retained.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/introspection/introspector.hpp"
 #include "selvo/syntax/kind.hpp"
@@ -354,7 +355,7 @@ DiagResult<Value> call_closure(const Func& func, const library::Closure& closure
   }
   static utils::MemoCache<DiagResult<Value>, Tracked<World>, Tracked<library::Introspector>,
                           Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<library::Route>>
-      cache;
+      cache(&library::retained_bytes);
   utils::StableHasher hasher;
   hash_into(hasher, func);
   hasher.write_usize(func.span().raw());

@@ -208,20 +208,45 @@ DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
 
 DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
   std::optional<FlowEvent> outer = std::exchange(vm.flow, std::nullopt);
+  // Each rule styles the rest of the sequence; the output before each rule
+  // waits beside it until the end.
+  std::vector<PendingRule> rules;
+  std::vector<Value> before;
   Value output;
+  bool warned = false;
+  // Warns once when a return discards content: later warnings would repeat
+  // the first at the same span.
+  const auto check_return = [&] {
+    if (warned || !vm.flow) return;
+    const FlowEvent& event = *vm.flow;
+    if (event.kind != FlowEvent::Kind::Return || !event.value || event.conditional ||
+        !output.is_content()) {
+      return;
+    }
+    warned = true;
+    SourceDiagnostic warning =
+        SourceDiagnostic::warning(event.span,
+                                  "this return unconditionally discards the content before it")
+            .with_hint("try omitting the `return` to automatically join all values");
+    if (output.as_content().query_first(state_or_counter_update())) {
+      warning = std::move(warning).with_hint(
+          "state/counter updates are content that must end up in the document to have an "
+          "effect");
+    }
+    vm.warn(std::move(warning));
+  };
   while (cursor.at != cursor.end) {
     ast::Expr expr = *cursor.at;
     ++cursor.at;
     DiagResult<Value> value = Value();
     if (expr.kind() == SyntaxKind::SetRule || expr.kind() == SyntaxKind::ShowRule) {
-      // The rule styles everything after it up to the end of the sequence.
-      DiagResult<std::optional<Content>> styled = apply_rule(vm, expr, [&]() -> DiagResult<Content> {
-        DiagResult<Value> rest = eval_code(vm, cursor);
-        if (!rest) return utils::unexpected(std::move(rest).error());
-        return display(*rest);
-      });
-      if (!styled) return utils::unexpected(std::move(styled).error());
-      if (*styled) value = Value::from_content(std::move(**styled));
+      DiagResult<std::optional<PendingRule>> rule = eval_rule(vm, expr, output.is_none());
+      if (!rule) return utils::unexpected(std::move(rule).error());
+      if (*rule) {
+        rules.push_back(std::move(**rule));
+        before.push_back(std::exchange(output, Value()));
+        continue;
+      }
     } else {
       value = eval_expr(vm, expr);
     }
@@ -230,22 +255,25 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
     if (!joined) return utils::unexpected(error_at(expr.span(), joined.error()));
     output = std::move(joined).value();
     if (vm.flow) {
-      const FlowEvent& event = *vm.flow;
-      if (event.kind == FlowEvent::Kind::Return && event.value && !event.conditional &&
-          output.is_content()) {
-        SourceDiagnostic warning =
-            SourceDiagnostic::warning(event.span,
-                                      "this return unconditionally discards the content before it")
-                .with_hint("try omitting the `return` to automatically join all values");
-        if (output.as_content().query_first(state_or_counter_update())) {
-          warning = std::move(warning).with_hint(
-              "state/counter updates are content that must end up in the document to have an "
-              "effect");
-        }
-        vm.warn(std::move(warning));
-      }
+      check_return();
       break;
     }
+  }
+  if (!rules.empty()) {
+    // The innermost rule always joins, so that a pending return is checked
+    // against content.
+    rules.back().alone = false;
+    const auto join_before = [&](std::size_t i, Content styled) -> DiagResult<Content> {
+      utils::Expected<Value, std::string> joined =
+          join(std::move(before[i]), Value::from_content(std::move(styled)));
+      if (!joined) return utils::unexpected(error_at(rules[i].span, joined.error()));
+      output = std::move(joined).value();
+      check_return();
+      return display(output);
+    };
+    DiagResult<Content> content = unwind_rules(vm, rules, display(output), join_before);
+    if (!content) return utils::unexpected(std::move(content).error());
+    output = Value::from_content(std::move(content).value());
   }
   if (outer) vm.flow = std::move(outer);
   return output;

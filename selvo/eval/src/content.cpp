@@ -29,25 +29,7 @@ const Content& shared_parbreak() {
   return parbreak;
 }
 
-Content display(const Value& value) {
-  if (value.is_content()) return value.as_content();
-  library::DisplayForm form = library::display_form(value);
-  switch (form.element) {
-    case library::DisplayForm::Element::Empty: return Content::empty();
-    case library::DisplayForm::Element::Text:
-      return Content::pack(library::text::TextElem{Str(form.text)});
-    case library::DisplayForm::Element::Symbol:
-      return Content::pack(library::foundations::SymbolElem{Str(form.text)});
-    case library::DisplayForm::Element::Raw: {
-      // The raw text itself waits for the raw element's text field.
-      library::text::RawElem raw;
-      raw.block = false;
-      raw.lang = std::optional<Str>(Str("svoc"));
-      return Content::pack(std::move(raw));
-    }
-  }
-  return Content::empty();
-}
+Content display(const Value& value) { return library::display_content(value); }
 
 Content sequence(std::vector<Content> pieces) {
   if (pieces.empty()) return Content::empty();
@@ -56,22 +38,8 @@ Content sequence(std::vector<Content> pieces) {
 }
 
 utils::Expected<Value, std::string> join(Value lhs, Value rhs) {
-  const auto displays = [](const Value& value) {
-    return value.is_content() || value.is_str() || value.is_symbol();
-  };
-  if ((lhs.is_content() || rhs.is_content()) && displays(lhs) && displays(rhs)) {
-    std::vector<Content> pieces;
-    for (const Value* side : {&lhs, &rhs}) {
-      Content piece = display(*side);
-      // A sequence on either side is spliced, so that joins stay flat.
-      if (const auto* seq = piece.to_packed<library::foundations::SequenceElem>()) {
-        pieces.insert(pieces.end(), (*seq)->children.begin(), (*seq)->children.end());
-      } else {
-        pieces.push_back(std::move(piece));
-      }
-    }
-    return Value::from_content(sequence(std::move(pieces)));
-  }
+  // Content joins in place when the output holds its sequence alone, so
+  // that a loop producing many items joins in linear time.
   return library::ops::join(std::move(lhs), std::move(rhs));
 }
 

@@ -10,6 +10,7 @@
 #include "rules.hpp"
 #include "selvo/eval/eval.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/retained.hpp"
 #include "selvo/syntax/parser.hpp"
 #include "selvo/syntax/path.hpp"
 #include "selvo/utils/fault.hpp"
@@ -84,7 +85,8 @@ syntax::SyntaxNode parse_in(std::string_view text, EvalMode mode) {
 }
 
 DiagResult<Value> eval_string_body(const StdLib& library, Tracked<World> world,
-                                   TrackedMut<Sink> sink, Tracked<Introspector> introspector,
+                                   TrackedMut<Sink> sink, Tracked<Route> route,
+                                   Tracked<Introspector> introspector,
                                    const library::Context& context, std::string_view text,
                                    const TextSpans& spans, EvalMode mode, Scope scope) {
   syntax::SyntaxNode root = parse_in(text, mode);
@@ -105,7 +107,7 @@ DiagResult<Value> eval_string_body(const StdLib& library, Tracked<World> world,
   if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
 
   Engine engine{library.routines, world, introspector, Tracked<TracedSpan>(no_trace()), sink,
-                Route()};
+                Route::extend(route)};
   Scopes scopes(library.scopes);
   scopes.scopes.push_back(std::move(scope));
   Vm vm(std::move(engine), context, std::move(scopes), root.span());
@@ -180,26 +182,27 @@ StdLib StdLib::of(const utils::LazyHash<library::Library>& library,
 }
 
 DiagResult<Value> eval_string(const StdLib& library, Tracked<World> world, TrackedMut<Sink> sink,
-                              Tracked<Introspector> introspector, const library::Context& context,
+                              Tracked<Route> route, Tracked<Introspector> introspector, const library::Context& context,
                               std::string_view text, const TextSpans& spans, EvalMode mode,
                               Scope scope) {
   // The context cannot be hashed while styles are opaque; a context that
   // knows a location or styles is evaluated afresh every time.
   if (context.location || context.styles) {
-    return eval_string_body(library, world, sink, introspector, context, text, spans, mode,
-                            std::move(scope));
+    return eval_string_body(library, world, sink, route, introspector, context, text, spans,
+                            mode, std::move(scope));
   }
-  static utils::MemoCache<DiagResult<Value>, Tracked<World>, TrackedMut<Sink>> cache;
+  static utils::MemoCache<DiagResult<Value>, Tracked<World>, TrackedMut<Sink>, Tracked<Route>>
+      cache(&library::retained_bytes);
   utils::StableHasher hasher;
   utils::hash_fields(hasher, library.hash, text, static_cast<std::uint8_t>(mode), scope);
   hash_spans(hasher, spans);
   return cache.call(
       hasher.finish128(),
-      [&](Tracked<World> world, TrackedMut<Sink> sink) {
-        return eval_string_body(library, world, sink, introspector, context, text, spans, mode,
-                                scope);
+      [&](Tracked<World> world, TrackedMut<Sink> sink, Tracked<Route> route) {
+        return eval_string_body(library, world, sink, route, introspector, context, text, spans,
+                                mode, scope);
       },
-      world, sink);
+      world, sink, route);
 }
 
 DiagResult<Module> eval(const StdLib& library, Tracked<World> world, Tracked<TracedSpan> traced,
@@ -222,15 +225,16 @@ DiagResult<Module> eval(const StdLib& library, Tracked<World> world, Tracked<Tra
 }
 
 DiagResult<Value> eval_string_routine(const RoutineTable& routines, Tracked<World> world,
-                                      TrackedMut<Sink> sink, Tracked<Introspector> introspector,
+                                      TrackedMut<Sink> sink, Tracked<Route> route,
+                                      Tracked<Introspector> introspector,
                                       const library::Context& context, std::string_view text,
                                       Span span, EvalMode mode, const Scope& scope) {
   // Held for the call: the scopes of the library point into it.
   const std::shared_ptr<const utils::LazyHash<library::Library>> library = world.library();
   const StdLib std_lib =
       library ? StdLib::of(*library, &routines) : StdLib::make(std::nullopt, &routines);
-  return eval_string(std_lib, world, sink, introspector, context, text, TextSpans(span), mode,
-                     scope);
+  return eval_string(std_lib, world, sink, route, introspector, context, text, TextSpans(span),
+                     mode, scope);
 }
 
 RoutineTable evaluator_routines() {

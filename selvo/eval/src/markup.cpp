@@ -101,16 +101,21 @@ std::optional<ast::Expr> MarkupCursor::next() {
 
 DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
   std::optional<FlowEvent> outer = std::exchange(vm.flow, std::nullopt);
+  // Each rule styles the rest of this markup; the pieces before each rule
+  // wait beside it until the end.
+  std::vector<PendingRule> rules;
+  std::vector<std::vector<Content>> before;
   std::vector<Content> pieces;
   pieces.reserve(cursor.left());
   while (std::optional<ast::Expr> expr = cursor.next()) {
     if (expr->kind() == SyntaxKind::SetRule || expr->kind() == SyntaxKind::ShowRule) {
-      // The rule styles the rest of this markup.
-      DiagResult<std::optional<Content>> styled =
-          apply_rule(vm, *expr, [&] { return eval_markup(vm, cursor); });
-      if (!styled) return utils::unexpected(std::move(styled).error());
-      if (*styled) pieces.push_back(std::move(**styled));
-      break;
+      DiagResult<std::optional<PendingRule>> rule = eval_rule(vm, *expr, pieces.empty());
+      if (!rule) return utils::unexpected(std::move(rule).error());
+      if (!*rule) break;
+      rules.push_back(std::move(**rule));
+      before.push_back(std::move(pieces));
+      pieces = {};
+      continue;
     }
     DiagResult<Value> value = eval_expr(vm, *expr);
     if (!value) return utils::unexpected(std::move(value).error());
@@ -123,8 +128,14 @@ DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
     }
     if (vm.flow) break;
   }
+  DiagResult<Content> content =
+      unwind_rules(vm, rules, sequence(std::move(pieces)), [&](std::size_t i, Content styled) {
+        before[i].push_back(std::move(styled));
+        return DiagResult<Content>(sequence(std::move(before[i])));
+      });
+  if (!content) return content;
   if (outer) vm.flow = std::move(outer);
-  return sequence(std::move(pieces));
+  return content;
 }
 
 DiagResult<Content> eval_markup_body(Vm& vm, ast::Markup markup) {

@@ -17,11 +17,9 @@
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/style_list.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/syntax/ast.hpp"
 
-namespace selvo::library {
-struct Recipe;
-}
 
 namespace selvo::eval {
 
@@ -131,11 +129,29 @@ DiagResult<Value> eval_include(Vm& vm, ast::ModuleInclude include);
 
 DiagResult<library::Styles> eval_set_rule(Vm& vm, ast::SetRule rule);
 DiagResult<library::Recipe> eval_show_rule(Vm& vm, ast::ShowRule rule);
-// Evaluates a set or show rule of a sequence and applies it to the rest of
-// the sequence, which `rest` evaluates; none when the rule left a flow
-// event pending (the rest then stays unevaluated).
-DiagResult<std::optional<Content>> apply_rule(Vm& vm, ast::Expr rule,
-                                              const std::function<DiagResult<Content>()>& rest);
+// A set or show rule of a sequence, evaluated, waiting for the rest of the
+// sequence, which it styles or transforms. Set rules and show rules with a
+// selector become style lists; a show rule without one stays a recipe.
+struct PendingRule {
+  std::variant<library::Styles, library::Recipe> effect;
+  Span span;
+  // Nothing came before the rule in its part of the sequence, so the
+  // styled rest is that part's value as it is.
+  bool alone = false;
+};
+
+// Evaluates a set or show rule of a sequence; none when the rule left a
+// flow event pending (the rest then stays unevaluated).
+DiagResult<std::optional<PendingRule>> eval_rule(Vm& vm, ast::Expr rule, bool alone);
+// Applies the rules of a sequence, outermost first in `rules`, to `rest`,
+// innermost first; after each rule that is not alone, `join_before` joins
+// what came before it. The rules are met in a loop rather than by nesting
+// one evaluation per rule, and style lists with nothing between them are
+// merged once, so that long runs of rules need neither a deep stack nor a
+// copy of the growing list per rule.
+DiagResult<Content> unwind_rules(
+    Vm& vm, std::vector<PendingRule>& rules, Content rest,
+    const std::function<DiagResult<Content>(std::size_t, Content)>& join_before);
 
 // ---- Control flow (flow.cpp) --------------------------------------------------
 

@@ -67,23 +67,6 @@ void warn_ineffective(Vm& vm, const Recipe& recipe) {
   }
 }
 
-DiagResult<Content> apply_recipe(Vm& vm, Content content, Recipe recipe) {
-  if (recipe.selector) {
-    Styles styles;
-    styles.push(library::StyleEntry(std::move(recipe)));
-    return std::move(content).styled_with_map(std::move(styles));
-  }
-  // A recipe without selector transforms the rest at once.
-  if (auto* replacement = std::get_if<Content>(&recipe.transform)) return std::move(*replacement);
-  if (auto* styles = std::get_if<Styles>(&recipe.transform)) {
-    return std::move(content).styled_with_map(std::move(*styles));
-  }
-  const Func& func = std::get<Func>(recipe.transform);
-  DiagResult<Value> result = func.call_with_content(vm.engine, *vm.context, std::move(content));
-  if (!result) return utils::unexpected(std::move(result).error());
-  return display(*result);
-}
-
 }  // namespace
 
 DiagResult<Styles> eval_set_rule(Vm& vm, ast::SetRule rule) {
@@ -152,26 +135,60 @@ DiagResult<Recipe> eval_show_rule(Vm& vm, ast::ShowRule rule) {
   return recipe;
 }
 
-DiagResult<std::optional<Content>> apply_rule(Vm& vm, ast::Expr rule,
-                                              const std::function<DiagResult<Content>()>& rest) {
+DiagResult<std::optional<PendingRule>> eval_rule(Vm& vm, ast::Expr rule, bool alone) {
   if (std::optional<ast::SetRule> set = rule.to<ast::SetRule>()) {
     DiagResult<Styles> styles = eval_set_rule(vm, *set);
     if (!styles) return utils::unexpected(std::move(styles).error());
-    if (vm.flow) return std::optional<Content>();
-    DiagResult<Content> content = rest();
-    if (!content) return utils::unexpected(std::move(content).error());
-    return std::optional<Content>(
-        std::move(content).value().styled_with_map(std::move(styles).value()));
+    if (vm.flow) return std::optional<PendingRule>();
+    return std::optional<PendingRule>(PendingRule{std::move(styles).value(), rule.span(), alone});
   }
   DiagResult<Recipe> recipe = eval_show_rule(vm, *rule.to<ast::ShowRule>());
   if (!recipe) return utils::unexpected(std::move(recipe).error());
-  if (vm.flow) return std::optional<Content>();
-  DiagResult<Content> content = rest();
-  if (!content) return utils::unexpected(std::move(content).error());
-  DiagResult<Content> applied =
-      apply_recipe(vm, std::move(content).value(), std::move(recipe).value());
-  if (!applied) return utils::unexpected(std::move(applied).error());
-  return std::optional<Content>(std::move(applied).value());
+  if (vm.flow) return std::optional<PendingRule>();
+  if (!recipe->selector) {
+    return std::optional<PendingRule>(PendingRule{std::move(recipe).value(), rule.span(), alone});
+  }
+  // A recipe with a selector only styles the rest, as a set rule does.
+  Styles styles;
+  styles.push(library::StyleEntry(std::move(recipe).value()));
+  return std::optional<PendingRule>(PendingRule{std::move(styles), rule.span(), alone});
+}
+
+DiagResult<Content> unwind_rules(
+    Vm& vm, std::vector<PendingRule>& rules, Content rest,
+    const std::function<DiagResult<Content>(std::size_t, Content)>& join_before) {
+  Content content = std::move(rest);
+  // Style lists waiting to be applied, innermost first.
+  std::vector<Styles> run;
+  const auto flush = [&] {
+    if (run.empty()) return;
+    // Outermost first, as nested wrappers would have merged them.
+    Styles merged = std::move(run.back());
+    run.pop_back();
+    for (; !run.empty(); run.pop_back()) {
+      for (library::StyleEntry& entry : run.back().entries_mut()) merged.push(std::move(entry));
+    }
+    content = std::move(content).styled_with_map(std::move(merged));
+  };
+  for (std::size_t i = rules.size(); i-- > 0;) {
+    PendingRule& pending = rules[i];
+    if (auto* styles = std::get_if<Styles>(&pending.effect)) {
+      run.push_back(std::move(*styles));
+    } else {
+      flush();
+      DiagResult<Content> applied = library::styled_with_recipe(
+          std::move(content), vm.engine, *vm.context, std::move(std::get<Recipe>(pending.effect)));
+      if (!applied) return applied;
+      content = std::move(applied).value();
+    }
+    if (pending.alone) continue;
+    flush();
+    DiagResult<Content> joined = join_before(i, std::move(content));
+    if (!joined) return joined;
+    content = std::move(joined).value();
+  }
+  flush();
+  return content;
 }
 
 }  // namespace selvo::eval

@@ -228,11 +228,13 @@ TEST(Routines, LibraryEvalReachesTheEvaluator) {
   const Span span = Span::from_number(test_file(), 10).value();
   DiagResult<Value> value = harness.routines.eval_string(
       harness.routines, Tracked<World>(harness.world), TrackedMut<Sink>(harness.sink),
+      harness.route.track(),
       Tracked<Introspector>(harness.introspector), harness.context, "n * 3", span, EvalMode::Code,
       scope);
   EXPECT_EQ(harness.outcome(value), "6");
   DiagResult<Value> failed = harness.routines.eval_string(
       harness.routines, Tracked<World>(harness.world), TrackedMut<Sink>(harness.sink),
+      harness.route.track(),
       Tracked<Introspector>(harness.introspector), harness.context, "1 +", span, EvalMode::Code,
       scope);
   ASSERT_FALSE(failed.has_value());
@@ -257,7 +259,7 @@ TEST(Routines, LibraryEvalSeesTheWorldsLibrary) {
   for (const Case& c : cases) {
     DiagResult<Value> value = harness.routines.eval_string(
         harness.routines, Tracked<World>(harness.world), TrackedMut<Sink>(harness.sink),
-        Tracked<Introspector>(harness.introspector), harness.context, c.text, span,
+        harness.route.track(), Tracked<Introspector>(harness.introspector), harness.context, c.text, span,
         EvalMode::Code, Scope());
     EXPECT_EQ(harness.outcome(value), c.outcome) << c.text;
   }

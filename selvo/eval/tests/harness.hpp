@@ -71,6 +71,7 @@ struct Harness {
   library::testing::FakeWorld world{test_file()};
   EmptyIntrospector introspector;
   Sink sink;
+  Route route;
   Context context;
 
   // Evaluates with every node spanned at its own bytes of `text`.
@@ -78,6 +79,7 @@ struct Harness {
     last_text = std::string(text);
     SpanMapping mapping{test_file(), syntax::SpanMapper{text.size(), {{0, 0}}}, Span::detached()};
     return eval_string(test_library(&routines), Tracked<World>(world), TrackedMut<Sink>(sink),
+                       route.track(),
                        Tracked<Introspector>(introspector), context, text, TextSpans(mapping), mode,
                        std::move(scope));
   }

@@ -24,7 +24,8 @@ TEST_P(VisualizeTest, GivesItsOutcome) {
   SpanMapping mapping{test_file(), syntax::SpanMapper{text.size(), {{0, 0}}}, Span::detached()};
   DiagResult<Value> value =
       eval_string(StdLib::of(library, &routines), Tracked<World>(harness.world),
-                  TrackedMut<Sink>(harness.sink), Tracked<Introspector>(harness.introspector),
+                  TrackedMut<Sink>(harness.sink), harness.route.track(),
+                  Tracked<Introspector>(harness.introspector),
                   harness.context, text, TextSpans(mapping), EvalMode::Code, Scope());
   EXPECT_EQ(harness.outcome(value), GetParam().outcome);
 }

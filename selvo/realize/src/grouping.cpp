@@ -484,7 +484,7 @@ DiagResult<bool> visit_grouping_rules(State& state, const Content& content,
     }
   }
 
-  std::size_t finishes = 0;
+  FinishBudget finishes(state);
   while (true) {
     if (matching != nullptr) {
       if (state.groupings.empty() ||
@@ -496,7 +496,7 @@ DiagResult<bool> visit_grouping_rules(State& state, const Content& content,
       return false;
     }
     if (join_innermost(state, content, styles)) return true;
-    if (++finishes > kMaxFinishes) return utils::unexpected(grouping_depth_error(content.span()));
+    if (finishes.exhausted()) return utils::unexpected(grouping_depth_error(content.span()));
     SELVO_CHECK(finish_innermost(state));
   }
 }
@@ -507,7 +507,7 @@ DiagResult<void> finish_interrupted(State& state, const Styles& local) {
     const std::optional<Element> elem = concerned_element(entry);
     if (!elem || elem == last) continue;
     last = elem;
-    std::size_t finishes = 0;
+    FinishBudget finishes(state);
     while (true) {
       bool interrupts = false;
       for (std::size_t i = 0; i < state.groupings.size(); ++i) {
@@ -518,7 +518,7 @@ DiagResult<void> finish_interrupted(State& state, const Styles& local) {
         state.groupings.bottom().interrupted = true;
         break;
       }
-      if (++finishes > kMaxFinishes) {
+      if (finishes.exhausted()) {
         return utils::unexpected(grouping_depth_error(Span::detached()));
       }
       SELVO_CHECK(finish_innermost(state));

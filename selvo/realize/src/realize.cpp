@@ -36,6 +36,16 @@ void GroupStack::push(ActiveGroup group) {
   groups_[size_++] = group;
 }
 
+FinishBudget::FinishBudget(const State& state) : state_(state), matches_seen_(state.text_matches) {}
+
+bool FinishBudget::exhausted() {
+  if (state_.text_matches != matches_seen_) {
+    matches_seen_ = state_.text_matches;
+    finishes_ = 0;
+  }
+  return ++finishes_ > kMaxFinishes;
+}
+
 PairList State::take_from(std::size_t start) {
   PairList taken = scratch();
   taken.assign(sink.begin() + static_cast<std::ptrdiff_t>(start), sink.end());
@@ -519,7 +529,7 @@ DiagResult<std::vector<Pair>> realize(RealizeMode mode, Engine& engine,
 
   SELVO_CHECK(visit(state, content, styles));
 
-  std::size_t finishes = 0;
+  FinishBudget finishes(state);
   while (!state.groupings.empty()) {
     if (fully_inline(state)) {
       *mode.flow() = FragmentFlow::Inline;
@@ -527,7 +537,7 @@ DiagResult<std::vector<Pair>> realize(RealizeMode mode, Engine& engine,
       collapse_spaces(state.sink, 0);
       return std::move(state.sink);
     }
-    if (++finishes > kMaxFinishes) return utils::unexpected(grouping_depth_error(Span::detached()));
+    if (finishes.exhausted()) return utils::unexpected(grouping_depth_error(Span::detached()));
     SELVO_CHECK(finish_innermost(state));
   }
   if (mode.kind() == Kind::Par || mode.kind() == Kind::Math) collapse_spaces(state.sink, 0);

@@ -185,6 +185,7 @@ DiagResult<void> visit_match(State& state, std::span<const Pair> pairs,
     }
     if (!applied) {
       applied = true;
+      ++state.text_matches;
       Content piece;
       if (match_end <= end && textual) {
         piece = cut(content, match_start - start, match_end - start);
@@ -230,9 +231,9 @@ DiagResult<void> finish_textual(State& state, std::size_t start) {
     // The text stays in the paragraph it is part of.
     if (in_open_paragraph()) return {};
     const PairList moved = state.take_from(start);
-    std::size_t finishes = 0;
+    FinishBudget finishes(state);
     while (!state.groupings.empty() && !in_open_paragraph()) {
-      if (++finishes > kMaxFinishes) {
+      if (finishes.exhausted()) {
         return utils::unexpected(grouping_depth_error(Span::detached()));
       }
       SELVO_CHECK(finish_innermost(state));

@@ -27,6 +27,23 @@ inline constexpr std::string_view kGroupingDepthMessage = "maximum grouping dept
 
 struct State;
 
+// Counts the finishes of one finishing loop that made no progress. A finish
+// that replaced a match of a text show rule consumed text, and the rule's
+// output is realized with that rule revoked, so a loop that finishes one
+// match after another over a long paragraph ends by itself; only finishes
+// without a match in between count against kMaxFinishes.
+class FinishBudget final {
+ public:
+  explicit FinishBudget(const State& state);
+  // Counts one more finish; whether it goes beyond the budget.
+  bool exhausted();
+
+ private:
+  const State& state_;
+  std::size_t matches_seen_;
+  std::size_t finishes_ = 0;
+};
+
 // What an element is to a grouping rule.
 enum class Role : std::uint8_t {
   None,       // does not belong
@@ -109,6 +126,8 @@ struct State {
   // Attach spacing that follows may survive (right after a paragraph).
   bool may_attach = false;
   bool saw_parbreak = false;
+  // The matches of text show rules replaced so far.
+  std::size_t text_matches = 0;
 
   RealizeMode::Kind kind() const { return mode.kind(); }
   const Content& store(Content content) { return arenas.store(std::move(content)); }

@@ -767,6 +767,24 @@ TEST(TextRules, Matches) {
   });
 }
 
+TEST(TextRules, EveryMatchOfALongParagraphIsReplaced) {
+  // Each match finishes the paragraph's text grouping once more; far more
+  // matches than the finishing budget are progress, not a loop.
+  constexpr std::size_t kWords = 2000;
+  std::string words;
+  for (std::size_t i = 0; i < kWords; ++i) words += "w ";
+  for (Kind kind : {Kind::Document, Kind::Par}) {
+    std::unique_ptr<Realized> r = run(kind, recipe_fixed("w", "W", text(words)));
+    const std::string line = r->line();
+    ASSERT_TRUE(r->pairs.has_value()) << line.substr(0, 200);
+    std::size_t replaced = 0;
+    for (std::size_t at = line.find("\"W\""); at != std::string::npos; at = line.find("\"W\"", at + 1)) {
+      ++replaced;
+    }
+    EXPECT_EQ(replaced, kWords);
+  }
+}
+
 TEST(TextRules, APieceFromTwoElementsIsFreshTextWithTheFirstSpan) {
   std::unique_ptr<Realized> r = run(Kind::Par, styled(seq({text("ab", 11), text("cd", 12)}), show(regex("bc"), Func(kWrapA))));
   ASSERT_EQ(r->line(), "\"a\" \"A(\" \"bc\" \")\" \"d\"");

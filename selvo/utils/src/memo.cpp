@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <limits>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "selvo/utils/fault.hpp"
@@ -53,6 +55,28 @@ void MemoCacheBase::enroll() { Registry::get().add(this); }
 void MemoCacheBase::withdraw() { Registry::get().remove(this); }
 
 void evict(std::size_t max_age) { Registry::get().evict(max_age); }
+
+namespace {
+std::atomic<std::size_t> g_result_bytes{0};
+}  // namespace
+
+std::size_t memo_bytes_held() { return g_result_bytes.load(std::memory_order_relaxed); }
+
+namespace detail {
+
+bool reserve_result_bytes(std::size_t bytes) {
+  std::size_t held = g_result_bytes.load(std::memory_order_relaxed);
+  do {
+    if (bytes > kMemoByteBudget || held > kMemoByteBudget - bytes) return false;
+  } while (!g_result_bytes.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
+  return true;
+}
+
+void release_result_bytes(std::size_t bytes) {
+  if (bytes != 0) g_result_bytes.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+}  // namespace detail
 
 namespace detail {
 namespace {
@@ -947,6 +971,7 @@ void EntryMap::evict(std::size_t max_age) {
       // Most keys hold one entry: kept or dropped without visiting it.
       if (slot.entries == 1) {
         if (round - slot.used.load(std::memory_order_relaxed) <= max_age) continue;
+        release_result_bytes(std::exchange(head->bytes, 0));
         dropped.push_back({static_cast<void*>(head), free_});
         emptied.push_back(i);
         continue;
@@ -968,6 +993,7 @@ void EntryMap::evict(std::size_t max_age) {
       }
       if (kept == chain.size()) continue;
       for (std::size_t j = kept; j < chain.size(); ++j) {
+        release_result_bytes(std::exchange(chain[j]->bytes, 0));
         dropped.push_back({static_cast<void*>(chain[j]), free_});
       }
       if (kept == 0) {

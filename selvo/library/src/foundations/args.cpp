@@ -68,14 +68,21 @@ std::optional<Spanned<Value>> Args::eat_value() {
 
 DiagResult<std::vector<Arg>> Args::consume(std::size_t n) {
   std::vector<Arg> taken;
-  taken.reserve(n);
-  std::size_t i = 0;
-  while (taken.size() < n && i < items.size()) {
-    if (items[i].name) {
-      ++i;
-      continue;
+  taken.reserve(std::min(n, items.size()));
+  if (n != 0 && !items.empty()) {
+    // One pass that closes the gaps, rather than one erase per argument.
+    std::vector<Arg>& list = items.make_mut();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (!list[i].name && taken.size() < n) {
+        taken.push_back(std::move(list[i]));
+        continue;
+      }
+      if (kept != i) list[kept] = std::move(list[i]);
+      ++kept;
     }
-    taken.push_back(remove_at(i));
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
+    if (list.empty()) items.clear();
   }
   if (taken.size() < n) {
     return utils::unexpected(DiagList{SourceDiagnostic::error(span, std::string_view("not enough arguments"))});

@@ -1,6 +1,9 @@
 #include "selvo/library/foundations/array.hpp"
 
 #include <array>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -675,22 +678,69 @@ DiagResult<Array> sorted(Engine& engine, const Context& context, Array array,
   return Array(std::move(out));
 }
 
+namespace {
+
+// A bucket for deduplication that equal values always share (the language's
+// equality decides within a bucket): integers, floats and decimals with the
+// same small integral value share one, other numbers share one, strings go
+// by their bytes, and every other value by its kind (lengths, ratios and
+// relative lengths together, as they compare equal across kinds).
+std::uint64_t equality_bucket(const Value& value) {
+  constexpr double kExact = 9007199254740992.0;  // 2^53: integers below are exact doubles
+  const auto integral = [](std::int64_t n) -> std::uint64_t {
+    return std::hash<std::int64_t>{}(n) ^ 0x9e3779b97f4a7c15u;
+  };
+  constexpr std::uint64_t kOtherNumber = 1;
+  switch (value.kind()) {
+    case Kind::Int: {
+      const std::int64_t n = value.as_int();
+      return n > -(std::int64_t{1} << 53) && n < (std::int64_t{1} << 53) ? integral(n) : kOtherNumber;
+    }
+    case Kind::Float: {
+      const double f = value.as_float();
+      if (f > -kExact && f < kExact && f == std::trunc(f)) return integral(static_cast<std::int64_t>(f));
+      return kOtherNumber;
+    }
+    case Kind::Decimal: {
+      const Decimal& d = value.as_decimal();
+      if (d != d.trunc()) return kOtherNumber;
+      const std::optional<std::int64_t> n = d.to_i64();
+      if (n && *n > -(std::int64_t{1} << 53) && *n < (std::int64_t{1} << 53)) return integral(*n);
+      return kOtherNumber;
+    }
+    case Kind::Str: return std::hash<std::string_view>{}(value.as_str().view());
+    case Kind::Length:
+    case Kind::Ratio:
+    case Kind::Relative: return 2;
+    default: return 3 + static_cast<std::uint64_t>(value.kind());
+  }
+}
+
+}  // namespace
+
 DiagResult<Array> dedup(Engine& engine, const Context& context, Array array,
                         const std::optional<Func>& key) {
   std::vector<Value> items = take_items(array);
   std::vector<Value> out;
   out.reserve(items.size());
+  // The keys of the kept items, by bucket: each key is computed once and
+  // compared only with the keys it could equal.
+  std::vector<Value> kept_keys;
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> buckets;
   for (Value& item : items) {
     SELVO_TRY(Value item_key, key_of(engine, context, key, item));
+    std::vector<std::size_t>& bucket = buckets[equality_bucket(item_key)];
     bool duplicate = false;
-    for (const Value& kept : out) {
-      SELVO_TRY(Value kept_key, key_of(engine, context, key, kept));
-      if (ops::equal(item_key, kept_key)) {
+    for (std::size_t kept : bucket) {
+      if (ops::equal(item_key, kept_keys[kept])) {
         duplicate = true;
         break;
       }
     }
-    if (!duplicate) out.push_back(std::move(item));
+    if (duplicate) continue;
+    bucket.push_back(kept_keys.size());
+    kept_keys.push_back(std::move(item_key));
+    out.push_back(std::move(item));
   }
   return Array(std::move(out));
 }

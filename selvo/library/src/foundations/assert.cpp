@@ -78,6 +78,7 @@ DiagResult<Value> eval(const CallSite& call, Spanned<Str> source, EvalMode mode,
   // the calling document.
   static const Context no_context;
   return engine.routines->eval_string(*engine.routines, engine.world, engine.sink,
+                                      engine.route.track(),
                                       utils::Tracked<Introspector>(EmptyIntrospector::get()),
                                       no_context, source.v, source.span, mode, scope);
 }

@@ -5,12 +5,14 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/module.hpp"
 #include "selvo/library/foundations/types.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/retained.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -286,5 +288,60 @@ std::string debug(const Value& value) {
 }
 
 static_assert(sizeof(Value) == 32, "a value is a tag and a payload of up to 24 bytes");
+
+}  // namespace selvo::library
+
+// ---- Retained bytes ------------------------------------------------------------
+
+namespace selvo::library {
+
+std::size_t retained_bytes(const Value& value) {
+  constexpr std::size_t kInline = 15;
+  const auto str_bytes = [](const Str& text) { return text.size() > kInline ? text.size() : 0; };
+  std::size_t bytes = 0;
+  std::size_t visited = 0;
+  std::vector<const Value*> pending{&value};
+  // Items beyond the walk's reach are not queued: the walk stays bounded
+  // however large the collections.
+  const auto queue = [&](const Value& item) {
+    if (visited + pending.size() >= kRetainedWalk) return false;
+    pending.push_back(&item);
+    return true;
+  };
+  while (!pending.empty()) {
+    const Value& next = *pending.back();
+    pending.pop_back();
+    ++visited;
+    switch (next.kind()) {
+      case Kind::Str: bytes += str_bytes(next.as_str()); break;
+      case Kind::Bytes: bytes += next.as_bytes().size(); break;
+      case Kind::Array:
+        bytes += next.as_array().size() * sizeof(Value);
+        for (const Value& item : next.as_array()) {
+          if (!queue(item)) break;
+        }
+        break;
+      case Kind::Dict:
+        bytes += next.as_dict().size() * (sizeof(Str) + sizeof(Value));
+        for (const auto& [key, item] : next.as_dict()) {
+          if (!queue(item)) break;
+          bytes += str_bytes(key);
+        }
+        break;
+      case Kind::Args:
+        bytes += next.as_args().items.size() * sizeof(Arg);
+        for (const Arg& arg : next.as_args().items) {
+          if (!queue(arg.value.v)) break;
+        }
+        break;
+      default: break;
+    }
+  }
+  return bytes;
+}
+
+std::size_t retained_bytes(const DiagResult<Value>& result) {
+  return result ? retained_bytes(*result) : 0;
+}
 
 }  // namespace selvo::library

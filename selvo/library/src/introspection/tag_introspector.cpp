@@ -1,5 +1,6 @@
 #include "selvo/library/introspection/tag_introspector.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace selvo::library {
@@ -14,6 +15,9 @@ TagIntrospector::TagIntrospector(const std::vector<PlacedTag>& tags, std::vector
       std::optional<std::size_t> parent;
       if (!open.empty()) parent = open.back();
       by_location_.emplace(location->bits(), entries_.size());
+      if (std::optional<Label> label = start->element.label()) {
+        by_label_[label->name().raw()].push_back(entries_.size());
+      }
       open.push_back(entries_.size());
       entries_.push_back({start->element, placed.position, parent, std::nullopt});
     } else {
@@ -28,6 +32,9 @@ TagIntrospector::TagIntrospector(const std::vector<PlacedTag>& tags, std::vector
         if (closed == found->second) break;
       }
     }
+  }
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].key) by_key_[*entries_[i].key].push_back(i);
   }
 }
 
@@ -81,10 +88,38 @@ ContentList TagIntrospector::evaluate(const Selector& selector) const {
     return ContentList{entries_[*index].element};
   }
   std::vector<Content> found;
+  if (std::optional<Label> label = selector.as_label()) {
+    auto labelled = by_label_.find(label->name().raw());
+    if (labelled == by_label_.end()) return {};
+    for (std::size_t i : labelled->second) found.push_back(entries_[i].element);
+    return ContentList(std::move(found));
+  }
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (matches(selector, i)) found.push_back(entries_[i].element);
   }
   return ContentList(std::move(found));
+}
+
+std::shared_ptr<const std::vector<std::size_t>> TagIntrospector::matching(
+    const Selector& selector) const {
+  const utils::Hash128 key = utils::hash128(selector);
+  {
+    std::lock_guard lock(matching_mutex_);
+    if (auto found = matching_.find(key); found != matching_.end()) return found->second;
+  }
+  std::vector<std::size_t> indices;
+  if (std::optional<Label> label = selector.as_label()) {
+    if (auto labelled = by_label_.find(label->name().raw()); labelled != by_label_.end()) {
+      indices = labelled->second;
+    }
+  } else {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (matches(selector, i)) indices.push_back(i);
+    }
+  }
+  auto shared = std::make_shared<const std::vector<std::size_t>>(std::move(indices));
+  std::lock_guard lock(matching_mutex_);
+  return matching_.try_emplace(key, std::move(shared)).first->second;
 }
 
 ContentList TagIntrospector::query(const Selector& selector) const {
@@ -133,32 +168,31 @@ std::uint64_t TagIntrospector::query_count_before(const Selector& selector,
                                                   Location location) const {
   std::optional<std::size_t> index = index_of(location);
   std::size_t last = index ? *index + 1 : entries_.size();
-  std::uint64_t count = 0;
-  for (std::size_t i = 0; i < last; ++i) {
-    if (matches(selector, i)) ++count;
-  }
-  return count;
+  const std::shared_ptr<const std::vector<std::size_t>> found = matching(selector);
+  return static_cast<std::uint64_t>(std::lower_bound(found->begin(), found->end(), last) -
+                                    found->begin());
 }
 
 std::uint64_t TagIntrospector::label_count(Label label) const {
-  return query(Selector::label(label)).size();
+  auto labelled = by_label_.find(label.name().raw());
+  return labelled == by_label_.end() ? 0 : labelled->second.size();
 }
 
 std::optional<Location> TagIntrospector::locator(utils::Hash128 key, Location anchor) const {
   std::optional<std::size_t> at = index_of(anchor);
   if (!at) return std::nullopt;
-  std::optional<std::size_t> best;
-  std::size_t best_distance = std::numeric_limits<std::size_t>::max();
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].key != key) continue;
-    std::size_t distance = i > *at ? i - *at : *at - i;
-    if (distance < best_distance) {
-      best = i;
-      best_distance = distance;
-    }
+  auto keyed = by_key_.find(key);
+  if (keyed == by_key_.end()) return std::nullopt;
+  // The nearest entry with the key; of two at the same distance, the
+  // earlier one.
+  const std::vector<std::size_t>& indices = keyed->second;
+  auto after = std::lower_bound(indices.begin(), indices.end(), *at);
+  std::size_t best = after != indices.end() ? *after : indices.back();
+  if (after != indices.begin()) {
+    const std::size_t before = *std::prev(after);
+    if (after == indices.end() || *at - before <= *after - *at) best = before;
   }
-  if (!best) return std::nullopt;
-  return entries_[*best].element.location();
+  return entries_[best].element.location();
 }
 
 std::optional<std::uint64_t> TagIntrospector::page_count(Location) const {

@@ -97,6 +97,11 @@ bool has_tab(const std::vector<RawContent::Line>& lines) {
   return false;
 }
 
+bool has_tab(const RawContent& text) {
+  if (const auto* lines = text.lines()) return has_tab(*lines);
+  return text.text()->view().find('\t') != std::string_view::npos;
+}
+
 // The theme in force: the element's own, else the newest rule's, else auto.
 ThemeChoice theme_choice(const Smart<std::optional<DerivedTheme>>& theme) {
   if (theme.is_auto()) return {};
@@ -191,6 +196,13 @@ std::vector<Content> highlight_lines(const Content& raw, const StyleChain& style
 }  // namespace raw
 
 DiagResult<void> text::RawElem::synthesize(Content& content, Engine& engine, const StyleChain& styles) {
+  const RawElem& fields = fields_of<RawElem>(content);
+  const std::uint64_t tab_size =
+      own_or_styles<RawElem>(fields.tab_size, styles, raw::kTabSizeId, raw::kDefaultTabSize);
+  if (tab_size > raw::kMaxTabSize && raw::has_tab(fields.text)) {
+    return utils::unexpected(DiagList{SourceDiagnostic::error(
+        content.span(), "tab size must be at most " + std::to_string(raw::kMaxTabSize))});
+  }
   std::vector<Content> lines = raw::highlight_lines(content, styles, engine.routines);
   Packed<RawElem>* elem = content.to_packed_mut<RawElem>();
   if (elem == nullptr) utils::fault("raw synthesis of another element");

@@ -70,7 +70,7 @@ TEST(Panic, Messages) {
 // A stand-in for the evaluator: "x + 1" adds one to the scope's x; anything
 // else reports what it was given.
 DiagResult<Value> fake_eval(const RoutineTable&, utils::Tracked<World>, utils::TrackedMut<Sink>,
-                            utils::Tracked<Introspector>, const Context& context,
+                            utils::Tracked<Route>, utils::Tracked<Introspector>, const Context& context,
                             std::string_view text, Span span, EvalMode mode, const Scope& scope) {
   // The string never sees the caller's styles or location.
   EXPECT_FALSE(context.location);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "introspection/introspection_fixture.hpp"
 #include "selvo/library/elements/introspection.hpp"
 #include "selvo/library/introspection/tag_introspector.hpp"
@@ -90,6 +93,30 @@ TEST(TagIntrospector, AnswersFromPlacedTags) {
   EXPECT_EQ(introspector->page_count(*b.location()), 3U);
   EXPECT_EQ(introspector->position(*c.location())->point.y, Abs::pt(20));
   EXPECT_FALSE(introspector->page(Location(99)));
+}
+
+TEST(TagIntrospector, ManyLabelledElementsAreAnsweredWithoutAWalkEach) {
+  // Each question about one of many elements is answered from an index;
+  // a walk over all elements per question would take minutes here.
+  constexpr std::int64_t kElements = 50000;
+  TagPlacer placer;
+  std::vector<Content> placed;
+  placed.reserve(kElements);
+  for (std::int64_t i = 0; i < kElements; ++i) {
+    placed.push_back(
+        placer.place(labelled(metadata(Value::from_int(i)), "l" + std::to_string(i))));
+  }
+  auto introspector = placer.build();
+  for (std::int64_t i = 0; i < kElements; ++i) {
+    const Label name = label("l" + std::to_string(i));
+    const Content& element = placed[static_cast<std::size_t>(i)];
+    ASSERT_EQ(error_of(introspector->query_label(name)), "element") << i;
+    ASSERT_EQ(introspector->label_count(name), 1U) << i;
+    ASSERT_EQ(introspector->query_count_before(kMetadata, *element.location()),
+              static_cast<std::uint64_t>(i + 1));
+    ASSERT_EQ(introspector->locator(metadata(Value::from_int(i)).field_hash(), *element.location()),
+              element.location());
+  }
 }
 
 TEST(TagIntrospector, WithinSeesOnlyNestedElements) {

@@ -160,6 +160,34 @@ TEST(RawLines, ExpandTabsWithTheElementsSizeFirst) {
   }
 }
 
+TEST(RawLines, RefuseATabSizeBeyondTheBudgetOnlyWhenATabIsExpanded) {
+  struct Case {
+    const char* text;
+    std::uint64_t rule;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"a\tb", raw::kMaxTabSize, true},
+      {"a\tb", raw::kMaxTabSize + 1, false},
+      {"a\tb", 1000000000, false},
+      {"no tab", 1000000000, true},
+  };
+  for (const Case& c : cases) {
+    Content raw = raw_of(RawContent(Str(c.text)), testing::span(9));
+    Styles rules;
+    RawElem::set_tab_size(rules, c.rule);
+    testing::TestEngine t;
+    const DiagResult<void> done =
+        RawElem::elem().capability<Synthesize>()->synthesize(raw, t.engine, StyleChain(rules));
+    ASSERT_EQ(done.has_value(), c.ok) << c.text << " " << c.rule;
+    if (c.ok) continue;
+    ASSERT_EQ(done.error().size(), 1u);
+    const SourceDiagnostic& error = *done.error().begin();
+    EXPECT_EQ(error.message.str(), "tab size must be at most 256");
+    EXPECT_EQ(error.location.span, testing::span(9));
+  }
+}
+
 TEST(RawLines, MarkupLinesKeepTheirSpansUnlessOneHasATab) {
   const Content kept = raw_of(lines_of({"a", "b"}), testing::span(9));
   const std::vector<Content> own = raw::highlight_lines(kept, StyleChain());

@@ -324,5 +324,37 @@ TEST(Memo, ConcurrentCallersShareOneCache) {
   EXPECT_EQ(wrong, 0);
 }
 
+TEST(Memo, ResultsBeyondTheByteBudgetAreReturnedWithoutBeingKept) {
+  // Each result claims an eighth of the budget; the strings stay small.
+  constexpr std::size_t kShare = kMemoByteBudget / 8;
+  MemoCache<std::string> cache([](const std::string&) { return kShare; });
+  int runs = 0;
+  const auto call = [&](int key) {
+    return cache.call(memo_key(key), [&] {
+      ++runs;
+      return std::to_string(key);
+    });
+  };
+  evict(0);
+  const std::size_t before = memo_bytes_held();
+  for (int key = 0; key < 20; ++key) EXPECT_EQ(call(key), std::to_string(key));
+  EXPECT_EQ(runs, 20);
+  const std::size_t kept = cache.size();
+  EXPECT_GE(kept, 1u);
+  EXPECT_LT(kept, 8u);
+  EXPECT_LE(memo_bytes_held(), kMemoByteBudget);
+  EXPECT_GE(memo_bytes_held() - before, kept * kShare);
+  // The kept results answer again; the others run again, and are still
+  // not kept.
+  for (int key = 0; key < 20; ++key) EXPECT_EQ(call(key), std::to_string(key));
+  EXPECT_EQ(runs, 20 + 20 - static_cast<int>(kept));
+  EXPECT_EQ(cache.size(), kept);
+  // Eviction gives the bytes back, and room for new results.
+  evict(0);
+  EXPECT_EQ(memo_bytes_held(), before);
+  EXPECT_EQ(call(19), "19");
+  EXPECT_EQ(cache.size(), 1u);
+}
+
 }  // namespace
 }  // namespace selvo::utils

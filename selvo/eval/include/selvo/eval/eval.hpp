@@ -69,9 +69,10 @@ struct SpanMapping {
 using TextSpans = std::variant<Span, SpanMapping>;
 
 // Evaluates a text as markup, math or code against `scope`, which is the
-// only scope between the text's own bindings and the standard library.
-// Warnings go into `sink`. Memoised.
+// only scope between the text's own bindings and the standard library, one
+// level below `route`. Warnings go into `sink`. Memoised.
 DiagResult<Value> eval_string(const StdLib& library, Tracked<World> world, TrackedMut<Sink> sink,
+                              Tracked<library::Route> route,
                               Tracked<Introspector> introspector, const library::Context& context,
                               std::string_view text, const TextSpans& spans, EvalMode mode,
                               Scope scope);
@@ -88,7 +89,8 @@ DiagResult<Module> eval(const StdLib& library, Tracked<World> world, Tracked<Tra
 // takes `span`, and names fall back to the world's standard library (to
 // nothing when the world has none).
 DiagResult<Value> eval_string_routine(const RoutineTable& routines, Tracked<World> world,
-                                      TrackedMut<Sink> sink, Tracked<Introspector> introspector,
+                                      TrackedMut<Sink> sink, Tracked<library::Route> route,
+                                      Tracked<Introspector> introspector,
                                       const library::Context& context, std::string_view text,
                                       Span span, EvalMode mode, const Scope& scope);
 

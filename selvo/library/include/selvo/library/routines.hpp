@@ -28,6 +28,7 @@ class Module;
 class NativeRuleMap;
 struct Pair;
 class RealizeMode;
+class Route;
 class Scope;
 class Sink;
 class SplitLocator;
@@ -55,10 +56,12 @@ struct RoutineTable {
                                     const Context& context, Args args) = nullptr;
 
   // Parses `text` in `mode` and evaluates it with `scope` as its only outer
-  // scope, on a new root route, seeing `introspector` and `context`;
-  // warnings go into `sink`. `span` is where the text came from.
+  // scope, one level below `route`, seeing `introspector` and `context`;
+  // warnings go into `sink`. `span` is where the text came from. The route
+  // carries the caller's depth, so that a text that evaluates itself again
+  // meets the call depth limit.
   DiagResult<Value> (*eval_string)(const RoutineTable& routines, utils::Tracked<World> world,
-                                   utils::TrackedMut<Sink> sink,
+                                   utils::TrackedMut<Sink> sink, utils::Tracked<Route> route,
                                    utils::Tracked<Introspector> introspector,
                                    const Context& context, std::string_view text, Span span,
                                    EvalMode mode, const Scope& scope) = nullptr;

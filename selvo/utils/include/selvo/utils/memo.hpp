@@ -369,7 +369,21 @@ class MemoCacheBase {
 // in the last `max_age` rounds are dropped; evict(0) empties every cache.
 void evict(std::size_t max_age);
 
+// The bytes that the cached results of all caches may hold together. A miss
+// whose result does not fit stores nothing (the result is returned all the
+// same), so a compilation that makes many large distinct results keeps only
+// what fits until eviction frees room. Far above what a document's caches
+// hold in normal use.
+inline constexpr std::size_t kMemoByteBudget = std::size_t{512} << 20;
+
+// The bytes the cached results hold now.
+std::size_t memo_bytes_held();
+
 namespace detail {
+
+// Takes `bytes` from the budget; false, taking nothing, when they do not fit.
+bool reserve_result_bytes(std::size_t bytes);
+void release_result_bytes(std::size_t bytes);
 
 struct MemoAccess {
   template <class V>
@@ -452,6 +466,12 @@ class MemoCache final : public MemoCacheBase {
 
  public:
   MemoCache() : entries_(&free_entry) { enroll(); }
+  // `measure` tells what a result holds beyond its own object (strings,
+  // buffers, collections), for the byte budget; without it a result counts
+  // its object alone.
+  explicit MemoCache(std::size_t (*measure)(const R&)) : measure_(measure), entries_(&free_entry) {
+    enroll();
+  }
   ~MemoCache() override { withdraw(); }
 
   template <class Body>
@@ -482,6 +502,9 @@ class MemoCache final : public MemoCacheBase {
     std::unique_ptr<Entry, FreeEntry> entry = make_entry(key, entries_.round(), lives, result);
     std::apply([&](const auto&... records) { (Access::hand_on(views, records, false), ...); },
                entry->records);
+    const std::size_t bytes = sizeof(Entry) + (measure_ != nullptr ? measure_(result) : 0);
+    if (!detail::reserve_result_bytes(bytes)) return result;
+    entry->bytes = bytes;
     entries_.insert(entry.get());
     entry.release();  // owned by the map from here
     return result;
@@ -525,6 +548,7 @@ class MemoCache final : public MemoCacheBase {
 
   static void free_entry(void* pointer) {
     auto* entry = static_cast<Entry*>(static_cast<detail::EntryBase*>(pointer));
+    detail::release_result_bytes(std::exchange(entry->bytes, 0));
     if constexpr (kShareBlock) {
       if (detail::Record* record = block_record(*entry)) {
         // The block goes with the record's last reference, which may be this.
@@ -597,6 +621,7 @@ class MemoCache final : public MemoCacheBase {
     }
   }
 
+  std::size_t (*measure_)(const R&) = nullptr;
   detail::EntryMap entries_;
 };
 

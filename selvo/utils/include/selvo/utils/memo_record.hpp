@@ -658,6 +658,9 @@ struct EntryBase {
   std::atomic<EntryBase*> older{nullptr};
   // The round in which the entry was last used; written only when it changes.
   std::atomic<std::uint32_t> used;
+  // What the entry counts against the byte budget: set before it is linked,
+  // given back when it is unlinked (or freed without having been unlinked).
+  std::size_t bytes = 0;
 };
 
 // A map from keys to lists of entries, sharded for writers and read without

@@ -206,19 +206,7 @@ DiagResult<Spanned<T>> take_spanned(Args& args, const NamedOr<T>& param) {
 template <class T>
 DiagResult<std::vector<Spanned<T>>> take_spanned(Args& args, const Variadic<T>& param) {
   (void)param;
-  std::vector<Spanned<T>> values;
-  std::vector<SourceDiagnostic> errors;
-  while (std::optional<Spanned<Value>> value = args.eat_value()) {
-    const Span span = value->span;
-    auto cast = detail::cast_at<T>(std::move(*value));
-    if (cast.has_value()) {
-      values.push_back(Spanned<T>{std::move(cast).value(), span});
-    } else {
-      for (const SourceDiagnostic& error : cast.error()) errors.push_back(error);
-    }
-  }
-  if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
-  return values;
+  return args.all_spanned<T>();
 }
 
 // Where a native function was called: what its body may need besides its

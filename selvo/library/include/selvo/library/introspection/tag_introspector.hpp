@@ -5,6 +5,8 @@
 // tags directly.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -68,9 +70,22 @@ class TagIntrospector final : public Introspector {
   std::optional<std::size_t> index_of(Location location) const;
   const PageInfo* page_info(Location location) const;
 
+  // The entries a selector matches, in document order, computed once per
+  // selector: counting matches before a location is then a binary search.
+  std::shared_ptr<const std::vector<std::size_t>> matching(const Selector& selector) const;
+
   std::vector<Entry> entries_;
   // Entries by the bits of their location.
   std::unordered_map<utils::Hash128, std::size_t, utils::Hash128Bucket> by_location_;
+  // Labelled entries by the bits of their label, in document order, so that
+  // a document with many labels looks each up without a walk over all.
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> by_label_;
+  // Entries by their locator key, in document order.
+  std::unordered_map<utils::Hash128, std::vector<std::size_t>, utils::Hash128Bucket> by_key_;
+  mutable std::mutex matching_mutex_;
+  mutable std::unordered_map<utils::Hash128, std::shared_ptr<const std::vector<std::size_t>>,
+                             utils::Hash128Bucket>
+      matching_;
   std::vector<PageInfo> pages_;
   mutable QueryCache cache_;
 };

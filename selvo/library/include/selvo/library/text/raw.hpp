@@ -33,9 +33,15 @@ utils::Expected<RawTheme, LoadError> parse_theme(std::string_view bytes);
 const highlight::Theme& builtin_theme();
 const highlight::SyntaxSet& default_syntaxes();
 
+// The largest tab size a raw element expands: every tab may become this
+// many spaces, so a document's tab size must not multiply its text without
+// bound. Real code uses sizes of 2 to 8.
+inline constexpr std::uint64_t kMaxTabSize = 256;
+
 // Each tab replaced by the spaces that reach the next multiple of
 // `tab_size`, counting columns in grapheme clusters; a line ending resets
-// the column, and a size of 0 removes tabs.
+// the column, and a size of 0 removes tabs. Callers bound the size by
+// kMaxTabSize.
 std::string expand_tabs(std::string_view text, std::uint64_t tab_size);
 
 // The language token of a raw element: its "lang" fully lower-cased, or
