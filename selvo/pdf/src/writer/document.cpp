@@ -309,7 +309,7 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
       real(rise);
       op(" Ts");
     }
-    pending -= glyph.x_offset * per_point;
+    pending += glyph.x_offset * per_point;
     if (std::fabs(pending) >= 0.001) {
       close_string();
       if (!open_array) {
@@ -468,7 +468,8 @@ std::string pdf_date_string(const PdfDate& date) {
   if (date.time) {
     out += two_digits(date.time->hour) + two_digits(date.time->minute) + two_digits(date.time->second);
   }
-  if (date.utc_offset) {
+  // The fields of a date are positional: an offset follows only a time.
+  if (date.time && date.utc_offset) {
     if (date.utc_offset->hours == 0 && date.utc_offset->minutes == 0) {
       out += "Z";
     } else {
