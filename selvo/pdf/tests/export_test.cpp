@@ -283,3 +283,41 @@ TEST(Export, DocumentDateFollowsTheDocumentAndTheTimestamp) {
 
 }  // namespace
 }  // namespace selvo::pdf
+
+namespace selvo::pdf {
+namespace {
+
+using namespace selvo::library;
+
+// Instances of a variable font are embedded as static fonts, one per set of
+// coordinates, with the advances of that instance.
+TEST(Export, VariableFontsBecomeStaticInstances) {
+  const Font variable = testing::system_font(PILVAR_VARIABLE_FONT);
+  ASSERT_FALSE(variable.info().axes.empty());
+  const FontInstance light = FontInstance::build(variable, {{Tag::from_bytes("wght"), 300}});
+  const FontInstance black = FontInstance::build(variable, {{Tag::from_bytes("wght"), 900}});
+  layout::PagedDocument document;
+  document.pages.push_back(
+      testing::page_of({{Point{Abs::pt(20), Abs::pt(40)}, text_item(testing::shape_run(light, "Weight", 20))},
+                        {Point{Abs::pt(20), Abs::pt(80)}, text_item(testing::shape_run(black, "Weight", 20))}}));
+  PdfExportOptions options;
+  options.tagged = false;
+  options.readable_output = true;
+  auto bytes = write_pdf(document, options);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(testing::qpdf_check(*bytes).status, 0);
+  EXPECT_EQ(testing::pdftotext(*bytes).find("Weight\nWeight"), 0u) << testing::pdftotext(*bytes);
+  const std::string text = testing::as_text(*bytes);
+  // Two font programs, neither with variation tables left.
+  std::size_t programs = 0;
+  for (std::size_t at = text.find("/FontFile2"); at != std::string::npos; at = text.find("/FontFile2", at + 1)) {
+    ++programs;
+  }
+  EXPECT_EQ(programs, 2u);
+  EXPECT_EQ(text.find("fvar"), std::string::npos);
+  EXPECT_EQ(text.find("gvar"), std::string::npos);
+  EXPECT_NE(text.find("glyf"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace selvo::pdf

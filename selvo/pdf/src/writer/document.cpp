@@ -513,11 +513,13 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     page_refs.emplace_back(Ref{next}, Ref{next + 1});
     next += 2;
   }
-  std::vector<std::array<Ref, 5>> font_refs;
+  // A font added but never drawn with is left out.
+  std::vector<std::optional<std::array<Ref, 5>>> font_refs(fonts_.size());
   for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    if (fonts_[i]->glyphs.empty()) continue;
     std::array<Ref, 5> refs;
     for (Ref& ref : refs) ref = Ref{next++};
-    font_refs.push_back(refs);
+    font_refs[i] = refs;
   }
   if (next - 1 > Limits::of(settings_.version).max_objects) return utils::unexpected(WriterError{LimitError{LimitKind::Objects}});
 
@@ -526,13 +528,13 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   // Fonts first: a font that cannot be embedded ends the work early.
   std::vector<std::vector<IndirectObject>> font_objects;
   for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    if (!font_refs[i]) continue;
     const FontData& font = *fonts_[i];
     const auto start = std::chrono::steady_clock::now();
-    auto program = font.glyphs.empty() ? utils::Expected<std::string, std::string>(std::string())
-                                       : font.subset();
+    auto program = font.subset();
     timings_.subset_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!program) return utils::unexpected(WriterError{FontError{FontId{static_cast<std::uint32_t>(i)}, program.error()}});
-    auto made = font.objects(font_refs[i], settings_.version, std::move(*program));
+    auto made = font.objects(*font_refs[i], std::move(*program));
     if (!made) return utils::unexpected(WriterError{FontError{FontId{static_cast<std::uint32_t>(i)}, made.error()}});
     font_objects.push_back(std::move(*made));
   }
@@ -618,7 +620,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     }
     if (!page.fonts.empty()) {
       Dict fonts;
-      for (FontId font : page.fonts) fonts.set("F" + std::to_string(font.index), font_refs[font.index][0]);
+      for (FontId font : page.fonts) fonts.set("F" + std::to_string(font.index), (*font_refs[font.index])[0]);
       page.resources.set("Font", std::move(fonts));
     }
     dict.set("Resources", std::move(page.resources));

@@ -178,7 +178,6 @@ std::string to_unicode_cmap(const std::map<std::uint16_t, std::string>& glyphs) 
 }
 
 utils::Expected<std::vector<IndirectObject>, std::string> FontData::objects(std::array<Ref, 5> refs,
-                                                                          PdfVersion version,
                                                                           std::string program) const {
   const auto [type0, cid, descriptor, file, to_unicode] = refs;
   // The subset tag comes from the glyph set, so the same use gives the
@@ -231,7 +230,6 @@ utils::Expected<std::vector<IndirectObject>, std::string> FontData::objects(std:
     file_object.dict.set("Subtype", name("CIDFontType0C"));
     desc.set("FontFile3", file);
   }
-  (void)version;
 
   // Widths of the glyphs drawn, consecutive ids grouped.
   Array widths;
