@@ -226,3 +226,54 @@ TEST(TextDecoration, EqualityFollowsEachField) {
 
 }  // namespace
 }  // namespace selvo::pdf
+
+namespace selvo::pdf {
+namespace {
+
+using namespace selvo::library;
+
+TEST(Walk, GroupsTransformAndClipTheirContent) {
+  Frame inner = Frame::soft(Size{Abs::pt(20), Abs::pt(20)});
+  inner.push(Point{Abs::pt(1), Abs::pt(1)},
+             shape_item(Shape{RectGeometry{Size{Abs::pt(5), Abs::pt(5)}}, Paint(ProcessColor::rgb(1, 0, 0)),
+                              FillRule::NonZero, std::nullopt}));
+  Curve clip;
+  clip.move_to(Point{});
+  clip.line_to(Point{Abs::pt(20), Abs::zero()});
+  clip.line_to(Point{Abs::pt(20), Abs::pt(20)});
+  clip.line_to(Point{Abs::zero(), Abs::pt(20)});
+  clip.close();
+  FrameGroup clipped(inner);
+  clipped.transform = Transform::scale(Ratio(2), Ratio(2));
+  clipped.clip = clip_path(clip);
+  Curve lone;
+  lone.move_to(Point{});
+  FrameGroup unclipped(inner);
+  unclipped.clip = clip_path(lone);  // too short to clip
+  layout::PagedDocument document;
+  document.pages.push_back(testing::page_of({{Point{Abs::pt(10), Abs::pt(10)}, clipped},
+                                             {Point{Abs::pt(100), Abs::pt(0)}, unclipped}}));
+  PdfExportOptions options;
+  options.tagged = false;
+  options.readable_output = true;
+  auto bytes = write_pdf(document, options);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(testing::qpdf_check(*bytes).status, 0);
+  const std::string text = testing::as_text(*bytes);
+  EXPECT_NE(text.find("q\n10 10 m\n50 10 l\n50 50 l\n10 50 l\nh\nW n\nq\n2 0 0 2 12 12 cm\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Q\nQ\nq\n1 0 0 1 101 1 cm\n"), std::string::npos) << text;
+}
+
+TEST(Walk, ImagesAreRefusedUntilTheyCanBeWritten) {
+  layout::PagedDocument document;
+  document.pages.push_back(testing::page_of({{Point{}, ImageItem{clip_path(Curve{}), Size{}, Span::detached()}}}));
+  PdfExportOptions options;
+  options.tagged = false;
+  auto result = write_pdf(document, options);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(std::string(result.error()[0].message.view()), "images cannot be exported to PDF yet");
+}
+
+}  // namespace
+}  // namespace selvo::pdf

@@ -21,8 +21,10 @@ class Payload final : public ItemPayload {
   std::string debug() const override {
     if constexpr (std::is_same_v<T, TextItem>) {
       return "Text(" + std::string(value_.text.view()) + ")";
-    } else {
+    } else if constexpr (std::is_same_v<T, Shape>) {
       return "Shape";
+    } else {
+      return "Curve";
     }
   }
 
@@ -36,6 +38,9 @@ inline TextItemRef text_item(TextItem text) {
 inline ShapeItem shape_item(Shape shape, Span span = Span::detached()) {
   return ShapeItem{std::make_shared<const Payload<Shape>>(std::move(shape)), span};
 }
+
+// A group's clip path.
+inline PayloadRef clip_path(Curve curve) { return std::make_shared<const Payload<Curve>>(std::move(curve)); }
 
 // The payload as T, or null when it holds something else.
 template <class T>
