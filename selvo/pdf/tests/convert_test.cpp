@@ -58,7 +58,7 @@ class ShapeExport : public ::testing::Test {
     EXPECT_EQ(testing::qpdf_check(*bytes).status, 0);
     const std::string text = testing::as_text(*bytes);
     const std::size_t start = text.find(" cm\n");
-    const std::size_t end = text.find("endstream", start);
+    const std::size_t end = text.find("\nendstream", start);
     return text.substr(start + 4, end - start - 4);
   }
 };

@@ -40,7 +40,11 @@ layout::PagedDocument one_run(const Font& font, std::string_view text) {
 
 // Collapses runs of white space, so that layout differences of the text
 // extraction do not matter.
-std::string squeezed(const std::string& text) {
+std::string squeezed(std::string text) {
+  // The marks that the extraction puts around right-to-left text.
+  for (const std::string_view mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E"}) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.erase(at, mark.size());
+  }
   std::string out;
   for (char c : text) {
     const bool space = c == ' ' || c == '\n' || c == '\f' || c == '\t';

@@ -8,6 +8,7 @@
 
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/utf8.hpp"
 #include "writer/font.hpp"
 #include "writer/xmp.hpp"
 
@@ -189,6 +190,27 @@ void Surface::set_alpha(std::uint8_t fill_alpha, std::uint8_t stroke_alpha) {
 
 namespace {
 
+// Whether the glyphs run right to left: their clusters fall along the run,
+// or a run of one cluster begins with a right-to-left letter.
+bool right_to_left(std::span<const WriterGlyph> glyphs, std::string_view text) {
+  if (glyphs.front().text_start != glyphs.back().text_start) {
+    return glyphs.front().text_start > glyphs.back().text_start;
+  }
+  if (glyphs.front().text_start >= text.size()) return false;
+  const char32_t c = utils::utf8::decode(text, glyphs.front().text_start).c;
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+// The characters of the text in reverse order.
+std::string reversed(std::string_view text) {
+  std::vector<char32_t> chars;
+  for (std::size_t pos = 0; pos < text.size();) chars.push_back(utils::utf8::next(text, pos));
+  std::string out;
+  for (auto it = chars.rbegin(); it != chars.rend(); ++it) utils::utf8::append(out, *it);
+  return out;
+}
+
 std::uint8_t alpha_byte(float opacity) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
 }
@@ -254,10 +276,15 @@ void Surface::draw_path(const Path& path) {
 void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyph> glyphs, std::string_view text) {
   if (glyphs.empty() || !(size > 0)) return;
   FontData& data = document_->font(font);
+  const bool rtl = right_to_left(glyphs, text);
   for (const WriterGlyph& glyph : glyphs) {
     const std::uint32_t start = std::min<std::uint32_t>(glyph.text_start, static_cast<std::uint32_t>(text.size()));
     const std::uint32_t end = std::clamp<std::uint32_t>(glyph.text_end, start, static_cast<std::uint32_t>(text.size()));
-    data.use(glyph.id, text.substr(start, end - start));
+    const std::string_view shown = text.substr(start, end - start);
+    // Readers put right-to-left text into logical order by reversing the
+    // characters of each line as drawn, a ligature's characters included;
+    // so a ligature of such a run names its characters in drawing order.
+    data.use(glyph.id, rtl ? reversed(shown) : std::string(shown));
   }
   if (std::find(fonts_.begin(), fonts_.end(), font) == fonts_.end()) fonts_.push_back(font);
 
@@ -310,7 +337,10 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
       op(" Ts");
     }
     pending += glyph.x_offset * per_point;
-    if (std::fabs(pending) >= 0.001) {
+    // Hundredths of a thousandth of the size are finer than any reader
+    // places glyphs; rounding keeps float noise out of the file.
+    pending = std::round(pending * 100) / 100;
+    if (pending != 0) {
       close_string();
       if (!open_array) {
         content_ += '[';

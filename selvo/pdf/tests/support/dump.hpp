@@ -1,6 +1,7 @@
 #pragma once
 // A readable dump of a PDF written with readable output: every object with
-// its dictionary, text streams in full and binary streams (font programs)
+// its dictionary, text streams in full (UTF-8 included) and binary streams
+// (font programs, which hold control bytes)
 // by size only, so that the dump stays stable across font tool versions;
 // compared with files under tests/data/ (PILVAR_UPDATE_GOLDEN=1 rewrites
 // them, for reviewing the change as a diff).
@@ -30,7 +31,7 @@ inline std::string dump_pdf(const std::vector<std::uint8_t>& bytes) {
       const std::string data = body.substr(stream + 8, body.size() - stream - 8 - 10);
       const bool binary = std::any_of(data.begin(), data.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte < 9 || (byte > 13 && byte < 32) || byte > 126;
+        return byte < 9 || (byte > 13 && byte < 32);
       });
       std::string dict = body.substr(0, stream);
       // The length of a font program depends on the subsetter's version.
