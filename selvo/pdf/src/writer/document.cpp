@@ -564,9 +564,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     auto program = font.subset();
     timings_.subset_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!program) return utils::unexpected(WriterError{FontError{FontId{static_cast<std::uint32_t>(i)}, program.error()}});
-    auto made = font.objects(*font_refs[i], std::move(*program));
-    if (!made) return utils::unexpected(WriterError{FontError{FontId{static_cast<std::uint32_t>(i)}, made.error()}});
-    font_objects.push_back(std::move(*made));
+    font_objects.push_back(font.objects(*font_refs[i], std::move(*program)));
   }
 
   // Catalog.

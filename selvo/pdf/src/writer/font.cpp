@@ -177,8 +177,7 @@ std::string to_unicode_cmap(const std::map<std::uint16_t, std::string>& glyphs) 
   return out;
 }
 
-utils::Expected<std::vector<IndirectObject>, std::string> FontData::objects(std::array<Ref, 5> refs,
-                                                                          std::string program) const {
+std::vector<IndirectObject> FontData::objects(std::array<Ref, 5> refs, std::string program) const {
   const auto [type0, cid, descriptor, file, to_unicode] = refs;
   // The subset tag comes from the glyph set, so the same use gives the
   // same name.

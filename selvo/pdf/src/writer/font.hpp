@@ -65,8 +65,7 @@ struct FontData {
 
   // The font's objects: Type0 font, CID font, descriptor, font file and
   // ToUnicode map, with the given numbers (the first is the Type0 font).
-  utils::Expected<std::vector<IndirectObject>, std::string> objects(std::array<Ref, 5> refs,
-                                                                    std::string program) const;
+  std::vector<IndirectObject> objects(std::array<Ref, 5> refs, std::string program) const;
 };
 
 // The ToUnicode map of glyph ids to their texts.
