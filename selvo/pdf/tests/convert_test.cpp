@@ -2,6 +2,7 @@
 
 #include "convert/context.hpp"
 #include "selvo/library/layout/payload.hpp"
+#include "support/export.hpp"
 #include "support/samples.hpp"
 
 namespace selvo::pdf {
@@ -49,14 +50,8 @@ class ShapeExport : public ::testing::Test {
   std::string content_of(const Shape& shape) {
     layout::PagedDocument document;
     document.pages.push_back(testing::page_of({{Point{}, shape_item(shape)}}));
-    PdfExportOptions options;
-    options.tagged = false;
-    options.readable_output = true;
-    auto bytes = write_pdf(document, options);
-    EXPECT_TRUE(bytes.has_value());
-    if (!bytes) return {};
-    EXPECT_EQ(testing::qpdf_check(*bytes).status, 0);
-    const std::string text = testing::as_text(*bytes);
+    const std::string text = testing::as_text(testing::export_ok(document, testing::untagged(true)));
+    if (text.empty()) return {};
     const std::size_t start = text.find(" cm\n");
     const std::size_t end = text.find("\nendstream", start);
     return text.substr(start + 4, end - start - 4);
@@ -253,13 +248,7 @@ TEST(Walk, GroupsTransformAndClipTheirContent) {
   layout::PagedDocument document;
   document.pages.push_back(testing::page_of({{Point{Abs::pt(10), Abs::pt(10)}, clipped},
                                              {Point{Abs::pt(100), Abs::pt(0)}, unclipped}}));
-  PdfExportOptions options;
-  options.tagged = false;
-  options.readable_output = true;
-  auto bytes = write_pdf(document, options);
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(testing::qpdf_check(*bytes).status, 0);
-  const std::string text = testing::as_text(*bytes);
+  const std::string text = testing::as_text(testing::export_ok(document, testing::untagged(true)));
   EXPECT_NE(text.find("q\n10 10 m\n50 10 l\n50 50 l\n10 50 l\nh\nW n\nq\n2 0 0 2 12 12 cm\n"), std::string::npos)
       << text;
   EXPECT_NE(text.find("Q\nQ\nq\n1 0 0 1 101 1 cm\n"), std::string::npos) << text;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "selvo/pdf/export.hpp"
+#include "support/export.hpp"
 #include "support/samples.hpp"
 
 namespace selvo::pdf {
@@ -8,26 +9,10 @@ namespace {
 
 using namespace selvo::library;
 using testing::as_text;
+using testing::export_ok;
+using testing::untagged;
 using testing::page_of;
 using testing::shape_run;
-
-PdfExportOptions untagged(bool readable = false) {
-  PdfExportOptions options;
-  options.tagged = false;
-  options.readable_output = readable;
-  return options;
-}
-
-std::vector<std::uint8_t> export_ok(const layout::PagedDocument& document, const PdfExportOptions& options) {
-  auto result = write_pdf(document, options);
-  if (!result) {
-    ADD_FAILURE() << "export failed: " << std::string(result.error()[0].message.view());
-    return {};
-  }
-  const testing::ToolResult check = testing::qpdf_check(*result);
-  EXPECT_EQ(check.status, 0) << check.output;
-  return *result;
-}
 
 std::string first_message(const DiagList& list) { return std::string(list[0].message.view()); }
 
@@ -304,14 +289,9 @@ TEST(Export, VariableFontsBecomeStaticInstances) {
   document.pages.push_back(
       testing::page_of({{Point{Abs::pt(20), Abs::pt(40)}, text_item(testing::shape_run(light, "Weight", 20))},
                         {Point{Abs::pt(20), Abs::pt(80)}, text_item(testing::shape_run(black, "Weight", 20))}}));
-  PdfExportOptions options;
-  options.tagged = false;
-  options.readable_output = true;
-  auto bytes = write_pdf(document, options);
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(testing::qpdf_check(*bytes).status, 0);
-  EXPECT_EQ(testing::pdftotext(*bytes).find("Weight\nWeight"), 0u) << testing::pdftotext(*bytes);
-  const std::string text = testing::as_text(*bytes);
+  const auto bytes = export_ok(document, untagged(true));
+  EXPECT_EQ(testing::pdftotext(bytes).find("Weight\nWeight"), 0u) << testing::pdftotext(bytes);
+  const std::string text = testing::as_text(bytes);
   // Two font programs, neither with variation tables left.
   std::size_t programs = 0;
   for (std::size_t at = text.find("/FontFile2"); at != std::string::npos; at = text.find("/FontFile2", at + 1)) {

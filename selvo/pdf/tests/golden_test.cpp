@@ -2,6 +2,7 @@
 
 #include "selvo/pdf/export.hpp"
 #include "support/dump.hpp"
+#include "support/export.hpp"
 #include "support/samples.hpp"
 
 namespace selvo::pdf {
@@ -46,15 +47,11 @@ TEST(Golden, SamplePage) {
        {Point{Abs::pt(120), Abs::pt(140)},
         shape_item(Shape{wedge, Paint(ProcessColor::oklch(0.7f, 0.15f, 200)), FillRule::EvenOdd, std::nullopt})}},
       Size{Abs::pt(300), Abs::pt(200)}));
-  PdfExportOptions options;
-  options.tagged = false;
-  options.readable_output = true;
+  PdfExportOptions options = testing::untagged(true);
   options.creator = std::optional<std::string>("golden test");
-  auto bytes = write_pdf(document, options);
-  ASSERT_TRUE(bytes);
-  EXPECT_EQ(testing::qpdf_check(*bytes).status, 0);
-  EXPECT_EQ(testing::pdftotext(*bytes).find("Sample\nfine offices, AVA"), 0u) << testing::pdftotext(*bytes);
-  testing::expect_golden(testing::dump_pdf(*bytes), "sample_page.golden");
+  const auto bytes = testing::export_ok(document, options);
+  EXPECT_EQ(testing::pdftotext(bytes).find("Sample\nfine offices, AVA"), 0u) << testing::pdftotext(bytes);
+  testing::expect_golden(testing::dump_pdf(bytes), "sample_page.golden");
 }
 
 }  // namespace
