@@ -20,6 +20,8 @@ packages=(
   citation-style-language-styles
   # reference libraries of the benchmarks
   libxml2-dev
+  # checks of the PDF files the export tests write, and a CJK font for them
+  qpdf poppler-utils fonts-droid-fallback
 )
 
 missing=()

@@ -3,20 +3,10 @@
 #include <limits>
 #include <string>
 
+#include "selvo/library/visualize/shape.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-
-namespace {
-
-void hash_into(utils::StableHasher& hasher, const FixedStroke& stroke) {
-  hash_fields(hasher, stroke.paint, stroke.thickness, static_cast<std::uint8_t>(stroke.cap),
-              static_cast<std::uint8_t>(stroke.join), stroke.miter_limit);
-  hash_into(hasher, stroke.dash.has_value());
-  if (stroke.dash) hash_fields(hasher, stroke.dash->array, stroke.dash->phase);
-}
-
-}  // namespace
 
 GlyphRange glyph_range(std::size_t start, std::size_t end) {
   constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "selvo/library/visualize/shape.hpp"
+
 namespace selvo::library {
 
 const std::array<NamedVariant, 3> kLineCapNames = {{
@@ -193,6 +195,13 @@ void hash_stroke(utils::StableHasher& hasher, const Stroke<T>& stroke) {
 }
 
 }  // namespace
+
+void hash_into(utils::StableHasher& hasher, const FixedStroke& stroke) {
+  hash_fields(hasher, stroke.paint, stroke.thickness, static_cast<std::uint8_t>(stroke.cap),
+              static_cast<std::uint8_t>(stroke.join), stroke.miter_limit);
+  hash_into(hasher, stroke.dash.has_value());
+  if (stroke.dash) hash_fields(hasher, stroke.dash->array, stroke.dash->phase);
+}
 
 void hash_into(utils::StableHasher& hasher, const Stroke<Length>& stroke) {
   hash_stroke(hasher, stroke);

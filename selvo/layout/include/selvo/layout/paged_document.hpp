@@ -1,0 +1,42 @@
+#pragma once
+// The result of laying out a document into pages: the page frames in order
+// with what each page carries besides its frame, and the document's
+// information. These are data records only; the layout that makes them is
+// elsewhere.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/introspection/introspector.hpp"
+#include "selvo/library/layout/abs.hpp"
+#include "selvo/library/layout/frame.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/model/document_info.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/visualize/stroke.hpp"
+
+namespace selvo::layout {
+
+struct Page {
+  library::Frame frame;
+  // Extra room around the frame, outside the trim box.
+  library::Sides<library::Abs> bleed;
+  std::optional<library::Numbering> numbering;
+  // The 1-based counter value given to the numbering.
+  std::uint64_t number = 1;
+  // None: no fill; automatic: the page's default (none).
+  std::optional<library::Smart<library::Paint>> fill;
+};
+
+struct PagedDocument {
+  std::vector<Page> pages;
+  library::DocumentInfo info;
+  // Queried for headings and attachments; none for documents built without
+  // introspection (such as by hand in tests).
+  std::shared_ptr<const library::Introspector> introspector;
+};
+
+}  // namespace selvo::layout

@@ -1,0 +1,319 @@
+#pragma once
+// The PDF writer: a document under construction with its pages, their
+// content surfaces, the fonts drawn with and the metadata, serialized into
+// the bytes of a file by `finish`. Coordinates given to a surface are points
+// with the origin at the top-left of the page and y downwards, as in frames;
+// the writer turns them into the file's y-up space.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "selvo/library/foundations/bytes.hpp"
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/text/tag.hpp"
+#include "selvo/library/visualize/stroke.hpp"
+#include "selvo/pdf/object.hpp"
+#include "selvo/utils/expected.hpp"
+
+namespace selvo::pdf {
+
+struct WriterSettings {
+  PdfVersion version = PdfVersion::Pdf17;
+  // Flate-compressed streams; off gives a readable file.
+  bool compress = true;
+};
+
+// ---- Colours and paint ------------------------------------------------------
+
+struct Gray {
+  std::uint8_t v = 0;
+  friend bool operator==(const Gray&, const Gray&) = default;
+};
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+struct Cmyk {
+  std::uint8_t c = 0, m = 0, y = 0, k = 0;
+  friend bool operator==(const Cmyk&, const Cmyk&) = default;
+};
+using RegularColor = std::variant<Gray, Rgb, Cmyk>;
+
+// A separation's colorant: named, every plate ("All") or no plate ("None").
+struct AllColorant {
+  friend bool operator==(AllColorant, AllColorant) = default;
+};
+struct NoneColorant {
+  friend bool operator==(NoneColorant, NoneColorant) = default;
+};
+using Colorant = std::variant<std::string, AllColorant, NoneColorant>;
+
+struct Separation {
+  Colorant colorant;
+  RegularColor fallback;
+  std::uint8_t tint = 255;
+  friend bool operator==(const Separation&, const Separation&) = default;
+};
+
+using WriterColor = std::variant<Gray, Rgb, Cmyk, Separation>;
+
+struct Fill {
+  WriterColor paint = Gray{};
+  float opacity = 1;  // 0 to 1
+  library::FillRule rule = library::FillRule::NonZero;
+  friend bool operator==(const Fill&, const Fill&) = default;
+};
+
+struct Dash {
+  std::vector<float> array;  // points
+  float offset = 0;
+  friend bool operator==(const Dash&, const Dash&) = default;
+};
+
+struct StrokeStyle {
+  WriterColor paint = Gray{};
+  float width = 1;
+  float miter_limit = 4;
+  library::LineCap cap = library::LineCap::Butt;
+  library::LineJoin join = library::LineJoin::Miter;
+  float opacity = 1;
+  std::optional<Dash> dash;
+  friend bool operator==(const StrokeStyle&, const StrokeStyle&) = default;
+};
+
+// ---- Paths --------------------------------------------------------------------
+
+struct PathPoint {
+  float x = 0, y = 0;
+  friend bool operator==(const PathPoint&, const PathPoint&) = default;
+};
+
+struct PathSegment {
+  enum class Kind : std::uint8_t { Move, Line, Cubic, Close };
+  Kind kind = Kind::Move;
+  std::array<PathPoint, 3> points{};  // cubic: two controls and the end
+  friend bool operator==(const PathSegment&, const PathSegment&) = default;
+};
+
+struct Path {
+  std::vector<PathSegment> segments;
+  // Bounds of every point, in the path's own space.
+  PathPoint min, max;
+};
+
+class PathBuilder final {
+ public:
+  // A move right after a move replaces it.
+  void move_to(PathPoint p);
+  void line_to(PathPoint p);
+  void cubic_to(PathPoint c1, PathPoint c2, PathPoint p);
+  // Nothing on an empty path or right after a close.
+  void close();
+  void push_rect(PathPoint origin, float width, float height);
+  // None with fewer than two segments or a point that is not finite.
+  std::optional<Path> finish() &&;
+
+ private:
+  std::vector<PathSegment> segments_;
+  PathPoint last_move_;
+};
+
+// ---- Fonts and glyphs ----------------------------------------------------------
+
+// A font of the document, by the order it was added.
+struct FontId {
+  std::uint32_t index = 0;
+  friend bool operator==(FontId, FontId) = default;
+  friend auto operator<=>(FontId, FontId) = default;
+};
+
+struct WriterGlyph {
+  std::uint16_t id = 0;
+  std::uint32_t text_start = 0;  // byte range of the glyph's text in the run
+  std::uint32_t text_end = 0;
+  float x_advance = 0;  // points
+  float x_offset = 0;
+  float y_offset = 0;  // upwards
+};
+
+// ---- Pages --------------------------------------------------------------------
+
+// A page label: its number style (decimal only for now), prefix and start.
+struct PageLabel {
+  enum class Style : std::uint8_t { Decimal };
+  std::optional<Style> style;
+  std::optional<std::string> prefix;
+  std::optional<std::uint32_t> start;
+  friend bool operator==(const PageLabel&, const PageLabel&) = default;
+};
+
+// A rectangle with the top-left origin (y downwards), in points.
+struct PageRect {
+  float x = 0, y = 0, width = 0, height = 0;
+};
+
+struct PageSettings {
+  float width = 0;
+  float height = 0;
+  std::optional<PageRect> trim_box;
+  std::optional<PageLabel> label;
+};
+
+class Document;
+
+// The content of one page.
+class Surface final {
+ public:
+  using Transform = std::array<float, 6>;  // a b c d e f, translation in points
+
+  void push_transform(const Transform& transform);
+  void push_clip(const Path& path, library::FillRule rule);
+  // Undoes the last push of either kind.
+  void pop();
+  void set_fill(std::optional<Fill> fill) { fill_ = std::move(fill); }
+  void set_stroke(std::optional<StrokeStyle> stroke) { stroke_ = std::move(stroke); }
+  // Draws with the current fill and stroke; nothing without either.
+  void draw_path(const Path& path);
+  // Glyphs from the origin along the baseline; `text` holds the glyphs' text.
+  void draw_glyph_run(FontId font, float size, std::span<const WriterGlyph> glyphs, std::string_view text);
+
+  std::size_t depth() const { return states_.size() - 1; }
+
+ private:
+  friend class Document;
+  explicit Surface(Document& document, float height);
+
+  struct State {
+    std::optional<WriterColor> fill_color;
+    std::optional<WriterColor> stroke_color;
+    std::uint8_t fill_alpha = 255;
+    std::uint8_t stroke_alpha = 255;
+    std::optional<StrokeStyle> line;  // width, cap, join, miter and dash in force
+  };
+
+  void save();
+  void apply_fill(const Fill& fill);
+  void apply_stroke(const StrokeStyle& stroke);
+  void set_alpha(std::uint8_t fill_alpha, std::uint8_t stroke_alpha);
+  void color_op(const WriterColor& color, bool stroke);
+  void write_path(const Path& path);
+  void real(double value);
+  void op(std::string_view text);
+  std::string color_space(const Separation& separation);
+
+  Document* document_;
+  std::string content_;
+  std::vector<State> states_;
+  std::optional<Fill> fill_;
+  std::optional<StrokeStyle> stroke_;
+  // Resources by name, in the order first used.
+  std::vector<FontId> fonts_;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> alphas_;
+  std::vector<Separation> separations_;
+};
+
+// What the writer failed on when finishing.
+struct FontError {
+  FontId font;
+  std::string text;
+};
+struct LimitError {
+  LimitKind kind;
+};
+using WriterError = std::variant<FontError, LimitError>;
+
+enum class TextDirection : std::uint8_t { LeftToRight, RightToLeft };
+
+struct PdfDate {
+  std::uint16_t year = 0;  // at most 9999
+  std::uint8_t month = 1;
+  std::uint8_t day = 1;
+  struct Time {
+    std::uint8_t hour = 0, minute = 0, second = 0;
+  };
+  std::optional<Time> time;
+  struct Offset {
+    std::int8_t hours = 0;  // -23 to 23
+    std::uint8_t minutes = 0;
+  };
+  std::optional<Offset> utc_offset;
+};
+
+struct Metadata {
+  std::optional<std::string> title;
+  std::optional<std::string> description;
+  std::vector<std::string> authors;
+  std::vector<std::string> keywords;
+  std::optional<std::string> creator;
+  std::optional<std::string> language;
+  std::optional<std::string> ident;
+  std::optional<PdfDate> date;
+  TextDirection direction = TextDirection::LeftToRight;
+};
+
+// "D:20260101120000+01'00'" and the XMP form "2026-01-01T12:00:00+01:00".
+std::string pdf_date_string(const PdfDate& date);
+std::string xmp_date_string(const PdfDate& date);
+
+struct FontData;
+
+class Document final {
+ public:
+  explicit Document(WriterSettings settings);
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  const WriterSettings& settings() const { return settings_; }
+
+  // None when the data holds no face with outlines the writer can embed.
+  std::optional<FontId> add_font(library::Bytes data, std::uint32_t index, const library::FontVariations& coordinates);
+
+  // At most one page is open at a time.
+  Surface& start_page(PageSettings settings);
+  void finish_page();
+
+  void set_metadata(Metadata metadata) { metadata_ = std::move(metadata); }
+
+  // The file, or the first thing that kept it from being written.
+  utils::Expected<std::vector<std::uint8_t>, WriterError> finish() &&;
+
+  // Time spent so far on subsetting fonts and compressing streams, for the
+  // benchmark's split.
+  struct Timings {
+    double subset_seconds = 0;
+    double compress_seconds = 0;
+  };
+  const Timings& timings() const { return timings_; }
+
+ private:
+  friend class Surface;
+  struct PageData {
+    PageSettings settings;
+    std::string content;
+    Dict resources;  // all but the fonts, whose numbers come at the end
+    std::vector<FontId> fonts;
+  };
+
+  FontData& font(FontId id);
+  std::string compress(std::string_view data);
+
+  WriterSettings settings_;
+  ObjectWriter writer_;
+  std::vector<std::unique_ptr<FontData>> fonts_;
+  std::vector<PageData> pages_;
+  std::unique_ptr<Surface> open_;
+  PageSettings open_settings_;
+  Metadata metadata_;
+  Timings timings_;
+};
+
+}  // namespace selvo::pdf

@@ -1,0 +1,126 @@
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "convert/context.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace selvo::pdf {
+
+namespace {
+
+DiagList internal(std::string_view message, library::CodePlace where = library::CodePlace::current()) {
+  return library::error_at_span(library::Span::detached(), library::internal_error(message, where));
+}
+
+bool selected(const std::vector<PageRange>& ranges, std::uint64_t number) {
+  return std::any_of(ranges.begin(), ranges.end(), [&](const PageRange& range) {
+    return (!range.first || *range.first <= number) && (!range.last || number <= *range.last);
+  });
+}
+
+// One side of the media box: at least 3 pt, NaN as 0.
+float media_side(Abs frame, Abs before, Abs after) {
+  float side = static_cast<float>(frame.to_pt() + before.to_pt() + after.to_pt());
+  if (std::isnan(side)) side = 0;
+  return std::max(side, 3.0f);
+}
+
+std::optional<PageRect> trim_box(const layout::Page& page) {
+  const auto& bleed = page.bleed;
+  if (bleed.left == Abs::zero() && bleed.top == Abs::zero() && bleed.right == Abs::zero() &&
+      bleed.bottom == Abs::zero()) {
+    return std::nullopt;
+  }
+  const PageRect rect{to_points(bleed.left), to_points(bleed.top), to_points(page.frame.width()),
+                      to_points(page.frame.height())};
+  constexpr float kMax = std::numeric_limits<float>::max();
+  const bool valid = std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.width) &&
+                     std::isfinite(rect.height) && rect.width >= 0 && rect.height >= 0 && rect.width < kMax &&
+                     rect.height < kMax;
+  if (!valid) return std::nullopt;
+  return rect;
+}
+
+DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::size_t output_index,
+                              std::size_t document_index) {
+  const auto& bleed = page.bleed;
+  PageSettings settings;
+  settings.width = media_side(page.frame.width(), bleed.left, bleed.right);
+  settings.height = media_side(page.frame.height(), bleed.top, bleed.bottom);
+  constexpr float kMax = std::numeric_limits<float>::max();
+  if (!std::isfinite(settings.width) || !std::isfinite(settings.height) || settings.width >= kMax ||
+      settings.height >= kMax) {
+    return utils::unexpected(internal("invalid page size"));
+  }
+  settings.trim_box = trim_box(page);
+  // Labels from numberings come with the page-label step; until then a
+  // page keeps its document number when pages were left out.
+  if (ctx.skipped_pages > 0) {
+    PageLabel label;
+    label.style = PageLabel::Style::Decimal;
+    if (document_index + 1 <= std::numeric_limits<std::uint32_t>::max()) {
+      label.start = static_cast<std::uint32_t>(document_index + 1);
+    }
+    settings.label = label;
+  }
+
+  Surface& surface = ctx.writer.start_page(settings);
+  FrameCtx frame_ctx;
+  frame_ctx.page = output_index;
+  convert::State initial;
+  initial.container_size = Size{page.frame.width() + bleed.left + bleed.right,
+                                page.frame.height() + bleed.top + bleed.bottom};
+  frame_ctx.states.push_back(initial);
+  std::optional<library::Paint> fill;
+  if (page.fill && page.fill->custom()) fill = *page.fill->custom();
+  const auto start = std::chrono::steady_clock::now();
+  auto walked = walk_frame(frame_ctx, page.frame, bleed, fill, surface, ctx);
+  ctx.content_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!walked) return walked;
+  ctx.writer.finish_page();
+  return {};
+}
+
+}  // namespace
+
+library::DiagResult<std::vector<std::uint8_t>> write_pdf(const layout::PagedDocument& document,
+                                                         const PdfExportOptions& options, ExportTimings* timings) {
+  const auto timing = utils::TimingScope::create("convert document");
+  Document writer(WriterSettings{options.standards.version, !options.readable_output});
+  ExportCtx ctx{writer, document, options, {}, 0, {}, {}, 0};
+
+  for (std::size_t i = 0; i < document.pages.size(); ++i) {
+    if (!options.page_ranges || selected(*options.page_ranges, i + 1)) {
+      ctx.page_index_map.emplace(i, i - ctx.skipped_pages);
+    } else {
+      ++ctx.skipped_pages;
+    }
+  }
+  if (options.tagged && options.page_ranges) {
+    return utils::unexpected(library::error_at_span(
+        library::Span::detached(), library::SharedString("cannot enable tagged PDF and export a page range")));
+  }
+
+  for (std::size_t i = 0; i < document.pages.size(); ++i) {
+    const auto found = ctx.page_index_map.find(i);
+    if (found == ctx.page_index_map.end()) continue;
+    if (auto converted = convert_page(ctx, document.pages[i], found->second, i); !converted) {
+      return utils::unexpected(std::move(converted).error());
+    }
+  }
+
+  writer.set_metadata(write_metadata(document, options, document.info.locale));
+
+  const auto finish_timing = utils::TimingScope::create("finish export");
+  auto finished = std::move(writer).finish();
+  if (timings) {
+    timings->content_seconds = ctx.content_seconds;
+    timings->subset_seconds = writer.timings().subset_seconds;
+    timings->compress_seconds = writer.timings().compress_seconds;
+  }
+  if (!finished) return utils::unexpected(convert_writer_error(finished.error(), ctx));
+  return std::move(*finished);
+}
+
+}  // namespace selvo::pdf

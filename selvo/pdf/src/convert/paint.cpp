@@ -1,0 +1,81 @@
+#include <cmath>
+
+#include "convert/context.hpp"
+
+namespace selvo::pdf {
+
+std::uint8_t component_byte(float component) {
+  const float scaled = component * 255.0f;
+  if (!(scaled > 0.0f)) return 0;  // also NaN
+  if (scaled >= 255.0f) return 255;
+  return static_cast<std::uint8_t>(std::round(scaled));
+}
+
+namespace {
+
+std::uint8_t tint_byte(double tint) {
+  const double scaled = tint * 255.0;
+  if (!(scaled > 0.0)) return 0;
+  if (scaled >= 255.0) return 255;
+  return static_cast<std::uint8_t>(std::round(scaled));
+}
+
+}  // namespace
+
+std::pair<RegularColor, std::uint8_t> convert_process_color(const library::ProcessColor& color) {
+  using library::ColorVariant;
+  switch (color.variant()) {
+    case ColorVariant::Luma: {
+      const library::ProcessColor luma = color.to_luma();
+      return {Gray{component_byte(luma[0])}, component_byte(luma[1])};
+    }
+    case ColorVariant::Cmyk: {
+      const library::ProcessColor cmyk = color.to_cmyk();
+      return {Cmyk{component_byte(cmyk[0]), component_byte(cmyk[1]), component_byte(cmyk[2]), component_byte(cmyk[3])},
+              255};
+    }
+    default: {
+      const library::ProcessColor rgb = color.to_rgb();
+      return {Rgb{component_byte(rgb[0]), component_byte(rgb[1]), component_byte(rgb[2])}, component_byte(rgb[3])};
+    }
+  }
+}
+
+ConvertedPaint convert_color(const library::Color& color) {
+  if (color.is_process()) {
+    auto [regular, alpha] = convert_process_color(color.process());
+    WriterColor out = std::visit([](const auto& c) -> WriterColor { return c; }, regular);
+    return {std::move(out), alpha};
+  }
+  const library::SpotColor& spot = color.spot();
+  Colorant colorant = NoneColorant{};
+  if (spot.colorant->name) {
+    colorant = std::visit(
+        [](const auto& n) -> Colorant {
+          if constexpr (std::is_same_v<std::decay_t<decltype(n)>, std::string>) {
+            return n;
+          } else {
+            return AllColorant{};
+          }
+        },
+        *spot.colorant->name);
+  }
+  // The fallback's own transparency does not apply: a spot colour is opaque.
+  RegularColor fallback = convert_process_color(spot.colorant->fallback).first;
+  return {Separation{std::move(colorant), fallback, tint_byte(spot.tint)}, 255};
+}
+
+DiagResult<ConvertedPaint> convert_paint(ExportCtx& ctx, const library::Paint& paint, bool on_text) {
+  (void)ctx;
+  (void)on_text;
+  if (const library::Color* color = paint.color()) return convert_color(*color);
+  if (const library::Gradient* gradient = paint.gradient()) {
+    // Until shadings are written, a gradient shows its middle colour, so
+    // that what it paints stays visible.
+    return convert_color(gradient->sample(library::Ratio(0.5)));
+  }
+  return utils::unexpected(library::error_at_span(
+      library::Span::detached(), library::SharedString("tiling paints cannot be exported to PDF yet")));
+}
+
+}  // namespace selvo::pdf

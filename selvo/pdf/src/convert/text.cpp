@@ -1,0 +1,53 @@
+#include "convert/context.hpp"
+#include "selvo/library/foundations/str.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace selvo::pdf {
+
+std::string display_font(const library::Font* font) {
+  if (font == nullptr) return "a font";
+  return "font `" + library::str::repr(font->info().family) + "`";
+}
+
+DiagResult<FontId> convert_font(ExportCtx& ctx, const FontInstance& font) {
+  if (auto it = ctx.fonts.find(font); it != ctx.fonts.end()) return it->second;
+  std::optional<FontId> made = ctx.writer.add_font(font.font().data(), font.font().index(), font.coordinates());
+  if (!made) {
+    return utils::unexpected(library::error_at_span(
+        library::Span::detached(), library::SharedString("failed to process " + display_font(&font.font()))));
+  }
+  ctx.fonts.insert_or_assign(font, *made);
+  if (made->index >= ctx.font_instances.size()) ctx.font_instances.resize(made->index + 1, font);
+  ctx.font_instances[made->index] = font;
+  return *made;
+}
+
+DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Surface& surface, ExportCtx& export_ctx) {
+  const auto timing = utils::TimingScope::create("handle text");
+  auto font = convert_font(export_ctx, text.font);
+  if (!font) return utils::unexpected(std::move(font).error());
+  auto fill = convert_paint(export_ctx, text.fill, true);
+  if (!fill) return utils::unexpected(std::move(fill).error());
+  std::optional<StrokeStyle> stroke;
+  if (text.stroke) {
+    auto converted = convert_stroke(export_ctx, *text.stroke, true);
+    if (!converted) return utils::unexpected(std::move(converted).error());
+    stroke = std::move(*converted);
+  }
+
+  const float size = to_points(text.size);
+  std::vector<WriterGlyph> glyphs;
+  glyphs.reserve(text.glyphs.size());
+  for (const library::Glyph& glyph : text.glyphs) {
+    glyphs.push_back({glyph.id, glyph.range.start, glyph.range.end, static_cast<float>(glyph.x_advance.get()) * size,
+                      static_cast<float>(glyph.x_offset.get()) * size, static_cast<float>(glyph.y_offset.get()) * size});
+  }
+  surface.push_transform(writer_transform(ctx.state().transform));
+  surface.set_fill(Fill{fill->color, fill->opacity / 255.0f, library::FillRule::NonZero});
+  surface.set_stroke(std::move(stroke));
+  surface.draw_glyph_run(*font, size, glyphs, text.text.view());
+  surface.pop();
+  return {};
+}
+
+}  // namespace selvo::pdf

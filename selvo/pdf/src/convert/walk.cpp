@@ -1,0 +1,129 @@
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "convert/context.hpp"
+#include "selvo/library/layout/payload.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace selvo::pdf {
+
+convert::State& FrameCtx::state() {
+  if (states.empty()) utils::fault("frame walk without a state");
+  return states.back();
+}
+
+void FrameCtx::push_state() { states.push_back(state()); }
+
+void FrameCtx::pop_state() {
+  if (!states.empty()) states.pop_back();
+}
+
+Surface::Transform writer_transform(const Transform& t) {
+  return {static_cast<float>(t.sx.get()), static_cast<float>(t.ky.get()), static_cast<float>(t.kx.get()),
+          static_cast<float>(t.sy.get()), to_points(t.tx), to_points(t.ty)};
+}
+
+namespace {
+
+DiagResult<void> walk_group(const library::FrameGroup& group, ExportCtx& export_ctx, FrameCtx& ctx,
+                            Surface& surface) {
+  bool clipped = false;
+  if (group.clip) {
+    if (const auto* curve = library::payload_as<library::Curve>(*group.clip)) {
+      // The clip is mapped into page space, as the surface carries no
+      // transform of the walk.
+      library::Curve mapped = *curve;
+      const Transform& transform = ctx.state().transform;
+      for (library::CurveItem& item : mapped.items) {
+        std::visit(
+            [&](auto& entry) {
+              using T = std::decay_t<decltype(entry)>;
+              if constexpr (std::is_same_v<T, library::CurveItem::Cubic>) {
+                entry.control1 = entry.control1.transform(transform);
+                entry.control2 = entry.control2.transform(transform);
+                entry.to = entry.to.transform(transform);
+              } else if constexpr (!std::is_same_v<T, library::CurveItem::Close>) {
+                entry.to = entry.to.transform(transform);
+              }
+            },
+            item.v);
+      }
+      PathBuilder builder;
+      convert_curve(mapped, builder);
+      if (std::optional<Path> path = std::move(builder).finish()) {
+        constexpr float kMax = std::numeric_limits<float>::max();
+        const bool valid = path->min.x <= path->max.x && path->min.y <= path->max.y &&
+                           path->max.x - path->min.x < kMax && path->max.y - path->min.y < kMax;
+        if (valid) {
+          surface.push_clip(*path, library::FillRule::NonZero);
+          clipped = true;
+        }
+      }
+    }
+  }
+  auto result = walk_frame(ctx, group.frame, {}, std::nullopt, surface, export_ctx);
+  if (clipped) surface.pop();
+  return result;
+}
+
+}  // namespace
+
+DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library::Sides<Abs> inset,
+                            const std::optional<library::Paint>& fill, Surface& surface, ExportCtx& export_ctx) {
+  const auto timing = utils::TimingScope::create("handle page");
+  ctx.push_state();
+  if (frame.kind() == library::FrameKind::Hard) ctx.state().register_container(frame.size());
+
+  if (fill) {
+    auto sum = [](Abs a, Abs b, Abs c) {
+      const Abs total = a + b + c;
+      return std::isnan(total.to_raw()) ? Abs::zero() : total;
+    };
+    library::Shape background{library::RectGeometry{Size{sum(frame.width(), inset.left, inset.right),
+                                                         sum(frame.height(), inset.top, inset.bottom)}},
+                              *fill, library::FillRule::NonZero, std::nullopt};
+    if (auto drawn = handle_shape(ctx, background, surface, export_ctx); !drawn) return drawn;
+  }
+
+  ctx.push_state();
+  ctx.state().pre_concat(Transform::translate(inset.left, inset.top));
+
+  for (const auto& [position, item] : frame.items()) {
+    ctx.push_state();
+    ctx.state().pre_concat(Transform::translate(position.x, position.y));
+    DiagResult<void> result = std::visit(
+        [&](const auto& entry) -> DiagResult<void> {
+          using T = std::decay_t<decltype(entry)>;
+          if constexpr (std::is_same_v<T, library::FrameGroup>) {
+            ctx.state().pre_concat(entry.transform);
+            return walk_group(entry, export_ctx, ctx, surface);
+          } else if constexpr (std::is_same_v<T, library::TextItemRef>) {
+            const auto* text = library::payload_as<library::TextItem>(entry.text);
+            if (text == nullptr) utils::fault("a text item without a text run");
+            return draw_text_run(ctx, *text, surface, export_ctx);
+          } else if constexpr (std::is_same_v<T, library::ShapeItem>) {
+            const auto* shape = library::payload_as<library::Shape>(entry.shape);
+            if (shape == nullptr) utils::fault("a shape item without a shape");
+            return handle_shape(ctx, *shape, surface, export_ctx);
+          } else if constexpr (std::is_same_v<T, library::ImageItem>) {
+            return utils::unexpected(library::error_at_span(
+                entry.span, library::SharedString("images cannot be exported to PDF yet")));
+          } else {
+            // Links become annotations and tags become structure; both
+            // are written by the steps that handle them, not drawn.
+            return {};
+          }
+        },
+        item.v);
+    if (!result) return result;
+    ctx.pop_state();
+  }
+
+  ctx.pop_state();
+  ctx.pop_state();
+  return {};
+}
+
+}  // namespace selvo::pdf

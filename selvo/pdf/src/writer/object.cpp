@@ -1,0 +1,226 @@
+#include "selvo/pdf/object.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "selvo/utils/utf8.hpp"
+
+namespace selvo::pdf {
+
+std::string_view version_number(PdfVersion version) {
+  switch (version) {
+    case PdfVersion::Pdf14: return "1.4";
+    case PdfVersion::Pdf15: return "1.5";
+    case PdfVersion::Pdf16: return "1.6";
+    case PdfVersion::Pdf17: return "1.7";
+    case PdfVersion::Pdf20: return "2.0";
+  }
+  return "1.7";
+}
+
+std::string version_name(PdfVersion version) {
+  return "PDF " + std::string(version_number(version));
+}
+
+Dict& Dict::set(std::string key, Object value) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == key) {
+      values[i] = std::move(value);
+      return *this;
+    }
+  }
+  keys.push_back(std::move(key));
+  values.push_back(std::move(value));
+  return *this;
+}
+
+const Object* Dict::get(std::string_view key) const {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == key) return &values[i];
+  }
+  return nullptr;
+}
+
+void append_utf16be(std::string& out, std::string_view utf8) {
+  auto unit = [&](std::uint32_t u) {
+    out.push_back(static_cast<char>(u >> 8));
+    out.push_back(static_cast<char>(u & 0xff));
+  };
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    auto cp = static_cast<std::uint32_t>(utils::utf8::next(utf8, pos));
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      unit(0xd800 + (cp >> 10));
+      unit(0xdc00 + (cp & 0x3ff));
+    } else {
+      unit(cp);
+    }
+  }
+}
+
+String text_string(std::string_view utf8) {
+  bool plain = true;
+  for (unsigned char c : utf8) {
+    if (c < 0x20 || c > 0x7e) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return literal(utf8);
+  std::string bytes = "\xfe\xff";
+  append_utf16be(bytes, utf8);
+  return String{std::move(bytes), true};
+}
+
+Limits Limits::of(PdfVersion version) {
+  Limits limits;
+  if (version == PdfVersion::Pdf14) {
+    // The implementation limits that readers of 1.4 files rely on.
+    limits.max_real = 32767.0;
+    limits.max_array = 8191;
+    limits.max_dict = 4095;
+    limits.max_string = 65535;
+    limits.max_graphics_depth = 28;
+  }
+  return limits;
+}
+
+void append_real(std::string& out, double value) {
+  if (!std::isfinite(value)) value = 0;
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
+  if (ec != std::errc()) {
+    out += '0';
+    return;
+  }
+  char* last = end;
+  while (last > buffer && last[-1] == '0') --last;
+  if (last > buffer && last[-1] == '.') --last;
+  std::string_view text(buffer, static_cast<std::size_t>(last - buffer));
+  if (text == "-0" || text.empty()) text = "0";
+  out += text;
+}
+
+void ObjectWriter::write_real(std::string& out, double value) {
+  if (limits_.max_real && std::isfinite(value) && std::fabs(value) > *limits_.max_real) {
+    violate(LimitKind::Number);
+  }
+  append_real(out, value);
+}
+
+void ObjectWriter::write_int(std::string& out, std::int64_t value) {
+  if (value > 2'147'483'647 || value < -2'147'483'648) violate(LimitKind::Number);
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, end);
+}
+
+void ObjectWriter::write_name(std::string& out, std::string_view name) {
+  if (name.size() > limits_.max_name) violate(LimitKind::Name);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += '/';
+  for (unsigned char c : name) {
+    const bool regular = c > 0x20 && c < 0x7f && c != '#' && c != '/' && c != '(' && c != ')' &&
+                         c != '<' && c != '>' && c != '[' && c != ']' && c != '{' && c != '}' && c != '%';
+    if (regular) {
+      out += static_cast<char>(c);
+    } else {
+      out += '#';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+}
+
+void ObjectWriter::write_string(std::string& out, const String& string) {
+  if (limits_.max_string && string.bytes.size() > *limits_.max_string) violate(LimitKind::String);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  if (string.hex) {
+    out += '<';
+    for (unsigned char c : string.bytes) {
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+    out += '>';
+    return;
+  }
+  out += '(';
+  for (unsigned char c : string.bytes) {
+    switch (c) {
+      case '(': out += "\\("; break;
+      case ')': out += "\\)"; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20 || c >= 0x7f) {
+          out += '\\';
+          out += static_cast<char>('0' + (c >> 6));
+          out += static_cast<char>('0' + ((c >> 3) & 7));
+          out += static_cast<char>('0' + (c & 7));
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += ')';
+}
+
+void ObjectWriter::check_array(std::size_t size) {
+  if (limits_.max_array && size > *limits_.max_array) violate(LimitKind::Array);
+}
+
+void ObjectWriter::check_graphics_depth(std::size_t depth) {
+  if (limits_.max_graphics_depth && depth > *limits_.max_graphics_depth) violate(LimitKind::GraphicsDepth);
+}
+
+void ObjectWriter::write(std::string& out, const Object& object) { write_at(out, object, 0); }
+
+void ObjectWriter::write_at(std::string& out, const Object& object, std::size_t depth) {
+  if (depth > limits_.max_nesting) {
+    // Nothing deeper is written: a reader would refuse it anyway.
+    violate(LimitKind::Nesting);
+    out += "null";
+    return;
+  }
+  std::visit(
+      [&](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          out += "null";
+        } else if constexpr (std::is_same_v<T, bool>) {
+          out += value ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          write_int(out, value);
+        } else if constexpr (std::is_same_v<T, double>) {
+          write_real(out, value);
+        } else if constexpr (std::is_same_v<T, Name>) {
+          write_name(out, value.text);
+        } else if constexpr (std::is_same_v<T, String>) {
+          write_string(out, value);
+        } else if constexpr (std::is_same_v<T, Array>) {
+          check_array(value.size());
+          out += '[';
+          for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i > 0) out += ' ';
+            write_at(out, value[i], depth + 1);
+          }
+          out += ']';
+        } else if constexpr (std::is_same_v<T, Dict>) {
+          if (limits_.max_dict && value.size() > *limits_.max_dict) violate(LimitKind::Dict);
+          out += "<<";
+          for (std::size_t i = 0; i < value.size(); ++i) {
+            write_name(out, value.keys[i]);
+            out += ' ';
+            write_at(out, value.values[i], depth + 1);
+          }
+          out += ">>";
+        } else if constexpr (std::is_same_v<T, Ref>) {
+          write_int(out, value.id);
+          out += " 0 R";
+        }
+      },
+      object.v);
+}
+
+}  // namespace selvo::pdf

@@ -1,0 +1,73 @@
+#include "writer/xmp.hpp"
+
+namespace selvo::pdf {
+
+namespace {
+
+std::string escape_xml(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        // Control characters other than tab and line breaks are not XML.
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
+        out += c;
+    }
+  }
+  return out;
+}
+
+void alternative(std::string& out, std::string_view element, std::string_view text, std::string_view lang) {
+  out += "<" + std::string(element) + "><rdf:Alt><rdf:li xml:lang=\"x-default\">" + escape_xml(text) +
+         "</rdf:li>";
+  if (!lang.empty()) out += "<rdf:li xml:lang=\"" + escape_xml(lang) + "\">" + escape_xml(text) + "</rdf:li>";
+  out += "</rdf:Alt></" + std::string(element) + ">\n";
+}
+
+void list(std::string& out, std::string_view element, std::string_view kind, const std::vector<std::string>& items) {
+  out += "<" + std::string(element) + "><rdf:" + std::string(kind) + ">";
+  for (const std::string& item : items) out += "<rdf:li>" + escape_xml(item) + "</rdf:li>";
+  out += "</rdf:" + std::string(kind) + "></" + std::string(element) + ">\n";
+}
+
+}  // namespace
+
+std::string xmp_packet(const Metadata& metadata) {
+  const std::string lang = metadata.language.value_or("");
+  std::string out =
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+      "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" "
+      "xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\">\n"
+      "<dc:format>application/pdf</dc:format>\n";
+  if (metadata.title && !metadata.title->empty()) alternative(out, "dc:title", *metadata.title, lang);
+  if (metadata.description && !metadata.description->empty()) {
+    alternative(out, "dc:description", *metadata.description, lang);
+  }
+  if (!metadata.authors.empty()) list(out, "dc:creator", "Seq", metadata.authors);
+  if (!metadata.keywords.empty()) {
+    list(out, "dc:subject", "Bag", metadata.keywords);
+    std::string joined;
+    for (const std::string& keyword : metadata.keywords) joined += (joined.empty() ? "" : ", ") + keyword;
+    out += "<pdf:Keywords>" + escape_xml(joined) + "</pdf:Keywords>\n";
+  }
+  if (!lang.empty()) list(out, "dc:language", "Bag", {lang});
+  if (metadata.creator && !metadata.creator->empty()) {
+    out += "<xmp:CreatorTool>" + escape_xml(*metadata.creator) + "</xmp:CreatorTool>\n";
+  }
+  if (metadata.date) {
+    const std::string date = xmp_date_string(*metadata.date);
+    out += "<xmp:CreateDate>" + date + "</xmp:CreateDate>\n<xmp:ModifyDate>" + date + "</xmp:ModifyDate>\n";
+  }
+  if (metadata.ident) out += "<xmpMM:DocumentID>" + escape_xml(*metadata.ident) + "</xmpMM:DocumentID>\n";
+  out += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  return out;
+}
+
+}  // namespace selvo::pdf

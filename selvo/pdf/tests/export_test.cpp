@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include "selvo/pdf/export.hpp"
+#include "support/export.hpp"
+#include "support/samples.hpp"
+
+namespace selvo::pdf {
+namespace {
+
+using namespace selvo::library;
+using testing::as_text;
+using testing::export_ok;
+using testing::untagged;
+using testing::page_of;
+using testing::shape_run;
+
+std::string first_message(const DiagList& list) { return std::string(list[0].message.view()); }
+
+layout::PagedDocument one_run(const Font& font, std::string_view text) {
+  layout::PagedDocument document;
+  const FontInstance instance = FontInstance::build(font, {});
+  document.pages.push_back(page_of({{Point{Abs::pt(30), Abs::pt(60)}, text_item(shape_run(instance, text, 14))}}));
+  return document;
+}
+
+// Collapses runs of white space, so that layout differences of the text
+// extraction do not matter.
+std::string squeezed(std::string text) {
+  // The marks that the extraction puts around right-to-left text.
+  for (const std::string_view mark : {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E"}) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.erase(at, mark.size());
+  }
+  std::string out;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\f' || c == '\t';
+    if (space) {
+      if (!out.empty() && out.back() != ' ') out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+TEST(Export, TextIsRecoveredFromTheFile) {
+  struct Case {
+    std::string font;  // an embedded font's file name, or a path
+    std::string text;
+  };
+  const Case cases[] = {
+      {"SourceSans3-Regular.ttf", "Hello, world"},
+      // Ligatures map back to every letter they show.
+      {"SourceSerif4-Regular.ttf", "office affluent fjord"},
+      {"JetBrainsMono-Bold.ttf", "return x != y;"},
+      {"STIXMath-Regular.otf", "Sum"},
+      {"/usr/share/fonts/truetype/noto/NotoRashiHebrew-Regular.ttf", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+      {"/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
+       "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"},
+      {"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+       "\xE4\xBD\xA0\xE5\xA5\xBD\xE4\xB8\x96\xE7\x95\x8C"},
+  };
+  for (const Case& c : cases) {
+    const Font font = c.font.front() == '/' ? testing::system_font(c.font) : testing::embedded_font(c.font);
+    const auto bytes = export_ok(one_run(font, c.text), untagged());
+    EXPECT_EQ(squeezed(testing::pdftotext(bytes)), c.text) << c.font;
+  }
+}
+
+TEST(Export, SameDocumentGivesTheSameBytes) {
+  const Font font = testing::embedded_font("SourceSans3-Regular.ttf");
+  const layout::PagedDocument document = one_run(font, "Twice the same");
+  PdfExportOptions options = untagged();
+  const auto first = export_ok(document, options);
+  const auto second = export_ok(document, options);
+  EXPECT_EQ(first, second);
+  options.ident = "doc-1";
+  const auto with_ident = export_ok(document, options);
+  EXPECT_NE(with_ident, first);
+  EXPECT_EQ(export_ok(document, options), with_ident);
+}
+
+TEST(Export, EachFontInstanceIsEmbeddedOnce) {
+  const Font sans = testing::embedded_font("SourceSans3-Regular.ttf");
+  const Font serif = testing::embedded_font("SourceSerif4-Regular.ttf");
+  const FontInstance a = FontInstance::build(sans, {});
+  const FontInstance b = FontInstance::build(serif, {});
+  // A static face at other coordinates is still another instance.
+  const FontInstance c = FontInstance::build(sans, {{Tag::from_bytes("wght"), 700}});
+  layout::PagedDocument document;
+  document.pages.push_back(page_of({{Point{Abs::pt(10), Abs::pt(20)}, text_item(shape_run(a, "one", 10))},
+                                    {Point{Abs::pt(10), Abs::pt(40)}, text_item(shape_run(b, "two", 10))},
+                                    {Point{Abs::pt(10), Abs::pt(60)}, text_item(shape_run(a, "three", 10))}}));
+  document.pages.push_back(page_of({{Point{Abs::pt(10), Abs::pt(20)}, text_item(shape_run(c, "four", 10))}}));
+  const std::string text = as_text(export_ok(document, untagged(true)));
+  std::size_t fonts = 0;
+  for (std::size_t at = text.find("/Subtype /Type0"); at != std::string::npos; at = text.find("/Subtype /Type0", at + 1)) {
+    ++fonts;
+  }
+  EXPECT_EQ(fonts, 3u);
+}
+
+TEST(Export, PagesGetTheirBoxes) {
+  layout::PagedDocument document;
+  document.pages.push_back(page_of({}, Size{Abs::pt(100), Abs::pt(50)}));
+  layout::Page bled = page_of({}, Size{Abs::pt(100), Abs::pt(50)});
+  bled.bleed = {Abs::pt(5), Abs::pt(6), Abs::pt(7), Abs::pt(8)};
+  document.pages.push_back(std::move(bled));
+  document.pages.push_back(page_of({}, Size{Abs::zero(), Abs::pt(1)}));
+  const std::string text = as_text(export_ok(document, untagged(true)));
+  EXPECT_NE(text.find("/MediaBox [0 0 100 50]/Resources"), std::string::npos) << text;
+  // Larger by the bleed, with the frame as trim box: 112 wide, 64 high.
+  EXPECT_NE(text.find("/MediaBox [0 0 112 64]/TrimBox [5 8 105 58]"), std::string::npos) << text;
+  // No side below 3 pt.
+  EXPECT_NE(text.find("/MediaBox [0 0 3 3]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("/PageLabels"), std::string::npos);
+}
+
+TEST(Export, PageFillCoversTheBleedAndItemsMoveByIt) {
+  layout::PagedDocument document;
+  layout::Page page = page_of({{Point{Abs::pt(10), Abs::pt(10)},
+                                shape_item(Shape{RectGeometry{Size{Abs::pt(20), Abs::pt(10)}},
+                                                 Paint(ProcessColor::rgb(0, 0, 1)), FillRule::NonZero,
+                                                 std::nullopt})}},
+                              Size{Abs::pt(100), Abs::pt(50)});
+  page.bleed = Sides<Abs>::splat(Abs::pt(5));
+  page.fill = Smart<Paint>(Paint(ProcessColor::luma(1)));
+  document.pages.push_back(std::move(page));
+  const std::string text = as_text(export_ok(document, untagged(true)));
+  EXPECT_NE(text.find("q\n1 0 0 1 0 0 cm\n1 g\n0 0 m\n110 0 l\n110 60 l\n0 60 l\nh\nf\nQ"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("q\n1 0 0 1 15 15 cm\n0 0 1 rg\n0 0 m\n20 0 l"), std::string::npos) << text;
+}
+
+TEST(Export, PageSelectionKeepsDocumentNumbersAsLabels) {
+  layout::PagedDocument document;
+  for (int i = 0; i < 8; ++i) document.pages.push_back(page_of({}));
+  PdfExportOptions options = untagged(true);
+  options.page_ranges = std::vector<PageRange>{{5, 7}};
+  const auto bytes = export_ok(document, options);
+  const std::string text = as_text(bytes);
+  EXPECT_NE(text.find("/Count 3"), std::string::npos);
+  EXPECT_NE(text.find("/PageLabels <</Nums [0 <</Type /PageLabel/S /D/St 5>>]>>"), std::string::npos) << text;
+
+  options.page_ranges = std::vector<PageRange>{};
+  EXPECT_NE(as_text(export_ok(document, options)).find("/Count 0"), std::string::npos);
+}
+
+TEST(Export, TaggedOutputRefusesAPageSelection) {
+  layout::PagedDocument document;
+  document.pages.push_back(page_of({}));
+  PdfExportOptions options;
+  options.page_ranges = std::vector<PageRange>{{std::nullopt, std::nullopt}};
+  auto result = write_pdf(document, options);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(first_message(result.error()), "cannot enable tagged PDF and export a page range");
+}
+
+TEST(Export, PageSizeBeyondSinglePrecisionIsAnInternalError) {
+  layout::PagedDocument document;
+  document.pages.push_back(page_of({}, Size{Abs::pt(1e39), Abs::pt(10)}));
+  auto result = write_pdf(document, untagged());
+  ASSERT_FALSE(result);
+  const std::string message = first_message(result.error());
+  EXPECT_EQ(message.rfind("internal error: invalid page size (occurred at ", 0), 0u) << message;
+  EXPECT_EQ(std::string(result.error()[0].hints[0].text.view()), "please report this as a bug");
+}
+
+TEST(Export, UnusableFontsNameTheFamily) {
+  const Font emoji = testing::embedded_font("NotoColorEmoji.ttf");
+  auto result = write_pdf(one_run(emoji, "\xF0\x9F\x98\x80"), untagged());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(first_message(result.error()), "failed to process font `\"Noto Color Emoji\"`");
+}
+
+TEST(Export, MetadataReachesInfoAndXmp) {
+  layout::PagedDocument document;
+  document.pages.push_back(page_of({}));
+  document.info.title = Str("Über <all>");
+  document.info.author = {Str("Ann"), Str("Bo")};
+  document.info.keywords = {Str("pdf"), Str("test")};
+  document.info.description = Str("A description");
+  document.info.locale = Locale{Lang::english(), std::nullopt};
+  PdfExportOptions options = untagged(true);
+  options.creator = std::optional<std::string>("Tester");
+  options.ident = "id-7";
+  options.timestamp = Timestamp{*Datetime::from_ymd(2026, 1, 1), Timestamp::Utc{}};
+  const std::string text = as_text(export_ok(document, options));
+  for (const std::string expected :
+       {"/Author (Ann, Bo)", "/Subject (A description)", "/Keywords (pdf, test)", "/Creator (Tester)",
+        "/CreationDate (D:20260101)", "/Lang (en)", "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Über &lt;all&gt;",
+        "<rdf:li>Ann</rdf:li><rdf:li>Bo</rdf:li>", "<xmp:CreatorTool>Tester</xmp:CreatorTool>",
+        "<xmp:CreateDate>2026-01-01</xmp:CreateDate>", "<xmpMM:DocumentID>id-7</xmpMM:DocumentID>"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+  EXPECT_EQ(text.find("/Direction"), std::string::npos);
+  const testing::ToolResult info = testing::run_on_pdf(
+      export_ok(document, options), "pdfinfo");
+  EXPECT_NE(info.output.find("Über <all>"), std::string::npos) << info.output;
+}
+
+TEST(Export, DirectionFollowsTheLanguage) {
+  struct Case {
+    std::optional<Locale> locale;
+    bool rtl;
+    std::string tag;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, "en"},
+      {Locale{*Lang::from_code("he"), std::nullopt}, true, "he"},
+      {Locale{Lang::english(), Region::from_code("IL")}, false, "en-IL"},
+  };
+  for (const Case& c : cases) {
+    layout::PagedDocument document;
+    document.info.locale = c.locale;
+    const Metadata metadata = write_metadata(document, untagged(), c.locale);
+    EXPECT_EQ(metadata.direction == TextDirection::RightToLeft, c.rtl) << c.tag;
+    EXPECT_EQ(metadata.language, c.tag);
+  }
+}
+
+TEST(Export, DocumentDateFollowsTheDocumentAndTheTimestamp) {
+  struct Case {
+    Smart<std::optional<Datetime>> date;
+    std::optional<Timestamp> timestamp;
+    std::optional<std::string> expected;
+  };
+  const Datetime new_year = *Datetime::from_ymd(2026, 1, 1);
+  const Datetime leap_day = *Datetime::from_ymd(2024, 2, 29);
+  const Datetime march = *Datetime::from_ymd(2024, 3, 1);
+  const Datetime year_end = *Datetime::from_ymd(2023, 12, 31);
+  const Datetime noon = *Datetime::from_hms(12, 30, 15);
+  const Datetime new_year_noon = Datetime::combine(new_year, noon);
+  const Case cases[] = {
+      {Smart<std::optional<Datetime>>(), Timestamp{new_year, Timestamp::Utc{}}, "2026-1-1 +0:0"},
+      {Smart<std::optional<Datetime>>(), Timestamp{new_year_noon, Timestamp::Utc{}}, "2026-1-1 12:30:15 +0:0"},
+      {Smart<std::optional<Datetime>>(std::optional<Datetime>(new_year_noon)), Timestamp{new_year, Timestamp::Utc{}},
+       "2026-1-1 12:30:15"},
+      {Smart<std::optional<Datetime>>(), std::nullopt, std::nullopt},
+      {Smart<std::optional<Datetime>>(std::optional<Datetime>()), Timestamp{new_year, Timestamp::Utc{}},
+       std::nullopt},
+      {Smart<std::optional<Datetime>>(std::optional<Datetime>(leap_day)), Timestamp{new_year, Timestamp::Utc{}},
+       "2024-2-29"},
+      {Smart<std::optional<Datetime>>(std::optional<Datetime>(march)), std::nullopt, "2024-3-1"},
+      {Smart<std::optional<Datetime>>(std::optional<Datetime>(year_end)), std::nullopt, "2023-12-31"},
+      {Smart<std::optional<Datetime>>(std::optional<Datetime>(noon)), std::nullopt, std::nullopt},
+      {Smart<std::optional<Datetime>>(), Timestamp{new_year, Timestamp::Offset{-30, 75}}, "2026-1-1 -23:59"},
+      {Smart<std::optional<Datetime>>(), Timestamp{new_year, {}}, "2026-1-1"},
+  };
+  for (const Case& c : cases) {
+    layout::PagedDocument document;
+    document.info.date = c.date;
+    PdfExportOptions options = untagged();
+    options.timestamp = c.timestamp;
+    const std::optional<PdfDate> date = document_date(document, options);
+    std::optional<std::string> described;
+    if (date) {
+      described = std::to_string(date->year) + "-" + std::to_string(date->month) + "-" + std::to_string(date->day);
+      if (date->time) {
+        *described += " " + std::to_string(date->time->hour) + ":" + std::to_string(date->time->minute) + ":" +
+                      std::to_string(date->time->second);
+      }
+      if (date->utc_offset) {
+        *described += std::string(" ") + (date->utc_offset->hours < 0 ? "-" : "+") +
+                      std::to_string(std::abs(date->utc_offset->hours)) + ":" +
+                      std::to_string(date->utc_offset->minutes);
+      }
+    }
+    EXPECT_EQ(described, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace selvo::pdf
+
+namespace selvo::pdf {
+namespace {
+
+using namespace selvo::library;
+
+// Instances of a variable font are embedded as static fonts, one per set of
+// coordinates, with the advances of that instance.
+TEST(Export, VariableFontsBecomeStaticInstances) {
+  const Font variable = testing::system_font(PILVAR_VARIABLE_FONT);
+  ASSERT_FALSE(variable.info().axes.empty());
+  const FontInstance light = FontInstance::build(variable, {{Tag::from_bytes("wght"), 300}});
+  const FontInstance black = FontInstance::build(variable, {{Tag::from_bytes("wght"), 900}});
+  layout::PagedDocument document;
+  document.pages.push_back(
+      testing::page_of({{Point{Abs::pt(20), Abs::pt(40)}, text_item(testing::shape_run(light, "Weight", 20))},
+                        {Point{Abs::pt(20), Abs::pt(80)}, text_item(testing::shape_run(black, "Weight", 20))}}));
+  const auto bytes = export_ok(document, untagged(true));
+  EXPECT_EQ(testing::pdftotext(bytes).find("Weight\nWeight"), 0u) << testing::pdftotext(bytes);
+  const std::string text = testing::as_text(bytes);
+  // Two font programs, neither with variation tables left.
+  std::size_t programs = 0;
+  for (std::size_t at = text.find("/FontFile2"); at != std::string::npos; at = text.find("/FontFile2", at + 1)) {
+    ++programs;
+  }
+  EXPECT_EQ(programs, 2u);
+  EXPECT_EQ(text.find("fvar"), std::string::npos);
+  EXPECT_EQ(text.find("gvar"), std::string::npos);
+  EXPECT_NE(text.find("glyf"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace selvo::pdf

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "selvo/pdf/document.hpp"
+#include "selvo/utils/fault.hpp"
+#include "support/samples.hpp"
+
+namespace selvo::pdf {
+namespace {
+
+std::vector<std::uint8_t> finish(Document&& document) {
+  auto bytes = std::move(document).finish();
+  EXPECT_TRUE(bytes.has_value());
+  return bytes ? *bytes : std::vector<std::uint8_t>{};
+}
+
+std::optional<Path> rect_path(float x, float y, float w, float h) {
+  PathBuilder builder;
+  builder.push_rect({x, y}, w, h);
+  return std::move(builder).finish();
+}
+
+TEST(PathBuilder, RefusesPathsWithoutTwoSegmentsOrWithNonFinitePoints) {
+  PathBuilder single;
+  single.move_to({1, 1});
+  single.move_to({2, 2});  // replaces the first move
+  EXPECT_FALSE(std::move(single).finish());
+  PathBuilder infinite;
+  infinite.move_to({0, 0});
+  infinite.line_to({std::numeric_limits<float>::infinity(), 0});
+  EXPECT_FALSE(std::move(infinite).finish());
+  PathBuilder closed;
+  closed.close();  // nothing on an empty path
+  closed.move_to({0, 0});
+  closed.line_to({1, 2});
+  closed.close();
+  closed.close();
+  auto path = std::move(closed).finish();
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->segments.size(), 3u);
+  EXPECT_EQ(path->max, (PathPoint{1, 2}));
+}
+
+TEST(Document, WritesAnEmptyPageThatChecksClean) {
+  Document document({PdfVersion::Pdf17, false});
+  document.start_page({200, 100, std::nullopt, std::nullopt});
+  document.finish_page();
+  const auto bytes = finish(std::move(document));
+  const std::string text = testing::as_text(bytes);
+  EXPECT_EQ(text.rfind("%PDF-1.7\n", 0), 0u);
+  EXPECT_NE(text.find("/MediaBox [0 0 200 100]"), std::string::npos);
+  EXPECT_EQ(testing::qpdf_check(bytes).status, 0) << testing::qpdf_check(bytes).output;
+}
+
+TEST(Document, DrawsFillsStrokesAndOpacityOnce) {
+  Document document({PdfVersion::Pdf17, false});
+  Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+  surface.set_fill(Fill{Rgb{255, 0, 0}, 0.5f, library::FillRule::EvenOdd});
+  surface.set_stroke(StrokeStyle{Cmyk{0, 0, 0, 255}, 2, 4, library::LineCap::Round, library::LineJoin::Bevel, 1,
+                                 Dash{{2, 1}, 0.5f}});
+  surface.draw_path(*rect_path(10, 10, 20, 20));
+  surface.draw_path(*rect_path(40, 10, 20, 20));
+  surface.push_transform({1, 0, 0, 1, 5, 5});
+  surface.set_stroke(std::nullopt);
+  surface.set_fill(Fill{Separation{"Gold", Rgb{200, 150, 0}, 64}, 1, library::FillRule::NonZero});
+  surface.draw_path(*rect_path(0, 0, 5, 5));
+  surface.pop();
+  document.finish_page();
+  const auto bytes = finish(std::move(document));
+  const std::string text = testing::as_text(bytes);
+  EXPECT_NE(text.find("1 0 0 -1 0 100 cm\n/G0 gs\n1 0 0 rg\n0 0 0 1 K\n2 w\n1 J\n2 j\n4 M\n[2 1] 0.5 d\n10 10 m"),
+            std::string::npos)
+      << text;
+  // The second rectangle reuses every state already set.
+  EXPECT_NE(text.find("h\nB*\n40 10 m"), std::string::npos) << text;
+  EXPECT_NE(text.find("q\n1 0 0 1 5 5 cm\n/G1 gs\n/CS0 cs\n0.25098 scn\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("/CS0 [/Separation /Gold /DeviceRGB <</FunctionType 2/Domain [0 1]/C0 [1 1 1]"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("/G0 <</Type /ExtGState/ca 0.50196/CA 1>>"), std::string::npos) << text;
+  EXPECT_EQ(testing::qpdf_check(bytes).status, 0);
+}
+
+TEST(Document, PoppingMoreThanPushedIsAnInternalFault) {
+  Document document({});
+  Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+  EXPECT_THROW(surface.pop(), utils::InternalError);
+  EXPECT_THROW(document.start_page({}), utils::InternalError);
+}
+
+TEST(Document, ReportsTheFirstLimitCrossed) {
+  Document document({PdfVersion::Pdf14, false});
+  Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+  for (int i = 0; i < 29; ++i) surface.push_transform({1, 0, 0, 1, 0, 0});
+  for (int i = 0; i < 29; ++i) surface.pop();
+  document.finish_page();
+  auto result = std::move(document).finish();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(std::get<LimitError>(result.error()).kind, LimitKind::GraphicsDepth);
+}
+
+TEST(Document, RefusesFontsWithoutOutlines) {
+  Document document({});
+  const library::Font emoji = testing::embedded_font("NotoColorEmoji.ttf");
+  EXPECT_FALSE(document.add_font(emoji.data(), 0, {}));
+  EXPECT_FALSE(document.add_font(library::Bytes(std::vector<std::uint8_t>{1, 2, 3}), 0, {}));
+}
+
+TEST(PdfDate, FormatsBothForms) {
+  PdfDate date{2026, 3, 7, PdfDate::Time{9, 5, 0}, PdfDate::Offset{-5, 30}};
+  EXPECT_EQ(pdf_date_string(date), "D:20260307090500-05'30'");
+  EXPECT_EQ(xmp_date_string(date), "2026-03-07T09:05:00-05:30");
+  date.utc_offset = PdfDate::Offset{0, 0};
+  EXPECT_EQ(pdf_date_string(date), "D:20260307090500Z");
+  EXPECT_EQ(xmp_date_string(PdfDate{987, 12, 31, std::nullopt, std::nullopt}), "0987-12-31");
+}
+
+}  // namespace
+}  // namespace selvo::pdf

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "selvo/pdf/object.hpp"
+#include "writer/font.hpp"
+
+namespace selvo::pdf {
+namespace {
+
+std::string written(const Object& object, PdfVersion version = PdfVersion::Pdf17) {
+  ObjectWriter writer(Limits::of(version));
+  std::string out;
+  writer.write(out, object);
+  return out;
+}
+
+TEST(ObjectWriter, WritesEachKindWithItsEscapes) {
+  struct Case {
+    Object object;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {Object(), "null"},
+      {Object(true), "true"},
+      {Object(-42), "-42"},
+      {Object(0.5), "0.5"},
+      {Object(1.0 / 3.0), "0.33333"},
+      {Object(-0.000001), "0"},
+      {Object(2.0e6), "2000000"},
+      {Object(name("Type")), "/Type"},
+      {Object(name("A B#(x)/")), "/A#20B#23#28x#29#2F"},
+      {Object(name("caf\xC3\xA9")), "/caf#C3#A9"},
+      {Object(literal("a(b)c\\d")), "(a\\(b\\)c\\\\d)"},
+      {Object(literal("line\nbreak\r\x01")), "(line\\nbreak\\r\\001)"},
+      {Object(String{"\x01\xff", true}), "<01FF>"},
+      {Object(Array{1, name("N"), literal("s")}), "[1 /N (s)]"},
+      {Object(Ref{7}), "7 0 R"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(written(c.object), c.expected);
+}
+
+TEST(ObjectWriter, WritesDictionariesInOrderAndReplacesKeys) {
+  Dict dict;
+  dict.set("B", 1).set("A", 2).set("B", 3);
+  EXPECT_EQ(written(dict), "<</B 3/A 2>>");
+}
+
+TEST(TextString, IsPlainForAsciiAndUtf16Otherwise) {
+  EXPECT_EQ(text_string("Plain text"), literal("Plain text"));
+  const String hebrew = text_string("\xD7\xA9");  // U+05E9
+  EXPECT_TRUE(hebrew.hex);
+  EXPECT_EQ(hebrew.bytes, std::string("\xFE\xFF\x05\xE9", 4));
+  const String emoji = text_string("\xF0\x9F\x98\x80");  // U+1F600 as a surrogate pair
+  EXPECT_EQ(emoji.bytes, std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6));
+}
+
+TEST(Limits, ApplyByVersion) {
+  struct Case {
+    Object object;
+    PdfVersion version;
+    std::optional<LimitKind> violation;
+  };
+  const Array long_array(8192, Object(0));
+  Dict big_dict;
+  for (int i = 0; i < 4096; ++i) big_dict.set("K" + std::to_string(i), i);
+  Object deep = Array{};
+  for (int i = 0; i < 70; ++i) deep = Array{deep};
+  const Case cases[] = {
+      {long_array, PdfVersion::Pdf14, LimitKind::Array},
+      {long_array, PdfVersion::Pdf17, std::nullopt},
+      {big_dict, PdfVersion::Pdf14, LimitKind::Dict},
+      {big_dict, PdfVersion::Pdf20, std::nullopt},
+      {Object(40000.5), PdfVersion::Pdf14, LimitKind::Number},
+      {Object(40000.5), PdfVersion::Pdf15, std::nullopt},
+      {Object(std::int64_t{1} << 40), PdfVersion::Pdf17, LimitKind::Number},
+      {literal(std::string(70000, 'x')), PdfVersion::Pdf14, LimitKind::String},
+      {literal(std::string(70000, 'x')), PdfVersion::Pdf17, std::nullopt},
+      {name(std::string(128, 'n')), PdfVersion::Pdf17, LimitKind::Name},
+      {name(std::string(127, 'n')), PdfVersion::Pdf17, std::nullopt},
+      {deep, PdfVersion::Pdf17, LimitKind::Nesting},
+  };
+  for (const Case& c : cases) {
+    ObjectWriter writer(Limits::of(c.version));
+    std::string out;
+    writer.write(out, c.object);
+    EXPECT_EQ(writer.violation, c.violation) << version_name(c.version);
+  }
+}
+
+TEST(Limits, GraphicsDepthOnlyForOldFiles) {
+  ObjectWriter old(Limits::of(PdfVersion::Pdf14));
+  old.check_graphics_depth(28);
+  EXPECT_FALSE(old.violation);
+  old.check_graphics_depth(29);
+  EXPECT_EQ(old.violation, LimitKind::GraphicsDepth);
+  ObjectWriter current(Limits::of(PdfVersion::Pdf17));
+  current.check_graphics_depth(200);
+  EXPECT_FALSE(current.violation);
+}
+
+TEST(ToUnicode, MapsGlyphsToTheirTextAndSkipsGlyphsWithoutText) {
+  const std::string cmap = to_unicode_cmap({{3, "f"}, {0x1234, "fi"}, {9, ""}, {10, "\xD7\xA9"}});
+  EXPECT_NE(cmap.find("3 beginbfchar\n<0003> <0066>\n<000A> <05E9>\n<1234> <00660069>\nendbfchar"),
+            std::string::npos)
+      << cmap;
+  EXPECT_EQ(cmap.find("<0009>"), std::string::npos);
+}
+
+TEST(ToUnicode, SplitsIntoBlocksOfAHundred) {
+  std::map<std::uint16_t, std::string> glyphs;
+  for (std::uint16_t i = 1; i <= 150; ++i) glyphs[i] = "a";
+  const std::string cmap = to_unicode_cmap(glyphs);
+  EXPECT_NE(cmap.find("100 beginbfchar"), std::string::npos);
+  EXPECT_NE(cmap.find("50 beginbfchar"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace selvo::pdf
