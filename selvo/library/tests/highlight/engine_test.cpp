@@ -260,5 +260,43 @@ TEST(LineHighlighting, EmptyMatchesDoNotLoop) {
   EXPECT_EQ(pieces->back().end, 4u);
 }
 
+struct DeepCase {
+  const char* extension;
+  char bracket;
+};
+void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.extension << ' ' << c.bracket; }
+
+class UnclosedBrackets : public testing::TestWithParam<DeepCase> {};
+
+// Brackets left open line after line once copied and walked the whole
+// stack per line and per piece; past a bounded depth the lines are plain,
+// no text is lost and lines that nest no deeper are still highlighted.
+TEST_P(UnclosedBrackets, StayCheapAndLoseNoText) {
+  const DeepCase& c = GetParam();
+  const auto syntax = builtin_syntaxes().find_by_extension(c.extension);
+  ASSERT_TRUE(syntax) << c.extension;
+  const auto text = embedded_file("grayscale.tmTheme");
+  const Theme theme = *Theme::from_plist(std::as_bytes(std::span(text->data(), text->size())));
+  LineHighlighter highlighter(*syntax, theme);
+  const std::string line(1000, c.bracket);
+  for (int i = 0; i < 300; ++i) {
+    std::string joined;
+    for (const StyledPiece& piece : highlighter.highlight_line_or_plain(line)) joined += piece.text;
+    ASSERT_EQ(joined, line) << "line " << i;
+  }
+  const auto after = highlighter.highlight_line("x");
+  ASSERT_TRUE(after);
+  ASSERT_FALSE(after->empty());
+  EXPECT_EQ(after->back().text, "x");
+}
+
+const DeepCase kDeepCases[] = {
+    {"c", '{'},    {"c", '['},   {"cpp", '{'},  {"ts", '['},    {"ts", '{'},   {"json", '['},
+    {"json", '{'}, {"yaml", '['}, {"yaml", '{'}, {"bash", '{'}, {"bash", '['}, {"r", '{'},
+    {"r", '['},    {"julia", '['}, {"julia", '{'}, {"fs", '{'},  {"fs", '['},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, UnclosedBrackets, testing::ValuesIn(kDeepCases));
+
 }  // namespace
 }  // namespace selvo::library::highlight
