@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
@@ -29,9 +31,7 @@ std::string make_markdown(std::size_t bytes) {
   return out;
 }
 
-void BM_MarkdownToMarkup(benchmark::State& state) {
-  const std::string text = make_markdown(static_cast<std::size_t>(state.range(0)));
-  const pilvar::core::ConvertOptions options;
+void convert(benchmark::State& state, const std::string& text, const pilvar::core::ConvertOptions& options) {
   const pilvar::emit::EmitContext context;
   // One untimed conversion first. The first conversion in a process grows
   // the heap, and the page faults on that fresh memory cost as much as the
@@ -44,6 +44,10 @@ void BM_MarkdownToMarkup(benchmark::State& state) {
     benchmark::DoNotOptimize(body.buf.markup.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_MarkdownToMarkup(benchmark::State& state) {
+  convert(state, make_markdown(static_cast<std::size_t>(state.range(0))), pilvar::core::ConvertOptions{});
 }
 
 BENCHMARK(BM_MarkdownToMarkup)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
@@ -67,16 +71,9 @@ std::string make_hostile(std::size_t bytes, std::int64_t shape) {
 }
 
 void BM_MarkdownHostile(benchmark::State& state) {
-  const std::string text = make_hostile(static_cast<std::size_t>(state.range(0)), state.range(1));
   pilvar::core::ConvertOptions options;
   options.md_front_matter = pilvar::core::FrontMatter::Show;
-  const pilvar::emit::EmitContext context;
-  benchmark::DoNotOptimize(pilvar::emit::markdown::emit_body(text, "bench", options, context).buf.markup.data());
-  for (auto _ : state) {
-    auto body = pilvar::emit::markdown::emit_body(text, "bench", options, context);
-    benchmark::DoNotOptimize(body.buf.markup.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+  convert(state, make_hostile(static_cast<std::size_t>(state.range(0)), state.range(1)), options);
 }
 
 BENCHMARK(BM_MarkdownHostile)->ArgsProduct({{1 << 20, 8 << 20}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
