@@ -1,6 +1,7 @@
 // Highlighting throughput of the built-in syntaxes on about 1 MB of C and
-// 1 MB of JSON, reported in lines and bytes per second. Each iteration
-// starts a fresh highlighter, as a document's code block does.
+// 1 MB of JSON, reported in lines and bytes per second, and of brackets
+// left open at 1 MB and 8 MB. Each iteration starts a fresh highlighter,
+// as a document's code block does.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -104,5 +105,16 @@ void BM_HighlightJson(benchmark::State& state) {
   highlight(state, text, "json");
 }
 BENCHMARK(BM_HighlightJson)->Unit(benchmark::kMillisecond);
+
+// Brackets never closed, 1,000 to a line, at 1 MB and 8 MB: the time must
+// grow about eightfold, not with the depth they would reach.
+void BM_HighlightUnclosed(benchmark::State& state) {
+  static constexpr std::string_view kExtensions[] = {"c", "json", "yaml"};
+  const std::string line = std::string(1000, state.range(1) == 1 ? '[' : '{') + "\n";
+  std::string text;
+  while (text.size() < static_cast<std::size_t>(state.range(0))) text += line;
+  highlight(state, text, kExtensions[state.range(1)]);
+}
+BENCHMARK(BM_HighlightUnclosed)->ArgsProduct({{1 << 20, 8 << 20}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

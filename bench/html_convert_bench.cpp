@@ -1,7 +1,8 @@
 // HTML conversion of deeply nested and hostile markup, each shape at a
 // depth and eight times that depth: the time per run must grow about
 // eightfold, never with the square of the depth. The 100,000-level input
-// (half a megabyte) must convert well within a second.
+// (half a megabyte) must convert well within a second. Shapes that cost
+// the parser more than their length run at 1 MB and 8 MB.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -62,6 +63,25 @@ BENCHMARK(BM_HostileEndTags)
 
 void BM_NestedEmphasis(benchmark::State& state) { convert(state, repeat("<b>x", state.range(0))); }
 BENCHMARK(BM_NestedEmphasis)->Arg(12'500)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// A thousand formatting elements that every "<div>x</div>" closes and
+// reopens, and one element with ever more attributes, at 1 MB and 8 MB.
+void BM_ReopenedFormatting(benchmark::State& state) {
+  std::string text = "<div>";
+  for (int i = 0; i < 1000; ++i) text += "<b x=" + std::to_string(i) + ">";
+  text += "</div>";
+  text += repeat("<div>x</div>", state.range(0) / 12);
+  convert(state, text);
+}
+BENCHMARK(BM_ReopenedFormatting)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_ManyAttributes(benchmark::State& state) {
+  std::string text = "<div";
+  for (std::int64_t i = 0; static_cast<std::int64_t>(text.size()) < state.range(0); ++i)
+    text += " a" + std::to_string(i) + "=0";
+  convert(state, text + ">x</div>");
+}
+BENCHMARK(BM_ManyAttributes)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
 
 // Ordinary markup of the same size, for comparison.
 void BM_Paragraphs(benchmark::State& state) { convert(state, repeat("<p>some <b>text</b>", state.range(0))); }

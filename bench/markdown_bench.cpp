@@ -1,10 +1,13 @@
 // A Markdown file of about 1 MB (and 8 MB, to show the cost grows
 // linearly) written to markup: headings, paragraphs with emphasis, code and
-// links, lists, tables, quotes and footnotes.
+// links, lists, tables, quotes and footnotes; then hostile shapes at the
+// same two sizes.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
@@ -28,9 +31,7 @@ std::string make_markdown(std::size_t bytes) {
   return out;
 }
 
-void BM_MarkdownToMarkup(benchmark::State& state) {
-  const std::string text = make_markdown(static_cast<std::size_t>(state.range(0)));
-  const pilvar::core::ConvertOptions options;
+void convert(benchmark::State& state, const std::string& text, const pilvar::core::ConvertOptions& options) {
   const pilvar::emit::EmitContext context;
   // One untimed conversion first. The first conversion in a process grows
   // the heap, and the page faults on that fresh memory cost as much as the
@@ -45,6 +46,36 @@ void BM_MarkdownToMarkup(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
+void BM_MarkdownToMarkup(benchmark::State& state) {
+  convert(state, make_markdown(static_cast<std::size_t>(state.range(0))), pilvar::core::ConvertOptions{});
+}
+
 BENCHMARK(BM_MarkdownToMarkup)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond);
+
+// Shapes on which the parser's work grows with the square of a paragraph,
+// and front matter of many keys, at 1 MB and 8 MB.
+std::string make_hostile(std::size_t bytes, std::int64_t shape) {
+  static constexpr std::string_view kPieces[] = {"![[]()", "<![CDATA[", "<?", "|x"};
+  std::string out;
+  if (shape == 3) out = "|a|b|\n|-|-|\n";
+  if (shape == 4) out = "---\n";
+  for (std::size_t i = 0; out.size() < bytes; ++i) {
+    if (shape == 4) {
+      out += "key" + std::to_string(i) + ": value\n";
+    } else {
+      out += kPieces[shape];
+    }
+  }
+  if (shape == 4) out += "---\nBody.\n";
+  return out;
+}
+
+void BM_MarkdownHostile(benchmark::State& state) {
+  pilvar::core::ConvertOptions options;
+  options.md_front_matter = pilvar::core::FrontMatter::Show;
+  convert(state, make_hostile(static_cast<std::size_t>(state.range(0)), state.range(1)), options);
+}
+
+BENCHMARK(BM_MarkdownHostile)->ArgsProduct({{1 << 20, 8 << 20}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

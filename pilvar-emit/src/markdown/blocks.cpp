@@ -3,6 +3,7 @@
 
 #include "markdown/context.hpp"
 #include "markdown/parse.hpp"
+#include "markdown/screen.hpp"
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 #include "pilvar/emit/table/hints.hpp"
@@ -201,7 +202,7 @@ void emit_block(MdContext& ctx, const Node& node, svo::SvoBuf& buf, bool tight) 
 namespace {
 
 // Cells of a body row that lie beyond the column count, read again from
-// the row's source line.
+// the row's source line, at most kMaxTableCells of them.
 std::vector<std::string> extra_cells(MdContext& ctx, const Node& row, std::uint64_t columns) {
   std::string_view source = ctx.source;
   if (ctx.line_starts.empty()) {
@@ -228,7 +229,9 @@ std::vector<std::string> extra_cells(MdContext& ctx, const Node& row, std::uint6
       piece += line[++i];
       continue;
     }
-    if (line[i] == '|') {
+    // Each piece is parsed on its own; past the budget of cells the rest
+    // of the row is one piece.
+    if (line[i] == '|' && pieces.size() + 1 < columns + kMaxTableCells) {
       pieces.push_back(trimmed(piece));
       piece.clear();
       continue;

@@ -14,6 +14,7 @@
 #include "markdown/node.hpp"
 #include "pilvar/core/warning.hpp"
 #include "pilvar/emit/context.hpp"
+#include "pilvar/emit/formats/embed.hpp"
 #include "pilvar/emit/markdown/html/tokenize.hpp"
 #include "pilvar/emit/markdown/session.hpp"
 #include "pilvar/emit/svo/buf.hpp"
@@ -29,6 +30,13 @@ namespace tokenize = html::tokenize;
 inline constexpr std::size_t kMaxOpenNotes = 4;
 // HTML elements nested deeper than this are written as their content.
 inline constexpr std::uint64_t kMaxHtmlDepth = 64;
+
+// An attachment once read: the file it became, or why it could not.
+struct ReadAttachment {
+  std::string path;  // empty when unreadable
+  std::optional<formats::embed::PixelSize> size;
+  core::MissingImageReason reason{};
+};
 
 struct MdContext {
   std::string plain;
@@ -51,6 +59,8 @@ struct MdContext {
   std::uint64_t formula_failures = 0;
   std::uint64_t formula_counter = 0;
   const Attachments* attachments = nullptr;
+  // By the attachment's text: one referred to many times is decoded once.
+  std::map<const std::string*, ReadAttachment> read_attachments;
   std::uint32_t footnote_offset = 0;
   bool math_source = false;
   bool accessible = false;

@@ -3,9 +3,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <tuple>
+#include <unordered_set>
+#include <vector>
 
 #include "markdown/context.hpp"
 #include "markdown/parse.hpp"
@@ -43,8 +46,49 @@ bool readable(std::string_view text) {
   return true;
 }
 
+std::string_view scalar(fy_node* node) {
+  std::size_t length = 0;
+  const char* text = fy_node_get_scalar(node, &length);
+  return text ? std::string_view(text, length) : std::string_view();
+}
+
+// A key as the reader compares keys: scalars by their text, whatever
+// their style; aliases by their anchor; collections by their content.
+std::string key_identity(fy_node* key) {
+  if (!key) return std::string(1, '\0');
+  if (fy_node_is_alias(key)) return "*" + std::string(scalar(key));
+  if (fy_node_is_scalar(key)) return "=" + std::string(scalar(key));
+  std::unique_ptr<char, decltype(&std::free)> text(fy_emit_node_to_string(key, FYECF_MODE_FLOW_ONELINE), &std::free);
+  return "{" + std::string(text ? text.get() : "");
+}
+
+// Whether a mapping anywhere in the tree holds one key twice, which makes
+// the text no YAML.
+bool has_repeated_key(fy_node* root) {
+  std::vector<fy_node*> open;
+  if (root) open.push_back(root);
+  std::unordered_set<std::string> seen;
+  while (!open.empty()) {
+    fy_node* node = open.back();
+    open.pop_back();
+    void* iter = nullptr;
+    if (fy_node_is_sequence(node)) {
+      while (fy_node* item = fy_node_sequence_iterate(node, &iter)) open.push_back(item);
+    } else if (fy_node_is_mapping(node)) {
+      seen.clear();
+      while (fy_node_pair* pair = fy_node_mapping_iterate(node, &iter)) {
+        fy_node* key = fy_node_pair_key(pair);
+        if (!seen.insert(key_identity(key)).second) return true;
+        if (key) open.push_back(key);
+        if (fy_node* value = fy_node_pair_value(pair)) open.push_back(value);
+      }
+    }
+  }
+  return false;
+}
+
 // One YAML document read from a text that holds exactly one; absent for
-// any syntax error or a second document.
+// any syntax error, a repeated key or a second document.
 class Yaml final {
  public:
   explicit Yaml(std::string_view text) {
@@ -55,7 +99,9 @@ class Yaml final {
     diag_cfg.output_fn = no_output;
     diag_.reset(fy_diag_create(&diag_cfg));
     fy_parse_cfg cfg{};
-    cfg.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_1_2);
+    // The reader's check for repeated keys compares each key with every
+    // earlier one of its mapping; ours below hashes them.
+    cfg.flags = static_cast<fy_parse_cfg_flags>(FYPCF_QUIET | FYPCF_DEFAULT_VERSION_1_2 | FYPCF_ALLOW_DUPLICATE_KEYS);
     cfg.diag = diag_.get();
     parser_.reset(fy_parser_create(&cfg));
     if (!parser_ || fy_parser_set_string(parser_.get(), text.data(), text.size()) != 0) return;
@@ -63,7 +109,7 @@ class Yaml final {
     if (!first) return;
     fy_document* second = fy_parse_load_document(parser_.get());
     const bool failed = fy_parser_get_stream_error(parser_.get());
-    if (second || failed) {
+    if (second || failed || has_repeated_key(fy_document_root(first))) {
       if (second) fy_parse_document_destroy(parser_.get(), second);
       fy_parse_document_destroy(parser_.get(), first);
       return;
@@ -85,12 +131,6 @@ class Yaml final {
   std::unique_ptr<fy_parser, ParserDeleter> parser_;
   fy_document* document_ = nullptr;
 };
-
-std::string_view scalar(fy_node* node) {
-  std::size_t length = 0;
-  const char* text = fy_node_get_scalar(node, &length);
-  return text ? std::string_view(text, length) : std::string_view();
-}
 
 bool is_plain(fy_node* node) { return fy_node_get_style(node) == FYNS_PLAIN; }
 

@@ -28,6 +28,7 @@ struct LoadedImage {
   SharedBytes data;
   std::string_view ext;
   std::optional<formats::embed::PixelSize> size;
+  std::string path;  // when already registered
 };
 
 struct Remote {};
@@ -50,7 +51,7 @@ Outcome load_local(const std::filesystem::path& path) {
                                                                                  : MissingImageReason::Unreadable;
   if (prepared->pages.empty()) return MissingImageReason::Unsupported;
   emit::image::PreparedPage& page = prepared->pages.front();
-  LoadedImage out{path.string(), std::move(page.bytes), formats::embed::extension_of(page.format), std::nullopt};
+  LoadedImage out{path.string(), std::move(page.bytes), formats::embed::extension_of(page.format), std::nullopt, {}};
   if (page.format != emit::image::ImageFileFormat::Svg) {
     const auto pixels = [](double v) -> std::uint32_t {
       if (!(v > 0)) return 0;
@@ -65,7 +66,7 @@ Outcome load_local(const std::filesystem::path& path) {
 Outcome from_embedded(std::string key, std::string_view base64, std::optional<std::string_view> type) {
   auto loaded = formats::embed::load_embedded(formats::embed::EmbedSource{base64}, type);
   if (!loaded) return MissingImageReason::BadDataUri;
-  return LoadedImage{std::move(key), std::move(loaded->bytes), loaded->ext, loaded->size};
+  return LoadedImage{std::move(key), std::move(loaded->bytes), loaded->ext, loaded->size, {}};
 }
 
 Outcome data_uri(std::string_view u) {
@@ -113,7 +114,7 @@ std::optional<std::string> file_url_path(const std::string& u) {
   return percent_decode(result);
 }
 
-Outcome attachment(const MdContext& ctx, std::string_view u) {
+Outcome attachment(MdContext& ctx, std::string_view u) {
   std::string_view name = u.size() > 11 ? u.substr(11) : std::string_view();
   while (name.starts_with('/')) name.remove_prefix(1);
   const auto found = ctx.attachments->find(percent_decode(name));
@@ -134,10 +135,21 @@ Outcome attachment(const MdContext& ctx, std::string_view u) {
       }
   if (!chosen_type) return MissingImageReason::Unsupported;
   const std::string& text = types.at(*chosen_type);
-  return from_embedded("attachment:" + *chosen_type + ";" + text, text, *chosen_type);
+  auto [read, added] = ctx.read_attachments.try_emplace(&text);
+  if (added) {
+    Outcome outcome = from_embedded("attachment:" + *chosen_type + ";" + text, text, *chosen_type);
+    if (LoadedImage* loaded = std::get_if<LoadedImage>(&outcome)) {
+      read->second.path = ctx.files.register_file(std::move(loaded->key), std::move(loaded->data), loaded->ext);
+      read->second.size = loaded->size;
+    } else {
+      read->second.reason = std::get<MissingImageReason>(outcome);
+    }
+  }
+  if (read->second.path.empty()) return read->second.reason;
+  return LoadedImage{{}, {}, {}, read->second.size, read->second.path};
 }
 
-Outcome resolve(const MdContext& ctx, std::string_view url) {
+Outcome resolve(MdContext& ctx, std::string_view url) {
   const std::optional<std::string> scheme = url_scheme(url);
   if (ctx.attachments && scheme == "attachment") return attachment(ctx, url);
   const std::string u = trimmed(url);
@@ -202,7 +214,9 @@ void emit_image(MdContext& ctx, std::string_view url, std::string_view alt, svo:
   const std::string u = trimmed(url);
   Outcome outcome = resolve(ctx, url);
   if (LoadedImage* loaded = std::get_if<LoadedImage>(&outcome)) {
-    const std::string path = ctx.files.register_file(std::move(loaded->key), std::move(loaded->data), loaded->ext);
+    const std::string path = !loaded->path.empty() ? loaded->path
+                                                   : ctx.files.register_file(std::move(loaded->key),
+                                                                             std::move(loaded->data), loaded->ext);
     std::vector<svo::Arg> args;
     args.push_back({"", svo::Val::str(path)});
     if (const std::string a = trimmed(alt); !a.empty())

@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "ascii_case.hpp"
+#include "markdown/screen.hpp"
 
 namespace pilvar::emit::markdown {
 
@@ -787,6 +788,7 @@ Node parse(std::string_view text, bool front_matter) {
     }
   }
 
+  screen(body);
   body = mark_bracket_escapes(body);
   const Lines lines(body);
   Node document;

@@ -131,5 +131,47 @@ TEST(HtmlNesting, DocumentsWithinTheLimitAreUnchanged) {
   EXPECT_FALSE(parse_fragment(repeat("<div>", 500) + "x").too_deep);
 }
 
+std::size_t node_count(const HtmlNode& node) {
+  std::size_t count = 1;
+  for (const HtmlNode& child : node.children) count += node_count(child);
+  return count;
+}
+
+// A thousand formatting elements closed by every block end and reopened by
+// the text after it: the parser copies all of them each time, so the tree
+// would grow with the square of the text. Past the budget of copies the
+// rest keeps its text without tags.
+TEST(HtmlNesting, ReopenedFormattingStaysWithinItsBudget) {
+  std::string html = "<div>";
+  for (int i = 0; i < 1000; ++i) html += "<b x=" + std::to_string(i) + ">";
+  html += "</div>" + repeat("<div>x</div>", 30000) + "<p>end";
+  const ParsedHtml parsed = parse_fragment(html);
+  EXPECT_TRUE(parsed.too_deep);
+  std::size_t nodes = 0;
+  for (const HtmlNode& node : parsed.nodes) nodes += node_count(node);
+  // Thirty million copies before; a budget of a few hundred thousand now.
+  EXPECT_LT(nodes, 1000000u);
+  EXPECT_EQ(all_text(parsed), std::string(30000, 'x') + "end");
+}
+
+// The parser compares each attribute with every earlier one of its tag.
+TEST(HtmlNesting, AttributesPastTheLimitAreLeftOut) {
+  std::string attributes;
+  for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
+  for (const std::string& html : {"<div" + attributes + ">x</div>y", "<div><br" + attributes + "/>x</div>y"}) {
+    const ParsedHtml parsed = parse_fragment(html);
+    EXPECT_FALSE(parsed.too_deep);
+    ASSERT_EQ(parsed.nodes.size(), 2u);
+    const HtmlNode& div = parsed.nodes[0];
+    const HtmlNode& holder = div.children.size() == 1 ? div : div.children[0];
+    ASSERT_FALSE(holder.attrs.empty());
+    EXPECT_LE(holder.attrs.size(), 1000u);
+    EXPECT_EQ(holder.attrs.front().name, "a0");
+    EXPECT_EQ(holder.attrs.back().value, "v");
+    EXPECT_EQ(div.text(), "x");
+    EXPECT_EQ(parsed.nodes[1].text(), "y");
+  }
+}
+
 }  // namespace
 }  // namespace pilvar::emit::formats::html

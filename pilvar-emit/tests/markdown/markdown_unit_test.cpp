@@ -120,6 +120,55 @@ TEST(HostileInput, DeepAndLongStructuresStayBounded) {
 }
 
 
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::size_t occurrences(std::string_view text, std::string_view piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + piece.size()))
+    ++count;
+  return count;
+}
+
+// Shapes on which the parser's work grows with the square of the text:
+// each once took minutes at these sizes. Their text must still show.
+TEST(HostileInput, QuadraticShapesKeepTheirText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;  // in the plain text as often as written
+    std::size_t times;
+  };
+  const std::size_t n = 50'000;
+  const Case cases[] = {
+      {"images around links", repeat("![[]()", n), "!", n},
+      {"nested CDATA", "x " + repeat("<![CDATA[", n), "<![CDATA[", n},
+      {"processing instructions", "x " + repeat("<?", n), "<?", n},
+      {"comments", "x " + repeat("<!--", n), "<!--", n},
+      {"declarations", "x " + repeat("<!X", n), "<!X", n},
+      {"extra cells", "|a|b|\n|-|-|\n" + repeat("|x", 10 * n) + "\n", "a", 1},
+      {"wide header", repeat("|a", n) + "\n" + repeat("|-", n) + "\n", "a", n},
+  };
+  const core::ConvertOptions options;
+  for (const Case& c : cases) {
+    const EmitBody body = emit_body(c.text, "hostile", options, EmitContext{});
+    EXPECT_FALSE(body.buf.markup.empty()) << c.name;
+    EXPECT_GE(occurrences(body.plain, c.shown), c.times) << c.name;
+  }
+}
+
+// Screening leaves code blocks alone: what reads as costly there is never
+// parsed as inline markup.
+TEST(HostileInput, CodeBlocksAreNotScreened) {
+  const std::string code = repeat("![[]()", 20'000);
+  const EmitBody body = emit_body("```\n" + code + "\n```\n", "code", core::ConvertOptions{}, EmitContext{});
+  EXPECT_NE(body.plain.find(code), std::string::npos);
+}
+
 TEST(MdSession, NumbersRunOnAcrossCells) {
   core::ConvertOptions options;
   options.pdf_ua = true;
@@ -138,6 +187,34 @@ TEST(MdSession, NumbersRunOnAcrossCells) {
   EXPECT_EQ(done.plain.substr(buf.formulas[0].plain_start, 1), "x");
 }
 
+
+std::string base64(std::string_view bytes) {
+  static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      group = group << 8 | (i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k)
+      out += k <= bytes.size() - i ? kDigits[group >> (18 - 6 * k) & 63] : '=';
+  }
+  return out;
+}
+
+// A picture referred to many times is one file, read once: reading it per
+// reference took minutes at this size.
+TEST(Images, AnAttachmentIsDecodedOnce) {
+  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"2\"><!--" +
+                          std::string(300'000, 'x') + "--></svg>";
+  const Attachments attachments = {{"p.svg", {{"image/svg+xml", base64(svg)}}}};
+  MdSession session(core::ConvertOptions{}, EmitContext{}, "nb");
+  svo::SvoBuf buf;
+  session.cell(repeat("![](attachment:p.svg) ", 10'000), &attachments, buf);
+  const MdSession::Finished done = std::move(session).finish(buf);
+  ASSERT_EQ(done.files.size(), 1u);
+  EXPECT_EQ(occurrences(buf.markup, done.files[0].path), 10'000u);
+  EXPECT_TRUE(done.warnings.empty());
+}
 
 TEST(Images, FileUrlsNeedAnEmptyOrLocalHost) {
   const std::string pic = std::string(PILVAR_TEST_DATA) + "/markdown/pic.png";
@@ -174,6 +251,33 @@ TEST(FrontMatter, ControlBytesAreNoYaml) {
   const EmitBody body = emit_body(text, "doc", options, EmitContext{});
   EXPECT_NE(body.buf.markup.find("lang: \"yaml\""), std::string::npos) << body.buf.markup;
   EXPECT_EQ(body.name, "doc");
+}
+
+// The YAML reader compared every key with every earlier one: a few
+// thousand keys took seconds, these would take hours. A repeated key, even
+// one written differently, still makes the text no YAML.
+TEST(FrontMatter, ManyKeysAreReadInLinearTime) {
+  core::ConvertOptions options;
+  options.md_front_matter = core::FrontMatter::Show;
+  struct Case {
+    const char* name;
+    std::string yaml;
+    bool table;
+  };
+  std::string keys;
+  for (int i = 0; i < 50'000; ++i) keys += "k" + std::to_string(i) + ": v\n";
+  const Case cases[] = {
+      {"distinct keys", keys, true},
+      {"merge keys", "b: &b {x: 1}\n" + repeat("<<: *b\n", 100'000), false},
+      {"repeated late", keys + "'k7': w\n", false},
+      {"repeated nested", "a: {x: 1, \"x\": 2}\n", false},
+      {"nested distinct", "a: {x: 1, y: [{x: 1}, {x: 2}]}\n", true},
+  };
+  for (const Case& c : cases) {
+    const EmitBody body = emit_body("---\n" + c.yaml + "---\nBody.\n", "doc", options, EmitContext{});
+    EXPECT_EQ(body.buf.markup.find("#pvr-table") != std::string::npos, c.table) << c.name;
+    EXPECT_EQ(body.buf.markup.find("lang: \"yaml\"") != std::string::npos, !c.table) << c.name;
+  }
 }
 
 }  // namespace

@@ -202,6 +202,10 @@ class StackModel final {
   // formatting elements it will reopen.
   std::size_t depth() const { return stack_.size() + closed_formatting_; }
 
+  // How many elements the parser has made by reopening formatting
+  // elements so far.
+  std::size_t reopened() const { return reopened_; }
+
   std::uint32_t id_of(std::string_view lower_name) {
     const auto& known = known_ids();
     if (const auto found = known.find(lower_name); found != known.end()) return found->second;
@@ -413,6 +417,7 @@ class StackModel final {
     for (const std::int64_t entry : closed) {
       if (!entries_[entry].alive || entries_[entry].at != kNone) continue;
       --closed_formatting_;
+      ++reopened_;
       push(entries_[entry].id, entry);
     }
   }
@@ -434,6 +439,7 @@ class StackModel final {
   std::vector<std::deque<std::size_t>> by_key_;  // live entries per key, earliest first (at most 3)
   std::vector<std::int64_t> closed_;              // entries closed since the last reopening
   std::size_t closed_formatting_ = 0;             // live entries whose element is closed
+  std::size_t reopened_ = 0;
 };
 
 // The elements opened by dropped tags, so that their end tags are dropped
@@ -528,6 +534,8 @@ struct Tag {
   std::size_t end = 0;  // just past the closing ">"
   std::string name;     // lowercased
   std::string_view attributes;
+  // Where the attributes beyond kMaxAttributes start; npos when none are.
+  std::size_t excess = std::string_view::npos;
   bool self_closing = false;
   bool complete = false;  // the text did not end inside the tag
 };
@@ -541,6 +549,7 @@ Tag read_tag(std::string_view text, std::size_t pos) {
     ++i;
   }
   const std::size_t attributes_start = i;
+  std::size_t count = 0;
   while (i < text.size()) {
     const char c = text[i];
     if (c == '>') {
@@ -558,6 +567,7 @@ Tag read_tag(std::string_view text, std::size_t pos) {
       ++i;
       continue;
     }
+    if (++count > kMaxAttributes && tag.excess == std::string_view::npos) tag.excess = i;
     ++i;  // an attribute name may start with "="
     while (i < text.size() && !is_ascii_ws(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '=') ++i;
     while (i < text.size() && is_ascii_ws(text[i])) ++i;
@@ -577,15 +587,23 @@ Tag read_tag(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-std::optional<std::string> flatten_deep_nesting(std::string_view text, std::size_t limit) {
+std::optional<Screened> screen_tags(std::string_view text, std::size_t limit) {
   // The model follows only the tags that are kept, which are all the
   // parser will see; the dropped ones are followed apart, to know where
-  // the deep part ends.
+  // the deep part ends. Once the parser would have copied too many
+  // formatting elements, every later tag is dropped.
   StackModel model;
   DroppedStack dropped;
   Rewriter rewriter(text);
+  bool flattened = false;
+  bool flat = false;
   std::size_t pos = 0;
   std::size_t text_from = 0;
+  const auto saw_text = [&] {
+    if (flat) return;
+    model.text();
+    flat = model.reopened() > kMaxReopened;
+  };
   while ((pos = text.find('<', pos)) != std::string_view::npos) {
     const std::size_t start = pos;
     const char next = start + 1 < text.size() ? text[start + 1] : '\0';
@@ -598,8 +616,8 @@ std::optional<std::string> flatten_deep_nesting(std::string_view text, std::size
         const std::size_t close = text.find('>', start + 2);
         end = close == std::string_view::npos ? text.size() : close + 1;
       }
-      if (!dropped.empty()) rewriter.replace(start, end, "");
-      if (start > text_from) model.text();
+      if (flat || !dropped.empty()) rewriter.replace(start, end, "");
+      if (start > text_from) saw_text();
       text_from = end;
       pos = end;
       continue;
@@ -612,22 +630,33 @@ std::optional<std::string> flatten_deep_nesting(std::string_view text, std::size
     }
     const Tag tag = read_tag(text, name_at);
     if (!tag.complete) break;
-    if (start > text_from) model.text();
+    if (start > text_from) saw_text();
     text_from = tag.end;
     pos = tag.end;
     const std::uint32_t id = model.id_of(tag.name);
     const std::uint32_t f = model.flags(id);
+    // Kept tags lose the attributes past the limit; the end stays, with
+    // the "/" of a self-closing tag.
+    const auto cut_excess = [&] {
+      if (tag.excess != std::string_view::npos) rewriter.replace(tag.excess, tag.end - 1, tag.self_closing ? "/" : "");
+    };
     if (closing) {
-      if (dropped.close(id)) {
+      if (flat || dropped.close(id)) {
         rewriter.replace(start, tag.end, "");
         continue;
       }
+      cut_excess();
       dropped.clear();
       model.end_tag(id);
       continue;
     }
-    const bool drop = !dropped.empty() || model.depth() >= limit;
-    if (drop) rewriter.replace(start, tag.end, "");
+    const bool drop = flat || !dropped.empty() || model.depth() >= limit;
+    if (drop) {
+      rewriter.replace(start, tag.end, "");
+      flattened = true;
+    } else {
+      cut_excess();
+    }
     if (f & (kRawText | kRcdata | kPlaintext)) {
       const std::size_t end = (f & kPlaintext) ? text.size() : raw_text_end(text, pos, tag.name);
       pos = end;
@@ -645,11 +674,14 @@ std::optional<std::string> flatten_deep_nesting(std::string_view text, std::size
     }
     if (!drop) {
       model.start_tag(id, tag.attributes, tag.self_closing);
-    } else if (!(f & (kVoid | kImplied)) && !(tag.self_closing && (f & kForeign))) {
+      flat = model.reopened() > kMaxReopened;
+    } else if (!flat && !(f & (kVoid | kImplied)) && !(tag.self_closing && (f & kForeign))) {
       dropped.push(id);
     }
   }
-  return std::move(rewriter).finish();
+  std::optional<std::string> out = std::move(rewriter).finish();
+  if (!out) return std::nullopt;
+  return Screened{std::move(*out), flattened || flat};
 }
 
 }  // namespace pilvar::emit::formats::html::detail

@@ -19,10 +19,27 @@ namespace pilvar::emit::formats::html::detail {
 // token (it scans its stack for many of them) stays small.
 inline constexpr std::size_t kParserDepth = 1024;
 
+// More attributes on one tag are left out: the parser compares each
+// attribute with every earlier one of its tag.
+inline constexpr std::size_t kMaxAttributes = 256;
+
+// Reopening the formatting elements that other tags closed makes a copy of
+// each, as many as the depth limit at a time, and markup can ask for that
+// after every few bytes. Past this many copies the rest of the text keeps
+// its text but loses its tags.
+inline constexpr std::size_t kMaxReopened = 200000;
+
+struct Screened {
+  std::string text;
+  bool flattened = false;  // tags were left out, not only attributes
+};
+
 // The text without the tags that would open elements (or active
 // formatting elements) beyond `limit` levels, by an estimate of the
 // parser's stack that does not fall short of it by more than a small
-// factor; nothing when the text stays within the limit.
-std::optional<std::string> flatten_deep_nesting(std::string_view text, std::size_t limit = kParserDepth);
+// factor, without the tags after kMaxReopened copies and without the
+// attributes past kMaxAttributes; nothing when the text stays within
+// these limits.
+std::optional<Screened> screen_tags(std::string_view text, std::size_t limit = kParserDepth);
 
 }  // namespace pilvar::emit::formats::html::detail

@@ -47,7 +47,9 @@ bool has_controls(std::string_view text) {
 // would never reach the cleaning of the text runs. The whole text is
 // cleaned first (and counted); the runs are cleaned again afterwards for
 // what character references brought in. Text nested too deep for the
-// parser to read in reasonable time loses its deepest tags first.
+// parser to read in reasonable time loses its deepest tags first, and tags
+// past the screen's other budgets lose what would cost the parser more
+// than the text is long.
 template <typename Parse>
 ParsedHtml parse_cleaned(std::string_view text, Parse&& parse) {
   ParsedHtml parsed;
@@ -56,9 +58,9 @@ ParsedHtml parse_cleaned(std::string_view text, Parse&& parse) {
     cleaned = detail::clean_text(std::string(text), parsed.control_chars);
     text = cleaned;
   }
-  if (const std::optional<std::string> flat = detail::flatten_deep_nesting(text)) {
-    parsed.too_deep = true;
-    parse(std::string_view(*flat), parsed);
+  if (const std::optional<detail::Screened> screened = detail::screen_tags(text)) {
+    parsed.too_deep = screened->flattened;
+    parse(std::string_view(screened->text), parsed);
   } else {
     parse(text, parsed);
   }

@@ -14,6 +14,12 @@ constexpr int kMaxStall = 16;
 
 constexpr int kMaxCaptureDepth = 16;
 
+// Every piece carries the whole scope stack, so unclosed brackets piling
+// up over many lines would make each piece dearer than the last. A line
+// that nests past this depth is shown plain and leaves the state alone;
+// real code stays far below it.
+constexpr std::size_t kMaxNesting = 256;
+
 std::size_t code_point_length(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return 1;
   const auto lead = static_cast<unsigned char>(text[pos]);
@@ -275,6 +281,10 @@ const Rule* TokenizerState::resolve(const Grammar& grammar, const Include& inclu
 }
 
 void TokenizerState::push_frame(const Rule* rule) {
+  if (frames_.size() >= kMaxNesting) {
+    failed_ = true;
+    return;
+  }
   Frame frame;
   frame.rule = rule;
   frame.scopes_before = scopes_.size();
@@ -300,6 +310,10 @@ void TokenizerState::push_contexts(const Rule* rule, std::size_t base_depth) {
   if (rule->action == Rule::Action::Set && frames_.size() > base_depth) {
     scopes_.resize(frames_.back().scopes_before);
     frames_.pop_back();
+  }
+  if (frames_.size() + rule->targets.size() > kMaxNesting) {
+    failed_ = true;
+    return;
   }
   const std::size_t first = frames_.size();
   const std::size_t first_scope = scopes_.size();

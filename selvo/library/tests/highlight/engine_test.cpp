@@ -207,6 +207,11 @@ TEST(TextMate, RefusesWhatIsNoGrammar) {
   EXPECT_FALSE(SyntaxSet::load_textmate("[1, 2]"));
 }
 
+Theme grayscale_theme() {
+  const auto text = embedded_file("grayscale.tmTheme");
+  return *Theme::from_plist(std::as_bytes(std::span(text->data(), text->size())));
+}
+
 TEST(LineHighlighting, MergesPiecesOfOneStyle) {
   const Theme theme;
   LineHighlighter highlighter(*builtin_syntaxes().find_by_extension("c"), theme);
@@ -218,8 +223,7 @@ TEST(LineHighlighting, MergesPiecesOfOneStyle) {
 }
 
 TEST(LineHighlighting, OverlongLinesArePlainAndLeaveTheStateAlone) {
-  const auto text = embedded_file("grayscale.tmTheme");
-  const Theme theme = *Theme::from_plist(std::as_bytes(std::span(text->data(), text->size())));
+  const Theme theme = grayscale_theme();
   LineHighlighter highlighter(*builtin_syntaxes().find_by_extension("c"), theme);
   ASSERT_TRUE(highlighter.highlight_line("/* open"));
   const std::string minified(kMaxLineBytes + 1, 'x');
@@ -259,6 +263,56 @@ TEST(LineHighlighting, EmptyMatchesDoNotLoop) {
   ASSERT_FALSE(pieces->empty());
   EXPECT_EQ(pieces->back().end, 4u);
 }
+
+struct DeepCase {
+  const char* language;  // an extension or a name
+  char bracket;
+};
+void PrintTo(const DeepCase& c, std::ostream* out) { *out << c.language << ' ' << c.bracket; }
+
+class UnclosedBrackets : public testing::TestWithParam<DeepCase> {};
+
+std::string highlighted_text(LineHighlighter& highlighter, std::string_view line) {
+  std::string joined;
+  for (const StyledPiece& piece : highlighter.highlight_line_or_plain(line)) joined += piece.text;
+  return joined;
+}
+
+// Brackets left open line after line once copied and walked the whole
+// stack per line and per piece, so each line cost more than the last;
+// past a bounded depth the lines are plain and no text is lost.
+TEST_P(UnclosedBrackets, LoseNoText) {
+  const DeepCase& c = GetParam();
+  const SyntaxSet& set = builtin_syntaxes();
+  auto syntax = set.find_by_extension(c.language);
+  if (!syntax) syntax = set.find_by_name(c.language);
+  ASSERT_TRUE(syntax) << c.language;
+  const Theme theme = grayscale_theme();
+  LineHighlighter highlighter(*syntax, theme);
+  const std::string line(1000, c.bracket);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(highlighted_text(highlighter, line), line) << "line " << i;
+  EXPECT_EQ(highlighted_text(highlighter, "x"), "x");
+}
+
+// A megabyte of them, which took minutes, and code after it is still
+// highlighted.
+TEST(LineHighlighting, AMegabyteOfUnclosedBracesStaysCheap) {
+  const Theme theme = grayscale_theme();
+  LineHighlighter highlighter(*builtin_syntaxes().find_by_extension("c"), theme);
+  const std::string line(1000, '{');
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(highlighted_text(highlighter, line), line) << "line " << i;
+  const auto after = highlighter.highlight_line("int x; // done");
+  ASSERT_TRUE(after);
+  EXPECT_GT(after->size(), 1u);
+}
+
+const DeepCase kDeepCases[] = {
+    {"c", '{'},    {"c", '['},    {"cpp", '{'},  {"ts", '['},   {"ts", '{'},    {"json", '['},
+    {"json", '{'}, {"yaml", '['}, {"yaml", '{'}, {"bash", '['}, {"r", '{'},     {"r", '['},
+    {"julia", '['}, {"julia", '{'}, {"fs", '{'},  {"fs", '['},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, UnclosedBrackets, testing::ValuesIn(kDeepCases));
 
 }  // namespace
 }  // namespace selvo::library::highlight
