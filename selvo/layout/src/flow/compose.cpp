@@ -18,26 +18,6 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::layout::flow {
-namespace {
-
-Abs finite_or_zero(Abs value) { return std::isfinite(value.to_raw()) ? value : Abs::zero(); }
-
-// The share of `whole` plus the absolute part (its em part resolved at
-// collection).
-Abs resolve_offset(const Rel& offset, Abs whole) {
-  return finite_or_zero(offset.rel.apply_to(whole) + offset.abs.abs);
-}
-
-Abs aligned_x(SettledAlignment align, Abs width, Abs inner) {
-  switch (align) {
-    case SettledAlignment::Start: return Abs::zero();
-    case SettledAlignment::Center: return (width - inner) / 2.0;
-    case SettledAlignment::End: return width - inner;
-  }
-  return Abs::zero();
-}
-
-}  // namespace
 
 // ---- Progress ------------------------------------------------------------------------
 
@@ -105,7 +85,7 @@ Frame attach_insertions(InsertionArea area, FlowProgress& progress, Frame inner,
   Frame out = Frame::soft(Size{width, height});
 
   auto push_float = [&](const PlacedChild& child, Frame frame, Abs y) {
-    const Abs x = aligned_x(child.horizontal, width, frame.width());
+    const Abs x = aligned(child.horizontal, width, frame.width());
     const Point at{x + resolve_offset(child.offset.x, width), y + resolve_offset(child.offset.y, height)};
     out.push_frame(at, std::move(frame));
   };

@@ -64,17 +64,6 @@ bool passes_over(const Item& item) {
          is_hard_abs(item);
 }
 
-Abs finite_or_zero(Abs value) { return std::isfinite(value.to_raw()) ? value : Abs::zero(); }
-
-Abs aligned(SettledAlignment align, Abs whole, Abs part) {
-  switch (align) {
-    case SettledAlignment::Start: return Abs::zero();
-    case SettledAlignment::Center: return (whole - part) / 2.0;
-    case SettledAlignment::End: return whole - part;
-  }
-  return Abs::zero();
-}
-
 // A ContentFrame that can move to the next region without changing what is
 // seen: nothing but links and tags, and no extent.
 bool is_movable(const Item& item) {
@@ -476,8 +465,8 @@ class RegionFiller final {
           case VerticalPlacement::End: top = height - placed->frame.height(); break;
           default: break;
         }
-        const Abs dx = finite_or_zero(child.offset.x.rel.apply_to(width) + child.offset.x.abs.abs);
-        const Abs dy = finite_or_zero(child.offset.y.rel.apply_to(height) + child.offset.y.abs.abs);
+        const Abs dx = resolve_offset(child.offset.x, width);
+        const Abs dy = resolve_offset(child.offset.y, height);
         out.push_frame(Point{x + dx, top + dy}, std::move(placed->frame));
       }
     }

@@ -44,6 +44,27 @@ using library::SettledAlignment;
 
 using Align2 = Axes<SettledAlignment>;
 
+// ---- Small length helpers ----------------------------------------------------------------
+
+// Zero for a length that is not finite (a share of unbounded space).
+inline Abs finite_or_zero(Abs value) { return value.is_finite() ? value : Abs::zero(); }
+
+// Where a part of extent `part` starts in `whole` for an alignment.
+inline Abs aligned(SettledAlignment align, Abs whole, Abs part) {
+  switch (align) {
+    case SettledAlignment::Start: return Abs::zero();
+    case SettledAlignment::Center: return (whole - part) / 2.0;
+    case SettledAlignment::End: return whole - part;
+  }
+  return Abs::zero();
+}
+
+// A placed child's offset on one axis: its share of `whole` plus its
+// absolute part (em parts were resolved at collection).
+inline Abs resolve_offset(const Rel& offset, Abs whole) {
+  return finite_or_zero(offset.rel.apply_to(whole) + offset.abs.abs);
+}
+
 // ---- Collected children ----------------------------------------------------------------
 
 struct TextLineChild {
