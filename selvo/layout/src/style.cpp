@@ -38,7 +38,7 @@ void set_enum_parents(library::Styles& styles, std::vector<std::uint64_t> parent
 }
 
 library::Content styled_with_text_deco(library::Content content,
-                                       std::vector<library::text::Decoration> decorations) {
+                                       std::vector<library::Decoration> decorations) {
   return std::move(content).styled(library::text::internal_property(
       library::text::InternalField::Decorations, std::move(decorations)));
 }

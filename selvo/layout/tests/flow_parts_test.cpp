@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "selvo/library/foundations/context.hpp"
 #include "support/flow_fixture.hpp"
 
 namespace selvo::layout::testing {
@@ -86,14 +87,14 @@ TEST(FlowCollect, LineNeedsFollowWidowAndOrphanCosts) {
 
 TEST(FlowCollect, SpacingAndBreaks) {
   Flow flow;
-  const Smart<Spacing> fr(Spacing(Fr(2)));
-  const Smart<Spacing> rel(Spacing(Rel::from_length(Length::from_abs(Abs::pt(3)))));
+  const Smart<Spacing> fr{Spacing(Fr(2))};
+  const Smart<Spacing> rel{Spacing(Rel::from_length(Length::from_abs(Abs::pt(3))))};
   std::vector<Content> keep;
   EXPECT_EQ(collect(flow,
                     {Flow::v(4), Flow::v(5, true), Flow::v_fr(1, true), Flow::colbreak(true),
-                     Flow::block(BlockSpec{"b:1", false, true, {}, fr, rel}),
-                     Flow::block(BlockSpec{"c:1", false, true, Sizing(Fr(1)), {}, {}}),
-                     Flow::block(BlockSpec{"d:1", false, false, {}, {}, {}})},
+                     Flow::block(BlockSpec("b:1").make_breakable().with_above(fr).with_below(rel)),
+                     Flow::block(BlockSpec("c:1").make_breakable().with_height(Sizing(Fr(1)))),
+                     Flow::block(BlockSpec("d:1"))},
                     keep),
             "rel 4.0pt/0, rel 5.0pt/1, fr 1.0fr/1, weak colbreak, fr 2.0fr/2, breakable, rel "
             "3.0pt/3, rel 8.0pt/4, unbreakable, rel 8.0pt/4, rel 8.0pt/4, unbreakable, rel 8.0pt/4");
@@ -265,6 +266,21 @@ TEST(FlowEntry, UnboundedExpansionFails) {
       EXPECT_EQ(frame.error()[0].message.str(), c.expected);
     }
   }
+}
+
+TEST(FlowEntry, MeasureGivesTheSizeOfTheOneFrame) {
+  Flow flow;
+  library::RoutineTable table;
+  fill_layout_routines(table);
+  ASSERT_EQ(table.measure, &measure);
+  ASSERT_EQ(table.layout_frame, &layout_frame);
+  const StyleChain chain(flow.shared());
+  const library::Context context{Location(77), &chain};
+  auto size = measure(flow.engine(), context, Span::detached(), Flow::par("a:2:10"),
+                      Length::from_abs(Abs::pt(50)), std::nullopt);
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->x, Abs::pt(50));
+  EXPECT_EQ(size->y, Abs::pt(25));
 }
 
 }  // namespace

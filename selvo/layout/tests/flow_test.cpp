@@ -47,16 +47,16 @@ TEST(FlowGolden, LinesOverflowTheLastRegion) {
 
 TEST(FlowGolden, WeakSpacingMerges) {
   Flow flow;
-  const Smart<Spacing> twelve(Spacing(Rel::from_length(Length::from_abs(Abs::pt(12)))));
-  const Smart<Spacing> eight(Spacing(Rel::from_length(Length::from_abs(Abs::pt(8)))));
+  const Smart<Spacing> twelve{Spacing(Rel::from_length(Length::from_abs(Abs::pt(12))))};
+  const Smart<Spacing> eight{Spacing(Rel::from_length(Length::from_abs(Abs::pt(8))))};
   const std::vector<Case> cases = {
       {"paragraph spacing then block spacing: the block's 12pt replaces 8pt",
-       {Flow::par("p:1:10"), Flow::block(BlockSpec{"b:10", false, false, {}, twelve, {}})}},
+       {Flow::par("p:1:10"), Flow::block(BlockSpec("b:10").with_above(twelve))}},
       {"block spacing then paragraph spacing: the paragraph's is dropped",
-       {Flow::block(BlockSpec{"b:10", false, false, {}, {}, eight}), Flow::par("p:1:10")}},
+       {Flow::block(BlockSpec("b:10").with_below(eight)), Flow::par("p:1:10")}},
       {"block spacings of 8pt and 12pt: 12pt remains",
-       {Flow::block(BlockSpec{"b:10", false, false, {}, {}, eight}),
-        Flow::block(BlockSpec{"c:10", false, false, {}, twelve, {}})}},
+       {Flow::block(BlockSpec("b:10").with_below(eight)),
+        Flow::block(BlockSpec("c:10").with_above(twelve))}},
       {"weak spacing after hard 10pt is compared with what lies before: both stay",
        {Flow::block("b:10"), Flow::v(10), Flow::v(5, true), Flow::block("c:10")}},
       {"weak spacing at the top of the region is dropped, hard spacing stays",
@@ -108,12 +108,12 @@ TEST(FlowGolden, OrphansAndWidows) {
 
 TEST(FlowGolden, StickyBlocksMoveWithWhatFollows) {
   Flow flow;
-  const BlockSpec heading{"heading:10", true};
+  const BlockSpec heading("heading:10", true);
   const std::vector<Case> cases = {
       {"a sticky heading whose next line does not fit moves along",
        {Flow::block("x:15"), Flow::block(heading), Flow::par("a:1:10")}},
       {"a run of sticky blocks moves as a whole",
-       {Flow::block("x:5"), Flow::block(heading), Flow::block(BlockSpec{"sub:5", true}),
+       {Flow::block("x:5"), Flow::block(heading), Flow::block(BlockSpec("sub:5", true)),
         Flow::par("a:1:10")}},
       {"a column break right after the heading keeps it",
        {Flow::block("x:15"), Flow::block(heading), Flow::colbreak(), Flow::par("a:1:10")}},
@@ -128,18 +128,27 @@ TEST(FlowGolden, StickyBlocksMoveWithWhatFollows) {
                                      last.regions)));
 }
 
+TEST(FlowGolden, BreakableBlocksContinue) {
+  Flow flow;
+  // 60pt are left in the first region of 100pt; further regions repeat
+  // 100pt: the block's parts are 60pt, 100pt and the rest.
+  RegionList regions(100, {100}, 100.0, {true, false});
+  expect_golden("breakable.txt",
+                describe(flow.layout({Flow::block("x:32"), Flow::split("s:250")}, regions.regions)));
+}
+
 TEST(FlowGolden, FractionalShares) {
   Flow flow;
-  const Smart<Spacing> none(Spacing(Rel::zero()));
+  const Smart<Spacing> none{Spacing(Rel::zero())};
   auto tall = [&](const std::string& body) {
-    return Flow::block(BlockSpec{body, false, false, {}, none, none});
+    return Flow::block(BlockSpec(body).with_above(none).with_below(none));
   };
   const std::vector<Case> cases = {
       {"1fr takes the 80pt left", {tall("a:60"), Flow::v_fr(1), tall("b:60")}},
       {"1fr and 3fr share 80pt as 20pt and 60pt",
        {tall("a:40"), Flow::v_fr(1), tall("b:40"), Flow::v_fr(3), tall("c:40")}},
       {"a 2fr block and 1fr spacing share 90pt as 60pt and 30pt",
-       {tall("a:110"), Flow::block(BlockSpec{"f:0", false, false, Sizing(Fr(2)), none, none}),
+       {tall("a:110"), Flow::block(BlockSpec("f:0").with_height(Sizing(Fr(2))).with_above(none).with_below(none)),
         Flow::v_fr(1)}},
   };
   expect_golden("fractional.txt", run_cases(flow, cases, [] {
@@ -176,13 +185,26 @@ TEST(FlowGolden, Floats) {
                 }));
 }
 
+TEST(FlowGolden, ParentScopedFloatRecomposesTheRegion) {
+  Flow flow;
+  // Two columns; the float spans both, so both columns are composed again
+  // 35pt shorter and the float is placed once.
+  RegionList regions(400, {100, 100});
+  expect_golden("floats_parent.txt",
+                describe(flow.layout({Flow::par("a:3:10"),
+                                      Flow::place("f:30:400", Alignment(VAlignment::Top), true, 5,
+                                                  201, PlacementScope::Parent),
+                                      Flow::par("b:8:10")},
+                                     regions.regions, 2, Rel::from_ratio(Ratio(0.04)))));
+}
+
 TEST(FlowGolden, ColumnsLeftToRightAndRightToLeft) {
   Flow flow;
   RegionList ltr(400, {30});
   std::string out = "## left to right\n" +
                     describe(flow.layout({Flow::par("a:4:10")}, ltr.regions, 2,
                                          Rel::from_ratio(Ratio(0.04))));
-  text::TextElem::set_dir(flow.shared(), text::TextDir{Dir::RTL});
+  text::TextElem::set_dir(flow.shared(), TextDir{Dir::RTL});
   RegionList rtl(400, {30});
   out += "## right to left\n" + describe(flow.layout({Flow::par("b:4:10")}, rtl.regions, 2,
                                                      Rel::from_ratio(Ratio(0.04))));

@@ -12,6 +12,7 @@
 
 #include "flow/flow.hpp"
 #include "selvo/library/elements/layout.hpp"
+#include "selvo/library/foundations/context.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/pdf.hpp"
 #include "selvo/library/engine.hpp"
@@ -173,7 +174,29 @@ DiagResult<Fragment> flow_layout_body(Engine& engine, std::span<const Pair> chil
                                        level, kMaxRegions);
 }
 
-void fill_layout_routines(library::RoutineTable& table) { table.layout_frame = &layout_frame; }
+DiagResult<Size> measure(Engine& engine, const library::Context& context, Span span,
+                         const Content& content, const std::optional<library::Length>& width,
+                         const std::optional<library::Length>& height) {
+  if (context.styles == nullptr || !context.location) {
+    utils::fault("measurement without styles or a location");
+  }
+  const StyleChain& styles = *context.styles;
+  const Size size{width ? library::resolve(*width, styles) : Abs::inf(),
+                  height ? library::resolve(*height, styles) : Abs::inf()};
+  // Elements inside take the locations of the real elements they stand for
+  // where those exist, else derive them from the anchor.
+  const library::LocatorParent anchor(*context.location, span);
+  Locator locator = Locator::with_parent(anchor);
+  DiagResult<Frame> frame =
+      layout_frame(engine, content, locator, styles, LayoutRegion{size, {false, false}});
+  if (!frame) return utils::unexpected(std::move(frame).error());
+  return frame->size();
+}
+
+void fill_layout_routines(library::RoutineTable& table) {
+  table.layout_frame = &layout_frame;
+  table.measure = &measure;
+}
 
 namespace flow {
 

@@ -8,6 +8,7 @@
 // (lines) or "name:height" (a block), heights in points; every line or
 // block frame holds one item that prints as its name.
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <sstream>
@@ -98,6 +99,23 @@ inline DiagResult<Frame> fixed_block(const Content& captured, Engine&, Locator&,
   return named_frame(parts[0], Size{width, height});
 }
 
+// A breakable body of "name:total": parts as high as each region allows
+// until the total is used up, one frame per region.
+inline DiagResult<Fragment> split_block(const Content& captured, Engine&, Locator&,
+                                        const StyleChain&, Regions regions) {
+  const std::vector<std::string> parts = split_spec(captured.plain_text());
+  Abs left = Abs::pt(std::stod(parts.at(1)));
+  std::vector<Frame> frames;
+  for (int i = 1;; ++i) {
+    const Abs height = std::min(left, regions.size.y);
+    frames.push_back(named_frame(parts[0] + std::to_string(i), Size{regions.size.x, height}));
+    left -= height;
+    if (left.to_raw() <= Abs::kTolerance || !regions.may_progress()) break;
+    regions.next();
+  }
+  return Fragment(std::move(frames));
+}
+
 inline DiagResult<std::vector<Pair>> realize_plain(RealizeMode mode, Engine& engine,
                                                    SplitLocator& locator, Arenas& arenas,
                                                    const Content& content, StyleChain styles) {
@@ -107,13 +125,32 @@ inline DiagResult<std::vector<Pair>> realize_plain(RealizeMode mode, Engine& eng
 
 inline Content text(const std::string& value) { return Content::pack(text::TextElem{Str(value)}); }
 
+// A block with a body of "name:height[:width]", unbreakable unless asked.
 struct BlockSpec {
-  std::string body;  // "name:height[:width]"
+  std::string body;
   bool sticky = false;
   bool breakable = false;
   std::optional<Sizing> height;
   std::optional<Smart<Spacing>> above;
   std::optional<Smart<Spacing>> below;
+
+  explicit BlockSpec(std::string body, bool sticky = false) : body(std::move(body)), sticky(sticky) {}
+  BlockSpec& make_breakable() {
+    breakable = true;
+    return *this;
+  }
+  BlockSpec& with_height(Sizing value) {
+    height = value;
+    return *this;
+  }
+  BlockSpec& with_above(Smart<Spacing> value) {
+    above = value;
+    return *this;
+  }
+  BlockSpec& with_below(Smart<Spacing> value) {
+    below = value;
+    return *this;
+  }
 };
 
 // A flow harness: an engine, the content it lays out (kept alive for the
@@ -166,7 +203,13 @@ class Flow {
     if (spec.below) block.below = *spec.below;
     return Content::pack(std::move(block));
   }
-  static Content block(const std::string& body) { return block(BlockSpec{body}); }
+  static Content block(const std::string& body) { return block(BlockSpec(body)); }
+  // A breakable block of "name:total" split over the regions.
+  static Content split(const std::string& body) {
+    el::BlockElem block{};
+    block.body = std::optional<BlockBody>(BlockBody{BlockMultiCallback{text(body), &split_block}});
+    return Content::pack(std::move(block));
+  }
   // A placed element whose body is a block of "name:height[:width]",
   // located at `location`.
   static Content place(const std::string& body, std::optional<Alignment> alignment, bool floating,
@@ -177,7 +220,7 @@ class Flow {
     place.float_ = floating;
     place.scope = scope;
     place.clearance = Length::from_abs(Abs::pt(clearance_pt));
-    place.body = block(BlockSpec{body});
+    place.body = block(BlockSpec(body));
     return Content::pack(std::move(place)).located(Location(location));
   }
 

@@ -5,6 +5,7 @@
 // `layout_frame`.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "selvo/library/diag.hpp"
@@ -19,6 +20,7 @@
 #include "selvo/library/model/par_values.hpp"
 
 namespace selvo::library {
+struct Context;
 struct Engine;
 struct RoutineTable;
 }  // namespace selvo::library
@@ -111,6 +113,13 @@ const InlineLayouter& inline_layouter();
 // Installs a layouter for the whole process; `layouter` must outlive its
 // use. Null restores the default.
 void set_inline_layouter(const InlineLayouter* layouter);
+
+// The size of `content` laid out into one region of `width` by `height`
+// (unbounded where absent) that does not expand, with locations anchored
+// at the context's location: the routine table's measurement.
+DiagResult<Size> measure(Engine& engine, const library::Context& context, Span span,
+                         const Content& content, const std::optional<library::Length>& width,
+                         const std::optional<library::Length>& height);
 
 // Fills the routine table's frame layout and measurement slots.
 void fill_layout_routines(library::RoutineTable& table);

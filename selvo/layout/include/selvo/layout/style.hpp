@@ -30,6 +30,6 @@ void set_enum_parents(library::Styles& styles, std::vector<std::uint64_t> parent
 // `content` styled with the text element's decoration list set to
 // `decorations` (the decoration show rules use it).
 library::Content styled_with_text_deco(library::Content content,
-                                       std::vector<library::text::Decoration> decorations);
+                                       std::vector<library::Decoration> decorations);
 
 }  // namespace selvo::layout
