@@ -148,8 +148,8 @@ TEST(FlowGolden, FractionalShares) {
       {"1fr and 3fr share 80pt as 20pt and 60pt",
        {tall("a:40"), Flow::v_fr(1), tall("b:40"), Flow::v_fr(3), tall("c:40")}},
       {"a 2fr block and 1fr spacing share 90pt as 60pt and 30pt",
-       {tall("a:110"), Flow::block(BlockSpec("f:0").with_height(Sizing(Fr(2))).with_above(none).with_below(none)),
-        Flow::v_fr(1)}},
+       {tall("a:100"), Flow::block(BlockSpec("f:0").with_height(Sizing(Fr(2))).with_above(none).with_below(none)),
+        Flow::v_fr(1), tall("z:10")}},
   };
   expect_golden("fractional.txt", run_cases(flow, cases, [] {
                   return std::make_unique<RegionList>(100, std::vector<double>{200});

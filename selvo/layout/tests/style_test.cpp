@@ -22,7 +22,8 @@ TEST(LayoutStyle, ListDepthsAddUp) {
   EXPECT_EQ(get_list_depth(StyleChain()), 0u);
   set_list_depth(outer, 1);
   set_list_depth(inner, 1);
-  const StyleChain chain = StyleChain(outer).chain(inner);
+  const StyleChain base(outer);
+  const StyleChain chain = base.chain(inner);
   EXPECT_EQ(get_list_depth(chain), 2u);
 }
 
@@ -32,7 +33,8 @@ TEST(LayoutStyle, EnumParentsPutOuterItemsFirst) {
   EXPECT_TRUE(get_enum_parents(StyleChain()).empty());
   set_enum_parents(outer, {3});
   set_enum_parents(inner, {1});
-  const StyleChain chain = StyleChain(outer).chain(inner);
+  const StyleChain base(outer);
+  const StyleChain chain = base.chain(inner);
   EXPECT_EQ(get_enum_parents(chain), (std::vector<std::uint64_t>{3, 1}));
 }
 

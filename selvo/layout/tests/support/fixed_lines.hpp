@@ -89,14 +89,21 @@ inline DiagResult<Fragment> fixed_inline(Engine&, std::span<const Pair> pairs, S
 inline const InlineLayouter kFixedLines{&fixed_paragraph, &fixed_inline};
 
 // A block body of "name:height", as wide as the region (40pt when that is
-// unbounded) and optionally "name:height:width".
+// unbounded), or "name:height:width".
 inline DiagResult<Frame> fixed_block(const Content& captured, Engine&, Locator&, const StyleChain&,
                                      const LayoutRegion& region) {
   const std::vector<std::string> parts = split_spec(captured.plain_text());
-  const Abs height = Abs::pt(std::stod(parts.at(1)));
+  Abs height = Abs::pt(std::stod(parts.at(1)));
+  std::string name = parts[0];
+  // A region that must be filled (a fractional block's share) sets the
+  // height, and the name tells it.
+  if (region.expand.y && region.size.y.is_finite()) {
+    height = region.size.y;
+    name += " filling " + debug(height);
+  }
   Abs width = region.size.x.is_finite() ? region.size.x : Abs::pt(40);
   if (parts.size() > 2) width = Abs::pt(std::stod(parts[2]));
-  return named_frame(parts[0], Size{width, height});
+  return named_frame(name, Size{width, height});
 }
 
 // A breakable body of "name:total": parts as high as each region allows
@@ -107,10 +114,12 @@ inline DiagResult<Fragment> split_block(const Content& captured, Engine&, Locato
   Abs left = Abs::pt(std::stod(parts.at(1)));
   std::vector<Frame> frames;
   for (int i = 1;; ++i) {
-    const Abs height = std::min(left, regions.size.y);
+    // The last region there is takes the rest.
+    const bool last = regions.backlog.empty() && !regions.last;
+    const Abs height = last ? left : std::min(left, regions.size.y);
     frames.push_back(named_frame(parts[0] + std::to_string(i), Size{regions.size.x, height}));
     left -= height;
-    if (left.to_raw() <= Abs::kTolerance || !regions.may_progress()) break;
+    if (left.to_raw() <= Abs::kTolerance) break;
     regions.next();
   }
   return Fragment(std::move(frames));
