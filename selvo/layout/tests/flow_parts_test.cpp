@@ -268,6 +268,21 @@ TEST(FlowEntry, UnboundedExpansionFails) {
   }
 }
 
+TEST(FlowEntry, DeepNestingEndsWithTheDepthError) {
+  Flow flow;
+  Content nested = Flow::par("a:1:10");
+  for (int i = 0; i < 100; ++i) {
+    el::BlockElem block{};
+    block.body = std::optional<BlockBody>(BlockBody{nested});
+    nested = Content::pack(std::move(block));
+  }
+  RegionList regions(100, {100});
+  const std::string described = describe(flow.layout({nested}, regions.regions));
+  EXPECT_EQ(described,
+            "error: maximum layout depth exceeded | try to reduce the amount of nesting in your "
+            "layout\n");
+}
+
 TEST(FlowEntry, MeasureGivesTheSizeOfTheOneFrame) {
   Flow flow;
   library::RoutineTable table;

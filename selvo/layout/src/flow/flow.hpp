@@ -173,10 +173,6 @@ struct ChildArena {
 // The alignment in force, settled against the text direction.
 Align2 alignment_in(const StyleChain& styles);
 
-// The stable hash of a style chain: each link's entries by their cached
-// hashes, innermost link first.
-utils::Hash128 chain_hash(const StyleChain& styles);
-
 // A paragraph laid out into lines by the inline layouter (memoised).
 DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locator& locator,
                                       const StyleChain& styles, Size region, bool expand,

@@ -18,6 +18,7 @@
 #include "selvo/library/engine.hpp"
 #include "selvo/library/introspection/introspector.hpp"
 #include "selvo/library/routines.hpp"
+#include "selvo/library/style/chain_hash.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/utils/fault.hpp"
@@ -79,7 +80,7 @@ DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& con
   utils::StableHasher hasher;
   hasher.write_usize(reinterpret_cast<std::uintptr_t>(engine.routines));
   hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
-  utils::hash_fields(hasher, content, locator, flow::chain_hash(styles));
+  utils::hash_fields(hasher, content, locator, library::chain_hash(styles));
   hash_regions_into(hasher, regions);
   utils::hash_fields(hasher, count, gutter);
   const library::RoutineTable* routines = engine.routines;
@@ -202,15 +203,6 @@ namespace flow {
 
 using library::Ratio;
 
-utils::Hash128 chain_hash(const StyleChain& styles) {
-  utils::StableHasher hasher;
-  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
-    hasher.write_usize(link->head().size());
-    for (const library::StyleEntry& entry : link->head()) hash_into(hasher, entry.hash());
-  }
-  return hasher.finish128();
-}
-
 utils::Hash128 regions_hash(const Regions& regions) {
   utils::StableHasher hasher;
   hash_regions_into(hasher, regions);
@@ -239,7 +231,7 @@ DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locato
   utils::StableHasher hasher;
   hasher.write_usize(reinterpret_cast<std::uintptr_t>(routines));
   hasher.write_usize(reinterpret_cast<std::uintptr_t>(layouter));
-  utils::hash_fields(hasher, par, locator, chain_hash(styles), region, expand, context);
+  utils::hash_fields(hasher, par, locator, library::chain_hash(styles), region, expand, context);
   return cache.call(
       hasher.finish128(),
       [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
