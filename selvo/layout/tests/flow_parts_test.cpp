@@ -155,6 +155,31 @@ TEST(FlowSettings, ColumnWidthAndGutter) {
   }
 }
 
+TEST(FlowSettings, DefaultLineNumberClearance) {
+  struct ClearanceCase {
+    const char* page;
+    double expected_pt;
+  };
+  const std::vector<ClearanceCase> cases = {
+      {"A4", 0.026 * 210 / 25.4 * 72},  // about 15.48pt, between 8.25pt and 27.5pt
+      {"flipped", 0.026 * 297 / 25.4 * 72},
+      {"auto width", 8.25},
+  };
+  for (const ClearanceCase& c : cases) {
+    Styles styles;
+    if (std::string(c.page) == "flipped") el::PageElem::set_flipped(styles, true);
+    if (std::string(c.page) == "auto width") el::PageElem::set_width(styles, Smart<Length>());
+    RegionList regions(400, {100});
+    const flow::FlowSettings settings = flow::flow_settings(StyleChain(styles), regions.regions, 1,
+                                                            Rel::zero(), FlowLevel::PageRoot);
+    ASSERT_TRUE(settings.line_numbers.has_value()) << c.page;
+    EXPECT_NEAR(settings.line_numbers->default_clearance.to_pt(), c.expected_pt, 1e-6) << c.page;
+    EXPECT_FALSE(flow::flow_settings(StyleChain(styles), regions.regions, 1, Rel::zero(),
+                                     FlowLevel::BlockFragment)
+                     .line_numbers.has_value());
+  }
+}
+
 TEST(FlowFloats, AutomaticSide) {
   struct SideCase {
     double base, remaining, need;

@@ -1,6 +1,7 @@
 // The flow's entry points, the memoised fragment and paragraph layouts, the
 // flow settings and the region loop.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -43,6 +44,9 @@ namespace {
 // Defaults of the footnote entry, in em of the font size.
 constexpr double kFootnoteClearanceEm = 1.0;
 constexpr double kFootnoteGapEm = 0.5;
+// The default page size.
+constexpr double kPageWidthMm = 210;
+constexpr double kPageHeightMm = 297;
 
 DiagResult<Fragment> no_paragraphs(Engine&, std::span<const Pair>, SplitLocator&,
                                    const StyleChain&, Size, bool, ParContext,
@@ -296,6 +300,26 @@ FlowSettings flow_settings(const StyleChain& shared, const Regions& regions, std
                                   library::Length{Abs::zero(), library::Em(kFootnoteGapEm)}),
       shared);
   settings.footnote.expand = regions.expand.x;
+
+  if (level == FlowLevel::PageRoot) {
+    using library::Length;
+    using library::Smart;
+    using library::layout::PageElem;
+    LineNumberSettings numbers;
+    numbers.page_scope = shared.get(library::model::ParLine::elem(), 4,
+                                    library::LineNumberingScope::Document) ==
+                         library::LineNumberingScope::Page;
+    // The page's width, or its height when it is turned on its side.
+    const bool flipped = shared.get(PageElem::elem(), 3, false);
+    const Smart<Length> side = shared.get(
+        PageElem::elem(), flipped ? 2 : 1,
+        Smart<Length>(Length::from_abs(Abs::mm(flipped ? kPageHeightMm : kPageWidthMm))));
+    const Abs length = side.is_auto() ? Abs::zero() : library::resolve(*side.custom(), shared);
+    const Abs lower = std::max(library::resolve(Length{Abs::zero(), library::Em(0.75)}, shared), Abs::zero());
+    const Abs upper = std::max(library::resolve(Length{Abs::zero(), library::Em(2.5)}, shared), Abs::zero());
+    numbers.default_clearance = std::clamp(number(length * 0.026), lower, std::max(lower, upper));
+    settings.line_numbers = numbers;
+  }
   return settings;
 }
 
