@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "selvo/library/elements/model.hpp"
+#include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 
 namespace selvo::layout {
@@ -41,6 +42,16 @@ library::Content styled_with_text_deco(library::Content content,
                                        std::vector<library::Decoration> decorations) {
   return std::move(content).styled(library::text::internal_property(
       library::text::InternalField::Decorations, std::move(decorations)));
+}
+
+ResolvedSideStrokes resolve_strokes(const SideStrokes& sides, const library::StyleChain& chain) {
+  const library::Abs font_size = library::resolve_font_size(chain);
+  return sides.map([&](const std::optional<std::optional<library::Stroke<library::Length>>>& side)
+                       -> std::optional<std::optional<library::Stroke<library::Abs>>> {
+    if (!side) return std::nullopt;
+    if (!*side) return std::optional<library::Stroke<library::Abs>>();
+    return std::optional<library::Stroke<library::Abs>>(library::resolve(**side, font_size));
+  });
 }
 
 }  // namespace selvo::layout

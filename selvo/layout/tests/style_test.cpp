@@ -45,5 +45,23 @@ TEST(LayoutStyle, DecoratedContentCarriesTheList) {
   EXPECT_TRUE(decorated.is<library::foundations::StyledElem>());
 }
 
+TEST(LayoutStyle, SideStrokesResolveTheirLengths) {
+  using library::Abs;
+  using library::Length;
+  using library::Stroke;
+  SideStrokes sides;
+  sides.top = std::optional<Stroke<Length>>();  // none
+  sides.right = Stroke<Length>::with_thickness(Length{Abs::pt(1), library::Em(1)});
+  Styles styles;
+  library::text::TextElem::set_size(styles, library::TextSize{Length::from_abs(Abs::pt(10))});
+  const ResolvedSideStrokes resolved = resolve_strokes(sides, StyleChain(styles));
+  EXPECT_FALSE(resolved.left.has_value());
+  ASSERT_TRUE(resolved.top.has_value());
+  EXPECT_FALSE(resolved.top->has_value());
+  ASSERT_TRUE(resolved.right.has_value() && resolved.right->has_value());
+  EXPECT_EQ((*resolved.right)->thickness, Abs::pt(11));
+  EXPECT_FALSE(resolved.bottom.has_value());
+}
+
 }  // namespace
 }  // namespace selvo::layout

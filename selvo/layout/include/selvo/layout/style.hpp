@@ -2,14 +2,18 @@
 // Style reads and content shapes that layout needs beyond the generated
 // getters: the nesting depth of lists and the numbers of enclosing
 // enumeration items (internal fields the list rules set for their items),
-// and content styled with a list of text decorations.
+// content styled with a list of text decorations, and the strokes of
+// four sides resolved against the styles.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/text/decoration.hpp"
+#include "selvo/library/visualize/stroke.hpp"
 
 namespace selvo::layout {
 
@@ -31,5 +35,12 @@ void set_enum_parents(library::Styles& styles, std::vector<std::uint64_t> parent
 // `decorations` (the decoration show rules use it).
 library::Content styled_with_text_deco(library::Content content,
                                        std::vector<library::Decoration> decorations);
+
+// Per side, in the order left, top, right, bottom: a side not given stays
+// not given, a side given as none stays none, and a stroke has its lengths
+// made absolute at the chain's font size.
+using SideStrokes = library::Sides<std::optional<std::optional<library::Stroke<library::Length>>>>;
+using ResolvedSideStrokes = library::Sides<std::optional<std::optional<library::Stroke<library::Abs>>>>;
+ResolvedSideStrokes resolve_strokes(const SideStrokes& sides, const library::StyleChain& chain);
 
 }  // namespace selvo::layout
