@@ -106,6 +106,26 @@ TEST(FlowGolden, OrphansAndWidows) {
                 }));
 }
 
+TEST(FlowGolden, TagsAndPlacedElementsStayWithWhatFollows) {
+  Flow flow;
+  auto tag = [](std::uint64_t location) {
+    return Content::pack(introspection::TagElem{ElementTag::end(Location(location), 1, {})});
+  };
+  const std::vector<Case> cases = {
+      {"a tag before a paragraph that moves goes along",
+       {Flow::block("x:15"), tag(1), Flow::par("a:2:10")}},
+      {"a region of only a tag and a placed element is emptied and retried",
+       {tag(2), Flow::place("p:5:20", Alignment(HAlignment::Left), false, 0, 301),
+        Flow::par("a:3:10")}},
+      {"a column break keeps them in the region",
+       {tag(3), Flow::place("p:5:20", Alignment(HAlignment::Left), false, 0, 302), Flow::colbreak(),
+        Flow::par("a:3:10")}},
+  };
+  expect_golden("tags_and_placed.txt", run_cases(flow, cases, [] {
+                  return std::make_unique<RegionList>(100, std::vector<double>{30, 40});
+                }));
+}
+
 TEST(FlowGolden, StickyBlocksMoveWithWhatFollows) {
   Flow flow;
   const BlockSpec heading("heading:10", true);
