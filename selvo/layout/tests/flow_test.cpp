@@ -148,6 +148,22 @@ TEST(FlowGolden, StickyBlocksMoveWithWhatFollows) {
                                      last.regions)));
 }
 
+TEST(FlowGolden, AlignedFramesMoveTheRuler) {
+  Flow flow;
+  RegionList regions(100, {100}, std::nullopt, {true, true});
+  // 64pt used, 36pt free: the centred block and everything after it move
+  // down by 18pt, the bottom-aligned one by 36pt; a later top alignment does
+  // not move the ruler back.
+  const Alignment centered = Alignment::both(HAlignment::Center, VAlignment::Horizon);
+  expect_golden("ruler.txt", describe(flow.layout_aligned(
+                                 {{Flow::block("a:10:40"), std::nullopt},
+                                  {Flow::block("b:10:40"), centered},
+                                  {Flow::block("c:10:40"), Alignment(VAlignment::Top)},
+                                  {Flow::block("d:10:40"), Alignment::both(HAlignment::Right,
+                                                                           VAlignment::Bottom)}},
+                                 regions.regions)));
+}
+
 TEST(FlowGolden, BreakableBlocksContinue) {
   Flow flow;
   // 60pt are left in the first region of 100pt; further regions repeat

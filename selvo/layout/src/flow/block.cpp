@@ -47,8 +47,10 @@ DiagResult<Frame> unbreakable_block(UnbreakableBlockChild& child, Engine& engine
 
   const BlockFields block = fields(child);
   auto [width, expand_x] = block_width(block, child.styles, region.size.x, region.expand.x);
+  // A block of automatic height is as high as its body, whatever the
+  // region asks.
   Abs height = region.size.y;
-  bool expand_y = region.expand.y;
+  bool expand_y = false;
   if (const auto* rel = std::get_if<Rel>(&block.height.v)) {
     height = rel->resolve(region.size.y, library::resolve_font_size(child.styles));
     expand_y = true;
@@ -86,7 +88,7 @@ DiagResult<Fragment> breakable_block(BreakableBlockChild& child, Engine& engine,
   auto [width, expand_x] = block_width(block, child.styles, regions.size.x, regions.expand.x);
   Regions inner = regions;
   inner.size.x = width;
-  inner.expand.x = expand_x;
+  inner.expand = {expand_x, !block.height.is_auto()};
 
   DiagResult<Fragment> fragment = Fragment(Frame::soft(Size{expand_x ? width : Abs::zero(),
                                                             Abs::zero()}));

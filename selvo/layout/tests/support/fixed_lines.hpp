@@ -236,11 +236,26 @@ class Flow {
   // Lays the children out as a flow body in `regions`.
   DiagResult<Fragment> layout(std::vector<Content> children, Regions regions,
                               std::uint64_t count = 1, Rel gutter = Rel::zero()) {
-    const StyleChain chain(shared_);
+    std::vector<std::pair<Content, std::optional<Alignment>>> aligned;
+    for (Content& child : children) aligned.emplace_back(std::move(child), std::nullopt);
+    return layout_aligned(std::move(aligned), regions, count, gutter);
+  }
+
+  // The same with an alignment set for some children.
+  DiagResult<Fragment> layout_aligned(std::vector<std::pair<Content, std::optional<Alignment>>> children,
+                                      Regions regions, std::uint64_t count = 1,
+                                      Rel gutter = Rel::zero()) {
+    const StyleChain& chain = chains_.emplace_back(shared_);
     std::vector<Pair> pairs;
-    for (Content& child : children) {
+    for (auto& [child, alignment] : children) {
       contents_.push_back(std::move(child));
-      pairs.push_back(Pair{&contents_.back(), chain});
+      StyleChain styles = chain;
+      if (alignment) {
+        Styles& own = styles_.emplace_back();
+        el::AlignElem::set_alignment(own, *alignment);
+        styles = chain.chain(own);
+      }
+      pairs.push_back(Pair{&contents_.back(), styles});
     }
     SplitLocator locator = Locator(7).split();
     return flow_layout_body(t_.engine, pairs, locator, chain, regions, count, gutter,
@@ -251,6 +266,8 @@ class Flow {
   library::testing::TestEngine t_;
   Styles shared_;
   std::deque<Content> contents_;
+  std::deque<Styles> styles_;
+  std::deque<StyleChain> chains_;
 };
 
 // Regions `width` wide of `heights` (the first is the current one).
