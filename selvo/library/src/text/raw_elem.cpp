@@ -12,6 +12,7 @@
 #include "selvo/library/highlight/highlight.hpp"
 #include "selvo/library/routines.hpp"
 #include "selvo/library/style/callbacks.hpp"
+#include "selvo/library/style/chain_hash.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/library/text/raw.hpp"
@@ -32,16 +33,6 @@ constexpr std::uint8_t kThemeId = 5;
 constexpr std::uint8_t kTabSizeId = 6;
 constexpr std::uint8_t kTargetId = 0;
 constexpr std::uint64_t kDefaultTabSize = 2;
-
-// Each link's entries by their cached hashes, innermost link first.
-utils::Hash128 chain_hash(const StyleChain& styles) {
-  utils::StableHasher hasher;
-  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
-    hasher.write_usize(link->head().size());
-    for (const StyleEntry& entry : link->head()) hash_into(hasher, entry.hash());
-  }
-  return hasher.finish128();
-}
 
 ProcessColor rgba_color(std::uint32_t rgba) {
   auto channel = [rgba](int shift) { return static_cast<float>((rgba >> shift) & 0xFF) / 255.0f; };

@@ -1,0 +1,296 @@
+// Collection: the realized pairs of a flow become its children. Paragraphs
+// are laid out here (memoised), so that composition deals only with lines
+// of known height.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "flow/flow.hpp"
+#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/layout/placement.hpp"
+#include "selvo/library/routines.hpp"
+#include "selvo/library/style/getters.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/memo.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace selvo::layout::flow {
+namespace {
+
+namespace el = library::layout;
+using library::Length;
+using library::model::ParElem;
+
+// Paragraph defaults, in em of the font size.
+constexpr double kLeadingEm = 0.65;
+constexpr double kParSpacingEm = 1.2;
+constexpr double kPlaceClearanceEm = 1.5;
+
+template <class Elem, class T>
+T own_or(const library::Settable<T>& own, const StyleChain& chain, std::uint8_t id, T fallback) {
+  return library::own_or_styles<Elem>(own, chain, id, fallback);
+}
+
+Abs par_leading(const ParElem* par, const StyleChain& chain) {
+  const Length fallback{Abs::zero(), library::Em(kLeadingEm)};
+  const Length leading = par != nullptr ? own_or<ParElem>(par->leading, chain, 0, fallback)
+                                        : chain.get<Length>(ParElem::elem(), 0, fallback);
+  return library::resolve(leading, chain);
+}
+
+Abs par_spacing(const ParElem* par, const StyleChain& chain) {
+  const Length fallback{Abs::zero(), library::Em(kParSpacingEm)};
+  const Length spacing = par != nullptr ? own_or<ParElem>(par->spacing, chain, 1, fallback)
+                                        : chain.get<Length>(ParElem::elem(), 1, fallback);
+  return library::resolve(spacing, chain);
+}
+
+RelSpacing rel_spacing(const Rel& amount, const StyleChain& chain, std::uint8_t weakness) {
+  return RelSpacing{amount.rel, library::resolve(amount.abs, chain), weakness};
+}
+
+class Collector final {
+ public:
+  Collector(Engine& engine, ChildArena& arena, std::span<const Pair> pairs, SplitLocator& locator,
+            Size base, bool expand)
+      : engine_(engine), arena_(arena), pairs_(pairs), locator_(locator), base_(base),
+        expand_(expand) {
+    out_.reserve(pairs.size());
+  }
+
+  DiagResult<std::vector<Child>> run(FlowLevel level) {
+    if (level == FlowLevel::InlineFragment) {
+      if (auto failed = inline_run()) return utils::unexpected(std::move(*failed));
+    } else {
+      for (const Pair& pair : pairs_) {
+        if (auto failed = child(pair)) return utils::unexpected(std::move(*failed));
+      }
+    }
+    return std::move(out_);
+  }
+
+ private:
+  using Failure = std::optional<DiagList>;
+
+  Failure inline_run() {
+    std::size_t first = pairs_.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (pairs_[i].content->is<library::introspection::TagElem>()) continue;
+      if (first == pairs_.size()) first = i;
+      last = i + 1;
+    }
+    if (first == pairs_.size()) last = first;
+    const std::span<const Pair> middle = pairs_.subspan(first, last - first);
+    std::vector<library::ContentChain> chains;
+    chains.reserve(middle.size());
+    for (const Pair& pair : middle) chains.emplace_back(*pair.content, pair.styles);
+    const StyleChain styles = StyleChain::trunk_from_pairs(chains).value_or(StyleChain());
+
+    const InlineLayouter& layouter = inline_layouter();
+    DiagResult<Fragment> fragment =
+        layouter.fragment(engine_, middle, locator_, styles, base_, expand_);
+    if (!fragment) return std::move(fragment).error();
+    for (const Pair& pair : pairs_.first(first)) tag(*pair.content);
+    push_paragraph_lines(out_, arena_, fragment->frames(), styles, par_leading(nullptr, styles));
+    for (const Pair& pair : pairs_.subspan(last)) tag(*pair.content);
+    return std::nullopt;
+  }
+
+  void tag(const Content& content) {
+    arena_.tags.push_back(library::fields_of<library::introspection::TagElem>(content).tag);
+    out_.emplace_back(TagEntry{&arena_.tags.back()});
+  }
+
+  Failure child(const Pair& pair) {
+    const Content& content = *pair.content;
+    const StyleChain& styles = pair.styles;
+    if (content.is<library::introspection::TagElem>()) {
+      tag(content);
+    } else if (content.is<el::VElem>()) {
+      const auto& v = library::fields_of<el::VElem>(content);
+      const bool weak = own_or<el::VElem>(v.weak, styles, 1, false);
+      const std::uint8_t weakness = weak ? kWeakV : 0;
+      if (const auto* fr = std::get_if<Fr>(&v.amount.v)) {
+        out_.emplace_back(FrSpacing{*fr, weakness});
+      } else {
+        out_.emplace_back(rel_spacing(std::get<Rel>(v.amount.v), styles, weakness));
+      }
+    } else if (content.is<ParElem>()) {
+      return paragraph(content, styles);
+    } else if (content.is<el::BlockElem>()) {
+      block(content, styles);
+    } else if (content.is<el::PlaceElem>()) {
+      return placed(content, styles);
+    } else if (content.is<el::FlushElem>()) {
+      out_.emplace_back(FloatFlush{});
+    } else if (content.is<el::ColbreakElem>()) {
+      const auto& colbreak = library::fields_of<el::ColbreakElem>(content);
+      out_.emplace_back(ColumnBreak{own_or<el::ColbreakElem>(colbreak.weak, styles, 0, false)});
+      context_ = ParContext::FlowStart;
+    } else if (content.is<el::PagebreakElem>()) {
+      return DiagList{library::SourceDiagnostic::error(content.span(),
+                                                       "pagebreaks are not allowed inside of containers")
+                          .with_hint("try using a `#colbreak()` instead")};
+    } else {
+      engine_.sink.warn(library::SourceDiagnostic::warning(
+          content.span(), std::string(content.elem().name()) + " was ignored during paged export"));
+    }
+    return std::nullopt;
+  }
+
+  Failure paragraph(const Content& content, const StyleChain& styles) {
+    Locator locator = locator_.next_keyed(content.span());
+    DiagResult<Fragment> lines =
+        layout_paragraph(engine_, content, locator, styles, base_, expand_, context_);
+    if (!lines) return std::move(lines).error();
+    const auto& par = library::fields_of<ParElem>(content);
+    const RelSpacing spacing{Ratio::zero(), par_spacing(&par, styles), kParSpacing};
+    out_.emplace_back(spacing);
+    push_paragraph_lines(out_, arena_, lines->frames(), styles, par_leading(&par, styles));
+    out_.emplace_back(spacing);
+    context_ = ParContext::AfterParagraph;
+    return std::nullopt;
+  }
+
+  void block(const Content& content, const StyleChain& styles) {
+    const auto& elem = library::fields_of<el::BlockElem>(content);
+    BlockChild base;
+    base.elem = &content;
+    base.styles = styles;
+    base.locator = locator_.next_keyed(content.span());
+    base.align = alignment_in(styles);
+    base.sticky = own_or<el::BlockElem>(elem.sticky, styles, 12, false);
+    base.sole_child = pairs_.size() == 1;
+    const bool breakable = own_or<el::BlockElem>(elem.breakable, styles, 2, true);
+    const library::Sizing height = own_or<el::BlockElem>(elem.height, styles, 1, library::Sizing());
+    const auto* fr = std::get_if<Fr>(&height.v);
+
+    // Computed at most once, and only when one side falls back to it.
+    std::optional<Abs> fallback;
+    auto spacing = [&](const library::Settable<library::Smart<library::Spacing>>& own,
+                       std::uint8_t id) {
+      const auto amount = own_or<el::BlockElem>(own, styles, id, library::Smart<library::Spacing>());
+      if (amount.is_auto()) {
+        if (!fallback) fallback = par_spacing(nullptr, styles);
+        out_.emplace_back(RelSpacing{Ratio::zero(), *fallback, kParSpacing});
+      } else if (const auto* share = std::get_if<Fr>(&amount.custom()->v)) {
+        out_.emplace_back(FrSpacing{*share, kFrBlockSpacing});
+      } else {
+        out_.emplace_back(rel_spacing(std::get<Rel>(amount.custom()->v), styles, kRelBlockSpacing));
+      }
+    };
+
+    spacing(elem.above, 9);
+    if (breakable && fr == nullptr) {
+      BreakableBlockChild child;
+      static_cast<BlockChild&>(child) = base;
+      arena_.breakable.push_back(std::move(child));
+      out_.emplace_back(BreakableBlock{&arena_.breakable.back()});
+    } else {
+      UnbreakableBlockChild child;
+      static_cast<BlockChild&>(child) = base;
+      if (fr != nullptr) child.fr = *fr;
+      arena_.unbreakable.push_back(std::move(child));
+      out_.emplace_back(UnbreakableBlock{&arena_.unbreakable.back()});
+    }
+    spacing(elem.below, 10);
+    context_ = ParContext::AfterOther;
+  }
+
+  Failure placed(const Content& content, const StyleChain& styles) {
+    const auto& elem = library::fields_of<el::PlaceElem>(content);
+    const auto alignment = own_or<el::PlaceElem>(
+        elem.alignment, styles, 0, library::Smart<library::Alignment>(library::HAlignment::Start));
+    const auto scope = own_or<el::PlaceElem>(elem.scope, styles, 1, PlacementScope::Column);
+    const bool floating = own_or<el::PlaceElem>(elem.float_, styles, 2, false);
+    auto placement = library::resolve_placement(alignment.custom(), scope, floating,
+                                                library::resolve_text_dir(styles));
+    if (!placement) return library::error_at_span(content.span(), placement.error());
+
+    PlacedChild child;
+    child.locator = locator_.next_keyed(content.span());
+    const Length clearance =
+        own_or<el::PlaceElem>(elem.clearance, styles, 3, Length{Abs::zero(), library::Em(kPlaceClearanceEm)});
+    child.clearance = library::resolve(clearance, styles);
+    const Rel dx = own_or<el::PlaceElem>(elem.dx, styles, 4, Rel::zero());
+    const Rel dy = own_or<el::PlaceElem>(elem.dy, styles, 5, Rel::zero());
+    child.offset = {Rel{dx.rel, Length::from_abs(library::resolve(dx.abs, styles))},
+                    Rel{dy.rel, Length::from_abs(library::resolve(dy.abs, styles))}};
+    child.styles = styles;
+    child.elem = &content;
+    child.alignment = alignment.custom();
+    child.horizontal = placement->x;
+    if (placement->auto_y) {
+      child.vertical = VerticalPlacement::Auto;
+    } else if (!placement->y) {
+      child.vertical = VerticalPlacement::None;
+    } else {
+      static constexpr VerticalPlacement kBySide[] = {VerticalPlacement::Start,
+                                                      VerticalPlacement::Center,
+                                                      VerticalPlacement::End};
+      child.vertical = kBySide[static_cast<int>(*placement->y)];
+    }
+    child.scope = placement->scope;
+    child.floating = placement->floating;
+    arena_.placed.push_back(std::move(child));
+    out_.emplace_back(PlacedElement{&arena_.placed.back()});
+    return std::nullopt;
+  }
+
+  Engine& engine_;
+  ChildArena& arena_;
+  std::span<const Pair> pairs_;
+  SplitLocator& locator_;
+  Size base_;
+  bool expand_;
+  ParContext context_ = ParContext::FlowStart;
+  std::vector<Child> out_;
+};
+
+}  // namespace
+
+void push_paragraph_lines(std::vector<Child>& out, ChildArena& arena,
+                          std::span<const Frame> frames, const StyleChain& styles, Abs leading) {
+  const Align2 align = alignment_in(styles);
+  const library::Costs costs = library::get_text_costs(styles);
+  auto positive = [](const std::optional<Ratio>& cost) {
+    return cost.value_or(Ratio::one()).get() > 0.0;
+  };
+  const std::size_t n = frames.size();
+  auto height = [&](std::size_t i) { return frames[i].height(); };
+  const bool orphans = positive(costs.orphan) && n >= 2 && !frames[1].is_empty();
+  const bool widows = positive(costs.widow) && n >= 2 && !frames[n - 2].is_empty();
+  const bool all = n == 3 && orphans && widows;
+
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) out.emplace_back(RelSpacing{Ratio::zero(), leading, kLeading});
+    Abs needed = height(i);
+    if (i == 0 && all) {
+      needed = height(0) + leading + height(1) + leading + height(2);
+    } else if (i == 0 && orphans) {
+      needed = height(0) + leading + height(1);
+    } else if (i >= 2 && i == n - 2 && widows) {
+      needed = height(n - 2) + leading + height(n - 1);
+    }
+    arena.lines.push_back(TextLineChild{frames[i], needed, align});
+    out.emplace_back(TextLine{&arena.lines.back()});
+  }
+}
+
+DiagResult<std::vector<Child>> collect_children(Engine& engine, ChildArena& arena,
+                                               std::span<const Pair> pairs, SplitLocator& locator,
+                                               Size base, bool expand_x, FlowLevel level) {
+  auto timing = utils::TimingScope::create("collect");
+  return Collector(engine, arena, pairs, locator, base, expand_x).run(level);
+}
+
+}  // namespace selvo::layout::flow

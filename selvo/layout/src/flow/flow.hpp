@@ -1,0 +1,352 @@
+#pragma once
+// The flow's inner records and steps: collected children, the progress of
+// the work from region to region, the composer of one region with its
+// insertion areas, and the items the region filler places. Shared by the
+// collection, composition and distribution sources and reached by tests.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "selvo/layout/flow.hpp"
+#include "selvo/library/diag.hpp"
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/introspection/location.hpp"
+#include "selvo/library/introspection/tag.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/axes.hpp"
+#include "selvo/library/layout/dir.hpp"
+#include "selvo/library/layout/fr.hpp"
+#include "selvo/library/layout/frame.hpp"
+#include "selvo/library/layout/ratio.hpp"
+#include "selvo/utils/expected.hpp"
+#include "selvo/utils/hash.hpp"
+
+namespace selvo::layout::flow {
+
+using library::Axes;
+using library::DiagList;
+using library::ElementTag;
+using library::Fr;
+using library::Location;
+using library::PlacementScope;
+using library::Point;
+using library::Ratio;
+using library::SettledAlignment;
+
+using Align2 = Axes<SettledAlignment>;
+
+// ---- Small length helpers ----------------------------------------------------------------
+
+// Zero for a length that is not finite (a share of unbounded space).
+inline Abs finite_or_zero(Abs value) { return value.is_finite() ? value : Abs::zero(); }
+
+// Where a part of extent `part` starts in `whole` for an alignment.
+inline Abs aligned(SettledAlignment align, Abs whole, Abs part) {
+  switch (align) {
+    case SettledAlignment::Start: return Abs::zero();
+    case SettledAlignment::Center: return (whole - part) / 2.0;
+    case SettledAlignment::End: return whole - part;
+  }
+  return Abs::zero();
+}
+
+// A placed child's offset on one axis: its share of `whole` plus its
+// absolute part (em parts were resolved at collection).
+inline Abs resolve_offset(const Rel& offset, Abs whole) {
+  return finite_or_zero(offset.rel.apply_to(whole) + offset.abs.abs);
+}
+
+// ---- Collected children ----------------------------------------------------------------
+
+struct TextLineChild {
+  Frame frame;
+  // The height that must be free for this line to be placed: its own, or
+  // that of the lines that must stay together with it.
+  Abs needed;
+  Align2 align;
+};
+
+// A block as collection found it; laid out by the block steps on request.
+struct BlockChild {
+  const Content* elem = nullptr;  // the block element
+  StyleChain styles;
+  Locator locator;
+  Align2 align;
+  bool sticky = false;
+  bool sole_child = false;
+};
+
+struct UnbreakableBlockChild : BlockChild {
+  // Present when the block's height is a fraction.
+  std::optional<Fr> fr;
+  // The last answer, keyed by the hash of the region it was laid out in.
+  std::optional<std::pair<utils::Hash128, DiagResult<Frame>>> cache;
+};
+
+struct BreakableBlockChild : BlockChild {
+  std::optional<std::pair<utils::Hash128, DiagResult<Fragment>>> cache;
+};
+
+// Where a placed element goes on the vertical axis.
+enum class VerticalPlacement : std::uint8_t { Auto, None, Start, Center, End };
+
+struct PlacedChild {
+  // dx and dy, em parts resolved.
+  Axes<Rel> offset;
+  Locator locator;
+  std::optional<std::pair<utils::Hash128, DiagResult<Frame>>> cache;
+  Abs clearance;
+  StyleChain styles;
+  const Content* elem = nullptr;  // the place element
+  // The element's own alignment; none for auto.
+  std::optional<library::Alignment> alignment;
+  VerticalPlacement vertical = VerticalPlacement::None;
+  SettledAlignment horizontal = SettledAlignment::Start;
+  PlacementScope scope = PlacementScope::Column;
+  bool floating = false;
+
+  // The place element's location; a placed element without one is an
+  // internal fault (collection only sees located elements).
+  Location location() const;
+};
+
+struct TagEntry {
+  const ElementTag* tag;
+};
+// A relative amount with its length part resolved.
+struct RelSpacing {
+  Ratio ratio;
+  Abs abs;
+  std::uint8_t weakness;
+};
+struct FrSpacing {
+  Fr fr;
+  std::uint8_t weakness;
+};
+struct TextLine {
+  const TextLineChild* line;
+};
+struct UnbreakableBlock {
+  UnbreakableBlockChild* block;
+};
+struct BreakableBlock {
+  BreakableBlockChild* block;
+};
+struct PlacedElement {
+  PlacedChild* child;
+};
+struct FloatFlush {};
+struct ColumnBreak {
+  bool weak;
+};
+
+using Child = std::variant<TagEntry, RelSpacing, FrSpacing, TextLine, UnbreakableBlock,
+                           BreakableBlock, PlacedElement, FloatFlush, ColumnBreak>;
+
+// Weakness of collected spacing: the lower number wins between two weak
+// spacings.
+inline constexpr std::uint8_t kWeakV = 1;
+inline constexpr std::uint8_t kFrBlockSpacing = 2;
+inline constexpr std::uint8_t kRelBlockSpacing = 3;
+inline constexpr std::uint8_t kParSpacing = 4;
+inline constexpr std::uint8_t kLeading = 5;
+
+// The records that children point to, with stable addresses for the whole
+// flow body (deques never move what they hold).
+struct ChildArena {
+  std::deque<TextLineChild> lines;
+  std::deque<UnbreakableBlockChild> unbreakable;
+  std::deque<BreakableBlockChild> breakable;
+  std::deque<PlacedChild> placed;
+  std::deque<ElementTag> tags;
+};
+
+// The alignment in force, settled against the text direction.
+Align2 alignment_in(const StyleChain& styles);
+
+// A paragraph laid out into lines by the inline layouter (memoised).
+DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locator& locator,
+                                      const StyleChain& styles, Size region, bool expand,
+                                      ParContext context);
+
+// Collects the pairs into children (or fails with the first error).
+DiagResult<std::vector<Child>> collect_children(Engine& engine, ChildArena& arena,
+                                               std::span<const Pair> pairs, SplitLocator& locator,
+                                               Size base, bool expand_x, FlowLevel level);
+
+// Appends the lines of a laid-out paragraph with the leading between them
+// and the needs of widow and orphan prevention.
+void push_paragraph_lines(std::vector<Child>& out, ChildArena& arena,
+                          std::span<const Frame> frames, const StyleChain& styles, Abs leading);
+
+// ---- Settings ----------------------------------------------------------------------------
+
+struct ColumnSettings {
+  std::uint64_t count = 1;
+  Abs width;
+  Abs gutter;
+  library::Dir dir = library::Dir::LTR;
+};
+
+struct FootnoteSettings {
+  Content separator;
+  Abs clearance;
+  Abs gap;
+  bool expand = false;
+};
+
+struct LineNumberSettings {
+  bool page_scope = false;
+  Abs default_clearance;
+};
+
+struct FlowSettings {
+  FlowLevel level = FlowLevel::BlockFragment;
+  StyleChain shared;
+  ColumnSettings columns;
+  FootnoteSettings footnote;
+  std::optional<LineNumberSettings> line_numbers;
+};
+
+FlowSettings flow_settings(const StyleChain& shared, const Regions& regions, std::uint64_t count,
+                           Rel gutter, FlowLevel level);
+
+// ---- Progress and composition ----------------------------------------------------------
+
+// A breakable block whose first part or parts are placed.
+struct BlockContinuation {
+  std::vector<Abs> used_heights;
+  BreakableBlockChild* block = nullptr;
+  Abs start_height;
+  Abs start_full_height;
+  std::size_t backlog_floor = 0;
+
+  friend bool operator==(const BlockContinuation&, const BlockContinuation&) = default;
+};
+
+// The work that survives from region to region. Copies share the lists and
+// the set until one of them writes (copy on write), so checkpoints are cheap.
+struct FlowProgress {
+  std::span<const Child> remaining;
+  std::optional<BlockContinuation> continuation;
+  library::SharedVec<PlacedChild*> float_queue;
+  library::SharedVec<Content> footnote_queue;
+  library::SharedVec<const ElementTag*> pending_tags;
+  std::shared_ptr<const std::set<Location>> skip_set;
+  std::optional<std::vector<Frame>> footnote_continuation;
+
+  bool skips(Location location) const { return skip_set && skip_set->contains(location); }
+  void skip_all(const std::vector<Location>& locations);
+  void drop_first_child();
+
+  // Nothing left to place (pending tags do not count).
+  bool done() const {
+    return remaining.empty() && !continuation && float_queue.empty() && footnote_queue.empty() &&
+           !footnote_continuation;
+  }
+
+  // Every field equal; the remaining children by identity.
+  friend bool operator==(const FlowProgress& a, const FlowProgress& b);
+};
+
+// Why a composition step does not simply continue.
+struct CompositionStop {
+  enum class Kind : std::uint8_t { EndRegion, Recompose, Failed };
+  Kind kind;
+  bool forced_end = false;
+  PlacementScope scope = PlacementScope::Column;
+  DiagList errors;
+
+  static CompositionStop end_region(bool forced) { return {Kind::EndRegion, forced, {}, {}}; }
+  static CompositionStop recompose(PlacementScope scope) { return {Kind::Recompose, false, scope, {}}; }
+  static CompositionStop failed(DiagList errors) {
+    return {Kind::Failed, false, {}, std::move(errors)};
+  }
+};
+
+// Done (none) or a stop.
+using Step = std::optional<CompositionStop>;
+using Composed = utils::Expected<Frame, CompositionStop>;
+
+// The floats and footnotes of one column or one page region.
+struct InsertionArea {
+  std::optional<Frame> separator;
+  std::vector<std::pair<PlacedChild*, Frame>> top_list;
+  std::vector<std::pair<PlacedChild*, Frame>> bottom_list;
+  std::vector<Frame> entries;
+  std::vector<Location> placed;
+  Abs top_height;
+  Abs bottom_height;
+  Abs widest;
+
+  bool has_placed(Location location) const;
+  void set_separator(Frame frame, Abs clearance);
+  void append_entry(Frame frame, Abs gap);
+};
+
+// The composer of one region.
+struct RegionComposer {
+  Engine& engine;
+  FlowProgress& progress;
+  const FlowSettings& settings;
+  Size page_base_size;
+  std::size_t column_index = 0;
+  InsertionArea page_area;
+  InsertionArea column_area;
+  std::vector<Content> deferred_footnotes;
+  std::optional<std::vector<Frame>> footnote_overflow;
+};
+
+// Composes one column of the region.
+Composed compose_flow(RegionComposer& composer, Locator& locator, Regions regions);
+// Composes the region column by column (more than one column).
+Composed compose_columns(RegionComposer& composer, Locator& locator, Regions regions);
+// Puts the area's floats and footnotes around `inner`; records the placed
+// locations in the progress's skip set.
+Frame attach_insertions(InsertionArea area, FlowProgress& progress, Frame inner, Abs clearance,
+                        Abs gap);
+
+// The placed element's frame for a base size, through its one-entry cache.
+DiagResult<Frame> layout_placed(PlacedChild& child, Engine& engine, Size base);
+// Places a float into its area (or queues it); a stop asks for recomposition.
+Step place_float(RegionComposer& composer, PlacedChild& child, const Regions& regions,
+                 bool clearance, bool migratable);
+// Top (start) when the float's midpoint, placed at the current position,
+// lies in the upper half of the base height; else bottom (end).
+SettledAlignment auto_float_side(Abs base_height, Abs remaining, Abs need);
+
+// Places the footnotes referenced in `frame`; footnote placement is not
+// built yet, so it places nothing and never stops.
+Step compose_footnotes(RegionComposer& composer, const Regions& regions, const Frame& frame,
+                       bool breakable, bool migratable, Abs need);
+
+// Fills the column and arranges what it placed into the column frame.
+Composed fill_region(RegionComposer& composer, Regions regions);
+
+// ---- Blocks ------------------------------------------------------------------------------
+
+DiagResult<Frame> unbreakable_block(UnbreakableBlockChild& child, Engine& engine,
+                                    const LayoutRegion& region);
+DiagResult<Fragment> breakable_block(BreakableBlockChild& child, Engine& engine,
+                                     const Regions& regions);
+
+// The stable hash of regions, for one-entry caches.
+utils::Hash128 regions_hash(const Regions& regions);
+
+// ---- The flow body with a chosen region cap (tests use small caps) -----------------------
+
+DiagResult<Fragment> flow_layout_body_capped(Engine& engine, std::span<const Pair> children,
+                                             SplitLocator& locator, const StyleChain& shared,
+                                             Regions regions, std::uint64_t count, Rel gutter,
+                                             FlowLevel level, std::uint64_t max_regions);
+
+}  // namespace selvo::layout::flow

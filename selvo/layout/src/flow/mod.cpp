@@ -1,0 +1,387 @@
+// The flow's entry points, the memoised fragment and paragraph layouts, the
+// flow settings and the region loop.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "flow/flow.hpp"
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/foundations/context.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/pdf.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/introspection/introspector.hpp"
+#include "selvo/library/routines.hpp"
+#include "selvo/library/style/chain_hash.hpp"
+#include "selvo/library/style/getters.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/memo.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace selvo::layout {
+
+using library::DiagList;
+using library::Introspector;
+using library::Ratio;
+using library::Route;
+using library::Sink;
+using library::SourceDiagnostic;
+using library::TracedSpan;
+using library::World;
+using utils::Tracked;
+using utils::TrackedMut;
+
+namespace {
+
+// Defaults of the footnote entry, in em of the font size.
+constexpr double kFootnoteClearanceEm = 1.0;
+constexpr double kFootnoteGapEm = 0.5;
+// The default page size.
+constexpr double kPageWidthMm = 210;
+constexpr double kPageHeightMm = 297;
+
+DiagResult<Fragment> no_paragraphs(Engine&, std::span<const Pair>, SplitLocator&,
+                                   const StyleChain&, Size, bool, ParContext,
+                                   const ParBaseSettings&) {
+  return utils::unexpected(DiagList{
+      SourceDiagnostic::error(Span::detached(), "inline layout is not available")});
+}
+
+DiagResult<Fragment> no_inline_fragments(Engine&, std::span<const Pair>, SplitLocator&,
+                                         const StyleChain&, Size, bool) {
+  return utils::unexpected(DiagList{
+      SourceDiagnostic::error(Span::detached(), "inline layout is not available")});
+}
+
+const InlineLayouter kNoInlineLayout{&no_paragraphs, &no_inline_fragments};
+std::atomic<const InlineLayouter*> installed_layouter{nullptr};
+
+DiagList error_list(Span span, std::string_view message) {
+  return DiagList{SourceDiagnostic::error(span, message)};
+}
+
+void hash_regions_into(utils::StableHasher& hasher, const Regions& regions) {
+  utils::hash_fields(hasher, regions.size, regions.full, regions.backlog, regions.last,
+                     regions.expand);
+}
+
+using FragmentCache = utils::MemoCache<DiagResult<Fragment>, Tracked<World>, Tracked<Introspector>,
+                                       Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<Route>,
+                                       Tracked<Locator>>;
+
+DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& content,
+                                              Locator& locator, const StyleChain& styles,
+                                              Regions regions, std::uint64_t count, Rel gutter) {
+  static FragmentCache cache;
+  utils::StableHasher hasher;
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(engine.routines));
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
+  utils::hash_fields(hasher, content, locator, library::chain_hash(styles));
+  hash_regions_into(hasher, regions);
+  utils::hash_fields(hasher, count, gutter);
+  const library::RoutineTable* routines = engine.routines;
+  return cache.call(
+      hasher.finish128(),
+      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+          TrackedMut<Sink> sink, Tracked<Route> route,
+          Tracked<Locator> outer) -> DiagResult<Fragment> {
+        if (!regions.size.x.is_finite() && regions.expand.x) {
+          return utils::unexpected(error_list(content.span(), "cannot expand into infinite width"));
+        }
+        if (!regions.size.y.is_finite() && regions.expand.y) {
+          return utils::unexpected(error_list(content.span(), "cannot expand into infinite height"));
+        }
+        library::LocatorParent parent(outer);
+        SplitLocator split = Locator::with_parent(parent).split();
+        Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
+        if (auto depth = inner.route.track().check_layout_depth(); !depth) {
+          return utils::unexpected(library::error_at_span(content.span(), depth.error()));
+        }
+        if (routines == nullptr || routines->realize == nullptr) {
+          utils::fault("layout without a realization routine");
+        }
+        library::Arenas arenas;
+        library::FragmentFlow kind = library::FragmentFlow::Block;
+        DiagResult<std::vector<Pair>> pairs = routines->realize(
+            library::RealizeMode::fragment(kind), inner, split, arenas, content, styles);
+        if (!pairs) return utils::unexpected(std::move(pairs).error());
+        const FlowLevel level =
+            kind == library::FragmentFlow::Inline ? FlowLevel::InlineFragment : FlowLevel::BlockFragment;
+        return flow_layout_body(inner, *pairs, split, styles, regions, count, gutter, level);
+      },
+      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+      Tracked<Locator>(locator));
+}
+
+using ParCache = FragmentCache;
+
+}  // namespace
+
+void hash_into(utils::StableHasher& hasher, const ParBaseSettings& settings) {
+  utils::hash_fields(hasher, settings.justify, settings.linebreaks, settings.first_line_indent,
+                     settings.hanging_indent);
+}
+
+const InlineLayouter& inline_layouter() {
+  const InlineLayouter* layouter = installed_layouter.load(std::memory_order_acquire);
+  return layouter != nullptr ? *layouter : kNoInlineLayout;
+}
+
+void set_inline_layouter(const InlineLayouter* layouter) {
+  installed_layouter.store(layouter, std::memory_order_release);
+}
+
+DiagResult<Frame> layout_frame(Engine& engine, const Content& content, Locator& locator,
+                               const StyleChain& styles, const LayoutRegion& region) {
+  DiagResult<Fragment> fragment = layout_fragment_in_columns(
+      engine, content, locator, styles, Regions::one(region), 1, Rel::zero());
+  if (!fragment) return utils::unexpected(std::move(fragment).error());
+  return std::move(*fragment).into_frame();
+}
+
+DiagResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator& locator,
+                                     const StyleChain& styles, Regions regions) {
+  return layout_fragment_memoized(engine, content, locator, styles, regions, 1, Rel::zero());
+}
+
+DiagResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content,
+                                                Locator& locator, const StyleChain& styles,
+                                                Regions regions, std::uint64_t count, Rel gutter) {
+  return layout_fragment_memoized(engine, content, locator, styles, regions, count, gutter);
+}
+
+DiagResult<Fragment> layout_columns(const library::layout::ColumnsElem& elem, Span span,
+                                    Engine& engine, Locator& locator, const StyleChain& styles,
+                                    Regions regions) {
+  auto timing = utils::TimingScope::create("layout_columns", span.number());
+  using library::layout::ColumnsElem;
+  const std::uint64_t count =
+      library::own_or_styles<ColumnsElem>(elem.count, styles, 0, library::NonZeroU64{2}).get;
+  const Rel gutter = library::own_or_styles<ColumnsElem>(
+      elem.gutter, styles, 1, Rel::from_ratio(Ratio(0.04)));
+  const Rel resolved{gutter.rel, library::Length::from_abs(library::resolve(gutter.abs, styles))};
+  return layout_fragment_in_columns(engine, elem.body, locator, styles, regions, count, resolved);
+}
+
+DiagResult<Fragment> flow_layout_body(Engine& engine, std::span<const Pair> children,
+                                      SplitLocator& locator, const StyleChain& shared,
+                                      Regions regions, std::uint64_t count, Rel gutter,
+                                      FlowLevel level) {
+  return flow::flow_layout_body_capped(engine, children, locator, shared, regions, count, gutter,
+                                       level, kMaxRegions);
+}
+
+DiagResult<Size> measure(Engine& engine, const library::Context& context, Span span,
+                         const Content& content, const std::optional<library::Length>& width,
+                         const std::optional<library::Length>& height) {
+  if (context.styles == nullptr || !context.location) {
+    utils::fault("measurement without styles or a location");
+  }
+  const StyleChain& styles = *context.styles;
+  const Size size{width ? library::resolve(*width, styles) : Abs::inf(),
+                  height ? library::resolve(*height, styles) : Abs::inf()};
+  // Elements inside take the locations of the real elements they stand for
+  // where those exist, else derive them from the anchor.
+  const library::LocatorParent anchor(*context.location, span);
+  Locator locator = Locator::with_parent(anchor);
+  DiagResult<Frame> frame =
+      layout_frame(engine, content, locator, styles, LayoutRegion{size, {false, false}});
+  if (!frame) return utils::unexpected(std::move(frame).error());
+  return frame->size();
+}
+
+void fill_layout_routines(library::RoutineTable& table) {
+  table.layout_frame = &layout_frame;
+  table.measure = &measure;
+}
+
+namespace flow {
+
+using library::Ratio;
+
+utils::Hash128 regions_hash(const Regions& regions) {
+  utils::StableHasher hasher;
+  hash_regions_into(hasher, regions);
+  return hasher.finish128();
+}
+
+Align2 alignment_in(const StyleChain& styles) {
+  using library::layout::AlignElem;
+  const library::Alignment fallback =
+      library::Alignment::both(library::HAlignment::Start, library::VAlignment::Top);
+  const library::Alignment align = styles.get_folded(
+      AlignElem::elem(), 0, fallback,
+      [](library::Alignment inner, const library::Alignment& outer) {
+        return library::Alignment::fold(inner, outer);
+      });
+  return align.resolve(library::resolve_text_dir(styles));
+}
+
+DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locator& locator,
+                                      const StyleChain& styles, Size region, bool expand,
+                                      ParContext context) {
+  static ParCache cache;
+  using library::model::ParElem;
+  const InlineLayouter* layouter = &inline_layouter();
+  const library::RoutineTable* routines = engine.routines;
+  utils::StableHasher hasher;
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(routines));
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(layouter));
+  utils::hash_fields(hasher, par, locator, library::chain_hash(styles), region, expand, context);
+  return cache.call(
+      hasher.finish128(),
+      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+          TrackedMut<Sink> sink, Tracked<Route> route,
+          Tracked<Locator> outer) -> DiagResult<Fragment> {
+        Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
+        library::LocatorParent parent(outer);
+        SplitLocator split = Locator::with_parent(parent).split();
+        if (routines == nullptr || routines->realize == nullptr) {
+          utils::fault("layout without a realization routine");
+        }
+        const auto& elem = library::fields_of<ParElem>(par);
+        library::Arenas arenas;
+        DiagResult<std::vector<Pair>> pairs =
+            routines->realize(library::RealizeMode::par(), inner, split, arenas, elem.body, styles);
+        if (!pairs) return utils::unexpected(std::move(pairs).error());
+
+        ParBaseSettings settings;
+        settings.justify = library::own_or_styles<ParElem>(elem.justify, styles, 2, false);
+        settings.linebreaks = library::own_or_styles<ParElem>(
+            elem.linebreaks, styles, 4, library::Smart<library::Linebreaks>());
+        library::FirstLineIndent indent = library::get_par_first_line_indent(styles);
+        if (elem.first_line_indent.is_set()) {
+          indent = library::FirstLineIndent::fold(elem.first_line_indent.get(), indent);
+        }
+        settings.first_line_indent = indent;
+        settings.hanging_indent = library::resolve(
+            library::own_or_styles<ParElem>(elem.hanging_indent, styles, 6, library::Length()),
+            styles);
+        return layouter->paragraph(inner, *pairs, split, styles, region, expand, context, settings);
+      },
+      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+      Tracked<Locator>(locator));
+}
+
+FlowSettings flow_settings(const StyleChain& shared, const Regions& regions, std::uint64_t count,
+                           Rel gutter, FlowLevel level) {
+  auto number = [](Abs value) { return std::isnan(value.to_raw()) ? Abs::zero() : value; };
+  FlowSettings settings;
+  settings.level = level;
+  settings.shared = shared;
+
+  ColumnSettings& columns = settings.columns;
+  const Abs width = regions.size.x;
+  columns.count = width.is_finite() ? std::max<std::uint64_t>(count, 1) : 1;
+  columns.gutter = number(gutter.rel.apply_to(width) + library::resolve(gutter.abs, shared));
+  columns.width = number((width - columns.gutter * static_cast<double>(columns.count - 1)) /
+                         static_cast<double>(columns.count));
+  columns.dir = library::resolve_text_dir(shared);
+
+  using library::model::FootnoteEntry;
+  library::pdf::ArtifactElem artifact;
+  artifact.kind = library::ArtifactKind::Other;
+  artifact.body = library::get_footnote_entry_separator(shared);
+  settings.footnote.separator = Content::pack(std::move(artifact));
+  settings.footnote.clearance = library::resolve(
+      shared.get<library::Length>(FootnoteEntry::elem(), 2,
+                                  library::Length{Abs::zero(), library::Em(kFootnoteClearanceEm)}),
+      shared);
+  settings.footnote.gap = library::resolve(
+      shared.get<library::Length>(FootnoteEntry::elem(), 3,
+                                  library::Length{Abs::zero(), library::Em(kFootnoteGapEm)}),
+      shared);
+  settings.footnote.expand = regions.expand.x;
+
+  if (level == FlowLevel::PageRoot) {
+    using library::Length;
+    using library::Smart;
+    using library::layout::PageElem;
+    LineNumberSettings numbers;
+    numbers.page_scope = shared.get(library::model::ParLine::elem(), 4,
+                                    library::LineNumberingScope::Document) ==
+                         library::LineNumberingScope::Page;
+    // The page's width, or its height when it is turned on its side.
+    const bool flipped = shared.get(PageElem::elem(), 3, false);
+    const Smart<Length> side = shared.get(
+        PageElem::elem(), flipped ? 2 : 1,
+        Smart<Length>(Length::from_abs(Abs::mm(flipped ? kPageHeightMm : kPageWidthMm))));
+    const Abs length = side.is_auto() ? Abs::zero() : library::resolve(*side.custom(), shared);
+    const Abs lower = std::max(library::resolve(Length{Abs::zero(), library::Em(0.75)}, shared), Abs::zero());
+    const Abs upper = std::max(library::resolve(Length{Abs::zero(), library::Em(2.5)}, shared), Abs::zero());
+    numbers.default_clearance = std::clamp(number(length * 0.026), lower, std::max(lower, upper));
+    settings.line_numbers = numbers;
+  }
+  return settings;
+}
+
+namespace {
+
+// Composes one region: its columns, again from the checkpoint whenever a
+// page-scoped float was placed, then the page-scoped floats around them.
+DiagResult<Frame> compose_region(Engine& engine, FlowProgress& progress,
+                                 const FlowSettings& settings, Locator& locator,
+                                 const Regions& regions) {
+  RegionComposer composer{engine, progress, settings, regions.base(), 0, {}, {}, {}, {}};
+  const FlowProgress checkpoint = progress;
+  while (true) {
+    Regions reduced = regions;
+    reduced.size.y = reduced.size.y - (composer.page_area.top_height + composer.page_area.bottom_height);
+    Composed composed = settings.columns.count == 1 ? compose_flow(composer, locator, reduced)
+                                                    : compose_columns(composer, locator, reduced);
+    if (composed) {
+      return attach_insertions(std::move(composer.page_area), progress, std::move(*composed),
+                               settings.footnote.clearance, settings.footnote.gap);
+    }
+    CompositionStop& stop = composed.error();
+    if (stop.kind == CompositionStop::Kind::Failed) return utils::unexpected(std::move(stop.errors));
+    if (stop.kind != CompositionStop::Kind::Recompose || stop.scope != PlacementScope::Parent) {
+      utils::fault("a column's end or recomposition reached the region level");
+    }
+    progress = checkpoint;
+  }
+}
+
+}  // namespace
+
+DiagResult<Fragment> flow_layout_body_capped(Engine& engine, std::span<const Pair> children,
+                                             SplitLocator& locator, const StyleChain& shared,
+                                             Regions regions, std::uint64_t count, Rel gutter,
+                                             FlowLevel level, std::uint64_t max_regions) {
+  const FlowSettings settings = flow_settings(shared, regions, count, gutter, level);
+  Locator collect_locator = locator.next_keyed(std::tuple<>());
+  SplitLocator collect_split = collect_locator.split();
+  ChildArena arena;
+  DiagResult<std::vector<Child>> collected =
+      collect_children(engine, arena, children, collect_split,
+                       Size{settings.columns.width, regions.full}, regions.expand.x, level);
+  if (!collected) return utils::unexpected(std::move(collected).error());
+
+  FlowProgress progress;
+  progress.remaining = *collected;
+  std::vector<Frame> frames;
+  while (true) {
+    if (frames.size() >= max_regions) {
+      return utils::unexpected(error_list(
+          Span::detached(), "document has more than " + std::to_string(max_regions) + " pages"));
+    }
+    Locator region_locator = locator.next_keyed(std::tuple<>());
+    DiagResult<Frame> frame = compose_region(engine, progress, settings, region_locator, regions);
+    if (!frame) return utils::unexpected(std::move(frame).error());
+    frames.push_back(std::move(*frame));
+    if (progress.done() && (!regions.expand.y || regions.backlog.empty())) break;
+    regions.next();
+  }
+  return Fragment(std::move(frames));
+}
+
+}  // namespace flow
+}  // namespace selvo::layout
