@@ -84,7 +84,7 @@ TEST(GeneratedConstructors, TakeEachFieldByItsFlags) {
   }
 }
 
-// Kinds that wait for a type, or whose constructor is their own Part's,
+// Kinds that wait for a type, or whose own constructor is not written yet,
 // keep the placeholder.
 TEST(GeneratedConstructors, WaitingKindsKeepThePlaceholder) {
   // Headings have every field's type now.
