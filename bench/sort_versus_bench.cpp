@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/foundations/array.hpp"
 #include "versus.hpp"
 
