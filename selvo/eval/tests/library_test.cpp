@@ -51,8 +51,10 @@ TEST(Library, MathScopeInOrder) {
     const bool module = definition.kind == SymbolDefinition::Kind::Module;
     EXPECT_EQ(binding->value.kind(), module ? Kind::Module : Kind::Symbol) << definition.name;
   }
+  // Every element of the math module resolves, but the internal alignment
+  // point, which the module keeps out (below).
   for (const ElementVtable* elem : all_elements()) {
-    if (elem->source_file != "src/elements/math.cpp") continue;
+    if (elem->source_file != "src/elements/math.cpp" || elem->name == "align-point") continue;
     const Binding* binding = library.math.scope().get(elem->name);
     ASSERT_NE(binding, nullptr) << elem->name;
     EXPECT_EQ(repr(binding->value), elem->name) << elem->name;

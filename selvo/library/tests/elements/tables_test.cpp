@@ -432,27 +432,28 @@ TEST(ElementTables, AssociatedScopes) {
 }
 
 // A field waits exactly when its type is not built, and then names the type
-// it waits for; a kind that takes such a field cannot be constructed: it
-// says so, or refuses construction altogether.
-TEST(ElementTables, WaitingFieldsNameTheirTypeAndBlockConstruction) {
+// it waits for and reads nothing. Its kind never takes a value for it: a
+// required one keeps the kind from being constructed, and one given by name
+// is refused, unless the kind refuses construction altogether.
+TEST(ElementTables, WaitingFieldsNameTheirTypeAndTakeNoValue) {
   testing::TestEngine test;
   for (const ElementVtable* elem : all_elements()) {
-    bool takes_waiting = false;
     for (const ElementField& field : elem->fields) {
       EXPECT_EQ(field.is_built(), field.waits_for.empty()) << field.qualified_name;
-      if (!field.is_built()) {
-        EXPECT_TRUE(field.input == nullptr && field.default_value == nullptr) << field.qualified_name;
-        takes_waiting = takes_waiting || !field.synthesized;
-      }
+      if (field.is_built()) continue;
+      EXPECT_TRUE(field.input == nullptr && field.default_value == nullptr) << field.qualified_name;
+      if (field.synthesized) continue;
+      std::vector<testing::ArgSpec> given;
+      if (!field.required) given.push_back({field.name, Value::from_int(1), 9});
+      Args args = testing::make_args(std::move(given), 7);
+      auto result = elem->construct(test.engine, args);
+      const std::string said = testing::describe(result);
+      const std::string kind(elem->name);
+      EXPECT_TRUE(said == "the element `" + kind + "` cannot be constructed yet @ 7" ||
+                  said == "cannot be constructed manually @ 7" ||
+                  said == "the field `" + std::string(field.name) + "` of `" + kind + "` cannot be set yet @ 9")
+          << field.qualified_name << ": " << said;
     }
-    if (!takes_waiting) continue;
-    Args args = testing::make_args({}, 7);
-    auto result = elem->construct(test.engine, args);
-    ASSERT_FALSE(result.has_value()) << elem->type_name;
-    const std::string said = testing::describe(result);
-    EXPECT_TRUE(said == "the element `" + std::string(elem->name) + "` cannot be constructed yet @ 7" ||
-                said == "cannot be constructed manually @ 7")
-        << elem->type_name << ": " << said;
   }
 }
 
