@@ -63,10 +63,18 @@ endif()
 # and the seeds act as regression cases. PRECOMPILE names further headers,
 # costly to parse and used by many of the folder's files, to precompile for
 # the library and its tests.
+#
+# A folder with a layers.txt is a layered library: each layer but the last is
+# an object library <target>_<layer> that links only the layers below it, and
+# <target> is the last layer holding every layer's objects, so dependants
+# link <target> as before. scripts/check_layers.py assigns the sources and
+# checks that no file includes one of a higher layer.
 function(pilvar_module target)
   cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
-  if(srcs)
+  if(srcs AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/layers.txt)
+    _pilvar_layers(${target})
+  elseif(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC include PRIVATE src)
     target_link_libraries(${target} PUBLIC ${M_DEPS} pilvar_sanitizers
@@ -120,6 +128,49 @@ function(pilvar_module target)
       target_link_libraries(${exe} PRIVATE ${target} pilvar_warnings)
       add_test(NAME ${exe} COMMAND ${exe} ${corpus})
     endif()
+  endforeach()
+endfunction()
+
+# Called from pilvar_module for a folder with a layers.txt (the globbed
+# sources `srcs` make a new source re-run this at build time).
+function(_pilvar_layers target)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(lists ${CMAKE_CURRENT_BINARY_DIR}/layers.cmake)
+  execute_process(
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check_layers.py
+            --cmake ${CMAKE_CURRENT_SOURCE_DIR} ${lists}
+    RESULT_VARIABLE failed ERROR_VARIABLE why)
+  if(failed)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/layers.txt: ${why}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${CMAKE_CURRENT_SOURCE_DIR}/layers.txt ${PROJECT_SOURCE_DIR}/scripts/check_layers.py)
+  include(${lists})
+  list(POP_BACK layer_names top)
+  set(below "")
+  foreach(layer IN LISTS layer_names top)
+    if(layer STREQUAL top)
+      add_library(${target} STATIC ${layer_${layer}})
+      set(tgt ${target})
+    else()
+      set(tgt ${target}_${layer})
+      add_library(${tgt} OBJECT ${layer_${layer}})
+    endif()
+    target_include_directories(${tgt} PUBLIC include PRIVATE src)
+    target_link_libraries(${tgt} PUBLIC ${M_DEPS} pilvar_sanitizers ${below}
+                          PRIVATE ${M_PRIVATE_DEPS} pilvar_warnings)
+    # A layer whose folder names headers for it in <target>_precompile_<layer>
+    # precompiles its own; the others reuse the one of the nearest layer
+    # below that has one.
+    if(NOT below OR DEFINED ${target}_precompile_${layer})
+      set(pch_owner ${tgt})
+      target_precompile_headers(${tgt} PRIVATE ${PILVAR_PRECOMPILED} ${M_PRECOMPILE}
+                                ${${target}_precompile_${layer}})
+    else()
+      target_precompile_headers(${tgt} REUSE_FROM ${pch_owner})
+    endif()
+    # An object library linked directly puts its objects in the archive.
+    list(APPEND below ${tgt})
   endforeach()
 endfunction()
 

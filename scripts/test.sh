@@ -12,6 +12,9 @@ bash scripts/setup.sh
 # Every generated file must match its generator's output.
 bash scripts/check_generated.sh
 
+# No file of a layered library includes one of a higher layer (layers.txt).
+python3 scripts/check_layers.py
+
 # Lets clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 

@@ -19,7 +19,7 @@
 #include "selvo/library/library.hpp"
 #include "selvo/syntax/path.hpp"
 #include "selvo/utils/fault.hpp"
-#include "support/fake_world.hpp"
+#include "fake_world.hpp"
 
 namespace selvo::eval::testing {
 

@@ -10,6 +10,7 @@
 #include "harness.hpp"
 #include "selvo/library/elements/introspection.hpp"
 #include "selvo/library/elements/math.hpp"
+#include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/native_rules.hpp"
 #include "selvo/library/foundations/realization.hpp"
 #include "selvo/library/introspection/locator.hpp"
@@ -37,16 +38,33 @@ std::vector<std::string> slice(const std::vector<std::string>& all, std::string_
 TEST(Library, MathScopeInOrder) {
   const Library library = LibraryBuilder{}.build();
   const std::vector<std::string> math = names(library.math.scope());
-  // 29 elements, 18 functions, 42 operators, two differentials, five
-  // spaces and the 299 definitions of `sym`: no name is bound twice.
-  EXPECT_EQ(math.size(), 395u);
+  // The elements, functions, operators, differentials and spaces, then the
+  // definitions of `sym`, each under a name of its own: a definition whose
+  // name was already bound would leave fewer names than definitions.
+  const std::string first_symbol(sym_definitions().front().name);
+  const auto symbols = std::find(math.begin(), math.end(), first_symbol);
+  ASSERT_NE(symbols, math.end());
+  EXPECT_EQ(static_cast<std::size_t>(math.end() - symbols), sym_definitions().size());
+  for (const SymbolDefinition& definition : sym_definitions()) {
+    const Binding* binding = library.math.scope().get(definition.name);
+    ASSERT_NE(binding, nullptr) << definition.name;
+    const bool module = definition.kind == SymbolDefinition::Kind::Module;
+    EXPECT_EQ(binding->value.kind(), module ? Kind::Module : Kind::Symbol) << definition.name;
+  }
+  // Every element of the math module resolves, but the internal alignment
+  // point, which the module keeps out (below).
+  for (const ElementVtable* elem : all_elements()) {
+    if (elem->source_file != "src/elements/math.cpp" || elem->name == "align-point") continue;
+    const Binding* binding = library.math.scope().get(elem->name);
+    ASSERT_NE(binding, nullptr) << elem->name;
+    EXPECT_EQ(repr(binding->value), elem->name) << elem->name;
+  }
   EXPECT_EQ(slice(math, "equation", 3), (std::vector<std::string>{"equation", "text", "lr"}));
   EXPECT_EQ(slice(math, "primes", 24),
             (std::vector<std::string>{"primes", "abs", "norm", "round", "sqrt", "upright", "bold",
                                       "italic", "serif", "sans", "scr", "cal", "frak", "mono",
                                       "bb", "display", "inline", "script", "sscript", "arccos",
                                       "arcsin", "arctan", "arg", "cos"}));
-  const std::string first_symbol(sym_definitions().front().name);
   EXPECT_EQ(slice(math, "tr", 9),
             (std::vector<std::string>{"tr", "dif", "Dif", "thin", "med", "thick", "quad", "wide",
                                       first_symbol}));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/html.hpp"
 #include "selvo/library/elements/introspection.hpp"

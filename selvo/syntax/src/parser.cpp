@@ -74,14 +74,35 @@ constexpr KindSet kMathArgStop = {K::End, K::RightParen, K::Comma, K::Semicolon,
 
 constexpr std::uint32_t kMaxDepth = kMaxParseDepth;
 
+// Binding strengths of code operators, weakest first. `not` binds its
+// operand like a comparison; unary plus and minus bind tighter than any
+// binary operator.
+namespace code_prec {
+constexpr int kAssign = 1;
+constexpr int kOr = 2;
+constexpr int kAnd = 3;
+constexpr int kCompare = 4;
+constexpr int kAdd = 5;
+constexpr int kMul = 6;
+constexpr int kUnarySign = 7;
+}  // namespace code_prec
+
+// Binding strengths of math operators, weakest first: fractions, then
+// attachments (sub- and superscripts, primes), then factorials.
+namespace math_prec {
+constexpr int kFrac = 1;
+constexpr int kAttach = 2;
+constexpr int kFactorial = 3;
+}  // namespace math_prec
+
 int binary_precedence(K kind) {
   switch (kind) {
     case K::Star:
     case K::Slash:
-      return 6;
+      return code_prec::kMul;
     case K::Plus:
     case K::Minus:
-      return 5;
+      return code_prec::kAdd;
     case K::EqEq:
     case K::ExclEq:
     case K::Lt:
@@ -89,13 +110,13 @@ int binary_precedence(K kind) {
     case K::Gt:
     case K::GtEq:
     case K::In:
-      return 4;
+      return code_prec::kCompare;
     case K::And:
-      return 3;
+      return code_prec::kAnd;
     case K::Or:
-      return 2;
+      return code_prec::kOr;
     default:
-      return 1;  // assignments
+      return code_prec::kAssign;
   }
 }
 
@@ -772,7 +793,7 @@ void Parser::code_expr_prec(bool atomic, int min_prec) {
         unexpected();
         hint_last("to use a unary operator here, wrap the entire expression in parentheses");
       } else {
-        int operand = current() == K::Not ? 4 : 7;
+        int operand = current() == K::Not ? code_prec::kCompare : code_prec::kUnarySign;
         eat();
         code_expr_prec(false, operand);
         wrap(m, K::Unary);
@@ -903,12 +924,12 @@ void Parser::code_expr_prec(bool atomic, int min_prec) {
     if (at_set(kBinaryOps)) {
       precedence = binary_precedence(current());
       right_assoc = is_assignment(current());
-    } else if (min_prec <= 4 && eat_if(K::Not)) {
+    } else if (min_prec <= code_prec::kCompare && eat_if(K::Not)) {
       if (!at(K::In)) {
         expected("keyword `in`");
         break;
       }
-      precedence = 4;
+      precedence = code_prec::kCompare;
     } else {
       break;
     }
@@ -1361,7 +1382,7 @@ void Parser::math_expr_prec(int min_prec, KindSet script_stop) {
     case K::MathIdent:
     case K::MathFieldAccess:
       eat();
-      if (min_prec <= 2 && directly_at(K::LeftParen)) {
+      if (min_prec <= math_prec::kAttach && directly_at(K::LeftParen)) {
         math_args();
         wrap(m, K::MathCall);
       } else {
@@ -1388,7 +1409,7 @@ void Parser::math_expr_prec(int min_prec, KindSet script_stop) {
     case K::Root: {
       eat();
       std::size_t r = marker();
-      math_expr_prec(2, {});
+      math_expr_prec(math_prec::kAttach, {});
       math_unparen(r);
       wrap(m, K::MathRoot);
       break;
@@ -1398,7 +1419,7 @@ void Parser::math_expr_prec(int min_prec, KindSet script_stop) {
       break;
   }
 
-  if (may_join && min_prec <= 2 && !had_trivia() && (at(K::LeftBrace) || at(K::LeftParen))) {
+  if (may_join && min_prec <= math_prec::kAttach && !had_trivia() && (at(K::LeftBrace) || at(K::LeftParen))) {
     math_delimited();
     wrap(m, K::Math);
   }
@@ -1413,24 +1434,24 @@ void Parser::math_expr_prec(int min_prec, KindSet script_stop) {
     switch (op) {
       case K::Bang:
         if (had_trivia()) return;
-        precedence = 3;
+        precedence = math_prec::kFactorial;
         kNodeKind = K::Math;
         break;
       case K::Underscore:
       case K::Hat:
-        precedence = 2;
+        precedence = math_prec::kAttach;
         kNodeKind = K::MathAttach;
-        right = 2;
+        right = math_prec::kAttach;
         break;
       case K::MathPrimes:
         if (had_trivia()) return;
-        precedence = 2;
+        precedence = math_prec::kAttach;
         kNodeKind = K::MathAttach;
         break;
       case K::Slash:
-        precedence = 1;
+        precedence = math_prec::kFrac;
         kNodeKind = K::MathFrac;
-        right = 2;
+        right = math_prec::kAttach;
         break;
       default:
         return;
@@ -1459,7 +1480,7 @@ void Parser::math_expr_prec(int min_prec, KindSet script_stop) {
         scripts.remove(current());
         eat();
         std::size_t r = marker();
-        math_expr_prec(2, scripts);
+        math_expr_prec(math_prec::kAttach, scripts);
         math_unparen(r);
       }
     }

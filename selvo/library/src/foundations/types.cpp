@@ -23,7 +23,8 @@
 namespace selvo::library {
 namespace {
 
-// The types with a native part. Each type's Part adds its record here.
+// The types with a native part: a type gets its documentation, constructor
+// and methods only once its record is listed here.
 const NativeTypeData* const kNativeTypes[] = {
     &kFunctionType,
     &kArgumentsType,

@@ -11,7 +11,7 @@
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/engine.hpp"
-#include "support/fake_world.hpp"
+#include "fake_world.hpp"
 
 namespace selvo::library {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/elements/math.hpp"
@@ -84,7 +84,7 @@ TEST(GeneratedConstructors, TakeEachFieldByItsFlags) {
   }
 }
 
-// Kinds that wait for a type, or whose constructor is their own Part's,
+// Kinds that wait for a type, or whose own constructor is not written yet,
 // keep the placeholder.
 TEST(GeneratedConstructors, WaitingKindsKeepThePlaceholder) {
   // Headings have every field's type now.

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "../foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/element.hpp"

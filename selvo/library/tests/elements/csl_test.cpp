@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/foundations/str.hpp"

@@ -17,7 +17,7 @@
 #include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/style/getters.hpp"
-#include "support/nested_styles.hpp"
+#include "nested_styles.hpp"
 
 namespace selvo::library {
 namespace {

@@ -16,7 +16,7 @@
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/style/getters.hpp"
-#include "support/nested_styles.hpp"
+#include "nested_styles.hpp"
 
 namespace selvo::library {
 namespace {

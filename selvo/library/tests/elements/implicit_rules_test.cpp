@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/elements/math.hpp"
 #include "selvo/library/elements/model.hpp"

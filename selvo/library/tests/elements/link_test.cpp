@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/ops.hpp"

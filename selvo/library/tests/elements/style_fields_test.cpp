@@ -312,20 +312,19 @@ TEST(StyleAccessors, FoldingAlignment) {
             into_value(Alignment::both(HAlignment::Left, VAlignment::Top)));
 }
 
-// Settable fields whose type is built but whose default is not declared yet
-// have no style accessors; the list shrinks as elements declare defaults.
-TEST(StyleAccessors, FieldsWaitingForDefaults) {
-  int built = 0;
-  int waiting = 0;
+// Every settable field of a built type has its default, so the styles can
+// read it: both style accessors, or neither when the field waits for its type.
+TEST(StyleAccessors, EverySettableBuiltFieldReadsFromStyles) {
+  ASSERT_FALSE(all_elements().empty());
+  std::vector<std::string> without_default;
   for (const ElementVtable* elem : all_elements()) {
     for (const ElementField& field : elem->fields) {
+      EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr) << field.qualified_name;
       if (!field.settable || !field.is_built()) continue;
-      (field.get_from_styles != nullptr ? built : waiting) += 1;
-      EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr);
+      if (field.get_from_styles == nullptr) without_default.push_back(std::string(field.qualified_name));
     }
   }
-  EXPECT_EQ(built, 389);
-  EXPECT_EQ(waiting, 0);
+  EXPECT_EQ(without_default, std::vector<std::string>{});
 }
 
 // ---- Input descriptions and defaults --------------------------------------------------------

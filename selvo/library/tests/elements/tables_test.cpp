@@ -3,12 +3,13 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "../foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/elements/math.hpp"
@@ -197,30 +198,31 @@ TEST(ElementTables, EveryKindInOrder) {
   }
 }
 
-TEST(ElementTables, EntriesPerFlagCombination) {
-  // (positional, variadic, required, settable, synthesized) -> entries.
-  std::map<std::tuple<bool, bool, bool, bool, bool>, int> counts;
-  int entries = 0;
+// Every field takes one of the shapes a declaration can give it: a
+// parameter stored nowhere has no flags, a required field is positional and
+// never settable, only a positional field is variadic, and a synthesized
+// field takes no argument.
+TEST(ElementTables, FieldFlagsFormADeclarableShape) {
+  // (positional, variadic, required, settable, synthesized)
+  using Flags = std::tuple<bool, bool, bool, bool, bool>;
+  const std::set<Flags> shapes = {
+      {false, false, false, true, false},  // settable
+      {true, false, true, false, false},   // positional, required
+      {true, false, false, true, false},   // positional, settable
+      {true, true, true, false, false},    // positional, variadic, required
+      {false, false, false, false, true},  // synthesized
+      {false, false, false, false, false}, // parameter only
+  };
   for (const ElementVtable* elem : all_elements()) {
     for (const ElementField& field : elem->fields) {
-      ++counts[{field.positional, field.variadic, field.required, field.settable, field.synthesized}];
-      ++entries;
+      const Flags flags{field.positional, field.variadic, field.required, field.settable, field.synthesized};
+      EXPECT_TRUE(shapes.contains(flags)) << field.qualified_name;
       EXPECT_EQ(field.store == FieldStore::ParameterOnly,
                 !field.positional && !field.variadic && !field.required && !field.settable &&
                     !field.synthesized)
           << field.qualified_name;
     }
   }
-  EXPECT_EQ(entries, 535);
-  std::map<std::tuple<bool, bool, bool, bool, bool>, int> expected = {
-      {{false, false, false, true, false}, 371},
-      {{true, false, true, false, false}, 105},
-      {{true, false, false, true, false}, 22},
-      {{true, true, true, false, false}, 16},
-      {{false, false, false, false, true}, 8},
-      {{false, false, false, false, false}, 13},
-  };
-  EXPECT_EQ(counts, expected);
 }
 
 TEST(ElementTables, KindsWithoutSettableFields) {
@@ -429,25 +431,30 @@ TEST(ElementTables, AssociatedScopes) {
   EXPECT_EQ(&Element(record("model", "TableElem")).scope(), &table);
 }
 
-// The fields whose value types do not exist yet, by the type they wait for.
-// Each issue that builds one of these types removes its row.
-TEST(ElementTables, FieldsStillWaiting) {
-  std::map<std::string_view, int> waiting;
+// A field waits exactly when its type is not built, and then names the type
+// it waits for and reads nothing. Its kind never takes a value for it: a
+// required one keeps the kind from being constructed, and one given by name
+// is refused, unless the kind refuses construction altogether.
+TEST(ElementTables, WaitingFieldsNameTheirTypeAndTakeNoValue) {
+  testing::TestEngine test;
   for (const ElementVtable* elem : all_elements()) {
     for (const ElementField& field : elem->fields) {
       EXPECT_EQ(field.is_built(), field.waits_for.empty()) << field.qualified_name;
-      if (!field.is_built()) ++waiting[field.waits_for];
+      if (field.is_built()) continue;
+      EXPECT_TRUE(field.input == nullptr && field.default_value == nullptr) << field.qualified_name;
+      if (field.synthesized) continue;
+      std::vector<testing::ArgSpec> given;
+      if (!field.required) given.push_back({field.name, Value::from_int(1), 9});
+      Args args = testing::make_args(std::move(given), 7);
+      auto result = elem->construct(test.engine, args);
+      const std::string said = testing::describe(result);
+      const std::string kind(elem->name);
+      EXPECT_TRUE(said == "the element `" + kind + "` cannot be constructed yet @ 7" ||
+                  said == "cannot be constructed manually @ 7" ||
+                  said == "the field `" + std::string(field.name) + "` of `" + kind + "` cannot be set yet @ 9")
+          << field.qualified_name << ": " << said;
     }
   }
-  std::map<std::string_view, int> expected = {
-      {"Bibliography", 1},
-      {"HtmlAttrs", 1},
-      {"HtmlTag", 1},
-      {"ImageFormat", 1},
-      {"ImageSource", 1},
-      {"Point", 10},
-  };
-  EXPECT_EQ(waiting, expected);
 }
 
 // A lookup that writes what it was asked for, standing in for the language

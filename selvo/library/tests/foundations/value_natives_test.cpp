@@ -6,7 +6,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"
-#include "support/fake_world.hpp"
+#include "fake_world.hpp"
 
 namespace selvo::library {
 namespace {

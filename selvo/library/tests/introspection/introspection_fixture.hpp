@@ -12,7 +12,7 @@
 #include "selvo/library/introspection/locator.hpp"
 #include "selvo/library/introspection/tag_introspector.hpp"
 #include "selvo/library/routines.hpp"
-#include "support/fake_world.hpp"
+#include "fake_world.hpp"
 
 namespace selvo::library::testing {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/repr.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/repr.hpp"

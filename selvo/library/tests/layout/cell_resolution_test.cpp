@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/foundations/native.hpp"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "../foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/elements/visualize.hpp"

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "../foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/foundations/bytes.hpp"
 
 namespace selvo::library::testing {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/elements/visualize.hpp"
 #include "selvo/library/style/getters.hpp"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundations/engine_fixture.hpp"
+#include "engine_fixture.hpp"
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/library/layout/regions.hpp"
 #include "selvo/library/routines.hpp"

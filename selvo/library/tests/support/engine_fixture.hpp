@@ -14,7 +14,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/introspection/introspector.hpp"
 #include "selvo/library/routines.hpp"
-#include "support/fake_world.hpp"
+#include "fake_world.hpp"
 
 namespace selvo::library::testing {
 
