@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include "selvo/library/visualize/shape.hpp"
-
 namespace selvo::library {
 
 const std::array<NamedVariant, 3> kLineCapNames = {{

@@ -15,10 +15,6 @@
 
 namespace selvo::library {
 
-// The identity of a fixed stroke: paint, thickness, cap, join, miter limit,
-// then the optional dash pattern.
-void hash_into(utils::StableHasher& hasher, const FixedStroke& stroke);
-
 // One item of a path, in variant order move, line, cubic, close.
 struct CurveItem {
   struct Move {

@@ -142,5 +142,8 @@ FixedStroke unwrap_or(Stroke<Abs> stroke, FixedStroke fallback);
 
 void hash_into(utils::StableHasher& hasher, const Stroke<Length>& stroke);
 void hash_into(utils::StableHasher& hasher, const Stroke<Abs>& stroke);
+// The identity of a fixed stroke: paint, thickness, cap, join, miter limit,
+// then the optional dash pattern.
+void hash_into(utils::StableHasher& hasher, const FixedStroke& stroke);
 
 }  // namespace selvo::library
