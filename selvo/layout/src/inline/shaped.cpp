@@ -186,6 +186,14 @@ Abs ShapedText::width() const {
   return sum;
 }
 
+ShapedText ShapedText::with(GlyphWindow glyphs, std::string_view text, std::size_t offset) const {
+  ShapedText out = *this;
+  out.glyphs = std::move(glyphs);
+  out.text = text;
+  out.text_offset = offset;
+  return out;
+}
+
 std::size_t line_justifiable_count(std::span<const ItemGlyphs> items) {
   std::size_t count = 0;
   for (const ItemGlyphs& item : items) {

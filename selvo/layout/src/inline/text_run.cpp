@@ -68,16 +68,7 @@ std::optional<ShapedText> hyphen_from(const Tracked<World>& world, std::size_t i
   glyph.break_safe = true;
   glyph.justifiable = false;
   glyph.script = USCRIPT_COMMON;
-  ShapedText out;
-  out.glyphs = GlyphWindow(std::vector<ShapedGlyph>{std::move(glyph)});
-  out.text = text;
-  out.text_offset = at;
-  out.styles = run.styles;
-  out.lang = run.lang;
-  out.region = run.region;
-  out.variant = run.variant;
-  out.dir = run.dir;
-  return out;
+  return run.with(GlyphWindow(std::vector<ShapedGlyph>{std::move(glyph)}), text, at);
 }
 
 // Where a stretch of glyphs that share one text item ends.
@@ -246,16 +237,7 @@ ShapedText reshape(const ShapedText& run, const Tracked<World>& world, std::size
   const std::optional<std::size_t> j = find_safe_glyph_split(run, ltr ? end : start);
   if (!i || !j) return range_shaping(world, start, piece, run.styles, run.dir, run.lang, run.region);
   if (*i > *j) utils::fault("split points of a run in the wrong order");
-  ShapedText out;
-  out.glyphs = run.glyphs.borrow(*i, *j);
-  out.text = piece;
-  out.text_offset = start;
-  out.styles = run.styles;
-  out.lang = run.lang;
-  out.region = run.region;
-  out.variant = run.variant;
-  out.dir = run.dir;
-  return out;
+  return run.with(run.glyphs.borrow(*i, *j), piece, start);
 }
 
 std::optional<ShapedText> hyphen(const Tracked<World>& world, bool fallback, const ShapedText& run, std::size_t at,

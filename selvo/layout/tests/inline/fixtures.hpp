@@ -5,6 +5,7 @@
 // settings.
 
 #include <cstdint>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>

@@ -10,6 +10,7 @@
 
 #include "fixtures.hpp"
 #include "selvo/layout/inline/shaping.hpp"
+#include "selvo/utils/fault.hpp"
 
 namespace selvo::layout::inline_ {
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>

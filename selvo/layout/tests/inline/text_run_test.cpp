@@ -9,6 +9,7 @@
 
 #include "fixtures.hpp"
 #include "selvo/layout/inline/shaping.hpp"
+#include "selvo/utils/fault.hpp"
 
 namespace selvo::layout::inline_ {
 namespace {

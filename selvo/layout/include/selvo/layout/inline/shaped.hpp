@@ -163,6 +163,9 @@ struct ShapedText {
   Abs width() const;
   // The byte range the run covers in the paragraph text.
   ByteRange range() const { return {text_offset, text_offset + text.size()}; }
+  // Another run over `text` at `offset` with these glyphs and this run's
+  // styles, language, region, variant and direction.
+  ShapedText with(GlyphWindow glyphs, std::string_view text, std::size_t offset) const;
 };
 
 // What the glyph walks know of an inline item: a text run, an introspection
