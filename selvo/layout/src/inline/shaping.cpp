@@ -212,10 +212,12 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   const ScriptForm form = script_form(state, *font, text);
   std::vector<ShapingFeature> features = state.features;
   if (form.feature) features.push_back(*form.feature);
+  // Text of no particular script is shaped as script "Zzzz", the script
+  // its plan is built for.
+  if (hb_buffer_get_script(buffer) == HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, HB_SCRIPT_UNKNOWN);
   hb_segment_properties_t props;
   hb_buffer_get_segment_properties(buffer, &props);
-  const hb_tag_t script_tag = props.script == HB_SCRIPT_INVALID ? HB_TAG('Z', 'z', 'z', 'z')
-                                                                : hb_script_to_iso15924_tag(props.script);
+  const hb_tag_t script_tag = hb_script_to_iso15924_tag(props.script);
   const char* language = hb_language_to_string(props.language);
   const std::shared_ptr<const ShapePlan> plan =
       shape_plan_for(*font, state.dir, Tag::from_u32(script_tag),

@@ -24,6 +24,7 @@
 #include "selvo/library/foundations/datetime.hpp"
 #include "selvo/library/foundations/duration.hpp"
 #include "selvo/library/library.hpp"
+#include "selvo/library/text/case.hpp"
 #include "selvo/library/text/font_book.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/syntax/source.hpp"

@@ -190,14 +190,15 @@ TEST(Prepare, CjkLatinSpacingDetails) {
   ParLayoutSettings settings;
   const std::string text = "a日";
   const PreparedParagraph p = prepare_in(test_world(), settings, text, {styled(text.size(), styles.chain())});
-  const auto glyphs = p.items[0].item.text()->glyphs.all();
-  EXPECT_TRUE(glyphs[0].justifiable);
-  EXPECT_DOUBLE_EQ(glyphs[1].adjust.left_shrink.get(), 0.125);
+  // The Latin letter and the Han character are runs of their own.
+  ASSERT_EQ(p.items.size(), 2u);
+  EXPECT_TRUE(p.items[0].item.text()->glyphs.all()[0].justifiable);
+  EXPECT_DOUBLE_EQ(p.items[1].item.text()->glyphs.all()[0].adjust.left_shrink.get(), 0.125);
 
   // Switched off, or across a superscript: nothing.
   settings.cjk_latin_spacing = false;
   const PreparedParagraph off = prepare_in(test_world(), settings, text, {styled(text.size(), styles.chain())});
-  EXPECT_DOUBLE_EQ(off.items[0].item.text()->glyphs.all()[1].advance.get(), 1.0);
+  EXPECT_DOUBLE_EQ(off.items[1].item.text()->glyphs.all()[0].advance.get(), 1.0);
   settings.cjk_latin_spacing = true;
   TextStyles super;
   super.fonts({family("alpha"), family("beta")}).script({true, std::nullopt, std::nullopt, ScriptKind::Super});

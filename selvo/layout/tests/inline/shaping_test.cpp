@@ -91,6 +91,9 @@ TEST(Shaping, FallbackTable) {
        {"Alpha", "Alpha", "Alpha"}, {{0, 1}, {1, 3}, {3, 4}}, {1}},
       {"a restricted family serves only what it admits", {family("gamma", "[a-c]"), family("alpha")}, true,
        "abd", {"Gamma", "Gamma", "Alpha"}, {{0, 1}, {1, 2}, {2, 3}}, {}},
+      {"a restricted family passed on the way leaves the notdef font in place",
+       {family("alpha"), family("gamma", "[a-z]")}, false, "a日b日", {"Alpha", "Alpha", "Alpha", "Alpha"},
+       {{0, 1}, {1, 4}, {4, 5}, {5, 8}}, {1, 3}},
       {"Latin from a Latin-only family, CJK from the next", {family("gamma", "[a-z]"), family("beta")}, true,
        "a中b", {"Gamma", "Beta", "Gamma"}, {{0, 1}, {1, 4}, {4, 5}}, {}},
   };
