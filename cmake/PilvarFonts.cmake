@@ -85,3 +85,19 @@ std::span<const EmbeddedFont> embedded_fonts() {
 " @ONLY)
   set_source_files_properties("${out}" PROPERTIES OBJECT_DEPENDS "${deps}")
 endfunction()
+
+# Gives <target> the path of every embedded font as a definition
+# PILVAR_FONT_<NAME> (the file name as a C identifier, upper case), plus the
+# extra NAME=PATH pairs given, so that tests can read real faces.
+function(pilvar_font_definitions target)
+  set(defs "")
+  foreach(entry IN LISTS PILVAR_EMBEDDED_FONTS ARGN)
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 name)
+    list(GET parts 1 path)
+    string(MAKE_C_IDENTIFIER "PILVAR_FONT_${name}" def)
+    string(TOUPPER "${def}" def)
+    list(APPEND defs "${def}=\"${path}\"")
+  endforeach()
+  target_compile_definitions(${target} PRIVATE ${defs})
+endfunction()

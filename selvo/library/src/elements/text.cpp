@@ -990,6 +990,27 @@ bool get_text_slashed_zero(const StyleChain& chain) {
 bool get_text_fractions(const StyleChain& chain) {
   return StyleField<text::TextElem, 30, &text::default_TextElem_fractions, false>::from_styles(chain);
 }
+Length get_text_tracking(const StyleChain& chain) {
+  return StyleField<text::TextElem, 8, &text::default_TextElem_tracking, false>::from_styles(chain);
+}
+Rel get_text_spacing(const StyleChain& chain) {
+  return StyleField<text::TextElem, 9, &text::default_TextElem_spacing, false>::from_styles(chain);
+}
+CjkLatinSpacing get_text_cjk_latin_spacing(const StyleChain& chain) {
+  return StyleField<text::TextElem, 10, &text::default_TextElem_cjk_latin_spacing, false>::from_styles(chain);
+}
+Length get_text_baseline(const StyleChain& chain) {
+  return StyleField<text::TextElem, 11, &text::default_TextElem_baseline, false>::from_styles(chain);
+}
+TopEdge get_text_top_edge(const StyleChain& chain) {
+  return StyleField<text::TextElem, 13, &text::default_TextElem_top_edge, false>::from_styles(chain);
+}
+BottomEdge get_text_bottom_edge(const StyleChain& chain) {
+  return StyleField<text::TextElem, 14, &text::default_TextElem_bottom_edge, false>::from_styles(chain);
+}
+Smart<WritingScript> get_text_script(const StyleChain& chain) {
+  return StyleField<text::TextElem, 17, &text::default_TextElem_script, false>::from_styles(chain);
+}
 bool get_smallcaps_all(const StyleChain& chain) {
   return StyleField<text::SmallcapsElem, 0, &text::default_SmallcapsElem_all, false>::from_styles(chain);
 }

@@ -202,6 +202,13 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_text_number_width", "auto"},
     {"get_text_slashed_zero", "false"},
     {"get_text_fractions", "false"},
+    {"get_text_tracking", "0pt"},
+    {"get_text_spacing", "100% + 0pt"},
+    {"get_text_cjk_latin_spacing", "auto"},
+    {"get_text_baseline", "0pt"},
+    {"get_text_top_edge", "\"cap-height\""},
+    {"get_text_bottom_edge", "\"baseline\""},
+    {"get_text_script", "auto"},
     {"get_smallcaps_all", "false"},
     {"get_sub_typographic", "true"},
     {"get_sub_baseline", "auto"},
@@ -386,7 +393,7 @@ TEST(Getters, EveryRowIsWrittenOrWaits) {
     int n = 0;
     for (const auto& [_, count] : waiting) n += count;
     return n;
-  }(), 133);
+  }(), 140);
   EXPECT_EQ(written, static_cast<int>(kDefaults.size()));
 }
 

@@ -1,0 +1,189 @@
+#pragma once
+// Shaped text: the glyphs one run of paragraph text produces in one
+// direction with one set of styles, with the room justification may add or
+// take around each glyph, and the classes of CJK punctuation those rules
+// and line building read.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/layout/abs.hpp"
+#include "selvo/library/layout/dir.hpp"
+#include "selvo/library/layout/em.hpp"
+#include "selvo/library/model/par_values.hpp"
+#include "selvo/library/text/instance.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/style_records.hpp"
+#include "selvo/library/text/variant.hpp"
+
+namespace selvo::layout::inline_ {
+
+using library::Abs;
+using library::Dir;
+using library::Em;
+using library::FontInstance;
+using library::FontVariant;
+using library::JustificationLimits;
+using library::Lang;
+using library::Region;
+using library::ScriptKind;
+using library::StyleChain;
+
+// A Unicode script (UAX #24) in the numbering of the Unicode services.
+using Script = std::int32_t;
+
+// The script of a character, and whether it counts as CJK here (Han,
+// Hiragana and Katakana; not Hangul or Bopomofo).
+Script script_of(char32_t c);
+bool is_cjk_script(Script script);
+
+// A byte range of the paragraph text. Offsets are machine words: a line of
+// any length keeps its exact mapping from glyphs to characters.
+struct ByteRange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+
+  std::size_t size() const { return end - start; }
+  bool contains(std::size_t at) const { return start <= at && at < end; }
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+// Space justification may add (stretch) or remove (shrink) on either side
+// of a glyph, in em of the glyph's font size.
+struct GlyphAdjustability {
+  Em left_stretch;
+  Em right_stretch;
+  Em left_shrink;
+  Em right_shrink;
+
+  friend bool operator==(const GlyphAdjustability&, const GlyphAdjustability&) = default;
+};
+
+// How CJK punctuation is set, chosen per run from its language and region.
+enum class CjkPunctuationConvention : std::uint8_t { Mainland = 0, Traditional = 1, Japanese = 2 };
+
+CjkPunctuationConvention punctuation_convention(Lang lang, std::optional<Region> region);
+
+struct ShapedGlyph {
+  explicit ShapedGlyph(FontInstance font) : font(std::move(font)) {}
+
+  FontInstance font;
+  Em advance;
+  Em offset_x;
+  Em offset_y;  // upwards
+  Abs font_size;
+  GlyphAdjustability adjust;
+  ByteRange range;  // the cluster in the paragraph text
+  char32_t character = 0;  // the first character of the cluster
+  std::uint16_t glyph_id = 0;  // 0 is the font's notdef glyph
+  bool break_safe = true;
+  bool justifiable = false;
+  Script script = 0;
+
+  bool is_space_like() const;
+  // Ink on the left under the mainland convention, ink on the right, or a
+  // middle dot; independent of the run's convention.
+  bool is_cjk_punctuation() const;
+  // Whether the glyph receives a share of extra justification space, by its
+  // character and script with zero stretch so far.
+  bool initially_justifiable() const;
+  // The justification room of the glyph; `cluster_end` is false when the
+  // next glyph of the run belongs to the same cluster.
+  GlyphAdjustability base_adjustability(CjkPunctuationConvention convention, const JustificationLimits& limits,
+                                        bool cluster_end, Abs text_size) const;
+  // The advance at the glyph's size; zero when that is not finite.
+  Abs width() const { return advance.at_size(font_size); }
+};
+
+// CJK punctuation whose ink sits in the left half of its advance.
+bool cjk_punct_ink_left(char32_t c, CjkPunctuationConvention convention, Em advance, Em right_stretch);
+// CJK punctuation whose ink sits in the right half of its advance.
+bool cjk_punct_ink_right(char32_t c, Em advance, Em left_stretch = Em::zero());
+// Punctuation set in the middle of its advance under the convention.
+bool cjk_punct_centered(char32_t c, CjkPunctuationConvention convention);
+
+// The glyph list of a run: owned, or a slice of another run's glyphs that
+// is copied on its first change; and the kept window, the glyphs that take
+// room. Glyphs outside the window stay (their text reaches the frame) but
+// are measured, counted and adjusted by nobody.
+class GlyphWindow final {
+ public:
+  GlyphWindow() = default;
+  explicit GlyphWindow(std::vector<ShapedGlyph> glyphs);
+
+  // A borrowed slice of this window's storage, kept glyphs [from, to) of
+  // this window, with its own window over the whole slice.
+  GlyphWindow borrow(std::size_t from, std::size_t to) const;
+
+  std::span<const ShapedGlyph> all() const { return {data(), size_}; }
+  std::span<const ShapedGlyph> kept() const { return all().subspan(kept_start_, kept_end_ - kept_start_); }
+  // Every glyph, changeable; a borrowed or shared list is copied first.
+  std::span<ShapedGlyph> make_mut();
+
+  std::size_t size() const { return size_; }
+  std::size_t kept_start() const { return kept_start_; }
+  std::size_t kept_end() const { return kept_end_; }
+  bool is_borrowed() const { return borrowed_; }
+  // Narrows the window; a window outside the glyphs or reversed is an
+  // internal fault.
+  void set_kept(std::size_t start, std::size_t end);
+
+ private:
+  const ShapedGlyph* data() const { return storage_ ? storage_->data() + base_ : nullptr; }
+
+  // Shared by the runs that borrow from it; never changed while shared.
+  std::shared_ptr<std::vector<ShapedGlyph>> storage_;
+  std::size_t base_ = 0;
+  std::size_t size_ = 0;
+  bool borrowed_ = false;
+  std::size_t kept_start_ = 0;
+  std::size_t kept_end_ = 0;
+};
+
+// One shaped run.
+struct ShapedText {
+  GlyphWindow glyphs;  // visual order
+  std::string_view text;  // a slice of the paragraph text
+  std::size_t text_offset = 0;  // of `text` in the paragraph text
+  StyleChain styles;
+  Lang lang = Lang::english();
+  std::optional<Region> region;
+  FontVariant variant;
+  Dir dir = Dir::LTR;
+
+  // The sum of the kept glyphs' widths.
+  Abs width() const;
+  // The byte range the run covers in the paragraph text.
+  ByteRange range() const { return {text_offset, text_offset + text.size()}; }
+  // Another run over `text` at `offset` with these glyphs and this run's
+  // styles, language, region, variant and direction.
+  ShapedText with(GlyphWindow glyphs, std::string_view text, std::size_t offset) const;
+};
+
+// What the glyph walks know of an inline item: a text run, an introspection
+// tag (passed over), or anything else (a break in the text).
+enum class ItemRole : std::uint8_t { Text, Tag, Other };
+struct ItemGlyphs {
+  ItemRole role = ItemRole::Other;
+  ShapedText* text = nullptr;  // set for text runs
+};
+
+// The number of kept glyphs of a line's text runs that share extra
+// justification space, less one when the line ends on a CJK character or
+// CJK punctuation.
+std::size_t line_justifiable_count(std::span<const ItemGlyphs> items);
+
+// Each kept glyph of the text runs in order, changeable, with the script
+// kind of its run; `glyph` is null for the break that any other item makes.
+using GlyphVisitor = std::function<void(ShapedGlyph* glyph, std::optional<ScriptKind> kind)>;
+void walk_item_glyphs_mut(std::span<const ItemGlyphs> items, const GlyphVisitor& visit);
+
+}  // namespace selvo::layout::inline_

@@ -1,0 +1,56 @@
+#pragma once
+// Shaping a run of paragraph text into a `ShapedText`: font by font along
+// the family list, with the fallback font of the font book and notdef
+// glyphs last, then the run-wide spacing, tracking, justification room and
+// CJK punctuation compression. Shaper plans are cached for the whole
+// process and shared between threads.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "selvo/layout/inline/shaped.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/text/shaping.hpp"
+#include "selvo/library/text/tag.hpp"
+
+struct hb_shape_plan_t;
+
+namespace selvo::layout::inline_ {
+
+using library::Tracked;
+using library::World;
+
+// A shaper plan for one font, direction, script, language and feature
+// list. It keeps its font alive, so the face it was built for outlives it.
+class ShapePlan final {
+ public:
+  ShapePlan(FontInstance font, hb_shape_plan_t* plan) : font_(std::move(font)), plan_(plan) {}
+  ShapePlan(const ShapePlan&) = delete;
+  ShapePlan& operator=(const ShapePlan&) = delete;
+  ~ShapePlan();
+
+  hb_shape_plan_t* get() const { return plan_; }
+  const FontInstance& font() const { return font_; }
+
+ private:
+  FontInstance font_;
+  hb_shape_plan_t* plan_;
+};
+
+// The plan for these inputs, built once per distinct input and shared: the
+// script is an ISO 15924 tag ("Zzzz" when unknown), the language a BCP 47
+// code (none for the shaper's default). Safe to call from several threads.
+std::shared_ptr<const ShapePlan> shape_plan_for(const FontInstance& font, Dir dir, library::Tag script,
+                                                std::optional<std::string_view> language,
+                                                std::span<const library::text::ShapingFeature> features);
+
+// Shapes `text`, which lies at `offset` in the paragraph text, with the
+// run's styles, direction, language and region. The glyph list is owned and
+// fully kept.
+ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::string_view text,
+                         const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region);
+
+}  // namespace selvo::layout::inline_

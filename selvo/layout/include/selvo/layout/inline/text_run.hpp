@@ -1,0 +1,79 @@
+#pragma once
+// What line building and committing do with a shaped run: measure its
+// extent, cut it at a byte range (reusing glyphs where the cut is safe),
+// make a hyphen run, and build its text frame with the line's
+// justification applied.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "selvo/layout/inline/shaped.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/layout/frame.hpp"
+#include "selvo/library/text/item.hpp"
+#include "selvo/syntax/span.hpp"
+
+namespace selvo::layout::inline_ {
+
+using library::Frame;
+using library::TextItem;
+using library::Tracked;
+using library::World;
+
+// The sources of the paragraph text: (byte length, span) entries that tile
+// it in order.
+struct SpanMap {
+  std::vector<std::pair<std::size_t, syntax::Span>> entries;
+
+  // The span holding the byte at `offset` and the offset within it; the
+  // detached span when no entry holds it.
+  std::pair<syntax::Span, std::size_t> span_at(std::size_t offset) const;
+};
+
+// A text item as a frame holds it.
+class TextItemPayload final : public library::ItemPayload {
+ public:
+  explicit TextItemPayload(TextItem item) : item_(std::move(item)) {}
+  const TextItem& item() const { return item_; }
+  void hash(utils::StableHasher& hasher) const override;
+  std::string debug() const override;
+
+ private:
+  TextItem item_;
+};
+
+// A copy of a text item: the font and paints referenced again, the text
+// shared, the glyph records copied.
+TextItem clone(const TextItem& item);
+
+// The distance of the run's top edge above and bottom edge below the
+// baseline, both at least 0.
+std::pair<Abs, Abs> measure(const ShapedText& run, const Tracked<World>& world);
+
+// The run's soft frame: one text item per stretch of glyphs with the same
+// font, vertical offset and size, each glyph widened by its share of the
+// justification (`ratio` negative shrinks) and, when justifiable, by
+// `extra`.
+Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& spans, double ratio, Abs extra);
+
+// The index of the kept glyph before which the run may be cut at `offset`
+// without shaping again; none when the cut is not safe there.
+std::optional<std::size_t> find_safe_glyph_split(const ShapedText& run, std::size_t offset);
+
+// The piece of the run over [start, end) (paragraph offsets at character
+// boundaries): its glyphs borrowed when both cuts are safe, else shaped anew.
+ShapedText reshape(const ShapedText& run, const Tracked<World>& world, std::size_t start, std::size_t end);
+
+// A hyphen at a line end (append: its text a soft hyphen) or repeated at the
+// start of the next line (prepend: its text "-"), at byte `at`, from the
+// first family that has "-", then the fallback font; none when no font has
+// one.
+enum class HyphenMode : std::uint8_t { Append, Prepend };
+std::optional<ShapedText> hyphen(const Tracked<World>& world, bool fallback, const ShapedText& run, std::size_t at,
+                                 HyphenMode mode);
+
+}  // namespace selvo::layout::inline_

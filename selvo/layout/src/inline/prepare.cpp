@@ -1,0 +1,253 @@
+// Paragraph preparation: bidirectional levels, runs, shaping, the item
+// table and CJK-Latin spacing.
+
+#include "selvo/layout/inline/prepare.hpp"
+
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <memory>
+#include <type_traits>
+
+#include "selvo/layout/inline/shaping.hpp"
+#include "selvo/library/style/getters.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/timing.hpp"
+#include "selvo/utils/utf8.hpp"
+
+namespace selvo::layout::inline_ {
+
+namespace utf8 = utils::utf8;
+
+namespace collect {
+
+std::string_view Item::textual() const {
+  return std::visit(
+      [](const auto& item) -> std::string_view {
+        using T = std::decay_t<decltype(item)>;
+        if constexpr (std::is_same_v<T, ShapedText>) {
+          return item.text;
+        } else if constexpr (std::is_same_v<T, FixedSpacing> || std::is_same_v<T, FractionSpacing>) {
+          return " ";
+        } else if constexpr (std::is_same_v<T, InlineFrame>) {
+          return "\uFFFC";
+        } else if constexpr (std::is_same_v<T, IntroTag>) {
+          return "";
+        } else {
+          return item.text.view();
+        }
+      },
+      v);
+}
+
+}  // namespace collect
+
+namespace {
+
+struct BidiClose {
+  void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
+};
+
+// The levels of the bidirectional algorithm for every byte, with every bidi
+// paragraph at the base level, and the classes of the bytes as found.
+BidiAnalysis analyse(std::string_view text, std::uint8_t base) {
+  BidiAnalysis out;
+  out.levels.assign(text.size(), base);
+  out.classes.resize(text.size());
+  std::vector<UChar> units;
+  std::vector<std::size_t> unit_bytes;  // the byte offset of each unit
+  units.reserve(text.size());
+  unit_bytes.reserve(text.size() + 1);
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8::Decoded d = utf8::decode(text, at);
+    const auto direction = static_cast<std::uint8_t>(u_charDirection(static_cast<UChar32>(d.c)));
+    std::fill_n(out.classes.begin() + static_cast<std::ptrdiff_t>(at), d.len, direction);
+    if (d.c >= 0x10000) {
+      units.push_back(static_cast<UChar>(0xD800 + ((d.c - 0x10000) >> 10)));
+      units.push_back(static_cast<UChar>(0xDC00 + ((d.c - 0x10000) & 0x3FF)));
+      unit_bytes.push_back(at);
+      unit_bytes.push_back(at);
+    } else {
+      units.push_back(static_cast<UChar>(d.c));
+      unit_bytes.push_back(at);
+    }
+    at += d.len;
+  }
+  unit_bytes.push_back(text.size());
+  if (units.empty()) return out;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UBiDi, BidiClose> bidi(ubidi_openSized(static_cast<int32_t>(units.size()), 0, &status));
+  ubidi_setPara(bidi.get(), units.data(), static_cast<int32_t>(units.size()), base, nullptr, &status);
+  const UBiDiLevel* levels = ubidi_getLevels(bidi.get(), &status);
+  if (U_FAILURE(status) || levels == nullptr) utils::fault("the bidirectional algorithm failed");
+  for (std::size_t unit = 0; unit < units.size(); ++unit) {
+    const std::size_t from = unit_bytes[unit];
+    std::size_t to = from;
+    while (to < text.size() && (to == from || utf8::is_continuation(text[to]))) ++to;
+    std::fill(out.levels.begin() + static_cast<std::ptrdiff_t>(from), out.levels.begin() + static_cast<std::ptrdiff_t>(to),
+              levels[unit]);
+  }
+  const int32_t count = ubidi_countParagraphs(bidi.get());
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t start = 0;
+    int32_t limit = 0;
+    UBiDiLevel level = 0;
+    ubidi_getParagraphByIndex(bidi.get(), i, &start, &limit, &level, &status);
+    out.paragraphs.push_back(
+        {{unit_bytes[static_cast<std::size_t>(start)], unit_bytes[static_cast<std::size_t>(limit)]}, level});
+  }
+  if (U_FAILURE(status)) utils::fault("the bidirectional algorithm failed");
+  return out;
+}
+
+bool is_neutral_script(Script script) {
+  return script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN;
+}
+
+bool compatible(Script a, Script b) { return is_neutral_script(a) || is_neutral_script(b) || a == b; }
+
+// Cuts a text segment into runs of one level (and script, unless the
+// styles fix it) and shapes each.
+void shape_segment(const Tracked<World>& world, std::string_view text, const BidiAnalysis& bidi, ByteRange range,
+                   const StyleChain& styles, std::vector<ItemEntry>& items) {
+  const bool explicit_script = library::get_text_script(styles).custom().has_value();
+  const Lang lang = library::get_text_lang(styles);
+  const std::optional<Region> region = library::get_text_region(styles);
+  const auto shape = [&](std::size_t from, std::size_t to, std::uint8_t level) {
+    const Dir dir = level % 2 == 1 ? Dir::RTL : Dir::LTR;
+    items.push_back({{from, to},
+                     {range_shaping(world, from, text.substr(from, to - from), styles, dir, lang, region)}});
+  };
+  std::size_t cut = range.start;
+  std::uint8_t level = 0;
+  Script script = USCRIPT_UNKNOWN;
+  for (std::size_t at = range.start; at < range.end;) {
+    const utf8::Decoded d = utf8::decode(text, at);
+    const std::uint8_t here = bidi.levels[at];
+    const Script own = script_of(d.c);
+    if (here != level || (!explicit_script && !compatible(script, own))) {
+      if (at > cut) shape(cut, at, level);
+      cut = at;
+      level = here;
+      script = own;
+    } else if (!explicit_script && is_neutral_script(script)) {
+      script = own;
+    }
+    at += d.len;
+  }
+  shape(cut, range.end, level);
+}
+
+bool is_cj(const ShapedGlyph& glyph) { return is_cjk_script(glyph.script) || glyph.character == 0x30FC; }
+
+bool is_latin_like(const ShapedGlyph& glyph) {
+  const char32_t c = glyph.character;
+  return glyph.script == USCRIPT_LATIN || glyph.script == USCRIPT_GREEK || glyph.script == USCRIPT_CYRILLIC ||
+         c == U'#' || c == U'$' || c == U'%' || c == U'&' || (c >= U'0' && c <= U'9');
+}
+
+// A quarter em between CJK characters and Latin-like neighbours of the
+// same script shift, which justification may shrink to an eighth.
+void add_cjk_latin_spacing(std::vector<ItemEntry>& items) {
+  std::vector<ItemGlyphs> views;
+  views.reserve(items.size());
+  for (ItemEntry& entry : items) {
+    ShapedText* run = entry.item.text();
+    views.push_back({run != nullptr ? ItemRole::Text : entry.item.is_tag() ? ItemRole::Tag : ItemRole::Other, run});
+  }
+  std::vector<std::pair<ShapedGlyph*, std::optional<ScriptKind>>> glyphs;
+  walk_item_glyphs_mut(views, [&](ShapedGlyph* glyph, std::optional<ScriptKind> kind) {
+    glyphs.emplace_back(glyph, kind);
+  });
+  const Em quarter(0.25);
+  const Em eighth(0.125);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    auto [g, kind] = glyphs[i];
+    if (g == nullptr || !is_cj(*g)) continue;
+    if (i + 1 < glyphs.size()) {
+      const auto [n, next_kind] = glyphs[i + 1];
+      if (n != nullptr && is_latin_like(*n) && next_kind == kind) {
+        g->advance += quarter;
+        g->adjust.right_shrink += eighth;
+      }
+    }
+    if (i > 0) {
+      const auto [p, previous_kind] = glyphs[i - 1];
+      if (p != nullptr && is_latin_like(*p) && previous_kind == kind) {
+        g->advance += quarter;
+        g->offset_x += quarter;
+        g->adjust.left_shrink += eighth;
+        p->justifiable = true;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::size_t PreparedParagraph::index_at(std::size_t offset) const {
+  if (items.empty()) utils::fault("a prepared paragraph without items");
+  return offset < item_table.size() ? item_table[offset] : 0;
+}
+
+const collect::Item& PreparedParagraph::item_at(std::size_t offset) const { return items[index_at(offset)].item; }
+
+std::pair<std::size_t, std::size_t> PreparedParagraph::items_in(ByteRange range) const {
+  std::size_t first = range.start == 0 || range.start >= item_table.size() ? 0 : item_table[range.start];
+  std::size_t last = first;
+  while (last < items.size() && items[last].range.start < range.end) ++last;
+  while (last < items.size() && items[last].range.start == range.end && items[last].range.size() == 0) ++last;
+  return {first, std::max(first, last)};
+}
+
+std::optional<Lang> PreparedParagraph::hyphenation_lang_at(std::size_t offset) const {
+  std::optional<Lang> lang = settings != nullptr ? settings->lang : std::nullopt;
+  if (!lang) {
+    const ShapedText* run = item_at(offset).text();
+    if (run == nullptr) return std::nullopt;
+    lang = library::get_text_lang(run->styles);
+  }
+  if (lang->as_str().size() != 2) return std::nullopt;
+  return lang;
+}
+
+PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& settings, std::string_view text,
+                          std::vector<collect::Segment> segments, SpanMap spans) {
+  auto scope = utils::TimingScope::create("prepare");
+  const std::uint8_t base = settings.dir == Dir::RTL ? 1 : 0;
+  BidiAnalysis bidi = analyse(text, base);
+
+  PreparedParagraph out;
+  out.items.reserve(segments.size());
+  std::size_t cursor = 0;
+  for (collect::Segment& segment : segments) {
+    if (auto* styled = std::get_if<collect::StyledText>(&segment)) {
+      const ByteRange range{cursor, cursor + styled->length};
+      if (range.end > text.size()) utils::fault("a text segment past the end of the paragraph");
+      shape_segment(world, text, bidi, range, styled->styles, out.items);
+      cursor = range.end;
+    } else {
+      collect::Item& item = std::get<collect::ReadyItem>(segment).item;
+      const std::size_t length = item.textual().size();
+      out.items.push_back({{cursor, cursor + length}, std::move(item)});
+      cursor += length;
+    }
+  }
+  segments.clear();
+
+  out.item_table.reserve(text.size());
+  for (std::size_t k = 0; k < out.items.size(); ++k) out.item_table.insert(out.item_table.end(), out.items[k].range.size(), k);
+
+  const bool mixed = std::any_of(bidi.levels.begin(), bidi.levels.end(),
+                                 [base](std::uint8_t level) { return level % 2 != base; });
+  if (settings.cjk_latin_spacing) add_cjk_latin_spacing(out.items);
+  if (mixed) out.bidi = std::move(bidi);
+  out.spans = std::move(spans);
+  out.text = text;
+  out.settings = &settings;
+  return out;
+}
+
+}  // namespace selvo::layout::inline_

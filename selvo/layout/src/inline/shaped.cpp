@@ -1,0 +1,231 @@
+// The shaped text model: glyph windows, justification room and the classes
+// of CJK punctuation.
+
+#include "selvo/layout/inline/shaped.hpp"
+
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/text/internal_fields.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::layout::inline_ {
+
+namespace {
+
+bool is_closing_mark(char32_t c) {
+  switch (c) {
+    case 0x3009: case 0x300B: case 0x300D: case 0x300F: case 0x3011:
+    case 0x3015: case 0x3017: case 0xFF09: case 0xFF3D: case 0xFF5D:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_opening_mark(char32_t c) {
+  switch (c) {
+    case 0x3008: case 0x300A: case 0x300C: case 0x300E: case 0x3010:
+    case 0x3014: case 0x3016: case 0xFF08: case 0xFF3B: case 0xFF5B:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_comma_or_stop(char32_t c) {
+  switch (c) {
+    case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_middle_dot(char32_t c) { return c == 0x00B7 || c == 0x30FB; }
+
+// A full-width quotation mark: its advance and stretch fill exactly one em.
+bool fills_em(Em advance, Em stretch) { return (advance + stretch).get() == 1.0; }
+
+// An absolute length in em of the text size; 0 when not finite.
+double to_em(Abs length, Abs text_size) {
+  const double em = length.to_raw() / text_size.to_raw();
+  return std::isfinite(em) ? em : 0.0;
+}
+
+// The scalar rule: a result that is not a number is 0.
+double number(double value) { return std::isnan(value) ? 0.0 : value; }
+
+}  // namespace
+
+Script script_of(char32_t c) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UScriptCode code = uscript_getScript(static_cast<UChar32>(c), &status);
+  return U_SUCCESS(status) ? static_cast<Script>(code) : static_cast<Script>(USCRIPT_UNKNOWN);
+}
+
+bool is_cjk_script(Script script) {
+  return script == USCRIPT_HAN || script == USCRIPT_HIRAGANA || script == USCRIPT_KATAKANA;
+}
+
+CjkPunctuationConvention punctuation_convention(Lang lang, std::optional<Region> region) {
+  if (lang.as_str() == "ja") return CjkPunctuationConvention::Japanese;
+  if (lang.as_str() == "zh" && region && (region->as_str() == "TW" || region->as_str() == "HK")) {
+    return CjkPunctuationConvention::Traditional;
+  }
+  return CjkPunctuationConvention::Mainland;
+}
+
+bool cjk_punct_ink_left(char32_t c, CjkPunctuationConvention convention, Em advance, Em right_stretch) {
+  if ((c == 0x2019 || c == 0x201D) && fills_em(advance, right_stretch)) return true;
+  if (convention == CjkPunctuationConvention::Mainland &&
+      (is_comma_or_stop(c) || c == 0xFF01 || c == 0xFF1F)) {
+    return true;
+  }
+  if (convention == CjkPunctuationConvention::Japanese && is_comma_or_stop(c)) return true;
+  return is_closing_mark(c);
+}
+
+bool cjk_punct_ink_right(char32_t c, Em advance, Em left_stretch) {
+  return is_opening_mark(c) || ((c == 0x2018 || c == 0x201C) && fills_em(advance, left_stretch));
+}
+
+bool cjk_punct_centered(char32_t c, CjkPunctuationConvention convention) {
+  return is_middle_dot(c) || (convention == CjkPunctuationConvention::Traditional && is_comma_or_stop(c));
+}
+
+bool ShapedGlyph::is_space_like() const {
+  return character == U' ' || character == 0x00A0 || character == 0x3000;
+}
+
+bool ShapedGlyph::is_cjk_punctuation() const {
+  return cjk_punct_ink_left(character, CjkPunctuationConvention::Mainland, advance, adjust.right_stretch) ||
+         cjk_punct_ink_right(character, advance, adjust.left_stretch) || is_middle_dot(character);
+}
+
+bool ShapedGlyph::initially_justifiable() const {
+  const bool punctuation = cjk_punct_ink_left(character, CjkPunctuationConvention::Mainland, advance, Em::zero()) ||
+                           cjk_punct_ink_right(character, advance, Em::zero()) || is_middle_dot(character);
+  return is_space_like() || is_cjk_script(script) || character == 0x30FC || punctuation;
+}
+
+GlyphAdjustability ShapedGlyph::base_adjustability(CjkPunctuationConvention convention,
+                                                   const JustificationLimits& limits, bool cluster_end,
+                                                   Abs text_size) const {
+  using Limits = JustificationLimits::Limits<library::Length>;
+  const double a = advance.get();
+  const Limits tracking = limits.tracking.value_or(Limits{});
+  GlyphAdjustability out;
+  if (is_space_like()) {
+    const auto spacing = limits.spacing.value_or(JustificationLimits::Limits<library::Rel>{
+        library::Rel::from_ratio(library::Ratio(2.0 / 3.0)), library::Rel::from_ratio(library::Ratio(1.5))});
+    const double stretch = number((spacing.max.rel.get() - 1.0) * a + spacing.max.abs.em.get() +
+                                  tracking.max.em.get() +
+                                  to_em(spacing.max.abs.abs + tracking.max.abs, text_size));
+    const double shrink = number((1.0 - spacing.min.rel.get()) * a - spacing.min.abs.em.get() -
+                                 tracking.min.em.get() -
+                                 to_em(spacing.min.abs.abs + tracking.min.abs, text_size));
+    out.right_stretch = Em(std::max(0.0, stretch));
+    out.right_shrink = Em(std::min(shrink, 0.75 * a));
+  } else if (cjk_punct_ink_left(character, convention, advance, adjust.right_stretch)) {
+    out.right_shrink = Em(a / 2.0);
+  } else if (cjk_punct_ink_right(character, advance, adjust.left_stretch)) {
+    out.left_shrink = Em(a / 2.0);
+  } else if (cjk_punct_centered(character, convention)) {
+    out.left_shrink = Em(a / 4.0);
+    out.right_shrink = Em(a / 4.0);
+  } else if (cluster_end) {
+    const double stretch = number(tracking.max.em.get() + to_em(tracking.max.abs, text_size));
+    const double shrink = number(-(tracking.min.em.get() + to_em(tracking.min.abs, text_size)));
+    out.right_stretch = Em(std::max(0.0, stretch));
+    out.right_shrink = Em(std::min(shrink, 0.75 * a));
+  }
+  return out;
+}
+
+GlyphWindow::GlyphWindow(std::vector<ShapedGlyph> glyphs)
+    : storage_(std::make_shared<std::vector<ShapedGlyph>>(std::move(glyphs))),
+      size_(storage_->size()),
+      kept_end_(size_) {}
+
+GlyphWindow GlyphWindow::borrow(std::size_t from, std::size_t to) const {
+  if (from > to || to > kept_end_ - kept_start_) utils::fault("a borrowed glyph slice lies outside the kept window");
+  GlyphWindow out;
+  out.storage_ = storage_;
+  out.base_ = base_ + kept_start_ + from;
+  out.size_ = to - from;
+  out.borrowed_ = true;
+  out.kept_end_ = out.size_;
+  return out;
+}
+
+std::span<ShapedGlyph> GlyphWindow::make_mut() {
+  if (!storage_) return {};
+  // A list that another run can still see is never changed in place.
+  if (borrowed_ || storage_.use_count() > 1) {
+    const auto first = storage_->begin() + static_cast<std::ptrdiff_t>(base_);
+    storage_ = std::make_shared<std::vector<ShapedGlyph>>(first, first + static_cast<std::ptrdiff_t>(size_));
+    base_ = 0;
+    borrowed_ = false;
+  }
+  return {storage_->data(), size_};
+}
+
+void GlyphWindow::set_kept(std::size_t start, std::size_t end) {
+  if (start > end || end > size_) utils::fault("a kept glyph window lies outside its glyphs");
+  kept_start_ = start;
+  kept_end_ = end;
+}
+
+Abs ShapedText::width() const {
+  Abs sum;
+  for (const ShapedGlyph& glyph : glyphs.kept()) sum += glyph.width();
+  return sum;
+}
+
+ShapedText ShapedText::with(GlyphWindow glyphs, std::string_view text, std::size_t offset) const {
+  ShapedText out = *this;
+  out.glyphs = std::move(glyphs);
+  out.text = text;
+  out.text_offset = offset;
+  return out;
+}
+
+std::size_t line_justifiable_count(std::span<const ItemGlyphs> items) {
+  std::size_t count = 0;
+  for (const ItemGlyphs& item : items) {
+    if (item.role != ItemRole::Text || item.text == nullptr) continue;
+    for (const ShapedGlyph& glyph : item.text->glyphs.kept()) count += glyph.justifiable ? 1 : 0;
+  }
+  const auto last = std::find_if(items.rbegin(), items.rend(),
+                                 [](const ItemGlyphs& item) { return item.role != ItemRole::Tag; });
+  if (last == items.rend() || last->role != ItemRole::Text || last->text == nullptr) return count;
+  const std::span<const ShapedGlyph> kept = last->text->glyphs.kept();
+  if (kept.empty()) return count;
+  const ShapedGlyph& end = kept.back();
+  const bool cjk = is_cjk_script(end.script) || end.character == 0x30FC || end.is_cjk_punctuation();
+  return cjk && count > 0 ? count - 1 : count;
+}
+
+void walk_item_glyphs_mut(std::span<const ItemGlyphs> items, const GlyphVisitor& visit) {
+  using ShiftSetting = std::optional<library::ShiftSettings>;
+  for (const ItemGlyphs& item : items) {
+    if (item.role == ItemRole::Tag) continue;
+    if (item.role != ItemRole::Text || item.text == nullptr) {
+      visit(nullptr, std::nullopt);
+      continue;
+    }
+    ShapedText& run = *item.text;
+    const auto* shift = run.styles.find_as<ShiftSetting>(
+        library::text::TextElem::elem(), static_cast<std::uint8_t>(library::text::InternalField::ScriptShift));
+    const std::optional<ScriptKind> kind =
+        shift != nullptr && shift->has_value() ? std::optional<ScriptKind>((*shift)->kind) : std::nullopt;
+    const std::span<ShapedGlyph> glyphs = run.glyphs.make_mut();
+    for (std::size_t i = run.glyphs.kept_start(); i < run.glyphs.kept_end(); ++i) visit(&glyphs[i], kind);
+  }
+}
+
+}  // namespace selvo::layout::inline_

@@ -1,0 +1,424 @@
+// Shaping with font fallback and notdef glyphs, the run-wide adjustments,
+// and the process-wide cache of shaper plans.
+
+#include "selvo/layout/inline/shaping.hpp"
+
+#include <hb-ot.h>
+#include <hb.h>
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/style/getters.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/font_book.hpp"
+#include "selvo/library/text/internal_fields.hpp"
+#include "selvo/library/text/shift.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/memo.hpp"
+#include "selvo/utils/utf8.hpp"
+
+namespace selvo::layout::inline_ {
+
+using library::FontBook;
+using library::FontFamily;
+using library::FontVariations;
+using library::ShiftSettings;
+using library::Tag;
+using library::text::Families;
+using library::text::ShapingFeature;
+namespace utf8 = utils::utf8;
+
+ShapePlan::~ShapePlan() { hb_shape_plan_destroy(plan_); }
+
+namespace {
+
+hb_direction_t hb_direction(Dir dir) {
+  switch (dir.code()) {
+    case Dir::LTR:
+      return HB_DIRECTION_LTR;
+    case Dir::RTL:
+      return HB_DIRECTION_RTL;
+    default:
+      utils::fault("not implemented: vertical text layout");
+  }
+}
+
+std::vector<hb_feature_t> hb_features(std::span<const ShapingFeature> features) {
+  std::vector<hb_feature_t> out;
+  out.reserve(features.size());
+  for (const ShapingFeature& f : features) out.push_back({f.tag, f.value, f.start, f.end});
+  return out;
+}
+
+// What one call of `range_shaping` carries through the fallback recursion.
+struct ShapingState {
+  ShapingState(const Tracked<World>& world, const StyleChain& styles, const FontBook& book)
+      : world(world), styles(styles), book(book) {}
+
+  const Tracked<World>& world;
+  const StyleChain& styles;
+  const FontBook& book;
+  std::optional<ShiftSettings> shift;
+  std::vector<ShapedGlyph> glyphs;
+  std::vector<FontInstance> used_fonts;
+  std::vector<ShapingFeature> features;
+  Abs size;
+  FontVariations variations;
+  FontVariant variant;
+  bool fallback = true;
+  Dir dir = Dir::LTR;
+  std::string language;
+  std::optional<hb_script_t> script;
+};
+
+double units_per_em(const FontInstance& font) { return static_cast<double>(hb_face_get_upem(hb_font_get_face(font.face()))); }
+
+Em font_units(const FontInstance& font, double units) {
+  const double em = units / units_per_em(font);
+  return Em(std::isfinite(em) ? em : 0.0);
+}
+
+bool is_skipped(char32_t c) {
+  return c == U'\t' || c == U'\n' || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+bool admits(const std::optional<library::Covers>& covers, char32_t c) {
+  if (!covers) return true;
+  return covers->as_regex().is_match(utf8::encode(c));
+}
+
+std::optional<FontInstance> load(ShapingState& state, std::size_t index) {
+  const std::optional<library::Font> font = state.world.font(index);
+  if (!font) return std::nullopt;
+  FontInstance instance = library::instantiate(*font, state.variant, state.variations, state.size);
+  const bool used = std::any_of(state.used_fonts.begin(), state.used_fonts.end(),
+                                [&](const FontInstance& other) { return other == instance; });
+  if (used) return std::nullopt;
+  return instance;
+}
+
+void push_tofu_glyph(std::vector<ShapedGlyph>& out, const FontInstance& font, Em advance, Abs size,
+                     std::size_t at, utf8::Decoded character) {
+  ShapedGlyph glyph{font};
+  glyph.advance = advance;
+  glyph.font_size = size;
+  glyph.range = {at, at + character.len};
+  glyph.character = character.c;
+  glyph.glyph_id = 0;
+  glyph.break_safe = true;
+  glyph.script = script_of(character.c);
+  glyph.justifiable = glyph.initially_justifiable();
+  out.push_back(std::move(glyph));
+}
+
+void push_tofus(ShapingState& state, std::size_t offset, std::string_view text) {
+  const FontInstance& font = state.used_fonts.front();
+  const Em advance = font_units(font, hb_font_get_glyph_h_advance(font.face(), 0));
+  std::vector<std::pair<std::size_t, utf8::Decoded>> characters;
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8::Decoded d = utf8::decode(text, at);
+    characters.emplace_back(at, d);
+    at += d.len;
+  }
+  if (!state.dir.is_positive()) std::reverse(characters.begin(), characters.end());
+  for (const auto& [at, d] : characters) push_tofu_glyph(state.glyphs, font, advance, state.size, offset + at, d);
+}
+
+// Whether the font's own script forms cover every character of the text:
+// each maps to a glyph that some lookup of the feature substitutes.
+bool has_script_forms(const FontInstance& font, hb_tag_t feature, std::string_view text) {
+  hb_face_t* face = hb_font_get_face(font.face());
+  const hb_tag_t features[] = {feature, HB_TAG_NONE};
+  hb_set_t* lookups = hb_set_create();
+  hb_ot_layout_collect_lookups(face, HB_OT_TAG_GSUB, nullptr, nullptr, features, lookups);
+  hb_set_t* covered = hb_set_create();
+  for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);) {
+    hb_ot_layout_lookup_collect_glyphs(face, HB_OT_TAG_GSUB, lookup, nullptr, covered, nullptr, nullptr);
+  }
+  bool all = !hb_set_is_empty(lookups);
+  for (std::size_t at = 0; all && at < text.size();) {
+    hb_codepoint_t glyph = 0;
+    all = hb_font_get_nominal_glyph(font.face(), utf8::next(text, at), &glyph) && hb_set_has(covered, glyph);
+  }
+  hb_set_destroy(covered);
+  hb_set_destroy(lookups);
+  return all;
+}
+
+// The scale and offsets (em) of a segment set in a sub- or superscript.
+struct ScriptForm {
+  double scale = 1.0;
+  Em dx;
+  Em dy;
+  std::optional<ShapingFeature> feature;
+};
+
+ScriptForm script_form(const ShapingState& state, const FontInstance& font, std::string_view text) {
+  if (!state.shift) return {};
+  const ShiftSettings& shift = *state.shift;
+  const bool sub = shift.kind == ScriptKind::Sub;
+  const hb_tag_t tag = sub ? HB_TAG('s', 'u', 'b', 's') : HB_TAG('s', 'u', 'p', 's');
+  if (shift.typographic && has_script_forms(font, tag, text)) {
+    return {1.0, Em::zero(), Em::zero(), ShapingFeature{tag, 1}};
+  }
+  const library::ScriptMetrics& metrics = library::text::script_metrics(font.metrics(), shift.kind);
+  const library::text::SyntheticScript synthetic = library::text::synthesize(shift, metrics);
+  return {synthetic.size.get(), metrics.horizontal_offset, synthetic.shift, std::nullopt};
+}
+
+void segment_shape(ShapingState& state, std::size_t offset, std::string_view text, Families::Iterator family,
+                   Families::Iterator end) {
+  bool visible = false;
+  for (std::size_t at = 0; !visible && at < text.size();) visible = !is_skipped(utf8::next(text, at));
+  if (!visible) return;
+
+  std::optional<FontInstance> font;
+  std::optional<library::Covers> covers;
+  for (; !font && family != end; ++family) {
+    const std::optional<std::size_t> index = state.book.select(family->name.view(), state.variant);
+    if (!index) continue;
+    font = load(state, *index);
+    if (font) covers = family->covers;
+  }
+  if (!font && state.fallback) {
+    const library::FontInfo* like = state.used_fonts.empty() ? nullptr : &state.used_fonts.front().font().info();
+    if (const std::optional<std::size_t> index = state.book.select_fallback(like, state.variant, text)) {
+      font = load(state, *index);
+    }
+  }
+  if (!font) {
+    if (!state.used_fonts.empty()) push_tofus(state, offset, text);
+    return;
+  }
+  // Only a font this call entered leaves with it: the fonts of the calls
+  // around it stay excluded, and the first one stays for notdef glyphs.
+  const bool entered = !covers.has_value();
+  if (entered) state.used_fonts.push_back(*font);
+
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+  hb_buffer_set_language(buffer, hb_language_from_string(state.language.data(), static_cast<int>(state.language.size())));
+  if (state.script) hb_buffer_set_script(buffer, *state.script);
+  hb_buffer_set_direction(buffer, hb_direction(state.dir));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+
+  const ScriptForm form = script_form(state, *font, text);
+  std::vector<ShapingFeature> features = state.features;
+  if (form.feature) features.push_back(*form.feature);
+  // Text of no particular script is shaped as script "Zzzz", the script
+  // its plan is built for.
+  if (hb_buffer_get_script(buffer) == HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, HB_SCRIPT_UNKNOWN);
+  hb_segment_properties_t props;
+  hb_buffer_get_segment_properties(buffer, &props);
+  const hb_tag_t script_tag = hb_script_to_iso15924_tag(props.script);
+  const char* language = hb_language_to_string(props.language);
+  const std::shared_ptr<const ShapePlan> plan =
+      shape_plan_for(*font, state.dir, Tag::from_u32(script_tag),
+                     language != nullptr ? std::optional<std::string_view>(language) : std::nullopt, features);
+  const std::vector<hb_feature_t> hb = hb_features(features);
+  hb_shape_plan_execute(plan->get(), font->face(), buffer, hb.data(), static_cast<unsigned>(hb.size()));
+
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  const bool ltr = state.dir.is_positive();
+  const auto covered = [&](std::size_t i) {
+    return infos[i].codepoint != 0 && admits(covers, utf8::decode(text, infos[i].cluster).c);
+  };
+  const double size_raw = state.size.to_raw() * form.scale;
+  const Abs glyph_size = std::isfinite(size_raw) ? Abs::raw(size_raw) : Abs::zero();
+  for (std::size_t i = 0; i < count;) {
+    if (covered(i)) {
+      const std::size_t cluster = infos[i].cluster;
+      std::size_t cluster_end = text.size();
+      if (ltr) {
+        for (std::size_t k = i + 1; k < count; ++k) {
+          if (infos[k].cluster != cluster) {
+            cluster_end = infos[k].cluster;
+            break;
+          }
+        }
+      } else {
+        for (std::size_t k = i; k-- > 0;) {
+          if (infos[k].cluster != cluster) {
+            cluster_end = infos[k].cluster;
+            break;
+          }
+        }
+      }
+      ShapedGlyph glyph{*font};
+      glyph.advance = font_units(*font, positions[i].x_advance);
+      glyph.offset_x = font_units(*font, positions[i].x_offset) + form.dx;
+      glyph.offset_y = font_units(*font, positions[i].y_offset) + form.dy;
+      glyph.font_size = glyph_size;
+      glyph.range = {offset + cluster, offset + cluster_end};
+      glyph.character = utf8::decode(text, cluster).c;
+      glyph.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
+      glyph.break_safe = (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0;
+      glyph.script = script_of(glyph.character);
+      glyph.justifiable = glyph.initially_justifiable();
+      state.glyphs.push_back(std::move(glyph));
+      ++i;
+      continue;
+    }
+    const std::size_t k = i;
+    std::size_t j = i;
+    while (j + 1 < count && !covered(j + 1)) ++j;
+    std::size_t start = 0;
+    std::size_t stop = 0;
+    if (ltr) {
+      start = infos[k].cluster;
+      stop = j + 1 < count ? infos[j + 1].cluster : text.size();
+    } else {
+      start = infos[j].cluster;
+      stop = k > 0 ? infos[k - 1].cluster : text.size();
+    }
+    // Glyphs of the first family that share a cluster with the stretch are
+    // shaped again with it.
+    while (!state.glyphs.empty() && state.glyphs.back().range.start >= offset + start &&
+           state.glyphs.back().range.start < offset + stop) {
+      state.glyphs.pop_back();
+    }
+    segment_shape(state, offset + start, text.substr(start, stop - start), family, end);
+    i = j + 1;
+  }
+  hb_buffer_destroy(buffer);
+  if (entered) state.used_fonts.pop_back();
+}
+
+// The advance a no-break space loses so that it is as wide as the font's
+// space; none when the font lacks either.
+std::optional<Em> no_break_excess(const FontInstance& font) {
+  hb_codepoint_t space = 0;
+  hb_codepoint_t nbsp = 0;
+  if (!hb_font_get_nominal_glyph(font.face(), 0x20, &space) || !hb_font_get_nominal_glyph(font.face(), 0xA0, &nbsp)) {
+    return std::nullopt;
+  }
+  return font_units(font, static_cast<double>(hb_font_get_glyph_h_advance(font.face(), nbsp)) -
+                              hb_font_get_glyph_h_advance(font.face(), space));
+}
+
+double in_em(Abs length, Abs size) {
+  const double em = length.to_raw() / size.to_raw();
+  return std::isfinite(em) ? em : 0.0;
+}
+
+// Two adjacent CJK marks lose half a glyph width between them, taken first
+// from the blank right half of the first.
+void compress_cjk_punctuation(std::vector<ShapedGlyph>& glyphs) {
+  for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+    ShapedGlyph& g = glyphs[i];
+    ShapedGlyph& n = glyphs[i + 1];
+    if (!g.is_cjk_punctuation() || !n.is_cjk_punctuation()) continue;
+    const Em half = g.advance / 2.0;
+    if (g.adjust.right_shrink + n.adjust.left_shrink < half) continue;
+    const Em d = std::min(g.adjust.right_shrink, half);
+    g.advance -= d;
+    g.adjust.right_shrink -= d;
+    const Em r = half - d;
+    n.advance -= r;
+    n.offset_x -= r;
+    n.adjust.left_shrink -= r;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const ShapePlan> shape_plan_for(const FontInstance& font, Dir dir, Tag script,
+                                                std::optional<std::string_view> language,
+                                                std::span<const ShapingFeature> features) {
+  static utils::MemoCache<std::shared_ptr<const ShapePlan>> cache;
+  // The face's address is part of the key because a plan serves only the
+  // face it was built for; the plan keeps that face alive.
+  const auto face = reinterpret_cast<std::uintptr_t>(hb_font_get_face(font.face()));
+  std::vector<std::uint32_t> feature_words;
+  feature_words.reserve(features.size() * 4);
+  for (const ShapingFeature& f : features) feature_words.insert(feature_words.end(), {f.tag, f.value, f.start, f.end});
+  const std::string lang(language.value_or(std::string_view()));
+  return cache.call(utils::memo_key(font, std::uint64_t{face}, static_cast<std::uint8_t>(dir.code()), script,
+                                    language.has_value(), lang, feature_words),
+                    [&] {
+                      hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+                      props.direction = hb_direction(dir);
+                      props.script = hb_script_from_iso15924_tag(script.to_u32());
+                      props.language = language ? hb_language_from_string(lang.data(), static_cast<int>(lang.size()))
+                                                : HB_LANGUAGE_INVALID;
+                      const std::vector<hb_feature_t> hb = hb_features(features);
+                      unsigned coords_length = 0;
+                      const int* coords = hb_font_get_var_coords_normalized(font.face(), &coords_length);
+                      hb_shape_plan_t* plan =
+                          hb_shape_plan_create2(hb_font_get_face(font.face()), &props, hb.data(),
+                                                static_cast<unsigned>(hb.size()), coords, coords_length, nullptr);
+                      return std::make_shared<const ShapePlan>(font, plan);
+                    });
+}
+
+ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::string_view text,
+                         const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region) {
+  using library::text::TextElem;
+  const auto book = world.font_book();
+  if (!book) utils::fault("the world has no font book");
+  ShapingState state{world, styles, book->get()};
+  state.size = library::get_text_size(styles).resolve(styles);
+  const auto* shift = styles.find_as<std::optional<ShiftSettings>>(
+      TextElem::elem(), static_cast<std::uint8_t>(library::text::InternalField::ScriptShift));
+  if (shift != nullptr) state.shift = *shift;
+  state.variant = library::text::variant(styles);
+  state.features = library::text::features(styles);
+  state.variations = library::get_text_variations(styles);
+  state.fallback = library::get_text_fallback(styles);
+  state.dir = dir;
+  state.language = library::text::language(styles);
+  const library::Smart<library::WritingScript> script_setting = library::get_text_script(styles);
+  if (const auto& script = script_setting.custom()) {
+    state.script = hb_script_from_string(script->as_str().data(), static_cast<int>(script->as_str().size()));
+  }
+
+  if (!text.empty()) {
+    const Families families = library::text::families(styles);
+    segment_shape(state, offset, text, families.begin(), families.end());
+  }
+
+  const Abs size = state.size;
+  const double tracking = in_em(library::get_text_tracking(styles).resolve(size), size);
+  const library::Rel spacing = library::get_text_spacing(styles);
+  const double spacing_ratio = spacing.rel.get();
+  const double spacing_em = in_em(spacing.abs.resolve(size), size);
+  std::vector<ShapedGlyph>& glyphs = state.glyphs;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    ShapedGlyph& glyph = glyphs[i];
+    if (glyph.character == 0x00A0) {
+      if (const std::optional<Em> excess = no_break_excess(glyph.font)) glyph.advance -= *excess;
+    }
+    if (glyph.is_space_like()) glyph.advance = glyph.advance * spacing_ratio + Em(spacing_em);
+    if (i + 1 < glyphs.size() && glyphs[i + 1].range.start != glyph.range.start) glyph.advance += Em(tracking);
+  }
+
+  const CjkPunctuationConvention convention = punctuation_convention(lang, region);
+  const JustificationLimits limits = library::get_par_justification_limits(styles);
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const bool cluster_end = i + 1 == glyphs.size() || glyphs[i + 1].range.start != glyphs[i].range.start;
+    glyphs[i].adjust = glyphs[i].base_adjustability(convention, limits, cluster_end, size);
+  }
+  if (convention != CjkPunctuationConvention::Traditional) compress_cjk_punctuation(glyphs);
+
+  ShapedText out;
+  out.glyphs = GlyphWindow(std::move(glyphs));
+  out.text = text;
+  out.text_offset = offset;
+  out.styles = styles;
+  out.lang = lang;
+  out.region = region;
+  out.variant = state.variant;
+  out.dir = dir;
+  return out;
+}
+
+}  // namespace selvo::layout::inline_

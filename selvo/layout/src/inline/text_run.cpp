@@ -1,0 +1,259 @@
+// Measuring, cutting, hyphenating and building shaped runs.
+
+#include "selvo/layout/inline/text_run.hpp"
+
+#include <hb.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "selvo/layout/inline/shaping.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/style/getters.hpp"
+#include "selvo/library/text/font_book.hpp"
+#include "selvo/library/text/internal_fields.hpp"
+#include "selvo/library/text/shaping.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/utf8.hpp"
+
+namespace selvo::layout::inline_ {
+
+using library::Glyph;
+using library::Point;
+using library::Size;
+
+namespace {
+
+constexpr std::string_view kSoftHyphen = "\u00AD";
+constexpr std::string_view kHyphenMinus = "-";
+
+Abs finite_or_zero(double raw) { return std::isfinite(raw) ? Abs::raw(raw) : Abs::zero(); }
+
+std::uint32_t saturate32(std::uint64_t value) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+}
+
+Abs text_size(const StyleChain& styles) { return library::get_text_size(styles).resolve(styles); }
+
+std::optional<FontInstance> instance_of(const Tracked<World>& world, std::size_t index, const ShapedText& run,
+                                        Abs size) {
+  const std::optional<library::Font> font = world.font(index);
+  if (!font) return std::nullopt;
+  return library::instantiate(*font, run.variant, library::get_text_variations(run.styles), size);
+}
+
+bool is_boundary(std::string_view text, std::size_t at) {
+  return at <= text.size() && (at == text.size() || !utils::utf8::is_continuation(text[at]));
+}
+
+// The one-glyph run of a hyphen from the face at `index`.
+std::optional<ShapedText> hyphen_from(const Tracked<World>& world, std::size_t index, const ShapedText& run,
+                                      std::size_t at, HyphenMode mode) {
+  const Abs size = text_size(run.styles);
+  const std::optional<FontInstance> font = instance_of(world, index, run, size);
+  if (!font) return std::nullopt;
+  hb_codepoint_t id = 0;
+  if (!hb_font_get_nominal_glyph(font->face(), '-', &id)) return std::nullopt;
+  const double units = hb_font_get_glyph_h_advance(font->face(), id);
+  const double upem = hb_face_get_upem(hb_font_get_face(font->face()));
+  const std::string_view text = mode == HyphenMode::Append ? kSoftHyphen : kHyphenMinus;
+  ShapedGlyph glyph{*font};
+  glyph.advance = Em(std::isfinite(units / upem) ? units / upem : 0.0);
+  glyph.font_size = size;
+  glyph.range = {at, at + text.size()};
+  glyph.character = mode == HyphenMode::Append ? char32_t{0x00AD} : U'-';
+  glyph.glyph_id = static_cast<std::uint16_t>(id);
+  glyph.break_safe = true;
+  glyph.justifiable = false;
+  glyph.script = USCRIPT_COMMON;
+  return run.with(GlyphWindow(std::vector<ShapedGlyph>{std::move(glyph)}), text, at);
+}
+
+// Where a stretch of glyphs that share one text item ends.
+bool same_item(const ShapedGlyph& a, const ShapedGlyph& b) {
+  return a.font == b.font && a.offset_y == b.offset_y && a.font_size == b.font_size;
+}
+
+}  // namespace
+
+std::pair<syntax::Span, std::size_t> SpanMap::span_at(std::size_t offset) const {
+  std::size_t start = 0;
+  for (const auto& [length, span] : entries) {
+    if (offset >= start && offset - start < length) return {span, offset - start};
+    start += length;
+  }
+  return {syntax::Span::detached(), 0};
+}
+
+void TextItemPayload::hash(utils::StableHasher& hasher) const { hash_into(hasher, item_); }
+
+std::string TextItemPayload::debug() const { return "Text(" + std::string(item_.text.view()) + ")"; }
+
+TextItem clone(const TextItem& item) { return item; }
+
+std::pair<Abs, Abs> measure(const ShapedText& run, const Tracked<World>& world) {
+  const Abs size = text_size(run.styles);
+  const library::TopEdge top_edge = library::get_text_top_edge(run.styles);
+  const library::BottomEdge bottom_edge = library::get_text_bottom_edge(run.styles);
+  if (run.glyphs.size() != 0) {
+    Abs top;
+    Abs bottom;
+    for (const ShapedGlyph& glyph : run.glyphs.kept()) {
+      const auto [t, b] = glyph.font.edges(top_edge, bottom_edge, size, library::EdgeBounds(glyph.glyph_id));
+      top = std::max(top, t);
+      bottom = std::max(bottom, b);
+    }
+    return {top, bottom};
+  }
+  // An empty run takes its extent from the first font it would use.
+  const auto book = world.font_book();
+  if (!book) return {};
+  for (const library::FontFamily& family : library::text::families(run.styles)) {
+    const std::optional<std::size_t> index = book->get().select(family.name.view(), run.variant);
+    if (!index) continue;
+    const std::optional<FontInstance> font = instance_of(world, *index, run, size);
+    if (!font) continue;
+    const auto [t, b] = font->edges(top_edge, bottom_edge, size, library::EdgeBounds());
+    return {std::max(Abs::zero(), t), std::max(Abs::zero(), b)};
+  }
+  return {};
+}
+
+Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& spans, double ratio, Abs extra) {
+  using library::text::InternalField;
+  using library::text::TextElem;
+  const auto [top, bottom] = measure(run, world);
+  const Abs width = run.width();
+  if (!std::isfinite(width.to_raw()) || !std::isfinite((top + bottom).to_raw())) {
+    utils::fault("a text frame of a size that is not finite");
+  }
+  Frame frame = Frame::soft(Size{width, top + bottom});
+  frame.set_baseline(top);
+
+  const Abs size = text_size(run.styles);
+  const Abs shift = library::get_text_baseline(run.styles).resolve(size);
+  const library::Paint fill = library::get_text_fill(run.styles);
+  std::optional<library::FixedStroke> stroke;
+  if (const auto given = library::get_text_stroke(run.styles)) {
+    stroke = library::unwrap_or(library::resolve(*given, size), library::FixedStroke{});
+  }
+  const auto source_offset =
+      run.styles.get(TextElem::elem(), static_cast<std::uint8_t>(InternalField::GlyphSpanOffset), std::uint64_t{0});
+  const bool shrink = ratio < 0;
+
+  const std::span<const ShapedGlyph> glyphs = run.glyphs.all();
+  Abs frame_width = width;
+  Abs x;
+  for (std::size_t first = 0; first < glyphs.size();) {
+    std::size_t last = first + 1;
+    while (last < glyphs.size() && same_item(glyphs[first], glyphs[last])) ++last;
+    const ShapedGlyph& lead = glyphs[first];
+    const Abs group_size = lead.font_size;
+    std::size_t start = lead.range.start;
+    std::size_t end = lead.range.end;
+    for (std::size_t i = first; i < last; ++i) {
+      start = std::min(start, glyphs[i].range.start);
+      end = std::max(end, glyphs[i].range.end);
+    }
+    const Abs y = top + shift - lead.offset_y.at_size(size);
+    const double extra_em_raw = extra.to_raw() / group_size.to_raw();
+    const Em extra_em(std::isfinite(extra_em_raw) ? extra_em_raw : 0.0);
+
+    TextItem item{lead.font, group_size, fill, stroke, run.lang, run.region, library::Str(), {}};
+    if (start < run.text_offset || end > run.text_offset + run.text.size()) {
+      utils::fault("a glyph lies outside the text of its run");
+    }
+    item.text = library::Str(run.text.substr(start - run.text_offset, end - start));
+    item.glyphs.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+      const ShapedGlyph& glyph = glyphs[i];
+      Glyph record;
+      record.id = glyph.glyph_id;
+      if (i >= run.glyphs.kept_start() && i < run.glyphs.kept_end()) {
+        const Em l = shrink ? glyph.adjust.left_shrink : glyph.adjust.left_stretch;
+        const Em r = shrink ? glyph.adjust.right_shrink : glyph.adjust.right_stretch;
+        const Em left = l * ratio;
+        const Em right = r * ratio + (glyph.justifiable ? extra_em : Em::zero());
+        record.x_advance = glyph.advance + left + right;
+        record.x_offset = glyph.offset_x + left;
+        frame_width += (left + right).at_size(group_size);
+      }
+      record.range = library::glyph_range(glyph.range.start - start, glyph.range.end - start);
+      const auto [span, offset] = spans.span_at(glyph.range.start);
+      record.span = span;
+      record.span_offset = saturate32(std::uint64_t{saturate32(offset)} + source_offset);
+      item.glyphs.push_back(record);
+    }
+    const Abs item_width = item.width();
+    frame.push(Point{x, y}, library::TextItemRef{std::make_shared<const TextItemPayload>(std::move(item))});
+    x += item_width;
+    first = last;
+  }
+  frame.set_size(Size{finite_or_zero(frame_width.to_raw()), frame.height()});
+  return frame;
+}
+
+std::optional<std::size_t> find_safe_glyph_split(const ShapedText& run, std::size_t offset) {
+  const std::span<const ShapedGlyph> kept = run.glyphs.kept();
+  const std::size_t n = kept.size();
+  const bool ltr = run.dir.is_positive();
+  if (offset == run.text_offset) return ltr ? 0 : n;
+  if (offset == run.text_offset + run.text.size()) return ltr ? n : 0;
+  if (n == 0) return std::nullopt;
+  // Left-to-right runs have increasing cluster starts, right-to-left ones
+  // decreasing: the first glyph whose start is not before the offset in
+  // the run's own order.
+  const auto before = [ltr](const ShapedGlyph& glyph, std::size_t at) {
+    return ltr ? glyph.range.start < at : glyph.range.start > at;
+  };
+  const auto found = std::lower_bound(kept.begin(), kept.end(), offset, before);
+  const auto q = static_cast<std::size_t>(found - kept.begin());
+  if (q < n && kept[q].range.start == offset) {
+    // The lower bound is already the lowest index with this start; a
+    // right-to-left run moves to the highest.
+    std::size_t i = q;
+    if (!ltr) {
+      while (i + 1 < n && kept[i + 1].range.start == offset) ++i;
+    }
+    if (!kept[i].break_safe) return std::nullopt;
+    return ltr ? i : i + 1;
+  }
+  if (q == 0) return std::nullopt;
+  const std::size_t local = offset - run.text_offset;
+  if (kept[q - 1].range.end == offset && local < run.text.size() && run.text[local] == '\n') return q;
+  return std::nullopt;
+}
+
+ShapedText reshape(const ShapedText& run, const Tracked<World>& world, std::size_t start, std::size_t end) {
+  if (start > end || start < run.text_offset || !is_boundary(run.text, start - run.text_offset) ||
+      !is_boundary(run.text, end - run.text_offset)) {
+    utils::fault("a run is cut away from a character boundary");
+  }
+  const std::string_view piece = run.text.substr(start - run.text_offset, end - start);
+  const bool ltr = run.dir.is_positive();
+  const std::optional<std::size_t> i = find_safe_glyph_split(run, ltr ? start : end);
+  const std::optional<std::size_t> j = find_safe_glyph_split(run, ltr ? end : start);
+  if (!i || !j) return range_shaping(world, start, piece, run.styles, run.dir, run.lang, run.region);
+  if (*i > *j) utils::fault("split points of a run in the wrong order");
+  return run.with(run.glyphs.borrow(*i, *j), piece, start);
+}
+
+std::optional<ShapedText> hyphen(const Tracked<World>& world, bool fallback, const ShapedText& run, std::size_t at,
+                                 HyphenMode mode) {
+  const auto book = world.font_book();
+  if (!book) return std::nullopt;
+  for (const library::FontFamily& family : library::text::families(run.styles)) {
+    if (family.covers && !family.covers->as_regex().is_match(kHyphenMinus)) continue;
+    const std::optional<std::size_t> index = book->get().select(family.name.view(), run.variant);
+    if (!index) continue;
+    if (auto made = hyphen_from(world, *index, run, at, mode)) return made;
+  }
+  if (!fallback) return std::nullopt;
+  const std::optional<std::size_t> index = book->get().select_fallback(nullptr, run.variant, kHyphenMinus);
+  if (!index) return std::nullopt;
+  return hyphen_from(world, *index, run, at, mode);
+}
+
+}  // namespace selvo::layout::inline_

@@ -1,0 +1,237 @@
+// Shaping runs with font fallback, notdef glyphs, spacing, tracking and CJK
+// punctuation compression, and the shared shaper plans.
+
+#include "selvo/layout/inline/shaping.hpp"
+
+#include <gtest/gtest.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures.hpp"
+
+namespace selvo::layout::inline_ {
+namespace {
+
+using namespace testing;  // NOLINT: the fixtures of this folder
+
+ShapedText shape(const TextStyles& styles, std::string_view text, Dir dir = Dir::LTR,
+                 std::optional<std::string_view> lang = std::nullopt,
+                 std::optional<std::string_view> region = std::nullopt) {
+  const Tracked<World> world(test_world());
+  const StyleChain chain = styles.chain();
+  return range_shaping(world, 0, text, chain, dir, lang ? *Lang::from_code(*lang) : Lang::english(),
+                       region ? Region::from_code(*region) : std::nullopt);
+}
+
+std::vector<double> advances(const ShapedText& run) {
+  std::vector<double> out;
+  for (const ShapedGlyph& glyph : run.glyphs.all()) out.push_back(glyph.advance.get());
+  return out;
+}
+
+std::vector<std::string> families(const ShapedText& run) {
+  std::vector<std::string> out;
+  for (const ShapedGlyph& glyph : run.glyphs.all()) out.push_back(family_of(glyph));
+  return out;
+}
+
+std::vector<ByteRange> ranges(const ShapedText& run) {
+  std::vector<ByteRange> out;
+  for (const ShapedGlyph& glyph : run.glyphs.all()) out.push_back(glyph.range);
+  return out;
+}
+
+TEST(Shaping, TrackingGoesBetweenClustersOnly) {
+  TextStyles styles;
+  styles.fonts({family("alpha")}).tracking(library::Length::from_em(Em(0.1)));
+  const ShapedText run = shape(styles, "abc");
+  EXPECT_EQ(advances(run), (std::vector<double>{0.6, 0.6, 0.5}));
+}
+
+TEST(Shaping, NoBreakSpaceIsAsWideAsTheSpace) {
+  TextStyles styles;
+  styles.fonts({family("alpha")});
+  const ShapedText run = shape(styles, "a\u00A0b c");
+  ASSERT_EQ(characters(run), U"a\u00A0b c");
+  EXPECT_DOUBLE_EQ(run.glyphs.all()[1].advance.get(), 0.25);
+  EXPECT_DOUBLE_EQ(run.glyphs.all()[3].advance.get(), 0.25);
+}
+
+TEST(Shaping, InvisibleSegmentsYieldNoGlyphs) {
+  TextStyles styles;
+  styles.fonts({family("alpha")});
+  for (std::string_view text : {"\n", "\t", "\u200B", "\t\n\u200B"}) {
+    EXPECT_EQ(shape(styles, text).glyphs.size(), 0u) << text;
+  }
+}
+
+struct FallbackCase {
+  std::string_view name;
+  std::vector<library::FontFamily> families;
+  bool fallback;
+  std::string_view text;
+  std::vector<std::string> fonts;
+  std::vector<ByteRange> ranges;
+  std::vector<std::uint16_t> notdef;  // indices of notdef glyphs
+};
+
+TEST(Shaping, FallbackTable) {
+  const FallbackCase cases[] = {
+      {"second family takes what the first lacks", {family("alpha"), family("beta")}, true, "ab日本c",
+       {"Alpha", "Alpha", "Beta", "Beta", "Alpha"}, {{0, 1}, {1, 2}, {2, 5}, {5, 8}, {8, 9}}, {}},
+      {"the book's fallback font when no family has it", {family("alpha")}, true, "a日",
+       {"Alpha", "Beta"}, {{0, 1}, {1, 4}}, {}},
+      {"notdef of the first font with fallback off", {family("alpha")}, false, "a日b",
+       {"Alpha", "Alpha", "Alpha"}, {{0, 1}, {1, 4}, {4, 5}}, {1}},
+      {"notdef for what no face has", {family("alpha"), family("beta")}, true, "a\u05E9b",
+       {"Alpha", "Alpha", "Alpha"}, {{0, 1}, {1, 3}, {3, 4}}, {1}},
+      {"a restricted family serves only what it admits", {family("gamma", "[a-c]"), family("alpha")}, true,
+       "abd", {"Gamma", "Gamma", "Alpha"}, {{0, 1}, {1, 2}, {2, 3}}, {}},
+      {"a restricted family passed on the way leaves the notdef font in place",
+       {family("alpha"), family("gamma", "[a-z]")}, false, "a日b日", {"Alpha", "Alpha", "Alpha", "Alpha"},
+       {{0, 1}, {1, 4}, {4, 5}, {5, 8}}, {1, 3}},
+      {"Latin from a Latin-only family, CJK from the next", {family("gamma", "[a-z]"), family("beta")}, true,
+       "a中b", {"Gamma", "Beta", "Gamma"}, {{0, 1}, {1, 4}, {4, 5}}, {}},
+  };
+  for (const FallbackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextStyles styles;
+    styles.fonts(c.families).fallback(c.fallback);
+    const ShapedText run = shape(styles, c.text);
+    EXPECT_EQ(families(run), c.fonts);
+    EXPECT_EQ(ranges(run), c.ranges);
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+      const bool notdef = std::find(c.notdef.begin(), c.notdef.end(), i) != c.notdef.end();
+      EXPECT_EQ(run.glyphs.all()[i].glyph_id == 0, notdef) << i;
+      if (notdef) EXPECT_DOUBLE_EQ(run.glyphs.all()[i].advance.get(), 0.6) << i;
+    }
+  }
+}
+
+TEST(Shaping, RightToLeftKeepsLogicalRangesOfTheMissingStretch) {
+  TextStyles styles;
+  styles.fonts({family("hebr"), family("beta")});
+  // א 日 ב: the stretch the Hebrew face lacks is shaped right to left with
+  // the next family, in visual order between its neighbours.
+  const ShapedText run = shape(styles, "\u05D0\u65E5\u05D1", Dir::RTL, "he");
+  EXPECT_EQ(characters(run), U"\u05D1\u65E5\u05D0");
+  EXPECT_EQ(families(run), (std::vector<std::string>{"Hebr", "Beta", "Hebr"}));
+  EXPECT_EQ(ranges(run), (std::vector<ByteRange>{{5, 7}, {2, 5}, {0, 2}}));
+}
+
+TEST(Shaping, RightToLeftNotdefRunsInVisualOrder) {
+  TextStyles styles;
+  styles.fonts({family("hebr")}).fallback(false);
+  const ShapedText run = shape(styles, "\u05D0xy", Dir::RTL, "he");
+  EXPECT_EQ(ranges(run), (std::vector<ByteRange>{{3, 4}, {2, 3}, {0, 2}}));
+  EXPECT_EQ(run.glyphs.all()[0].glyph_id, 0);
+  EXPECT_EQ(run.glyphs.all()[1].glyph_id, 0);
+}
+
+struct CompressionCase {
+  std::string_view lang;
+  std::optional<std::string_view> region;
+  std::vector<double> advances;
+};
+
+TEST(Shaping, CjkPunctuationCompression) {
+  // 「日」。: the closing bracket gives up its blank right half before the
+  // stop, except under the traditional convention.
+  const CompressionCase cases[] = {
+      {"zh", std::nullopt, {1.0, 1.0, 0.5, 1.0}},
+      {"ja", std::nullopt, {1.0, 1.0, 0.5, 1.0}},
+      {"zh", "TW", {1.0, 1.0, 1.0, 1.0}},
+  };
+  for (const CompressionCase& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + std::string(c.region.value_or("")));
+    TextStyles styles;
+    styles.fonts({family("beta")});
+    const ShapedText run = shape(styles, "「日」。", Dir::LTR, c.lang, c.region);
+    EXPECT_EQ(advances(run), c.advances);
+  }
+}
+
+TEST(Shaping, CompressionOfAnOpeningAfterAClosingMark) {
+  TextStyles styles;
+  styles.fonts({family("beta")});
+  // 」「: the first has half an em of room on the right: all of the half
+  // comes from there.
+  const ShapedText run = shape(styles, "」「", Dir::LTR, "zh");
+  EXPECT_EQ(advances(run), (std::vector<double>{0.5, 1.0}));
+  EXPECT_DOUBLE_EQ(run.glyphs.all()[0].adjust.right_shrink.get(), 0.0);
+  EXPECT_DOUBLE_EQ(run.glyphs.all()[1].adjust.left_shrink.get(), 0.5);
+}
+
+TEST(Shaping, SynthesizedSuperscript) {
+  TextStyles styles;
+  styles.fonts({family("alpha")}).size_pt(10).script({true, std::nullopt, std::nullopt, ScriptKind::Super});
+  const ShapedText run = shape(styles, "ab");
+  ASSERT_EQ(run.glyphs.size(), 2u);
+  for (const ShapedGlyph& glyph : run.glyphs.all()) {
+    EXPECT_NEAR(glyph.font_size.to_pt(), 6.0, 1e-9);
+    EXPECT_DOUBLE_EQ(glyph.offset_y.get(), 0.5);
+  }
+}
+
+TEST(Shaping, JustifiableAtCreation) {
+  TextStyles styles;
+  styles.fonts({family("alpha"), family("beta")});
+  const ShapedText run = shape(styles, "a b日\u201D", Dir::LTR, "ja");
+  std::vector<bool> flags;
+  for (const ShapedGlyph& glyph : run.glyphs.all()) flags.push_back(glyph.justifiable);
+  // The full-width quotation mark is CJK punctuation; letters are not.
+  EXPECT_EQ(flags, (std::vector<bool>{false, true, false, true, true}));
+}
+
+TEST(Shaping, LongLinesKeepExactRanges) {
+  TextStyles styles;
+  styles.fonts({family("alpha")});
+  const std::string text(70000, 'a');
+  const ShapedText run = shape(styles, text);
+  ASSERT_EQ(run.glyphs.size(), text.size());
+  EXPECT_EQ(run.glyphs.all().back().range, (ByteRange{69999, 70000}));
+}
+
+TEST(ShapePlans, EqualInputsShareOnePlan) {
+  const Tracked<World> world(test_world());
+  TextStyles styles;
+  styles.fonts({family("alpha")});
+  const ShapedText run = shape(styles, "a");
+  const FontInstance& font = run.glyphs.all()[0].font;
+  const library::text::ShapingFeature kern{HB_TAG('k', 'e', 'r', 'n'), 0};
+  const auto a = shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Latn"), "en", {});
+  const auto b = shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Latn"), "en", {});
+  const auto c = shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Latn"), "en", {&kern, 1});
+  const auto d = shape_plan_for(font, Dir::RTL, library::Tag::from_bytes("Latn"), "en", {});
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_NE(a.get(), c.get());
+  EXPECT_NE(a.get(), d.get());
+}
+
+TEST(ShapePlans, ThreadsShapeAlike) {
+  TextStyles styles;
+  styles.fonts({family("alpha"), family("beta")});
+  const std::string text = "ab日 cd「」。 efg";
+  const ShapedText expected = shape(styles, text);
+  std::vector<std::thread> threads;
+  std::vector<int> same(8, 0);
+  for (std::size_t t = 0; t < same.size(); ++t) {
+    threads.emplace_back([&, t] {
+      int ok = 1;
+      for (int round = 0; round < 50; ++round) {
+        const ShapedText run = shape(styles, text);
+        ok &= advances(run) == advances(expected) && ranges(run) == ranges(expected) ? 1 : 0;
+      }
+      same[t] = ok;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(same, std::vector<int>(8, 1));
+}
+
+}  // namespace
+}  // namespace selvo::layout::inline_

@@ -1,0 +1,241 @@
+// Measuring, cutting, hyphenating and building shaped runs.
+
+#include "selvo/layout/inline/text_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures.hpp"
+#include "selvo/layout/inline/shaping.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::layout::inline_ {
+namespace {
+
+using namespace testing;  // NOLINT: the fixtures of this folder
+
+ShapedText shape_in(const World& world_ref, const StyleChain& chain, std::string_view text, std::size_t offset = 0,
+                    Dir dir = Dir::LTR) {
+  const Tracked<World> world(world_ref);
+  return range_shaping(world, offset, text, chain, dir, Lang::english(), std::nullopt);
+}
+
+ShapedText shape(const StyleChain& chain, std::string_view text, std::size_t offset = 0, Dir dir = Dir::LTR) {
+  return shape_in(test_world(), chain, text, offset, dir);
+}
+
+std::vector<const TextItem*> items_of(const Frame& frame) {
+  std::vector<const TextItem*> out;
+  for (const auto& [pos, item] : frame.items()) {
+    const auto* ref = std::get_if<library::TextItemRef>(&item.v);
+    if (ref == nullptr) continue;
+    out.push_back(&static_cast<const TextItemPayload&>(*ref->text).item());
+  }
+  return out;
+}
+
+TEST(SafeSplit, Table) {
+  TextStyles styles;
+  styles.fonts({family("alpha"), family("hebr")});
+  const std::string text = "ab cd";
+  const ShapedText ltr = shape(styles.chain(), text, 10);
+  const std::string hebrew = "\u05D0\u05D1\u05D2";
+  const ShapedText rtl = shape(styles.chain(), hebrew, 0, Dir::RTL);
+  const struct {
+    std::string_view name;
+    const ShapedText* run;
+    std::size_t offset;
+    std::optional<std::size_t> expected;
+  } cases[] = {
+      {"start of a left-to-right run", &ltr, 10, 0},
+      {"end of a left-to-right run", &ltr, 15, 5},
+      {"inside", &ltr, 13, 3},
+      {"start of a right-to-left run", &rtl, 0, 3},
+      {"end of a right-to-left run", &rtl, 6, 0},
+      {"inside a right-to-left run", &rtl, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(find_safe_glyph_split(*c.run, c.offset), c.expected);
+  }
+}
+
+TEST(Reshape, BorrowsAtSafeCutsAndShapesOtherwise) {
+  TextStyles styles;
+  styles.fonts({family("alpha")});
+  const Tracked<World> world(test_world());
+  const std::string text = "ab cd";
+  const ShapedText run = shape(styles.chain(), text);
+  const ShapedText piece = reshape(run, world, 1, 4);
+  EXPECT_TRUE(piece.glyphs.is_borrowed());
+  EXPECT_EQ(piece.text, "b c");
+  EXPECT_EQ(piece.text_offset, 1u);
+  EXPECT_EQ(characters(piece), U"b c");
+  EXPECT_THROW((void)reshape(run, world, 4, 1), utils::InternalError);
+}
+
+TEST(Reshape, WholeRightToLeftRunBorrowsEverything) {
+  TextStyles styles;
+  styles.fonts({family("hebr")});
+  const Tracked<World> world(test_world());
+  const std::string hebrew = "\u05D0\u05D1\u05D2";
+  const ShapedText run = shape(styles.chain(), hebrew, 0, Dir::RTL);
+  const ShapedText whole = reshape(run, world, 0, hebrew.size());
+  EXPECT_TRUE(whole.glyphs.is_borrowed());
+  EXPECT_EQ(whole.glyphs.size(), 3u);
+  const ShapedText tail = reshape(run, world, 2, hebrew.size());
+  EXPECT_EQ(characters(tail), U"\u05D2\u05D1");
+  EXPECT_THROW((void)reshape(run, world, 1, 4), utils::InternalError);  // inside a character
+}
+
+TEST(Reshape, InsideAnArabicJoiningSequenceShapesAgain) {
+  const FontWorld world_ref({read_file(PILVAR_FONT_NOTOSANSARABIC_REGULAR_TTF)});
+  const Tracked<World> world(world_ref);
+  TextStyles styles;
+  styles.fonts({family("noto sans arabic")});
+  const std::string text = "\u0633\u0644\u0627\u0645";  // four joining letters
+  const ShapedText run = shape_in(world_ref, styles.chain(), text, 0, Dir::RTL);
+  ASSERT_FALSE(run.glyphs.kept().empty());
+  EXPECT_EQ(find_safe_glyph_split(run, 2), std::nullopt);
+  const ShapedText piece = reshape(run, world, 0, 2);
+  EXPECT_FALSE(piece.glyphs.is_borrowed());
+  ASSERT_EQ(piece.glyphs.size(), 1u);
+  // The lone letter takes its isolated form, not the joined one of the run.
+  const ShapedGlyph& joined = run.glyphs.all().back();
+  EXPECT_EQ(joined.range.start, 0u);
+  EXPECT_NE(piece.glyphs.all()[0].glyph_id, joined.glyph_id);
+}
+
+TEST(Hyphen, FamiliesThenFallback) {
+  TextStyles styles;
+  styles.fonts({family("gamma"), family("alpha")});
+  const ShapedText run = shape(styles.chain(), "ab");
+  const Tracked<World> world(test_world());
+  const std::optional<ShapedText> appended = hyphen(world, true, run, 2, HyphenMode::Append);
+  ASSERT_TRUE(appended.has_value());
+  EXPECT_EQ(appended->text, "\u00AD");
+  ASSERT_EQ(appended->glyphs.size(), 1u);
+  const ShapedGlyph& g = appended->glyphs.all()[0];
+  EXPECT_EQ(family_of(g), "Alpha");
+  EXPECT_DOUBLE_EQ(g.advance.get(), 0.3);
+  EXPECT_EQ(g.range, (ByteRange{2, 4}));
+  EXPECT_EQ(g.character, char32_t{0x00AD});
+  EXPECT_FALSE(g.justifiable);
+
+  const std::optional<ShapedText> prepended = hyphen(world, true, run, 5, HyphenMode::Prepend);
+  ASSERT_TRUE(prepended.has_value());
+  EXPECT_EQ(prepended->text, "-");
+  EXPECT_EQ(prepended->glyphs.all()[0].range, (ByteRange{5, 6}));
+
+  // Only a face without "-": the book's fallback supplies it, or nothing.
+  TextStyles gamma_only;
+  gamma_only.fonts({family("gamma")});
+  const ShapedText bare = shape(gamma_only.chain(), "ab");
+  const std::optional<ShapedText> fallback = hyphen(world, true, bare, 2, HyphenMode::Append);
+  ASSERT_TRUE(fallback.has_value());
+  EXPECT_EQ(family_of(fallback->glyphs.all()[0]), "Alpha");
+  gamma_only.fallback(false);
+  const ShapedText strict = shape(gamma_only.chain(), "ab");
+  EXPECT_FALSE(hyphen(world, false, strict, 2, HyphenMode::Append).has_value());
+}
+
+TEST(Measure, EmptyAndTrimmedRuns) {
+  TextStyles styles;
+  styles.fonts({family("alpha")}).size_pt(10);
+  const Tracked<World> world(test_world());
+  const ShapedText empty = shape(styles.chain(), "");
+  const auto [top, bottom] = measure(empty, world);
+  EXPECT_NEAR(top.to_pt(), 7.0, 1e-9);  // cap height 0.7
+  EXPECT_NEAR(bottom.to_pt(), 0.0, 1e-9);
+
+  ShapedText trimmed = shape(styles.chain(), "ab");
+  trimmed.glyphs.set_kept(1, 1);
+  EXPECT_EQ(measure(trimmed, world), (std::pair<Abs, Abs>{}));
+  const SpanMap spans;
+  const Frame frame = build(trimmed, world, spans, 0.0, Abs::zero());
+  const auto items = items_of(frame);
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_EQ(items[0]->glyphs.size(), 2u);
+  EXPECT_EQ(items[0]->glyphs[0].x_advance, Em(0));
+  EXPECT_EQ(frame.width(), Abs::zero());
+}
+
+struct JustifyCase {
+  std::string_view name;
+  double ratio;
+  double extra_pt;
+  double space_advance;  // em, after justification
+  double frame_pt;
+};
+
+TEST(Build, Justification) {
+  // "a b" at 10pt: 0.5 + 0.25 + 0.5 em; the space may stretch by 0.125 em
+  // and shrink by a third of its advance.
+  const JustifyCase cases[] = {
+      {"natural", 0.0, 0.0, 0.25, 12.5},
+      {"half the stretch", 0.5, 0.0, 0.3125, 13.125},
+      {"full shrink", -1.0, 0.0, 0.25 - 0.25 / 3, 12.5 - 2.5 / 3},
+      {"extra space on justifiable glyphs", 0.0, 3.0, 0.55, 15.5},
+  };
+  TextStyles styles;
+  styles.fonts({family("alpha")}).size_pt(10);
+  const Tracked<World> world(test_world());
+  const ShapedText run = shape(styles.chain(), "a b");
+  for (const JustifyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Frame frame = build(run, world, SpanMap{}, c.ratio, Abs::pt(c.extra_pt));
+    const auto items = items_of(frame);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_NEAR(items[0]->glyphs[1].x_advance.get(), c.space_advance, 1e-9);
+    EXPECT_NEAR(items[0]->glyphs[0].x_advance.get(), 0.5, 1e-9);
+    EXPECT_NEAR(frame.width().to_pt(), c.frame_pt, 1e-9);
+    EXPECT_NEAR(items[0]->width().to_pt(), c.frame_pt, 1e-9);
+  }
+}
+
+TEST(Build, ItemsPerFontAndSize) {
+  TextStyles styles;
+  styles.fonts({family("alpha"), family("beta")}).size_pt(10);
+  const Tracked<World> world(test_world());
+  const ShapedText run = shape(styles.chain(), "ab日c", 4);
+  SpanMap spans;
+  spans.entries = {{6, syntax::Span::from_raw(7)}, {100, syntax::Span::from_raw(9)}};
+  const Frame frame = build(run, world, spans, 0.0, Abs::zero());
+  ASSERT_EQ(frame.item_count(), 3u);
+  const auto items = items_of(frame);
+  EXPECT_EQ(items[0]->text, "ab");
+  EXPECT_EQ(items[1]->text, "日");
+  EXPECT_EQ(items[2]->text, "c");
+  EXPECT_EQ(items[1]->glyphs[0].range, (library::GlyphRange{0, 3}));
+  // Offsets 4 and 5 lie in the first span, 6 onwards in the second.
+  EXPECT_EQ(items[0]->glyphs[1].span, syntax::Span::from_raw(7));
+  EXPECT_EQ(items[0]->glyphs[1].span_offset, 5u);
+  EXPECT_EQ(items[1]->glyphs[0].span, syntax::Span::from_raw(9));
+  EXPECT_EQ(items[1]->glyphs[0].span_offset, 0u);
+  EXPECT_EQ(frame.items()[1].first.x.to_pt(), 10.0);
+  EXPECT_EQ(frame.items()[2].first.x.to_pt(), 20.0);
+  EXPECT_NEAR(frame.height().to_pt(), 7.0, 1e-9);
+  EXPECT_NEAR(frame.baseline().to_pt(), 7.0, 1e-9);
+}
+
+TEST(Build, LongLinesKeepExactGlyphMapping) {
+  TextStyles styles;
+  styles.fonts({family("alpha")});
+  const Tracked<World> world(test_world());
+  const std::string text(70000, 'a');
+  const ShapedText run = shape(styles.chain(), text);
+  SpanMap spans;
+  spans.entries = {{text.size(), syntax::Span::from_raw(3)}};
+  const Frame frame = build(run, world, spans, 0.0, Abs::zero());
+  const auto items = items_of(frame);
+  ASSERT_EQ(items.size(), 1u);
+  const library::Glyph& last = items[0]->glyphs.back();
+  EXPECT_EQ(last.range, (library::GlyphRange{69999, 70000}));
+  EXPECT_EQ(last.span_offset, 69999u);
+  EXPECT_EQ(items[0]->text_of(last), "a");
+}
+
+}  // namespace
+}  // namespace selvo::layout::inline_
