@@ -87,7 +87,7 @@ DiagResult<Value> gradient_linear(const CallSite& call, std::vector<Spanned<Grad
   }
   auto stop_list = spanned_stops(std::move(stops));
   auto made = Gradient::linear(call.span, stop_list, space_arg(space),
-                               relative ? relative->value : std::nullopt, *angle);
+                               relative ? relative->custom() : std::nullopt, *angle);
   if (!made) return utils::unexpected(std::move(made).error());
   return gradient_value(made);
 }
@@ -99,8 +99,8 @@ DiagResult<Value> gradient_radial(const CallSite& call, std::vector<Spanned<Grad
                                   Spanned<Ratio> focal_radius) {
   auto stop_list = spanned_stops(std::move(stops));
   auto made = Gradient::radial(call.span, stop_list, space_arg(space),
-                               relative ? relative->value : std::nullopt, center, radius,
-                               focal_center ? focal_center->value : std::nullopt, focal_radius.v,
+                               relative ? relative->custom() : std::nullopt, center, radius,
+                               focal_center ? focal_center->custom() : std::nullopt, focal_radius.v,
                                focal_radius.span);
   if (!made) return utils::unexpected(std::move(made).error());
   return gradient_value(made);
@@ -111,7 +111,7 @@ DiagResult<Value> gradient_conic(const CallSite& call, std::vector<Spanned<Gradi
                                  std::optional<Smart<RelativeTo>> relative, Axes<Ratio> center) {
   auto stop_list = spanned_stops(std::move(stops));
   auto made = Gradient::conic(call.span, stop_list, space_arg(space),
-                              relative ? relative->value : std::nullopt, angle, center);
+                              relative ? relative->custom() : std::nullopt, angle, center);
   if (!made) return utils::unexpected(std::move(made).error());
   return gradient_value(made);
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arg_probe_headers.hpp"
 #include "engine_fixture.hpp"
 #include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/foundations/func.hpp"

@@ -204,6 +204,16 @@ def instances_source(instances, types):
     return out
 
 
+def probe_headers(gen, instances, types):
+    """The headers of every built row's target, which the test table names."""
+    out = [STAMP, "// The headers of the targets of tests/foundations/arg_instances.inc.", "#pragma once", ""]
+    found = headers(instances, types)
+    out += [gen.include_line(h) for h in found if h.startswith("<")] + [""]
+    out += [gen.include_line(h) for h in found if not h.startswith("<")]
+    out += [gen.include_line("selvo/library/foundations/arg_instances.hpp")]
+    return out
+
+
 def instances_test_table(instances, written, types):
     out = [STAMP, "// Included by tests/foundations/arg_instances_test.cpp.", ""]
     out.append("// Per row whose target exists, a probe: the instance function where one is")
@@ -398,6 +408,8 @@ def write_all(gen, instances, types, generated):
     gen.write(LIBRARY / "src/foundations/arg_instances.cpp", instances_source(written, types))
     gen.write(LIBRARY / "tests/foundations/arg_instances.inc",
               instances_test_table(instances, {i.ident for i in written}, types))
+    gen.write(LIBRARY / "tests/foundations/arg_probe_headers.hpp",
+              probe_headers(gen, built(instances, types), types))
 
 
 # ---- Named choices --------------------------------------------------------------------------
