@@ -40,19 +40,27 @@ std::string accepted(const CastInfo& info) {
                         message.size() - std::string_view("expected , found version").size());
 }
 
+using Names = std::map<std::string, std::string, std::less<>>;
+
+// The short name of what `info` lists, or the list itself.
+std::string short_name(const Names& names, const CastInfo& info) {
+  const std::string list = accepted(info);
+  auto found = names.find(list);
+  return found != names.end() ? found->second : list;
+}
+
 // The kinds of values each parameter type of the declarations accepts.
 std::string type_name(const CastInfo& info) {
-  static const std::map<std::string, std::string, std::less<>> kNames = {
+  static const Names kNames = {
       {"integer or float", "Num"},
       {"integer, float, or decimal", "DecNum"},
       {"integer, float, or angle", "AngleLike"},
       {"integer, float, length, angle, ratio, fraction, or decimal", "ToAbs"},
       {"float", "float"},
       {"integer", "int"},
+      {"anything", "any"},
   };
-  const std::string list = accepted(info);
-  auto found = kNames.find(list);
-  return found != kNames.end() ? found->second : list;
+  return short_name(kNames, info);
 }
 
 // name: kind and type for every parameter, in order.
@@ -66,10 +74,15 @@ std::string signature(const NativeFuncData& r) {
   return out;
 }
 
-// The result's description: "any" for a function that returns anything.
+// The result's kind by the name the rows use for what it describes.
 std::string result_of(const NativeFuncData& r) {
+  static const Names kNames = {
+      {"anything", "any"},  {"integer, float, or decimal", "number"},
+      {"float", "float"},   {"integer", "int"},
+      {"angle", "angle"},   {"boolean", "bool"},
+  };
   if (r.returns == nullptr) return "any";
-  return accepted(r.returns());
+  return short_name(kNames, r.returns());
 }
 
 TEST(CalcModule, ParametersAndResults) {
