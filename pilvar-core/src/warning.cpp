@@ -10,16 +10,12 @@
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/number.hpp"
 #include "pilvar/core/utf8.hpp"
+#include "selvo/utils/overloaded.hpp"
 
 namespace pilvar::core {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using selvo::utils::Overloaded;
 
 std::string plain_decimal(std::uint64_t n) { return std::to_string(n); }
 
@@ -65,9 +61,9 @@ std::string_view code_of(MissingImageReason reason) {
 }
 
 std::string_view code_of(XmlProblem problem) {
-  constexpr std::string_view codes[] = {"mismatched_tag", "unexpected_end", "bad_attribute", "unknown_entity",
-                                        "bad_character",  "entities_too_large", "too_deep",  "no_root",
-                                        "too_complex",    "other"};
+  constexpr std::string_view codes[] = {
+#include "xml_problem_keys.inc"
+  };
   return codes[static_cast<std::size_t>(problem)];
 }
 

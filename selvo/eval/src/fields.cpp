@@ -149,7 +149,7 @@ DiagResult<Value> read_field(Vm& vm, Value target, std::string_view name, Span f
             vm.context->styles_or_error();
         static const library::StyleChain kNoStyles;
         std::optional<Value> value;
-        if (field.get_from_styles != nullptr) {
+        if (field.reads_styles()) {
           value = field.get_from_styles(styles ? **styles : kNoStyles);
         }
         if (!value) return utils::unexpected(std::move(error));

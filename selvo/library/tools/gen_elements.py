@@ -457,30 +457,45 @@ def module_header(module, elements, types):
 
 
 def field_entry(element, field, types, casts):
-    flags = ", ".join("true" if field.flags[f] else "false" for f in FLAGS)
+    """One row of the field table: plain data naming the shared operations
+    of the member's type and where the member lies."""
     waiting = field.type.waiting(types)
-    qualified = f"{element.type_name}::{field.name.replace('-', '_')}"
-    docs = cpp_string(" ".join(field.docs))
+    t = element.type_name
+    qualified = f"{t}::{field.name.replace('-', '_')}"
+    items = [f".name = {cpp_string(field.name)}",
+             f".docs = {cpp_string(' '.join(field.docs))}",
+             ".source_file = kSource",
+             f".qualified_name = {cpp_string(qualified)}"]
+    items += [f".{flag} = true" for flag in FLAGS if field.flags[flag]]
+    if field.fold:
+        items.append(".folds = true")
+    if field.store != "Stored":
+        items.append(f".store = FieldStore::{field.store}")
+    index = element.fields.index(field)
+    if index:
+        items.append(f".id = {index}")
+    if field.stored and not waiting:
+        items.append(f".offset = kFieldsOffset<{t}> + offsetof({t}, {field.member})")
+    items.append(f".type = {cpp_string(str(field.type))}")
     if waiting:
-        accessors = "nullptr, nullptr, nullptr"
-    elif not field.stored:
-        accessors = "&field_never_has, &field_never_get, &field_always_eq"
-    else:
-        member = f"&{element.type_name}::{field.member}"
-        eq = "&field_always_eq" if field.flags["synthesized"] else f"&field_eq<{member}>"
-        accessors = f"&field_has<{member}>, &field_get<{member}>, {eq}"
-    accessors += ", " + styles_part.style_slots(element, field, types)
-    io = (f"{gen_casts_part.input_slot(element, field, *casts)}, "
-          f"{styles_part.default_slot(element, field, types)}")
-    return (f"    {{{cpp_string(field.name)}, {docs}, kSource, {cpp_string(qualified)}, {flags}, "
-            f"FieldStore::{field.store}, {cpp_string(str(field.type))}, "
-            f"{cpp_string(waiting or '')}, {io}, {accessors}}},")
+        items.append(f".waits_for = {cpp_string(waiting)}")
+    items.append(f".elem = &{t}::kVtable")
+    if not waiting:
+        member = field.type.cpp(types) if field.param else stored_cpp(field, types)
+        items.append(f".ops = &kFieldOps<{member}>")
+    slot = gen_casts_part.input_slot(element, field, *casts)
+    if slot != "nullptr":
+        items.append(f".input = {slot}")
+    slot = styles_part.default_slot(element, field, types)
+    if slot != "nullptr":
+        items.append(f".default_ref = {slot}")
+    return "    {" + ", ".join(items) + "},"
 
 
 def module_source(module, elements, types, casts, getters):
     source = elements[0].source if elements else ""
     out = [STAMP, f'#include "selvo/library/elements/{module}.hpp"', ""]
-    out += ['#include "selvo/library/foundations/scope.hpp"', ""]
+    out += ["#include <cstddef>", "", '#include "selvo/library/foundations/scope.hpp"', ""]
     out += ['#include "selvo/library/foundations/arg_instances.hpp"', ""]
     out += [include_line(h) for h in styles_part.default_headers(module, elements, MODULE_ORDER)]
     out.append("")
@@ -619,14 +634,19 @@ def main():
             raise DataError(f"module {module!r} is not in MODULE_ORDER")
     modules.sort(key=lambda item: order[item[0]])
     styles_part.check_defaults(modules, types)
-    users, cast_types = gen_casts_part.write_all(sys.modules[__name__], modules, types)
+    this = sys.modules[__name__]
+    instances, users, cast_types = gen_casts_part.read_all(this, modules, types)
     casts = (users, cast_types)
     getters = getters_part.write_all(modules, types, STAMP, write)
+    sources = []
     for module, elements in modules:
         write(LIBRARY / "include/selvo/library/elements" / f"{module}.hpp",
               module_header(module, elements, types))
-        write(LIBRARY / "src/elements" / f"{module}.cpp", module_source(module, elements, types, casts, getters))
+        lines = module_source(module, elements, types, casts, getters)
+        sources.append("\n".join(lines))
+        write(LIBRARY / "src/elements" / f"{module}.cpp", lines)
     write(LIBRARY / "src/elements/index.cpp", index_source(modules))
+    gen_casts_part.write_all(this, instances, cast_types, sources)
 
 
 # The order of the modules in the list of all records.

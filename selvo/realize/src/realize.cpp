@@ -268,7 +268,7 @@ DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const Style
     SELVO_CHECK(synthesize(*synthesis, output, *state.engine, chained));
   }
   for (const library::ElementField& field : elem.vtable().fields) {
-    if (field.materialize != nullptr) field.materialize(output, chained);
+    if (field.reads_styles()) field.materialize(output, chained);
   }
 
   Tags tags;

@@ -20,17 +20,9 @@ namespace pilvar::core {
 
 enum class MissingImageReason : std::uint8_t { NotFound, Unreadable, Unsupported, BadDataUri };
 
+// Why an XML text cannot be read (declared in tools/xml_problems.txt).
 enum class XmlProblem : std::uint8_t {
-  MismatchedTag,
-  UnexpectedEnd,
-  BadAttribute,
-  UnknownEntity,
-  BadCharacter,
-  EntitiesTooLarge,
-  TooDeep,
-  NoRoot,
-  TooComplex,
-  Other,
+#include "pilvar/core/xml_problems.inc"
 };
 
 // "not_found", "mismatched_tag" and so on: the suffix of the message key.

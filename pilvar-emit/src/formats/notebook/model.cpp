@@ -4,15 +4,12 @@
 #include <string_view>
 #include <type_traits>
 
+#include "selvo/utils/overloaded.hpp"
+
 namespace pilvar::emit::formats::notebook {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using selvo::utils::Overloaded;
 
 // The length of `text` up to, not including, its `limit`-th line feed; the
 // whole length when it has fewer line feeds or `limit` is 0.

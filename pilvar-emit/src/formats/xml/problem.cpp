@@ -30,7 +30,7 @@ static_assert([] {
 }());
 
 std::optional<core::XmlProblem> xml_problem(ProblemKind kind) {
-  if (kind > ProblemKind::Other) return std::nullopt;
+  if (kind >= ProblemKind::JsonSyntax) return std::nullopt;
   return static_cast<core::XmlProblem>(kind);
 }
 

@@ -2,15 +2,12 @@
 
 #include <cstdio>
 
+#include "selvo/utils/overloaded.hpp"
+
 namespace selvo::library {
 namespace {
 
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
+using selvo::utils::Overloaded;
 
 std::string with_detail(std::string_view head, const std::optional<utils::SharedString>& message,
                         std::string_view fallback) {

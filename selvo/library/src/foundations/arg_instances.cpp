@@ -3,30 +3,14 @@
 
 namespace selvo::library::arg {
 
-DiagResult<std::vector<Spanned<Value>>> all_spanned_value(Args& args) { return args.all_spanned<Value>(); }
-DiagResult<std::vector<Spanned<GradientStop>>> all_spanned_gradient_stop(Args& args) { return args.all_spanned<GradientStop>(); }
-DiagResult<std::vector<Bytes>> all_bytes(Args& args) { return args.all<Bytes>(); }
 DiagResult<std::vector<Content>> all_content(Args& args) { return args.all<Content>(); }
-DiagResult<std::optional<std::optional<StrPattern>>> eat_option_str_pattern(Args& args) { return args.eat<std::optional<StrPattern>>(); }
-DiagResult<std::optional<std::optional<std::int64_t>>> eat_option_i64(Args& args) { return args.eat<std::optional<std::int64_t>>(); }
-DiagResult<std::optional<Bytes>> eat_bytes(Args& args) { return args.eat<Bytes>(); }
-DiagResult<std::optional<Value>> eat_value(Args& args) { return args.eat<Value>(); }
-DiagResult<std::optional<Content>> eat_content(Args& args) { return args.eat<Content>(); }
-DiagResult<std::optional<RatioComponent>> eat_ratio_component(Args& args) { return args.eat<RatioComponent>(); }
-DiagResult<std::optional<Component>> eat_component(Args& args) { return args.eat<Component>(); }
-DiagResult<std::optional<std::int64_t>> eat_i64(Args& args) { return args.eat<std::int64_t>(); }
 DiagResult<std::optional<Smart<Content>>> find_smart_content(Args& args) { return args.find<Smart<Content>>(); }
 DiagResult<std::optional<Smart<Alignment>>> find_smart_alignment(Args& args) { return args.find<Smart<Alignment>>(); }
-DiagResult<std::optional<Smart<ScaleAmount>>> find_smart_scale_amount(Args& args) { return args.find<Smart<ScaleAmount>>(); }
 DiagResult<std::optional<Smart<std::uint64_t>>> find_smart_u64(Args& args) { return args.find<Smart<std::uint64_t>>(); }
 DiagResult<std::optional<std::optional<Content>>> find_option_content(Args& args) { return args.find<std::optional<Content>>(); }
-DiagResult<std::optional<std::optional<BlockBody>>> find_option_block_body(Args& args) { return args.find<std::optional<BlockBody>>(); }
 DiagResult<std::optional<NonZeroU64>> find_nonzero_usize(Args& args) { return args.find<NonZeroU64>(); }
-DiagResult<std::optional<Rel>> find_rel_length(Args& args) { return args.find<Rel>(); }
 DiagResult<std::optional<Alignment>> find_alignment(Args& args) { return args.find<Alignment>(); }
 DiagResult<std::optional<Angle>> find_angle(Args& args) { return args.find<Angle>(); }
-DiagResult<std::optional<Color>> find_color(Args& args) { return args.find<Color>(); }
-DiagResult<std::optional<AutoOrNone>> named_auto_or_none(Args& args) { return args.named<AutoOrNone>("cjk-latin-spacing"); }
 DiagResult<std::optional<Smart<std::optional<Content>>>> named_smart_option_content(Args& args, std::string_view name) { return args.named<Smart<std::optional<Content>>>(name); }
 DiagResult<std::optional<Smart<std::optional<Datetime>>>> named_smart_option_datetime(Args& args) { return args.named<Smart<std::optional<Datetime>>>("date"); }
 DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args) { return args.named<Smart<std::optional<Supplement>>>("supplement"); }
@@ -36,39 +20,29 @@ DiagResult<std::optional<Smart<Sides<std::optional<std::optional<Stroke<Length>>
 DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args) { return args.named<Smart<Sides<std::optional<Rel>>>>("inset"); }
 DiagResult<std::optional<Smart<NonZeroU64>>> named_smart_nonzero_usize(Args& args) { return args.named<Smart<NonZeroU64>>("level"); }
 DiagResult<std::optional<Smart<Content>>> named_smart_content(Args& args) { return args.named<Smart<Content>>("separator"); }
-DiagResult<std::optional<Smart<NumberType>>> named_smart_number_type(Args& args) { return args.named<Smart<NumberType>>("number-type"); }
-DiagResult<std::optional<Smart<NumberWidth>>> named_smart_number_width(Args& args) { return args.named<Smart<NumberWidth>>("number-width"); }
 DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args) { return args.named<Smart<TextSize>>("size"); }
 DiagResult<std::optional<Smart<CancelAngle>>> named_smart_cancel_angle(Args& args) { return args.named<Smart<CancelAngle>>("angle"); }
 DiagResult<std::optional<Smart<SmartQuoteDict>>> named_smart_smart_quote_dict(Args& args) { return args.named<Smart<SmartQuoteDict>>("quotes"); }
-DiagResult<std::optional<Smart<WritingScript>>> named_smart_writing_script(Args& args) { return args.named<Smart<WritingScript>>("script"); }
 DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args& args) { return args.named<Smart<Linebreaks>>("linebreaks"); }
 DiagResult<std::optional<Smart<FigureKind>>> named_smart_figure_kind(Args& args) { return args.named<Smart<FigureKind>>("kind"); }
 DiagResult<std::optional<Smart<OutlineIndent>>> named_smart_outline_indent(Args& args) { return args.named<Smart<OutlineIndent>>("indent"); }
 DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name) { return args.named<Smart<Rel>>(name); }
 DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args) { return args.named<Smart<Alignment>>("align"); }
 DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name) { return args.named<Smart<Length>>(name); }
-DiagResult<std::optional<Smart<Spacing>>> named_smart_spacing(Args& args, std::string_view name) { return args.named<Smart<Spacing>>(name); }
-DiagResult<std::optional<Smart<ScaleAmount>>> named_smart_scale_amount(Args& args, std::string_view name) { return args.named<Smart<ScaleAmount>>(name); }
 DiagResult<std::optional<Smart<Stroke<Length>>>> named_smart_stroke(Args& args) { return args.named<Smart<Stroke<Length>>>("stroke"); }
 DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name) { return args.named<Smart<bool>>(name); }
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name) { return args.named<Smart<std::uint64_t>>(name); }
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args) { return args.named<Smart<std::uint64_t>>("start"); }
 DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_shared_stroke(Args& args) { return args.named<std::optional<Stroke<Length>>>("stroke"); }
 DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name) { return args.named<std::optional<NonZeroU64>>(name); }
-DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args) { return args.named<std::optional<Axes<Rel>>>("end"); }
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name) { return args.named<std::optional<Content>>(name); }
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name) { return args.named<std::optional<Str>>(name); }
-DiagResult<std::optional<std::optional<Augment>>> named_option_augment(Args& args) { return args.named<std::optional<Augment>>("augment"); }
-DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args) { return args.named<std::optional<Region>>("region"); }
 DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args) { return args.named<std::optional<Numbering>>("numbering"); }
 DiagResult<std::optional<std::optional<Attribution>>> named_option_attribution(Args& args) { return args.named<std::optional<Attribution>>("attribution"); }
 DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args) { return args.named<std::optional<Spacing>>("spacing"); }
 DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args) { return args.named<std::optional<Paint>>("fill"); }
 DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args) { return args.named<Smart<DocumentFormat>>("format"); }
 DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args) { return args.named<Smart<ImageScaling>>("scaling"); }
-DiagResult<std::optional<Smart<RelativeTo>>> named_smart_relative_to(Args& args) { return args.named<Smart<RelativeTo>>("relative"); }
-DiagResult<std::optional<std::optional<Relationship>>> named_option_attached_file_relationship(Args& args) { return args.named<std::optional<Relationship>>("relationship"); }
 DiagResult<std::optional<std::optional<CitationForm>>> named_option_citation_form(Args& args) { return args.named<std::optional<CitationForm>>("form"); }
 DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args) { return args.named<std::optional<Parity>>("to"); }
 DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name) { return args.named<OneOrMultiple<Str>>(name); }
@@ -79,23 +53,14 @@ DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_sourc
 DiagResult<std::optional<Spanned<Smart<CslSource>>>> named_smart_csl_source(Args& args) { return args.named_spanned<Smart<CslSource>>("style"); }
 DiagResult<std::optional<Spanned<OneOrMultiple<DataSource>>>> named_one_or_multiple_data_source(Args& args) { return args.named_spanned<OneOrMultiple<DataSource>>("syntaxes"); }
 DiagResult<std::optional<Spanned<CslSource>>> named_csl_source(Args& args) { return args.named_spanned<CslSource>("style"); }
-DiagResult<std::optional<Ratio>> named_ratio(Args& args, std::string_view name) { return args.named<Ratio>(name); }
-DiagResult<std::optional<double>> named_f64(Args& args, std::string_view name) { return args.named<double>(name); }
 DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name) { return args.named<NonZeroU64>(name); }
 DiagResult<std::optional<NonZeroU32>> named_nonzero_u32(Args& args) { return args.named<NonZeroU32>("level"); }
 DiagResult<std::optional<Rel>> named_rel_length(Args& args, std::string_view name) { return args.named<Rel>(name); }
-DiagResult<std::optional<Str>> named_str(Args& args) { return args.named<Str>("default"); }
-DiagResult<std::optional<Str>> named_string(Args& args, std::string_view name) { return args.named<Str>(name); }
-DiagResult<std::optional<Func>> named_func(Args& args, std::string_view name) { return args.named<Func>(name); }
-DiagResult<std::optional<Value>> named_value(Args& args, std::string_view name) { return args.named<Value>(name); }
 DiagResult<std::optional<Content>> named_content(Args& args) { return args.named<Content>("separator"); }
-DiagResult<std::optional<Endianness>> named_endianness(Args& args) { return args.named<Endianness>("endian"); }
 DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_celled_sides_shared_stroke(Args& args) { return args.named<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
 DiagResult<std::optional<PerCell<Sides<std::optional<Rel>>>>> named_celled_sides_rel_length(Args& args) { return args.named<PerCell<Sides<std::optional<Rel>>>>("inset"); }
 DiagResult<std::optional<PerCell<Smart<Alignment>>>> named_celled_smart_alignment(Args& args) { return args.named<PerCell<Smart<Alignment>>>("align"); }
 DiagResult<std::optional<PerCell<std::optional<Paint>>>> named_celled_option_paint(Args& args) { return args.named<PerCell<std::optional<Paint>>>("fill"); }
-DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args) { return args.named<Axes<Rel>>("start"); }
-DiagResult<std::optional<Axes<Ratio>>> named_axes_ratio(Args& args) { return args.named<Axes<Ratio>>("center"); }
 DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
 DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
 DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name) { return args.named<Sides<std::optional<Rel>>>(name); }
@@ -105,14 +70,6 @@ DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return args
 DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name) { return args.named<OuterHAlignment>(name); }
 DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args) { return args.named<OuterVAlignment>("position"); }
 DiagResult<std::optional<Dir>> named_dir(Args& args) { return args.named<Dir>("dir"); }
-DiagResult<std::optional<TextDir>> named_text_dir(Args& args) { return args.named<TextDir>("dir"); }
-DiagResult<std::optional<Alternates>> named_alternates(Args& args) { return args.named<Alternates>("alternates"); }
-DiagResult<std::optional<BottomEdge>> named_bottom_edge(Args& args) { return args.named<BottomEdge>("bottom-edge"); }
-DiagResult<std::optional<TopEdge>> named_top_edge(Args& args) { return args.named<TopEdge>("top-edge"); }
-DiagResult<std::optional<FontFeatures>> named_font_features(Args& args) { return args.named<FontFeatures>("features"); }
-DiagResult<std::optional<StylisticSets>> named_stylistic_sets(Args& args) { return args.named<StylisticSets>("stylistic-set"); }
-DiagResult<std::optional<Costs>> named_costs(Args& args) { return args.named<Costs>("costs"); }
-DiagResult<std::optional<Lang>> named_lang(Args& args) { return args.named<Lang>("lang"); }
 DiagResult<std::optional<Target>> named_target(Args& args) { return args.named<Target>("target"); }
 DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args) { return args.named<ArtifactKind>("kind"); }
 DiagResult<std::optional<FracStyle>> named_frac_style(Args& args) { return args.named<FracStyle>("style"); }
@@ -122,7 +79,6 @@ DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args) {
 DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args) { return args.named<JustificationLimits>("justification-limits"); }
 DiagResult<std::optional<ListMarker>> named_list_marker(Args& args) { return args.named<ListMarker>("marker"); }
 DiagResult<std::optional<RefForm>> named_ref_form(Args& args) { return args.named<RefForm>("form"); }
-DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name) { return args.named<Alignment>(name); }
 DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name) { return args.named<Angle>(name); }
 DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args) { return args.named<PlacementScope>("scope"); }
 DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name) { return args.named<Length>(name); }
@@ -132,50 +88,7 @@ DiagResult<std::optional<CloseMode>> named_close_mode(Args& args) { return args.
 DiagResult<std::optional<ImageFit>> named_image_fit(Args& args) { return args.named<ImageFit>("fit"); }
 DiagResult<std::optional<FillRule>> named_fill_rule(Args& args) { return args.named<FillRule>("fill-rule"); }
 DiagResult<std::optional<Stroke<Length>>> named_stroke(Args& args) { return args.named<Stroke<Length>>("stroke"); }
-DiagResult<std::optional<FontVariations>> named_font_variations(Args& args) { return args.named<FontVariations>("variations"); }
-DiagResult<std::optional<bool>> named_bool(Args& args, std::string_view name) { return args.named<bool>(name); }
-DiagResult<std::optional<std::uint8_t>> named_u8(Args& args, std::string_view name) { return args.named<std::uint8_t>(name); }
 DiagResult<std::optional<std::uint64_t>> named_usize(Args& args, std::string_view name) { return args.named<std::uint64_t>(name); }
-DiagResult<std::optional<std::int64_t>> named_i64(Args& args, std::string_view name) { return args.named<std::int64_t>(name); }
-DiagResult<Args> expect_args(Args& args, std::string_view name) { return args.expect<Args>(name); }
-DiagResult<Dict> expect_dict(Args& args, std::string_view name) { return args.expect<Dict>(name); }
-DiagResult<Array> expect_array(Args& args, std::string_view name) { return args.expect<Array>(name); }
-DiagResult<std::vector<Content>> expect_vec_content(Args& args, std::string_view name) { return args.expect<std::vector<Content>>(name); }
-DiagResult<Content> expect_content(Args& args, std::string_view name) { return args.expect<Content>(name); }
-DiagResult<Spanned<Value>> expect_value(Args& args, std::string_view name) { return args.expect_spanned<Value>(name); }
-DiagResult<Str> expect_str(Args& args, std::string_view name) { return args.expect<Str>(name); }
-DiagResult<Str> expect_string(Args& args, std::string_view name) { return args.expect<Str>(name); }
-DiagResult<StrPattern> expect_str_pattern(Args& args, std::string_view name) { return args.expect<StrPattern>(name); }
-DiagResult<Label> expect_label(Args& args, std::string_view name) { return args.expect<Label>(name); }
-DiagResult<Func> expect_func(Args& args, std::string_view name) { return args.expect<Func>(name); }
-DiagResult<Datetime> expect_datetime(Args& args, std::string_view name) { return args.expect<Datetime>(name); }
-DiagResult<Duration> expect_duration(Args& args, std::string_view name) { return args.expect<Duration>(name); }
-DiagResult<Counter> expect_counter(Args& args, std::string_view name) { return args.expect<Counter>(name); }
-DiagResult<Location> expect_location(Args& args, std::string_view name) { return args.expect<Location>(name); }
-DiagResult<Axes<Rel>> expect_axes_rel_length(Args& args, std::string_view name) { return args.expect<Axes<Rel>>(name); }
-DiagResult<Spacing> expect_spacing(Args& args, std::string_view name) { return args.expect<Spacing>(name); }
-DiagResult<Length> expect_length(Args& args, std::string_view name) { return args.expect<Length>(name); }
-DiagResult<Angle> expect_angle(Args& args, std::string_view name) { return args.expect<Angle>(name); }
-DiagResult<Ratio> expect_ratio(Args& args, std::string_view name) { return args.expect<Ratio>(name); }
-DiagResult<Alignment> expect_alignment(Args& args, std::string_view name) { return args.expect<Alignment>(name); }
-DiagResult<Dir> expect_dir(Args& args, std::string_view name) { return args.expect<Dir>(name); }
-DiagResult<Side> expect_side(Args& args, std::string_view name) { return args.expect<Side>(name); }
-DiagResult<Color> expect_color(Args& args, std::string_view name) { return args.expect<Color>(name); }
-DiagResult<Gradient> expect_gradient(Args& args, std::string_view name) { return args.expect<Gradient>(name); }
-DiagResult<calc::Num> expect_num(Args& args, std::string_view name) { return args.expect<calc::Num>(name); }
-DiagResult<Spanned<calc::Num>> expect_spanned_num(Args& args, std::string_view name) { return args.expect_spanned<calc::Num>(name); }
-DiagResult<calc::DecNum> expect_dec_num(Args& args, std::string_view name) { return args.expect<calc::DecNum>(name); }
-DiagResult<Spanned<calc::DecNum>> expect_spanned_dec_num(Args& args, std::string_view name) { return args.expect_spanned<calc::DecNum>(name); }
-DiagResult<calc::AngleLike> expect_angle_like(Args& args, std::string_view name) { return args.expect<calc::AngleLike>(name); }
-DiagResult<double> expect_f64(Args& args, std::string_view name) { return args.expect<double>(name); }
-DiagResult<Spanned<double>> expect_spanned_f64(Args& args, std::string_view name) { return args.expect_spanned<double>(name); }
-DiagResult<std::uint64_t> expect_usize(Args& args, std::string_view name) { return args.expect<std::uint64_t>(name); }
-DiagResult<std::uint64_t> expect_u64(Args& args, std::string_view name) { return args.expect<std::uint64_t>(name); }
-DiagResult<Spanned<std::uint64_t>> expect_spanned_usize(Args& args, std::string_view name) { return args.expect_spanned<std::uint64_t>(name); }
 DiagResult<NonZeroU64> expect_nonzero_usize(Args& args, std::string_view name) { return args.expect<NonZeroU64>(name); }
-DiagResult<std::uint32_t> expect_u32(Args& args, std::string_view name) { return args.expect<std::uint32_t>(name); }
-DiagResult<ChromaComponent> expect_chroma_component(Args& args, std::string_view name) { return args.expect<ChromaComponent>(name); }
-DiagResult<RatioComponent> expect_ratio_component(Args& args, std::string_view name) { return args.expect<RatioComponent>(name); }
-DiagResult<Component> expect_component(Args& args, std::string_view name) { return args.expect<Component>(name); }
 
 }  // namespace selvo::library::arg

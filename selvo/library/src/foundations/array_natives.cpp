@@ -86,8 +86,8 @@ DiagResult<Value> array_remove(const CallSite& call, Array self, std::int64_t in
 }
 
 DiagResult<Value> array_slice(const CallSite& call, Array self, std::int64_t start,
-                              std::optional<NoneOr<std::int64_t>> end, std::optional<std::int64_t> count) {
-  return placed(call, array::slice(self, start, end ? end->value : std::nullopt, count));
+                              std::optional<std::optional<std::int64_t>> end, std::optional<std::int64_t> count) {
+  return placed(call, array::slice(self, start, end ? *end : std::nullopt, count));
 }
 
 DiagResult<Value> array_contains(const CallSite&, Array self, Value value) {

@@ -2,13 +2,14 @@
 
 #include <compare>
 #include <initializer_list>
+#include <limits>
+#include <numbers>
 #include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "selvo/library/foundations/calc_module.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/ops.hpp"
@@ -318,9 +319,6 @@ DiagResult<Value> calc_norm(const CallSite& call, Spanned<double> p, std::vector
 Module module() {
   Scope scope;
   bind_calc_natives(scope);
-  for (const ConstantRecord& constant : constant_records()) {
-    scope.define(Str(constant.name), Value::from_float(constant.value));
-  }
   return Module::named(SharedString("calc"), std::move(scope));
 }
 

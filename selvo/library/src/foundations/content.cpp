@@ -119,7 +119,7 @@ std::string Content::repr() const {
   if (elem_->repr != nullptr) return elem_->repr(*this);
   std::vector<std::string> parts;
   for (const ElementField& field : elem_->fields) {
-    if (field.get == nullptr) continue;
+    if (!field.is_built()) continue;
     if (std::optional<Value> value = field.get(*this)) {
       parts.push_back(std::string(field.name) + ": " + library::repr(*value));
     }
@@ -132,7 +132,7 @@ bool operator==(const Content& a, const Content& b) {
   if (a.box_ == b.box_) return true;
   if (a.elem_->eq != nullptr) return a.elem_->eq(a, b);
   for (const ElementField& field : a.elem_->fields) {
-    if (field.eq != nullptr && !field.eq(a, b)) return false;
+    if (field.is_built() && !field.eq(a, b)) return false;
   }
   return true;
 }
@@ -167,10 +167,6 @@ const Scope& Element::scope() const {
 std::string Element::debug() const { return "Element(" + std::string(name()) + ")"; }
 
 // ---- Shared bodies of the generated records ------------------------------------------
-
-bool field_never_has(const Content&) { return false; }
-std::optional<Value> field_never_get(const Content&) { return std::nullopt; }
-bool field_always_eq(const Content&, const Content&) { return true; }
 
 std::optional<std::uint8_t> no_field_id(std::string_view) { return std::nullopt; }
 const void* no_capability(CapabilityId) { return nullptr; }
@@ -216,7 +212,7 @@ std::string debug_element(const Content& content) {
   out += " { ";
   bool first = true;
   for (const ElementField& field : content.vtable().fields) {
-    if (field.get == nullptr) continue;
+    if (!field.is_built()) continue;
     std::optional<Value> value = field.get(content);
     if (!value) continue;
     if (!first) out += ", ";

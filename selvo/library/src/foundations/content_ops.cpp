@@ -79,7 +79,7 @@ bool walk_value(const Value& value, F&& on_content) {
 template <class F>
 bool walk_fields(const Content& content, F&& on_content) {
   for (const ElementField& field : content.vtable().fields) {
-    if (field.get == nullptr) continue;
+    if (!field.is_built()) continue;
     std::optional<Value> value = field.get(content);
     if (value && walk_value(*value, on_content)) return true;
   }
@@ -243,7 +243,7 @@ utils::Expected<Value, FieldAccessError> Content::field(std::string_view name) c
   if (entry == nullptr) return utils::unexpected(FieldAccessError::Unknown);
   // A field whose type is not built yet holds nothing this instance could
   // give.
-  std::optional<Value> value = entry->get != nullptr ? entry->get(*this) : std::nullopt;
+  std::optional<Value> value = entry->is_built() ? entry->get(*this) : std::nullopt;
   if (!value) return utils::unexpected(FieldAccessError::Unset);
   return std::move(*value);
 }
@@ -251,7 +251,7 @@ utils::Expected<Value, FieldAccessError> Content::field(std::string_view name) c
 bool Content::has(std::string_view name) const {
   if (name == "label") return label().has_value();
   const ElementField* entry = visible_field(*this, name);
-  return entry != nullptr && entry->has != nullptr && entry->has(*this);
+  return entry != nullptr && entry->is_built() && entry->has(*this);
 }
 
 utils::Expected<Value, std::string> Content::at(std::string_view name,
@@ -265,7 +265,7 @@ utils::Expected<Value, std::string> Content::at(std::string_view name,
 Dict content_fields(const Content& content) {
   Dict dict;
   for (const ElementField& field : content.vtable().fields) {
-    if (field.get == nullptr) continue;
+    if (!field.is_built()) continue;
     if (std::optional<Value> value = field.get(content)) dict.insert(Str(field.name), std::move(*value));
   }
   if (std::optional<Label> label = content.label()) {

@@ -66,9 +66,9 @@ bool field_filter_fails(const Content& content, const StyleChain* styles,
     } else if (filter.field < fields.size()) {
       const ElementField& field = fields[filter.field];
       // A field whose accessors are not built yet cannot be read: it fails.
-      if (styles != nullptr && field.get_with_styles != nullptr) {
+      if (styles != nullptr && field.reads_styles()) {
         actual = field.get_with_styles(content, *styles);
-      } else if (styles == nullptr && field.get != nullptr) {
+      } else if (styles == nullptr && field.is_built()) {
         actual = field.get(content);
       }
     }

@@ -64,8 +64,8 @@ DiagResult<Value> str_at(const CallSite& call, Str self, std::int64_t index, std
 }
 
 DiagResult<Value> str_slice(const CallSite& call, Str self, std::int64_t start,
-                            std::optional<NoneOr<std::int64_t>> end, std::optional<std::int64_t> count) {
-  return placed(call, str::slice(self, start, end ? end->value : std::nullopt, count));
+                            std::optional<std::optional<std::int64_t>> end, std::optional<std::int64_t> count) {
+  return placed(call, str::slice(self, start, end ? *end : std::nullopt, count));
 }
 
 DiagResult<Value> str_clusters(const CallSite&, Str self) { return Value::from_array(str::clusters(self)); }
@@ -127,14 +127,14 @@ DiagResult<Value> str_replace(const CallSite& call, Str self, StrPattern pattern
   return Value::from_str(std::move(out));
 }
 
-DiagResult<Value> str_trim(const CallSite&, Str self, std::optional<NoneOr<StrPattern>> pattern,
+DiagResult<Value> str_trim(const CallSite&, Str self, std::optional<std::optional<StrPattern>> pattern,
                            std::optional<StrSide> at, bool repeat) {
-  std::optional<StrPattern> given = pattern ? std::move(pattern->value) : std::nullopt;
+  std::optional<StrPattern> given = pattern ? std::move(*pattern) : std::nullopt;
   return Value::from_str(str::trim(self, given, at, repeat));
 }
 
-DiagResult<Value> str_split(const CallSite&, Str self, std::optional<NoneOr<StrPattern>> pattern) {
-  std::optional<StrPattern> given = pattern ? std::move(pattern->value) : std::nullopt;
+DiagResult<Value> str_split(const CallSite&, Str self, std::optional<std::optional<StrPattern>> pattern) {
+  std::optional<StrPattern> given = pattern ? std::move(*pattern) : std::nullopt;
   return Value::from_array(str::split(self, given));
 }
 

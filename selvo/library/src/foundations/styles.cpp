@@ -281,10 +281,88 @@ utils::Expected<Styles, HintedString> FromValue<Styles>::cast(const Value& value
 
 // ---- Field accessors -------------------------------------------------------------------
 
-std::optional<Value> field_never_with_styles(const Content&, const StyleChain&) {
-  return std::nullopt;
+void field_cannot_fold(const ElementField& field) {
+  utils::fault("the field " + std::string(field.qualified_name) + " folds, but its type cannot");
 }
-std::optional<Value> field_never_from_styles(const StyleChain&) { return std::nullopt; }
-void field_no_materialize(Content&, const StyleChain&) {}
+
+void field_lacks(const ElementField& field, std::string_view operation) {
+  utils::fault("the field " + std::string(field.qualified_name) + " has no " +
+               std::string(operation));
+}
+
+void member_lacks(std::string_view operation) {
+  utils::fault("a field's type has no " + std::string(operation));
+}
+
+namespace {
+
+// A stored field's member in the box of `content`, which must be of the
+// row's kind (anything else would read another kind's memory).
+const std::byte* member_in(const ElementField& field, const Content& content) {
+  if (&content.vtable() != field.elem) {
+    utils::fault("the field " + std::string(field.qualified_name) + " read on " +
+                 std::string(content.vtable().type_name));
+  }
+  return reinterpret_cast<const std::byte*>(content.box()) + field.offset;
+}
+
+void require(bool exists, const ElementField& field, std::string_view accessor) {
+  if (!exists) {
+    utils::fault("the field " + std::string(field.qualified_name) + " has no " +
+                 std::string(accessor) + " yet");
+  }
+}
+
+}  // namespace
+
+bool ElementField::has(const Content& content) const {
+  require(is_built(), *this, "accessors");
+  return store == FieldStore::Stored && ops->has(member_in(*this, content));
+}
+
+std::optional<Value> ElementField::get(const Content& content) const {
+  require(is_built(), *this, "accessors");
+  if (store != FieldStore::Stored) return std::nullopt;
+  return ops->get(member_in(*this, content));
+}
+
+// Synthesized fields never make instances unequal, and fields that no
+// instance stores cannot.
+bool ElementField::eq(const Content& a, const Content& b) const {
+  require(is_built(), *this, "accessors");
+  if (store != FieldStore::Stored || synthesized) return true;
+  return ops->eq(member_in(*this, a), member_in(*this, b));
+}
+
+std::optional<Value> ElementField::get_with_styles(const Content& content,
+                                                   const StyleChain& styles) const {
+  require(reads_styles(), *this, "style accessors");
+  if (store == FieldStore::ParameterOnly) return std::nullopt;
+  // Required and synthesized fields read as they are stored; a settable one
+  // the instance leaves unset reads the styles (never folded with the
+  // instance's own value).
+  if (!settable) return get(content);
+  if (store == FieldStore::Stored && has(content)) return get(content);
+  return ops->from_styles(styles, *this);
+}
+
+std::optional<Value> ElementField::get_from_styles(const StyleChain& styles) const {
+  require(reads_styles(), *this, "style accessors");
+  if (!settable) return std::nullopt;
+  return ops->from_styles(styles, *this);
+}
+
+void ElementField::materialize(Content& content, const StyleChain& styles) const {
+  require(reads_styles(), *this, "style accessors");
+  if (!settable || store != FieldStore::Stored || has(content)) return;
+  content.fields_changed();
+  // The box may have been copied: find the member again.
+  ops->materialize(const_cast<std::byte*>(member_in(*this, content)), styles, *this);
+}
+
+Value ElementField::default_value() const {
+  require(has_default(), *this, "default");
+  return ops->default_value(*this);
+}
 
 }  // namespace selvo::library

@@ -27,7 +27,7 @@ const ElementField& text_field(std::string_view name) {
 }
 
 std::optional<Value> text_setting(const ElementField& field, const StyleChain& chain) {
-  if (field.get_from_styles == nullptr) return std::nullopt;
+  if (!field.reads_styles()) return std::nullopt;
   return field.get_from_styles(chain);
 }
 

@@ -300,8 +300,8 @@ DiagResult<Value> color_desaturate(const CallSite& call, Color self, Ratio facto
   return color_result(self.desaturate(factor.get()), call);
 }
 
-DiagResult<Value> color_negate(const CallSite& call, Color self, AutoOr<ColorSpace> space) {
-  return color_result(self.negate(space.value), call);
+DiagResult<Value> color_negate(const CallSite& call, Color self, Smart<ColorSpace> space) {
+  return color_result(self.negate(space.custom()), call);
 }
 
 DiagResult<Value> color_rotate(const CallSite& call, Color self, Angle angle,
@@ -311,8 +311,8 @@ DiagResult<Value> color_rotate(const CallSite& call, Color self, Angle angle,
 }
 
 DiagResult<Value> color_mix(const CallSite& call, std::vector<WeightedColor> colors,
-                            AutoOr<ColorSpace> space) {
-  return color_result(mix(colors, space.value), call);
+                            Smart<ColorSpace> space) {
+  return color_result(mix(colors, space.custom()), call);
 }
 
 DiagResult<Value> color_transparentize(const CallSite& call, Color self, Ratio scale) {

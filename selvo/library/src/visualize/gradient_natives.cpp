@@ -22,7 +22,7 @@ namespace {
 CastInfo returns_gradient() { return CastInfo::of(Kind::Gradient); }
 CastInfo returns_color() { return CastInfo::of(Kind::Color); }
 CastInfo returns_space() { return CastInfo::type(Type(spot_colorant_type_record())) + CastInfo::any(); }
-CastInfo returns_relative() { return FromValue<AutoOr<RelativeTo>>::info(); }
+CastInfo returns_relative() { return FromValue<Smart<RelativeTo>>::info(); }
 CastInfo returns_angle_or_none() { return CastInfo::of(Kind::Angle) + CastInfo::of(Kind::None); }
 CastInfo returns_array_or_none() { return CastInfo::of(Kind::Array) + CastInfo::of(Kind::None); }
 CastInfo returns_ratio_or_none() { return CastInfo::of(Kind::Ratio) + CastInfo::of(Kind::None); }
@@ -41,9 +41,9 @@ std::vector<SpannedStop> spanned_stops(std::vector<Spanned<GradientStop>> stops)
 }
 
 // An absent `space` has no span to point a hint at.
-SpaceArg space_arg(const Spanned<std::optional<AutoOr<ColorSpace>>>& space) {
+SpaceArg space_arg(const Spanned<std::optional<Smart<ColorSpace>>>& space) {
   if (!space.v) return SpaceArg{};
-  return SpaceArg{space.v->value, space.span};
+  return SpaceArg{space.v->custom(), space.span};
 }
 
 Value gradient_value(DiagResult<Gradient>& made) {
@@ -70,8 +70,8 @@ Value field_of(const Gradient& gradient, Read read) {
 namespace {
 
 DiagResult<Value> gradient_linear(const CallSite& call, std::vector<Spanned<GradientStop>> stops,
-                                  Spanned<std::optional<AutoOr<ColorSpace>>> space,
-                                  std::optional<AutoOr<RelativeTo>> relative, Args& args) {
+                                  Spanned<std::optional<Smart<ColorSpace>>> space,
+                                  std::optional<Smart<RelativeTo>> relative, Args& args) {
   // An angle overrides the direction; a direction given as well is left in
   // the list, and the call reports it.
   SELVO_TRY(std::optional<Angle> angle, args.named<Angle>("angle"));
@@ -87,31 +87,31 @@ DiagResult<Value> gradient_linear(const CallSite& call, std::vector<Spanned<Grad
   }
   auto stop_list = spanned_stops(std::move(stops));
   auto made = Gradient::linear(call.span, stop_list, space_arg(space),
-                               relative ? relative->value : std::nullopt, *angle);
+                               relative ? relative->custom() : std::nullopt, *angle);
   if (!made) return utils::unexpected(std::move(made).error());
   return gradient_value(made);
 }
 
 DiagResult<Value> gradient_radial(const CallSite& call, std::vector<Spanned<GradientStop>> stops,
-                                  Spanned<std::optional<AutoOr<ColorSpace>>> space,
-                                  std::optional<AutoOr<RelativeTo>> relative, Axes<Ratio> center,
-                                  Ratio radius, std::optional<AutoOr<Axes<Ratio>>> focal_center,
+                                  Spanned<std::optional<Smart<ColorSpace>>> space,
+                                  std::optional<Smart<RelativeTo>> relative, Axes<Ratio> center,
+                                  Ratio radius, std::optional<Smart<Axes<Ratio>>> focal_center,
                                   Spanned<Ratio> focal_radius) {
   auto stop_list = spanned_stops(std::move(stops));
   auto made = Gradient::radial(call.span, stop_list, space_arg(space),
-                               relative ? relative->value : std::nullopt, center, radius,
-                               focal_center ? focal_center->value : std::nullopt, focal_radius.v,
+                               relative ? relative->custom() : std::nullopt, center, radius,
+                               focal_center ? focal_center->custom() : std::nullopt, focal_radius.v,
                                focal_radius.span);
   if (!made) return utils::unexpected(std::move(made).error());
   return gradient_value(made);
 }
 
 DiagResult<Value> gradient_conic(const CallSite& call, std::vector<Spanned<GradientStop>> stops,
-                                 Angle angle, Spanned<std::optional<AutoOr<ColorSpace>>> space,
-                                 std::optional<AutoOr<RelativeTo>> relative, Axes<Ratio> center) {
+                                 Angle angle, Spanned<std::optional<Smart<ColorSpace>>> space,
+                                 std::optional<Smart<RelativeTo>> relative, Axes<Ratio> center) {
   auto stop_list = spanned_stops(std::move(stops));
   auto made = Gradient::conic(call.span, stop_list, space_arg(space),
-                              relative ? relative->value : std::nullopt, angle, center);
+                              relative ? relative->custom() : std::nullopt, angle, center);
   if (!made) return utils::unexpected(std::move(made).error());
   return gradient_value(made);
 }

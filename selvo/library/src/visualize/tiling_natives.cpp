@@ -15,7 +15,7 @@
 #include "selvo/library/layout/regions.hpp"
 #include "selvo/library/library.hpp"
 #include "selvo/library/routines.hpp"
-#include "selvo/library/visualize/auto_or.hpp"
+#include "selvo/library/foundations/smart.hpp"
 #include "selvo/library/visualize/color_casts.hpp"
 #include "selvo/library/visualize/tiling.hpp"
 
@@ -70,12 +70,12 @@ DiagResult<SharedTileFrame> layout_tile(Engine& engine, Span call, const Content
   return SharedTileFrame(std::make_shared<const LaidOutTile>(std::move(frame).value()));
 }
 
-DiagResult<Value> tiling_construct(const CallSite& call, Spanned<std::optional<AutoOr<Axes<Length>>>> size,
+DiagResult<Value> tiling_construct(const CallSite& call, Spanned<std::optional<Smart<Axes<Length>>>> size,
                                    Spanned<Axes<Length>> spacing, Spanned<Axes<Rel>> offset,
-                                   std::optional<AutoOr<RelativeTo>> relative, Content body) {
+                                   std::optional<Smart<RelativeTo>> relative, Content body) {
   std::optional<Spanned<Axes<Length>>> given;
-  if (size.v && size.v->value) given = Spanned<Axes<Length>>{*size.v->value, size.span};
-  const std::optional<RelativeTo> placement = relative ? relative->value : std::nullopt;
+  if (size.v && size.v->custom()) given = Spanned<Axes<Length>>{*size.v->custom(), size.span};
+  const std::optional<RelativeTo> placement = relative ? relative->custom() : std::nullopt;
   DiagResult<Tiling> tiling =
       Tiling::construct(call.span, given, spacing, offset, placement, [&](Size region) {
         return layout_tile(call.engine, call.span, body, region);

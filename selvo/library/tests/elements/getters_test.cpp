@@ -362,7 +362,7 @@ TEST(Getters, ReadWhatTheFieldAccessorsRead) {
   for (const GetterCase& c : written_getters()) {
     SCOPED_TRACE(c.name);
     const ElementField& field = field_of(c);
-    ASSERT_NE(field.get_from_styles, nullptr);
+    ASSERT_TRUE(field.reads_styles());
     const Styles set = c.set == nullptr ? Styles() : c.set(1);
     for (const StyleChain& chain : {StyleChain(), StyleChain(set)}) {
       EXPECT_EQ(field.get_from_styles(chain), c.read(chain));

@@ -213,7 +213,7 @@ TEST(StyleAccessors, Defaults) {
   };
   for (const Case& c : cases) {
     const ElementField& field = field_of(c.elem, c.field);
-    ASSERT_NE(field.get_from_styles, nullptr) << c.elem.name() << "." << c.field;
+    ASSERT_TRUE(field.reads_styles()) << c.elem.name() << "." << c.field;
     EXPECT_EQ(field.get_from_styles(StyleChain()), c.expected) << c.elem.name() << "." << c.field;
   }
 }
@@ -241,7 +241,7 @@ TEST(StyleAccessors, StrokeDefaults) {
   };
   for (const Case& c : cases) {
     const ElementField& field = field_of(c.elem, "stroke");
-    ASSERT_NE(field.get_from_styles, nullptr) << c.elem.name();
+    ASSERT_TRUE(field.reads_styles()) << c.elem.name();
     EXPECT_EQ(field.get_from_styles(StyleChain()), c.expected) << c.elem.name();
   }
 }
@@ -313,15 +313,14 @@ TEST(StyleAccessors, FoldingAlignment) {
 }
 
 // Every settable field of a built type has its default, so the styles can
-// read it: both style accessors, or neither when the field waits for its type.
+// read it.
 TEST(StyleAccessors, EverySettableBuiltFieldReadsFromStyles) {
   ASSERT_FALSE(all_elements().empty());
   std::vector<std::string> without_default;
   for (const ElementVtable* elem : all_elements()) {
     for (const ElementField& field : elem->fields) {
-      EXPECT_EQ(field.get_with_styles == nullptr, field.get_from_styles == nullptr) << field.qualified_name;
       if (!field.settable || !field.is_built()) continue;
-      if (field.get_from_styles == nullptr) without_default.push_back(std::string(field.qualified_name));
+      if (!field.reads_styles()) without_default.push_back(std::string(field.qualified_name));
     }
   }
   EXPECT_EQ(without_default, std::vector<std::string>{});
@@ -378,14 +377,14 @@ TEST(FieldInput, DefaultValues) {
             Value::from_str(Str("paged")));
   // Parameters report their defaults too, though nothing applies them.
   const ElementField& body = TextElem::kVtable.fields[33];
-  ASSERT_NE(body.default_value, nullptr);
+  ASSERT_TRUE(body.has_default());
   EXPECT_EQ(body.default_value(), Value::from_content(Content::empty()));
   const ElementField& pad_x = PadElem::kVtable.fields[4];
   ASSERT_EQ(pad_x.name, "x");
   EXPECT_EQ(pad_x.default_value(), Value::from_rel(Rel::zero()));
   // Required and synthesized fields have none.
-  EXPECT_EQ(field_of(PadElem::elem(), "body").default_value, nullptr);
-  EXPECT_EQ(field_of(text::RawElem::elem(), "lines").default_value, nullptr);
+  EXPECT_FALSE(field_of(PadElem::elem(), "body").has_default());
+  EXPECT_FALSE(field_of(text::RawElem::elem(), "lines").has_default());
 }
 
 // The defaults of the list marker, the outline indent, the footnote
@@ -408,7 +407,7 @@ TEST(FieldInput, DefaultsOfMarkersIndentsSeparatorsAndHeights) {
   };
   for (const Case& c : cases) {
     const ElementField& field = field_of(c.elem, c.field);
-    ASSERT_NE(field.default_value, nullptr) << c.field;
+    ASSERT_TRUE(field.has_default()) << c.field;
     EXPECT_EQ(repr(field.default_value()), c.repr) << c.elem.name() << "." << c.field;
     // Nothing in the chain: the default.
     EXPECT_EQ(field.get_from_styles(StyleChain()), std::optional<Value>(field.default_value()))
@@ -432,10 +431,10 @@ TEST(FieldInput, EveryBuiltFieldHasOne) {
       }
       if (field.input == nullptr) without_input.push_back(std::string(field.qualified_name));
       if (field.required || field.synthesized) {
-        EXPECT_EQ(field.default_value, nullptr) << field.qualified_name;
+        EXPECT_FALSE(field.has_default()) << field.qualified_name;
       }
       if (field.settable) {
-        EXPECT_EQ(field.default_value == nullptr, field.get_from_styles == nullptr)
+        EXPECT_EQ(field.has_default(), field.reads_styles())
             << field.qualified_name;
       }
     }

@@ -127,20 +127,6 @@ TEST(StyleChainGet, FoldsInnerOverOuterThenDefault) {
   EXPECT_EQ(root.get_folded(ParElem::elem(), 3, List{0}, append), List{0});
 }
 
-int builds = 0;
-std::vector<std::int64_t> build_list() {
-  ++builds;
-  return {4, 5};
-}
-
-TEST(FieldDefault, BuiltOnceAndShared) {
-  const auto& first = field_default<&build_list>();
-  const auto& second = field_default<&build_list>();
-  EXPECT_EQ(builds, 1);
-  EXPECT_EQ(&first, &second);
-  EXPECT_EQ(field_default<[] { return 3; }>(), 3);
-}
-
 TEST(BlockRead, WrongTypeIsAnInternalFault) {
   Styles styles = list({Property(ParElem::elem(), 0, Block::make(Rel::from_length(pt(2))))});
   StyleChain chain(styles);

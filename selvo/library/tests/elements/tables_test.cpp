@@ -441,7 +441,7 @@ TEST(ElementTables, WaitingFieldsNameTheirTypeAndTakeNoValue) {
     for (const ElementField& field : elem->fields) {
       EXPECT_EQ(field.is_built(), field.waits_for.empty()) << field.qualified_name;
       if (field.is_built()) continue;
-      EXPECT_TRUE(field.input == nullptr && field.default_value == nullptr) << field.qualified_name;
+      EXPECT_TRUE(field.input == nullptr && field.default_ref == nullptr) << field.qualified_name;
       if (field.synthesized) continue;
       std::vector<testing::ArgSpec> given;
       if (!field.required) given.push_back({field.name, Value::from_int(1), 9});

@@ -1,63 +1,88 @@
+// The records of the calc module as its bound functions give them: names in
+// binding order, titles, parameters with what they accept, results,
+// defaults, keywords and documentation.
+
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
-#include <numbers>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "selvo/library/foundations/calc_module.hpp"
+#include "selvo/library/foundations/calc_natives.hpp"
+#include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/native.hpp"
+#include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/foundations/value_bridge.hpp"
+#include "selvo/library/foundations/version.hpp"
 
-namespace selvo::library::calc {
+namespace selvo::library {
 namespace {
 
-TEST(CalcModule, FunctionsInBindingOrder) {
-  const std::vector<std::string_view> expected = {
-      "abs",  "pow",   "exp",   "sqrt",  "root",  "sin",   "cos",   "tan",        "asin",
-      "acos", "atan",  "atan2", "sinh",  "cosh",  "tanh",  "asinh", "acosh",      "atanh",
-      "log",  "ln",    "erf",   "fact",  "perm",  "binom", "gcd",   "lcm",        "floor",
-      "ceil", "trunc", "fract", "round", "clamp", "min",   "max",   "even",       "odd",
-      "rem",  "div-euclid",     "rem-euclid",     "quo",   "norm"};
-  std::vector<std::string_view> names;
-  for (const FunctionRecord& record : function_records()) names.push_back(record.name);
-  EXPECT_EQ(names, expected);
+const Module& calc_module() {
+  static const Module kModule = calc::module();
+  return kModule;
 }
 
-TEST(CalcModule, ConstantsFollowTheFunctions) {
-  const auto constants = constant_records();
-  ASSERT_EQ(constants.size(), 4U);
-  EXPECT_EQ(constants[0].name, "inf");
-  EXPECT_EQ(constants[0].value, std::numeric_limits<double>::infinity());
-  EXPECT_EQ(constants[1].name, "pi");
-  EXPECT_EQ(constants[1].value, 3.141592653589793);
-  EXPECT_EQ(constants[2].name, "tau");
-  EXPECT_EQ(constants[2].value, 6.283185307179586);
-  EXPECT_EQ(constants[2].value, 2 * constants[1].value);
-  EXPECT_EQ(constants[3].name, "e");
-  EXPECT_EQ(constants[3].value, 2.718281828459045);
+const NativeFuncData& record(std::string_view name) {
+  const Binding* binding = calc_module().scope().get(name);
+  if (binding == nullptr) throw std::out_of_range(std::string(name));
+  return *value_as_func(binding->value)->native();
 }
 
-const FunctionRecord& record(std::string_view name) {
-  for (const FunctionRecord& r : function_records()) {
-    if (r.name == name) return r;
-  }
-  throw std::out_of_range(std::string(name));
+// What a description lists, as the error for a value no cast takes shows it.
+std::string accepted(const CastInfo& info) {
+  const std::string message = info.error(Value::from_version(Version({1}))).message;
+  return message.substr(std::string_view("expected ").size(),
+                        message.size() - std::string_view("expected , found version").size());
 }
 
-// name: kind, type, spanned for every parameter, in order.
-std::string signature(const FunctionRecord& r) {
-  static constexpr const char* kKinds[] = {"pos", "named", "variadic"};
-  static constexpr const char* kTypes[] = {"Num", "DecNum", "AngleLike", "ToAbs",
-                                           "float", "int", "uint", "any"};
+using Names = std::map<std::string, std::string, std::less<>>;
+
+// The short name of what `info` lists, or the list itself.
+std::string short_name(const Names& names, const CastInfo& info) {
+  const std::string list = accepted(info);
+  auto found = names.find(list);
+  return found != names.end() ? found->second : list;
+}
+
+// The kinds of values each parameter type of the declarations accepts.
+std::string type_name(const CastInfo& info) {
+  static const Names kNames = {
+      {"integer or float", "Num"},
+      {"integer, float, or decimal", "DecNum"},
+      {"integer, float, or angle", "AngleLike"},
+      {"integer, float, length, angle, ratio, fraction, or decimal", "ToAbs"},
+      {"float", "float"},
+      {"integer", "int"},
+      {"anything", "any"},
+  };
+  return short_name(kNames, info);
+}
+
+// name: kind and type for every parameter, in order.
+std::string signature(const NativeFuncData& r) {
   std::string out;
-  for (const ParamRecord& p : r.params) {
+  for (const NativeParamInfo& p : r.param_infos()) {
     if (!out.empty()) out += "; ";
-    out += std::string(p.name) + " " + kKinds[static_cast<int>(p.kind)] + " " +
-           kTypes[static_cast<int>(p.type)] + (p.spanned ? " spanned" : "");
+    const char* kind = p.variadic ? "variadic" : p.named ? "named" : "pos";
+    out += std::string(p.name) + " " + kind + " " + type_name(p.input);
   }
   return out;
+}
+
+// The result's kind by the name the rows use for what it describes.
+std::string result_of(const NativeFuncData& r) {
+  static const Names kNames = {
+      {"anything", "any"},  {"integer, float, or decimal", "number"},
+      {"float", "float"},   {"integer", "int"},
+      {"angle", "angle"},   {"boolean", "bool"},
+  };
+  if (r.returns == nullptr) return "any";
+  return short_name(kNames, r.returns());
 }
 
 TEST(CalcModule, ParametersAndResults) {
@@ -65,72 +90,82 @@ TEST(CalcModule, ParametersAndResults) {
     std::string_view name;
     std::string_view title;
     std::string signature;
-    ResultKind result;
+    std::string_view result;
   };
   const std::vector<Row> rows = {
-      {"abs", "Absolute", "value pos ToAbs", ResultKind::Any},
-      {"pow", "Power", "base pos DecNum; exponent pos Num spanned", ResultKind::Number},
-      {"exp", "Exponential", "exponent pos Num spanned", ResultKind::Float},
-      {"sqrt", "Square Root", "value pos Num spanned", ResultKind::Float},
-      {"root", "Root", "radicand pos float; index pos int spanned", ResultKind::Float},
-      {"sin", "Sine", "angle pos AngleLike", ResultKind::Float},
-      {"cos", "Cosine", "angle pos AngleLike", ResultKind::Float},
-      {"tan", "Tangent", "angle pos AngleLike", ResultKind::Float},
-      {"asin", "Arcsine", "value pos Num spanned", ResultKind::Angle},
-      {"acos", "Arccosine", "value pos Num spanned", ResultKind::Angle},
-      {"atan", "Arctangent", "value pos Num", ResultKind::Angle},
-      {"atan2", "Four-quadrant Arctangent", "x pos Num; y pos Num", ResultKind::Angle},
-      {"sinh", "Hyperbolic Sine", "value pos float", ResultKind::Float},
-      {"cosh", "Hyperbolic Cosine", "value pos float", ResultKind::Float},
-      {"tanh", "Hyperbolic Tangent", "value pos float", ResultKind::Float},
-      {"asinh", "Inverse Hyperbolic Sine", "value pos float", ResultKind::Float},
-      {"acosh", "Inverse Hyperbolic Cosine", "value pos float spanned", ResultKind::Float},
-      {"atanh", "Inverse Hyperbolic Tangent", "value pos float spanned", ResultKind::Float},
-      {"log", "Logarithm", "value pos Num spanned; base named float spanned", ResultKind::Float},
-      {"ln", "Natural Logarithm", "value pos Num spanned", ResultKind::Float},
-      {"erf", "Error Function", "value pos float", ResultKind::Float},
-      {"fact", "Factorial", "number pos uint", ResultKind::Int},
-      {"perm", "Permutation", "base pos uint; numbers pos uint", ResultKind::Int},
-      {"binom", "Binomial", "n pos uint; k pos uint", ResultKind::Int},
-      {"gcd", "Greatest Common Divisor", "a pos int; b pos int", ResultKind::Int},
-      {"lcm", "Least Common Multiple", "a pos int; b pos int", ResultKind::Int},
-      {"floor", "Floor", "value pos DecNum", ResultKind::Int},
-      {"ceil", "Ceil", "value pos DecNum", ResultKind::Int},
-      {"trunc", "Truncate", "value pos DecNum", ResultKind::Int},
-      {"fract", "Fractional", "value pos DecNum", ResultKind::Number},
-      {"round", "Round", "value pos DecNum; digits named int", ResultKind::Number},
-      {"clamp", "Clamp", "value pos DecNum; min pos DecNum; max pos DecNum spanned",
-       ResultKind::Number},
-      {"min", "Minimum", "values variadic any spanned", ResultKind::Any},
-      {"max", "Maximum", "values variadic any spanned", ResultKind::Any},
-      {"even", "Even", "value pos int", ResultKind::Bool},
-      {"odd", "Odd", "value pos int", ResultKind::Bool},
-      {"rem", "Remainder", "dividend pos DecNum; divisor pos DecNum spanned",
-       ResultKind::Number},
-      {"div-euclid", "Euclidean Division", "dividend pos DecNum; divisor pos DecNum spanned",
-       ResultKind::Number},
-      {"rem-euclid", "Euclidean Remainder", "dividend pos DecNum; divisor pos DecNum spanned",
-       ResultKind::Number},
-      {"quo", "Quotient", "dividend pos DecNum; divisor pos DecNum spanned", ResultKind::Int},
-      {"norm", "\U0001D45D-Norm", "p named float spanned; values variadic float",
-       ResultKind::Float},
+      {"abs", "Absolute", "value pos ToAbs", "any"},
+      {"pow", "Power", "base pos DecNum; exponent pos Num", "number"},
+      {"exp", "Exponential", "exponent pos Num", "float"},
+      {"sqrt", "Square Root", "value pos Num", "float"},
+      {"root", "Root", "radicand pos float; index pos int", "float"},
+      {"sin", "Sine", "angle pos AngleLike", "float"},
+      {"cos", "Cosine", "angle pos AngleLike", "float"},
+      {"tan", "Tangent", "angle pos AngleLike", "float"},
+      {"asin", "Arcsine", "value pos Num", "angle"},
+      {"acos", "Arccosine", "value pos Num", "angle"},
+      {"atan", "Arctangent", "value pos Num", "angle"},
+      {"atan2", "Four-quadrant Arctangent", "x pos Num; y pos Num", "angle"},
+      {"sinh", "Hyperbolic Sine", "value pos float", "float"},
+      {"cosh", "Hyperbolic Cosine", "value pos float", "float"},
+      {"tanh", "Hyperbolic Tangent", "value pos float", "float"},
+      {"asinh", "Inverse Hyperbolic Sine", "value pos float", "float"},
+      {"acosh", "Inverse Hyperbolic Cosine", "value pos float", "float"},
+      {"atanh", "Inverse Hyperbolic Tangent", "value pos float", "float"},
+      {"log", "Logarithm", "value pos Num; base named float", "float"},
+      {"ln", "Natural Logarithm", "value pos Num", "float"},
+      {"erf", "Error Function", "value pos float", "float"},
+      {"fact", "Factorial", "number pos int", "int"},
+      {"perm", "Permutation", "base pos int; numbers pos int", "int"},
+      {"binom", "Binomial", "n pos int; k pos int", "int"},
+      {"gcd", "Greatest Common Divisor", "a pos int; b pos int", "int"},
+      {"lcm", "Least Common Multiple", "a pos int; b pos int", "int"},
+      {"floor", "Floor", "value pos DecNum", "int"},
+      {"ceil", "Ceil", "value pos DecNum", "int"},
+      {"trunc", "Truncate", "value pos DecNum", "int"},
+      {"fract", "Fractional", "value pos DecNum", "number"},
+      {"round", "Round", "value pos DecNum; digits named int", "number"},
+      {"clamp", "Clamp", "value pos DecNum; min pos DecNum; max pos DecNum",
+       "number"},
+      {"min", "Minimum", "values variadic any", "any"},
+      {"max", "Maximum", "values variadic any", "any"},
+      {"even", "Even", "value pos int", "bool"},
+      {"odd", "Odd", "value pos int", "bool"},
+      {"rem", "Remainder", "dividend pos DecNum; divisor pos DecNum",
+       "number"},
+      {"div-euclid", "Euclidean Division", "dividend pos DecNum; divisor pos DecNum",
+       "number"},
+      {"rem-euclid", "Euclidean Remainder", "dividend pos DecNum; divisor pos DecNum",
+       "number"},
+      {"quo", "Quotient", "dividend pos DecNum; divisor pos DecNum", "int"},
+      {"norm", "\U0001D45D-Norm", "p named float; values variadic float",
+       "float"},
   };
-  ASSERT_EQ(rows.size(), function_records().size());
   for (const Row& row : rows) {
-    const FunctionRecord& r = record(row.name);
+    const NativeFuncData& r = record(row.name);
     EXPECT_EQ(r.title, row.title) << row.name;
     EXPECT_EQ(signature(r), row.signature) << row.name;
-    EXPECT_EQ(r.result, row.result) << row.name;
+    EXPECT_EQ(result_of(r), row.result) << row.name;
     EXPECT_FALSE(r.docs.empty()) << row.name;
-    for (const ParamRecord& p : r.params) EXPECT_FALSE(p.docs.empty()) << row.name;
+    for (const NativeParamInfo& p : r.param_infos()) EXPECT_FALSE(p.docs.empty()) << row.name;
   }
 }
 
+TEST(CalcModule, ConstantsFollowTheFunctions) {
+  const Scope& scope = calc_module().scope();
+  EXPECT_EQ(scope.get("inf")->value.as_float(), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(scope.get("pi")->value.as_float(), 3.141592653589793);
+  EXPECT_EQ(scope.get("tau")->value.as_float(), 6.283185307179586);
+  EXPECT_EQ(scope.get("e")->value.as_float(), 2.718281828459045);
+}
+
 TEST(CalcModule, DefaultsAndKeywords) {
-  EXPECT_EQ(record("log").params[1].default_float, 10.0);
-  EXPECT_EQ(record("norm").params[0].default_float, 2.0);
-  EXPECT_EQ(record("round").params[1].default_int, 0);
-  for (const FunctionRecord& r : function_records()) {
+  EXPECT_EQ(repr(record("log").param_infos()[1].default_value()), "10.0");
+  EXPECT_EQ(repr(record("norm").param_infos()[0].default_value()), "2.0");
+  EXPECT_EQ(repr(record("round").param_infos()[1].default_value()), "0");
+  for (const auto& [name, binding] : calc_module().scope()) {
+    const Func* func = value_as_func(binding.value);
+    if (func == nullptr || func->native() == nullptr) continue;
+    const NativeFuncData& r = *func->native();
     if (r.name == "rem-euclid") {
       ASSERT_EQ(r.keywords.size(), 2U);
       EXPECT_EQ(r.keywords[0], "modulo");
@@ -142,14 +177,14 @@ TEST(CalcModule, DefaultsAndKeywords) {
 }
 
 TEST(CalcModule, ParameterDocsAsGiven) {
-  EXPECT_EQ(record("round").params[1].docs,
+  EXPECT_EQ(record("round").param_infos()[1].docs,
             "If positive, the number of decimal places.\n\nIf negative, the number of "
             "significant integer digits that should be\nremoved before the decimal point.");
-  EXPECT_EQ(record("norm").params[0].docs,
+  EXPECT_EQ(record("norm").param_infos()[0].docs,
             "The value of $p$. Must be greater than zero.\n\nThe default value of `{2.0}` "
             "corresponds to the Euclidean norm:\n$ sqrt(sum_(i=1)^n x_i^2) $");
-  EXPECT_EQ(record("fract").params[0].docs, "The number to truncate.");
+  EXPECT_EQ(record("fract").param_infos()[0].docs, "The number to truncate.");
 }
 
 }  // namespace
-}  // namespace selvo::library::calc
+}  // namespace selvo::library

@@ -192,7 +192,7 @@ TEST(TextSettings, ElementFieldsReadTheirDefaultsAndFolds) {
     const auto id = text.field_id(name);
     EXPECT_TRUE(id.has_value()) << name;
     const ElementField& field = text.vtable().fields[*id];
-    if (field.get_from_styles == nullptr) return std::string("waiting");
+    if (!field.reads_styles()) return std::string("waiting");
     const std::optional<Value> value = field.get_from_styles(chain);
     return value ? repr(*value) : std::string("nothing");
   };

@@ -315,7 +315,7 @@ TEST(ColorNatives, SpaceCasts) {
   }
   EXPECT_EQ(FromValue<ColorSpace>::cast(fn(kColorRgb)).value(), ColorSpace(ProcessColorSpace::Srgb));
   EXPECT_EQ(FromValue<ColorSpace>::cast(eastern_ink())->colorant()->fallback, colors::kEastern);
-  EXPECT_FALSE(FromValue<AutoOr<ColorSpace>>::cast(Value::auto_())->value.has_value());
+  EXPECT_TRUE(FromValue<Smart<ColorSpace>>::cast(Value::auto_())->is_auto());
 }
 
 TEST(ColorNatives, TheColourTypesScope) {

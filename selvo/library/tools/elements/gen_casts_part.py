@@ -4,11 +4,14 @@ Imported by tools/gen_elements.py, which hands over the element declarations
 and the value types. Writes
 
   - include/selvo/library/foundations/arg_instances.hpp: one function per
-    instance whose target exists (`arg::named_smart_option_content`), a thin
-    call of the generic extraction of `Args` with the target and the name;
+    instance whose target exists and that code calls (the generated
+    constructors and set rules, or hand-written code whose row says `code`):
+    `arg::named_smart_option_content`, a thin call of the generic extraction
+    of `Args` with the target and the name;
   - src/foundations/arg_instances.cpp: their bodies;
-  - tests/foundations/arg_instances.inc: per instance its name, the
-    description its error lists, and probes the tests run;
+  - tests/foundations/arg_instances.inc: per row its name, the description
+    its error lists, and a probe the tests run (the instance function where
+    one is written, else the same generic extraction);
 
 and gives gen_elements.py the constructors of the element kinds: each
 field is taken from the arguments by its flags (positional and required:
@@ -16,6 +19,7 @@ expect; positional: find; variadic: all; else named), through the instance
 that casts.tsv names for the field, or through the field's own type.
 """
 import pathlib
+import re
 
 HERE = pathlib.Path(__file__).resolve().parent
 LIBRARY = HERE.parent.parent
@@ -77,9 +81,11 @@ def read_instances(gen, types, elements):
         idents.add(ident)
         if name != "-" and not (len(name) > 2 and name[0] == name[-1] == '"'):
             raise gen.DataError(f"{where}: the name is quoted or -")
+        named_users = [] if used_by == "-" else used_by.split()
         instance = Instance(ident, None if name == "-" else name[1:-1], target,
                             None if expected == "-" else expected,
-                            [] if used_by == "-" else used_by.split(), where)
+                            [u for u in named_users if u != "code"], where)
+        instance.code = "code" in named_users
         if instance.method not in METHODS:
             raise gen.DataError(f"{where}: an instance starts with one of {METHODS}")
         instance.target = gen.parse_type(target, types, where)
@@ -160,7 +166,7 @@ def built(instances, types):
 
 def headers(instances, types):
     found = set()
-    for instance in built(instances, types):
+    for instance in instances:
         for row in instance.target.rows(types):
             if row.header != "-":
                 found.add(row.header)
@@ -168,6 +174,7 @@ def headers(instances, types):
 
 
 def instances_header(gen, instances, types):
+    """The declarations of the written instances (all built)."""
     out = [STAMP, "// The typed argument extractions of the library, one function per instance:",
            "// the generic extraction of `Args` with the instance's target (and its name,",
            "// where the instance has one built in).", "#pragma once", ""]
@@ -178,7 +185,7 @@ def instances_header(gen, instances, types):
     out += [gen.include_line(h) for h in sorted(set(["<optional>", "<string_view>", "<vector>"] + system))]
     out += [""] + [gen.include_line(h) for h in local]
     out += ["", "namespace selvo::library::arg {", ""]
-    for instance in built(instances, types):
+    for instance in instances:
         result, params, _ = signature(instance, types)
         out.append(f"DiagResult<{result}> {instance.ident}({params});")
     out += ["", "}  // namespace selvo::library::arg"]
@@ -190,16 +197,39 @@ def instances_source(instances, types):
     library rather than in every file that extracts arguments."""
     out = [STAMP, '#include "selvo/library/foundations/arg_instances.hpp"', "",
            "namespace selvo::library::arg {", ""]
-    for instance in built(instances, types):
+    for instance in instances:
         result, params, call = signature(instance, types)
         out.append(f"DiagResult<{result}> {instance.ident}({params}) {{ return {call}; }}")
     out += ["", "}  // namespace selvo::library::arg"]
     return out
 
 
-def instances_test_table(instances, types):
+def probe_headers(gen, instances, types):
+    """The headers of every built row's target, which the test table names."""
+    out = [STAMP, "// The headers of the targets of tests/foundations/arg_instances.inc.", "#pragma once", ""]
+    found = headers(instances, types)
+    out += [gen.include_line(h) for h in found if h.startswith("<")] + [""]
+    out += [gen.include_line(h) for h in found if not h.startswith("<")]
+    out += [gen.include_line("selvo/library/foundations/arg_instances.hpp")]
+    return out
+
+
+def instances_test_table(instances, written, types):
     out = [STAMP, "// Included by tests/foundations/arg_instances_test.cpp.", ""]
-    out.append("// Per instance whose target exists: its name, the description of its error")
+    out.append("// Per row whose target exists, a probe: the instance function where one is")
+    out.append("// written, else the generic extraction it would make.")
+    out.append("namespace probe {")
+    out.append("")
+    for instance in built(instances, types):
+        result, params, call = signature(instance, types)
+        if instance.ident in written:
+            names = "args, name" if "name" in params else "args"
+            call = f"arg::{instance.ident}({names})"
+        out.append(f"DiagResult<{result}> {instance.ident}({params}) {{ return {call}; }}")
+    out.append("")
+    out.append("}  // namespace probe")
+    out.append("")
+    out.append("// Per row whose target exists: its name, the description of its error")
     out.append("// (null where the target makes its own message), its target's description,")
     out.append("// and its run on the argument list of a probe.")
     out.append("const InstanceRow kInstanceRows[] = {")
@@ -211,10 +241,10 @@ def instances_test_table(instances, types):
         named_in = gen_string(instance.name) if instance.name else "kProbeName"
         out.append(f"    {{{gen_string(instance.ident)}, Method::{instance.method.capitalize()}, "
                    f"{named_in}, {expected}, &FromValue<{inner}>::info,")
-        out.append(f"     [](Args& args) {{ return outcome(arg::{instance.ident}(args{argument})); }}}},")
+        out.append(f"     [](Args& args) {{ return outcome(probe::{instance.ident}(args{argument})); }}}},")
     out.append("};")
     out.append("")
-    out.append("// The instances whose target waits for a type, by that type.")
+    out.append("// The rows whose target waits for a type, by that type.")
     out.append("const WaitingRow kWaitingRows[] = {")
     for instance in instances:
         waiting = instance.target.waiting(types)
@@ -347,18 +377,39 @@ def construct_slot(element, users, types):
     return f"&construct_{gen_ident(element.type_name)}"
 
 
-def write_all(gen, modules, types):
-    """Reads casts.tsv against the declarations; writes the instance header
-    and the test table. Returns the field users for the constructors."""
+def read_all(gen, modules, types):
+    """Reads casts.tsv against the declarations. Returns the instances, the
+    field users for the constructors and the types casts know."""
     write_choices(gen)
     all_types = read_cast_types(gen, types)
     elements = [e for _, module in modules for e in module]
     instances, users = read_instances(gen, all_types, elements)
+    return instances, users, all_types
+
+
+CALL = re.compile(r"\barg::([a-z0-9_]+)\(")
+
+
+def write_all(gen, instances, types, generated):
+    """Writes the instance header and source for the instances that code
+    calls (the generated sources given, or a row's `code`) and the test table
+    of every row."""
+    called = {match.group(1) for text in generated for match in CALL.finditer(text)}
+    known = {i.ident for i in instances}
+    unknown = called - known
+    if unknown:
+        raise gen.DataError(f"casts.tsv: no instance {', '.join(sorted(unknown))}")
+    written = [i for i in built(instances, types) if i.ident in called or i.code]
+    waiting_code = [i.ident for i in instances if i.code and i.target.waiting(types)]
+    if waiting_code:
+        raise gen.DataError(f"casts.tsv: code calls {', '.join(waiting_code)}, whose target waits")
     gen.write(LIBRARY / "include/selvo/library/foundations/arg_instances.hpp",
-              instances_header(gen, instances, all_types))
-    gen.write(LIBRARY / "src/foundations/arg_instances.cpp", instances_source(instances, all_types))
-    gen.write(LIBRARY / "tests/foundations/arg_instances.inc", instances_test_table(instances, all_types))
-    return users, all_types
+              instances_header(gen, written, types))
+    gen.write(LIBRARY / "src/foundations/arg_instances.cpp", instances_source(written, types))
+    gen.write(LIBRARY / "tests/foundations/arg_instances.inc",
+              instances_test_table(instances, {i.ident for i in written}, types))
+    gen.write(LIBRARY / "tests/foundations/arg_probe_headers.hpp",
+              probe_headers(gen, built(instances, types), types))
 
 
 # ---- Named choices --------------------------------------------------------------------------

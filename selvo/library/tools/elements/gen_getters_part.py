@@ -7,8 +7,8 @@ the declarations; once the field's type is built and its default declared
 
   - include/selvo/library/style/getters.hpp declares it;
   - src/elements/<module>.cpp defines it beside the field's default, as the
-    field's own `StyleField` lookup, so that the getter and the field's
-    accessors can never disagree;
+    the lookup of the field's own table row, so that the getter and the
+    field's accessors can never disagree;
   - tests/elements/getters.inc lists it (a row of the table the tests run),
     and every getter that still waits with what it waits for.
 """
@@ -43,12 +43,9 @@ class Getter:
     def cpp_type(self, types):
         return self.field.type.cpp(types)
 
-    def style_field(self):
-        """The field's lookup, named from outside the module's namespace."""
-        fold = "true" if self.field.fold else "false"
-        default = styles_part.default_function(self.element, self.field)
-        return (f"StyleField<{self.module}::{self.element.type_name}, {self.index}, "
-                f"&{self.module}::{default}, {fold}>")
+    def row(self):
+        """The field's table row, named from outside the module's namespace."""
+        return f"{self.module}::{self.element.type_name}::kVtable.fields[{self.index}]"
 
 
 def read_getters(modules):
@@ -128,7 +125,7 @@ def definitions(module, getters, types):
     out = ["namespace selvo::library {", ""]
     for getter in mine:
         out.append(f"{getter.cpp_type(types)} {getter.name}(const StyleChain& chain) {{")
-        out.append(f"  return {getter.style_field()}::from_styles(chain);")
+        out.append(f"  return style_value<{getter.cpp_type(types)}>(chain, {getter.row()});")
         out.append("}")
     out += ["", "}  // namespace selvo::library", ""]
     return out

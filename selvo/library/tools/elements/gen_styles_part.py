@@ -4,15 +4,14 @@ For each settable field whose value type is built this gives the setter
 (`HeadingElem::set_outlined`, `TableCell::set_internal_11`) that pushes a
 property for it onto a style list, and, once the field's default is declared
 in defaults.tsv, the three style accessors of its table entry
-(`get_with_styles`, `get_from_styles`, `materialize`). Fields that are not
-settable share one body per kind of field.
+(`get_with_styles`, `get_from_styles`, `materialize`), which read the default
+through the row.
 """
 import pathlib
 import re
 
 HERE = pathlib.Path(__file__).resolve().parent
 STYLES_HEADER = "selvo/library/foundations/styles.hpp"
-NO_STYLE_SLOTS = "nullptr, nullptr, nullptr"
 
 
 class DefaultsError(Exception):
@@ -85,51 +84,28 @@ def default_function(element, field):
     return f"default_{element.type_name}_{field.member}"
 
 
-def style_field(element, index, field):
-    fold = "true" if field.fold else "false"
-    return (f"StyleField<{element.type_name}, {index}, &{default_function(element, field)}, "
-            f"{fold}>")
-
-
 def default_lines(element, types):
-    """The default functions of the element's settable fields (source file)."""
+    """The default functions of the element's fields (source file): each
+    builds its value once and hands out a pointer to it, which the field's
+    row reads as the field's value type."""
     out = []
     for field in element.fields:
         expression = default_of(element, field)
         if expression is None or field.type.waiting(types):
             continue
         cpp = field.type.cpp(types)
-        out.append(f"{cpp} {default_function(element, field)}() {{ return {cpp}{expression}; }}")
+        out.append(f"const void* {default_function(element, field)}() {{")
+        out.append(f"  static const {cpp} kValue = {cpp}{expression};")
+        out.append("  return &kValue;")
+        out.append("}")
     return out
 
 
 def default_slot(element, field, types):
-    """The field's `default_value`, for the fields whose default is declared."""
+    """The field's `default_ref`, for the fields whose default is declared."""
     if field.type.waiting(types) or default_of(element, field) is None:
         return "nullptr"
-    return f"&field_default_value<&{default_function(element, field)}>"
-
-
-def style_slots(element, field, types):
-    """The three style accessors of a field's table entry."""
-    if field.type.waiting(types):
-        return NO_STYLE_SLOTS
-    if field.param:
-        return "&field_never_with_styles, &field_never_from_styles, &field_no_materialize"
-    if not field.flags["settable"]:
-        member = f"&{element.type_name}::{field.member}"
-        return (f"&field_get_unstyled<{member}>, &field_never_from_styles, "
-                "&field_no_materialize")
-    if default_of(element, field) is None:
-        return NO_STYLE_SLOTS
-    index = element.fields.index(field)
-    sf = style_field(element, index, field)
-    if field.style_only:
-        return (f"&field_style_only_get_with_styles<{sf}>, &field_get_from_styles<{sf}>, "
-                "&field_no_materialize")
-    member = f"&{element.type_name}::{field.member}"
-    return (f"&field_get_with_styles<{member}, {sf}>, &field_get_from_styles<{sf}>, "
-            f"&field_materialize<{member}, {sf}>")
+    return f"&{default_function(element, field)}"
 
 
 def setter_name(name):

@@ -12,19 +12,10 @@
 
 namespace pilvar::emit::formats::xml::parse {
 
-// Values 0 to 9 are the XML problems, in the order of their warning keys
-// ("warning.xml_problem." + key); 10 and 11 belong to the JSON reader.
+// The XML problems first, numbered as `core::XmlProblem` numbers them; the
+// kinds after them belong to the JSON reader.
 enum class ProblemKind : std::uint8_t {
-  MismatchedTag,
-  UnexpectedEnd,
-  BadAttribute,
-  UnknownEntity,
-  BadCharacter,
-  EntitiesTooLarge,
-  TooDeep,
-  NoRoot,
-  TooComplex,
-  Other,
+#include "pilvar/core/xml_problems.inc"
   JsonSyntax,
   JsonTooDeep,
 };

@@ -11,26 +11,17 @@
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/args.hpp"
-#include "selvo/library/foundations/array.hpp"
-#include "selvo/library/foundations/calc_natives.hpp"
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/data_source.hpp"
 #include "selvo/library/foundations/int.hpp"
-#include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/introspection/location_value.hpp"
-#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
-#include "selvo/library/layout/axes.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/ratio.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
@@ -42,40 +33,21 @@
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
-#include "selvo/library/visualize/color_casts.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::vector<Spanned<Value>>> all_spanned_value(Args& args);
-DiagResult<std::vector<Spanned<GradientStop>>> all_spanned_gradient_stop(Args& args);
-DiagResult<std::vector<Bytes>> all_bytes(Args& args);
 DiagResult<std::vector<Content>> all_content(Args& args);
-DiagResult<std::optional<std::optional<StrPattern>>> eat_option_str_pattern(Args& args);
-DiagResult<std::optional<std::optional<std::int64_t>>> eat_option_i64(Args& args);
-DiagResult<std::optional<Bytes>> eat_bytes(Args& args);
-DiagResult<std::optional<Value>> eat_value(Args& args);
-DiagResult<std::optional<Content>> eat_content(Args& args);
-DiagResult<std::optional<RatioComponent>> eat_ratio_component(Args& args);
-DiagResult<std::optional<Component>> eat_component(Args& args);
-DiagResult<std::optional<std::int64_t>> eat_i64(Args& args);
 DiagResult<std::optional<Smart<Content>>> find_smart_content(Args& args);
 DiagResult<std::optional<Smart<Alignment>>> find_smart_alignment(Args& args);
-DiagResult<std::optional<Smart<ScaleAmount>>> find_smart_scale_amount(Args& args);
 DiagResult<std::optional<Smart<std::uint64_t>>> find_smart_u64(Args& args);
 DiagResult<std::optional<std::optional<Content>>> find_option_content(Args& args);
-DiagResult<std::optional<std::optional<BlockBody>>> find_option_block_body(Args& args);
 DiagResult<std::optional<NonZeroU64>> find_nonzero_usize(Args& args);
-DiagResult<std::optional<Rel>> find_rel_length(Args& args);
 DiagResult<std::optional<Alignment>> find_alignment(Args& args);
 DiagResult<std::optional<Angle>> find_angle(Args& args);
-DiagResult<std::optional<Color>> find_color(Args& args);
-DiagResult<std::optional<AutoOrNone>> named_auto_or_none(Args& args);
 DiagResult<std::optional<Smart<std::optional<Content>>>> named_smart_option_content(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::optional<Datetime>>>> named_smart_option_datetime(Args& args);
 DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args);
@@ -85,39 +57,29 @@ DiagResult<std::optional<Smart<Sides<std::optional<std::optional<Stroke<Length>>
 DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args);
 DiagResult<std::optional<Smart<NonZeroU64>>> named_smart_nonzero_usize(Args& args);
 DiagResult<std::optional<Smart<Content>>> named_smart_content(Args& args);
-DiagResult<std::optional<Smart<NumberType>>> named_smart_number_type(Args& args);
-DiagResult<std::optional<Smart<NumberWidth>>> named_smart_number_width(Args& args);
 DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args);
 DiagResult<std::optional<Smart<CancelAngle>>> named_smart_cancel_angle(Args& args);
 DiagResult<std::optional<Smart<SmartQuoteDict>>> named_smart_smart_quote_dict(Args& args);
-DiagResult<std::optional<Smart<WritingScript>>> named_smart_writing_script(Args& args);
 DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args& args);
 DiagResult<std::optional<Smart<FigureKind>>> named_smart_figure_kind(Args& args);
 DiagResult<std::optional<Smart<OutlineIndent>>> named_smart_outline_indent(Args& args);
 DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args);
 DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name);
-DiagResult<std::optional<Smart<Spacing>>> named_smart_spacing(Args& args, std::string_view name);
-DiagResult<std::optional<Smart<ScaleAmount>>> named_smart_scale_amount(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<Stroke<Length>>>> named_smart_stroke(Args& args);
 DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args);
 DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_shared_stroke(Args& args);
 DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name);
-DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args);
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
-DiagResult<std::optional<std::optional<Augment>>> named_option_augment(Args& args);
-DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args);
 DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
 DiagResult<std::optional<std::optional<Attribution>>> named_option_attribution(Args& args);
 DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args);
 DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args);
 DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args);
 DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args);
-DiagResult<std::optional<Smart<RelativeTo>>> named_smart_relative_to(Args& args);
-DiagResult<std::optional<std::optional<Relationship>>> named_option_attached_file_relationship(Args& args);
 DiagResult<std::optional<std::optional<CitationForm>>> named_option_citation_form(Args& args);
 DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args);
 DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name);
@@ -128,23 +90,14 @@ DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_sourc
 DiagResult<std::optional<Spanned<Smart<CslSource>>>> named_smart_csl_source(Args& args);
 DiagResult<std::optional<Spanned<OneOrMultiple<DataSource>>>> named_one_or_multiple_data_source(Args& args);
 DiagResult<std::optional<Spanned<CslSource>>> named_csl_source(Args& args);
-DiagResult<std::optional<Ratio>> named_ratio(Args& args, std::string_view name);
-DiagResult<std::optional<double>> named_f64(Args& args, std::string_view name);
 DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);
 DiagResult<std::optional<NonZeroU32>> named_nonzero_u32(Args& args);
 DiagResult<std::optional<Rel>> named_rel_length(Args& args, std::string_view name);
-DiagResult<std::optional<Str>> named_str(Args& args);
-DiagResult<std::optional<Str>> named_string(Args& args, std::string_view name);
-DiagResult<std::optional<Func>> named_func(Args& args, std::string_view name);
-DiagResult<std::optional<Value>> named_value(Args& args, std::string_view name);
 DiagResult<std::optional<Content>> named_content(Args& args);
-DiagResult<std::optional<Endianness>> named_endianness(Args& args);
 DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_celled_sides_shared_stroke(Args& args);
 DiagResult<std::optional<PerCell<Sides<std::optional<Rel>>>>> named_celled_sides_rel_length(Args& args);
 DiagResult<std::optional<PerCell<Smart<Alignment>>>> named_celled_smart_alignment(Args& args);
 DiagResult<std::optional<PerCell<std::optional<Paint>>>> named_celled_option_paint(Args& args);
-DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args);
-DiagResult<std::optional<Axes<Ratio>>> named_axes_ratio(Args& args);
 DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args);
 DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args);
 DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name);
@@ -154,14 +107,6 @@ DiagResult<std::optional<HAlignment>> named_halignment(Args& args);
 DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name);
 DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args);
 DiagResult<std::optional<Dir>> named_dir(Args& args);
-DiagResult<std::optional<TextDir>> named_text_dir(Args& args);
-DiagResult<std::optional<Alternates>> named_alternates(Args& args);
-DiagResult<std::optional<BottomEdge>> named_bottom_edge(Args& args);
-DiagResult<std::optional<TopEdge>> named_top_edge(Args& args);
-DiagResult<std::optional<FontFeatures>> named_font_features(Args& args);
-DiagResult<std::optional<StylisticSets>> named_stylistic_sets(Args& args);
-DiagResult<std::optional<Costs>> named_costs(Args& args);
-DiagResult<std::optional<Lang>> named_lang(Args& args);
 DiagResult<std::optional<Target>> named_target(Args& args);
 DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args);
 DiagResult<std::optional<FracStyle>> named_frac_style(Args& args);
@@ -171,7 +116,6 @@ DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args);
 DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args);
 DiagResult<std::optional<ListMarker>> named_list_marker(Args& args);
 DiagResult<std::optional<RefForm>> named_ref_form(Args& args);
-DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name);
 DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name);
 DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args);
 DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name);
@@ -181,50 +125,7 @@ DiagResult<std::optional<CloseMode>> named_close_mode(Args& args);
 DiagResult<std::optional<ImageFit>> named_image_fit(Args& args);
 DiagResult<std::optional<FillRule>> named_fill_rule(Args& args);
 DiagResult<std::optional<Stroke<Length>>> named_stroke(Args& args);
-DiagResult<std::optional<FontVariations>> named_font_variations(Args& args);
-DiagResult<std::optional<bool>> named_bool(Args& args, std::string_view name);
-DiagResult<std::optional<std::uint8_t>> named_u8(Args& args, std::string_view name);
 DiagResult<std::optional<std::uint64_t>> named_usize(Args& args, std::string_view name);
-DiagResult<std::optional<std::int64_t>> named_i64(Args& args, std::string_view name);
-DiagResult<Args> expect_args(Args& args, std::string_view name);
-DiagResult<Dict> expect_dict(Args& args, std::string_view name);
-DiagResult<Array> expect_array(Args& args, std::string_view name);
-DiagResult<std::vector<Content>> expect_vec_content(Args& args, std::string_view name);
-DiagResult<Content> expect_content(Args& args, std::string_view name);
-DiagResult<Spanned<Value>> expect_value(Args& args, std::string_view name);
-DiagResult<Str> expect_str(Args& args, std::string_view name);
-DiagResult<Str> expect_string(Args& args, std::string_view name);
-DiagResult<StrPattern> expect_str_pattern(Args& args, std::string_view name);
-DiagResult<Label> expect_label(Args& args, std::string_view name);
-DiagResult<Func> expect_func(Args& args, std::string_view name);
-DiagResult<Datetime> expect_datetime(Args& args, std::string_view name);
-DiagResult<Duration> expect_duration(Args& args, std::string_view name);
-DiagResult<Counter> expect_counter(Args& args, std::string_view name);
-DiagResult<Location> expect_location(Args& args, std::string_view name);
-DiagResult<Axes<Rel>> expect_axes_rel_length(Args& args, std::string_view name);
-DiagResult<Spacing> expect_spacing(Args& args, std::string_view name);
-DiagResult<Length> expect_length(Args& args, std::string_view name);
-DiagResult<Angle> expect_angle(Args& args, std::string_view name);
-DiagResult<Ratio> expect_ratio(Args& args, std::string_view name);
-DiagResult<Alignment> expect_alignment(Args& args, std::string_view name);
-DiagResult<Dir> expect_dir(Args& args, std::string_view name);
-DiagResult<Side> expect_side(Args& args, std::string_view name);
-DiagResult<Color> expect_color(Args& args, std::string_view name);
-DiagResult<Gradient> expect_gradient(Args& args, std::string_view name);
-DiagResult<calc::Num> expect_num(Args& args, std::string_view name);
-DiagResult<Spanned<calc::Num>> expect_spanned_num(Args& args, std::string_view name);
-DiagResult<calc::DecNum> expect_dec_num(Args& args, std::string_view name);
-DiagResult<Spanned<calc::DecNum>> expect_spanned_dec_num(Args& args, std::string_view name);
-DiagResult<calc::AngleLike> expect_angle_like(Args& args, std::string_view name);
-DiagResult<double> expect_f64(Args& args, std::string_view name);
-DiagResult<Spanned<double>> expect_spanned_f64(Args& args, std::string_view name);
-DiagResult<std::uint64_t> expect_usize(Args& args, std::string_view name);
-DiagResult<std::uint64_t> expect_u64(Args& args, std::string_view name);
-DiagResult<Spanned<std::uint64_t>> expect_spanned_usize(Args& args, std::string_view name);
 DiagResult<NonZeroU64> expect_nonzero_usize(Args& args, std::string_view name);
-DiagResult<std::uint32_t> expect_u32(Args& args, std::string_view name);
-DiagResult<ChromaComponent> expect_chroma_component(Args& args, std::string_view name);
-DiagResult<RatioComponent> expect_ratio_component(Args& args, std::string_view name);
-DiagResult<Component> expect_component(Args& args, std::string_view name);
 
 }  // namespace selvo::library::arg

@@ -103,46 +103,81 @@ enum class FieldStore : std::uint8_t {
   ParameterOnly,  // a constructor parameter that no instance stores
 };
 
+struct ElementField;
+struct ElementVtable;
+
+// The operations on a field's member that depend only on its C++ type (the
+// stored type, `Settable<T>` for settable and synthesized fields): one table
+// per type, shared by every field of that type. Members are reached through
+// the row's offset; the style operations read the row for the element, the
+// id, the default and whether values fold.
+struct FieldOps {
+  bool (*has)(const void* member);
+  std::optional<Value> (*get)(const void* member);
+  bool (*eq)(const void* a, const void* b);
+  std::optional<Value> (*from_styles)(const StyleChain& chain, const ElementField& field);
+  void (*materialize)(void* member, const StyleChain& chain, const ElementField& field);
+  Value (*default_value)(const ElementField& field);
+};
+
+// One entry of a kind's field table: plain constant data.
 struct ElementField {
   std::string_view name;
   std::string_view docs;
   std::string_view source_file;
   std::string_view qualified_name;
-  bool positional;
-  bool variadic;
-  bool required;
-  bool settable;
-  bool synthesized;
-  FieldStore store;
+  bool positional : 1 = false;
+  bool variadic : 1 = false;
+  bool required : 1 = false;
+  bool settable : 1 = false;
+  bool synthesized : 1 = false;
+  // Whether the styles' values of a settable field fold along the chain.
+  bool folds : 1 = false;
+  FieldStore store = FieldStore::Stored;
+  // The field's position in the table: its id in style properties.
+  std::uint8_t id = 0;
+  // Where a stored field's member lies in the element's box.
+  std::uint16_t offset = 0;
   // The declared value type, as the declarations spell it.
   std::string_view type;
   // The first type of `type` that is not built yet; empty once all are.
   std::string_view waits_for;
-  // `input`: the kinds of values the field accepts, in the order an error
-  // names them (null while its type waits). `default_value`: what a settable
-  // field reads as when nothing gives it a value, and what a parameter
-  // reports as its default (null for required and synthesized fields, and
-  // while the default is not declared).
-  CastInfo (*input)();
-  Value (*default_value)();
-  // The accessors (null while the field's type has not been built yet; the
-  // styles-reading ones come with the styles). `has`: whether the instance
-  // holds the field; `get`: its value, absent when unset; `eq`: whether two
-  // instances of the kind hold equal values.
-  bool (*has)(const Content& content);
-  std::optional<Value> (*get)(const Content& content);
-  bool (*eq)(const Content& a, const Content& b);
-  // The accessors that read the styles (null while the field's type or its
-  // default has not been built). `get_with_styles`: the instance's value,
-  // else the styles', else the default; `get_from_styles`: the styles' value,
-  // else the default (absent for fields that are not settable);
-  // `materialize`: stores that value in an instance that lacks it.
-  std::optional<Value> (*get_with_styles)(const Content& content, const StyleChain& styles);
-  std::optional<Value> (*get_from_styles)(const StyleChain& styles);
-  void (*materialize)(Content& content, const StyleChain& styles);
+  // The kind whose table holds the entry.
+  const ElementVtable* elem = nullptr;
+  // The operations of the member's type; null while the type waits.
+  const FieldOps* ops = nullptr;
+  // The kinds of values the field accepts, in the order an error names them
+  // (null while its type waits, and for types no argument is cast to).
+  CastInfo (*input)() = nullptr;
+  // The field's default, built once, as a pointer to the value type: what a
+  // settable field reads as when nothing gives it a value, and what a
+  // parameter reports as its default. Null for required and synthesized
+  // fields, and while the default is not declared.
+  const void* (*default_ref)() = nullptr;
 
   // Whether the accessors exist yet.
-  bool is_built() const { return has != nullptr; }
+  bool is_built() const { return ops != nullptr; }
+  // Whether the accessors that read the styles exist: built, and for a
+  // settable field its default declared.
+  bool reads_styles() const { return is_built() && (!settable || default_ref != nullptr); }
+  bool has_default() const { return is_built() && default_ref != nullptr; }
+
+  // The accessors; calling one that does not exist yet is an internal
+  // fault, as is passing content of another kind. `has`: whether the
+  // instance holds the field; `get`: its value, absent when unset; `eq`:
+  // whether two instances of the kind hold equal values.
+  bool has(const Content& content) const;
+  std::optional<Value> get(const Content& content) const;
+  bool eq(const Content& a, const Content& b) const;
+  // `get_with_styles`: the instance's value, else the styles', else the
+  // default; `get_from_styles`: the styles' value, else the default (absent
+  // for fields that are not settable); `materialize`: stores that value in
+  // an instance that lacks it.
+  std::optional<Value> get_with_styles(const Content& content, const StyleChain& styles) const;
+  std::optional<Value> get_from_styles(const StyleChain& styles) const;
+  void materialize(Content& content, const StyleChain& styles) const;
+  // The default as a value (`has_default`).
+  Value default_value() const;
 };
 
 // ---- Records -----------------------------------------------------------------

@@ -19,32 +19,12 @@
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/foundations/smart.hpp"
 #include "selvo/library/foundations/value.hpp"
 
 namespace selvo::library {
 
 // ---- Storage wrappers ---------------------------------------------------------
-
-// `auto` or a value of T.
-template <class T>
-class Smart final {
- public:
-  Smart() = default;
-  Smart(T value) : custom_(std::move(value)) {}  // NOLINT: implicit like the language's cast
-
-  static Smart automatic() { return Smart(); }
-  bool is_auto() const { return !custom_.has_value(); }
-  const std::optional<T>& custom() const { return custom_; }
-
-  friend bool operator==(const Smart&, const Smart&) = default;
-  friend void hash_into(utils::StableHasher& hasher, const Smart& smart) {
-    hash_into(hasher, smart.custom_);
-  }
-  friend std::uint32_t nesting_depth(const Smart& smart) { return nesting_depth(smart.custom_); }
-
- private:
-  std::optional<T> custom_;
-};
 
 // The stored form of a settable or synthesized field: a value, or unset
 // (given neither by the constructor nor by materialization).
@@ -63,9 +43,6 @@ class Settable final {
   friend bool operator==(const Settable&, const Settable&) = default;
   friend void hash_into(utils::StableHasher& hasher, const Settable& settable) {
     hash_into(hasher, settable.value_);
-  }
-  friend std::uint32_t nesting_depth(const Settable& settable) {
-    return nesting_depth(settable.value_);
   }
 
  private:
@@ -172,7 +149,6 @@ Content clone_element(const Content& source) {
   header->lifecycle = from.lifecycle;
   header->label = from.label;
   header->hash.store(from.hash.load(std::memory_order_acquire), std::memory_order_relaxed);
-  header->depth = from.depth;
   return Content(header, source.vtable(), source.span());
 }
 
@@ -193,52 +169,10 @@ utils::Hash128 hash_element(const Content& content) {
 
 // ---- Field accessors ------------------------------------------------------------
 
-template <class M>
-struct MemberTraits;
-template <class E, class T>
-struct MemberTraits<T E::*> {
-  using Elem = E;
-  using Type = T;
-};
-
 template <class T>
 inline constexpr bool kIsSettable = false;
 template <class T>
 inline constexpr bool kIsSettable<Settable<T>> = true;
-
-template <auto Member>
-bool field_has(const Content& content) {
-  using Traits = MemberTraits<decltype(Member)>;
-  if constexpr (kIsSettable<typename Traits::Type>) {
-    return (fields_of<typename Traits::Elem>(content).*Member).is_set();
-  } else {
-    return true;
-  }
-}
-
-template <auto Member>
-std::optional<Value> field_get(const Content& content) {
-  using Traits = MemberTraits<decltype(Member)>;
-  const auto& field = fields_of<typename Traits::Elem>(content).*Member;
-  if constexpr (kIsSettable<typename Traits::Type>) {
-    if (!field.is_set()) return std::nullopt;
-    return field_value(field.get());
-  } else {
-    return field_value(field);
-  }
-}
-
-template <auto Member>
-bool field_eq(const Content& a, const Content& b) {
-  using Elem = typename MemberTraits<decltype(Member)>::Elem;
-  return fields_of<Elem>(a).*Member == fields_of<Elem>(b).*Member;
-}
-
-// The shared bodies of fields that no instance stores (and of synthesized
-// fields, which never make instances unequal).
-bool field_never_has(const Content& content);
-std::optional<Value> field_never_get(const Content& content);
-bool field_always_eq(const Content& a, const Content& b);
 
 // ---- Lookups ----------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the generated element sources need beyond the field records: the
-// `input` and `default_value` slots of a field table entry, and short
+// `input` slot of a field table entry, and short
 // spellings of the lengths, ratios and sides that the defaults of element
 // fields are written with (tools/elements/defaults.tsv), so that a row reads
 // as the default does in words: `em(0.65)`, `percent(30)`.
@@ -28,12 +28,6 @@ constexpr CastInfo (*field_input())() {
   } else {
     return nullptr;
   }
-}
-
-// The `default_value` of a field whose default `Make` builds.
-template <auto Make>
-Value field_default_value() {
-  return field_value(field_default<Make>());
 }
 
 }  // namespace selvo::library

@@ -51,12 +51,6 @@ enum class StrSide : std::uint8_t { Start, End };
 
 enum class UnicodeNormalForm : std::uint8_t { Nfc, Nfd, Nfkc, Nfkd };
 
-// A value of type T, or none.
-template <class T>
-struct NoneOr {
-  std::optional<T> value;
-};
-
 SELVO_DECLARE_FROM_VALUE(ToStr);
 SELVO_DECLARE_FROM_VALUE(Char);
 // Owned text, for native code that takes text rather than a `Str`: a str or
@@ -66,17 +60,6 @@ SELVO_DECLARE_FROM_VALUE(StrPattern);
 SELVO_DECLARE_FROM_VALUE(Replacement);
 SELVO_DECLARE_FROM_VALUE(StrSide);
 SELVO_DECLARE_FROM_VALUE(UnicodeNormalForm);
-
-template <class T>
-struct FromValue<NoneOr<T>> {
-  static CastInfo info() { return FromValue<T>::info() + CastInfo::of(Kind::None); }
-  static utils::Expected<NoneOr<T>, HintedString> cast(const Value& v) {
-    if (v.is_none()) return NoneOr<T>{};
-    auto inner = FromValue<T>::cast(v);
-    if (!inner.has_value()) return utils::unexpected(std::move(inner).error());
-    return NoneOr<T>{std::move(inner).value()};
-  }
-};
 
 namespace str {
 

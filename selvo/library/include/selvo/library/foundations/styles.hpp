@@ -383,26 +383,14 @@ class StyleChain final {
 // The styles that can be applied at the page level for a run of children.
 Styles styles_root(std::span<const ContentChain> children, const StyleChain& initial);
 
-// ---- Defaults ---------------------------------------------------------------------------------
-
-// A default that holds shared parts is built by `Make` once per process, on
-// first use and under one-time initialisation; callers get clones of it.
-// Plain data is built in place on every call.
-template <auto Make>
-decltype(auto) field_default() {
-  using T = std::remove_cvref_t<decltype(Make())>;
-  if constexpr (std::is_trivially_copyable_v<T>) {
-    return Make();
-  } else {
-    static const T kBuilt = Make();
-    return static_cast<const T&>(kBuilt);
-  }
-}
-
 // ---- Field accessors -------------------------------------------------------------------
 
 // Combines a value set nearer to the content with one from enclosing
 // styles: the type's own `fold`, a static member or a free function.
+template <class T>
+concept StyleFoldable = requires(T inner, const T& outer) { T::fold(std::move(inner), outer); } ||
+                        requires(T inner, const T& outer) { fold(std::move(inner), outer); };
+
 template <class T>
 T fold_style_values(T inner, const T& outer) {
   if constexpr (requires { T::fold(std::move(inner), outer); }) {
@@ -412,59 +400,111 @@ T fold_style_values(T inner, const T& outer) {
   }
 }
 
-// Where a settable field lives in the styles: its element, id, default and
-// whether its values fold along the chain (by `fold_style_values`).
-template <class E, std::uint8_t Id, auto Default, bool Folds>
-struct StyleField {
-  using Type = std::remove_cvref_t<decltype(Default())>;
+// A row whose folding its value type cannot do: a broken declaration.
+[[noreturn]] void field_cannot_fold(const ElementField& field);
 
-  static Type from_styles(const StyleChain& chain) {
-    if constexpr (Folds) {
-      return chain.get_folded(E::elem(), Id, field_default<Default>(),
-                              [](Type inner, const Type& outer) {
-                                return fold_style_values(std::move(inner), outer);
-                              });
+// The value of a settable field of value type T under the styles: the
+// newest property's, or all of them folded when the field folds, else its
+// default.
+template <class T>
+T style_value(const StyleChain& chain, const ElementField& field) {
+  const T& fallback = *static_cast<const T*>(field.default_ref());
+  const Element elem(*field.elem);
+  if (field.folds) {
+    if constexpr (StyleFoldable<T>) {
+      return chain.get_folded(elem, field.id, fallback, [](T inner, const T& outer) {
+        return fold_style_values(std::move(inner), outer);
+      });
     } else {
-      return chain.get(E::elem(), Id, field_default<Default>());
+      field_cannot_fold(field);
+    }
+  }
+  return chain.get(elem, field.id, fallback);
+}
+
+// The value type of a member: T for `Settable<T>`, else the member's type.
+template <class M>
+struct FieldValueType {
+  using Type = M;
+};
+template <class T>
+struct FieldValueType<Settable<T>> {
+  using Type = T;
+};
+
+// Whether values of T have a value form (`field_value`); a parameter-only
+// field's type may have none, and its row never asks for one.
+template <class T>
+concept HasFieldValue = requires(const T& value) {
+  { field_value(value) } -> std::same_as<Value>;
+};
+
+// A row asked for an operation its type does not have: a broken declaration.
+[[noreturn]] void field_lacks(const ElementField& field, std::string_view operation);
+[[noreturn]] void member_lacks(std::string_view operation);
+
+// The operations of a member of type M (`Settable<T>` or T), shared by all
+// fields of that type. Each is instantiated only as far as the type allows,
+// so a parameter's type needs nothing but what its row uses.
+template <class M>
+struct FieldOpsOf {
+  static constexpr bool kSettable = kIsSettable<M>;
+  using Type = typename FieldValueType<M>::Type;
+
+  static const M& member(const void* at) { return *static_cast<const M*>(at); }
+
+  static bool has(const void* at) {
+    if constexpr (kSettable) {
+      return member(at).is_set();
+    } else {
+      return true;
+    }
+  }
+  static std::optional<Value> get(const void* at) {
+    if constexpr (!HasFieldValue<Type>) {
+      member_lacks("a value form");
+    } else if constexpr (kSettable) {
+      if (!member(at).is_set()) return std::nullopt;
+      return field_value(member(at).get());
+    } else {
+      return field_value(member(at));
+    }
+  }
+  static bool eq(const void* a, const void* b) {
+    if constexpr (std::equality_comparable<M>) {
+      return member(a) == member(b);
+    } else {
+      member_lacks("equality");
+    }
+  }
+  static std::optional<Value> from_styles(const StyleChain& chain, const ElementField& field) {
+    if constexpr (kSettable && HasFieldValue<Type>) {
+      return field_value(style_value<Type>(chain, field));
+    } else {
+      field_lacks(field, "a value in the styles");
+    }
+  }
+  static void materialize(void* at, const StyleChain& chain, const ElementField& field) {
+    if constexpr (kSettable) {
+      static_cast<M*>(at)->set(style_value<Type>(chain, field));
+    } else {
+      field_lacks(field, "a value to materialize");
+    }
+  }
+  static Value default_value(const ElementField& field) {
+    if constexpr (HasFieldValue<Type>) {
+      return field_value(*static_cast<const Type*>(field.default_ref()));
+    } else {
+      field_lacks(field, "a value form");
     }
   }
 };
 
-template <class Field>
-std::optional<Value> field_get_from_styles(const StyleChain& chain) {
-  return field_value(Field::from_styles(chain));
-}
-
-// A stored settable field: the instance's own value (not folded), else the
-// styles'.
-template <auto Member, class Field>
-std::optional<Value> field_get_with_styles(const Content& content, const StyleChain& chain) {
-  using Elem = typename MemberTraits<decltype(Member)>::Elem;
-  const auto& stored = fields_of<Elem>(content).*Member;
-  if (stored.is_set()) return field_value(stored.get());
-  return field_get_from_styles<Field>(chain);
-}
-
-template <class Field>
-std::optional<Value> field_style_only_get_with_styles(const Content&, const StyleChain& chain) {
-  return field_get_from_styles<Field>(chain);
-}
-
-// Fields that the styles never give: required and synthesized ones read as
-// they are stored.
-template <auto Member>
-std::optional<Value> field_get_unstyled(const Content& content, const StyleChain&) {
-  return field_get<Member>(content);
-}
-
-template <auto Member, class Field>
-void field_materialize(Content& content, const StyleChain& chain) {
-  using Elem = typename MemberTraits<decltype(Member)>::Elem;
-  if ((fields_of<Elem>(content).*Member).is_set()) return;
-  auto value = Field::from_styles(chain);
-  Packed<Elem>* packed = content.to_packed_mut<Elem>();
-  (packed->fields_mut().*Member).set(std::move(value));
-}
+template <class M>
+inline constexpr FieldOps kFieldOps{
+    &FieldOpsOf<M>::has,         &FieldOpsOf<M>::get,         &FieldOpsOf<M>::eq,
+    &FieldOpsOf<M>::from_styles, &FieldOpsOf<M>::materialize, &FieldOpsOf<M>::default_value,
+};
 
 // What code that knows the kind reads of a settable field: the instance's
 // own value, else the newest property of the chain, else `fallback` (the
@@ -473,10 +513,6 @@ template <class Elem, class T>
 T own_or_styles(const Settable<T>& own, const StyleChain& chain, std::uint8_t id, const T& fallback) {
   return own.is_set() ? own.get() : chain.get<T>(Elem::elem(), id, fallback);
 }
-
-std::optional<Value> field_never_with_styles(const Content& content, const StyleChain& chain);
-std::optional<Value> field_never_from_styles(const StyleChain& chain);
-void field_no_materialize(Content& content, const StyleChain& chain);
 
 // ---- Set rules ------------------------------------------------------------------------
 

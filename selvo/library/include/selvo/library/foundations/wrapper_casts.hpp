@@ -16,21 +16,6 @@
 
 namespace selvo::library {
 
-// Auto or T. Auto is decided before T is asked, so a T that would also take
-// auto never sees it.
-template <class T>
-struct FromValue<Smart<T>> {
-  static CastInfo info() { return FromValue<T>::info() + CastInfo::of(Kind::Auto); }
-  static bool castable(const Value& value) { return value.is_auto() || detail::castable<T>(value); }
-  static utils::Expected<Smart<T>, HintedString> cast(const Value& value) {
-    if (value.is_auto()) return Smart<T>::automatic();
-    if (!detail::castable<T>(value)) return utils::unexpected(info().error(value));
-    auto inner = FromValue<T>::cast(value);
-    if (!inner.has_value()) return utils::unexpected(std::move(inner).error());
-    return Smart<T>(std::move(inner).value());
-  }
-};
-
 // Auto or none and nothing else; none is the custom value.
 struct AutoOrNone {
   bool none = false;

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "selvo/library/foundations/cast.hpp"
-#include "selvo/library/visualize/auto_or.hpp"
+#include "selvo/library/foundations/smart.hpp"
 #include "selvo/library/visualize/color.hpp"
 #include "selvo/library/visualize/gradient.hpp"
 

@@ -13,7 +13,7 @@
 #include "selvo/library/foundations/dict.hpp"
 #include "selvo/library/layout/places.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/visualize/auto_or.hpp"
+#include "selvo/library/foundations/smart.hpp"
 #include "selvo/library/visualize/stroke.hpp"
 #include "selvo/library/visualize/stroke_value.hpp"
 
@@ -58,7 +58,7 @@ struct FromValue<Stroke<Length>> {
 
 // Reads the six properties of a stroke in their order ("paint", "thickness",
 // "cap", "join", "dash", "miter-limit") through `take`, called as
-// `take.template operator()<AutoOr<T>>(name)` and answering the cast value
+// `take.template operator()<Smart<T>>(name)` and answering the cast value
 // when the property was given (an Expected of an optional, with the error
 // type E). Absent and auto leave a property unset; the first failure ends
 // the reading. The stroke constructor reads its named arguments and the
@@ -69,11 +69,11 @@ utils::Expected<Stroke<Length>, E> read_stroke(Take&& take) {
   std::optional<E> error;
   auto read = [&]<class T>(std::string_view name, auto set) {
     if (error) return;
-    auto got = take.template operator()<AutoOr<T>>(name);
+    auto got = take.template operator()<Smart<T>>(name);
     if (!got.has_value()) {
       error = std::move(got).error();
-    } else if (*got && (*got)->value) {
-      set(std::move(*(*got)->value));
+    } else if (*got && (*got)->custom()) {
+      set(*(*got)->custom());
     }
   };
   read.template operator()<Paint>("paint", [&](Paint paint) { out.paint = std::move(paint); });
