@@ -1209,25 +1209,25 @@ bool get_text_fractions(const StyleChain& chain) {
   return style_value<bool>(chain, text::TextElem::kVtable.fields[30]);
 }
 Length get_text_tracking(const StyleChain& chain) {
-  return StyleField<text::TextElem, 8, &text::default_TextElem_tracking, false>::from_styles(chain);
+  return style_value<Length>(chain, text::TextElem::kVtable.fields[8]);
 }
 Rel get_text_spacing(const StyleChain& chain) {
-  return StyleField<text::TextElem, 9, &text::default_TextElem_spacing, false>::from_styles(chain);
+  return style_value<Rel>(chain, text::TextElem::kVtable.fields[9]);
 }
 CjkLatinSpacing get_text_cjk_latin_spacing(const StyleChain& chain) {
-  return StyleField<text::TextElem, 10, &text::default_TextElem_cjk_latin_spacing, false>::from_styles(chain);
+  return style_value<CjkLatinSpacing>(chain, text::TextElem::kVtable.fields[10]);
 }
 Length get_text_baseline(const StyleChain& chain) {
-  return StyleField<text::TextElem, 11, &text::default_TextElem_baseline, false>::from_styles(chain);
+  return style_value<Length>(chain, text::TextElem::kVtable.fields[11]);
 }
 TopEdge get_text_top_edge(const StyleChain& chain) {
-  return StyleField<text::TextElem, 13, &text::default_TextElem_top_edge, false>::from_styles(chain);
+  return style_value<TopEdge>(chain, text::TextElem::kVtable.fields[13]);
 }
 BottomEdge get_text_bottom_edge(const StyleChain& chain) {
-  return StyleField<text::TextElem, 14, &text::default_TextElem_bottom_edge, false>::from_styles(chain);
+  return style_value<BottomEdge>(chain, text::TextElem::kVtable.fields[14]);
 }
 Smart<WritingScript> get_text_script(const StyleChain& chain) {
-  return StyleField<text::TextElem, 17, &text::default_TextElem_script, false>::from_styles(chain);
+  return style_value<Smart<WritingScript>>(chain, text::TextElem::kVtable.fields[17]);
 }
 bool get_smallcaps_all(const StyleChain& chain) {
   return style_value<bool>(chain, text::SmallcapsElem::kVtable.fields[0]);
