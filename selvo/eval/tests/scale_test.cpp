@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"#set text(red)\n#set text(blue)\nx", EvalMode::Markup,
                  "styled(child: [x], ..)"},
         RuleCase{"a #show: it => [<#it>]\nb #show: it => [(#it)]\nc", EvalMode::Markup,
-                 "sequence([a], [ ], sequence([<], sequence([b], [ ], sequence([(], [c], [)])), [>]))"},
+                 "sequence(\n  [a],\n  [ ],\n  sequence(\n    [<],\n"
+                 "    sequence([b], [ ], sequence([(], [c], [)])),\n    [>],\n  ),\n)"},
         RuleCase{"[a]; show: it => [<#it>]; [b]; show: it => [(#it)]; [c]", EvalMode::Code,
                  "sequence([a], [<], sequence([b], [(], [c], [)]), [>])"},
         RuleCase{"1; set text(red); [b]", EvalMode::Code,

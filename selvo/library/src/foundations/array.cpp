@@ -154,7 +154,7 @@ void add_assign(Array& lhs, Array rhs) {
   }
   std::vector<Value> incoming = take_items(rhs);
   std::vector<Value>& items = lhs.make_mut();
-  items.reserve(items.size() + incoming.size());
+  // No exact reserve: growing geometrically keeps appends in a loop linear.
   for (Value& item : incoming) items.push_back(std::move(item));
 }
 

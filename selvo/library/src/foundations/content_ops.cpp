@@ -35,7 +35,8 @@ Content add_impl(Content left, Right&& right) {
   if (left_seq && right_seq) {
     const std::vector<Content>& theirs = fields_of<SequenceElem>(right).children;
     std::vector<Content>& mine = children_mut(left);
-    mine.reserve(mine.size() + theirs.size());
+    // No exact reserve: the insertion grows geometrically, so a loop that
+    // joins a few children at a time stays linear.
     mine.insert(mine.end(), theirs.begin(), theirs.end());
     left.raise_depth(right.depth() - 1);
     return left;

@@ -116,8 +116,6 @@ void add_assign(Dict& lhs, Dict rhs) {
     lhs = std::move(rhs);
     return;
   }
-  // Some incoming keys are usually present already.
-  lhs.reserve(lhs.size() + (rhs.size() + 1) / 2);
   for (auto& [key, value] : into_iter(std::move(rhs))) lhs.insert(std::move(key), std::move(value));
 }
 
