@@ -114,3 +114,25 @@ class [[nodiscard]] Expected<void, E> final {
 };
 
 }  // namespace selvo::utils
+
+// Every library forwards failures with these two, so that a forward reads the
+// same everywhere and does nothing but forward; a place that adds context or
+// converts the error writes its test out.
+//
+// SELVO_TRY(decl, expr) evaluates expr (an Expected), returns its error from
+// the enclosing function if it failed, and otherwise binds its value:
+//   SELVO_TRY(auto x, args.expect<bool>("x"));
+#define SELVO_TRY_CAT2(a, b) a##b
+#define SELVO_TRY_CAT(a, b) SELVO_TRY_CAT2(a, b)
+#define SELVO_TRY(decl, expr) SELVO_TRY_IMPL(decl, expr, SELVO_TRY_CAT(selvo_try_, __LINE__))
+#define SELVO_TRY_IMPL(decl, expr, tmp)                                              \
+  auto tmp = (expr);                                                                 \
+  if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error()); \
+  decl = std::move(tmp).value()
+
+// SELVO_CHECK(expr) returns the error of a failed Expected and ignores the
+// value of a successful one.
+#define SELVO_CHECK(expr) SELVO_TRY_CHECK_IMPL(expr, SELVO_TRY_CAT(selvo_check_, __LINE__))
+#define SELVO_TRY_CHECK_IMPL(expr, tmp) \
+  auto tmp = (expr);                    \
+  if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error())

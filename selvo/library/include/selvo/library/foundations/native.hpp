@@ -18,22 +18,6 @@
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/func.hpp"
 
-// Propagates the failure of an expression yielding a DiagResult, or binds
-// its value: SELVO_TRY(auto x, args.expect<bool>("x"));
-#define SELVO_TRY_CAT2(a, b) a##b
-#define SELVO_TRY_CAT(a, b) SELVO_TRY_CAT2(a, b)
-#define SELVO_TRY(decl, expr) SELVO_TRY_IMPL(decl, expr, SELVO_TRY_CAT(selvo_try_, __LINE__))
-#define SELVO_TRY_IMPL(decl, expr, tmp)                                  \
-  auto tmp = (expr);                                                     \
-  if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error()); \
-  decl = std::move(tmp).value()
-
-// Propagates the failure of an expression yielding a DiagResult<void>.
-#define SELVO_CHECK(expr) SELVO_TRY_CHECK_IMPL(expr, SELVO_TRY_CAT(selvo_check_, __LINE__))
-#define SELVO_TRY_CHECK_IMPL(expr, tmp) \
-  auto tmp = (expr);                    \
-  if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error())
-
 namespace selvo::library {
 
 enum class ParamKind : std::uint8_t {
