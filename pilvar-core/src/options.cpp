@@ -351,8 +351,8 @@ Expected<void, std::string> ConvertOptions::validate() const {
     return unexpected("custom page size " + shortest(page.width) + " × " + shortest(page.height) +
                       " pt is outside 72–14400 pt");
   }
-  if (auto fits = margins.validate(page.width, page.height); !fits) return unexpected(fits.error());
-  if (auto fits = margins.validate(page.height, page.width); !fits) return unexpected(fits.error());
+  SELVO_CHECK(margins.validate(page.width, page.height));
+  SELVO_CHECK(margins.validate(page.height, page.width));
   if (!(body_size_pt >= 9 && body_size_pt <= 14)) {
     return unexpected("body size " + shortest(body_size_pt) + " pt is outside 9–14 pt");
   }

@@ -233,10 +233,9 @@ selvo::utils::Expected<std::uint64_t, JsonError> try_count_values(std::string_vi
   Events reader(text, max_depth);
   std::uint64_t count = 0;
   for (;;) {
-    Next next = reader.next_event();
-    if (!next) return unexpected(next.error());
-    if (!next.value()) return count;
-    switch (next.value()->kind) {
+    SELVO_TRY(auto next, reader.next_event());
+    if (!next) return count;
+    switch (next->kind) {
       case EventKind::ObjectStart:
       case EventKind::ArrayStart:
       case EventKind::Scalar:
@@ -268,10 +267,9 @@ selvo::utils::Expected<std::string, JsonError> reindent(std::string_view text) {
   };
 
   for (;;) {
-    events::Next next = reader.next_event();
-    if (!next) return unexpected(next.error());
-    if (!next.value()) break;
-    const Event& event = *next.value();
+    SELVO_TRY(auto next, reader.next_event());
+    if (!next) break;
+    const Event& event = *next;
 
     if (event.kind == EventKind::ObjectEnd || event.kind == EventKind::ArrayEnd) {
       const bool had_member = has_member.back();

@@ -132,9 +132,8 @@ selvo::utils::Expected<EmbeddedImage, FormatError> load_embedded(
     const EmbedSource& source, std::optional<std::string_view> declared) {
   SharedBytes bytes;
   if (const auto* text = std::get_if<std::string_view>(&source)) {
-    auto decoded = decode_base64(*text);
-    if (!decoded) return unexpected(std::move(decoded).error());
-    bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(decoded).value());
+    SELVO_TRY(auto decoded, decode_base64(*text));
+    bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(decoded));
   } else {
     bytes = std::get<SharedBytes>(source);
     if (!bytes) bytes = std::make_shared<const std::vector<std::uint8_t>>();
@@ -169,9 +168,8 @@ selvo::utils::Expected<EmbeddedImage, FormatError> load_embedded(
 selvo::utils::Expected<RegisteredImage, FormatError> register_embedded(
     VirtualFiles& files, std::string key, const EmbedSource& source,
     std::optional<std::string_view> declared) {
-  auto loaded = load_embedded(source, declared);
-  if (!loaded) return unexpected(std::move(loaded).error());
-  EmbeddedImage& image = *loaded;
+  SELVO_TRY(auto loaded, load_embedded(source, declared));
+  EmbeddedImage& image = loaded;
   RegisteredImage out;
   out.path = files.register_file(std::move(key), std::move(image.bytes), image.ext);
   out.notes = std::move(image.notes);

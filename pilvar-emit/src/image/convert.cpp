@@ -317,16 +317,15 @@ Expected<Converted, std::string> convert_page(std::span<const std::uint8_t> byte
     view.header[4 + i] = static_cast<std::uint8_t>(ifd_at >> shift);
   }
   view.next_at = ifd.next_at;
-  Expected<Raster, std::string> decoded = decode_alone([&view] {
+  SELVO_TRY(Raster decoded, decode_alone([&view] {
     VipsSourceCustom* custom = vips_source_custom_new();
     g_signal_connect(custom, "read", G_CALLBACK(view_read), &view);
     g_signal_connect(custom, "seek", G_CALLBACK(view_seek), &view);
     const vips::VSource source(VIPS_SOURCE(custom), vips::STEAL);
     return materialise(vips::VImage::tiffload_source(
         source, vips::VImage::option()->set("n", 1)->set("fail_on", VIPS_FAIL_ON_ERROR)));
-  });
-  if (!decoded) return unexpected(std::move(decoded).error());
-  const Raster& r = *decoded;
+  }));
+  const Raster& r = decoded;
   const VipsBandFormat want = t.bits > 8 ? VIPS_FORMAT_USHORT : VIPS_FORMAT_UCHAR;
   const std::uint64_t need = std::uint64_t{r.width} * r.height * t.samples * sample_bytes;
   if (r.format != want || r.bands != static_cast<int>(t.samples) || r.size < need) {
@@ -345,9 +344,8 @@ Expected<Converted, std::string> convert_page(std::span<const std::uint8_t> byte
   std::uint32_t w = r.width;
   std::uint32_t h = r.height;
   px = orient(px, w, h, samples_per_pixel(layout), t.orientation);
-  Expected<std::vector<std::uint8_t>, std::string> png = encode_png(Pixels{layout, w, h, px});
-  if (!png) return unexpected(std::move(png).error());
-  return Converted{t.dpi, std::move(*png), w, h, reduced};
+  SELVO_TRY(std::vector<std::uint8_t> png, encode_png(Pixels{layout, w, h, px}));
+  return Converted{t.dpi, std::move(png), w, h, reduced};
 }
 
 }  // namespace
@@ -359,7 +357,7 @@ Expected<Converted, std::string> bmp_to_png(std::span<const std::uint8_t> bytes)
       size && size->first * size->second * 8 > static_cast<double>(kDecodeLimit)) {
     return unexpected(std::string("the BMP image needs more than 512 MiB to decode"));
   }
-  Expected<Raster, std::string> decoded = decode_alone([bytes] {
+  SELVO_TRY(Raster decoded, decode_alone([bytes] {
     const Blob blob = borrow(bytes);
     vips::VImage image = vips::VImage::magickload_buffer(
         blob.get(), vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR));
@@ -367,16 +365,13 @@ Expected<Converted, std::string> bmp_to_png(std::span<const std::uint8_t> bytes)
       image = image.cast(VIPS_FORMAT_UCHAR);
     }
     return materialise(image);
-  });
-  if (!decoded) return unexpected(std::move(decoded).error());
-  const Raster& r = *decoded;
+  }));
+  const Raster& r = decoded;
   const std::optional<PixelLayout> layout = layout_for(r.bands);
   if (!layout) return unexpected(fmt::format("a BMP image with {} channels", r.bands));
   const std::vector<std::uint8_t> px = to_8bit(r);
-  Expected<std::vector<std::uint8_t>, std::string> png =
-      encode_png(Pixels{*layout, r.width, r.height, px});
-  if (!png) return unexpected(std::move(png).error());
-  return Converted{bmp_dpi(bytes), std::move(*png), r.width, r.height, false};
+  SELVO_TRY(std::vector<std::uint8_t> png, encode_png(Pixels{*layout, r.width, r.height, px}));
+  return Converted{bmp_dpi(bytes), std::move(png), r.width, r.height, false};
 }
 
 Expected<std::vector<Converted>, std::string> tiff_to_png(std::span<const std::uint8_t> bytes) {
@@ -392,10 +387,8 @@ Expected<std::vector<Converted>, std::string> tiff_to_png(std::span<const std::u
   out.reserve(pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const detail::Ifd ifd = *tiff->read_ifd(pages[i]);
-    Expected<Converted, std::string> page =
-        convert_page(bytes, *tiff, pages[i], ifd, read_tags(*tiff, ifd));
-    if (!page) return unexpected(std::move(page).error());
-    out.push_back(std::move(*page));
+    SELVO_TRY(Converted page, convert_page(bytes, *tiff, pages[i], ifd, read_tags(*tiff, ifd)));
+    out.push_back(std::move(page));
   }
   return out;
 }

@@ -202,12 +202,11 @@ Expected<std::vector<std::uint8_t>, std::string> encode_png(const Pixels& p) {
                                   p.data.size()));
   }
 
-  Expected<std::vector<std::uint8_t>, std::string> idat =
-      compress_rows(p, static_cast<std::size_t>(row), static_cast<std::size_t>(spp));
-  if (!idat) return unexpected(std::move(idat).error());
+  SELVO_TRY(std::vector<std::uint8_t> idat,
+      compress_rows(p, static_cast<std::size_t>(row), static_cast<std::size_t>(spp)));
 
   std::vector<std::uint8_t> out;
-  out.reserve(idat->size() + 64);
+  out.reserve(idat.size() + 64);
   static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
   std::vector<std::uint8_t> ihdr;
@@ -215,9 +214,9 @@ Expected<std::vector<std::uint8_t>, std::string> encode_png(const Pixels& p) {
   put32(ihdr, p.height);
   ihdr.insert(ihdr.end(), {8, colour_type(p.layout), 0, 0, 0});
   put_chunk(out, "IHDR", ihdr.data(), ihdr.size());
-  for (std::size_t at = 0; at < idat->size();) {
-    const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(idat->size() - at, kMaxChunk));
-    put_chunk(out, "IDAT", idat->data() + at, len);
+  for (std::size_t at = 0; at < idat.size();) {
+    const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(idat.size() - at, kMaxChunk));
+    put_chunk(out, "IDAT", idat.data() + at, len);
     at += len;
   }
   put_chunk(out, "IEND", nullptr, 0);

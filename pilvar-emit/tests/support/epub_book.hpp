@@ -73,9 +73,9 @@ inline selvo::utils::Expected<emit::formats::epub::read::Book, emit::formats::Fo
   }
   const ScratchFolder folder;
   for (const ZipEntry& entry : entries) folder.file(entry.name, entry.data);
-  auto source = emit::formats::epub::source::FolderSource::open_with(folder.path().string(), limits);
-  if (!source) return selvo::utils::unexpected(std::move(source).error());
-  return emit::formats::epub::read::read_book(*source);
+  SELVO_TRY(auto source,
+      emit::formats::epub::source::FolderSource::open_with(folder.path().string(), limits));
+  return emit::formats::epub::read::read_book(source);
 }
 
 // A PNG of one grey colour.

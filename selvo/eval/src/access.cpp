@@ -23,8 +23,7 @@ ast::Expr unparenthesize(ast::Expr expr) {
 }
 
 DiagResult<Value*> temporary(Vm& vm, ast::Expr expr) {
-  DiagResult<Value> value = eval_expr(vm, expr);
-  if (!value) return utils::unexpected(std::move(value).error());
+  SELVO_CHECK(eval_expr(vm, expr));
   return utils::unexpected(error_at(expr.span(), "cannot mutate a temporary value"));
 }
 
@@ -46,9 +45,8 @@ DiagResult<Value*> access_ident(Vm& vm, ast::Ident ident) {
 }
 
 DiagResult<Value*> access_field(Vm& vm, ast::FieldAccess field) {
-  DiagResult<library::Dict*> dict = field_target_dict(vm, field);
-  if (!dict) return utils::unexpected(std::move(dict).error());
-  library::HintedResult<Value*> entry = library::dict::at_mut(**dict, field.field().as_str());
+  SELVO_TRY(library::Dict* dict, field_target_dict(vm, field));
+  library::HintedResult<Value*> entry = library::dict::at_mut(*dict, field.field().as_str());
   if (!entry) return utils::unexpected(error_at(field.span(), entry.error()));
   return *entry;
 }
@@ -59,21 +57,18 @@ DiagResult<Value*> access_call(Vm& vm, ast::FuncCall call) {
   if (!callee || (method != "at" && method != "first" && method != "last")) {
     return temporary(vm, call);
   }
-  DiagResult<Args> args = eval_args(vm, call.args());
-  if (!args) return utils::unexpected(std::move(args).error());
-  args->span = call.span();
-  DiagResult<Value*> receiver = access(vm, callee->target());
-  if (!receiver) return receiver;
-  Value& target = **receiver;
+  SELVO_TRY(Args args, eval_args(vm, call.args()));
+  args.span = call.span();
+  SELVO_TRY(Value* receiver, access(vm, callee->target()));
+  Value& target = *receiver;
   const Span span = call.span();
   Value* place = nullptr;
   if (target.is_array() || target.is_dict()) vm.place_path.push_back(&target);
   if (target.is_array()) {
     library::Array& array = target.as_array_mut();
     if (method == "at") {
-      DiagResult<std::int64_t> index = args->expect<std::int64_t>("index");
-      if (!index) return utils::unexpected(std::move(index).error());
-      library::MessageResult<Value*> found = library::array::at_mut(array, *index);
+      SELVO_TRY(std::int64_t index, args.expect<std::int64_t>("index"));
+      library::MessageResult<Value*> found = library::array::at_mut(array, index);
       if (!found) return utils::unexpected(error_at(span, found.error().view()));
       place = *found;
     } else {
@@ -83,9 +78,8 @@ DiagResult<Value*> access_call(Vm& vm, ast::FuncCall call) {
       place = *found;
     }
   } else if (target.is_dict() && method == "at") {
-    DiagResult<library::Str> key = args->expect<library::Str>("key");
-    if (!key) return utils::unexpected(std::move(key).error());
-    library::HintedResult<Value*> found = library::dict::at_mut(target.as_dict_mut(), key->view());
+    SELVO_TRY(library::Str key, args.expect<library::Str>("key"));
+    library::HintedResult<Value*> found = library::dict::at_mut(target.as_dict_mut(), key.view());
     if (!found) return utils::unexpected(error_at(span, found.error()));
     place = *found;
   } else {
@@ -96,17 +90,15 @@ DiagResult<Value*> access_call(Vm& vm, ast::FuncCall call) {
     return utils::unexpected(error_at(span, "type " + std::string(target.ty().long_name()) +
                                                 " has no method `" + std::string(method) + "`"));
   }
-  DiagResult<void> finished = std::move(*args).finish();
-  if (!finished) return utils::unexpected(std::move(finished).error());
+  SELVO_CHECK(std::move(args).finish());
   return place;
 }
 
 }  // namespace
 
 DiagResult<library::Dict*> field_target_dict(Vm& vm, ast::FieldAccess field) {
-  DiagResult<Value*> place = access(vm, field.target());
-  if (!place) return utils::unexpected(std::move(place).error());
-  Value& value = **place;
+  SELVO_TRY(Value* place, access(vm, field.target()));
+  Value& value = *place;
   if (value.is_dict()) {
     vm.place_path.push_back(&value);
     return &value.as_dict_mut();

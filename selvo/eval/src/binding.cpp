@@ -24,10 +24,9 @@ DiagResult<void> walk(Vm& vm, PatternMode mode, ast::Pattern pattern, Value valu
 DiagResult<void> single(Vm& vm, PatternMode mode, ast::Expr expr, Value value) {
   if (mode == PatternMode::Bind) return bind_expr(vm, expr, std::move(value));
   vm.place_path.clear();
-  DiagResult<Value*> place = access(vm, expr);
-  if (!place) return utils::unexpected(std::move(place).error());
+  SELVO_TRY(Value* place, access(vm, expr));
   const std::uint32_t depth = value.depth();
-  **place = std::move(value);
+  *place = std::move(value);
   return note_write(vm, depth, expr.span());
 }
 
@@ -44,8 +43,7 @@ DiagResult<void> destructure_array(Vm& vm, PatternMode mode, ast::Destructuring 
   for (const ast::DestructuringItem& item : pattern.items()) {
     if (const auto* inner = std::get_if<ast::Pattern>(&item)) {
       if (at >= len) return utils::unexpected(DiagList{array_length_error(pattern, len)});
-      DiagResult<void> walked = walk(vm, mode, *inner, array[at]);
-      if (!walked) return walked;
+      SELVO_CHECK(walk(vm, mode, *inner, array[at]));
       ++at;
     } else if (const auto* spread = std::get_if<ast::Spread>(&item)) {
       // The sink takes what the other items leave.
@@ -55,8 +53,7 @@ DiagResult<void> destructure_array(Vm& vm, PatternMode mode, ast::Destructuring 
       if (std::optional<ast::Expr> sink = spread->sink_expr()) {
         const auto first = array.begin() + static_cast<std::ptrdiff_t>(at);
         Array rest(std::vector<Value>(first, first + static_cast<std::ptrdiff_t>(taken)));
-        DiagResult<void> bound = single(vm, mode, *sink, Value::from_array(std::move(rest)));
-        if (!bound) return bound;
+        SELVO_CHECK(single(vm, mode, *sink, Value::from_array(std::move(rest))));
       }
       at += taken;
     } else {
@@ -83,15 +80,13 @@ DiagResult<void> destructure_dict(Vm& vm, PatternMode mode, ast::Destructuring p
       }
       const Value* found = dict.find(name->as_str());
       if (found == nullptr) return utils::unexpected(missing_key(name->span(), name->as_str()));
-      DiagResult<void> bound = single(vm, mode, *name, *found);
-      if (!bound) return bound;
+      SELVO_CHECK(single(vm, mode, *name, *found));
       taken.push_back(name->as_str());
     } else if (const auto* named = std::get_if<ast::Named>(&item)) {
       ast::Ident key = named->name();
       const Value* found = dict.find(key.as_str());
       if (found == nullptr) return utils::unexpected(missing_key(key.span(), key.as_str()));
-      DiagResult<void> walked = walk(vm, mode, named->pattern(), *found);
-      if (!walked) return walked;
+      SELVO_CHECK(walk(vm, mode, named->pattern(), *found));
       taken.push_back(key.as_str());
     } else {
       has_sink = true;
@@ -173,9 +168,8 @@ SourceDiagnostic array_length_error(ast::Destructuring pattern, std::size_t len)
 DiagResult<Value> eval_let(Vm& vm, ast::LetBinding let) {
   Value value;
   if (std::optional<ast::Expr> init = let.init()) {
-    DiagResult<Value> evaluated = eval_expr(vm, *init);
-    if (!evaluated) return evaluated;
-    value = std::move(evaluated).value();
+    SELVO_TRY(Value evaluated, eval_expr(vm, *init));
+    value = std::move(evaluated);
   }
   // A pending event (a `break` or `return` in the initializer) binds nothing.
   if (vm.flow) return Value();
@@ -187,16 +181,13 @@ DiagResult<Value> eval_let(Vm& vm, ast::LetBinding let) {
     vm.bind(*name, std::move(binding));
     return Value();
   }
-  DiagResult<void> bound = bind_pattern(vm, std::get<ast::Pattern>(kind), std::move(value));
-  if (!bound) return utils::unexpected(std::move(bound).error());
+  SELVO_CHECK(bind_pattern(vm, std::get<ast::Pattern>(kind), std::move(value)));
   return Value();
 }
 
 DiagResult<Value> eval_destruct_assignment(Vm& vm, ast::DestructAssignment assignment) {
-  DiagResult<Value> value = eval_expr(vm, assignment.value());
-  if (!value) return value;
-  DiagResult<void> assigned = assign_pattern(vm, assignment.pattern(), std::move(value).value());
-  if (!assigned) return utils::unexpected(std::move(assigned).error());
+  SELVO_TRY(Value value, eval_expr(vm, assignment.value()));
+  SELVO_CHECK(assign_pattern(vm, assignment.pattern(), std::move(value)));
   return Value();
 }
 

@@ -98,58 +98,48 @@ DiagResult<Value> mutate_in_place(Value& place, std::string_view name, Args args
   if (place.is_array()) {
     library::Array& array = place.as_array_mut();
     if (name == "push") {
-      DiagResult<Value> value = args.expect<Value>("value");
-      if (!value) return value;
-      place.raise_depth(value->depth());
-      array.push_back(std::move(value).value());
+      SELVO_TRY(Value value, args.expect<Value>("value"));
+      place.raise_depth(value.depth());
+      array.push_back(std::move(value));
     } else if (name == "pop") {
       library::MessageResult<Value> popped = library::array::pop(array);
       if (!popped) return utils::unexpected(error_at(span, popped.error().view()));
       result = std::move(popped).value();
     } else if (name == "insert") {
-      DiagResult<std::int64_t> index = args.expect<std::int64_t>("index");
-      if (!index) return utils::unexpected(std::move(index).error());
-      DiagResult<Value> value = args.expect<Value>("value");
-      if (!value) return value;
-      const std::uint32_t depth = value->depth();
+      SELVO_TRY(std::int64_t index, args.expect<std::int64_t>("index"));
+      SELVO_TRY(Value value, args.expect<Value>("value"));
+      const std::uint32_t depth = value.depth();
       library::MessageResult<void> inserted =
-          library::array::insert(array, *index, std::move(value).value());
+          library::array::insert(array, index, std::move(value));
       if (inserted) place.raise_depth(depth);
       if (!inserted) return utils::unexpected(error_at(span, inserted.error().view()));
     } else if (name == "remove") {
-      DiagResult<std::int64_t> index = args.expect<std::int64_t>("index");
-      if (!index) return utils::unexpected(std::move(index).error());
-      DiagResult<std::optional<Value>> fallback = args.named<Value>("default");
-      if (!fallback) return utils::unexpected(std::move(fallback).error());
+      SELVO_TRY(std::int64_t index, args.expect<std::int64_t>("index"));
+      SELVO_TRY(std::optional<Value> fallback, args.named<Value>("default"));
       library::MessageResult<Value> removed =
-          library::array::remove(array, *index, std::move(fallback).value());
+          library::array::remove(array, index, std::move(fallback));
       if (!removed) return utils::unexpected(error_at(span, removed.error().view()));
       result = std::move(removed).value();
     } else {
       return utils::unexpected(error_at(span, no_such_method(place, name)));
     }
   } else if (place.is_dict() && name == "insert") {
-    DiagResult<Str> key = args.expect<Str>("key");
-    if (!key) return utils::unexpected(std::move(key).error());
-    DiagResult<Value> value = args.expect<Value>("value");
-    if (!value) return value;
-    place.raise_depth(value->depth());
-    place.as_dict_mut().insert(std::move(key).value(), std::move(value).value());
+    SELVO_TRY(Str key, args.expect<Str>("key"));
+    SELVO_TRY(Value value, args.expect<Value>("value"));
+    place.raise_depth(value.depth());
+    place.as_dict_mut().insert(std::move(key), std::move(value));
   } else if (place.is_dict() && name == "remove") {
-    DiagResult<Str> key = args.expect<Str>("key");
-    if (!key) return utils::unexpected(std::move(key).error());
-    DiagResult<std::optional<Value>> fallback = args.named<Value>("default");
-    if (!fallback) return utils::unexpected(std::move(fallback).error());
+    SELVO_TRY(Str key, args.expect<Str>("key"));
+    SELVO_TRY(std::optional<Value> fallback, args.named<Value>("default"));
     library::MessageResult<Value> removed =
-        library::dict::remove(place.as_dict_mut(), key->view(), std::move(fallback).value());
+        library::dict::remove(place.as_dict_mut(), key.view(), std::move(fallback));
     if (!removed) return utils::unexpected(error_at(span, removed.error().view()));
     result = std::move(removed).value();
   } else {
     return utils::unexpected(error_at(span, no_such_method(place, name)));
   }
   // The change stays even when an argument is left over.
-  DiagResult<void> finished = std::move(args).finish();
-  if (!finished) return utils::unexpected(std::move(finished).error());
+  SELVO_CHECK(std::move(args).finish());
   return result;
 }
 
@@ -161,14 +151,12 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
   Value receiver;
   if (is_mutating_method(name)) {
     // Arguments first: the receiver is reached as a place afterwards.
-    DiagResult<Args> evaluated = eval_args(vm, call.args());
-    if (!evaluated) return utils::unexpected(std::move(evaluated).error());
-    evaluated->span = span;
-    args = std::move(evaluated).value();
+    SELVO_TRY(Args evaluated, eval_args(vm, call.args()));
+    evaluated.span = span;
+    args = std::move(evaluated);
     vm.place_path.clear();
-    DiagResult<Value*> place = access(vm, callee.target());
-    if (!place) return utils::unexpected(std::move(place).error());
-    Value& target = **place;
+    SELVO_TRY(Value* place, access(vm, callee.target()));
+    Value& target = *place;
     if (target.is_array() || (target.is_dict() && is_dict_mutator(name))) {
       DiagResult<Value> result = mutate_in_place(target, name, std::move(*args), span);
       if (result) {
@@ -182,28 +170,25 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
     }
     receiver = target;
   } else {
-    DiagResult<Value> evaluated = eval_expr(vm, callee.target());
-    if (!evaluated) return evaluated;
-    receiver = std::move(evaluated).value();
+    SELVO_TRY(Value evaluated, eval_expr(vm, callee.target()));
+    receiver = std::move(evaluated);
   }
   const Span receiver_span = callee.target().span();
-  DiagResult<FieldCallee> resolved =
-      resolve_field_callee(vm, callee.to_untyped(), name, field.span(), std::move(receiver), false);
-  if (!resolved) return utils::unexpected(std::move(resolved).error());
-  if (auto* failed = std::get_if<NotCallable>(&*resolved)) {
+  SELVO_TRY(FieldCallee resolved,
+      resolve_field_callee(vm, callee.to_untyped(), name, field.span(), std::move(receiver), false));
+  if (auto* failed = std::get_if<NotCallable>(&resolved)) {
     return utils::unexpected(error_at(callee.span(), failed->message));
   }
   if (!args) {
-    DiagResult<Args> evaluated = eval_args(vm, call.args());
-    if (!evaluated) return utils::unexpected(std::move(evaluated).error());
-    evaluated->span = span;
-    args = std::move(evaluated).value();
+    SELVO_TRY(Args evaluated, eval_args(vm, call.args()));
+    evaluated.span = span;
+    args = std::move(evaluated);
   }
-  if (auto* method = std::get_if<Method>(&*resolved)) {
+  if (auto* method = std::get_if<Method>(&resolved)) {
     args->insert(0, receiver_span, std::move(method->receiver));
     return call_guarded(vm, std::move(method->func), std::move(*args), span);
   }
-  return call_guarded(vm, std::move(std::get<Plain>(*resolved).func), std::move(*args), span);
+  return call_guarded(vm, std::move(std::get<Plain>(resolved).func), std::move(*args), span);
 }
 
 void spread_into(std::vector<Arg>& items, Value value, Span span) {
@@ -257,25 +242,22 @@ DiagResult<Args> eval_args(Vm& vm, ast::Args args) {
   std::vector<Arg> items;
   for (const ast::Arg& item : args.items()) {
     if (const auto* expr = std::get_if<ast::Expr>(&item)) {
-      DiagResult<Value> value = eval_expr(vm, *expr);
-      if (!value) return utils::unexpected(std::move(value).error());
-      items.push_back(Arg{expr->span(), std::nullopt, {std::move(value).value(), expr->span()}});
+      SELVO_TRY(Value value, eval_expr(vm, *expr));
+      items.push_back(Arg{expr->span(), std::nullopt, {std::move(value), expr->span()}});
     } else if (const auto* named = std::get_if<ast::Named>(&item)) {
       ast::Expr expr = named->expr();
-      DiagResult<Value> value = eval_expr(vm, expr);
-      if (!value) return utils::unexpected(std::move(value).error());
+      SELVO_TRY(Value value, eval_expr(vm, expr));
       items.push_back(Arg{named->span(), Str(named->name().get()),
-                          {std::move(value).value(), expr.span()}});
+                          {std::move(value), expr.span()}});
     } else {
       const ast::Spread& spread = std::get<ast::Spread>(item);
-      DiagResult<Value> value = eval_expr(vm, spread.expr());
-      if (!value) return utils::unexpected(std::move(value).error());
-      if (value->is_none()) continue;
-      if (!value->is_array() && !value->is_dict() && !value->is_args()) {
+      SELVO_TRY(Value value, eval_expr(vm, spread.expr()));
+      if (value.is_none()) continue;
+      if (!value.is_array() && !value.is_dict() && !value.is_args()) {
         return utils::unexpected(error_at(
-            spread.span(), "cannot spread " + std::string(value->ty().long_name())));
+            spread.span(), "cannot spread " + std::string(value.ty().long_name())));
       }
-      spread_into(items, std::move(value).value(), spread.span());
+      spread_into(items, std::move(value), spread.span());
     }
   }
   return Args(Span::detached(), std::move(items));
@@ -312,17 +294,15 @@ DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call) {
   if (std::optional<ast::FieldAccess> field = callee.to<ast::FieldAccess>()) {
     return call_field(vm, call, *field);
   }
-  DiagResult<Value> value = eval_expr(vm, callee);
-  if (!value) return value;
-  utils::Expected<Func, HintedString> func = to_func(*value);
+  SELVO_TRY(Value value, eval_expr(vm, callee));
+  utils::Expected<Func, HintedString> func = to_func(value);
   if (!func) {
     return utils::unexpected(
         error_at(callee.span(), hint_if_shadowed_std(vm, callee, std::move(func).error())));
   }
-  DiagResult<Args> args = eval_args(vm, call.args());
-  if (!args) return utils::unexpected(std::move(args).error());
-  args->span = span;
-  return call_guarded(vm, std::move(func).value(), std::move(args).value(), span);
+  SELVO_TRY(Args args, eval_args(vm, call.args()));
+  args.span = span;
+  return call_guarded(vm, std::move(func).value(), std::move(args), span);
 }
 
 }  // namespace selvo::eval

@@ -269,15 +269,11 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
       std::optional<ast::Ident> ident;
       if (pattern->kind() == ast::Pattern::Kind::Normal) ident = pattern->normal()->to<ast::Ident>();
       if (ident) {
-        DiagResult<Value> value = args.expect<Value>(ident->as_str());
-        if (!value) return value;
-        DiagResult<void> bound = bind_expr(vm, *ident, std::move(value).value());
-        if (!bound) return utils::unexpected(std::move(bound).error());
+        SELVO_TRY(Value value, args.expect<Value>(ident->as_str()));
+        SELVO_CHECK(bind_expr(vm, *ident, std::move(value)));
       } else {
-        DiagResult<Value> value = args.expect<Value>("pattern parameter");
-        if (!value) return value;
-        DiagResult<void> bound = bind_pattern(vm, *pattern, std::move(value).value());
-        if (!bound) return utils::unexpected(std::move(bound).error());
+        SELVO_TRY(Value value, args.expect<Value>("pattern parameter"));
+        SELVO_CHECK(bind_pattern(vm, *pattern, std::move(value)));
       }
     } else if (const auto* named = std::get_if<ast::Named>(&param)) {
       ast::Ident param_name = named->name();
@@ -285,19 +281,17 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
         utils::fault("a closure has fewer defaults than named parameters");
       }
       const Value& fallback = record.named_defaults[next_default++];
-      DiagResult<std::optional<Value>> given = args.named<Value>(param_name.as_str());
-      if (!given) return utils::unexpected(std::move(given).error());
+      SELVO_TRY(std::optional<Value> given, args.named<Value>(param_name.as_str()));
       Binding binding;
-      binding.value = given->has_value() ? std::move(**given) : fallback;
+      binding.value = given.has_value() ? std::move(*given) : fallback;
       binding.span = param_name.span();
       vm.bind(param_name, std::move(binding));
     } else {
       has_sink = true;
       sink = std::get<ast::Spread>(param).sink_ident();
       if (sink_size) {
-        DiagResult<std::vector<library::Arg>> taken = args.consume(*sink_size);
-        if (!taken) return utils::unexpected(std::move(taken).error());
-        sink_values = std::move(taken).value();
+        SELVO_TRY(std::vector<library::Arg> taken, args.consume(*sink_size));
+        sink_values = std::move(taken);
       }
     }
   }
@@ -312,8 +306,7 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
       vm.bind(*sink, std::move(binding));
     }
   }
-  DiagResult<void> finished = std::move(args).finish();
-  if (!finished) return utils::unexpected(std::move(finished).error());
+  SELVO_CHECK(std::move(args).finish());
 
   DiagResult<Value> output = eval_expr(vm, body);
   if (!output) return output;
@@ -370,9 +363,8 @@ DiagResult<Value> eval_closure(Vm& vm, ast::Closure closure) {
   for (const ast::Param& param : params.children()) {
     const auto* named = std::get_if<ast::Named>(&param);
     if (named == nullptr) continue;
-    DiagResult<Value> value = eval_expr(vm, named->expr());
-    if (!value) return value;
-    defaults.push_back(std::move(value).value());
+    SELVO_TRY(Value value, eval_expr(vm, named->expr()));
+    defaults.push_back(std::move(value));
   }
   CapturesVisitor visitor(vm.scopes, BindingOrigin::CapturedByFunction);
   visitor.visit(closure.to_untyped());

@@ -75,9 +75,8 @@ Value raise(Vm& vm, FlowEvent::Kind kind, Span span) {
 DiagResult<Value> func_return(Vm& vm, ast::FuncReturn node) {
   std::optional<Value> value;
   if (std::optional<ast::Expr> body = node.body()) {
-    DiagResult<Value> evaluated = eval_expr(vm, *body);
-    if (!evaluated) return evaluated;
-    value = std::move(evaluated).value();
+    SELVO_TRY(Value evaluated, eval_expr(vm, *body));
+    value = std::move(evaluated);
   }
   if (!vm.flow) vm.flow = FlowEvent{FlowEvent::Kind::Return, node.span(), std::move(value), false};
   return Value();
@@ -200,8 +199,7 @@ DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
   } else if (value.is_func() && value.as_func().span().is_detached()) {
     value = Value::from_func(value.as_func().spanned(span));
   }
-  DiagResult<void> checked = check_depth(value, span);
-  if (!checked) return utils::unexpected(std::move(checked).error());
+  SELVO_CHECK(check_depth(value, span));
   if (vm.inspected && *vm.inspected == span) vm.trace(value);
   return result;
 }
@@ -240,10 +238,9 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
     ++cursor.at;
     DiagResult<Value> value = Value();
     if (expr.kind() == SyntaxKind::SetRule || expr.kind() == SyntaxKind::ShowRule) {
-      DiagResult<std::optional<PendingRule>> rule = eval_rule(vm, expr, output.is_none());
-      if (!rule) return utils::unexpected(std::move(rule).error());
-      if (*rule) {
-        rules.push_back(std::move(**rule));
+      SELVO_TRY(std::optional<PendingRule> rule, eval_rule(vm, expr, output.is_none()));
+      if (rule) {
+        rules.push_back(std::move(*rule));
         before.push_back(std::exchange(output, Value()));
         continue;
       }
@@ -271,9 +268,8 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
       check_return();
       return display(output);
     };
-    DiagResult<Content> content = unwind_rules(vm, rules, display(output), join_before);
-    if (!content) return utils::unexpected(std::move(content).error());
-    output = Value::from_content(std::move(content).value());
+    SELVO_TRY(Content content, unwind_rules(vm, rules, display(output), join_before));
+    output = Value::from_content(std::move(content));
   }
   if (outer) vm.flow = std::move(outer);
   return output;
@@ -296,18 +292,16 @@ DiagResult<Value> eval_array(Vm& vm, ast::Array array) {
     std::optional<ast::ArrayItem> item = ast::to_array_item(child);
     if (!item) continue;
     if (const auto* expr = std::get_if<ast::Expr>(&*item)) {
-      DiagResult<Value> value = eval_expr(vm, *expr);
-      if (!value) return value;
-      items.push_back(std::move(value).value());
+      SELVO_TRY(Value value, eval_expr(vm, *expr));
+      items.push_back(std::move(value));
       nothing_added = false;
       continue;
     }
     const ast::Spread& spread = std::get<ast::Spread>(*item);
-    DiagResult<Value> value = eval_expr(vm, spread.expr());
-    if (!value) return value;
-    if (value->is_none()) continue;
-    if (value->is_array()) {
-      Array spreaded = std::move(value->as_array_mut());
+    SELVO_TRY(Value value, eval_expr(vm, spread.expr()));
+    if (value.is_none()) continue;
+    if (value.is_array()) {
+      Array spreaded = std::move(value.as_array_mut());
       items.reserve(items.size() + spreaded.size());
       // Copies the items only when the spread array is shared.
       for (Value& entry : spreaded.make_mut()) items.push_back(std::move(entry));
@@ -316,8 +310,8 @@ DiagResult<Value> eval_array(Vm& vm, ast::Array array) {
     }
     SourceDiagnostic error = SourceDiagnostic::error(
         spread.span(),
-        "cannot spread " + std::string(value->ty().long_name()) + " into array");
-    if (value->is_dict() && nothing_added && rest_spreads_dicts(vm, array, &child)) {
+        "cannot spread " + std::string(value.ty().long_name()) + " into array");
+    if (value.is_dict() && nothing_added && rest_spreads_dicts(vm, array, &child)) {
       error.hint(dict_hint(array));
     }
     return utils::unexpected(DiagList{std::move(error)});
@@ -330,14 +324,12 @@ DiagResult<Value> eval_dict(Vm& vm, ast::Dict dict) {
   std::vector<SourceDiagnostic> key_errors;
   for (const ast::DictItem& item : dict.items()) {
     if (const auto* named = std::get_if<ast::Named>(&item)) {
-      DiagResult<Value> value = eval_expr(vm, named->expr());
-      if (!value) return value;
-      map.insert(named->name().get(), std::move(value).value());
+      SELVO_TRY(Value value, eval_expr(vm, named->expr()));
+      map.insert(named->name().get(), std::move(value));
     } else if (const auto* keyed = std::get_if<ast::Keyed>(&item)) {
-      DiagResult<Value> key_value = eval_expr(vm, keyed->key());
-      if (!key_value) return key_value;
+      SELVO_TRY(Value key_value, eval_expr(vm, keyed->key()));
       Str key;
-      utils::Expected<Str, HintedString> cast = library::FromValue<Str>::cast(*key_value);
+      utils::Expected<Str, HintedString> cast = library::FromValue<Str>::cast(key_value);
       if (cast) {
         key = std::move(cast).value();
       } else {
@@ -345,20 +337,18 @@ DiagResult<Value> eval_dict(Vm& vm, ast::Dict dict) {
           key_errors.push_back(error);
         }
       }
-      DiagResult<Value> value = eval_expr(vm, keyed->expr());
-      if (!value) return value;
-      map.insert(std::move(key), std::move(value).value());
+      SELVO_TRY(Value value, eval_expr(vm, keyed->expr()));
+      map.insert(std::move(key), std::move(value));
     } else {
       const ast::Spread& spread = std::get<ast::Spread>(item);
-      DiagResult<Value> value = eval_expr(vm, spread.expr());
-      if (!value) return value;
-      if (value->is_none()) continue;
-      if (!value->is_dict()) {
+      SELVO_TRY(Value value, eval_expr(vm, spread.expr()));
+      if (value.is_none()) continue;
+      if (!value.is_dict()) {
         return utils::unexpected(error_at(
             spread.span(),
-            "cannot spread " + std::string(value->ty().long_name()) + " into dictionary"));
+            "cannot spread " + std::string(value.ty().long_name()) + " into dictionary"));
       }
-      for (auto& [key, entry] : library::dict::into_iter(std::move(value->as_dict_mut()))) {
+      for (auto& [key, entry] : library::dict::into_iter(std::move(value.as_dict_mut()))) {
         map.insert(std::move(key), std::move(entry));
       }
     }

@@ -162,10 +162,9 @@ DiagResult<Value> read_field(Vm& vm, Value target, std::string_view name, Span f
 }
 
 DiagResult<Value> eval_field_access(Vm& vm, ast::FieldAccess access) {
-  DiagResult<Value> target = eval_expr(vm, access.target());
-  if (!target) return target;
+  SELVO_TRY(Value target, eval_expr(vm, access.target()));
   ast::Ident field = access.field();
-  return read_field(vm, std::move(target).value(), field.as_str(), field.span());
+  return read_field(vm, std::move(target), field.as_str(), field.span());
 }
 
 }  // namespace selvo::eval

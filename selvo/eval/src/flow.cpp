@@ -103,18 +103,16 @@ DiagResult<std::vector<Value>> loop_items(Value iterable, ast::Pattern pattern,
 }  // namespace
 
 DiagResult<bool> eval_condition(Vm& vm, ast::Expr expr) {
-  DiagResult<Value> value = eval_expr(vm, expr);
-  if (!value) return utils::unexpected(std::move(value).error());
-  utils::Expected<bool, HintedString> cast = library::FromValue<bool>::cast(*value);
+  SELVO_TRY(Value value, eval_expr(vm, expr));
+  utils::Expected<bool, HintedString> cast = library::FromValue<bool>::cast(value);
   if (!cast) return utils::unexpected(error_at(expr.span(), cast.error()));
   return *cast;
 }
 
 DiagResult<Value> eval_conditional(Vm& vm, ast::Conditional conditional) {
-  DiagResult<bool> taken = eval_condition(vm, conditional.condition());
-  if (!taken) return utils::unexpected(std::move(taken).error());
+  SELVO_TRY(bool taken, eval_condition(vm, conditional.condition()));
   DiagResult<Value> value = Value();
-  if (*taken) {
+  if (taken) {
     value = eval_expr(vm, conditional.if_body());
   } else if (std::optional<ast::Expr> other = conditional.else_body()) {
     value = eval_expr(vm, *other);
@@ -132,9 +130,8 @@ DiagResult<Value> eval_while(Vm& vm, ast::WhileLoop loop) {
   std::uint64_t count = 0;
   while (true) {
     throw_if_cancelled();
-    DiagResult<bool> holds = eval_condition(vm, cond);
-    if (!holds) return utils::unexpected(std::move(holds).error());
-    if (!*holds) break;
+    SELVO_TRY(bool holds, eval_condition(vm, cond));
+    if (!holds) break;
     if (count == 0 && is_constant_expr(cond.to_untyped()) &&
         !contains_exit(body.to_untyped())) {
       return utils::unexpected(error_at(cond.span(), "condition is always true"));
@@ -142,10 +139,8 @@ DiagResult<Value> eval_while(Vm& vm, ast::WhileLoop loop) {
     if (count >= kMaxIterations) {
       return utils::unexpected(error_at(loop.span(), "loop seems to be infinite"));
     }
-    DiagResult<Value> value = eval_expr(vm, body);
-    if (!value) return value;
-    DiagResult<void> appended = append(output, std::move(value).value(), body);
-    if (!appended) return utils::unexpected(std::move(appended).error());
+    SELVO_TRY(Value value, eval_expr(vm, body));
+    SELVO_CHECK(append(output, std::move(value), body));
     if (take_event(vm)) break;
     ++count;
   }
@@ -157,22 +152,16 @@ DiagResult<Value> eval_for(Vm& vm, ast::ForLoop loop) {
   std::optional<FlowEvent> outer = std::exchange(vm.flow, std::nullopt);
   Value output;
   const ast::Expr iterable_expr = loop.iterable();
-  DiagResult<Value> iterable = eval_expr(vm, iterable_expr);
-  if (!iterable) return iterable;
+  SELVO_TRY(Value iterable, eval_expr(vm, iterable_expr));
   const ast::Pattern pattern = loop.pattern();
-  DiagResult<std::vector<Value>> items =
-      loop_items(std::move(iterable).value(), pattern, iterable_expr);
-  if (!items) return utils::unexpected(std::move(items).error());
+  SELVO_TRY(std::vector<Value> items, loop_items(std::move(iterable), pattern, iterable_expr));
   const ast::Expr body = loop.body();
   vm.scopes.enter();
-  for (Value& item : *items) {
+  for (Value& item : items) {
     throw_if_cancelled();
-    DiagResult<void> bound = bind_pattern(vm, pattern, std::move(item));
-    if (!bound) return utils::unexpected(std::move(bound).error());
-    DiagResult<Value> value = eval_expr(vm, body);
-    if (!value) return value;
-    DiagResult<void> appended = append(output, std::move(value).value(), body);
-    if (!appended) return utils::unexpected(std::move(appended).error());
+    SELVO_CHECK(bind_pattern(vm, pattern, std::move(item)));
+    SELVO_TRY(Value value, eval_expr(vm, body));
+    SELVO_CHECK(append(output, std::move(value), body));
     if (take_event(vm)) break;
   }
   vm.scopes.exit();

@@ -70,12 +70,11 @@ DiagResult<Module> import_package(Vm& vm, std::string_view text, Span span) {
       library::PathOrStr(read->entrypoint).resolve(manifest_id);
   if (!entry) return utils::unexpected(error_at(span, entry.error()));
   const FileId entry_id = FileId::create(std::move(entry).value());
-  DiagResult<Module> module = evaluate_file(vm, entry_id, span);
-  if (!module) return module;
+  SELVO_TRY(Module module, evaluate_file(vm, entry_id, span));
   // The module takes the package's name in place of its file's.
-  Scope scope = module->scope();
-  std::optional<FileId> file = module->file();
-  Value content = std::move(*module).content();
+  Scope scope = module.scope();
+  std::optional<FileId> file = module.file();
+  Value content = std::move(module).content();
   return Module::from_file(read->manifest.package.name, std::move(scope), std::move(content),
                            file.value_or(entry_id));
 }
@@ -208,9 +207,8 @@ DiagResult<void> bind_bare(Vm& vm, ast::ModuleImport import, const Value& source
 DiagResult<Value> eval_import(Vm& vm, ast::ModuleImport import) {
   const ast::Expr source_expr = import.source();
   const Span source_span = source_expr.span();
-  DiagResult<Value> evaluated = eval_expr(vm, source_expr);
-  if (!evaluated) return evaluated;
-  Value source = std::move(evaluated).value();
+  SELVO_TRY(Value evaluated, eval_expr(vm, source_expr));
+  Value source = std::move(evaluated);
   bool loaded = false;
   if (std::optional<DiagResult<Module>> module =
           load(vm, source, source_span, import.span(), false)) {
@@ -251,8 +249,7 @@ DiagResult<Value> eval_import(Vm& vm, ast::ModuleImport import) {
   std::optional<ast::Imports> imports = import.imports();
   if (!imports) {
     if (!new_name) {
-      DiagResult<void> bound = bind_bare(vm, import, source, loaded);
-      if (!bound) return utils::unexpected(std::move(bound).error());
+      SELVO_CHECK(bind_bare(vm, import, source, loaded));
     }
     return Value();
   }
@@ -260,16 +257,14 @@ DiagResult<Value> eval_import(Vm& vm, ast::ModuleImport import) {
     for (const auto& [name, binding] : *scope) vm.scopes.top.bind(name, binding);
     return Value();
   }
-  DiagResult<void> items = import_items(vm, *scope, std::get<ast::ImportItems>(*imports));
-  if (!items) return utils::unexpected(std::move(items).error());
+  SELVO_CHECK(import_items(vm, *scope, std::get<ast::ImportItems>(*imports)));
   return Value();
 }
 
 DiagResult<Value> eval_include(Vm& vm, ast::ModuleInclude include) {
   const ast::Expr source_expr = include.source();
-  DiagResult<Value> evaluated = eval_expr(vm, source_expr);
-  if (!evaluated) return evaluated;
-  Value source = std::move(evaluated).value();
+  SELVO_TRY(Value evaluated, eval_expr(vm, source_expr));
+  Value source = std::move(evaluated);
   if (std::optional<DiagResult<Module>> module =
           load(vm, source, source_expr.span(), include.span(), true)) {
     if (!*module) return utils::unexpected(std::move(*module).error());

@@ -122,15 +122,13 @@ DiagResult<Value> eval_string_body(const StdLib& library, Tracked<World> world,
       break;
     }
     case EvalMode::Markup: {
-      DiagResult<Content> content = eval_markup_body(vm, *ast::Markup::from_untyped(root));
-      if (!content) return utils::unexpected(std::move(content).error());
-      output = Value::from_content(std::move(content).value());
+      SELVO_TRY(Content content, eval_markup_body(vm, *ast::Markup::from_untyped(root)));
+      output = Value::from_content(std::move(content));
       break;
     }
     case EvalMode::Math: {
-      DiagResult<Content> content = eval_math_body(vm, root);
-      if (!content) return utils::unexpected(std::move(content).error());
-      output = Value::from_content(std::move(content).value());
+      SELVO_TRY(Content content, eval_math_body(vm, root));
+      output = Value::from_content(std::move(content));
       break;
     }
   }
@@ -153,8 +151,7 @@ DiagResult<Module> eval_body(const StdLib& library, Tracked<World> world, Tracke
   std::vector<SourceDiagnostic> errors = check_syntax(root, sink);
   if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
 
-  DiagResult<Content> content = eval_markup_body(vm, *ast::Markup::from_untyped(root));
-  if (!content) return utils::unexpected(std::move(content).error());
+  SELVO_TRY(Content content, eval_markup_body(vm, *ast::Markup::from_untyped(root)));
   if (vm.flow) return utils::unexpected(DiagList{vm.flow->forbidden()});
 
   std::optional<library::SharedString> name;
@@ -164,7 +161,7 @@ DiagResult<Module> eval_body(const StdLib& library, Tracked<World> world, Tracke
     name = library::SharedString();
   }
   return Module::from_file(std::move(name), std::move(vm.scopes.top),
-                           Value::from_content(std::move(content).value()), source.id());
+                           Value::from_content(std::move(content)), source.id());
 }
 
 }  // namespace

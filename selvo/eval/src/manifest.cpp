@@ -57,40 +57,34 @@ utils::Expected<void, std::string> strings_field(const toml::table& table, std::
 
 utils::Expected<ReadManifest, std::string> read_package(const toml::table& table) {
   for (std::string_view key : {"authors", "keywords", "categories", "disciplines", "exclude"}) {
-    if (auto checked = strings_field(table, key); !checked) return utils::unexpected(checked.error());
+    SELVO_CHECK(strings_field(table, key));
   }
   for (std::string_view key : {"license", "description", "homepage", "repository"}) {
-    if (auto checked = string_field(table, key); !checked) return utils::unexpected(checked.error());
+    SELVO_CHECK(string_field(table, key));
   }
-  auto name = string_field(table, "name");
-  if (!name) return utils::unexpected(name.error());
-  auto version = string_field(table, "version");
-  if (!version) return utils::unexpected(version.error());
-  auto entrypoint = string_field(table, "entrypoint");
-  if (!entrypoint) return utils::unexpected(entrypoint.error());
-  auto compiler = string_field(table, "compiler");
-  if (!compiler) return utils::unexpected(compiler.error());
-  if (!*name) return missing("name");
-  if (!*version) return missing("version");
-  if (!*entrypoint) return missing("entrypoint");
+  SELVO_TRY(auto name, string_field(table, "name"));
+  SELVO_TRY(auto version, string_field(table, "version"));
+  SELVO_TRY(auto entrypoint, string_field(table, "entrypoint"));
+  SELVO_TRY(auto compiler, string_field(table, "compiler"));
+  if (!name) return missing("name");
+  if (!version) return missing("version");
+  if (!entrypoint) return missing("entrypoint");
 
   ReadManifest read;
-  read.manifest.package.name = utils::SharedString(**name);
-  auto parsed = syntax::PackageVersion::from_str(**version);
-  if (!parsed) return utils::unexpected(parsed.error());
-  read.manifest.package.version = *parsed;
-  if (*compiler) {
-    auto bound = syntax::VersionBound::from_str(**compiler);
-    if (!bound) return utils::unexpected(bound.error());
-    read.manifest.package.compiler = *bound;
+  read.manifest.package.name = utils::SharedString(*name);
+  SELVO_TRY(auto parsed, syntax::PackageVersion::from_str(*version));
+  read.manifest.package.version = parsed;
+  if (compiler) {
+    SELVO_TRY(auto bound, syntax::VersionBound::from_str(*compiler));
+    read.manifest.package.compiler = bound;
   }
-  read.entrypoint = std::move(**entrypoint);
+  read.entrypoint = std::move(*entrypoint);
   return read;
 }
 
 utils::Expected<void, std::string> check_template(const toml::table& table) {
   for (std::string_view key : {"path", "entrypoint", "thumbnail"}) {
-    if (auto checked = string_field(table, key); !checked) return utils::unexpected(checked.error());
+    SELVO_CHECK(string_field(table, key));
   }
   if (table.get("path") == nullptr) return missing("path");
   if (table.get("entrypoint") == nullptr) return missing("entrypoint");
@@ -109,7 +103,7 @@ utils::Expected<ReadManifest, std::string> read_manifest(std::string_view text) 
   if (const toml::node* node = document.get("template")) {
     const auto* table = node->as_table();
     if (table == nullptr) return invalid(*node, "struct TemplateInfo");
-    if (auto checked = check_template(*table); !checked) return utils::unexpected(checked.error());
+    SELVO_CHECK(check_template(*table));
   }
   if (const toml::node* node = document.get("tool")) {
     const auto* table = node->as_table();

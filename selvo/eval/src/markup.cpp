@@ -53,9 +53,8 @@ Label make_label(std::string_view name, std::string_view what) {
 }
 
 DiagResult<Value> body_of(Vm& vm, ast::Markup body, auto make) {
-  DiagResult<Content> content = eval_markup_body(vm, body);
-  if (!content) return utils::unexpected(std::move(content).error());
-  return Value::from_content(make(std::move(content).value()));
+  SELVO_TRY(Content content, eval_markup_body(vm, body));
+  return Value::from_content(make(std::move(content)));
 }
 
 DiagResult<Value> link(ast::Link node) {
@@ -109,20 +108,18 @@ DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
   pieces.reserve(cursor.left());
   while (std::optional<ast::Expr> expr = cursor.next()) {
     if (expr->kind() == SyntaxKind::SetRule || expr->kind() == SyntaxKind::ShowRule) {
-      DiagResult<std::optional<PendingRule>> rule = eval_rule(vm, *expr, pieces.empty());
-      if (!rule) return utils::unexpected(std::move(rule).error());
-      if (!*rule) break;
-      rules.push_back(std::move(**rule));
+      SELVO_TRY(std::optional<PendingRule> rule, eval_rule(vm, *expr, pieces.empty()));
+      if (!rule) break;
+      rules.push_back(std::move(*rule));
       before.push_back(std::move(pieces));
       pieces = {};
       continue;
     }
-    DiagResult<Value> value = eval_expr(vm, *expr);
-    if (!value) return utils::unexpected(std::move(value).error());
-    if (value->is_label()) {
-      attach_label(vm, pieces, value->as_label(), expr->span());
+    SELVO_TRY(Value value, eval_expr(vm, *expr));
+    if (value.is_label()) {
+      attach_label(vm, pieces, value.as_label(), expr->span());
     } else {
-      Content piece = display(*value);
+      Content piece = display(value);
       if (piece.span().is_detached()) piece.set_span(expr->span());
       pieces.push_back(std::move(piece));
     }
@@ -145,10 +142,9 @@ DiagResult<Content> eval_markup_body(Vm& vm, ast::Markup markup) {
 
 DiagResult<Value> eval_content_block(Vm& vm, ast::ContentBlock block) {
   vm.scopes.enter();
-  DiagResult<Content> content = eval_markup_body(vm, block.body());
-  if (!content) return utils::unexpected(std::move(content).error());
+  SELVO_TRY(Content content, eval_markup_body(vm, block.body()));
   vm.scopes.exit();
-  return Value::from_content(std::move(content).value());
+  return Value::from_content(std::move(content));
 }
 
 std::optional<DiagResult<Value>> eval_markup_node(Vm& vm, ast::Expr expr) {
@@ -178,10 +174,9 @@ std::optional<DiagResult<Value>> eval_markup_node(Vm& vm, ast::Expr expr) {
       ast::Ref node = *expr.to<ast::Ref>();
       model::RefElem elem{.target = make_label(node.target(), "reference")};
       if (std::optional<ast::ContentBlock> block = node.supplement()) {
-        DiagResult<Value> supplement = eval_content_block(vm, *block);
-        if (!supplement) return supplement;
+        SELVO_TRY(Value supplement, eval_content_block(vm, *block));
         elem.supplement = library::Smart<std::optional<library::Supplement>>(
-            std::optional<library::Supplement>(display(*supplement)));
+            std::optional<library::Supplement>(display(supplement)));
       }
       return Value::from_content(Content::pack(std::move(elem)));
     }
@@ -211,12 +206,10 @@ std::optional<DiagResult<Value>> eval_markup_node(Vm& vm, ast::Expr expr) {
     }
     case SyntaxKind::TermItem: {
       ast::TermItem node = *expr.to<ast::TermItem>();
-      DiagResult<Content> term = eval_markup_body(vm, node.term());
-      if (!term) return utils::unexpected(std::move(term).error());
-      DiagResult<Content> description = eval_markup_body(vm, node.description());
-      if (!description) return utils::unexpected(std::move(description).error());
+      SELVO_TRY(Content term, eval_markup_body(vm, node.term()));
+      SELVO_TRY(Content description, eval_markup_body(vm, node.description()));
       return Value::from_content(Content::pack(
-          model::TermItem{std::move(term).value(), std::move(description).value()}));
+          model::TermItem{std::move(term), std::move(description)}));
     }
     default: return std::nullopt;
   }

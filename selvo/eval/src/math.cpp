@@ -33,18 +33,16 @@ std::optional<ast::Expr> math_child(const SyntaxNode& child) {
 
 // Evaluates and displays an expression; spanless content takes its span.
 DiagResult<Content> display_expr(Vm& vm, ast::Expr expr) {
-  DiagResult<Value> value = eval_expr(vm, expr);
-  if (!value) return utils::unexpected(std::move(value).error());
-  Content content = display(*value);
+  SELVO_TRY(Value value, eval_expr(vm, expr));
+  Content content = display(value);
   if (content.span().is_detached()) content.set_span(expr.span());
   return content;
 }
 
 DiagResult<std::optional<Content>> display_optional(Vm& vm, std::optional<ast::Expr> expr) {
   if (!expr) return std::optional<Content>();
-  DiagResult<Content> content = display_expr(vm, *expr);
-  if (!content) return utils::unexpected(std::move(content).error());
-  return std::optional<Content>(std::move(content).value());
+  SELVO_TRY(Content content, display_expr(vm, *expr));
+  return std::optional<Content>(std::move(content));
 }
 
 // The form the parser gives a group in parentheses that it unwraps.
@@ -63,11 +61,10 @@ const Content& shared_align_point() {
 }
 
 DiagResult<Value> equation(Vm& vm, ast::Equation node) {
-  DiagResult<Content> body = eval_math_body(vm, node.body().to_untyped());
-  if (!body) return utils::unexpected(std::move(body).error());
+  SELVO_TRY(Content body, eval_math_body(vm, node.body().to_untyped()));
   math::EquationElem elem{};
   elem.block = node.block();
-  elem.body = std::move(body).value();
+  elem.body = std::move(body);
   return packed(Content::pack(std::move(elem)));
 }
 
@@ -92,10 +89,9 @@ DiagResult<Value> math_ident(Vm& vm, ast::MathIdent ident) {
 DiagResult<Value> math_access(Vm& vm, ast::Expr node);
 
 DiagResult<Value> math_field_access(Vm& vm, ast::MathFieldAccess node) {
-  DiagResult<Value> target = math_access(vm, node.target());
-  if (!target) return target;
+  SELVO_TRY(Value target, math_access(vm, node.target()));
   ast::MathIdent field = node.field();
-  return read_field(vm, std::move(target).value(), field.as_str(), field.span());
+  return read_field(vm, std::move(target), field.as_str(), field.span());
 }
 
 // A math identifier or a math field access, with the trace.
@@ -111,43 +107,35 @@ DiagResult<Value> math_access(Vm& vm, ast::Expr node) {
 }
 
 DiagResult<Value> delimited(Vm& vm, ast::MathDelimited node) {
-  DiagResult<Content> open = display_expr(vm, node.open());
-  if (!open) return utils::unexpected(std::move(open).error());
-  DiagResult<Content> body = eval_math_body(vm, node.body().to_untyped());
-  if (!body) return utils::unexpected(std::move(body).error());
-  DiagResult<Content> close = display_expr(vm, node.close());
-  if (!close) return utils::unexpected(std::move(close).error());
+  SELVO_TRY(Content open, display_expr(vm, node.open()));
+  SELVO_TRY(Content body, eval_math_body(vm, node.body().to_untyped()));
+  SELVO_TRY(Content close, display_expr(vm, node.close()));
   math::LrElem elem{};
-  elem.body = sequence({std::move(open).value(), std::move(body).value(), std::move(close).value()});
+  elem.body = sequence({std::move(open), std::move(body), std::move(close)});
   return packed(Content::pack(std::move(elem)));
 }
 
 DiagResult<Value> attach(Vm& vm, ast::MathAttach node) {
-  DiagResult<Content> base = display_expr(vm, node.base());
-  if (!base) return utils::unexpected(std::move(base).error());
+  SELVO_TRY(Content base, display_expr(vm, node.base()));
   math::AttachElem elem{};
-  elem.base = std::move(base).value();
+  elem.base = std::move(base);
   // Top first, then primes, then bottom, whatever the order in the source.
-  DiagResult<std::optional<Content>> top = display_optional(vm, node.top());
-  if (!top) return utils::unexpected(std::move(top).error());
-  if (*top) elem.t = std::move(*top);
+  SELVO_TRY(std::optional<Content> top, display_optional(vm, node.top()));
+  if (top) elem.t = std::move(top);
   if (std::optional<ast::MathPrimes> primes = node.primes()) {
     elem.tr = std::optional<Content>(Content::pack(math::PrimesElem{primes->count()}));
   }
-  DiagResult<std::optional<Content>> bottom = display_optional(vm, node.bottom());
-  if (!bottom) return utils::unexpected(std::move(bottom).error());
-  if (*bottom) elem.b = std::move(*bottom);
+  SELVO_TRY(std::optional<Content> bottom, display_optional(vm, node.bottom()));
+  if (bottom) elem.b = std::move(bottom);
   return packed(Content::pack(std::move(elem)));
 }
 
 DiagResult<Value> frac(Vm& vm, ast::MathFrac node) {
-  DiagResult<Content> num = display_expr(vm, node.num());
-  if (!num) return utils::unexpected(std::move(num).error());
-  DiagResult<Content> denom = display_expr(vm, node.denom());
-  if (!denom) return utils::unexpected(std::move(denom).error());
+  SELVO_TRY(Content num, display_expr(vm, node.num()));
+  SELVO_TRY(Content denom, display_expr(vm, node.denom()));
   math::FracElem elem{};
-  elem.num = std::move(num).value();
-  elem.denom = std::move(denom).value();
+  elem.num = std::move(num);
+  elem.denom = std::move(denom);
   elem.num_deparenthesized = deparenthesized(node.num());
   elem.denom_deparenthesized = deparenthesized(node.denom());
   return packed(Content::pack(std::move(elem)));
@@ -158,11 +146,10 @@ DiagResult<Value> root(Vm& vm, ast::MathRoot node) {
   if (std::optional<std::uint8_t> degree = node.index()) {
     index = Content::pack(library::text::TextElem{Str(std::to_string(*degree))});
   }
-  DiagResult<Content> radicand = display_expr(vm, node.radicand());
-  if (!radicand) return utils::unexpected(std::move(radicand).error());
+  SELVO_TRY(Content radicand, display_expr(vm, node.radicand()));
   math::RootElem elem{};
   elem.index = std::move(index);
-  elem.radicand = std::move(radicand).value();
+  elem.radicand = std::move(radicand);
   return packed(Content::pack(std::move(elem)));
 }
 
@@ -227,28 +214,25 @@ DiagResult<Args> eval_math_args(Vm& vm, ast::MathArgs args) {
     const SyntaxNode& node = *tokens[i].node;
     if (std::optional<ast::Named> pair = ast::Named::from_untyped(node)) {
       ast::Expr expr = pair->expr();
-      DiagResult<Value> value = eval_expr(vm, expr);
-      if (!value) return utils::unexpected(std::move(value).error());
-      named.push_back(Arg{pair->span(), Str(pair->name().get()), {std::move(value).value(), expr.span()}});
+      SELVO_TRY(Value value, eval_expr(vm, expr));
+      named.push_back(Arg{pair->span(), Str(pair->name().get()), {std::move(value), expr.span()}});
     } else if (std::optional<ast::Spread> spread = ast::Spread::from_untyped(node)) {
-      DiagResult<Value> value = eval_expr(vm, spread->expr());
-      if (!value) return utils::unexpected(std::move(value).error());
+      SELVO_TRY(Value value, eval_expr(vm, spread->expr()));
       const Span span = spread->span();
-      if (value->is_array()) {
-        for (const Value& item : value->as_array()) rows.push_back(Arg{span, std::nullopt, {item, span}});
-      } else if (value->is_dict()) {
-        for (const auto& [key, item] : value->as_dict()) named.push_back(Arg{span, key, {item, span}});
-      } else if (value->is_args()) {
-        for (const Arg& item : value->as_args().items) (item.name ? named : rows).push_back(item);
-      } else if (!value->is_none()) {
+      if (value.is_array()) {
+        for (const Value& item : value.as_array()) rows.push_back(Arg{span, std::nullopt, {item, span}});
+      } else if (value.is_dict()) {
+        for (const auto& [key, item] : value.as_dict()) named.push_back(Arg{span, key, {item, span}});
+      } else if (value.is_args()) {
+        for (const Arg& item : value.as_args().items) (item.name ? named : rows).push_back(item);
+      } else if (!value.is_none()) {
         return utils::unexpected(
-            error_at(span, "cannot spread " + std::string(value->ty().long_name())));
+            error_at(span, "cannot spread " + std::string(value.ty().long_name())));
       }
     } else {
       ast::Expr expr = *ast::Expr::from_untyped(node);
-      DiagResult<Value> value = eval_expr(vm, expr);
-      if (!value) return utils::unexpected(std::move(value).error());
-      rows.push_back(Arg{expr.span(), std::nullopt, {std::move(value).value(), expr.span()}});
+      SELVO_TRY(Value value, eval_expr(vm, expr));
+      rows.push_back(Arg{expr.span(), std::nullopt, {std::move(value), expr.span()}});
     }
     if (ends_row) {
       group_row(rows, row_start, args.span());
@@ -298,9 +282,8 @@ DiagResult<Value> call_as_content(Vm& vm, ast::MathCall call, const Value& calle
           text.replace(text.find(".."), 2, ".. ");
           syntax_error(node, "spread", "to render the dots as text, add a space: `" + text + "`");
         } else {
-          DiagResult<Content> piece = display_expr(vm, *ast::Expr::from_untyped(node));
-          if (!piece) return utils::unexpected(std::move(piece).error());
-          pieces.push_back(std::move(piece).value());
+          SELVO_TRY(Content piece, display_expr(vm, *ast::Expr::from_untyped(node)));
+          pieces.push_back(std::move(piece));
         }
         break;
       }
@@ -336,48 +319,44 @@ DiagResult<Value> math_call(Vm& vm, ast::MathCall call) {
   std::optional<Value> receiver;
   Value not_func;
   if (std::optional<ast::MathFieldAccess> access = callee.to<ast::MathFieldAccess>()) {
-    DiagResult<Value> target = math_access(vm, access->target());
-    if (!target) return target;
+    SELVO_TRY(Value target, math_access(vm, access->target()));
     ast::MathIdent field = access->field();
-    if (is_mutating_method(field.as_str()) && (target->is_array() || target->is_dict())) {
+    if (is_mutating_method(field.as_str()) && (target.is_array() || target.is_dict())) {
       return utils::unexpected(error_at(
           span, HintedString{"cannot call mutating methods in math",
                              {"try using code mode to call the method: `#" +
                               call.to_untyped().full_text() + "`"}}));
     }
-    DiagResult<FieldCallee> resolved =
-        resolve_field_callee(vm, access->to_untyped(), field.as_str(), field.span(), *target, true);
-    if (!resolved) return utils::unexpected(std::move(resolved).error());
-    if (auto* method = std::get_if<Method>(&*resolved)) {
+    SELVO_TRY(FieldCallee resolved,
+        resolve_field_callee(vm, access->to_untyped(), field.as_str(), field.span(), target, true));
+    if (auto* method = std::get_if<Method>(&resolved)) {
       func = std::move(method->func);
       receiver = std::move(method->receiver);
-    } else if (auto* plain = std::get_if<Plain>(&*resolved)) {
+    } else if (auto* plain = std::get_if<Plain>(&resolved)) {
       func = std::move(plain->func);
     } else {
       // The member stays as what is set; the conversion error is dropped.
       library::DiscardWarnings discard;
-      library::MessageResult<Value> value = field_by_name(*target, field.as_str(), discard);
+      library::MessageResult<Value> value = field_by_name(target, field.as_str(), discard);
       if (value) not_func = std::move(value).value();
     }
   } else {
-    DiagResult<Value> value = math_access(vm, callee);
-    if (!value) return value;
-    utils::Expected<Func, HintedString> cast = library::FromValue<Func>::cast(*value);
+    SELVO_TRY(Value value, math_access(vm, callee));
+    utils::Expected<Func, HintedString> cast = library::FromValue<Func>::cast(value);
     if (cast) {
       func = std::move(cast).value();
     } else {
-      not_func = std::move(value).value();
+      not_func = std::move(value);
     }
   }
   if (!func) return call_as_content(vm, call, not_func, callee);
-  DiagResult<Args> args = eval_math_args(vm, call.args());
-  if (!args) return utils::unexpected(std::move(args).error());
-  args->span = span;
+  SELVO_TRY(Args args, eval_math_args(vm, call.args()));
+  args.span = span;
   if (receiver) {
     const Span receiver_span = callee.to<ast::MathFieldAccess>()->target().span();
-    args->insert(0, receiver_span, std::move(*receiver));
+    args.insert(0, receiver_span, std::move(*receiver));
   }
-  return call_guarded(vm, std::move(*func), std::move(args).value(), span);
+  return call_guarded(vm, std::move(*func), std::move(args), span);
 }
 
 }  // namespace
@@ -388,9 +367,8 @@ DiagResult<Content> eval_math_body(Vm& vm, const SyntaxNode& math) {
     std::optional<ast::Expr> expr = math_child(child);
     if (!expr) continue;
     if (pieces.empty()) pieces.reserve(4);
-    DiagResult<Content> piece = display_expr(vm, *expr);
-    if (!piece) return utils::unexpected(std::move(piece).error());
-    pieces.push_back(std::move(piece).value());
+    SELVO_TRY(Content piece, display_expr(vm, *expr));
+    pieces.push_back(std::move(piece));
   }
   return sequence(std::move(pieces));
 }

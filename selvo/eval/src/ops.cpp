@@ -28,8 +28,7 @@ DiagResult<Value> plain(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
   // even looked up.
   if (op == BinOp::And && ops::equal(*lhs, Value::from_bool(false))) return lhs;
   if (op == BinOp::Or && ops::equal(*lhs, Value::from_bool(true))) return lhs;
-  DiagResult<Value> rhs = eval_expr(vm, binary.rhs());
-  if (!rhs) return rhs;
+  SELVO_TRY(Value rhs, eval_expr(vm, binary.rhs()));
   if (vm.self_join && *vm.self_join == binary.span()) {
     // `x = x + e`: the assignment replaces the variable's value anyway, so
     // it lets go of it now, and a value that only it held grows in place.
@@ -38,8 +37,8 @@ DiagResult<Value> plain(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
     DiagResult<Value*> place = access(vm, binary.lhs());
     if (place) **place = Value();
   }
-  return with_room_to_walk(std::max(lhs->depth(), rhs->depth()), [&] {
-    return finish(fn(std::move(lhs).value(), std::move(rhs).value()), binary.span());
+  return with_room_to_walk(std::max(lhs->depth(), rhs.depth()), [&] {
+    return finish(fn(std::move(lhs).value(), std::move(rhs)), binary.span());
   });
 }
 
@@ -64,40 +63,34 @@ DiagResult<Value> assign(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
   if (op == BinOp::Assign) {
     // Plain assignment to a field creates a missing key.
     if (std::optional<ast::FieldAccess> field = target.to<ast::FieldAccess>()) {
-      DiagResult<library::Dict*> dict = field_target_dict(vm, *field);
-      if (!dict) return utils::unexpected(std::move(dict).error());
+      SELVO_TRY(library::Dict* dict, field_target_dict(vm, *field));
       const std::uint32_t depth = rhs->depth();
-      (*dict)->insert(field->field().get(), std::move(rhs).value());
-      DiagResult<void> noted = note_write(vm, depth, binary.span());
-      if (!noted) return utils::unexpected(std::move(noted).error());
+      dict->insert(field->field().get(), std::move(rhs).value());
+      SELVO_CHECK(note_write(vm, depth, binary.span()));
       return Value();
     }
   }
-  DiagResult<Value*> place = access(vm, target);
-  if (!place) return utils::unexpected(std::move(place).error());
-  Value old = std::exchange(**place, Value());
+  SELVO_TRY(Value* place, access(vm, target));
+  Value old = std::exchange(*place, Value());
   ops::Result combined = fn(std::move(old), std::move(rhs).value());
   if (!combined) return utils::unexpected(error_at(binary.span(), combined.error()));
   const std::uint32_t depth = combined->depth();
-  **place = std::move(combined).value();
-  DiagResult<void> noted = note_write(vm, depth, binary.span());
-  if (!noted) return utils::unexpected(std::move(noted).error());
-  DiagResult<void> checked = check_depth(**place, binary.span());
-  if (!checked) return utils::unexpected(std::move(checked).error());
+  *place = std::move(combined).value();
+  SELVO_CHECK(note_write(vm, depth, binary.span()));
+  SELVO_CHECK(check_depth(*place, binary.span()));
   return Value();
 }
 
 }  // namespace
 
 DiagResult<Value> eval_unary(Vm& vm, ast::Unary unary) {
-  DiagResult<Value> operand = eval_expr(vm, unary.expr());
-  if (!operand) return operand;
+  SELVO_TRY(Value operand, eval_expr(vm, unary.expr()));
   switch (unary.op()) {
-    case ast::UnOp::Pos: return finish(ops::pos(std::move(operand).value()), unary.span());
-    case ast::UnOp::Neg: return finish(ops::neg(std::move(operand).value()), unary.span());
-    case ast::UnOp::Not: return finish(ops::not_(std::move(operand).value()), unary.span());
+    case ast::UnOp::Pos: return finish(ops::pos(std::move(operand)), unary.span());
+    case ast::UnOp::Neg: return finish(ops::neg(std::move(operand)), unary.span());
+    case ast::UnOp::Not: return finish(ops::not_(std::move(operand)), unary.span());
   }
-  return finish(ops::pos(std::move(operand).value()), unary.span());
+  return finish(ops::pos(std::move(operand)), unary.span());
 }
 
 DiagResult<Value> eval_binary(Vm& vm, ast::Binary binary) {

@@ -71,14 +71,12 @@ void warn_ineffective(Vm& vm, const Recipe& recipe) {
 
 DiagResult<Styles> eval_set_rule(Vm& vm, ast::SetRule rule) {
   if (std::optional<ast::Expr> cond = rule.condition()) {
-    DiagResult<bool> holds = eval_condition(vm, *cond);
-    if (!holds) return utils::unexpected(std::move(holds).error());
-    if (!*holds) return Styles();
+    SELVO_TRY(bool holds, eval_condition(vm, *cond));
+    if (!holds) return Styles();
   }
   const ast::Expr target = rule.target();
-  DiagResult<Value> value = eval_expr(vm, target);
-  if (!value) return utils::unexpected(std::move(value).error());
-  utils::Expected<Func, HintedString> func = library::FromValue<Func>::cast(*value);
+  SELVO_TRY(Value value, eval_expr(vm, target));
+  utils::Expected<Func, HintedString> func = library::FromValue<Func>::cast(value);
   if (!func) {
     return utils::unexpected(
         error_at(target.span(), hint_if_shadowed_std(vm, target, std::move(func).error())));
@@ -88,13 +86,11 @@ DiagResult<Styles> eval_set_rule(Vm& vm, ast::SetRule rule) {
     return utils::unexpected(
         error_at(target.span(), "only element functions can be used in set rules"));
   }
-  DiagResult<Args> args = eval_args(vm, rule.args());
-  if (!args) return utils::unexpected(std::move(args).error());
-  if (args->span.is_detached()) args->span = rule.span();
-  DiagResult<Styles> styles = element_set(vm.engine, *elem, *args, target.span());
+  SELVO_TRY(Args args, eval_args(vm, rule.args()));
+  if (args.span.is_detached()) args.span = rule.span();
+  DiagResult<Styles> styles = element_set(vm.engine, *elem, args, target.span());
   if (!styles) return styles;
-  DiagResult<void> finished = std::move(*args).finish();
-  if (!finished) return utils::unexpected(std::move(finished).error());
+  SELVO_CHECK(std::move(args).finish());
   // Changing entries in place clears their cached hashes.
   for (library::StyleEntry& entry : styles->entries_mut()) {
     if (auto* property = std::get_if<library::Property>(&entry.style_mut())) {
@@ -108,9 +104,8 @@ DiagResult<Styles> eval_set_rule(Vm& vm, ast::SetRule rule) {
 DiagResult<Recipe> eval_show_rule(Vm& vm, ast::ShowRule rule) {
   std::optional<Selector> selector;
   if (std::optional<ast::Expr> expr = rule.selector()) {
-    DiagResult<Value> value = eval_expr(vm, *expr);
-    if (!value) return utils::unexpected(std::move(value).error());
-    utils::Expected<library::ShowableSelector, HintedString> cast = library::showable_selector(*value);
+    SELVO_TRY(Value value, eval_expr(vm, *expr));
+    utils::Expected<library::ShowableSelector, HintedString> cast = library::showable_selector(value);
     if (!cast) {
       return utils::unexpected(
           error_at(expr->span(), hint_if_shadowed_std(vm, *expr, std::move(cast).error())));
@@ -120,13 +115,11 @@ DiagResult<Recipe> eval_show_rule(Vm& vm, ast::ShowRule rule) {
   const ast::Expr transform = rule.transform();
   std::optional<library::Transformation> transformation_value;
   if (std::optional<ast::SetRule> set = transform.to<ast::SetRule>()) {
-    DiagResult<Styles> styles = eval_set_rule(vm, *set);
-    if (!styles) return utils::unexpected(std::move(styles).error());
-    transformation_value.emplace(std::move(styles).value());
+    SELVO_TRY(Styles styles, eval_set_rule(vm, *set));
+    transformation_value.emplace(std::move(styles));
   } else {
-    DiagResult<Value> value = eval_expr(vm, transform);
-    if (!value) return utils::unexpected(std::move(value).error());
-    utils::Expected<library::Transformation, HintedString> cast = library::transformation_from_value(*value);
+    SELVO_TRY(Value value, eval_expr(vm, transform));
+    utils::Expected<library::Transformation, HintedString> cast = library::transformation_from_value(value);
     if (!cast) return utils::unexpected(error_at(transform.span(), cast.error()));
     transformation_value.emplace(std::move(cast).value());
   }
@@ -137,20 +130,18 @@ DiagResult<Recipe> eval_show_rule(Vm& vm, ast::ShowRule rule) {
 
 DiagResult<std::optional<PendingRule>> eval_rule(Vm& vm, ast::Expr rule, bool alone) {
   if (std::optional<ast::SetRule> set = rule.to<ast::SetRule>()) {
-    DiagResult<Styles> styles = eval_set_rule(vm, *set);
-    if (!styles) return utils::unexpected(std::move(styles).error());
+    SELVO_TRY(Styles styles, eval_set_rule(vm, *set));
     if (vm.flow) return std::optional<PendingRule>();
-    return std::optional<PendingRule>(PendingRule{std::move(styles).value(), rule.span(), alone});
+    return std::optional<PendingRule>(PendingRule{std::move(styles), rule.span(), alone});
   }
-  DiagResult<Recipe> recipe = eval_show_rule(vm, *rule.to<ast::ShowRule>());
-  if (!recipe) return utils::unexpected(std::move(recipe).error());
+  SELVO_TRY(Recipe recipe, eval_show_rule(vm, *rule.to<ast::ShowRule>()));
   if (vm.flow) return std::optional<PendingRule>();
-  if (!recipe->selector) {
-    return std::optional<PendingRule>(PendingRule{std::move(recipe).value(), rule.span(), alone});
+  if (!recipe.selector) {
+    return std::optional<PendingRule>(PendingRule{std::move(recipe), rule.span(), alone});
   }
   // A recipe with a selector only styles the rest, as a set rule does.
   Styles styles;
-  styles.push(library::StyleEntry(std::move(recipe).value()));
+  styles.push(library::StyleEntry(std::move(recipe)));
   return std::optional<PendingRule>(PendingRule{std::move(styles), rule.span(), alone});
 }
 
@@ -176,16 +167,14 @@ DiagResult<Content> unwind_rules(
       run.push_back(std::move(*styles));
     } else {
       flush();
-      DiagResult<Content> applied = library::styled_with_recipe(
-          std::move(content), vm.engine, *vm.context, std::move(std::get<Recipe>(pending.effect)));
-      if (!applied) return applied;
-      content = std::move(applied).value();
+      SELVO_TRY(Content applied, library::styled_with_recipe(
+          std::move(content), vm.engine, *vm.context, std::move(std::get<Recipe>(pending.effect))));
+      content = std::move(applied);
     }
     if (pending.alone) continue;
     flush();
-    DiagResult<Content> joined = join_before(i, std::move(content));
-    if (!joined) return joined;
-    content = std::move(joined).value();
+    SELVO_TRY(Content joined, join_before(i, std::move(content)));
+    content = std::move(joined);
   }
   flush();
   return content;

@@ -115,9 +115,8 @@ utils::Expected<PackageSpec, std::string> PackageSpec::from_str(std::string_view
 
   std::string_view version_text = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
   if (version_text.empty()) return utils::unexpected(std::string("package specification is missing version"));
-  auto version = PackageVersion::from_str(version_text);
-  if (!version) return utils::unexpected(std::move(version).error());
-  return PackageSpec{utils::SharedString(namespace_), utils::SharedString(name), *version};
+  SELVO_TRY(auto version, PackageVersion::from_str(version_text));
+  return PackageSpec{utils::SharedString(namespace_), utils::SharedString(name), version};
 }
 
 std::string PackageSpec::to_string() const {

@@ -40,7 +40,7 @@ utils::Expected<void, PathError> push_text(Segments& builder, std::string_view t
       if (!segment) return utils::unexpected(PathError::Backslash);
       component = Component::normal(*segment);
     }
-    if (auto pushed = builder.push_component(component); !pushed) return pushed;
+    SELVO_CHECK(builder.push_component(component));
   }
   return {};
 }
@@ -92,7 +92,7 @@ VirtualPath Segments::finish() && { return VirtualPath(utils::SharedString(path_
 
 utils::Expected<VirtualPath, PathError> VirtualPath::create(std::string_view text) {
   Segments builder;
-  if (auto pushed = push_text(builder, text); !pushed) return utils::unexpected(pushed.error());
+  SELVO_CHECK(push_text(builder, text));
   return std::move(builder).finish();
 }
 
@@ -100,7 +100,7 @@ utils::Expected<VirtualPath, PathError> VirtualPath::join(std::string_view text)
   if (text.empty()) return *this;
   Segments builder;
   builder.path_ = text_.view();
-  if (auto pushed = push_text(builder, text); !pushed) return utils::unexpected(pushed.error());
+  SELVO_CHECK(push_text(builder, text));
   return std::move(builder).finish();
 }
 

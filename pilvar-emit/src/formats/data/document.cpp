@@ -181,12 +181,11 @@ selvo::utils::Expected<EmitBody, DataProblem> emit_body(std::string_view text, c
   } else {
     switch (input.format) {
       case core::DataFormat::Json: {
-        auto parsed = json::parse(text);
-        if (!parsed.has_value()) return selvo::utils::unexpected(parsed.error());
-        if (parsed->duplicate_keys) body.warnings.emplace_back(core::Warning::DuplicateKeys{std::string(input.name)});
-        const auto [kind, count] = count_of(parsed->root);
+        SELVO_TRY(auto parsed, json::parse(text));
+        if (parsed.duplicate_keys) body.warnings.emplace_back(core::Warning::DuplicateKeys{std::string(input.name)});
+        const auto [kind, count] = count_of(parsed.root);
         const Lead lead = header(renderer, input, kind, count);
-        renderer.value(body.buf, parsed->root, 0, true, 1, &lead);
+        renderer.value(body.buf, parsed.root, 0, true, 1, &lead);
         break;
       }
       case core::DataFormat::JsonLines:

@@ -199,13 +199,10 @@ selvo::utils::Expected<Book, FormatError> read_book(source::BookSource& source) 
   if (!mimetype || core::utf8::trim(selvo::utils::utf8::to_valid(as_chars(*mimetype))) != "application/epub+zip") {
     book.notes.push_back(FormatNote{FormatNote::Mimetype{}});
   }
-  auto container = read_required(source, "META-INF/container.xml");
-  if (!container) return unexpected(std::move(container).error());
-  auto package_path = package::rootfile(*container);
-  if (!package_path) return unexpected(std::move(package_path).error());
-  auto package_text = read_required(source, *package_path);
-  if (!package_text) return unexpected(std::move(package_text).error());
-  auto package = package::parse_opf(*package_text, *package_path);
+  SELVO_TRY(auto container, read_required(source, "META-INF/container.xml"));
+  SELVO_TRY(auto package_path, package::rootfile(container));
+  SELVO_TRY(auto package_text, read_required(source, package_path));
+  auto package = package::parse_opf(package_text, package_path);
   if (!package) return unexpected(std::move(package).error());
   book.package = std::move(package).value();
 
@@ -233,12 +230,10 @@ selvo::utils::Expected<Book, FormatError> read_book(source::BookSource& source) 
   }
   if (book.chapters.empty()) return unexpected(FormatError::ebook_damaged(book.package.path + ": no chapters"));
 
-  auto toc = choose_toc(source, book.package, nav_path);
-  if (!toc) return unexpected(std::move(toc).error());
-  book.toc = std::move(toc).value();
-  auto images = load_images(source, book.package.items);
-  if (!images) return unexpected(std::move(images).error());
-  book.images = std::move(images).value();
+  SELVO_TRY(auto toc, choose_toc(source, book.package, nav_path));
+  book.toc = std::move(toc);
+  SELVO_TRY(auto images, load_images(source, book.package.items));
+  book.images = std::move(images);
   for (FormatNote& note : source.notes()) book.notes.push_back(std::move(note));
 
   book.title = book.package.title;

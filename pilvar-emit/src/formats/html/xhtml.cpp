@@ -180,11 +180,10 @@ EntityText numeric_entities(std::string_view text) {
 
 selvo::utils::Expected<ParsedHtml, xp::DataProblem> parse_xhtml(std::string_view text) {
   const EntityText rewritten = numeric_entities(text);
-  auto doc = xp::parse(view(rewritten));
-  if (!doc.has_value()) return selvo::utils::unexpected(doc.error());
+  SELVO_TRY(auto doc, xp::parse(view(rewritten)));
   ParsedHtml parsed;
-  const xp::NodeId root = doc.value().document_element();
-  if (root != xp::kNoNode) parsed.nodes.push_back(node_from_xml(doc.value(), root, parsed.control_chars));
+  const xp::NodeId root = doc.document_element();
+  if (root != xp::kNoNode) parsed.nodes.push_back(node_from_xml(doc, root, parsed.control_chars));
   return parsed;
 }
 

@@ -193,9 +193,8 @@ Composed compose_columns(RegionComposer& composer, Locator& locator, Regions reg
   for (std::size_t i = 0; i < count; ++i) {
     composer.column_index = i;
     Locator column_locator = split.next_keyed(std::tuple<>());
-    Composed column = compose_flow(composer, column_locator, column_regions);
-    if (!column) return column;
-    Frame frame = std::move(*column);
+    SELVO_TRY(auto column, compose_flow(composer, column_locator, column_regions));
+    Frame frame = std::move(column);
     if (!regions.expand.y && frame.height() > out.height()) {
       out.set_size(Size{out.width(), frame.height()});
     }

@@ -110,12 +110,11 @@ DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& con
         }
         library::Arenas arenas;
         library::FragmentFlow kind = library::FragmentFlow::Block;
-        DiagResult<std::vector<Pair>> pairs = routines->realize(
-            library::RealizeMode::fragment(kind), inner, split, arenas, content, styles);
-        if (!pairs) return utils::unexpected(std::move(pairs).error());
+        SELVO_TRY(std::vector<Pair> pairs, routines->realize(
+            library::RealizeMode::fragment(kind), inner, split, arenas, content, styles));
         const FlowLevel level =
             kind == library::FragmentFlow::Inline ? FlowLevel::InlineFragment : FlowLevel::BlockFragment;
-        return flow_layout_body(inner, *pairs, split, styles, regions, count, gutter, level);
+        return flow_layout_body(inner, pairs, split, styles, regions, count, gutter, level);
       },
       engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
       Tracked<Locator>(locator));
@@ -141,10 +140,9 @@ void set_inline_layouter(const InlineLayouter* layouter) {
 
 DiagResult<Frame> layout_frame(Engine& engine, const Content& content, Locator& locator,
                                const StyleChain& styles, const LayoutRegion& region) {
-  DiagResult<Fragment> fragment = layout_fragment_in_columns(
-      engine, content, locator, styles, Regions::one(region), 1, Rel::zero());
-  if (!fragment) return utils::unexpected(std::move(fragment).error());
-  return std::move(*fragment).into_frame();
+  SELVO_TRY(Fragment fragment, layout_fragment_in_columns(
+      engine, content, locator, styles, Regions::one(region), 1, Rel::zero()));
+  return std::move(fragment).into_frame();
 }
 
 DiagResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator& locator,
@@ -192,10 +190,9 @@ DiagResult<Size> measure(Engine& engine, const library::Context& context, Span s
   // where those exist, else derive them from the anchor.
   const library::LocatorParent anchor(*context.location, span);
   Locator locator = Locator::with_parent(anchor);
-  DiagResult<Frame> frame =
-      layout_frame(engine, content, locator, styles, LayoutRegion{size, {false, false}});
-  if (!frame) return utils::unexpected(std::move(frame).error());
-  return frame->size();
+  SELVO_TRY(Frame frame,
+      layout_frame(engine, content, locator, styles, LayoutRegion{size, {false, false}}));
+  return frame.size();
 }
 
 void fill_layout_routines(library::RoutineTable& table) {
@@ -249,9 +246,8 @@ DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locato
         }
         const auto& elem = library::fields_of<ParElem>(par);
         library::Arenas arenas;
-        DiagResult<std::vector<Pair>> pairs =
-            routines->realize(library::RealizeMode::par(), inner, split, arenas, elem.body, styles);
-        if (!pairs) return utils::unexpected(std::move(pairs).error());
+        SELVO_TRY(std::vector<Pair> pairs,
+            routines->realize(library::RealizeMode::par(), inner, split, arenas, elem.body, styles));
 
         ParBaseSettings settings;
         settings.justify = library::own_or_styles<ParElem>(elem.justify, styles, 2, false);
@@ -265,7 +261,7 @@ DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locato
         settings.hanging_indent = library::resolve(
             library::own_or_styles<ParElem>(elem.hanging_indent, styles, 6, library::Length()),
             styles);
-        return layouter->paragraph(inner, *pairs, split, styles, region, expand, context, settings);
+        return layouter->paragraph(inner, pairs, split, styles, region, expand, context, settings);
       },
       engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
       Tracked<Locator>(locator));
@@ -360,13 +356,12 @@ DiagResult<Fragment> flow_layout_body_capped(Engine& engine, std::span<const Pai
   Locator collect_locator = locator.next_keyed(std::tuple<>());
   SplitLocator collect_split = collect_locator.split();
   ChildArena arena;
-  DiagResult<std::vector<Child>> collected =
+  SELVO_TRY(std::vector<Child> collected,
       collect_children(engine, arena, children, collect_split,
-                       Size{settings.columns.width, regions.full}, regions.expand.x, level);
-  if (!collected) return utils::unexpected(std::move(collected).error());
+                       Size{settings.columns.width, regions.full}, regions.expand.x, level));
 
   FlowProgress progress;
-  progress.remaining = *collected;
+  progress.remaining = collected;
   std::vector<Frame> frames;
   while (true) {
     if (frames.size() >= max_regions) {
@@ -374,9 +369,8 @@ DiagResult<Fragment> flow_layout_body_capped(Engine& engine, std::span<const Pai
           Span::detached(), "document has more than " + std::to_string(max_regions) + " pages"));
     }
     Locator region_locator = locator.next_keyed(std::tuple<>());
-    DiagResult<Frame> frame = compose_region(engine, progress, settings, region_locator, regions);
-    if (!frame) return utils::unexpected(std::move(frame).error());
-    frames.push_back(std::move(*frame));
+    SELVO_TRY(Frame frame, compose_region(engine, progress, settings, region_locator, regions));
+    frames.push_back(std::move(frame));
     if (progress.done() && (!regions.expand.y || regions.backlog.empty())) break;
     regions.next();
   }

@@ -242,9 +242,8 @@ CastInfo FromValue<Element>::info() { return FromValue<Func>::info(); }
 bool FromValue<Element>::castable(const Value& value) { return FromValue<Func>::castable(value); }
 
 utils::Expected<Element, HintedString> FromValue<Element>::cast(const Value& value) {
-  auto func = FromValue<Func>::cast(value);
-  if (!func.has_value()) return utils::unexpected(std::move(func).error());
-  if (std::optional<Element> element = func->element()) return *element;
+  SELVO_TRY(auto func, FromValue<Func>::cast(value));
+  if (std::optional<Element> element = func.element()) return *element;
   return utils::unexpected(HintedString{"expected element", {}});
 }
 

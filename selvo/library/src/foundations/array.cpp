@@ -317,8 +317,7 @@ MessageResult<Value> join(Array array, std::optional<Value> separator, std::opti
       }
       if (!done.has_value()) return utils::unexpected(std::move(done).error());
     }
-    auto done = append(std::move(items[i]));
-    if (!done.has_value()) return utils::unexpected(std::move(done).error());
+    SELVO_CHECK(append(std::move(items[i])));
   }
   return result;
 }
@@ -456,9 +455,8 @@ HintedResult<Value> combine(Array array, std::optional<Value> fallback, std::str
   std::vector<Value> items = take_items(array);
   Value accumulator = std::move(items[0]);
   for (std::size_t i = 1; i < items.size(); ++i) {
-    auto next = op(std::move(accumulator), std::move(items[i]));
-    if (!next.has_value()) return utils::unexpected(std::move(next).error());
-    accumulator = std::move(next).value();
+    SELVO_TRY(auto next, op(std::move(accumulator), std::move(items[i])));
+    accumulator = std::move(next);
   }
   return accumulator;
 }

@@ -61,9 +61,8 @@ utils::Expected<std::shared_ptr<const syntax::Lines>, Utf8Error> Bytes::lines() 
   using Result = utils::Expected<std::shared_ptr<const syntax::Lines>, Utf8Error>;
   static utils::MemoCache<Result> cache;
   return cache.call(utils::memo_key(*this), [this]() -> Result {
-    auto text = to_str();
-    if (!text) return utils::unexpected(text.error());
-    return std::make_shared<const syntax::Lines>(text->str());
+    SELVO_TRY(auto text, to_str());
+    return std::make_shared<const syntax::Lines>(text.str());
   });
 }
 

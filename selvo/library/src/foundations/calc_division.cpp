@@ -109,12 +109,11 @@ DecNum fract(const DecNum& value) {
 }
 
 CalcResult<DecNum> rem(const DecNum& dividend, const DecNum& divisor) {
-  auto arithmetic = division_arithmetic(dividend, divisor);
-  if (!arithmetic) return utils::unexpected(std::move(arithmetic).error());
-  if (*arithmetic == Arithmetic::Integer) {
+  SELVO_TRY(auto arithmetic, division_arithmetic(dividend, divisor));
+  if (arithmetic == Arithmetic::Integer) {
     return DecNum(int_rem(std::get<std::int64_t>(dividend), std::get<std::int64_t>(divisor)));
   }
-  if (*arithmetic == Arithmetic::Decimal) {
+  if (arithmetic == Arithmetic::Decimal) {
     std::optional<Decimal> r = detail::to_decimal(dividend).checked_rem(detail::to_decimal(divisor));
     if (!r) return fail(message::kDividendTooSmall);
     return DecNum(*r);
@@ -123,9 +122,8 @@ CalcResult<DecNum> rem(const DecNum& dividend, const DecNum& divisor) {
 }
 
 CalcResult<DecNum> div_euclid(const DecNum& dividend, const DecNum& divisor) {
-  auto arithmetic = division_arithmetic(dividend, divisor);
-  if (!arithmetic) return utils::unexpected(std::move(arithmetic).error());
-  if (*arithmetic == Arithmetic::Integer) {
+  SELVO_TRY(auto arithmetic, division_arithmetic(dividend, divisor));
+  if (arithmetic == Arithmetic::Integer) {
     const std::int64_t a = std::get<std::int64_t>(dividend);
     const std::int64_t b = std::get<std::int64_t>(divisor);
     if (a == kIntMin && b == -1) return fail(message::kTooLarge);
@@ -133,7 +131,7 @@ CalcResult<DecNum> div_euclid(const DecNum& dividend, const DecNum& divisor) {
     if (a % b < 0) return DecNum(b > 0 ? q - 1 : q + 1);
     return DecNum(q);
   }
-  if (*arithmetic == Arithmetic::Decimal) {
+  if (arithmetic == Arithmetic::Decimal) {
     std::optional<Decimal> q =
         detail::to_decimal(dividend).checked_div_euclid(detail::to_decimal(divisor));
     if (!q) return fail(message::kTooLarge);
@@ -147,13 +145,12 @@ CalcResult<DecNum> div_euclid(const DecNum& dividend, const DecNum& divisor) {
 }
 
 CalcResult<DecNum> rem_euclid(const DecNum& dividend, const DecNum& divisor) {
-  auto arithmetic = division_arithmetic(dividend, divisor);
-  if (!arithmetic) return utils::unexpected(std::move(arithmetic).error());
-  if (*arithmetic == Arithmetic::Integer) {
+  SELVO_TRY(auto arithmetic, division_arithmetic(dividend, divisor));
+  if (arithmetic == Arithmetic::Integer) {
     return DecNum(
         int_rem_euclid(std::get<std::int64_t>(dividend), std::get<std::int64_t>(divisor)));
   }
-  if (*arithmetic == Arithmetic::Decimal) {
+  if (arithmetic == Arithmetic::Decimal) {
     std::optional<Decimal> r =
         detail::to_decimal(dividend).checked_rem_euclid(detail::to_decimal(divisor));
     if (!r) return fail(message::kDividendTooSmall);
@@ -165,16 +162,15 @@ CalcResult<DecNum> rem_euclid(const DecNum& dividend, const DecNum& divisor) {
 }
 
 CalcResult<std::int64_t> quo(const DecNum& dividend, const DecNum& divisor) {
-  auto arithmetic = division_arithmetic(dividend, divisor);
-  if (!arithmetic) return utils::unexpected(std::move(arithmetic).error());
-  if (*arithmetic == Arithmetic::Integer) {
+  SELVO_TRY(auto arithmetic, division_arithmetic(dividend, divisor));
+  if (arithmetic == Arithmetic::Integer) {
     const std::int64_t a = std::get<std::int64_t>(dividend);
     const std::int64_t b = std::get<std::int64_t>(divisor);
     if (a == kIntMin && b == -1) return fail(message::kTooLarge);
     const std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
   }
-  if (*arithmetic == Arithmetic::Decimal) {
+  if (arithmetic == Arithmetic::Decimal) {
     std::optional<Decimal> q = detail::to_decimal(dividend).checked_div(detail::to_decimal(divisor));
     if (!q) return fail(message::kTooLarge);
     return floor(DecNum(*q));

@@ -141,10 +141,9 @@ CalcResult<std::int64_t> gcd(std::int64_t a, std::int64_t b) { return checked_gc
 
 CalcResult<std::int64_t> lcm(std::int64_t a, std::int64_t b) {
   if (a == b) return checked_abs(a);
-  auto g = checked_gcd(a, b);
-  if (!g) return g;
+  SELVO_TRY(auto g, checked_gcd(a, b));
   std::int64_t product = 0;
-  if (__builtin_mul_overflow(a / *g, b, &product) || product == kIntMin) {
+  if (__builtin_mul_overflow(a / g, b, &product) || product == kIntMin) {
     return fail(message::kTooLarge);
   }
   return product < 0 ? -product : product;

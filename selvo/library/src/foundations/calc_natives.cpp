@@ -267,9 +267,8 @@ DiagResult<Value> extremum_of(const CallSite& call, std::vector<Spanned<Value>> 
   for (const Spanned<Value>& value : values) spans.push_back(value.span);
   auto compare = [&values](std::size_t i, std::size_t best)
       -> utils::Expected<std::partial_ordering, std::string> {
-    auto ordering = ops::compare(values[i].v, values[best].v);
-    if (!ordering.has_value()) return utils::unexpected(std::move(ordering).error());
-    return std::partial_ordering(*ordering);
+    SELVO_TRY(auto ordering, ops::compare(values[i].v, values[best].v));
+    return std::partial_ordering(ordering);
   };
   SELVO_TRY(std::size_t index, located(extremum(values.size(), goal, compare), call.span, {}, spans));
   return std::move(values[index].v);

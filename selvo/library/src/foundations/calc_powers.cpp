@@ -83,9 +83,7 @@ CalcResult<DecNum> pow(const DecNum& base, const Num& exponent) {
   if (is_zero_exponent(exponent) && is_zero(base)) {
     return fail("zero to the power of zero is undefined");
   }
-  if (auto checked = check_exponent(exponent); !checked) {
-    return utils::unexpected(std::move(checked).error());
-  }
+  SELVO_CHECK(check_exponent(exponent));
 
   const auto* int_exponent = std::get_if<std::int64_t>(&exponent);
   if (const auto* int_base = std::get_if<std::int64_t>(&base);
@@ -122,9 +120,7 @@ CalcResult<DecNum> pow(const DecNum& base, const Num& exponent) {
 }
 
 CalcResult<double> exp(const Num& exponent) {
-  if (auto checked = check_exponent(exponent); !checked) {
-    return utils::unexpected(std::move(checked).error());
-  }
+  SELVO_CHECK(check_exponent(exponent));
   const double result = std::exp(as_float(exponent));
   if (std::isnan(result)) return fail(message::kNotReal);
   return result;

@@ -191,11 +191,10 @@ DiagResult<Styles> unbuilt_set_of(const ElementVtable& elem, Args& args) {
 
 DiagResult<void> refuse_waiting_field(const ElementVtable& elem, Args& args,
                                       std::string_view name) {
-  auto given = args.named_spanned<Value>(name);
-  if (!given.has_value()) return utils::unexpected(std::move(given).error());
-  if (!given.value()) return {};
+  SELVO_TRY(auto given, args.named_spanned<Value>(name));
+  if (!given) return {};
   return utils::unexpected(DiagList{SourceDiagnostic::error(
-      given.value()->span, "the field `" + std::string(name) + "` of `" + std::string(elem.name) +
+      given->span, "the field `" + std::string(name) + "` of `" + std::string(elem.name) +
                                "` cannot be set yet")});
 }
 
@@ -227,9 +226,8 @@ std::string debug_element(const Content& content) {
 namespace foundations {
 
 DiagResult<Content> SequenceElem::construct(Engine&, Args& args) {
-  auto children = args.expect<std::vector<Content>>("children");
-  if (!children.has_value()) return utils::unexpected(std::move(children).error());
-  return Content::pack(SequenceElem{std::move(children).value()});
+  SELVO_TRY(auto children, args.expect<std::vector<Content>>("children"));
+  return Content::pack(SequenceElem{std::move(children)});
 }
 
 std::string SequenceElem::repr(const Content& content) {
@@ -248,11 +246,9 @@ bool StyledElem::eq(const Content& a, const Content& b) {
 }
 
 DiagResult<Content> StyledElem::construct(Engine&, Args& args) {
-  auto child = args.expect<Content>("child");
-  if (!child.has_value()) return utils::unexpected(std::move(child).error());
-  auto styles = args.expect<Styles>("styles");
-  if (!styles.has_value()) return utils::unexpected(std::move(styles).error());
-  return Content::pack(StyledElem{std::move(child).value(), std::move(styles).value()});
+  SELVO_TRY(auto child, args.expect<Content>("child"));
+  SELVO_TRY(auto styles, args.expect<Styles>("styles"));
+  return Content::pack(StyledElem{std::move(child), std::move(styles)});
 }
 
 std::string StyledElem::repr(const Content& content) {
@@ -264,9 +260,8 @@ std::string SymbolElem::repr(const Content& content) {
 }
 
 DiagResult<Content> SymbolElem::construct(Engine&, Args& args) {
-  auto text = args.expect<Str>("text");
-  if (!text.has_value()) return utils::unexpected(std::move(text).error());
-  return Content::pack(SymbolElem{std::move(text).value()});
+  SELVO_TRY(auto text, args.expect<Str>("text"));
+  return Content::pack(SymbolElem{std::move(text)});
 }
 
 }  // namespace foundations

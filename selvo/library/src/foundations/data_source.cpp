@@ -40,9 +40,8 @@ bool FromValue<DataSource>::castable(const Value& value) {
 utils::Expected<DataSource, HintedString> FromValue<DataSource>::cast(const Value& value) {
   if (value.is(Kind::Bytes)) return DataSource(value.as_bytes());
   if (!castable(value)) return utils::unexpected(info().error(value));
-  auto path = FromValue<PathOrStr>::cast(value);
-  if (!path.has_value()) return utils::unexpected(std::move(path).error());
-  return DataSource(std::move(path).value());
+  SELVO_TRY(auto path, FromValue<PathOrStr>::cast(value));
+  return DataSource(std::move(path));
 }
 
 DiagResult<Loaded> load(const Spanned<DataSource>& source, const Tracked<World>& world) {
@@ -70,9 +69,8 @@ DiagResult<std::vector<Loaded>> load(const Spanned<OneOrMultiple<DataSource>>& s
   std::vector<Loaded> out;
   out.reserve(sources.v.items.size());
   for (const DataSource& source : sources.v.items) {
-    auto loaded = load(Spanned<DataSource>{source, sources.span}, world);
-    if (!loaded) return utils::unexpected(std::move(loaded).error());
-    out.push_back(std::move(loaded).value());
+    SELVO_TRY(auto loaded, load(Spanned<DataSource>{source, sources.span}, world));
+    out.push_back(std::move(loaded));
   }
   return out;
 }

@@ -177,10 +177,9 @@ std::string_view kind_name(DatetimeKind kind) {
 }
 
 Expected<DisplayPattern, std::string> DisplayPattern::parse(std::string text) {
-  auto description = detail::parse_format(text);
-  if (!description) return unexpected(std::move(description).error());
+  SELVO_TRY(auto description, detail::parse_format(text));
   return DisplayPattern(std::move(text),
-                        std::make_shared<const detail::FormatDescription>(std::move(*description)));
+                        std::make_shared<const detail::FormatDescription>(std::move(description)));
 }
 
 Expected<TodayOffset, std::string> TodayOffset::from_hours(std::int64_t hours) {

@@ -203,9 +203,8 @@ class Parser final {
       char c = peek();
       if (c == '[') {
         flush();
-        auto item = parse_component();
-        if (!item) return unexpected(std::move(item).error());
-        items.push_back(std::move(*item));
+        SELVO_TRY(auto item, parse_component());
+        items.push_back(std::move(item));
       } else if (c == ']' && nested) {
         break;
       } else if (c == '\\') {
@@ -263,9 +262,8 @@ class Parser final {
           return unexpected(at_index(
               "more than one nested format description is not supported in `optional` components",
               pos_));
-        auto nested = parse_nested();
-        if (!nested) return unexpected(std::move(nested).error());
-        item.nested.push_back(std::move(*nested));
+        SELVO_TRY(auto nested, parse_nested());
+        item.nested.push_back(std::move(nested));
         skip_whitespace();
       }
       if (item.nested.empty()) return unexpected(expected("nested format description", pos_));
@@ -300,8 +298,7 @@ class Parser final {
     item.type = FormatItem::Type::Component;
     item.component.name = *known;
     for (const Modifier& m : modifiers) {
-      auto applied = apply_modifier(item.component, m);
-      if (!applied) return unexpected(std::move(applied).error());
+      SELVO_CHECK(apply_modifier(item.component, m));
     }
     if (*known == ComponentName::Ignore && item.component.count == 0)
       return unexpected(at_index("missing required modifier count for component", open));
@@ -438,9 +435,8 @@ Expected<void, FormatError> format_component(const Component& c, const FormatInp
 
 Expected<FormatDescription, std::string> parse_format(std::string_view pattern) {
   Parser parser(pattern);
-  auto items = parser.parse_top();
-  if (!items) return unexpected(std::move(items).error());
-  return FormatDescription{std::move(*items)};
+  SELVO_TRY(auto items, parser.parse_top());
+  return FormatDescription{std::move(items)};
 }
 
 Expected<void, FormatError> format_items(const FormatItems& items, const FormatInput& input,
@@ -451,8 +447,7 @@ Expected<void, FormatError> format_items(const FormatItems& items, const FormatI
         out += item.literal;
         break;
       case FormatItem::Type::Component: {
-        auto done = format_component(item.component, input, out);
-        if (!done) return done;
+        SELVO_CHECK(format_component(item.component, input, out));
         break;
       }
       case FormatItem::Type::Optional: {

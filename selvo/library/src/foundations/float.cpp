@@ -157,10 +157,9 @@ utils::Expected<double, std::string> float_from_bytes(std::span<const std::uint8
 CastInfo FromValue<PositiveF64>::info() { return CastInfo::of(Kind::Float); }
 
 utils::Expected<PositiveF64, HintedString> FromValue<PositiveF64>::cast(const Value& v) {
-  auto f = FromValue<double>::cast(v);
-  if (!f) return utils::unexpected(f.error());
-  if (!(*f > 0.0)) return utils::unexpected(HintedString{"number must be positive", {}});
-  return PositiveF64{*f};
+  SELVO_TRY(auto f, FromValue<double>::cast(v));
+  if (!(f > 0.0)) return utils::unexpected(HintedString{"number must be positive", {}});
+  return PositiveF64{f};
 }
 
 CastInfo FromValue<AutoOrFloat>::info() {

@@ -245,8 +245,7 @@ namespace {
 // left over fails the call and the result is dropped.
 DiagResult<Value> finished(DiagResult<Value> result, Args&& args) {
   if (!result.has_value()) return result;
-  auto done = std::move(args).finish();
-  if (!done.has_value()) return utils::unexpected(std::move(done).error());
+  SELVO_CHECK(std::move(args).finish());
   return result;
 }
 
@@ -265,9 +264,8 @@ DiagResult<Value> Func::call_impl(Engine& engine, const Context& context, Args a
       return finished(std::move(result), std::move(args));
     }
     case Kind::Element: {
-      auto result = element()->vtable().construct(engine, args);
-      if (!result.has_value()) return utils::unexpected(std::move(result).error());
-      return finished(Value::from_content(std::move(result).value()), std::move(args));
+      SELVO_TRY(auto result, element()->vtable().construct(engine, args));
+      return finished(Value::from_content(std::move(result)), std::move(args));
     }
     case Kind::Closure: {
       if (engine.routines == nullptr || engine.routines->eval_closure == nullptr) {
@@ -276,11 +274,10 @@ DiagResult<Value> Func::call_impl(Engine& engine, const Context& context, Args a
       return engine.routines->eval_closure(*this, *closure(), engine, context, std::move(args));
     }
     case Kind::Plugin: {
-      auto buffers = args.all<PluginBytes>();
-      if (!buffers.has_value()) return utils::unexpected(std::move(buffers).error());
+      SELVO_TRY(auto buffers, args.all<PluginBytes>());
       std::vector<Bytes> inputs;
-      inputs.reserve(buffers.value().size());
-      for (PluginBytes& buffer : buffers.value()) inputs.push_back(std::move(buffer.bytes));
+      inputs.reserve(buffers.size());
+      for (PluginBytes& buffer : buffers) inputs.push_back(std::move(buffer.bytes));
       auto output = plugin()->call(std::move(inputs));
       if (!output.has_value()) {
         return utils::unexpected(DiagList{SourceDiagnostic::error(args.span, output.error())});

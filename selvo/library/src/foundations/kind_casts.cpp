@@ -82,18 +82,16 @@ CastInfo FromValue<VersionComponents>::info() {
 utils::Expected<VersionComponents, HintedString> FromValue<VersionComponents>::cast(
     const Value& v) {
   if (v.is(Kind::Int)) {
-    auto component = FromValue<std::uint32_t>::cast(v);
-    if (!component) return utils::unexpected(std::move(component).error());
-    return VersionComponents{*component};
+    SELVO_TRY(auto component, FromValue<std::uint32_t>::cast(v));
+    return VersionComponents{component};
   }
   if (v.is(Kind::Array)) {
     // Flattened one level only: an array inside fails the integer cast.
     std::vector<std::uint32_t> components;
     components.reserve(v.as_array().size());
     for (const Value& item : v.as_array()) {
-      auto component = FromValue<std::uint32_t>::cast(item);
-      if (!component) return utils::unexpected(std::move(component).error());
-      components.push_back(*component);
+      SELVO_TRY(auto component, FromValue<std::uint32_t>::cast(item));
+      components.push_back(component);
     }
     return VersionComponents{std::move(components)};
   }
@@ -113,11 +111,9 @@ utils::Expected<SymbolVariant, HintedString> FromValue<SymbolVariant>::cast(cons
   if (entries.size() != 2) {
     return utils::unexpected(HintedString{"variant array must contain exactly two entries", {}});
   }
-  auto modifiers = FromValue<Str>::cast(entries[0]);
-  if (!modifiers) return utils::unexpected(std::move(modifiers).error());
-  auto value = FromValue<Str>::cast(entries[1]);
-  if (!value) return utils::unexpected(std::move(value).error());
-  return SymbolVariant{modifiers->str(), value->str()};
+  SELVO_TRY(auto modifiers, FromValue<Str>::cast(entries[0]));
+  SELVO_TRY(auto value, FromValue<Str>::cast(entries[1]));
+  return SymbolVariant{modifiers.str(), value.str()};
 }
 
 CastInfo FromValue<DisplayPattern>::info() { return CastInfo::of(Kind::Str); }
@@ -137,9 +133,8 @@ CastInfo FromValue<PatternOrAuto>::info() {
 utils::Expected<PatternOrAuto, HintedString> FromValue<PatternOrAuto>::cast(const Value& v) {
   if (v.is_auto()) return PatternOrAuto{};
   if (!text_of(v)) return utils::unexpected(info().error(v));
-  auto pattern = FromValue<DisplayPattern>::cast(v);
-  if (!pattern) return utils::unexpected(std::move(pattern).error());
-  return PatternOrAuto{std::move(*pattern)};
+  SELVO_TRY(auto pattern, FromValue<DisplayPattern>::cast(v));
+  return PatternOrAuto{std::move(pattern)};
 }
 
 CastInfo FromValue<TodayOffsetArg>::info() {

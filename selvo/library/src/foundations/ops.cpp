@@ -88,27 +88,25 @@ utils::Expected<std::uint64_t, HintedString> count(const Value& v) {
 }
 
 Result repeat_str(const Str& text, const Value& n) {
-  auto times = count(n);
-  if (!times) return unexpected(times.error());
-  unsigned __int128 total = static_cast<unsigned __int128>(text.size()) * *times;
+  SELVO_TRY(auto times, count(n));
+  unsigned __int128 total = static_cast<unsigned __int128>(text.size()) * times;
   if (total > kMaxBufferBytes) {
-    return unexpected(message("cannot repeat this string " + std::to_string(*times) + " times"));
+    return unexpected(message("cannot repeat this string " + std::to_string(times) + " times"));
   }
   std::string out;
   out.reserve(static_cast<std::size_t>(total));
-  for (std::uint64_t i = 0; i < *times && !text.empty(); ++i) out += text.view();
+  for (std::uint64_t i = 0; i < times && !text.empty(); ++i) out += text.view();
   return Value::from_str(Str(out));
 }
 
 // Every repeat is a vector of handles to the one box, so the bound is that
 // of an array of handles.
 Result repeat_content(const Content& content, const Value& n) {
-  auto times = count(n);
-  if (!times) return unexpected(times.error());
-  if (*times > kMaxBufferBytes / sizeof(Content)) {
-    return unexpected(message("cannot repeat this content " + std::to_string(*times) + " times"));
+  SELVO_TRY(auto times, count(n));
+  if (times > kMaxBufferBytes / sizeof(Content)) {
+    return unexpected(message("cannot repeat this content " + std::to_string(times) + " times"));
   }
-  return Value::from_content(content.repeat(static_cast<std::size_t>(*times)));
+  return Value::from_content(content.repeat(static_cast<std::size_t>(times)));
 }
 
 // Strings, symbols and content joined into content when one side is
@@ -136,15 +134,14 @@ std::optional<Result> join_content(Value& a, Value& b) {
 }
 
 Result repeat_array(const Array& array, const Value& n) {
-  auto times = count(n);
-  if (!times) return unexpected(times.error());
-  unsigned __int128 total = static_cast<unsigned __int128>(array.size()) * *times;
+  SELVO_TRY(auto times, count(n));
+  unsigned __int128 total = static_cast<unsigned __int128>(array.size()) * times;
   if (total > kMaxBufferBytes / sizeof(Value)) {
-    return unexpected(message("cannot repeat this array " + std::to_string(*times) + " times"));
+    return unexpected(message("cannot repeat this array " + std::to_string(times) + " times"));
   }
   std::vector<Value> out;
   out.reserve(static_cast<std::size_t>(total));
-  for (std::uint64_t i = 0; i < *times && !array.empty(); ++i) {
+  for (std::uint64_t i = 0; i < times && !array.empty(); ++i) {
     out.insert(out.end(), array.begin(), array.end());
   }
   return Value::from_array(Array(std::move(out)));

@@ -23,15 +23,13 @@ utils::Expected<Transformation, HintedString> transformation_from_value(const Va
     case Kind::Symbol:
     case Kind::Str:
     case Kind::Content: {
-      utils::Expected<Content, HintedString> content = FromValue<Content>::cast(value);
-      if (!content) return utils::unexpected(std::move(content).error());
-      return Transformation(std::move(content).value());
+      SELVO_TRY(Content content, FromValue<Content>::cast(value));
+      return Transformation(std::move(content));
     }
     case Kind::Func:
     case Kind::Type: {
-      utils::Expected<Func, HintedString> func = FromValue<Func>::cast(value);
-      if (!func) return utils::unexpected(std::move(func).error());
-      return Transformation(std::move(func).value());
+      SELVO_TRY(Func func, FromValue<Func>::cast(value));
+      return Transformation(std::move(func));
     }
     default:
       return utils::unexpected(
@@ -100,9 +98,8 @@ DiagResult<Content> context_rule(const Content& content, Engine& engine, const S
   if (!location) utils::fault("a context element reached its show rule without a location");
   const Func& func = fields_of<foundations::ContextElem>(content).func;
   Context context{*location, &styles};
-  DiagResult<Value> value = func.call(engine, context, {});
-  if (!value) return utils::unexpected(std::move(value).error());
-  return display_content(*value);
+  SELVO_TRY(Value value, func.call(engine, context, {}));
+  return display_content(value);
 }
 
 DiagResult<Content> bundle_only(const Content& content, std::string_view message,

@@ -57,9 +57,8 @@ utils::Expected<ToStr, HintedString> FromValue<ToStr>::cast(const Value& v) {
 CastInfo FromValue<Char>::info() { return CastInfo::of(Kind::Str); }
 
 utils::Expected<Char, HintedString> FromValue<Char>::cast(const Value& v) {
-  auto text = FromValue<Str>::cast(v);
-  if (!text.has_value()) return utils::unexpected(std::move(text).error());
-  std::string_view view = text.value();
+  SELVO_TRY(auto text, FromValue<Str>::cast(v));
+  std::string_view view = text;
   std::size_t pos = 0;
   if (view.empty()) return utils::unexpected(plain("expected exactly one character"));
   char32_t c = utils::utf8::next(view, pos);
@@ -90,9 +89,8 @@ utils::Expected<Replacement, HintedString> FromValue<Replacement>::cast(const Va
   if (v.is(Kind::Str)) return Replacement(v.as_str());
   if (v.is(Kind::Symbol)) return Replacement(Str(v.as_symbol().get()));
   if (is_func(v) || v.is(Kind::Type)) {
-    auto func = FromValue<Func>::cast(v);
-    if (!func.has_value()) return utils::unexpected(std::move(func).error());
-    return Replacement(std::move(func).value());
+    SELVO_TRY(auto func, FromValue<Func>::cast(v));
+    return Replacement(std::move(func));
   }
   return utils::unexpected(info().error(v));
 }
@@ -100,10 +98,9 @@ utils::Expected<Replacement, HintedString> FromValue<Replacement>::cast(const Va
 CastInfo FromValue<StrSide>::info() { return CastInfo::type(Alignment::type()); }
 
 utils::Expected<StrSide, HintedString> FromValue<StrSide>::cast(const Value& v) {
-  auto align = FromValue<Alignment>::cast(v);
-  if (!align.has_value()) return utils::unexpected(std::move(align).error());
-  if (*align == Alignment(HAlignment::Start)) return StrSide::Start;
-  if (*align == Alignment(HAlignment::End)) return StrSide::End;
+  SELVO_TRY(auto align, FromValue<Alignment>::cast(v));
+  if (align == Alignment(HAlignment::Start)) return StrSide::Start;
+  if (align == Alignment(HAlignment::End)) return StrSide::End;
   return utils::unexpected(plain("expected either `start` or `end`"));
 }
 
@@ -249,20 +246,18 @@ MessageResult<Str> slice(const Str& text, std::int64_t start, std::optional<std:
                          std::optional<std::int64_t> count) {
   if (end && count) return utils::unexpected(SharedString("`end` and `count` are mutually exclusive"));
   const std::string_view view = text;
-  auto s = resolve_index(view, start);
-  if (!s.has_value()) return utils::unexpected(std::move(s).error());
+  SELVO_TRY(auto s, resolve_index(view, start));
   std::int64_t end_index = static_cast<std::int64_t>(view.size());
   if (end) {
     end_index = *end;
   } else if (count) {
     // Wraps like the array's slice: a negative sum counts from the end.
-    end_index = static_cast<std::int64_t>(static_cast<std::uint64_t>(*s) +
+    end_index = static_cast<std::int64_t>(static_cast<std::uint64_t>(s) +
                                           static_cast<std::uint64_t>(*count));
   }
-  auto e = resolve_index(view, end_index);
-  if (!e.has_value()) return utils::unexpected(std::move(e).error());
-  const std::size_t stop = std::max(*s, *e);
-  return Str(view.substr(*s, stop - *s));
+  SELVO_TRY(auto e, resolve_index(view, end_index));
+  const std::size_t stop = std::max(s, e);
+  return Str(view.substr(s, stop - s));
 }
 
 Array clusters(const Str& text) {
@@ -466,9 +461,8 @@ DiagResult<Str> replace(Engine& engine, const Context& context, const Str& text,
     }
     const Func& func = std::get<Func>(replacement);
     const Value record = Value::from_dict(match_record(view, found));
-    auto result = func.call(engine, context, std::span(&record, 1));
-    if (!result.has_value()) return utils::unexpected(std::move(result).error());
-    auto piece = FromValue<Str>::cast(result.value());
+    SELVO_TRY(auto result, func.call(engine, context, std::span(&record, 1)));
+    auto piece = FromValue<Str>::cast(result);
     if (!piece.has_value()) return utils::unexpected(cast_error(func.span(), piece.error()));
     out.append(piece.value().view());
   }

@@ -30,9 +30,8 @@ template <>
 struct FromValue<DecimalArg> {
   static CastInfo info() { return FromValue<ToDecimal>::info(); }
   static utils::Expected<DecimalArg, HintedString> cast(const Value& value) {
-    auto cast = FromValue<ToDecimal>::cast(value);
-    if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
-    return DecimalArg{cast.value().decimal, value.is(Kind::Float)};
+    SELVO_TRY(auto cast, FromValue<ToDecimal>::cast(value));
+    return DecimalArg{cast.decimal, value.is(Kind::Float)};
   }
 };
 

@@ -307,11 +307,9 @@ class SublimeLoader final {
 }  // namespace
 
 Result<std::unique_ptr<Grammar>> load_sublime_grammar(std::string_view yaml) {
-  auto root = parse_yaml(yaml);
-  if (!root) return utils::unexpected(std::move(root.error()));
+  SELVO_TRY(auto root, parse_yaml(yaml));
   auto grammar = std::make_unique<Grammar>();
-  auto loaded = SublimeLoader(*grammar).load(*root);
-  if (!loaded) return utils::unexpected(std::move(loaded.error()));
+  SELVO_CHECK(SublimeLoader(*grammar).load(root));
   return grammar;
 }
 

@@ -228,9 +228,8 @@ Result<Theme> Theme::from_plist(std::span<const std::byte> bytes) {
       }
       continue;
     }
-    auto selectors = ScopeSelectors::parse(*scope);
-    if (!selectors) return utils::unexpected(std::move(selectors.error()));
-    ThemeItem entry{std::move(*selectors), {}};
+    SELVO_TRY(auto selectors, ScopeSelectors::parse(*scope));
+    ThemeItem entry{std::move(selectors), {}};
     if (auto text = plist_string(plist_dict_get_item(values, "foreground"))) {
       entry.style.foreground = parse_color(*text);
     }

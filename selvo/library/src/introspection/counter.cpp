@@ -43,16 +43,14 @@ utils::Expected<CounterKey, HintedString> CounterKey::cast(const Value& value) {
   if (value.is(Kind::Symbol)) return CounterKey::str(Str(value.as_symbol().get()));
   if (value.is(Kind::Func) || value.is(Kind::Type)) {
     // A type stands for its constructor; the page element counts pages.
-    auto func = FromValue<Func>::cast(value);
-    if (!func) return utils::unexpected(std::move(func).error());
-    if (func->element() == layout::PageElem::elem()) return CounterKey::page();
+    SELVO_TRY(auto func, FromValue<Func>::cast(value));
+    if (func.element() == layout::PageElem::elem()) return CounterKey::page();
   }
   if (!is_selector_like(value)) {
     return utils::unexpected((CastInfo::of(Kind::Str) + locatable_selector_info()).error(value));
   }
-  auto selector = locatable_selector(value);
-  if (!selector) return utils::unexpected(std::move(selector).error());
-  return CounterKey::selector(std::move(*selector));
+  SELVO_TRY(auto selector, locatable_selector(value));
+  return CounterKey::selector(std::move(selector));
 }
 
 Value field_value(const CounterKey& key) {
@@ -100,16 +98,14 @@ Value CounterState::into_value() const {
 
 utils::Expected<CounterState, HintedString> CounterState::cast(const Value& value) {
   if (value.is(Kind::Int)) {
-    auto number = FromValue<std::uint64_t>::cast(value);
-    if (!number) return utils::unexpected(std::move(number).error());
-    return CounterState{*number};
+    SELVO_TRY(auto number, FromValue<std::uint64_t>::cast(value));
+    return CounterState{number};
   }
   if (value.is(Kind::Array)) {
     std::vector<std::uint64_t> numbers;
     for (const Value& item : value.as_array()) {
-      auto number = FromValue<std::uint64_t>::cast(item);
-      if (!number) return utils::unexpected(std::move(number).error());
-      numbers.push_back(*number);
+      SELVO_TRY(auto number, FromValue<std::uint64_t>::cast(item));
+      numbers.push_back(number);
     }
     return CounterState(std::span<const std::uint64_t>(numbers));
   }
@@ -120,14 +116,12 @@ utils::Expected<CounterState, HintedString> CounterState::cast(const Value& valu
 
 utils::Expected<CounterUpdate, HintedString> CounterUpdate::cast(const Value& value) {
   if (value.is(Kind::Int) || value.is(Kind::Array)) {
-    auto state = CounterState::cast(value);
-    if (!state) return utils::unexpected(std::move(state).error());
-    return CounterUpdate::set(std::move(*state));
+    SELVO_TRY(auto state, CounterState::cast(value));
+    return CounterUpdate::set(std::move(state));
   }
   if (FromValue<Func>::castable(value)) {
-    auto func = FromValue<Func>::cast(value);
-    if (!func) return utils::unexpected(std::move(func).error());
-    return CounterUpdate::func(std::move(*func));
+    SELVO_TRY(auto func, FromValue<Func>::cast(value));
+    return CounterUpdate::func(std::move(func));
   }
   return utils::unexpected(
       (CastInfo::of(Kind::Int) + CastInfo::of(Kind::Array) + CastInfo::of(Kind::Func)).error(value));
@@ -174,9 +168,8 @@ DiagResult<void> apply_update(CounterState& state, Engine& engine, const Counter
   const Func& func = std::get<Func>(update.variant());
   std::vector<Value> numbers;
   for (std::uint64_t number : state.numbers()) numbers.push_back(field_value(number));
-  DiagResult<Value> result = func.call(engine, Context{}, numbers);
-  if (!result.has_value()) return utils::unexpected(std::move(result).error());
-  auto cast = CounterState::cast(*result);
+  SELVO_TRY(Value result, func.call(engine, Context{}, numbers));
+  auto cast = CounterState::cast(result);
   if (!cast) return utils::unexpected(error_at_span(func.span(), cast.error()));
   state = std::move(*cast);
   return {};
@@ -271,8 +264,7 @@ DiagResult<Counter::Sequence> compute_sequence(const CounterKey& key, const Sele
       }
     }
     if (std::optional<CounterUpdate> update = count_update(element)) {
-      DiagResult<void> applied = apply_update(state, engine, *update);
-      if (!applied.has_value()) return utils::unexpected(std::move(applied).error());
+      SELVO_CHECK(apply_update(state, engine, *update));
     }
     entries.push_back({state, page});
   }
@@ -358,11 +350,10 @@ namespace {
 DiagResult<CounterState> state_at(const CounterKey& key, Location location, Engine& engine) {
   Counter counter(key);
   Selector selector = counter.select(engine.introspector, location);
-  DiagResult<Counter::Sequence> sequence = Counter::state_sequence(key, selector, engine);
-  if (!sequence.has_value()) return utils::unexpected(std::move(sequence).error());
+  SELVO_TRY(Counter::Sequence sequence, Counter::state_sequence(key, selector, engine));
   std::uint64_t index = tracked::query_count_before(engine.introspector, selector, location);
-  if (index >= sequence->size()) utils::fault("counter update count beyond its sequence");
-  const Counter::Entry& entry = (*sequence)[index];
+  if (index >= sequence.size()) utils::fault("counter update count beyond its sequence");
+  const Counter::Entry& entry = (sequence)[index];
   CounterState state = entry.state;
   if (key.is_page()) {
     std::uint64_t page = tracked::page(engine.introspector, location).value_or(1);
@@ -374,9 +365,8 @@ DiagResult<CounterState> state_at(const CounterKey& key, Location location, Engi
 DiagResult<CounterState> state_final(const CounterKey& key, Location location, Engine& engine) {
   Counter counter(key);
   Selector selector = counter.select(engine.introspector, location);
-  DiagResult<Counter::Sequence> sequence = Counter::state_sequence(key, selector, engine);
-  if (!sequence.has_value()) return utils::unexpected(std::move(sequence).error());
-  const Counter::Entry& last = sequence->back();
+  SELVO_TRY(Counter::Sequence sequence, Counter::state_sequence(key, selector, engine));
+  const Counter::Entry& last = sequence.back();
   CounterState state = last.state;
   if (key.is_page()) {
     std::uint64_t pages = tracked::page_count(engine.introspector, location).value_or(1);
@@ -426,11 +416,9 @@ SourceDiagnostic CounterFinalIntrospection::diagnose(const Observations<Output>&
 }
 
 CounterBothIntrospection::Output CounterBothIntrospection::introspect(Engine& engine) const {
-  DiagResult<CounterState> at = state_at(key, location, engine);
-  if (!at.has_value()) return at;
-  DiagResult<CounterState> final_state = state_final(key, location, engine);
-  if (!final_state.has_value()) return final_state;
-  return CounterState{at->first(), final_state->first()};
+  SELVO_TRY(CounterState at, state_at(key, location, engine));
+  SELVO_TRY(CounterState final_state, state_final(key, location, engine));
+  return CounterState{at.first(), final_state.first()};
 }
 
 SourceDiagnostic CounterBothIntrospection::diagnose(const Observations<Output>& observed) const {
@@ -495,37 +483,32 @@ Numbering chosen_numbering(Engine& engine, const Context& context, const Counter
 
 DiagResult<Value> Counter::display(Engine& engine, const Context& context, std::optional<Location> at,
                                    const Smart<Numbering>& numbering, bool both, Span span) const {
-  DiagResult<Location> where = at ? DiagResult<Location>(*at) : context_location(context, span);
-  if (!where.has_value()) return utils::unexpected(std::move(where).error());
-  const Location location = *where;
-  DiagResult<CounterState> state =
+  SELVO_TRY(Location where, at ? DiagResult<Location>(*at) : context_location(context, span));
+  const Location location = where;
+  SELVO_TRY(CounterState state,
       both ? introspect(engine, CounterBothIntrospection{key_, location, span})
-           : introspect(engine, CounterAtIntrospection{key_, location, span});
-  if (!state.has_value()) return utils::unexpected(std::move(state).error());
+           : introspect(engine, CounterAtIntrospection{key_, location, span}));
   const Numbering used = numbering.custom() ? *numbering.custom()
                                             : chosen_numbering(engine, context, key_, location, span);
   // A numbering function asked about another place sees that place.
   const Context applied = at ? Context{location, context.styles} : context;
-  return used.apply(engine, applied, span, state->numbers());
+  return used.apply(engine, applied, span, state.numbers());
 }
 
 DiagResult<Content> Counter::display_at(Engine& engine, Location location, const StyleChain& styles,
                                         const Numbering& numbering, Span span) const {
-  DiagResult<CounterState> state = introspect(engine, CounterAtIntrospection{key_, location, span});
-  if (!state.has_value()) return utils::unexpected(std::move(state).error());
+  SELVO_TRY(CounterState state, introspect(engine, CounterAtIntrospection{key_, location, span}));
   const Context context{location, &styles};
-  DiagResult<Value> value = numbering.apply(engine, context, span, state->numbers());
-  if (!value.has_value()) return utils::unexpected(std::move(value).error());
-  return display_content(*value);
+  SELVO_TRY(Value value, numbering.apply(engine, context, span, state.numbers()));
+  return display_content(value);
 }
 
 DiagResult<Content> counter_display_rule(const Content& content, Engine& engine, const StyleChain& styles) {
   const auto& display = fields_of<introspection::CounterDisplayElem>(content);
   const Context context{content.location(), &styles};
-  DiagResult<Value> value =
-      display.counter.display(engine, context, std::nullopt, display.numbering, display.both, content.span());
-  if (!value.has_value()) return utils::unexpected(std::move(value).error());
-  return display_content(*value);
+  SELVO_TRY(Value value,
+      display.counter.display(engine, context, std::nullopt, display.numbering, display.both, content.span()));
+  return display_content(value);
 }
 
 // ---- The page counter ----------------------------------------------------------------------
@@ -537,8 +520,7 @@ DiagResult<void> ManualPageCounter::visit(Engine& engine, std::span<const Elemen
     const auto* update = start->element.to_packed<introspection::CounterUpdateElem>();
     if (update == nullptr || !(*update)->key.is_page()) continue;
     CounterState state{logical_};
-    DiagResult<void> applied = apply_update(state, engine, (*update)->update);
-    if (!applied.has_value()) return applied;
+    SELVO_CHECK(apply_update(state, engine, (*update)->update));
     logical_ = state.first();
   }
   return {};

@@ -21,9 +21,8 @@ namespace selvo::library {
 
 CastInfo FromValue<LocatableSelector>::info() { return locatable_selector_info(); }
 utils::Expected<LocatableSelector, HintedString> FromValue<LocatableSelector>::cast(const Value& value) {
-  auto selector = locatable_selector(value);
-  if (!selector) return utils::unexpected(std::move(selector).error());
-  return LocatableSelector{std::move(*selector)};
+  SELVO_TRY(auto selector, locatable_selector(value));
+  return LocatableSelector{std::move(selector)};
 }
 
 CastInfo FromValue<CounterKey>::info() { return CastInfo::of(Kind::Str) + locatable_selector_info(); }
@@ -91,9 +90,8 @@ utils::Expected<State, HintedString> FromValue<State>::cast(const Value& value) 
 CastInfo FromValue<StateChange>::info() { return CastInfo::any(); }
 utils::Expected<StateChange, HintedString> FromValue<StateChange>::cast(const Value& value) {
   if (!FromValue<Func>::castable(value)) return StateChange::set(value);
-  auto func = FromValue<Func>::cast(value);
-  if (!func) return utils::unexpected(std::move(func).error());
-  return StateChange::func(std::move(*func));
+  SELVO_TRY(auto func, FromValue<Func>::cast(value));
+  return StateChange::func(std::move(func));
 }
 
 namespace {

@@ -31,8 +31,7 @@ DiagResult<Location> resolve_unique(Engine& engine, const Context& context,
 }
 
 DiagResult<Value> query(Engine& engine, const Context& context, const Selector& target, Span span) {
-  DiagResult<Location> here = context_location(context, span);
-  if (!here.has_value()) return utils::unexpected(std::move(here).error());
+  SELVO_CHECK(context_location(context, span));
   ContentList found = introspect(engine, QueryIntrospection{target, span});
   std::vector<Value> items;
   items.reserve(found.size());
@@ -42,15 +41,13 @@ DiagResult<Value> query(Engine& engine, const Context& context, const Selector& 
 
 DiagResult<Value> locate(Engine& engine, const Context& context, const Selector& selector,
                          Span span) {
-  DiagResult<Location> location = resolve_unique(engine, context, selector, span);
-  if (!location.has_value()) return utils::unexpected(std::move(location).error());
-  return location_value(*location);
+  SELVO_TRY(Location location, resolve_unique(engine, context, selector, span));
+  return location_value(location);
 }
 
 DiagResult<Value> here(const Context& context, Span span) {
-  DiagResult<Location> location = context_location(context, span);
-  if (!location.has_value()) return utils::unexpected(std::move(location).error());
-  return location_value(*location);
+  SELVO_TRY(Location location, context_location(context, span));
+  return location_value(location);
 }
 
 Value location_page(Engine& engine, Location location, Span span) {
@@ -73,9 +70,8 @@ Content metadata(Value value, Span span) {
 namespace introspection {
 
 DiagResult<Content> MetadataElem::construct(Engine&, Args& args) {
-  auto value = args.expect<Value>("value");
-  if (!value.has_value()) return utils::unexpected(std::move(value).error());
-  return Content::pack(MetadataElem{std::move(value).value()});
+  SELVO_TRY(auto value, args.expect<Value>("value"));
+  return Content::pack(MetadataElem{std::move(value)});
 }
 
 }  // namespace introspection
@@ -96,16 +92,14 @@ utils::Expected<PagedPosition, HintedString> position_from_value(const Value& va
   PagedPosition position;
   MessageResult<Value> page = dict::take(dict, "page");
   if (!page) return utils::unexpected(message(page.error()));
-  auto number = FromValue<std::int64_t>::cast(*page);
-  if (!number) return utils::unexpected(std::move(number).error());
-  if (*number <= 0) return utils::unexpected(HintedString{"number must be positive", {}});
-  position.page = static_cast<std::uint64_t>(*number);
+  SELVO_TRY(auto number, FromValue<std::int64_t>::cast(*page));
+  if (number <= 0) return utils::unexpected(HintedString{"number must be positive", {}});
+  position.page = static_cast<std::uint64_t>(number);
   for (auto [key, coordinate] : {std::pair{"x", &position.point.x}, std::pair{"y", &position.point.y}}) {
     MessageResult<Value> found = dict::take(dict, key);
     if (!found) return utils::unexpected(message(found.error()));
-    auto length = FromValue<Length>::cast(*found);
-    if (!length) return utils::unexpected(std::move(length).error());
-    *coordinate = length->abs;
+    SELVO_TRY(auto length, FromValue<Length>::cast(*found));
+    *coordinate = length.abs;
   }
   MessageResult<void> finished = dict::finish(dict, kKeys);
   if (!finished) return utils::unexpected(message(finished.error()));

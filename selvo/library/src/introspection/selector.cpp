@@ -338,9 +338,8 @@ utils::Expected<Selector, HintedString> selector_cast(const Value& value) {
   if (value.is(Kind::Str)) return Selector::text(value.as_str().view());
   if (value.is(Kind::Symbol)) return Selector::text(value.as_symbol().get());
   if (value.is(Kind::Func) || value.is(Kind::Type)) {
-    utils::Expected<Func, HintedString> func = FromValue<Func>::cast(value);
-    if (!func) return utils::unexpected(std::move(func).error());
-    if (std::optional<Element> element = func->element()) return Selector::elem(*element);
+    SELVO_TRY(Func func, FromValue<Func>::cast(value));
+    if (std::optional<Element> element = func.element()) return Selector::elem(*element);
     return utils::unexpected(message("only element functions can be used as selectors"));
   }
   if (value.is(Kind::Label)) return Selector::label(value.as_label());
@@ -468,12 +467,11 @@ CastInfo showable_selector_info() {
 
 utils::Expected<ShowableSelector, HintedString> showable_selector(const Value& value) {
   if (!names_selector(value)) return utils::unexpected(showable_selector_info().error(value));
-  utils::Expected<Selector, HintedString> selector = selector_cast(value);
-  if (!selector) return utils::unexpected(std::move(selector).error());
-  if (std::optional<HintedString> reason = not_showable(*selector, false)) {
+  SELVO_TRY(Selector selector, selector_cast(value));
+  if (std::optional<HintedString> reason = not_showable(selector, false)) {
     return utils::unexpected(std::move(*reason));
   }
-  return ShowableSelector{std::move(selector).value()};
+  return ShowableSelector{std::move(selector)};
 }
 
 }  // namespace selvo::library

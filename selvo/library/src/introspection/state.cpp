@@ -53,9 +53,8 @@ DiagResult<SharedVec<Value>> compute_sequence(const State& state, Engine& engine
       current = *set;
     } else {
       const Func& func = std::get<Func>((*update)->update.variant());
-      DiagResult<Value> result = func.call(engine, Context{}, std::span<const Value>(&current, 1));
-      if (!result.has_value()) return utils::unexpected(std::move(result).error());
-      current = std::move(result).value();
+      SELVO_TRY(Value result, func.call(engine, Context{}, std::span<const Value>(&current, 1)));
+      current = std::move(result);
     }
     values.push_back(current);
   }
@@ -80,18 +79,16 @@ DiagResult<SharedVec<Value>> State::sequence(Engine& engine) const {
 }
 
 DiagResult<Value> State::at(Engine& engine, Location location) const {
-  DiagResult<SharedVec<Value>> values = sequence(engine);
-  if (!values.has_value()) return utils::unexpected(std::move(values).error());
+  SELVO_TRY(SharedVec<Value> values, sequence(engine));
   std::uint64_t index = tracked::query_count_before(engine.introspector, updates(), location);
   // The count and the list come from the same introspector and selector.
-  if (index >= values->size()) utils::fault("state update count beyond its sequence");
-  return (*values)[index];
+  if (index >= values.size()) utils::fault("state update count beyond its sequence");
+  return (values)[index];
 }
 
 DiagResult<Value> State::final_(Engine& engine) const {
-  DiagResult<SharedVec<Value>> values = sequence(engine);
-  if (!values.has_value()) return utils::unexpected(std::move(values).error());
-  return values->back();
+  SELVO_TRY(SharedVec<Value> values, sequence(engine));
+  return values.back();
 }
 
 SourceDiagnostic diagnose_state(Span span, const State& state,

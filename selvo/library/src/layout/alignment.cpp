@@ -291,20 +291,18 @@ utils::Expected<Alignment, HintedString> FromValue<Alignment>::cast(const Value&
 CastInfo FromValue<HAlignment>::info() { return CastInfo::type(Alignment::type()); }
 
 utils::Expected<HAlignment, HintedString> FromValue<HAlignment>::cast(const Value& v) {
-  auto align = alignment_in(v);
-  if (!align.has_value()) return utils::unexpected(std::move(align).error());
-  if (align->variant() == Alignment::Variant::H) return *align->x();
+  SELVO_TRY(auto align, alignment_in(v));
+  if (align.variant() == Alignment::Variant::H) return *align.x();
   return utils::unexpected(
-      message("expected `start`, `left`, `center`, `right`, or `end`, found " + align->repr()));
+      message("expected `start`, `left`, `center`, `right`, or `end`, found " + align.repr()));
 }
 
 CastInfo FromValue<OuterHAlignment>::info() { return CastInfo::type(Alignment::type()); }
 
 utils::Expected<OuterHAlignment, HintedString> FromValue<OuterHAlignment>::cast(const Value& v) {
-  auto align = alignment_in(v);
-  if (!align.has_value()) return utils::unexpected(std::move(align).error());
-  if (align->variant() == Alignment::Variant::H) {
-    switch (*align->x()) {
+  SELVO_TRY(auto align, alignment_in(v));
+  if (align.variant() == Alignment::Variant::H) {
+    switch (*align.x()) {
       case HAlignment::Start: return OuterHAlignment::Start;
       case HAlignment::Left: return OuterHAlignment::Left;
       case HAlignment::Right: return OuterHAlignment::Right;
@@ -313,40 +311,37 @@ utils::Expected<OuterHAlignment, HintedString> FromValue<OuterHAlignment>::cast(
     }
   }
   return utils::unexpected(
-      message("expected `start`, `left`, `right`, or `end`, found " + align->repr()));
+      message("expected `start`, `left`, `right`, or `end`, found " + align.repr()));
 }
 
 CastInfo FromValue<VAlignment>::info() { return CastInfo::type(Alignment::type()); }
 
 utils::Expected<VAlignment, HintedString> FromValue<VAlignment>::cast(const Value& v) {
-  auto align = alignment_in(v);
-  if (!align.has_value()) return utils::unexpected(std::move(align).error());
-  if (align->variant() == Alignment::Variant::V) return *align->y();
-  return utils::unexpected(message("expected `top`, `horizon`, or `bottom`, found " + align->repr()));
+  SELVO_TRY(auto align, alignment_in(v));
+  if (align.variant() == Alignment::Variant::V) return *align.y();
+  return utils::unexpected(message("expected `top`, `horizon`, or `bottom`, found " + align.repr()));
 }
 
 CastInfo FromValue<OuterVAlignment>::info() { return CastInfo::type(Alignment::type()); }
 
 utils::Expected<OuterVAlignment, HintedString> FromValue<OuterVAlignment>::cast(const Value& v) {
-  auto align = alignment_in(v);
-  if (!align.has_value()) return utils::unexpected(std::move(align).error());
-  if (align->variant() == Alignment::Variant::V) {
-    switch (*align->y()) {
+  SELVO_TRY(auto align, alignment_in(v));
+  if (align.variant() == Alignment::Variant::V) {
+    switch (*align.y()) {
       case VAlignment::Top: return OuterVAlignment::Top;
       case VAlignment::Bottom: return OuterVAlignment::Bottom;
       case VAlignment::Horizon: break;
     }
   }
-  return utils::unexpected(message("expected `top` or `bottom`, found " + align->repr()));
+  return utils::unexpected(message("expected `top` or `bottom`, found " + align.repr()));
 }
 
 CastInfo FromValue<Side>::info() { return CastInfo::type(Alignment::type()); }
 
 utils::Expected<Side, HintedString> FromValue<Side>::cast(const Value& v) {
-  auto align = alignment_in(v);
-  if (!align.has_value()) return utils::unexpected(std::move(align).error());
+  SELVO_TRY(auto align, alignment_in(v));
   for (Side side : {Side::Left, Side::Top, Side::Right, Side::Bottom}) {
-    if (side_alignment(side) == *align) return side;
+    if (side_alignment(side) == align) return side;
   }
   return utils::unexpected(message("cannot convert this alignment to a side"));
 }

@@ -27,11 +27,9 @@ utils::Expected<Axes<T>, HintedString> FromValue<Axes<T>>::cast(const Value& val
         {"the first item determines the value for the X axis and the second item the value for "
          "the Y axis"}});
   }
-  auto x = FromValue<T>::cast(items[0]);
-  if (!x.has_value()) return utils::unexpected(std::move(x).error());
-  auto y = FromValue<T>::cast(items[1]);
-  if (!y.has_value()) return utils::unexpected(std::move(y).error());
-  return Axes<T>{std::move(x).value(), std::move(y).value()};
+  SELVO_TRY(auto x, FromValue<T>::cast(items[0]));
+  SELVO_TRY(auto y, FromValue<T>::cast(items[1]));
+  return Axes<T>{std::move(x), std::move(y)};
 }
 
 template struct FromValue<Axes<Rel>>;

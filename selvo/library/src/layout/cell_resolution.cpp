@@ -105,15 +105,14 @@ E& own_fields(Content& content) {
 template <class Resolve>
 DiagResult<Cell> resolve_placed(const CellResolver& grid, std::uint64_t x, std::uint64_t y,
                                 std::uint64_t rowspan, Resolve&& resolve) {
-  auto properties = resolve_cell_properties(
+  SELVO_TRY(auto properties, resolve_cell_properties(
       [&] { return grid.fill.resolve(grid.engine, grid.context, x, y); },
       [&] { return grid.align.resolve(grid.engine, grid.context, x, y); },
       [&] { return grid.inset.resolve(grid.engine, grid.context, x, y); },
-      [&] { return grid.stroke.resolve(grid.engine, grid.context, x, y); });
-  if (!properties.has_value()) return utils::unexpected(std::move(properties).error());
+      [&] { return grid.stroke.resolve(grid.engine, grid.context, x, y); }));
   const bool breakable = breakable_by_default(grid.rows, grid.row_gutter, y, rowspan,
                                               [](const Sizing& sizing) { return sizing.is_auto(); });
-  return resolve(std::move(properties).value(), breakable);
+  return resolve(std::move(properties), breakable);
 }
 
 }  // namespace

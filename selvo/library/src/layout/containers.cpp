@@ -17,9 +17,8 @@ constexpr std::array<std::string_view, 2> kBaselineKeys = {"at", "shift"};
 // cast's own message.
 utils::Expected<BaselinePos::At, HintedString> cast_at(const Value& value) {
   if (value.is(Kind::Auto)) return BaselinePos::At{};
-  auto align = FromValue<VAlignment>::cast(value);
-  if (!align.has_value()) return utils::unexpected(std::move(align).error());
-  return BaselinePos::At{align.value()};
+  SELVO_TRY(auto align, FromValue<VAlignment>::cast(value));
+  return BaselinePos::At{align};
 }
 
 HintedString plain(std::string message) { return HintedString{std::move(message), {}}; }
@@ -38,9 +37,8 @@ bool FromValue<BaselinePos>::castable(const Value& value) {
 
 utils::Expected<BaselinePos, HintedString> FromValue<BaselinePos>::cast(const Value& value) {
   if (value.is(Kind::Auto) || Alignment::from_value(value)) {
-    auto at = cast_at(value);
-    if (!at.has_value()) return utils::unexpected(std::move(at).error());
-    return BaselinePos{at.value(), std::nullopt};
+    SELVO_TRY(auto at, cast_at(value));
+    return BaselinePos{at, std::nullopt};
   }
   if (FromValue<Rel>::castable(value)) {
     return BaselinePos{std::nullopt, FromValue<Rel>::cast(value).value()};
@@ -49,14 +47,12 @@ utils::Expected<BaselinePos, HintedString> FromValue<BaselinePos>::cast(const Va
   Dict dict = value.as_dict();
   BaselinePos pos;
   if (auto at = dict.remove("at")) {
-    auto cast = cast_at(*at);
-    if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
-    pos.at = cast.value();
+    SELVO_TRY(auto cast, cast_at(*at));
+    pos.at = cast;
   }
   if (auto shift = dict.remove("shift")) {
-    auto cast = FromValue<Rel>::cast(*shift);
-    if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
-    pos.shift = cast.value();
+    SELVO_TRY(auto cast, FromValue<Rel>::cast(*shift));
+    pos.shift = cast;
   }
   if (auto left = places::leftover(dict, kBaselineKeys)) return utils::unexpected(*left);
   return pos;
@@ -83,11 +79,9 @@ HintedResult<Grown> grow_by_sides(Size size, const Sides<Rel>& sides, Abs font_s
     Abs fixed = a.abs.resolve(font_size) + b.abs.resolve(font_size);
     return (extent + fixed) / (1.0 - share.get());
   };
-  auto width = grow(size.x, sides.left, sides.right, "left and right");
-  if (!width.has_value()) return utils::unexpected(std::move(width).error());
-  auto height = grow(size.y, sides.top, sides.bottom, "top and bottom");
-  if (!height.has_value()) return utils::unexpected(std::move(height).error());
-  Size grown{width.value(), height.value()};
+  SELVO_TRY(auto width, grow(size.x, sides.left, sides.right, "left and right"));
+  SELVO_TRY(auto height, grow(size.y, sides.top, sides.bottom, "top and bottom"));
+  Size grown{width, height};
   Point offset{sides.left.resolve(grown.x, font_size), sides.top.resolve(grown.y, font_size)};
   return Grown{grown, offset};
 }

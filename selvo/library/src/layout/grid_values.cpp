@@ -20,25 +20,22 @@ bool FromValue<TrackSizings>::castable(const Value& value) {
 
 utils::Expected<TrackSizings, HintedString> FromValue<TrackSizings>::cast(const Value& value) {
   if (FromValue<Sizing>::castable(value)) {
-    auto one = FromValue<Sizing>::cast(value);
-    if (!one.has_value()) return utils::unexpected(std::move(one).error());
-    return TrackSizings{{std::move(one).value()}};
+    SELVO_TRY(auto one, FromValue<Sizing>::cast(value));
+    return TrackSizings{{std::move(one)}};
   }
   if (value.is(Kind::Int)) {
-    auto count = FromValue<NonZeroU64>::cast(value);
-    if (!count.has_value()) return utils::unexpected(std::move(count).error());
+    SELVO_TRY(auto count, FromValue<NonZeroU64>::cast(value));
     // A document chooses the count; beyond what memory could hold it is
     // refused rather than allocated.
-    if (count.value().get > kMaxBufferBytes / sizeof(Sizing)) {
+    if (count.get > kMaxBufferBytes / sizeof(Sizing)) {
       return utils::unexpected(
-          HintedString{"cannot make " + std::to_string(count.value().get) + " automatic tracks", {}});
+          HintedString{"cannot make " + std::to_string(count.get) + " automatic tracks", {}});
     }
-    return TrackSizings{std::vector<Sizing>(count.value().get)};
+    return TrackSizings{std::vector<Sizing>(count.get)};
   }
   if (value.is(Kind::Array)) {
-    auto items = FromValue<std::vector<Sizing>>::cast(value);
-    if (!items.has_value()) return utils::unexpected(std::move(items).error());
-    return TrackSizings{std::move(items).value()};
+    SELVO_TRY(auto items, FromValue<std::vector<Sizing>>::cast(value));
+    return TrackSizings{std::move(items)};
   }
   return utils::unexpected(info().error(value));
 }

@@ -16,9 +16,8 @@ bool FromValue<BlockBody>::castable(const Value& value) {
 
 utils::Expected<BlockBody, HintedString> FromValue<BlockBody>::cast(const Value& value) {
   if (!castable(value)) return utils::unexpected(info().error(value));
-  auto content = FromValue<Content>::cast(value);
-  if (!content.has_value()) return utils::unexpected(std::move(content).error());
-  return BlockBody{std::move(content).value()};
+  SELVO_TRY(auto content, FromValue<Content>::cast(value));
+  return BlockBody{std::move(content)};
 }
 
 }  // namespace selvo::library

@@ -152,9 +152,8 @@ std::optional<T> first_of(const std::optional<T>& a, const std::optional<T>& b) 
 // The dictionary rules that margins and bleeds share.
 template <class T>
 utils::Expected<SidesAndFlag<T>, HintedString> read_dict(Dict dict) {
-  auto taken = places::take_all<T>(dict, kTakeOrder);
-  if (!taken.has_value()) return utils::unexpected(std::move(taken).error());
-  auto& k = taken.value();
+  SELVO_TRY(auto taken, places::take_all<T>(dict, kTakeOrder));
+  auto& k = taken;
   auto x = first_of(k[kX], k[kRest]);
   auto y = first_of(k[kY], k[kRest]);
   bool by_binding = k[kInside] || k[kOutside];
@@ -272,9 +271,8 @@ bool FromValue<MarginSide>::castable(const Value& value) {
 utils::Expected<MarginSide, HintedString> FromValue<MarginSide>::cast(const Value& value) {
   if (value.is(Kind::Auto)) return MarginSide::automatic();
   if (!is_rel_like(value)) return utils::unexpected(info().error(value));
-  auto rel = FromValue<Rel>::cast(value);
-  if (!rel.has_value()) return utils::unexpected(std::move(rel).error());
-  return MarginSide{std::move(rel).value()};
+  SELVO_TRY(auto rel, FromValue<Rel>::cast(value));
+  return MarginSide{std::move(rel)};
 }
 
 PageMargin PageMargin::fold(PageMargin inner, const PageMargin& outer) {
@@ -296,16 +294,14 @@ utils::Expected<PageMargin, HintedString> FromValue<PageMargin>::cast(const Valu
   PageMargin margin;
   margin.automatic = false;
   if (value.is(Kind::Dict)) {
-    auto read = read_dict<MarginSide>(value.as_dict());
-    if (!read.has_value()) return utils::unexpected(std::move(read).error());
-    margin.sides = std::move(read.value().sides);
-    margin.two_sided = read.value().two_sided;
+    SELVO_TRY(auto read, read_dict<MarginSide>(value.as_dict()));
+    margin.sides = std::move(read.sides);
+    margin.two_sided = read.two_sided;
     return margin;
   }
   if (!is_rel_like(value)) return utils::unexpected(info().error(value));
-  auto rel = FromValue<Rel>::cast(value);
-  if (!rel.has_value()) return utils::unexpected(std::move(rel).error());
-  margin.sides = Sides<std::optional<MarginSide>>::splat(MarginSide{rel.value()});
+  SELVO_TRY(auto rel, FromValue<Rel>::cast(value));
+  margin.sides = Sides<std::optional<MarginSide>>::splat(MarginSide{rel});
   return margin;
 }
 
@@ -318,16 +314,14 @@ bool FromValue<PageBleed>::castable(const Value& value) {
 utils::Expected<PageBleed, HintedString> FromValue<PageBleed>::cast(const Value& value) {
   PageBleed bleed;
   if (value.is(Kind::Dict)) {
-    auto read = read_dict<Rel>(value.as_dict());
-    if (!read.has_value()) return utils::unexpected(std::move(read).error());
-    bleed.sides = std::move(read.value().sides);
-    bleed.two_sided = read.value().two_sided;
+    SELVO_TRY(auto read, read_dict<Rel>(value.as_dict()));
+    bleed.sides = std::move(read.sides);
+    bleed.two_sided = read.two_sided;
     return bleed;
   }
   if (!is_rel_like(value)) return utils::unexpected(info().error(value));
-  auto rel = FromValue<Rel>::cast(value);
-  if (!rel.has_value()) return utils::unexpected(std::move(rel).error());
-  bleed.sides = Sides<std::optional<Rel>>::splat(rel.value());
+  SELVO_TRY(auto rel, FromValue<Rel>::cast(value));
+  bleed.sides = Sides<std::optional<Rel>>::splat(rel);
   return bleed;
 }
 

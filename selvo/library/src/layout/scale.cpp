@@ -37,15 +37,13 @@ HintedResult<Axes<Ratio>> resolve_scale(const std::optional<ScaleAmount>& x,
     }
     return std::optional<Ratio>(Ratio(std::get<Length>(amount->v).resolve(font_size) / extent));
   };
-  auto fx = factor(x, natural.x, "width");
-  if (!fx.has_value()) return utils::unexpected(std::move(fx).error());
-  auto fy = factor(y, natural.y, "height");
-  if (!fy.has_value()) return utils::unexpected(std::move(fy).error());
-  if (!fx.value() && !fy.value()) {
+  SELVO_TRY(auto fx, factor(x, natural.x, "width"));
+  SELVO_TRY(auto fy, factor(y, natural.y, "height"));
+  if (!fx && !fy) {
     return utils::unexpected(HintedString{"x and y cannot both be auto", {}});
   }
-  Ratio rx = fx.value().value_or(fy.value().value_or(Ratio::one()));
-  Ratio ry = fy.value().value_or(rx);
+  Ratio rx = fx.value_or(fy.value_or(Ratio::one()));
+  Ratio ry = fy.value_or(rx);
   return Axes<Ratio>{rx, ry};
 }
 

@@ -34,9 +34,8 @@ utils::Expected<StackChild, HintedString> FromValue<StackChild>::cast(const Valu
     return StackChild{std::get<Rel>(spacing.v)};
   }
   if (!is_content_like(value)) return utils::unexpected(info().error(value));
-  auto content = FromValue<Content>::cast(value);
-  if (!content.has_value()) return utils::unexpected(std::move(content).error());
-  return StackChild{std::move(content).value()};
+  SELVO_TRY(auto content, FromValue<Content>::cast(value));
+  return StackChild{std::move(content)};
 }
 
 }  // namespace selvo::library

@@ -141,9 +141,8 @@ bool FromValue<CancelAngle>::castable(const Value& value) {
 utils::Expected<CancelAngle, HintedString> FromValue<CancelAngle>::cast(const Value& value) {
   if (value.is(Kind::Angle)) return CancelAngle(value.as_angle());
   if (!FromValue<Func>::castable(value)) return utils::unexpected(info().error(value));
-  auto func = FromValue<Func>::cast(value);
-  if (!func.has_value()) return utils::unexpected(std::move(func).error());
-  return CancelAngle(std::move(func).value());
+  SELVO_TRY(auto func, FromValue<Func>::cast(value));
+  return CancelAngle(std::move(func));
 }
 
 // ---- Delimiters --------------------------------------------------------------------------
@@ -203,9 +202,8 @@ utils::Expected<Delimiter, HintedString> FromValue<Delimiter>::cast(const Value&
     return Delimiter::of_char(*c);
   }
   if (value.is(Kind::Str)) {
-    auto c = FromValue<Char>::cast(value);
-    if (!c.has_value()) return utils::unexpected(std::move(c).error());
-    return Delimiter::of_char(c->code);
+    SELVO_TRY(auto c, FromValue<Char>::cast(value));
+    return Delimiter::of_char(c.code);
   }
   return utils::unexpected(info().error(value));
 }
@@ -227,16 +225,13 @@ utils::Expected<DelimiterPair, HintedString> FromValue<DelimiterPair>::cast(cons
       return utils::unexpected(
           HintedString{"expected 2 delimiters, found " + std::to_string(items.size()), {}});
     }
-    auto open = FromValue<Delimiter>::cast(items[0]);
-    if (!open.has_value()) return utils::unexpected(std::move(open).error());
-    auto close = FromValue<Delimiter>::cast(items[1]);
-    if (!close.has_value()) return utils::unexpected(std::move(close).error());
-    return DelimiterPair{*open, *close};
+    SELVO_TRY(auto open, FromValue<Delimiter>::cast(items[0]));
+    SELVO_TRY(auto close, FromValue<Delimiter>::cast(items[1]));
+    return DelimiterPair{open, close};
   }
   if (!FromValue<Delimiter>::castable(value)) return utils::unexpected(info().error(value));
-  auto open = FromValue<Delimiter>::cast(value);
-  if (!open.has_value()) return utils::unexpected(std::move(open).error());
-  return DelimiterPair{*open, open->counterpart()};
+  SELVO_TRY(auto open, FromValue<Delimiter>::cast(value));
+  return DelimiterPair{open, open.counterpart()};
 }
 
 // ---- Augmentations -----------------------------------------------------------------------
@@ -269,9 +264,8 @@ utils::Expected<AugmentOffsets, HintedString> FromValue<AugmentOffsets>::cast(co
   std::vector<std::int64_t> offsets;
   offsets.reserve(value.as_array().size());
   for (const Value& item : value.as_array()) {
-    auto offset = FromValue<std::int64_t>::cast(item);
-    if (!offset.has_value()) return utils::unexpected(std::move(offset).error());
-    offsets.push_back(*offset);
+    SELVO_TRY(auto offset, FromValue<std::int64_t>::cast(item));
+    offsets.push_back(offset);
   }
   return AugmentOffsets(std::move(offsets));
 }
@@ -312,15 +306,13 @@ utils::Expected<Augment, HintedString> FromValue<Augment>::cast(const Value& val
   Augment augment;
   for (auto [key, lines] : {std::pair{"hline", &Augment::hline}, std::pair{"vline", &Augment::vline}}) {
     if (const Value* given = dict.find(std::string_view(key))) {
-      auto offsets = FromValue<AugmentOffsets>::cast(*given);
-      if (!offsets.has_value()) return utils::unexpected(std::move(offsets).error());
-      augment.*lines = std::move(offsets).value();
+      SELVO_TRY(auto offsets, FromValue<AugmentOffsets>::cast(*given));
+      augment.*lines = std::move(offsets);
     }
   }
   if (const Value* given = dict.find(std::string_view("stroke"))) {
-    auto stroke = FromValue<Stroke<Length>>::cast(*given);
-    if (!stroke.has_value()) return utils::unexpected(std::move(stroke).error());
-    augment.stroke = std::move(stroke).value();
+    SELVO_TRY(auto stroke, FromValue<Stroke<Length>>::cast(*given));
+    augment.stroke = std::move(stroke);
   }
   return augment;
 }

@@ -22,9 +22,8 @@ DiagResult<Content> Supplement::resolve(Engine& engine, const StyleChain& styles
                                         const Content& element) const {
   if (const Content* content = as_content()) return *content;
   const Context context{std::nullopt, &styles};
-  DiagResult<Value> result = as_func()->call_with_content(engine, context, element);
-  if (!result.has_value()) return utils::unexpected(std::move(result).error());
-  return display_content(*result);
+  SELVO_TRY(Value result, as_func()->call_with_content(engine, context, element));
+  return display_content(result);
 }
 
 DiagResult<Content> synthesize_supplement(const Smart<std::optional<Supplement>>& given,
@@ -67,14 +66,12 @@ bool FromValue<Supplement>::castable(const Value& value) {
 
 utils::Expected<Supplement, HintedString> FromValue<Supplement>::cast(const Value& value) {
   if (content_like(value)) {
-    auto content = FromValue<Content>::cast(value);
-    if (!content.has_value()) return utils::unexpected(std::move(content).error());
-    return Supplement(std::move(content).value());
+    SELVO_TRY(auto content, FromValue<Content>::cast(value));
+    return Supplement(std::move(content));
   }
   if (FromValue<Func>::castable(value)) {
-    auto func = FromValue<Func>::cast(value);
-    if (!func.has_value()) return utils::unexpected(std::move(func).error());
-    return Supplement(std::move(func).value());
+    SELVO_TRY(auto func, FromValue<Func>::cast(value));
+    return Supplement(std::move(func));
   }
   return utils::unexpected(info().error(value));
 }
@@ -93,9 +90,8 @@ bool FromValue<FootnoteBody>::castable(const Value& value) {
 utils::Expected<FootnoteBody, HintedString> FromValue<FootnoteBody>::cast(const Value& value) {
   if (value.is(Kind::Label)) return FootnoteBody(value.as_label());
   if (!content_like(value)) return utils::unexpected(info().error(value));
-  auto content = FromValue<Content>::cast(value);
-  if (!content.has_value()) return utils::unexpected(std::move(content).error());
-  return FootnoteBody(std::move(content).value());
+  SELVO_TRY(auto content, FromValue<Content>::cast(value));
+  return FootnoteBody(std::move(content));
 }
 
 // ---- List markers -----------------------------------------------------------------------
@@ -111,9 +107,8 @@ DiagResult<Content> ListMarker::resolve(Engine& engine, const StyleChain& styles
     return (*markers)[depth % markers->size()];
   }
   const Context context{std::nullopt, &styles};
-  DiagResult<Value> result = std::get<Func>(value_).call_with_int(engine, context, depth);
-  if (!result.has_value()) return utils::unexpected(std::move(result).error());
-  return display_content(*result);
+  SELVO_TRY(Value result, std::get<Func>(value_).call_with_int(engine, context, depth));
+  return display_content(result);
 }
 
 Value ListMarker::into_value() const {
@@ -157,9 +152,8 @@ bool FromValue<ListMarker>::castable(const Value& value) {
 
 utils::Expected<ListMarker, HintedString> FromValue<ListMarker>::cast(const Value& value) {
   if (content_like(value)) {
-    auto content = FromValue<Content>::cast(value);
-    if (!content.has_value()) return utils::unexpected(std::move(content).error());
-    return ListMarker::of_contents({std::move(content).value()});
+    SELVO_TRY(auto content, FromValue<Content>::cast(value));
+    return ListMarker::of_contents({std::move(content)});
   }
   if (value.is(Kind::Array)) {
     const Array& items = value.as_array();
@@ -170,9 +164,8 @@ utils::Expected<ListMarker, HintedString> FromValue<ListMarker>::cast(const Valu
     return ListMarker::of_contents(std::move(markers));
   }
   if (FromValue<Func>::castable(value)) {
-    auto func = FromValue<Func>::cast(value);
-    if (!func.has_value()) return utils::unexpected(std::move(func).error());
-    return ListMarker(std::move(func).value());
+    SELVO_TRY(auto func, FromValue<Func>::cast(value));
+    return ListMarker(std::move(func));
   }
   return utils::unexpected(info().error(value));
 }
@@ -202,14 +195,12 @@ bool FromValue<OutlineIndent>::castable(const Value& value) {
 
 utils::Expected<OutlineIndent, HintedString> FromValue<OutlineIndent>::cast(const Value& value) {
   if (FromValue<Rel>::castable(value)) {
-    auto rel = FromValue<Rel>::cast(value);
-    if (!rel.has_value()) return utils::unexpected(std::move(rel).error());
-    return OutlineIndent(*rel);
+    SELVO_TRY(auto rel, FromValue<Rel>::cast(value));
+    return OutlineIndent(rel);
   }
   if (FromValue<Func>::castable(value)) {
-    auto func = FromValue<Func>::cast(value);
-    if (!func.has_value()) return utils::unexpected(std::move(func).error());
-    return OutlineIndent(std::move(func).value());
+    SELVO_TRY(auto func, FromValue<Func>::cast(value));
+    return OutlineIndent(std::move(func));
   }
   return utils::unexpected(info().error(value));
 }

@@ -49,9 +49,8 @@ utils::Expected<CslSource, HintedString> CslSource::from_value(const Value& valu
                                 : value.is(Kind::Str) ? std::string_view(value.as_str())
                                                       : value.as_symbol().get();
   if (!textual || names_file(text)) {
-    auto source = FromValue<DataSource>::cast(value);
-    if (!source.has_value()) return utils::unexpected(std::move(source).error());
-    return CslSource(std::move(source).value());
+    SELVO_TRY(auto source, FromValue<DataSource>::cast(value));
+    return CslSource(std::move(source));
   }
   std::optional<Str> deprecation;
   if (const auto replacement = BuiltinStyle::deprecated_replacement(text)) {
@@ -141,10 +140,10 @@ DiagResult<CslStyleField> CslStyle::load(Engine& engine, Spanned<CslSource> sour
     CslStyle style = from_archived(named->style);
     return CslStyleField{std::move(source.v), std::move(style)};
   }
-  auto loaded = library::load(Spanned<DataSource>{*source.v.as_data(), source.span}, engine.world);
-  if (!loaded.has_value()) return utils::unexpected(std::move(loaded).error());
-  auto style = from_data(loaded->data);
-  if (!style.has_value()) return utils::unexpected(loaded->report(style.error()));
+  SELVO_TRY(auto loaded,
+      library::load(Spanned<DataSource>{*source.v.as_data(), source.span}, engine.world));
+  auto style = from_data(loaded.data);
+  if (!style.has_value()) return utils::unexpected(loaded.report(style.error()));
   return CslStyleField{std::move(source.v), std::move(style).value()};
 }
 

@@ -20,9 +20,8 @@ bool FromValue<FigureKind>::castable(const Value& value) {
 
 utils::Expected<FigureKind, HintedString> FromValue<FigureKind>::cast(const Value& value) {
   if (FromValue<Element>::castable(value)) {
-    auto elem = FromValue<Element>::cast(value);
-    if (!elem.has_value()) return utils::unexpected(std::move(elem).error());
-    return FigureKind(*elem);
+    SELVO_TRY(auto elem, FromValue<Element>::cast(value));
+    return FigureKind(elem);
   }
   if (value.is(Kind::Str)) return FigureKind(value.as_str());
   return utils::unexpected(info().error(value));

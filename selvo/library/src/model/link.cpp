@@ -41,9 +41,8 @@ CastInfo FromValue<Url>::info() { return CastInfo::of(Kind::Str); }
 
 utils::Expected<Url, HintedString> FromValue<Url>::cast(const Value& value) {
   if (!value.is(Kind::Str) && !value.is(Kind::Symbol)) return utils::unexpected(info().error(value));
-  auto text = FromValue<Str>::cast(value);
-  if (!text.has_value()) return utils::unexpected(std::move(text).error());
-  auto url = Url::from_str(std::move(text).value());
+  SELVO_TRY(auto text, FromValue<Str>::cast(value));
+  auto url = Url::from_str(std::move(text));
   if (!url.has_value()) return utils::unexpected(HintedString{std::string(url.error()), {}});
   return std::move(url).value();
 }
@@ -96,14 +95,12 @@ bool FromValue<Destination>::castable(const Value& value) {
 
 utils::Expected<Destination, HintedString> FromValue<Destination>::cast(const Value& value) {
   if (value.is(Kind::Str) || value.is(Kind::Symbol)) {
-    auto url = FromValue<Url>::cast(value);
-    if (!url.has_value()) return utils::unexpected(std::move(url).error());
-    return Destination(std::move(url).value());
+    SELVO_TRY(auto url, FromValue<Url>::cast(value));
+    return Destination(std::move(url));
   }
   if (value.is(Kind::Dict)) {
-    auto position = position_from_value(value);
-    if (!position.has_value()) return utils::unexpected(std::move(position).error());
-    return Destination(*position);
+    SELVO_TRY(auto position, position_from_value(value));
+    return Destination(position);
   }
   if (std::optional<Location> location = location_from_value(value)) return Destination(*location);
   return utils::unexpected(info().error(value));
@@ -120,9 +117,8 @@ bool FromValue<LinkTarget>::castable(const Value& value) {
 utils::Expected<LinkTarget, HintedString> FromValue<LinkTarget>::cast(const Value& value) {
   if (value.is(Kind::Label)) return LinkTarget(value.as_label());
   if (!FromValue<Destination>::castable(value)) return utils::unexpected(info().error(value));
-  auto destination = FromValue<Destination>::cast(value);
-  if (!destination.has_value()) return utils::unexpected(std::move(destination).error());
-  return LinkTarget(std::move(destination).value());
+  SELVO_TRY(auto destination, FromValue<Destination>::cast(value));
+  return LinkTarget(std::move(destination));
 }
 
 // ---- The link element -------------------------------------------------------------------
@@ -130,20 +126,17 @@ utils::Expected<LinkTarget, HintedString> FromValue<LinkTarget>::cast(const Valu
 namespace model {
 
 DiagResult<Content> LinkElem::construct(Engine&, Args& args) {
-  DiagResult<LinkTarget> dest = args.expect<LinkTarget>("destination");
-  if (!dest.has_value()) return utils::unexpected(std::move(dest).error());
-  const Destination* destination = dest->as_destination();
+  SELVO_TRY(LinkTarget dest, args.expect<LinkTarget>("destination"));
+  const Destination* destination = dest.as_destination();
   const Url* url = destination != nullptr ? destination->as_url() : nullptr;
   if (url == nullptr) {
-    DiagResult<Content> body = args.expect<Content>("body");
-    if (!body.has_value()) return utils::unexpected(std::move(body).error());
-    return Content::pack(LinkElem{std::move(dest).value(), std::move(body).value()});
+    SELVO_TRY(Content body, args.expect<Content>("body"));
+    return Content::pack(LinkElem{std::move(dest), std::move(body)});
   }
   // A URL shows itself when no body is given.
-  DiagResult<std::optional<Content>> body = args.eat<Content>();
-  if (!body.has_value()) return utils::unexpected(std::move(body).error());
-  Content shown = *body ? std::move(**body) : body_from_url(*url);
-  return Content::pack(LinkElem{std::move(dest).value(), std::move(shown)});
+  SELVO_TRY(std::optional<Content> body, args.eat<Content>());
+  Content shown = body ? std::move(*body) : body_from_url(*url);
+  return Content::pack(LinkElem{std::move(dest), std::move(shown)});
 }
 
 }  // namespace model

@@ -242,9 +242,8 @@ utils::Expected<std::string, std::string> NumberingPattern::apply(
     } else if (!(trimmed_ && i == 0)) {
       out += piece.prefix.view();
     }
-    auto written = write_or_warn(engine, span, piece.kind, numbers[i]);
-    if (!written.has_value()) return written;
-    out += *written;
+    SELVO_TRY(auto written, write_or_warn(engine, span, piece.kind, numbers[i]));
+    out += written;
   }
   if (!trimmed_) out += suffix_.view();
   return out;
@@ -339,14 +338,12 @@ bool FromValue<Numbering>::castable(const Value& value) {
 
 utils::Expected<Numbering, HintedString> FromValue<Numbering>::cast(const Value& value) {
   if (FromValue<NumberingPattern>::castable(value)) {
-    auto pattern = FromValue<NumberingPattern>::cast(value);
-    if (!pattern.has_value()) return utils::unexpected(std::move(pattern).error());
-    return Numbering(std::move(pattern).value());
+    SELVO_TRY(auto pattern, FromValue<NumberingPattern>::cast(value));
+    return Numbering(std::move(pattern));
   }
   if (FromValue<Func>::castable(value)) {
-    auto func = FromValue<Func>::cast(value);
-    if (!func.has_value()) return utils::unexpected(std::move(func).error());
-    return Numbering(std::move(func).value());
+    SELVO_TRY(auto func, FromValue<Func>::cast(value));
+    return Numbering(std::move(func));
   }
   return utils::unexpected(info().error(value));
 }

@@ -88,14 +88,12 @@ utils::Expected<FirstLineIndent, HintedString> FromValue<FirstLineIndent>::cast(
   Dict dict = value.as_dict();
   FirstLineIndent indent;
   if (std::optional<Value> amount = take_present(dict, "amount")) {
-    auto length = FromValue<Length>::cast(*amount);
-    if (!length) return utils::unexpected(std::move(length).error());
-    indent.amount = *length;
+    SELVO_TRY(auto length, FromValue<Length>::cast(*amount));
+    indent.amount = length;
   }
   if (std::optional<Value> all = take_present(dict, "all")) {
-    auto flag = FromValue<bool>::cast(*all);
-    if (!flag) return utils::unexpected(std::move(flag).error());
-    indent.all = *flag;
+    SELVO_TRY(auto flag, FromValue<bool>::cast(*all));
+    indent.all = flag;
   }
   static constexpr std::string_view kKeys[] = {"amount", "all"};
   MessageResult<void> finished = dict::finish(dict, kKeys);
@@ -137,15 +135,13 @@ utils::Expected<Length, std::string> checked_max(Length length) {
 
 utils::Expected<Rel, std::string> checked_min(Rel rel) {
   if (!(rel.rel.get() > 0)) return utils::unexpected(std::string("ratio must be positive"));
-  auto length = checked_min(rel.abs);
-  if (!length) return utils::unexpected(std::move(length).error());
+  SELVO_CHECK(checked_min(rel.abs));
   return rel;
 }
 
 utils::Expected<Rel, std::string> checked_max(Rel rel) {
   if (!(rel.rel.get() > 0)) return utils::unexpected(std::string("ratio must be positive"));
-  auto length = checked_max(rel.abs);
-  if (!length) return utils::unexpected(std::move(length).error());
+  SELVO_CHECK(checked_max(rel.abs));
   return rel;
 }
 
@@ -159,14 +155,12 @@ utils::Expected<JustificationLimits, HintedString> FromValue<JustificationLimits
   Dict dict = value.as_dict();
   JustificationLimits limits;
   if (std::optional<Value> spacing = take_present(dict, "spacing")) {
-    auto entry = limits_from<Rel>("spacing", *spacing);
-    if (!entry) return utils::unexpected(std::move(entry).error());
-    limits.spacing = *entry;
+    SELVO_TRY(auto entry, limits_from<Rel>("spacing", *spacing));
+    limits.spacing = entry;
   }
   if (std::optional<Value> tracking = take_present(dict, "tracking")) {
-    auto entry = limits_from<Length>("tracking", *tracking);
-    if (!entry) return utils::unexpected(std::move(entry).error());
-    limits.tracking = *entry;
+    SELVO_TRY(auto entry, limits_from<Length>("tracking", *tracking));
+    limits.tracking = entry;
   }
   static constexpr std::string_view kKeys[] = {"spacing", "tracking"};
   MessageResult<void> finished = dict::finish(dict, kKeys);

@@ -121,9 +121,8 @@ utils::Expected<Tag, HintedString> FromValue<Tag>::cast(const Value& v) {
 }
 
 utils::Expected<AxisValue, HintedString> axis_value_from_value(const Value& v) {
-  auto number = FromValue<double>::cast(v);
-  if (!number) return utils::unexpected(number.error());
-  return static_cast<AxisValue>(*number);
+  SELVO_TRY(auto number, FromValue<double>::cast(v));
+  return static_cast<AxisValue>(number);
 }
 
 CastInfo FromValue<FontVariations>::info() { return CastInfo::of(Kind::Dict); }

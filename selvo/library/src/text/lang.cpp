@@ -84,29 +84,26 @@ std::string Locale::to_code() const {
 CastInfo FromValue<Lang>::info() { return CastInfo::of(Kind::Str); }
 
 utils::Expected<Lang, HintedString> FromValue<Lang>::cast(const Value& v) {
-  auto text = FromValue<Str>::cast(v);
-  if (!text) return utils::unexpected(std::move(text).error());
-  if (auto lang = Lang::from_code(text->view())) return *lang;
+  SELVO_TRY(auto text, FromValue<Str>::cast(v));
+  if (auto lang = Lang::from_code(text.view())) return *lang;
   HintedString error{"expected two or three letter language code (ISO 639-1/2/3)", {}};
-  if (auto hint = region_hint(text->view())) error.hints.push_back(std::move(*hint));
+  if (auto hint = region_hint(text.view())) error.hints.push_back(std::move(*hint));
   return utils::unexpected(std::move(error));
 }
 
 CastInfo FromValue<Region>::info() { return CastInfo::of(Kind::Str); }
 
 utils::Expected<Region, HintedString> FromValue<Region>::cast(const Value& v) {
-  auto text = FromValue<Str>::cast(v);
-  if (!text) return utils::unexpected(std::move(text).error());
-  if (auto region = Region::from_code(text->view())) return *region;
+  SELVO_TRY(auto text, FromValue<Str>::cast(v));
+  if (auto region = Region::from_code(text.view())) return *region;
   return utils::unexpected(HintedString{"expected two letter region code (ISO 3166-1 alpha-2)", {}});
 }
 
 CastInfo FromValue<WritingScript>::info() { return CastInfo::of(Kind::Str); }
 
 utils::Expected<WritingScript, HintedString> FromValue<WritingScript>::cast(const Value& v) {
-  auto text = FromValue<Str>::cast(v);
-  if (!text) return utils::unexpected(std::move(text).error());
-  if (auto script = WritingScript::from_code(text->view())) return *script;
+  SELVO_TRY(auto text, FromValue<Str>::cast(v));
+  if (auto script = WritingScript::from_code(text.view())) return *script;
   return utils::unexpected(HintedString{"expected three or four letter script code (ISO 15924 or 'math')", {}});
 }
 

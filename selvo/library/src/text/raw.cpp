@@ -169,11 +169,10 @@ utils::Expected<RawTheme, LoadError> parse_theme(std::string_view bytes) {
 
 DiagResult<DerivedSyntaxes> load_syntax_sources(const utils::Tracked<World>& world,
                                                 const Spanned<OneOrMultiple<DataSource>>& sources) {
-  auto loaded = load(sources, world);
-  if (!loaded) return utils::unexpected(std::move(loaded).error());
+  SELVO_TRY(auto loaded, load(sources, world));
   std::vector<RawSyntax> syntaxes;
-  syntaxes.reserve(loaded->size());
-  for (const Loaded& data : *loaded) {
+  syntaxes.reserve(loaded.size());
+  for (const Loaded& data : loaded) {
     auto syntax = parse_syntax(data.text());
     if (!syntax) return utils::unexpected(data.report(syntax.error()));
     syntaxes.push_back(std::move(syntax).value());
@@ -183,10 +182,9 @@ DiagResult<DerivedSyntaxes> load_syntax_sources(const utils::Tracked<World>& wor
 
 DiagResult<DerivedTheme> load_theme_source(const utils::Tracked<World>& world,
                                            const Spanned<DataSource>& source) {
-  auto loaded = load(source, world);
-  if (!loaded) return utils::unexpected(std::move(loaded).error());
-  auto theme = parse_theme(loaded->text());
-  if (!theme) return utils::unexpected(loaded->report(theme.error()));
+  SELVO_TRY(auto loaded, load(source, world));
+  auto theme = parse_theme(loaded.text());
+  if (!theme) return utils::unexpected(loaded.report(theme.error()));
   return DerivedTheme{source.v, std::move(theme).value()};
 }
 

@@ -81,9 +81,8 @@ Value into_value(const RawContent& content) { return Value::from_str(content.get
 CastInfo FromValue<RawContent>::info() { return FromValue<Str>::info(); }
 
 utils::Expected<RawContent, HintedString> FromValue<RawContent>::cast(const Value& v) {
-  auto text = FromValue<Str>::cast(v);
-  if (!text) return utils::unexpected(std::move(text.error()));
-  return RawContent(std::move(*text));
+  SELVO_TRY(auto text, FromValue<Str>::cast(v));
+  return RawContent(std::move(text));
 }
 
 }  // namespace selvo::library

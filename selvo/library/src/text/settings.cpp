@@ -155,19 +155,17 @@ utils::Expected<FontFamily, HintedString> FromValue<FontFamily>::cast(const Valu
   Dict dict = value.as_dict();
   auto name_value = dict::take(dict, "name");
   if (!name_value) return utils::unexpected(message_error(name_value.error()));
-  auto name = FromValue<Str>::cast(*name_value);
-  if (!name) return utils::unexpected(std::move(name).error());
+  SELVO_TRY(auto name, FromValue<Str>::cast(*name_value));
   std::optional<Covers> covers;
   if (dict.contains(std::string_view("covers"))) {
     auto covers_value = dict::take(dict, "covers");
     if (!covers_value) return utils::unexpected(message_error(covers_value.error()));
-    auto cast = FromValue<Covers>::cast(*covers_value);
-    if (!cast) return utils::unexpected(std::move(cast).error());
-    covers = std::move(*cast);
+    SELVO_TRY(auto cast, FromValue<Covers>::cast(*covers_value));
+    covers = std::move(cast);
   }
   static constexpr std::string_view kExpected[] = {"name", "covers"};
   if (auto done = dict::finish(dict, kExpected); !done) return utils::unexpected(message_error(done.error()));
-  return FontFamily::with_coverage(name->view(), std::move(covers));
+  return FontFamily::with_coverage(name.view(), std::move(covers));
 }
 
 CastInfo FromValue<FontList>::info() { return FromValue<FontFamily>::info() + CastInfo::of(Kind::Array); }
@@ -179,16 +177,14 @@ utils::Expected<FontList, HintedString> FromValue<FontList>::cast(const Value& v
     FontList list;
     list.families.reserve(items.size());
     for (const Value& item : items) {
-      auto family = FromValue<FontFamily>::cast(item);
-      if (!family) return utils::unexpected(std::move(family).error());
-      list.families.push_back(std::move(*family));
+      SELVO_TRY(auto family, FromValue<FontFamily>::cast(item));
+      list.families.push_back(std::move(family));
     }
     return list;
   }
   if (value.is_str() || value.is_symbol() || value.is(Kind::Dict)) {
-    auto family = FromValue<FontFamily>::cast(value);
-    if (!family) return utils::unexpected(std::move(family).error());
-    return FontList{{std::move(*family)}};
+    SELVO_TRY(auto family, FromValue<FontFamily>::cast(value));
+    return FontList{{std::move(family)}};
   }
   return utils::unexpected(info().error(value));
 }
@@ -271,11 +267,10 @@ utils::Expected<FontFeatures, HintedString> FromValue<FontFeatures>::cast(const 
     std::size_t index = 0;
     for (const auto& entry : value.as_dict()) {
       const Value key = Value::from_str(entry.first);
-      auto tag = with_tag_hint([&] { return FromValue<Tag>::cast(key); }, index, key);
-      if (!tag) return utils::unexpected(std::move(tag).error());
-      auto number = with_tag_hint([&] { return FromValue<std::uint32_t>::cast(entry.second); }, index, key);
-      if (!number) return utils::unexpected(std::move(number).error());
-      out.entries.emplace_back(*tag, *number);
+      SELVO_TRY(auto tag, with_tag_hint([&] { return FromValue<Tag>::cast(key); }, index, key));
+      SELVO_TRY(auto number,
+          with_tag_hint([&] { return FromValue<std::uint32_t>::cast(entry.second); }, index, key));
+      out.entries.emplace_back(tag, number);
       ++index;
     }
     return out;
@@ -313,9 +308,8 @@ utils::Expected<StylisticSets, HintedString> FromValue<StylisticSets>::cast(cons
   if (value.is(Kind::Array)) {
     std::vector<std::int64_t> numbers;
     for (const Value& item : value.as_array()) {
-      auto n = FromValue<std::int64_t>::cast(item);
-      if (!n) return utils::unexpected(std::move(n).error());
-      numbers.push_back(*n);
+      SELVO_TRY(auto n, FromValue<std::int64_t>::cast(item));
+      numbers.push_back(n);
     }
     StylisticSets sets;
     for (const std::int64_t n : numbers) {
@@ -342,9 +336,8 @@ CastInfo FromValue<Alternates>::info() { return CastInfo::of(Kind::Bool) + CastI
 utils::Expected<Alternates, HintedString> FromValue<Alternates>::cast(const Value& value) {
   if (value.is_bool()) return Alternates{value.as_bool() ? 1u : 0u};
   if (value.is(Kind::Int)) {
-    auto number = FromValue<std::uint32_t>::cast(value);
-    if (!number) return utils::unexpected(std::move(number).error());
-    return Alternates{*number};
+    SELVO_TRY(auto number, FromValue<std::uint32_t>::cast(value));
+    return Alternates{number};
   }
   return utils::unexpected(info().error(value));
 }
@@ -473,9 +466,8 @@ utils::Expected<Costs, HintedString> FromValue<Costs>::cast(const Value& value) 
     if (!dict.contains(kCostKeys[i])) continue;
     auto taken = dict::take(dict, kCostKeys[i]);
     if (!taken) return utils::unexpected(message_error(taken.error()));
-    auto ratio = FromValue<Ratio>::cast(*taken);
-    if (!ratio) return utils::unexpected(std::move(ratio).error());
-    costs.*kCostFields[i] = *ratio;
+    SELVO_TRY(auto ratio, FromValue<Ratio>::cast(*taken));
+    costs.*kCostFields[i] = ratio;
   }
   if (auto done = dict::finish(dict, kCostKeys); !done) return utils::unexpected(message_error(done.error()));
   return costs;

@@ -174,9 +174,8 @@ utils::Expected<std::optional<SmartQuoteSet>, HintedString> auto_or_set(const Va
     return utils::unexpected(
         (CastInfo::of(Kind::Array) + CastInfo::of(Kind::Str) + CastInfo::of(Kind::Auto)).error(v));
   }
-  auto set = FromValue<SmartQuoteSet>::cast(v);
-  if (!set) return utils::unexpected(std::move(set).error());
-  return std::optional<SmartQuoteSet>(std::move(*set));
+  SELVO_TRY(auto set, FromValue<SmartQuoteSet>::cast(v));
+  return std::optional<SmartQuoteSet>(std::move(set));
 }
 
 }  // namespace
@@ -187,11 +186,9 @@ utils::Expected<SmartQuoteSet, HintedString> FromValue<SmartQuoteSet>::cast(cons
   if (v.is(Kind::Array)) {
     const Array& items = v.as_array();
     if (items.size() != 2) return utils::unexpected(count_error("quote", items.size()));
-    auto open = FromValue<Str>::cast(items[0]);
-    if (!open) return utils::unexpected(std::move(open).error());
-    auto close = FromValue<Str>::cast(items[1]);
-    if (!close) return utils::unexpected(std::move(close).error());
-    return SmartQuoteSet{std::move(*open), std::move(*close)};
+    SELVO_TRY(auto open, FromValue<Str>::cast(items[0]));
+    SELVO_TRY(auto close, FromValue<Str>::cast(items[1]));
+    return SmartQuoteSet{std::move(open), std::move(close)};
   }
   if (v.is(Kind::Str) || v.is(Kind::Symbol)) {
     const Array clusters = str::clusters(FromValue<Str>::cast(v).value());
@@ -212,9 +209,8 @@ utils::Expected<SmartQuoteDict, HintedString> FromValue<SmartQuoteDict>::cast(co
     for (auto [key, slot] : {std::pair{"double", &quotes.double_}, std::pair{"single", &quotes.single}}) {
       auto entry = dict::take(entries, key);
       if (!entry) continue;  // absent: auto
-      auto set = auto_or_set(*entry);
-      if (!set) return utils::unexpected(std::move(set).error());
-      *slot = std::move(*set);
+      SELVO_TRY(auto set, auto_or_set(*entry));
+      *slot = std::move(set);
     }
     static constexpr std::string_view kExpected[] = {"double", "single"};
     if (auto done = dict::finish(entries, kExpected); !done) {
@@ -223,9 +219,8 @@ utils::Expected<SmartQuoteDict, HintedString> FromValue<SmartQuoteDict>::cast(co
     return quotes;
   }
   if (is_set_like(v)) {
-    auto set = FromValue<SmartQuoteSet>::cast(v);
-    if (!set) return utils::unexpected(std::move(set).error());
-    return SmartQuoteDict{std::move(*set), std::nullopt};
+    SELVO_TRY(auto set, FromValue<SmartQuoteSet>::cast(v));
+    return SmartQuoteDict{std::move(set), std::nullopt};
   }
   return utils::unexpected(info().error(v));
 }

@@ -461,9 +461,8 @@ utils::Expected<Color, HintedString> Color::saturate(double factor) const {
     return unexpected(
         HintedString{"cannot saturate spot color", {"try using the fallback color instead"}});
   }
-  auto out = process().saturate(factor);
-  if (!out) return unexpected(std::move(out).error());
-  return Color(*out);
+  SELVO_TRY(auto out, process().saturate(factor));
+  return Color(out);
 }
 
 utils::Expected<Color, HintedString> Color::desaturate(double factor) const {
@@ -471,21 +470,19 @@ utils::Expected<Color, HintedString> Color::desaturate(double factor) const {
     return unexpected(
         HintedString{"cannot desaturate spot color", {"try using the fallback color instead"}});
   }
-  auto out = process().desaturate(factor);
-  if (!out) return unexpected(std::move(out).error());
-  return Color(*out);
+  SELVO_TRY(auto out, process().desaturate(factor));
+  return Color(out);
 }
 
 utils::Expected<Color, HintedString> Color::negate(std::optional<ColorSpace> target) const {
   ColorSpace into = target ? *target : (is_spot() ? space() : ProcessColorSpace::Oklab);
-  auto converted = to_space(into);
-  if (!converted) return converted;
+  SELVO_TRY(auto converted, to_space(into));
   Color negated;
-  if (converted->is_spot()) {
-    double tint = 1.0 - converted->spot().tint;
-    negated = SpotColor{converted->spot().colorant, std::isnan(tint) ? 0.0 : tint};
+  if (converted.is_spot()) {
+    double tint = 1.0 - converted.spot().tint;
+    negated = SpotColor{converted.spot().colorant, std::isnan(tint) ? 0.0 : tint};
   } else {
-    const ProcessColor& process = converted->process();
+    const ProcessColor& process = converted.process();
     negated = process.negate(process.space());
   }
   return negated.to_space(space());

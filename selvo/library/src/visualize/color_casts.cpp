@@ -26,9 +26,8 @@ utils::Expected<Component, HintedString> FromValue<Component>::cast(const Value&
     return Component{static_cast<double>(n) / 255.0};
   }
   if (v.is(Kind::Ratio)) {
-    auto r = ratio_in_unit(v);
-    if (!r) return unexpected(r.error());
-    return Component{*r};
+    SELVO_TRY(auto r, ratio_in_unit(v));
+    return Component{r};
   }
   return unexpected(info().error(v));
 }
@@ -36,9 +35,8 @@ utils::Expected<Component, HintedString> FromValue<Component>::cast(const Value&
 CastInfo FromValue<RatioComponent>::info() { return CastInfo::of(Kind::Ratio); }
 utils::Expected<RatioComponent, HintedString> FromValue<RatioComponent>::cast(const Value& v) {
   if (!v.is(Kind::Ratio)) return unexpected(info().error(v));
-  auto r = ratio_in_unit(v);
-  if (!r) return unexpected(r.error());
-  return RatioComponent{*r};
+  SELVO_TRY(auto r, ratio_in_unit(v));
+  return RatioComponent{r};
 }
 
 CastInfo FromValue<ChromaComponent>::info() {
@@ -73,11 +71,9 @@ utils::Expected<WeightedColor, HintedString> FromValue<WeightedColor>::cast(cons
   if (!v.is(Kind::Array)) return unexpected(info().error(v));
   const Array& items = v.as_array();
   if (items.size() != 2) return unexpected(message("expected a color or color-weight pair"));
-  auto color = FromValue<Color>::cast(items[0]);
-  if (!color) return unexpected(color.error());
-  auto weight = FromValue<Weight>::cast(items[1]);
-  if (!weight) return unexpected(weight.error());
-  return WeightedColor{*color, weight->v};
+  SELVO_TRY(auto color, FromValue<Color>::cast(items[0]));
+  SELVO_TRY(auto weight, FromValue<Weight>::cast(items[1]));
+  return WeightedColor{color, weight.v};
 }
 
 CastInfo FromValue<ProcessColor>::info() { return CastInfo::of(Kind::Color); }
@@ -106,10 +102,9 @@ utils::Expected<GradientStop, HintedString> FromValue<GradientStop>::cast(const 
   if (items.size() != 2) {
     return unexpected(message("a color stop must contain exactly two entries"));
   }
-  auto color = FromValue<Color>::cast(items[0]);
-  if (!color) return unexpected(color.error());
+  SELVO_TRY(auto color, FromValue<Color>::cast(items[0]));
   if (!items[1].is(Kind::Ratio)) return unexpected(CastInfo::of(Kind::Ratio).error(items[1]));
-  return GradientStop{*color, items[1].as_ratio()};
+  return GradientStop{color, items[1].as_ratio()};
 }
 
 CastInfo FromValue<RatioOrAngle>::info() {

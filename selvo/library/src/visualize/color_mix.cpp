@@ -63,12 +63,10 @@ utils::Expected<Color, HintedString> mix(std::span<const WeightedColor> colors,
   }
 
   if (hue_based(space) && colors.size() == 2) {
-    auto x = colors[0].color.to_space(space);
-    if (!x) return x;
-    auto y = colors[1].color.to_space(space);
-    if (!y) return y;
-    Vec4 a = x->to_vec4();
-    Vec4 b = y->to_vec4();
+    SELVO_TRY(auto x, colors[0].color.to_space(space));
+    SELVO_TRY(auto y, colors[1].color.to_space(space));
+    Vec4 a = x.to_vec4();
+    Vec4 b = y.to_vec4();
     auto wx = static_cast<float>(colors[0].weight);
     auto wy = static_cast<float>(colors[1].weight);
     float sum = wx + wy;
@@ -87,9 +85,8 @@ utils::Expected<Color, HintedString> mix(std::span<const WeightedColor> colors,
   Vec4 sum{0, 0, 0, 0};
   float total = 0;
   for (const WeightedColor& item : colors) {
-    auto converted = item.color.to_space(space);
-    if (!converted) return converted;
-    Vec4 v = converted->to_vec4();
+    SELVO_TRY(auto converted, item.color.to_space(space));
+    Vec4 v = converted.to_vec4();
     auto weight = static_cast<float>(item.weight);
     for (std::size_t i = 0; i < 4; ++i) sum[i] += v[i] * weight;
     total += weight;

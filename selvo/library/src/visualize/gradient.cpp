@@ -57,9 +57,8 @@ DiagResult<PreparedStops> prepare_stops_uncached(std::span<const SpannedStop> st
   if (!any_offset) {
     double last = static_cast<double>(stops.size()) - 1.0;
     for (std::size_t i = 0; i < stops.size(); ++i) {
-      auto color = convert(stops[i]);
-      if (!color) return unexpected(std::move(color).error());
-      out.stops.push_back({*color, Ratio(static_cast<double>(i) / last)});
+      SELVO_TRY(auto color, convert(stops[i]));
+      out.stops.push_back({color, Ratio(static_cast<double>(i) / last)});
     }
     return out;
   }
@@ -76,13 +75,12 @@ DiagResult<PreparedStops> prepare_stops_uncached(std::span<const SpannedStop> st
     previous = s.stop.offset->get();
   }
   for (const SpannedStop& s : stops) {
-    auto color = convert(s);
-    if (!color) return unexpected(std::move(color).error());
+    SELVO_TRY(auto color, convert(s));
     double offset = s.stop.offset->get();
     if (offset > 1 || offset < 0) {
       return unexpected(one_error(s.span, "offset must be between 0 and 1"));
     }
-    out.stops.push_back({*color, *s.stop.offset});
+    out.stops.push_back({color, *s.stop.offset});
   }
   if (out.stops.front().offset.get() != 0) {
     return unexpected(one_error(stops.front().span, "first stop must have an offset of 0",
@@ -132,9 +130,8 @@ DiagResult<Gradient> Gradient::linear(Span call, std::span<const SpannedStop> st
                                       const SpaceArg& space, std::optional<RelativeTo> relative,
                                       Angle angle) {
   if (stops.size() < 2) return unexpected(too_few_stops(call));
-  auto prepared = prepare_stops(stops, space);
-  if (!prepared) return unexpected(std::move(prepared).error());
-  return Gradient(LinearGradient{std::move(prepared->stops), angle, prepared->space, relative, true});
+  SELVO_TRY(auto prepared, prepare_stops(stops, space));
+  return Gradient(LinearGradient{std::move(prepared.stops), angle, prepared.space, relative, true});
 }
 
 DiagResult<Gradient> Gradient::radial(Span call, std::span<const SpannedStop> stops,
@@ -156,20 +153,18 @@ DiagResult<Gradient> Gradient::radial(Span call, std::span<const SpannedStop> st
     return unexpected(one_error(call, "the focal circle must be inside of the end circle",
                                 "try using a focal center of `auto` instead"));
   }
-  auto prepared = prepare_stops(stops, space);
-  if (!prepared) return unexpected(std::move(prepared).error());
-  return Gradient(RadialGradient{std::move(prepared->stops), center, radius, focal, focal_radius,
-                                 prepared->space, relative, true});
+  SELVO_TRY(auto prepared, prepare_stops(stops, space));
+  return Gradient(RadialGradient{std::move(prepared.stops), center, radius, focal, focal_radius,
+                                 prepared.space, relative, true});
 }
 
 DiagResult<Gradient> Gradient::conic(Span call, std::span<const SpannedStop> stops,
                                      const SpaceArg& space, std::optional<RelativeTo> relative,
                                      Angle angle, Axes<Ratio> center) {
   if (stops.size() < 2) return unexpected(too_few_stops(call));
-  auto prepared = prepare_stops(stops, space);
-  if (!prepared) return unexpected(std::move(prepared).error());
+  SELVO_TRY(auto prepared, prepare_stops(stops, space));
   return Gradient(
-      ConicGradient{std::move(prepared->stops), angle, center, prepared->space, relative, true});
+      ConicGradient{std::move(prepared.stops), angle, center, prepared.space, relative, true});
 }
 
 const Stops& Gradient::color_stops() const {

@@ -48,9 +48,8 @@ struct DictTake {
   utils::Expected<std::optional<T>, HintedString> operator()(std::string_view name) const {
     std::optional<Value> raw = dict.remove(name);
     if (!raw) return std::optional<T>();
-    auto cast = FromValue<T>::cast(*raw);
-    if (!cast.has_value()) return unexpected(std::move(cast).error());
-    return std::optional<T>(std::move(cast).value());
+    SELVO_TRY(auto cast, FromValue<T>::cast(*raw));
+    return std::optional<T>(std::move(cast));
   }
 };
 
@@ -92,25 +91,21 @@ utils::Expected<LengthDashPattern, HintedString> FromValue<LengthDashPattern>::c
   }
   auto written = [](std::vector<DashLength<Length>> array,
                     Length phase) -> utils::Expected<LengthDashPattern, HintedString> {
-    auto checked = check_dash_array(array);
-    if (!checked) return unexpected(std::move(checked).error());
+    SELVO_CHECK(check_dash_array(array));
     return LengthDashPattern{std::move(array), phase};
   };
   if (v.is(Kind::Array)) {
-    auto array = FromValue<std::vector<DashLength<Length>>>::cast(v);
-    if (!array) return unexpected(std::move(array).error());
-    return written(std::move(array).value(), Length());
+    SELVO_TRY(auto array, FromValue<std::vector<DashLength<Length>>>::cast(v));
+    return written(std::move(array), Length());
   }
   if (v.is(Kind::Dict)) {
     Dict dict = v.as_dict();
     DictTake take{dict};
-    auto array = take.operator()<std::vector<DashLength<Length>>>("array");
-    if (!array) return unexpected(std::move(array).error());
-    auto phase = take.operator()<Length>("phase");
-    if (!phase) return unexpected(std::move(phase).error());
+    SELVO_TRY(auto array, take.operator()<std::vector<DashLength<Length>>>("array"));
+    SELVO_TRY(auto phase, take.operator()<Length>("phase"));
     if (!dict.empty()) return unexpected(leftover_keys(dict, kPatternKeys));
-    if (!*array) return unexpected(HintedString{std::string(dict::missing_key("array").view()), {}});
-    return written(std::move(**array), phase->value_or(Length()));
+    if (!array) return unexpected(HintedString{std::string(dict::missing_key("array").view()), {}});
+    return written(std::move(*array), phase.value_or(Length()));
   }
   return unexpected(info().error(v));
 }
@@ -118,8 +113,7 @@ utils::Expected<LengthDashPattern, HintedString> FromValue<LengthDashPattern>::c
 CastInfo FromValue<StrokeThickness>::info() { return CastInfo::of(Kind::Length); }
 utils::Expected<StrokeThickness, HintedString> FromValue<StrokeThickness>::cast(const Value& v) {
   if (!v.is(Kind::Length)) return unexpected(info().error(v));
-  auto checked = check_thickness(v.as_length());
-  if (!checked) return unexpected(std::move(checked).error());
+  SELVO_CHECK(check_thickness(v.as_length()));
   return StrokeThickness{v.as_length()};
 }
 
@@ -139,10 +133,9 @@ utils::Expected<Stroke<Length>, HintedString> FromValue<Stroke<Length>>::cast(co
     return out;
   }
   if (v.is(Kind::Length)) {
-    auto thickness = FromValue<StrokeThickness>::cast(v);
-    if (!thickness) return unexpected(std::move(thickness).error());
+    SELVO_TRY(auto thickness, FromValue<StrokeThickness>::cast(v));
     Stroke<Length> out;
-    out.thickness = thickness->length;
+    out.thickness = thickness.length;
     return out;
   }
   if (v.is(Kind::Dict)) {

@@ -74,9 +74,8 @@ DiagResult<Tiling> Tiling::construct(Span call, std::optional<Spanned<Axes<Lengt
   }
 
   Size region = size ? Size{size->v.x.abs, size->v.y.abs} : Size{Abs::inf(), Abs::inf()};
-  auto laid_out = layout(region);
-  if (!laid_out) return unexpected(std::move(laid_out).error());
-  SharedTileFrame frame = std::move(*laid_out);
+  SELVO_TRY(auto laid_out, layout(region));
+  SharedTileFrame frame = std::move(laid_out);
   if (size) frame = frame->with_size(region);
   Size tile = frame->size();
   if (tile.x.is_zero() || tile.y.is_zero()) {

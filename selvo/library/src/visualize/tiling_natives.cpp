@@ -65,9 +65,8 @@ DiagResult<SharedTileFrame> layout_tile(Engine& engine, Span call, const Content
   const StyleChain base = library != nullptr ? StyleChain((*library)->styles) : StyleChain();
   Locator locator;
   const LayoutRegion one{region, Axes<bool>{false, false}};
-  DiagResult<Frame> frame = layout_frame(engine, body, locator, base, one);
-  if (!frame.has_value()) return utils::unexpected(std::move(frame).error());
-  return SharedTileFrame(std::make_shared<const LaidOutTile>(std::move(frame).value()));
+  SELVO_TRY(Frame frame, layout_frame(engine, body, locator, base, one));
+  return SharedTileFrame(std::make_shared<const LaidOutTile>(std::move(frame)));
 }
 
 DiagResult<Value> tiling_construct(const CallSite& call, Spanned<std::optional<Smart<Axes<Length>>>> size,
@@ -76,12 +75,11 @@ DiagResult<Value> tiling_construct(const CallSite& call, Spanned<std::optional<S
   std::optional<Spanned<Axes<Length>>> given;
   if (size.v && size.v->custom()) given = Spanned<Axes<Length>>{*size.v->custom(), size.span};
   const std::optional<RelativeTo> placement = relative ? relative->custom() : std::nullopt;
-  DiagResult<Tiling> tiling =
+  SELVO_TRY(Tiling tiling,
       Tiling::construct(call.span, given, spacing, offset, placement, [&](Size region) {
         return layout_tile(call.engine, call.span, body, region);
-      });
-  if (!tiling.has_value()) return utils::unexpected(std::move(tiling).error());
-  return Value::from_tiling(std::move(tiling).value());
+      }));
+  return Value::from_tiling(std::move(tiling));
 }
 
 }  // namespace

@@ -159,9 +159,8 @@ TEST(MemoisedWorldReads, FollowTheBytesAndReplayTheWarning) {
          world.set_file(id, Bytes(SharedString(text)));
        },
        [](const Tracked<World>& world, FileId id) -> utils::Expected<std::size_t, FileError> {
-         auto bytes = world.file(id);
-         if (!bytes.has_value()) return utils::unexpected(bytes.error());
-         auto data = bytes.value().as_slice();
+         SELVO_TRY(auto bytes, world.file(id));
+         auto data = bytes.as_slice();
          return 1 + static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n'));
        }},
       // Each put parses afresh: a source with the same text must still be
@@ -171,9 +170,8 @@ TEST(MemoisedWorldReads, FollowTheBytesAndReplayTheWarning) {
          world.set_source(id, Source::create(id, std::move(text)));
        },
        [](const Tracked<World>& world, FileId id) -> utils::Expected<std::size_t, FileError> {
-         auto source = world.source(id);
-         if (!source.has_value()) return utils::unexpected(source.error());
-         return source.value().lines().len_lines();
+         SELVO_TRY(auto source, world.source(id));
+         return source.lines().len_lines();
        }},
   };
   for (const Case& c : cases) {

@@ -26,9 +26,8 @@ Value array_of(std::vector<Value> items) { return Value::from_array(Array(std::m
 
 // The depth as text: what a marker function in these tests returns.
 DiagResult<Value> depth_text(Engine&, const Context&, Args& args) {
-  auto depth = args.expect<std::int64_t>("depth");
-  if (!depth.has_value()) return utils::unexpected(std::move(depth).error());
-  return Value::from_str(Str("d" + std::to_string(*depth)));
+  SELVO_TRY(auto depth, args.expect<std::int64_t>("depth"));
+  return Value::from_str(Str("d" + std::to_string(depth)));
 }
 
 constinit const NativeFuncData kDepthText{.call = &depth_text, .name = "depth-text"};
@@ -206,9 +205,8 @@ DiagResult<Value> returns_none(Engine&, const Context&, Args& args) {
   return Value::none();
 }
 DiagResult<Value> returns_name(Engine&, const Context&, Args& args) {
-  auto element = args.expect<Content>("element");
-  if (!element.has_value()) return utils::unexpected(std::move(element).error());
-  return Value::from_str(Str("Fig. " + element->plain_text()));
+  SELVO_TRY(auto element, args.expect<Content>("element"));
+  return Value::from_str(Str("Fig. " + element.plain_text()));
 }
 constinit const NativeFuncData kReturnsNone{.call = &returns_none, .name = "returns-none"};
 constinit const NativeFuncData kReturnsName{.call = &returns_name, .name = "returns-name"};

@@ -244,8 +244,7 @@ TEST(FuncCall, TimingScopesNestAroundBoundCalls) {
 // ---- where ------------------------------------------------------------------------------
 
 DiagResult<Content> construct_heading(Engine&, Args& args) {
-  auto level = args.named<std::int64_t>("level");
-  if (!level.has_value()) return utils::unexpected(std::move(level).error());
+  SELVO_CHECK(args.named<std::int64_t>("level"));
   return Content::empty();
 }
 

@@ -105,9 +105,7 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(const layout::PagedDocu
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
     const auto found = ctx.page_index_map.find(i);
     if (found == ctx.page_index_map.end()) continue;
-    if (auto converted = convert_page(ctx, document.pages[i], found->second, i); !converted) {
-      return utils::unexpected(std::move(converted).error());
-    }
+    SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i));
   }
 
   writer.set_metadata(write_metadata(document, options, document.info.locale));

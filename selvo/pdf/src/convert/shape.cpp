@@ -50,15 +50,14 @@ void convert_curve(const library::Curve& curve, PathBuilder& builder) {
 }
 
 DiagResult<StrokeStyle> convert_stroke(ExportCtx& ctx, const library::FixedStroke& stroke, bool on_text) {
-  auto paint = convert_paint(ctx, stroke.paint, on_text);
-  if (!paint) return utils::unexpected(std::move(paint).error());
+  SELVO_TRY(auto paint, convert_paint(ctx, stroke.paint, on_text));
   StrokeStyle out;
-  out.paint = paint->color;
+  out.paint = paint.color;
   out.width = to_points(stroke.thickness);
   out.miter_limit = static_cast<float>(stroke.miter_limit);
   out.cap = stroke.cap;
   out.join = stroke.join;
-  out.opacity = paint->opacity / 255.0f;
+  out.opacity = paint.opacity / 255.0f;
   if (stroke.dash) out.dash = convert_dash(*stroke.dash);
   return out;
 }
@@ -90,15 +89,13 @@ DiagResult<void> handle_shape(FrameCtx& ctx, const library::Shape& shape, Surfac
 
   std::optional<Fill> fill;
   if (shape.fill) {
-    auto paint = convert_paint(export_ctx, *shape.fill, false);
-    if (!paint) return utils::unexpected(std::move(paint).error());
-    fill = Fill{paint->color, paint->opacity / 255.0f, shape.fill_rule};
+    SELVO_TRY(auto paint, convert_paint(export_ctx, *shape.fill, false));
+    fill = Fill{paint.color, paint.opacity / 255.0f, shape.fill_rule};
   }
   std::optional<StrokeStyle> stroke;
   if (shape.stroke && to_points(shape.stroke->thickness) > 0) {
-    auto converted = convert_stroke(export_ctx, *shape.stroke, false);
-    if (!converted) return utils::unexpected(std::move(converted).error());
-    stroke = std::move(*converted);
+    SELVO_TRY(auto converted, convert_stroke(export_ctx, *shape.stroke, false));
+    stroke = std::move(converted);
   }
   if (!fill && !stroke) return {};
   surface.push_transform(writer_transform(ctx.state().transform));

@@ -24,15 +24,12 @@ DiagResult<FontId> convert_font(ExportCtx& ctx, const FontInstance& font) {
 
 DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Surface& surface, ExportCtx& export_ctx) {
   const auto timing = utils::TimingScope::create("handle text");
-  auto font = convert_font(export_ctx, text.font);
-  if (!font) return utils::unexpected(std::move(font).error());
-  auto fill = convert_paint(export_ctx, text.fill, true);
-  if (!fill) return utils::unexpected(std::move(fill).error());
+  SELVO_TRY(auto font, convert_font(export_ctx, text.font));
+  SELVO_TRY(auto fill, convert_paint(export_ctx, text.fill, true));
   std::optional<StrokeStyle> stroke;
   if (text.stroke) {
-    auto converted = convert_stroke(export_ctx, *text.stroke, true);
-    if (!converted) return utils::unexpected(std::move(converted).error());
-    stroke = std::move(*converted);
+    SELVO_TRY(auto converted, convert_stroke(export_ctx, *text.stroke, true));
+    stroke = std::move(converted);
   }
 
   const float size = to_points(text.size);
@@ -43,9 +40,9 @@ DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Sur
                       static_cast<float>(glyph.x_offset.get()) * size, static_cast<float>(glyph.y_offset.get()) * size});
   }
   surface.push_transform(writer_transform(ctx.state().transform));
-  surface.set_fill(Fill{fill->color, fill->opacity / 255.0f, library::FillRule::NonZero});
+  surface.set_fill(Fill{fill.color, fill.opacity / 255.0f, library::FillRule::NonZero});
   surface.set_stroke(std::move(stroke));
-  surface.draw_glyph_run(*font, size, glyphs, text.text.view());
+  surface.draw_glyph_run(font, size, glyphs, text.text.view());
   surface.pop();
   return {};
 }

@@ -84,7 +84,7 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
     library::Shape background{library::RectGeometry{Size{sum(frame.width(), inset.left, inset.right),
                                                          sum(frame.height(), inset.top, inset.bottom)}},
                               *fill, library::FillRule::NonZero, std::nullopt};
-    if (auto drawn = handle_shape(ctx, background, surface, export_ctx); !drawn) return drawn;
+    SELVO_CHECK(handle_shape(ctx, background, surface, export_ctx));
   }
 
   ctx.push_state();
@@ -93,7 +93,7 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
   for (const auto& [position, item] : frame.items()) {
     ctx.push_state();
     ctx.state().pre_concat(Transform::translate(position.x, position.y));
-    DiagResult<void> result = std::visit(
+    SELVO_CHECK(std::visit(
         [&](const auto& entry) -> DiagResult<void> {
           using T = std::decay_t<decltype(entry)>;
           if constexpr (std::is_same_v<T, library::FrameGroup>) {
@@ -116,8 +116,7 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
             return {};
           }
         },
-        item.v);
-    if (!result) return result;
+        item.v));
     ctx.pop_state();
   }
 

@@ -193,9 +193,8 @@ template <class T>
 DiagResult<std::optional<T>> Args::eat() {
   auto value = eat_value();
   if (!value) return std::optional<T>();
-  auto cast = detail::cast_at<T>(std::move(*value));
-  if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
-  return std::optional<T>(std::move(cast).value());
+  SELVO_TRY(auto cast, detail::cast_at<T>(std::move(*value)));
+  return std::optional<T>(std::move(cast));
 }
 
 template <class T>
@@ -210,18 +209,16 @@ DiagResult<Spanned<T>> Args::expect_spanned(std::string_view name) {
   auto value = eat_value();
   if (!value) return utils::unexpected(DiagList{missing_argument(name)});
   Span span = value->span;
-  auto cast = detail::cast_at<T>(std::move(*value));
-  if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
-  return Spanned<T>{std::move(cast).value(), span};
+  SELVO_TRY(auto cast, detail::cast_at<T>(std::move(*value)));
+  return Spanned<T>{std::move(cast), span};
 }
 
 template <class T>
 DiagResult<std::optional<T>> Args::find() {
   auto index = detail::find_positional(*this, &detail::castable<T>);
   if (!index) return std::optional<T>();
-  auto cast = detail::cast_at<T>(std::move(remove_at(*index).value));
-  if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
-  return std::optional<T>(std::move(cast).value());
+  SELVO_TRY(auto cast, detail::cast_at<T>(std::move(remove_at(*index).value)));
+  return std::optional<T>(std::move(cast));
 }
 
 template <class T>
@@ -236,19 +233,17 @@ DiagResult<std::optional<Spanned<T>>> Args::named_spanned(std::string_view name)
     // The next item moves into position i.
     Spanned<Value> value = std::move(remove_at(i).value);
     Span span = value.span;
-    auto cast = detail::cast_at<T>(std::move(value));
-    if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
-    found = Spanned<T>{std::move(cast).value(), span};
+    SELVO_TRY(auto cast, detail::cast_at<T>(std::move(value)));
+    found = Spanned<T>{std::move(cast), span};
   }
   return found;
 }
 
 template <class T>
 DiagResult<std::optional<T>> Args::named(std::string_view name) {
-  auto found = named_spanned<T>(name);
-  if (!found.has_value()) return utils::unexpected(std::move(found).error());
-  if (!found.value()) return std::optional<T>();
-  return std::optional<T>(std::move(found.value()->v));
+  SELVO_TRY(auto found, named_spanned<T>(name));
+  if (!found) return std::optional<T>();
+  return std::optional<T>(std::move(found->v));
 }
 
 template <class T>
@@ -280,11 +275,10 @@ DiagResult<std::vector<Spanned<T>>> Args::all_spanned() {
 
 template <class T>
 DiagResult<std::vector<T>> Args::all() {
-  auto spanned = all_spanned<T>();
-  if (!spanned.has_value()) return utils::unexpected(std::move(spanned).error());
+  SELVO_TRY(auto spanned, all_spanned<T>());
   std::vector<T> values;
-  values.reserve(spanned.value().size());
-  for (Spanned<T>& value : spanned.value()) values.push_back(std::move(value.v));
+  values.reserve(spanned.size());
+  for (Spanned<T>& value : spanned) values.push_back(std::move(value.v));
   return values;
 }
 
@@ -299,9 +293,8 @@ struct FromValue<std::optional<T>> {
   static utils::Expected<std::optional<T>, HintedString> cast(const Value& value) {
     if (value.is_none()) return std::optional<T>();
     if (!detail::castable<T>(value)) return utils::unexpected(info().error(value));
-    auto inner = FromValue<T>::cast(value);
-    if (!inner.has_value()) return utils::unexpected(std::move(inner).error());
-    return std::optional<T>(std::move(inner).value());
+    SELVO_TRY(auto inner, FromValue<T>::cast(value));
+    return std::optional<T>(std::move(inner));
   }
 };
 
@@ -316,9 +309,8 @@ struct FromValue<std::vector<T>> {
     std::vector<T> items;
     items.reserve(value.as_array().size());
     for (const Value& item : value.as_array()) {
-      auto cast = FromValue<T>::cast(item);
-      if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
-      items.push_back(std::move(cast).value());
+      SELVO_TRY(auto cast, FromValue<T>::cast(item));
+      items.push_back(std::move(cast));
     }
     return items;
   }

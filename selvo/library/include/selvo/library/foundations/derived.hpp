@@ -64,9 +64,8 @@ struct Load<Smart<T>> {
   using Source = Smart<typename Load<T>::Source>;
   static DiagResult<Smart<T>> load(Engine& engine, Spanned<Source> given) {
     if (given.v.is_auto()) return Smart<T>::automatic();
-    auto loaded = Load<T>::load(engine, {*given.v.custom(), given.span});
-    if (!loaded) return utils::unexpected(std::move(loaded).error());
-    return Smart<T>(std::move(loaded).value());
+    SELVO_TRY(auto loaded, Load<T>::load(engine, {*given.v.custom(), given.span}));
+    return Smart<T>(std::move(loaded));
   }
 };
 
@@ -75,9 +74,8 @@ struct Load<std::optional<T>> {
   using Source = std::optional<typename Load<T>::Source>;
   static DiagResult<std::optional<T>> load(Engine& engine, Spanned<Source> given) {
     if (!given.v) return std::optional<T>();
-    auto loaded = Load<T>::load(engine, {std::move(*given.v), given.span});
-    if (!loaded) return utils::unexpected(std::move(loaded).error());
-    return std::optional<T>(std::move(loaded).value());
+    SELVO_TRY(auto loaded, Load<T>::load(engine, {std::move(*given.v), given.span}));
+    return std::optional<T>(std::move(loaded));
   }
 };
 
@@ -88,9 +86,8 @@ DiagResult<std::optional<T>> load_given(Engine& engine,
                                         DiagResult<std::optional<Spanned<typename Load<T>::Source>>> given) {
   if (!given) return utils::unexpected(std::move(given).error());
   if (!*given) return std::optional<T>();
-  auto loaded = Load<T>::load(engine, std::move(**given));
-  if (!loaded) return utils::unexpected(std::move(loaded).error());
-  return std::optional<T>(std::move(loaded).value());
+  SELVO_TRY(auto loaded, Load<T>::load(engine, std::move(**given)));
+  return std::optional<T>(std::move(loaded));
 }
 
 }  // namespace selvo::library

@@ -43,9 +43,8 @@ struct FromValue<Smart<T>> {
   static utils::Expected<Smart<T>, HintedString> cast(const Value& value) {
     if (value.is_auto()) return Smart<T>::automatic();
     if (!detail::castable<T>(value)) return utils::unexpected(info().error(value));
-    auto inner = FromValue<T>::cast(value);
-    if (!inner.has_value()) return utils::unexpected(std::move(inner).error());
-    return Smart<T>(std::move(inner).value());
+    SELVO_TRY(auto inner, FromValue<T>::cast(value));
+    return Smart<T>(std::move(inner));
   }
 };
 

@@ -65,14 +65,12 @@ struct FromValue<OneOrMultiple<T>> {
   }
   static utils::Expected<OneOrMultiple<T>, HintedString> cast(const Value& value) {
     if (detail::castable<T>(value)) {
-      auto one = FromValue<T>::cast(value);
-      if (!one.has_value()) return utils::unexpected(std::move(one).error());
-      return OneOrMultiple<T>{{std::move(one).value()}};
+      SELVO_TRY(auto one, FromValue<T>::cast(value));
+      return OneOrMultiple<T>{{std::move(one)}};
     }
     if (!value.is(Kind::Array)) return utils::unexpected(info().error(value));
-    auto items = FromValue<std::vector<T>>::cast(value);
-    if (!items.has_value()) return utils::unexpected(std::move(items).error());
-    return OneOrMultiple<T>{std::move(items).value()};
+    SELVO_TRY(auto items, FromValue<std::vector<T>>::cast(value));
+    return OneOrMultiple<T>{std::move(items)};
   }
 };
 

@@ -62,16 +62,12 @@ auto resolve_cell_properties(FillFn&& fill, AlignFn&& align, InsetFn&& inset, St
                                  typename decltype(align())::value_type,
                                  typename decltype(inset())::value_type,
                                  typename decltype(stroke())::value_type>> {
-  auto resolved_fill = fill();
-  if (!resolved_fill) return utils::unexpected(std::move(resolved_fill).error());
-  auto resolved_align = align();
-  if (!resolved_align) return utils::unexpected(std::move(resolved_align).error());
-  auto resolved_inset = inset();
-  if (!resolved_inset) return utils::unexpected(std::move(resolved_inset).error());
-  auto resolved_stroke = stroke();
-  if (!resolved_stroke) return utils::unexpected(std::move(resolved_stroke).error());
-  return {{std::move(resolved_fill).value(), std::move(resolved_align).value(),
-           std::move(resolved_inset).value(), std::move(resolved_stroke).value()}};
+  SELVO_TRY(auto resolved_fill, fill());
+  SELVO_TRY(auto resolved_align, align());
+  SELVO_TRY(auto resolved_inset, inset());
+  SELVO_TRY(auto resolved_stroke, stroke());
+  return {{std::move(resolved_fill), std::move(resolved_align),
+           std::move(resolved_inset), std::move(resolved_stroke)}};
 }
 
 // ---- Grid and table cells ------------------------------------------------------------------

@@ -88,9 +88,8 @@ struct PerCell {
       return (*list)[x % list->size()];
     }
     const Func& f = *func();
-    auto result = f.call_with_cell_position(engine, context, x, y);
-    if (!result.has_value()) return utils::unexpected(std::move(result).error());
-    return at_span(FromValue<T>::cast(result.value()), f.span());
+    SELVO_TRY(auto result, f.call_with_cell_position(engine, context, x, y));
+    return at_span(FromValue<T>::cast(result), f.span());
   }
 
   friend bool operator==(const PerCell&, const PerCell&) = default;
@@ -133,14 +132,12 @@ struct FromValue<PerCell<T>> {
   static utils::Expected<PerCell<T>, HintedString> cast(const Value& value) {
     if (value.is(Kind::Func)) return PerCell<T>::function(value.as_func());
     if (value.is(Kind::Array)) {
-      auto items = FromValue<std::vector<T>>::cast(value);
-      if (!items.has_value()) return utils::unexpected(std::move(items).error());
-      return PerCell<T>::array(std::move(items).value());
+      SELVO_TRY(auto items, FromValue<std::vector<T>>::cast(value));
+      return PerCell<T>::array(std::move(items));
     }
     if (!detail::castable<T>(value)) return utils::unexpected(info().error(value));
-    auto single = FromValue<T>::cast(value);
-    if (!single.has_value()) return utils::unexpected(std::move(single).error());
-    return PerCell<T>(std::move(single).value());
+    SELVO_TRY(auto single, FromValue<T>::cast(value));
+    return PerCell<T>(std::move(single));
   }
 };
 

@@ -69,9 +69,8 @@ utils::Expected<std::array<std::optional<T>, N>, HintedString> take_all(
   for (std::size_t i = 0; i < N; ++i) {
     std::optional<Value> raw = dict.remove(order[i]);
     if (!raw) continue;
-    auto cast = FromValue<T>::cast(*raw);
-    if (!cast.has_value()) return utils::unexpected(std::move(cast).error());
-    taken[i] = std::move(cast).value();
+    SELVO_TRY(auto cast, FromValue<T>::cast(*raw));
+    taken[i] = std::move(cast);
   }
   return taken;
 }
@@ -86,10 +85,9 @@ template <class T>
 utils::Expected<Sides<std::optional<T>>, HintedString> read_sides(Dict dict) {
   static constexpr std::array<std::string_view, 7> kOrder = {"rest", "x",     "y",     "left",
                                                              "top",  "right", "bottom"};
-  auto taken = take_all<T>(dict, kOrder);
-  if (!taken.has_value()) return utils::unexpected(std::move(taken).error());
+  SELVO_TRY(auto taken, take_all<T>(dict, kOrder));
   if (auto error = leftover(dict, kSideKeys)) return utils::unexpected(std::move(*error));
-  auto& [rest, x, y, left, top, right, bottom] = taken.value();
+  auto& [rest, x, y, left, top, right, bottom] = taken;
   const std::optional<T> horizontal = first_set(x, rest);
   const std::optional<T> vertical = first_set(y, rest);
   return Sides<std::optional<T>>{first_set(left, horizontal), first_set(top, vertical),
@@ -101,10 +99,9 @@ utils::Expected<Corners<std::optional<T>>, HintedString> read_corners(Dict dict)
   static constexpr std::array<std::string_view, 9> kOrder = {
       "rest",     "left",      "top",          "right",      "bottom",
       "top-left", "top-right", "bottom-right", "bottom-left"};
-  auto taken = take_all<T>(dict, kOrder);
-  if (!taken.has_value()) return utils::unexpected(std::move(taken).error());
+  SELVO_TRY(auto taken, take_all<T>(dict, kOrder));
   if (auto error = leftover(dict, kCornerKeys)) return utils::unexpected(std::move(*error));
-  auto& [rest, l, t, r, b, top_left, top_right, bottom_right, bottom_left] = taken.value();
+  auto& [rest, l, t, r, b, top_left, top_right, bottom_right, bottom_left] = taken;
   const std::optional<T> left = first_set(l, rest);
   const std::optional<T> top = first_set(t, rest);
   const std::optional<T> right = first_set(r, rest);
@@ -139,9 +136,8 @@ utils::Expected<Out, HintedString> cast_places(const Value& value,
     case Form::Empty: return Out{};
     case Form::Record: return read(value.as_dict());
     case Form::Single: {
-      auto one = FromValue<T>::cast(value);
-      if (!one.has_value()) return utils::unexpected(std::move(one).error());
-      return Out::splat(std::optional<T>(std::move(one).value()));
+      SELVO_TRY(auto one, FromValue<T>::cast(value));
+      return Out::splat(std::optional<T>(std::move(one)));
     }
     case Form::Rejected: break;
   }
