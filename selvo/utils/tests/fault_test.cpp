@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/ordered_map.hpp"
+#include "selvo/utils/shared_string.hpp"
 
 namespace selvo::utils {
 namespace {
@@ -27,6 +32,50 @@ TEST(Fault, CatchFaultsReportsInternalFaultsAndAllocationFailures) {
   auto memory = catch_faults([]() -> std::vector<int> { throw std::bad_alloc(); });
   ASSERT_FALSE(memory.has_value());
   EXPECT_EQ(memory.error().kind, FaultReport::Kind::OutOfMemory);
+}
+
+// Sizes past what any budget lets a document reach are internal faults, so
+// the render boundary ends the conversion instead of letting them escape.
+TEST(Fault, OversizedContainersAreInternalFaults) {
+  auto string = catch_faults([] {
+    SharedString text("a string kept on the heap, longer than the inline form");
+    // The size is refused before a byte is read.
+    text.append(std::string_view(text.view().data(), std::size_t{1} << 62));
+  });
+  ASSERT_FALSE(string.has_value());
+  EXPECT_EQ(string.error().kind, FaultReport::Kind::Internal);
+  EXPECT_EQ(string.error().message, "string too long");
+
+  auto map = catch_faults([] { check_indexable(UINT32_MAX); });
+  ASSERT_FALSE(map.has_value());
+  EXPECT_EQ(map.error().kind, FaultReport::Kind::Internal);
+  EXPECT_EQ(map.error().message, "dictionary too large");
+  EXPECT_TRUE(catch_faults([] { check_indexable(UINT32_MAX - 1); }).has_value());
+}
+
+Expected<int, std::string> parse_digit(char c) {
+  if (c < '0' || c > '9') return unexpected(std::string("not a digit"));
+  return c - '0';
+}
+
+Expected<int, std::string> sum_digits(char a, char b) {
+  SELVO_TRY(int first, parse_digit(a));
+  SELVO_TRY(const int second, parse_digit(b));
+  return first + second;
+}
+
+Expected<void, std::string> check_digits(char a, char b) {
+  SELVO_CHECK(parse_digit(a));
+  SELVO_CHECK(parse_digit(b));
+  return {};
+}
+
+TEST(Expected, TryAndCheckForwardTheFirstFailure) {
+  EXPECT_EQ(sum_digits('3', '4').value(), 7);
+  EXPECT_EQ(sum_digits('x', '4').error(), "not a digit");
+  EXPECT_EQ(sum_digits('3', 'y').error(), "not a digit");
+  EXPECT_TRUE(check_digits('1', '2').has_value());
+  EXPECT_EQ(check_digits('1', '?').error(), "not a digit");
 }
 
 TEST(Expected, HoldsValueOrError) {

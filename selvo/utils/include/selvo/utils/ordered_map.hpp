@@ -10,14 +10,20 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "selvo/utils/arc.hpp"
+#include "selvo/utils/fault.hpp"
 #include "selvo/utils/hash.hpp"
 
 namespace selvo::utils {
+
+// The index stores entry positions in 32 bits. Values are far smaller under
+// their budgets, so a map this large is a fault of the engine.
+inline void check_indexable(std::size_t entries) {
+  if (entries >= UINT32_MAX) fault("dictionary too large");
+}
 
 template <class K, class V, class Hash = std::hash<K>, class Equal = std::equal_to<>>
 class OrderedMap final {
@@ -136,7 +142,7 @@ class OrderedMap final {
       slots.clear();
       std::size_t n = entries.size();
       if (n <= kLinearLimit) return;
-      if (n >= UINT32_MAX) throw std::length_error("dictionary too large");
+      check_indexable(n);
       std::size_t capacity = 16;
       while (capacity < 2 * n + 2) capacity *= 2;
       slots.assign(capacity, 0);
