@@ -16,6 +16,7 @@
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/ratio.hpp"
 #include "selvo/syntax/kind.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::eval {
 namespace {
@@ -248,7 +249,7 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
       value = eval_expr(vm, expr);
     }
     if (!value) return value;
-    utils::Expected<Value, std::string> joined = join(std::move(output), std::move(value).value());
+    utils::MessageResult<Value> joined = join(std::move(output), std::move(value).value());
     if (!joined) return utils::unexpected(error_at(expr.span(), joined.error()));
     output = std::move(joined).value();
     if (vm.flow) {
@@ -261,7 +262,7 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
     // against content.
     rules.back().alone = false;
     const auto join_before = [&](std::size_t i, Content styled) -> DiagResult<Content> {
-      utils::Expected<Value, std::string> joined =
+      utils::MessageResult<Value> joined =
           join(std::move(before[i]), Value::from_content(std::move(styled)));
       if (!joined) return utils::unexpected(error_at(rules[i].span, joined.error()));
       output = std::move(joined).value();

@@ -9,6 +9,7 @@
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::eval {
 
@@ -37,7 +38,7 @@ Content sequence(std::vector<Content> pieces) {
   return Content::pack(library::foundations::SequenceElem{std::move(pieces)});
 }
 
-utils::Expected<Value, std::string> join(Value lhs, Value rhs) {
+utils::MessageResult<Value> join(Value lhs, Value rhs) {
   // Content joins in place when the output holds its sequence alone, so
   // that a loop producing many items joins in linear time.
   return library::ops::join(std::move(lhs), std::move(rhs));

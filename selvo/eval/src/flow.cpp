@@ -14,6 +14,7 @@
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/syntax/kind.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::eval {
 namespace {
@@ -32,7 +33,7 @@ void mark_return_conditional(Vm& vm) {
 
 // Joins an iteration's value into the loop's output.
 DiagResult<void> append(Value& output, Value value, ast::Expr body) {
-  utils::Expected<Value, std::string> joined = join(std::move(output), std::move(value));
+  utils::MessageResult<Value> joined = join(std::move(output), std::move(value));
   if (!joined) return utils::unexpected(error_at(body.span(), joined.error()));
   output = std::move(joined).value();
   return {};

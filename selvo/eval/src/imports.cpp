@@ -19,6 +19,7 @@
 #include "selvo/syntax/package.hpp"
 #include "selvo/syntax/path.hpp"
 #include "selvo/syntax/source.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::eval {
 namespace {
@@ -46,7 +47,7 @@ DiagResult<Module> evaluate_file(Vm& vm, FileId id, Span span) {
 // A package: its manifest, read through the world and checked against the
 // requested name and version, names the file to evaluate.
 DiagResult<Module> import_package(Vm& vm, std::string_view text, Span span) {
-  utils::Expected<syntax::PackageSpec, std::string> spec = syntax::PackageSpec::from_str(text);
+  utils::MessageResult<syntax::PackageSpec> spec = syntax::PackageSpec::from_str(text);
   if (!spec) return utils::unexpected(error_at(span, std::string_view(spec.error())));
   const syntax::VirtualRoot root = syntax::VirtualRoot::package(*spec);
   const FileId manifest_id =
@@ -58,12 +59,12 @@ DiagResult<Module> import_package(Vm& vm, std::string_view text, Span span) {
   if (library::validate_utf8(data)) {
     return utils::unexpected(error_at(span, "file is not valid UTF-8"));
   }
-  utils::Expected<ReadManifest, std::string> read = read_manifest(manifest_text);
+  utils::MessageResult<ReadManifest> read = read_manifest(manifest_text);
   if (!read) {
     return utils::unexpected(
-        error_at(span, "package manifest is malformed (" + read.error() + ")"));
+        error_at(span, "package manifest is malformed (" + read.error().str() + ")"));
   }
-  if (utils::Expected<void, std::string> valid = read->manifest.validate(*spec); !valid) {
+  if (utils::MessageResult<void> valid = read->manifest.validate(*spec); !valid) {
     return utils::unexpected(error_at(span, std::string_view(valid.error())));
   }
   utils::Expected<syntax::RootedPath, HintedString> entry =

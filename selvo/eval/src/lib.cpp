@@ -15,6 +15,7 @@
 #include "selvo/syntax/path.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/memo.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::eval {
 namespace {
@@ -97,7 +98,7 @@ DiagResult<Value> eval_string_body(const StdLib& library, Tracked<World> world,
                                    ") is greater than mapper length (" +
                                    std::to_string(mapping->mapper.len) + ")"));
     }
-    utils::Expected<void, std::string> mapped = root.synthesize_mapped(mapping->id, mapping->mapper);
+    utils::MessageResult<void> mapped = root.synthesize_mapped(mapping->id, mapping->mapper);
     if (!mapped) return utils::unexpected(error_at(mapping->error_span, mapped.error()));
   } else if (Span span = std::get<Span>(spans); !span.is_detached()) {
     root.synthesize(span);

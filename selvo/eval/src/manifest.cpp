@@ -34,7 +34,7 @@ Failure missing(std::string_view key) {
 }
 
 // A string field: absent, or a string.
-utils::Expected<std::optional<std::string>, std::string> string_field(const toml::table& table,
+utils::MessageResult<std::optional<std::string>> string_field(const toml::table& table,
                                                                       std::string_view key) {
   const toml::node* node = table.get(key);
   if (node == nullptr) return std::optional<std::string>();
@@ -44,7 +44,7 @@ utils::Expected<std::optional<std::string>, std::string> string_field(const toml
 }
 
 // An array field whose items are all strings; only checked, never used.
-utils::Expected<void, std::string> strings_field(const toml::table& table, std::string_view key) {
+utils::MessageResult<void> strings_field(const toml::table& table, std::string_view key) {
   const toml::node* node = table.get(key);
   if (node == nullptr) return {};
   const auto* array = node->as_array();
@@ -55,7 +55,7 @@ utils::Expected<void, std::string> strings_field(const toml::table& table, std::
   return {};
 }
 
-utils::Expected<ReadManifest, std::string> read_package(const toml::table& table) {
+utils::MessageResult<ReadManifest> read_package(const toml::table& table) {
   for (std::string_view key : {"authors", "keywords", "categories", "disciplines", "exclude"}) {
     SELVO_CHECK(strings_field(table, key));
   }
@@ -82,7 +82,7 @@ utils::Expected<ReadManifest, std::string> read_package(const toml::table& table
   return read;
 }
 
-utils::Expected<void, std::string> check_template(const toml::table& table) {
+utils::MessageResult<void> check_template(const toml::table& table) {
   for (std::string_view key : {"path", "entrypoint", "thumbnail"}) {
     SELVO_CHECK(string_field(table, key));
   }
@@ -93,7 +93,7 @@ utils::Expected<void, std::string> check_template(const toml::table& table) {
 
 }  // namespace
 
-utils::Expected<ReadManifest, std::string> read_manifest(std::string_view text) {
+utils::MessageResult<ReadManifest> read_manifest(std::string_view text) {
   toml::table document;
   try {
     document = toml::parse(text);

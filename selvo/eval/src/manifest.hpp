@@ -7,6 +7,7 @@
 
 #include "selvo/syntax/package.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::eval {
 
@@ -17,6 +18,6 @@ struct ReadManifest {
 };
 
 // The manifest, or the reader's message for a malformed one.
-utils::Expected<ReadManifest, std::string> read_manifest(std::string_view text);
+utils::MessageResult<ReadManifest> read_manifest(std::string_view text);
 
 }  // namespace selvo::eval

@@ -19,6 +19,7 @@
 #include "selvo/library/foundations/style_list.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/syntax/ast.hpp"
+#include "selvo/utils/message_result.hpp"
 
 
 namespace selvo::eval {
@@ -242,7 +243,7 @@ Content display(const Value& value);
 Content sequence(std::vector<Content> pieces);
 // The join of consecutive values of a sequence; content joins with content
 // and with anything that displays.
-utils::Expected<Value, std::string> join(Value lhs, Value rhs);
+utils::MessageResult<Value> join(Value lhs, Value rhs);
 
 // ---- Errors -------------------------------------------------------------------
 

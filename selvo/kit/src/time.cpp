@@ -1,4 +1,5 @@
 #include "selvo/kit/time.hpp"
+#include "selvo/utils/message_result.hpp"
 
 #include <cmath>
 #include <ctime>
@@ -45,7 +46,7 @@ Time Time::system() {
   return time;
 }
 
-utils::Expected<Time, std::string> Time::fixed(const library::Datetime& datetime) {
+utils::MessageResult<Time> Time::fixed(const library::Datetime& datetime) {
   if (!datetime.has_date()) return utils::Unexpected(std::string("fixed datetime must specify a date"));
   const std::chrono::year_month_day date{
       std::chrono::year(static_cast<int>(datetime.year().value_or(0))),

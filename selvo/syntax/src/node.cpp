@@ -15,6 +15,7 @@
 
 #include "debug_text.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::syntax {
 namespace {
@@ -721,7 +722,7 @@ SubRange remap(const Mapping& mapping, std::size_t node_start, std::size_t mappe
 
 }  // namespace
 
-utils::Expected<void, std::string> SyntaxNode::synthesize_mapped(FileId id, const SpanMapper& mapper) {
+utils::MessageResult<void> SyntaxNode::synthesize_mapped(FileId id, const SpanMapper& mapper) {
   if (len() > mapper.len) {
     return utils::unexpected(
         fmt::format("text length ({}) is greater than mapper length ({})", len(), mapper.len));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "selvo/syntax/chars.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/version.hpp"
 
 namespace selvo::syntax {
@@ -39,7 +40,7 @@ std::vector<std::string_view> split_dots(std::string_view text) {
 
 }  // namespace
 
-utils::Expected<PackageVersion, std::string> PackageVersion::from_str(std::string_view text) {
+utils::MessageResult<PackageVersion> PackageVersion::from_str(std::string_view text) {
   auto pieces = split_dots(text);
   std::array<std::uint32_t, 3> parts{};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -68,7 +69,7 @@ bool PackageVersion::satisfies(const VersionBound& bound) const {
 
 std::string PackageVersion::to_string() const { return fmt::format("{}.{}.{}", major, minor, patch); }
 
-utils::Expected<VersionBound, std::string> VersionBound::from_str(std::string_view text) {
+utils::MessageResult<VersionBound> VersionBound::from_str(std::string_view text) {
   auto pieces = split_dots(text);
   std::array<std::optional<std::uint32_t>, 3> parts;
   for (std::size_t i = 0; i < 3 && i < pieces.size(); ++i) {
@@ -92,7 +93,7 @@ std::string VersionBound::to_string() const {
   return out;
 }
 
-utils::Expected<PackageSpec, std::string> PackageSpec::from_str(std::string_view text) {
+utils::MessageResult<PackageSpec> PackageSpec::from_str(std::string_view text) {
   if (text.empty() || text.front() != '@') {
     return utils::unexpected(std::string("package specification must start with '@'"));
   }
@@ -123,7 +124,7 @@ std::string PackageSpec::to_string() const {
   return fmt::format("@{}/{}:{}", namespace_.view(), name.view(), version.to_string());
 }
 
-utils::Expected<void, std::string> PackageManifest::validate(const PackageSpec& spec) const {
+utils::MessageResult<void> PackageManifest::validate(const PackageSpec& spec) const {
   if (package.name != spec.name) {
     return utils::unexpected(
         fmt::format("package manifest contains mismatched name `{}`", package.name.view()));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <new>
-#include <stdexcept>
+#include <ostream>
+
+#include "selvo/utils/fault.hpp"
 
 namespace selvo::utils {
 
@@ -12,8 +14,13 @@ constexpr std::size_t kMaxSize = (std::size_t{1} << 62);
 constexpr std::size_t kMinHeapCapacity = 32;
 }  // namespace
 
+std::ostream& operator<<(std::ostream& out, const SharedString& text) {
+  return out << text.view();
+}
+
 SharedString::Heap* SharedString::allocate(std::size_t capacity) {
-  if (capacity > kMaxSize) throw std::length_error("string too long");
+  // Every producer of outside text stays far below this under its budget.
+  if (capacity > kMaxSize) fault("string too long");
   void* memory = ::operator new(sizeof(Heap) + capacity);
   return new (memory) Heap{{1}, capacity};
 }
@@ -37,7 +44,7 @@ void SharedString::init(const char* bytes, std::size_t size) {
 void SharedString::append(std::string_view text) {
   if (text.empty()) return;
   std::size_t old_size = size();
-  if (text.size() > kMaxSize - old_size) throw std::length_error("string too long");
+  if (text.size() > kMaxSize - old_size) fault("string too long");
   std::size_t new_size = old_size + text.size();
   // The appended text may lie inside this string; it always ends at or
   // before old_size, so copying it to old_size never overlaps.

@@ -226,7 +226,7 @@ utils::Expected<Func, HintedString> FromValue<Func>::cast(const Value& value) {
   if (const Func* func = value_as_func(value)) return *func;
   if (value.is(Kind::Symbol)) {
     auto func = value.as_symbol().func<Func>(&math::get_accent_func, &math::get_lr_wrapper_func);
-    if (!func.has_value()) return utils::unexpected(HintedString{std::move(func).error(), {}});
+    if (!func.has_value()) return utils::unexpected(HintedString{func.error().str(), {}});
     return std::move(func).value();
   }
   if (value.is(Kind::Type)) {

@@ -4,6 +4,7 @@
 
 #include "selvo/syntax/lines.hpp"
 #include "selvo/utils/memo.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
@@ -148,7 +149,7 @@ std::string bytes_at_error(std::int64_t index, std::size_t len) {
   return out_of_bounds(index, len) + " and no default value was specified";
 }
 
-utils::Expected<Bytes, std::string> Bytes::slice(std::int64_t start,
+utils::MessageResult<Bytes> Bytes::slice(std::int64_t start,
                                                  std::optional<std::int64_t> end,
                                                  std::optional<std::int64_t> count) const {
   std::span<const std::uint8_t> bytes = as_slice();

@@ -21,6 +21,7 @@
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/ratio.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -266,7 +267,7 @@ DiagResult<Value> extremum_of(const CallSite& call, std::vector<Spanned<Value>> 
   spans.reserve(values.size());
   for (const Spanned<Value>& value : values) spans.push_back(value.span);
   auto compare = [&values](std::size_t i, std::size_t best)
-      -> utils::Expected<std::partial_ordering, std::string> {
+      -> utils::MessageResult<std::partial_ordering> {
     SELVO_TRY(auto ordering, ops::compare(values[i].v, values[best].v));
     return std::partial_ordering(ordering);
   };

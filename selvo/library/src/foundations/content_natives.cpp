@@ -11,6 +11,7 @@
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -40,7 +41,7 @@ DiagResult<Value> content_has(const CallSite&, Content self, Str field) {
 
 DiagResult<Value> content_at(const CallSite& call, Content self, Str field,
                              std::optional<Value> default_value) {
-  utils::Expected<Value, std::string> value = self.at(field.view(), std::move(default_value));
+  utils::MessageResult<Value> value = self.at(field.view(), std::move(default_value));
   if (!value) return utils::unexpected(DiagList{SourceDiagnostic::error(call.span, value.error())});
   return std::move(value).value();
 }

@@ -9,6 +9,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/introspection/selector.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -255,7 +256,7 @@ bool Content::has(std::string_view name) const {
   return entry != nullptr && entry->is_built() && entry->has(*this);
 }
 
-utils::Expected<Value, std::string> Content::at(std::string_view name,
+utils::MessageResult<Value> Content::at(std::string_view name,
                                                 std::optional<Value> default_value) const {
   utils::Expected<Value, FieldAccessError> value = field(name);
   if (value) return std::move(value).value();

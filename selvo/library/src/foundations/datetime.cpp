@@ -6,6 +6,7 @@
 
 #include "foundations/datetime_format.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
@@ -176,13 +177,13 @@ std::string_view kind_name(DatetimeKind kind) {
   return "datetime";
 }
 
-Expected<DisplayPattern, std::string> DisplayPattern::parse(std::string text) {
+utils::MessageResult<DisplayPattern> DisplayPattern::parse(std::string text) {
   SELVO_TRY(auto description, detail::parse_format(text));
   return DisplayPattern(std::move(text),
                         std::make_shared<const detail::FormatDescription>(std::move(description)));
 }
 
-Expected<TodayOffset, std::string> TodayOffset::from_hours(std::int64_t hours) {
+utils::MessageResult<TodayOffset> TodayOffset::from_hours(std::int64_t hours) {
   constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 3600;
   if (hours > limit || hours < -limit) return unexpected(std::string("offset is too large"));
   return TodayOffset{hours * 3600, 0};
@@ -284,7 +285,7 @@ std::optional<Datetime> Datetime::from_toml_string(std::string_view text) {
   return time;
 }
 
-Expected<Datetime, std::string> Datetime::today(std::optional<TodayOffset> offset,
+utils::MessageResult<Datetime> Datetime::today(std::optional<TodayOffset> offset,
                                                 const TodaySource& world) {
   std::optional<Datetime> date = world ? world(offset) : std::nullopt;
   if (!date || !date->has_date()) return unexpected(std::string("unable to get the current date"));
@@ -336,7 +337,7 @@ std::optional<std::int64_t> Datetime::second() const {
   return second_;
 }
 
-Expected<std::string, std::string> Datetime::display(const DisplayPattern* pattern) const {
+utils::MessageResult<std::string> Datetime::display(const DisplayPattern* pattern) const {
   detail::FormatInput input;
   input.has_date = has_date();
   input.has_time = has_time();
@@ -440,7 +441,7 @@ std::optional<Datetime> Datetime::checked_sub(Duration duration) const {
   return once ? once->checked_add(Duration::from_seconds(1)) : std::nullopt;
 }
 
-Expected<Duration, std::string> Datetime::difference(const Datetime& other) const {
+utils::MessageResult<Duration> Datetime::difference(const Datetime& other) const {
   if (kind_ != other.kind_)
     return unexpected("cannot subtract " + std::string(kind_name(other.kind_)) + " from " +
                       std::string(kind_name(kind_)));

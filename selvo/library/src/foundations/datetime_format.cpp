@@ -82,10 +82,10 @@ constexpr std::array<NamedComponent, 17> kComponents{{
 }};
 
 // Applies one modifier; the error is the message.
-Expected<void, std::string> apply_modifier(Component& c, const Modifier& m) {
+utils::MessageResult<void> apply_modifier(Component& c, const Modifier& m) {
   using N = ComponentName;
   auto bad_value = [&] { return unexpected(invalid_modifier(m.value, m.value_index)); };
-  auto set = [&](auto& field, const auto& choices) -> Expected<void, std::string> {
+  auto set = [&](auto& field, const auto& choices) -> utils::MessageResult<void> {
     auto chosen = choose(m.value, choices);
     if (!chosen) return bad_value();
     field = *chosen;
@@ -174,7 +174,7 @@ class Parser final {
  public:
   explicit Parser(std::string_view text) : text_(text) {}
 
-  Expected<FormatItems, std::string> parse_top() { return parse_items(false); }
+  utils::MessageResult<FormatItems> parse_top() { return parse_items(false); }
 
  private:
   bool at_end() const { return pos_ >= text_.size(); }
@@ -188,7 +188,7 @@ class Parser final {
 
   // Items up to the end of the text, or for a nested description up to (not
   // including) its closing bracket.
-  Expected<FormatItems, std::string> parse_items(bool nested) {
+  utils::MessageResult<FormatItems> parse_items(bool nested) {
     FormatItems items;
     std::string literal;
     auto flush = [&] {
@@ -225,7 +225,7 @@ class Parser final {
   }
 
   // A nested description at the current position, which holds "[".
-  Expected<FormatItems, std::string> parse_nested() {
+  utils::MessageResult<FormatItems> parse_nested() {
     std::size_t open = pos_;
     ++pos_;
     auto items = parse_items(true);
@@ -241,7 +241,7 @@ class Parser final {
     return text_.substr(start, pos_ - start);
   }
 
-  Expected<FormatItem, std::string> parse_component() {
+  utils::MessageResult<FormatItem> parse_component() {
     const std::size_t open = pos_;
     ++pos_;
     const std::size_t leading = pos_;
@@ -433,7 +433,7 @@ Expected<void, FormatError> format_component(const Component& c, const FormatInp
 
 }  // namespace
 
-Expected<FormatDescription, std::string> parse_format(std::string_view pattern) {
+utils::MessageResult<FormatDescription> parse_format(std::string_view pattern) {
   Parser parser(pattern);
   SELVO_TRY(auto items, parser.parse_top());
   return FormatDescription{std::move(items)};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library::detail {
 
@@ -57,7 +58,7 @@ struct FormatDescription {
 };
 
 // Parses a pattern; the error is the user-facing message.
-utils::Expected<FormatDescription, std::string> parse_format(std::string_view pattern);
+utils::MessageResult<FormatDescription> parse_format(std::string_view pattern);
 
 // What formatting needs of a datetime.
 struct FormatInput {

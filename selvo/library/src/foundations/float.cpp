@@ -1,4 +1,5 @@
 #include "selvo/library/foundations/float.hpp"
+#include "selvo/utils/message_result.hpp"
 
 #include <bit>
 #include <charconv>
@@ -123,7 +124,7 @@ double float_signum(double value) {
   return std::signbit(value) ? -1.0 : 1.0;
 }
 
-utils::Expected<Bytes, std::string> float_to_bytes(double value, Endianness endian,
+utils::MessageResult<Bytes> float_to_bytes(double value, Endianness endian,
                                                    std::uint32_t size) {
   std::uint64_t bits;
   if (size == 8) {
@@ -141,7 +142,7 @@ utils::Expected<Bytes, std::string> float_to_bytes(double value, Endianness endi
   return Bytes(std::move(out));
 }
 
-utils::Expected<double, std::string> float_from_bytes(std::span<const std::uint8_t> bytes,
+utils::MessageResult<double> float_from_bytes(std::span<const std::uint8_t> bytes,
                                                       Endianness endian) {
   const std::size_t n = bytes.size();
   if (n != 4 && n != 8) return utils::unexpected(std::string("bytes must have a length of 4 or 8"));

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "selvo/library/foundations/limits.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 namespace {
@@ -140,7 +141,7 @@ utils::Expected<std::int64_t, IntConstructError> int_construct(ToInt value,
 
 std::int64_t int_signum(std::int64_t value) { return (value > 0) - (value < 0); }
 
-utils::Expected<std::int64_t, std::string> int_bit_lshift(std::int64_t value,
+utils::MessageResult<std::int64_t> int_bit_lshift(std::int64_t value,
                                                           std::uint32_t shift) {
   if (shift >= 64) return utils::unexpected(std::string("the result is too large"));
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(value) << shift);
@@ -154,7 +155,7 @@ std::int64_t int_bit_rshift(std::int64_t value, std::uint32_t shift, bool logica
   return value >> std::min<std::uint32_t>(shift, 63);
 }
 
-utils::Expected<Bytes, std::string> int_to_bytes(std::int64_t value, Endianness endian,
+utils::MessageResult<Bytes> int_to_bytes(std::int64_t value, Endianness endian,
                                                  std::uint64_t size) {
   if (size > kMaxBufferBytes) return utils::unexpected(std::string("the result is too large"));
   std::vector<std::uint8_t> out(static_cast<std::size_t>(size), 0);
@@ -171,7 +172,7 @@ utils::Expected<Bytes, std::string> int_to_bytes(std::int64_t value, Endianness 
   return Bytes(std::move(out));
 }
 
-utils::Expected<std::int64_t, std::string> int_from_bytes(std::span<const std::uint8_t> bytes,
+utils::MessageResult<std::int64_t> int_from_bytes(std::span<const std::uint8_t> bytes,
                                                           Endianness endian, bool is_signed) {
   const std::size_t n = bytes.size();
   if (n == 0) return std::int64_t{0};

@@ -122,7 +122,7 @@ utils::Expected<DisplayPattern, HintedString> FromValue<DisplayPattern>::cast(co
   std::optional<std::string_view> text = text_of(v);
   if (!text) return utils::unexpected(info().error(v));
   auto pattern = DisplayPattern::parse(std::string(*text));
-  if (!pattern) return utils::unexpected(HintedString{std::move(pattern).error(), {}});
+  if (!pattern) return utils::unexpected(HintedString{pattern.error().str(), {}});
   return std::move(*pattern);
 }
 
@@ -147,7 +147,7 @@ utils::Expected<TodayOffsetArg, HintedString> FromValue<TodayOffsetArg>::cast(co
     case Kind::Duration: return TodayOffsetArg{TodayOffset::from_duration(v.as_duration())};
     case Kind::Int: {
       auto offset = TodayOffset::from_hours(v.as_int());
-      if (!offset) return utils::unexpected(HintedString{std::move(offset).error(), {}});
+      if (!offset) return utils::unexpected(HintedString{offset.error().str(), {}});
       return TodayOffsetArg{*offset};
     }
     default: return utils::unexpected(info().error(v));

@@ -2,11 +2,12 @@
 
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/syntax/chars.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
 
-utils::Expected<Label, std::string> Label::construct(std::string_view name) {
+utils::MessageResult<Label> Label::construct(std::string_view name) {
   if (name.empty()) return utils::unexpected(std::string("label name must not be empty"));
   return Label(utils::PicoStr::intern(name));
 }

@@ -14,6 +14,7 @@
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/visualize/stroke_value.hpp"
 #include "selvo/utils/find.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -364,7 +365,7 @@ bool same_kind_equal(const T& x, const T& y) {
 
 std::string float_repr(double f) { return format_float(f, std::nullopt, true, ""); }
 
-utils::Expected<std::strong_ordering, std::string> compare_floats(double a, double b) {
+utils::MessageResult<std::strong_ordering> compare_floats(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) {
     return unexpected("cannot compare " + float_repr(a) + " with " + float_repr(b));
   }
@@ -374,7 +375,7 @@ utils::Expected<std::strong_ordering, std::string> compare_floats(double a, doub
 }
 
 // The partial order of lengths, or the message naming both.
-utils::Expected<std::strong_ordering, std::string> compare_lengths(const Length& a,
+utils::MessageResult<std::strong_ordering> compare_lengths(const Length& a,
                                                                    const Length& b) {
   std::optional<std::strong_ordering> order = selvo::library::compare(a, b);
   if (!order) return unexpected("cannot compare " + repr(a) + " with " + repr(b));
@@ -515,7 +516,7 @@ Result sub(Value lhs, Value rhs) {
   }
   if (lhs.is(Kind::Datetime) && rhs.is(Kind::Datetime)) {
     auto d = lhs.as_datetime().difference(rhs.as_datetime());
-    if (!d) return unexpected(message(d.error()));
+    if (!d) return unexpected(message(d.error().str()));
     return Value::from_duration(*d);
   }
   if (lhs.is(Kind::Datetime) && rhs.is(Kind::Duration)) {
@@ -579,7 +580,7 @@ Result div(Value lhs, Value rhs) {
   return mismatch("cannot divide ", lhs, " by ", rhs);
 }
 
-utils::Expected<Value, std::string> join(Value lhs, Value rhs) {
+utils::MessageResult<Value> join(Value lhs, Value rhs) {
   if (rhs.is_none()) return lhs;
   if (lhs.is_none()) return rhs;
   if (auto r = concat(lhs, rhs)) {
@@ -609,10 +610,10 @@ bool equal(const Value& a, const Value& b) {
   return a.visit([&b]<class T>(const T& x) { return same_kind_equal(x, b.payload<T>()); });
 }
 
-utils::Expected<std::strong_ordering, std::string> compare(const Value& a, const Value& b) {
+utils::MessageResult<std::strong_ordering> compare(const Value& a, const Value& b) {
   const Kind ka = a.kind();
   const Kind kb = b.kind();
-  auto cannot = [&]() -> utils::Expected<std::strong_ordering, std::string> {
+  auto cannot = [&]() -> utils::MessageResult<std::strong_ordering> {
     return unexpected("cannot compare " + name(a) + " and " + name(b));
   };
   if ((ka == Kind::Int || ka == Kind::Float) && (kb == Kind::Int || kb == Kind::Float)) {
@@ -716,7 +717,7 @@ namespace {
 template <class Test>
 Result ordered(const Value& lhs, const Value& rhs, Test test) {
   auto order = compare(lhs, rhs);
-  if (!order) return unexpected(message(std::move(order.error())));
+  if (!order) return unexpected(message(order.error().str()));
   return Value::from_bool(test(*order));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -60,7 +61,7 @@ std::string repr(const syntax::RootedPath& path) {
   return "path(" + string_literal(path.vpath().text()) + ")";
 }
 
-utils::Expected<BundlePath, std::string> BundlePath::create(syntax::VirtualPath path) {
+utils::MessageResult<BundlePath> BundlePath::create(syntax::VirtualPath path) {
   if (path.text() == "/") return unexpected(std::string("path must have at least one component"));
   return BundlePath(std::move(path));
 }
@@ -74,7 +75,7 @@ utils::Expected<BundlePath, HintedString> BundlePath::from_text(std::string_view
     return unexpected(HintedString{escape_message(text, "bundle"), {}});
   }
   auto bundle = create(std::move(*built));
-  if (!bundle) return unexpected(HintedString{std::move(bundle).error(), {}});
+  if (!bundle) return unexpected(HintedString{bundle.error().str(), {}});
   return std::move(*bundle);
 }
 

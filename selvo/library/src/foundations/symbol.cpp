@@ -7,6 +7,7 @@
 #include "selvo/syntax/chars.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/grapheme.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
@@ -195,12 +196,12 @@ std::string_view Symbol::get() const {
   return record.entry(*best).value;
 }
 
-utils::Expected<Symbol::Applied, std::string> Symbol::apply_modifier(std::string_view name) const& {
+utils::MessageResult<Symbol::Applied> Symbol::apply_modifier(std::string_view name) const& {
   Symbol copy = *this;
   return std::move(copy).apply_modifier(name);
 }
 
-utils::Expected<Symbol::Applied, std::string> Symbol::apply_modifier(std::string_view name) && {
+utils::MessageResult<Symbol::Applied> Symbol::apply_modifier(std::string_view name) && {
   if (std::holds_alternative<Plain>(inner_))
     return unexpected(std::string("unknown symbol modifier"));
   if (const Table* table = std::get_if<Table>(&inner_)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -21,7 +22,7 @@ Version Version::construct(std::span<const VersionComponents> arguments) {
   return Version(std::move(all));
 }
 
-utils::Expected<std::int64_t, std::string> Version::at(std::int64_t index) const {
+utils::MessageResult<std::int64_t> Version::at(std::int64_t index) const {
   const auto count = static_cast<std::int64_t>(size());
   std::int64_t position = index;
   // count is far below 2^63, so the sum of a negative index cannot overflow.
@@ -33,7 +34,7 @@ utils::Expected<std::int64_t, std::string> Version::at(std::int64_t index) const
   return std::int64_t{0};
 }
 
-utils::Expected<std::int64_t, std::string> Version::component(std::string_view name) const {
+utils::MessageResult<std::int64_t> Version::component(std::string_view name) const {
   std::size_t position = 0;
   if (name == "major") position = 0;
   else if (name == "minor") position = 1;

@@ -76,7 +76,7 @@ std::shared_ptr<const CslIndependentStyle> BuiltinStyle::get() const {
   auto style = read_csl_style(text);
   if (!style.has_value()) {
     utils::fault("the built-in citation style " + std::string(names()[0]) +
-                 " is no independent style: " + style.error());
+                 " is no independent style: " + style.error().str());
   }
   return std::move(style).value();
 }

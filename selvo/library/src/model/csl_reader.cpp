@@ -20,7 +20,7 @@ pugi::xml_node child(const pugi::xml_node& parent, std::string_view name) {
 
 }  // namespace
 
-utils::Expected<std::shared_ptr<const CslIndependentStyle>, std::string> read_csl_style(
+utils::MessageResult<std::shared_ptr<const CslIndependentStyle>> read_csl_style(
     std::string_view text) {
   auto style = std::make_shared<CslIndependentStyle>();
   // Entities and character references are expanded; the document type and

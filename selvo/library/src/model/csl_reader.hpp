@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -22,7 +23,7 @@ class CslIndependentStyle final {
   pugi::xml_node root() const { return document_.document_element(); }
 
  private:
-  friend utils::Expected<std::shared_ptr<const CslIndependentStyle>, std::string> read_csl_style(
+  friend utils::MessageResult<std::shared_ptr<const CslIndependentStyle>> read_csl_style(
       std::string_view text);
   pugi::xml_document document_;
 };
@@ -30,7 +31,7 @@ class CslIndependentStyle final {
 // The style, or the description of why the text is no independent CSL
 // style: malformed XML, another root than a CSL `style`, a dependent style
 // (one that only names its parent), or no citation layout.
-utils::Expected<std::shared_ptr<const CslIndependentStyle>, std::string> read_csl_style(
+utils::MessageResult<std::shared_ptr<const CslIndependentStyle>> read_csl_style(
     std::string_view text);
 
 }  // namespace selvo::library

@@ -7,6 +7,7 @@
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
@@ -84,7 +85,7 @@ std::string alphabetic(const NumeralKindData& kind, std::uint64_t n) {
   return out;
 }
 
-utils::Expected<std::string, std::string> additive(const NumeralKindData& kind, std::uint64_t n) {
+utils::MessageResult<std::string> additive(const NumeralKindData& kind, std::uint64_t n) {
   if (n == 0) {
     if (kind.values.back() == 0) return std::string(kind.symbols.back());
     return utils::unexpected(zero_message(kind));
@@ -101,7 +102,7 @@ utils::Expected<std::string, std::string> additive(const NumeralKindData& kind, 
   return out;
 }
 
-utils::Expected<std::string, std::string> symbolic(const NumeralKindData& kind, std::uint64_t n) {
+utils::MessageResult<std::string> symbolic(const NumeralKindData& kind, std::uint64_t n) {
   if (n == 0) return utils::unexpected(zero_message(kind));
   const std::uint64_t count = kind.symbols.size();
   const std::uint64_t times = (n - 1) / count + 1;
@@ -161,7 +162,7 @@ std::string chinese(const NumeralKindData& kind, std::uint64_t n) {
 
 // Writes `n` in arabic digits after warning (with an engine) or fails
 // (without) when the kind cannot write it.
-utils::Expected<std::string, std::string> write_or_warn(Engine* engine, Span span, NumeralKind kind,
+utils::MessageResult<std::string> write_or_warn(Engine* engine, Span span, NumeralKind kind,
                                                         std::uint64_t n) {
   auto written = write_numeral(kind, n);
   if (written.has_value() || engine == nullptr) return written;
@@ -183,7 +184,7 @@ std::optional<NumeralKind> numeral_kind_of_shorthand(char32_t c) {
   return std::nullopt;
 }
 
-utils::Expected<std::string, std::string> write_numeral(NumeralKind kind, std::uint64_t n) {
+utils::MessageResult<std::string> write_numeral(NumeralKind kind, std::uint64_t n) {
   const NumeralKindData& k = data(kind);
   switch (k.method) {
     case NumeralMethod::Positional:
@@ -231,7 +232,7 @@ NumberingPattern NumberingPattern::trim() const {
   return copy;
 }
 
-utils::Expected<std::string, std::string> NumberingPattern::apply(
+utils::MessageResult<std::string> NumberingPattern::apply(
     Engine* engine, Span span, std::span<const std::uint64_t> numbers) const {
   const std::span<const Piece> all = pieces();
   std::string out;

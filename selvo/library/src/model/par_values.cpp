@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "selvo/library/foundations/dict.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 namespace {
@@ -123,23 +124,23 @@ Value JustificationLimits::into_value() const {
 
 std::string JustificationLimits::debug() const { return library::debug(into_value()); }
 
-utils::Expected<Length, std::string> checked_min(Length length) {
+utils::MessageResult<Length> checked_min(Length length) {
   if (length.abs.to_raw() > 0 || length.em.get() > 0) return utils::unexpected(std::string("length must be negative or zero"));
   return length;
 }
 
-utils::Expected<Length, std::string> checked_max(Length length) {
+utils::MessageResult<Length> checked_max(Length length) {
   if (length.abs.to_raw() < 0 || length.em.get() < 0) return utils::unexpected(std::string("length must be positive or zero"));
   return length;
 }
 
-utils::Expected<Rel, std::string> checked_min(Rel rel) {
+utils::MessageResult<Rel> checked_min(Rel rel) {
   if (!(rel.rel.get() > 0)) return utils::unexpected(std::string("ratio must be positive"));
   SELVO_CHECK(checked_min(rel.abs));
   return rel;
 }
 
-utils::Expected<Rel, std::string> checked_max(Rel rel) {
+utils::MessageResult<Rel> checked_max(Rel rel) {
   if (!(rel.rel.get() > 0)) return utils::unexpected(std::string("ratio must be positive"));
   SELVO_CHECK(checked_max(rel.abs));
   return rel;

@@ -10,6 +10,7 @@
 
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 namespace {
@@ -256,7 +257,7 @@ std::string ProcessColor::to_hex() const {
   return out;
 }
 
-utils::Expected<ProcessColor, std::string> ProcessColor::from_str(std::string_view text) {
+utils::MessageResult<ProcessColor> ProcessColor::from_str(std::string_view text) {
   if (!text.empty() && text.front() == '#') text.remove_prefix(1);
   auto digit = [](char ch) -> int {
     if (ch >= '0' && ch <= '9') return ch - '0';
@@ -346,7 +347,7 @@ std::string ProcessColor::debug() const {
 
 // ---- Spot colours ----------------------------------------------------------
 
-utils::Expected<SpotColor, std::string> SpotColorant::tint(double tint) const {
+utils::MessageResult<SpotColor> SpotColorant::tint(double tint) const {
   if (tint < 0) return unexpected(std::string("spot color tint must be positive"));
   if (tint > 1) return unexpected(std::string("spot color tint must not exceed 100%"));
   return SpotColor{std::make_shared<const SpotColorant>(*this), tint};

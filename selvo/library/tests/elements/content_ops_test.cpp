@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/introspection/selector.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 namespace {
@@ -150,7 +151,7 @@ TEST(ContentOperators, JoinRepeatAndRefuseHugeCounts) {
     std::string got = c.result ? c.result->as_content().repr() : c.result.error().message;
     EXPECT_EQ(got, c.expected) << c.name;
   }
-  utils::Expected<Value, std::string> joined = ops::join(content, testing::str_value("s"));
+  utils::MessageResult<Value> joined = ops::join(content, testing::str_value("s"));
   ASSERT_TRUE(joined);
   EXPECT_EQ(joined->as_content().repr(), "sequence([a], [s])");
 }
@@ -258,8 +259,8 @@ TEST(ContentFields, AccessAndItsErrors) {
       {"label", Value::from_int(1), "1"},
   };
   for (const Case& c : cases) {
-    utils::Expected<Value, std::string> got = heading.at(c.field, c.default_value);
-    EXPECT_EQ(got ? repr(*got) : got.error(), c.expected) << c.field;
+    utils::MessageResult<Value> got = heading.at(c.field, c.default_value);
+    EXPECT_EQ(got ? repr(*got) : got.error().str(), c.expected) << c.field;
   }
   EXPECT_EQ(field_access_message(FieldAccessError::Unknown, heading, "x"),
             "strong does not have field \"x\"");

@@ -11,6 +11,7 @@
 #include "calc_test_support.hpp"
 #include "selvo/library/foundations/calc.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library::calc {
 namespace {
@@ -32,7 +33,7 @@ DecNum f(double value) { return DecNum(value); }
 // strings among themselves, anything else cannot be compared.
 using Item = std::variant<std::int64_t, double, std::string>;
 
-utils::Expected<std::partial_ordering, std::string> compare_items(const Item& a, const Item& b) {
+utils::MessageResult<std::partial_ordering> compare_items(const Item& a, const Item& b) {
   const auto number = [](const Item& item) {
     return std::holds_alternative<std::int64_t>(item)
                ? static_cast<double>(std::get<std::int64_t>(item))

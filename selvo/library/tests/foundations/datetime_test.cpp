@@ -17,9 +17,9 @@ Duration seconds(std::int64_t s) { return Duration::from_seconds(s); }
 
 std::string show(const Datetime& dt, const std::string& pattern) {
   auto parsed = DisplayPattern::parse(pattern);
-  if (!parsed) return "pattern error: " + parsed.error();
+  if (!parsed) return "pattern error: " + parsed.error().str();
   auto shown = dt.display(&*parsed);
-  return shown ? *shown : "format error: " + shown.error();
+  return shown ? *shown : "format error: " + shown.error().str();
 }
 
 TEST(Datetime, ConstructorChecks) {

@@ -380,7 +380,7 @@ TEST(Ops, Logic) {
 TEST(Ops, Join) {
   auto join = [](Value a, Value b) -> ops::Result {
     auto r = ops::join(std::move(a), std::move(b));
-    if (!r) return utils::unexpected(HintedString{r.error(), {}});
+    if (!r) return utils::unexpected(HintedString{r.error().str(), {}});
     return std::move(*r);
   };
   Dict left{{Str("a"), i(1)}};

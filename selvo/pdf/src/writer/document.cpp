@@ -563,7 +563,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     const auto start = std::chrono::steady_clock::now();
     auto program = font.subset();
     timings_.subset_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!program) return utils::unexpected(WriterError{FontError{FontId{static_cast<std::uint32_t>(i)}, program.error()}});
+    if (!program) return utils::unexpected(WriterError{FontError{FontId{static_cast<std::uint32_t>(i)}, program.error().str()}});
     font_objects.push_back(font.objects(*font_refs[i], std::move(*program)));
   }
 

@@ -7,6 +7,7 @@
 
 #include "selvo/library/text/font.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::pdf {
 
@@ -95,7 +96,7 @@ void FontData::use(std::uint16_t glyph, std::string_view text) {
   if (!inserted && it->second.empty()) it->second = std::string(text);
 }
 
-utils::Expected<std::string, std::string> FontData::subset() const {
+utils::MessageResult<std::string> FontData::subset() const {
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
   if (input == nullptr) return utils::unexpected(std::string("out of memory"));
   hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);

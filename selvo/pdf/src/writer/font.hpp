@@ -16,6 +16,7 @@
 #include "selvo/library/text/tag.hpp"
 #include "selvo/pdf/object.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::pdf {
 
@@ -61,7 +62,7 @@ struct FontData {
   void use(std::uint16_t glyph, std::string_view text);
 
   // The subset font program; an error text when HarfBuzz refuses.
-  utils::Expected<std::string, std::string> subset() const;
+  utils::MessageResult<std::string> subset() const;
 
   // The font's objects: Type0 font, CID font, descriptor, font file and
   // ToUnicode map, with the given numbers (the first is the Type0 font).

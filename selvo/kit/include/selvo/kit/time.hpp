@@ -10,6 +10,7 @@
 
 #include "selvo/library/foundations/datetime.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::kit {
 
@@ -18,7 +19,7 @@ class Time final {
   // The system clock; nothing is read until the first `today`.
   static Time system();
   // A fixed date and time of day (midnight for a date alone).
-  static utils::Expected<Time, std::string> fixed(const library::Datetime& datetime);
+  static utils::MessageResult<Time> fixed(const library::Datetime& datetime);
 
   // Today's date: the local date without an offset, else the date of the
   // moment moved by the offset (UTC for the system clock). None for an

@@ -18,6 +18,7 @@
 #include "selvo/syntax/span.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/shared_string.hpp"
 #include "selvo/utils/shared_vec.hpp"
 
@@ -152,8 +153,7 @@ struct SourceDiagnostic {
 // A non-empty list of diagnostics.
 using DiagList = SharedVec<SourceDiagnostic>;
 
-template <class T>
-using MessageResult = utils::Expected<T, SharedString>;
+using utils::MessageResult;
 template <class T>
 using HintedResult = utils::Expected<T, HintedString>;
 template <class T>

@@ -27,6 +27,7 @@
 #include "selvo/syntax/span.hpp"
 #include "selvo/utils/arc.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/shared_string.hpp"
 
 namespace selvo::syntax {
@@ -217,7 +218,7 @@ class SyntaxNode final {
   // Gives every node `span` and clears sub-ranges, for text evaluated at one place.
   void synthesize(Span span);
   // Gives every node a range span in file `id` through the mapper.
-  utils::Expected<void, std::string> synthesize_mapped(FileId id, const SpanMapper& mapper);
+  utils::MessageResult<void> synthesize_mapped(FileId id, const SpanMapper& mapper);
   // Collects errors and warnings, skipping subtrees that have neither.
   void diagnostics(std::vector<SyntaxDiagnostic>& errors, std::vector<SyntaxDiagnostic>& warnings) const;
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/shared_string.hpp"
 
 namespace selvo::syntax {
@@ -25,7 +26,7 @@ struct PackageVersion {
   std::uint32_t patch = 0;
 
   // Parses "major.minor.patch"; the error is the message for the user.
-  static utils::Expected<PackageVersion, std::string> from_str(std::string_view text);
+  static utils::MessageResult<PackageVersion> from_str(std::string_view text);
 
   // Whether this version is at least the bound, comparing only the components
   // the bound has.
@@ -46,7 +47,7 @@ struct VersionBound {
   std::optional<std::uint32_t> minor;
   std::optional<std::uint32_t> patch;  // only together with a minor
 
-  static utils::Expected<VersionBound, std::string> from_str(std::string_view text);
+  static utils::MessageResult<VersionBound> from_str(std::string_view text);
 
   // "1", "1.2" or "1.2.3"
   std::string to_string() const;
@@ -59,7 +60,7 @@ struct PackageSpec {
   utils::SharedString name;
   PackageVersion version;
 
-  static utils::Expected<PackageSpec, std::string> from_str(std::string_view text);
+  static utils::MessageResult<PackageSpec> from_str(std::string_view text);
 
   // "@namespace/name:1.2.3"
   std::string to_string() const;
@@ -82,7 +83,7 @@ struct PackageManifest {
 
   // Checks, in order, the name, the version and the engine-version bound
   // against the specification the package was imported under.
-  utils::Expected<void, std::string> validate(const PackageSpec& spec) const;
+  utils::MessageResult<void> validate(const PackageSpec& spec) const;
 };
 
 std::ostream& operator<<(std::ostream& out, const PackageVersion& version);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -89,6 +90,8 @@ class SharedString final {
     return a.view() == b.view();
   }
   friend bool operator==(const SharedString& a, std::string_view b) { return a.view() == b; }
+  // Writes the text, so that messages stream and print like strings.
+  friend std::ostream& operator<<(std::ostream& out, const SharedString& text);
   friend std::strong_ordering operator<=>(const SharedString& a, const SharedString& b) {
     return a.view() <=> b.view();
   }

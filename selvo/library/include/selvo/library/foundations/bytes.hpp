@@ -16,6 +16,7 @@
 #include "selvo/utils/arc.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/shared_string.hpp"
 
 namespace selvo::syntax {
@@ -77,7 +78,7 @@ class Bytes final {
   // The bytes from `start` (inclusive) to `end` (exclusive), both counting
   // from the end when negative; without `end`, `count` bytes from the start
   // or the rest. Fails with "byte index out of bounds (index: {}, len: {})".
-  utils::Expected<Bytes, std::string> slice(std::int64_t start, std::optional<std::int64_t> end,
+  utils::MessageResult<Bytes> slice(std::int64_t start, std::optional<std::int64_t> end,
                                             std::optional<std::int64_t> count) const;
 
   bool same_buffer(const Bytes& other) const { return same(record_, other.record_); }

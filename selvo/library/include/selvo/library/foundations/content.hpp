@@ -20,6 +20,7 @@
 #include "selvo/syntax/span.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -252,7 +253,7 @@ class Content {
   bool has(std::string_view field) const;
   // The field's value; on failure the default, else the message that says
   // there is none.
-  utils::Expected<Value, std::string> at(std::string_view field,
+  utils::MessageResult<Value> at(std::string_view field,
                                          std::optional<Value> default_value) const;
   utils::Expected<Value, FieldAccessError> field(std::string_view name) const;
 

@@ -15,6 +15,7 @@
 #include "selvo/library/foundations/hinted.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/ordered_map.hpp"
 #include "selvo/utils/shared_string.hpp"
 
@@ -38,7 +39,7 @@ class DisplayPattern final {
  public:
   // The error is the message for the pattern ("invalid component name
   // 'foo' at index 1", ...).
-  static utils::Expected<DisplayPattern, std::string> parse(std::string text);
+  static utils::MessageResult<DisplayPattern> parse(std::string text);
 
   const std::string& text() const { return text_; }
   const detail::FormatDescription& description() const { return *description_; }
@@ -71,7 +72,7 @@ struct TodayOffset {
   std::int32_t nanoseconds = 0;
 
   // n hours; fails when n × 3600 does not fit signed 64-bit seconds.
-  static utils::Expected<TodayOffset, std::string> from_hours(std::int64_t hours);
+  static utils::MessageResult<TodayOffset> from_hours(std::int64_t hours);
   static TodayOffset from_duration(Duration duration) {
     return {duration.whole_seconds(), duration.subsec_nanoseconds()};
   }
@@ -108,7 +109,7 @@ class Datetime final {
   // Asks `world` for today's date, local without an offset, else the UTC date
   // moved by the offset. The world answers nothing when it cannot tell.
   using TodaySource = std::function<std::optional<Datetime>(std::optional<TodayOffset>)>;
-  static utils::Expected<Datetime, std::string> today(std::optional<TodayOffset> offset,
+  static utils::MessageResult<Datetime> today(std::optional<TodayOffset> offset,
                                                       const TodaySource& world);
 
   DatetimeKind kind() const { return kind_; }
@@ -128,13 +129,13 @@ class Datetime final {
   std::uint32_t nanosecond() const { return nanosecond_; }
 
   // Formats with `pattern`, or the kind's default pattern when null.
-  utils::Expected<std::string, std::string> display(const DisplayPattern* pattern = nullptr) const;
+  utils::MessageResult<std::string> display(const DisplayPattern* pattern = nullptr) const;
 
   // Moves by a duration. Nothing when the result leaves the year range.
   std::optional<Datetime> checked_add(Duration duration) const;
   std::optional<Datetime> checked_sub(Duration duration) const;
   // this - other; both must be of one kind ("cannot subtract time from date").
-  utils::Expected<Duration, std::string> difference(const Datetime& other) const;
+  utils::MessageResult<Duration> difference(const Datetime& other) const;
 
   // Chronological within one kind; nothing across kinds.
   std::optional<std::strong_ordering> compare(const Datetime& other) const;

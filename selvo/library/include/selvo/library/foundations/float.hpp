@@ -13,6 +13,7 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -35,10 +36,10 @@ double float_signum(double value);
 
 // Sizes 4 (converted to single precision) and 8; any other size fails with
 // "size must be either 4 or 8".
-utils::Expected<Bytes, std::string> float_to_bytes(double value, Endianness endian,
+utils::MessageResult<Bytes> float_to_bytes(double value, Endianness endian,
                                                    std::uint32_t size);
 // Four or eight bytes; fails with "bytes must have a length of 4 or 8".
-utils::Expected<double, std::string> float_from_bytes(std::span<const std::uint8_t> bytes,
+utils::MessageResult<double> float_from_bytes(std::span<const std::uint8_t> bytes,
                                                       Endianness endian);
 
 // A float greater than zero.

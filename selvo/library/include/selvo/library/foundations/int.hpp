@@ -16,6 +16,7 @@
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -67,15 +68,15 @@ utils::Expected<std::int64_t, HintedString> parse_int(std::string_view text, int
 
 std::int64_t int_signum(std::int64_t value);
 // Fails with "the result is too large" for a shift of 64 or more.
-utils::Expected<std::int64_t, std::string> int_bit_lshift(std::int64_t value, std::uint32_t shift);
+utils::MessageResult<std::int64_t> int_bit_lshift(std::int64_t value, std::uint32_t shift);
 std::int64_t int_bit_rshift(std::int64_t value, std::uint32_t shift, bool logical);
 
 // Exactly `size` bytes; fails with "the result is too large" beyond the
 // buffer limit of limits.hpp.
-utils::Expected<Bytes, std::string> int_to_bytes(std::int64_t value, Endianness endian,
+utils::MessageResult<Bytes> int_to_bytes(std::int64_t value, Endianness endian,
                                                  std::uint64_t size);
 // Fails with "too many bytes to convert to a 64 bit number" beyond 8 bytes.
-utils::Expected<std::int64_t, std::string> int_from_bytes(std::span<const std::uint8_t> bytes,
+utils::MessageResult<std::int64_t> int_from_bytes(std::span<const std::uint8_t> bytes,
                                                           Endianness endian, bool is_signed);
 
 // Range-checked conversions. Each accepts only an int; other kinds give the

@@ -6,6 +6,7 @@
 
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/pico.hpp"
 
 namespace selvo::library {
@@ -15,7 +16,7 @@ class Label final {
   explicit Label(utils::PicoStr name) : name_(name) {}
 
   // The constructor: any non-empty text ("label name must not be empty").
-  static utils::Expected<Label, std::string> construct(std::string_view name);
+  static utils::MessageResult<Label> construct(std::string_view name);
 
   utils::PicoStr name() const { return name_; }
   utils::ResolvedPicoStr resolve() const { return name_.resolve(); }

@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/hinted.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library::ops {
 
@@ -28,14 +29,14 @@ Result sub(Value lhs, Value rhs);
 Result mul(Value lhs, Value rhs);
 Result div(Value lhs, Value rhs);
 // The joining of consecutive values in blocks and loops.
-utils::Expected<Value, std::string> join(Value lhs, Value rhs);
+utils::MessageResult<Value> join(Value lhs, Value rhs);
 
 // `==`; never fails. NaN equals nothing; gradients, tilings and styles
 // equal nothing, themselves included.
 bool equal(const Value& lhs, const Value& rhs);
 // The ordering of two values, or "cannot compare {} and {}" (type names) or
 // "cannot compare {} with {}" (representations).
-utils::Expected<std::strong_ordering, std::string> compare(const Value& lhs, const Value& rhs);
+utils::MessageResult<std::strong_ordering> compare(const Value& lhs, const Value& rhs);
 
 enum class Containment { Contained, NotContained, NotApplicable };
 // Whether `needle` is in `collection`.

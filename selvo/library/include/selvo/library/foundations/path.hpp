@@ -12,6 +12,7 @@
 #include "selvo/syntax/file_id.hpp"
 #include "selvo/syntax/path.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -47,7 +48,7 @@ std::string repr(const syntax::RootedPath& path);
 class BundlePath final {
  public:
   // Fails with "path must have at least one component" for the root.
-  static utils::Expected<BundlePath, std::string> create(syntax::VirtualPath path);
+  static utils::MessageResult<BundlePath> create(syntax::VirtualPath path);
   // Builds the path from a text as a virtual path is built, refusing
   // backslashes, escapes from the bundle and the root.
   static utils::Expected<BundlePath, HintedString> from_text(std::string_view text);

@@ -16,6 +16,7 @@
 #include "selvo/library/foundations/hinted.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -81,13 +82,13 @@ class Symbol final {
   // warning to emit when this access is the record's first to reach a
   // deprecated variant. Fails with "unknown symbol modifier".
   struct Applied;
-  utils::Expected<Applied, std::string> apply_modifier(std::string_view name) const&;
-  utils::Expected<Applied, std::string> apply_modifier(std::string_view name) &&;
+  utils::MessageResult<Applied> apply_modifier(std::string_view name) const&;
+  utils::MessageResult<Applied> apply_modifier(std::string_view name) &&;
 
   // What the symbol stands for when called: the accent lookup's answer for
   // its text, else the delimiter lookup's, else "symbol X is not callable".
   template <class Func, class AccentLookup, class DelimiterLookup>
-  utils::Expected<Func, std::string> func(AccentLookup&& accent,
+  utils::MessageResult<Func> func(AccentLookup&& accent,
                                           DelimiterLookup&& delimiter) const {
     const std::string_view text = get();
     if (std::optional<Func> found = accent(text)) return std::move(*found);

@@ -12,6 +12,7 @@
 
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/shared_vec.hpp"
 
 namespace selvo::library {
@@ -36,9 +37,9 @@ class Version final {
 
   // A negative index counts from the back of the given components; past the
   // end gives 0.
-  utils::Expected<std::int64_t, std::string> at(std::int64_t index) const;
+  utils::MessageResult<std::int64_t> at(std::int64_t index) const;
   // "major", "minor" or "patch", when that many components were given.
-  utils::Expected<std::int64_t, std::string> component(std::string_view name) const;
+  utils::MessageResult<std::int64_t> component(std::string_view name) const;
 
   friend bool operator==(const Version& a, const Version& b) {
     return a <=> b == std::strong_ordering::equal;

@@ -16,6 +16,7 @@
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/shared_vec.hpp"
 
 namespace selvo::library {
@@ -34,7 +35,7 @@ std::optional<NumeralKind> numeral_kind_of_shorthand(char32_t c);
 
 // `n` written in the kind, or the message why the kind cannot write it
 // (zero, or a number too large for it).
-utils::Expected<std::string, std::string> write_numeral(NumeralKind kind, std::uint64_t n);
+utils::MessageResult<std::string> write_numeral(NumeralKind kind, std::uint64_t n);
 
 class NumberingPattern final {
  public:
@@ -65,7 +66,7 @@ class NumberingPattern final {
   // last piece. A number a kind cannot write is, with an engine, a warning
   // at `span` and written in arabic digits; without one (the page-label
   // writer), the error.
-  utils::Expected<std::string, std::string> apply(Engine* engine, Span span,
+  utils::MessageResult<std::string> apply(Engine* engine, Span span,
                                                   std::span<const std::uint64_t> numbers) const;
   // The first prefix, `number` in the kind of piece `level` (the last
   // piece beyond them), the suffix.

@@ -11,6 +11,7 @@
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -69,10 +70,10 @@ inline Value field_value(const JustificationLimits& limits) { return limits.into
 // The checks of a lower and an upper bound of justification: a bound
 // passes unchanged or fails with its message. A length's absolute and em
 // parts are tested apart; a relative bound's ratio must be positive first.
-utils::Expected<Length, std::string> checked_min(Length length);
-utils::Expected<Length, std::string> checked_max(Length length);
-utils::Expected<Rel, std::string> checked_min(Rel rel);
-utils::Expected<Rel, std::string> checked_max(Rel rel);
+utils::MessageResult<Length> checked_min(Length length);
+utils::MessageResult<Length> checked_max(Length length);
+utils::MessageResult<Rel> checked_min(Rel rel);
+utils::MessageResult<Rel> checked_max(Rel rel);
 
 // A length (the amount alone), or a dictionary of the optional `amount`
 // and `all`.

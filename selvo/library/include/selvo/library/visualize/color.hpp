@@ -16,6 +16,7 @@
 #include "selvo/library/foundations/hinted.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
 
@@ -120,7 +121,7 @@ class ProcessColor final {
   std::string to_hex() const;
   // Parses three, four, six or eight hexadecimal digits, with an optional
   // leading "#", into an Rgb colour.
-  static utils::Expected<ProcessColor, std::string> from_str(std::string_view text);
+  static utils::MessageResult<ProcessColor> from_str(std::string_view text);
 
   // As written in code: luma(50%), oklch(70%, 0.15, 200deg), rgb("#ff4136").
   std::string repr() const;
@@ -155,7 +156,7 @@ struct SpotColorant final {
   ProcessColor fallback;
 
   // The tint, refused outside 0 to 1.
-  utils::Expected<SpotColor, std::string> tint(double tint) const;
+  utils::MessageResult<SpotColor> tint(double tint) const;
 
   // "all" (quoted), the name as a string literal, or none.
   std::string written_name() const;
