@@ -14,6 +14,7 @@
 #include "pilvar/core/encodings.hpp"
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/utf8.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::core {
 namespace {
@@ -344,7 +345,7 @@ std::vector<ExtraField> over_limit(const ConvertOptions& options) {
 
 }  // namespace extras
 
-Expected<void, std::string> ConvertOptions::validate() const {
+selvo::utils::MessageResult<void> ConvertOptions::validate() const {
   const PageDims page = page_size.portrait();
   const auto side_ok = [](double side) { return std::isfinite(side) && side >= 72 && side <= 14400; };
   if (!side_ok(page.width) || !side_ok(page.height)) {
@@ -409,7 +410,7 @@ nlohmann::ordered_json ConvertOptions::to_json() const {
   return json;
 }
 
-Expected<ConvertOptions, std::string> ConvertOptions::from_json(const nlohmann::ordered_json& json) {
+selvo::utils::MessageResult<ConvertOptions> ConvertOptions::from_json(const nlohmann::ordered_json& json) {
   if (!json.is_object()) return unexpected("options: expected an object, found " + found(json));
   ConvertOptions options;
   try {
@@ -423,7 +424,7 @@ Expected<ConvertOptions, std::string> ConvertOptions::from_json(const nlohmann::
   return options;
 }
 
-Expected<ConvertOptions, std::string> ConvertOptions::parse(std::string_view json_text) {
+selvo::utils::MessageResult<ConvertOptions> ConvertOptions::parse(std::string_view json_text) {
   // The parser itself does not recurse, but the value it builds would be
   // walked recursively later; deep input is refused while it is read.
   bool too_deep = false;

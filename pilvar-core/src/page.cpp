@@ -1,4 +1,5 @@
 #include "pilvar/core/page.hpp"
+#include "selvo/utils/message_result.hpp"
 
 #include <cmath>
 
@@ -42,7 +43,7 @@ Margins::Sides Margins::sides() const {
   return {top, right, bottom, left};
 }
 
-selvo::utils::Expected<void, std::string> Margins::validate(double width, double height) const {
+selvo::utils::MessageResult<void> Margins::validate(double width, double height) const {
   const Sides s = sides();
   for (double side : {s.top, s.right, s.bottom, s.left}) {
     // -0 compares equal to 0, so it passes as zero.

@@ -8,6 +8,7 @@
 
 #include "pilvar/core/i18n.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::core::i18n::plural {
 namespace {
@@ -94,7 +95,7 @@ const RuleTable& rule_table() {
     const auto text = embedded_file("i18n/plural-rules.json");
     if (!text) selvo::utils::fault("i18n/plural-rules.json is valid: the file is not embedded");
     auto parsed = parse_rules(*text);
-    if (!parsed) selvo::utils::fault("i18n/plural-rules.json is valid: " + parsed.error());
+    if (!parsed) selvo::utils::fault("i18n/plural-rules.json is valid: " + parsed.error().str());
     return std::move(parsed).value();
   }();
   return kTable;
@@ -114,7 +115,7 @@ std::string_view form_name(Form form) {
   return "other";
 }
 
-selvo::utils::Expected<RuleTable, std::string> parse_rules(std::string_view json) {
+selvo::utils::MessageResult<RuleTable> parse_rules(std::string_view json) {
   try {
     const Json root = Json::parse(json.begin(), json.end());
     if (!root.is_object()) return selvo::utils::unexpected(std::string("the rules are not an object"));

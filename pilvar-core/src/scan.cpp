@@ -8,6 +8,7 @@
 #include "json_text.hpp"
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/utf8.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::core {
 namespace {
@@ -102,7 +103,7 @@ nlohmann::ordered_json ScanOptions::to_json() const {
   return json;
 }
 
-selvo::utils::Expected<ScanOptions, std::string> ScanOptions::from_json(const nlohmann::ordered_json& json) {
+selvo::utils::MessageResult<ScanOptions> ScanOptions::from_json(const nlohmann::ordered_json& json) {
   using selvo::utils::unexpected;
   if (!json.is_object()) return unexpected("scan options: expected an object, found " + json_text::describe(json));
   ScanOptions options;

@@ -20,13 +20,13 @@ namespace {
 
 ConvertOptions parsed(std::string_view json) {
   auto result = ConvertOptions::parse(json);
-  EXPECT_TRUE(result.has_value()) << json << ": " << (result ? "" : result.error());
+  EXPECT_TRUE(result.has_value()) << json << ": " << (result ? "" : result.error().str());
   return result ? *result : ConvertOptions{};
 }
 
 std::string problem(const ConvertOptions& options) {
   const auto result = options.validate();
-  return result ? "" : result.error();
+  return result ? "" : result.error().str();
 }
 
 TEST(Options, EmptyObjectGivesTheDefaults) {
@@ -285,7 +285,7 @@ TEST(Options, DeepNestingIsRefused) {
       }
       root = std::move(outer);
     }
-    const std::string message = read(root).error();
+    const std::string message = read(root).error().str();
     nlohmann::ordered_json* inner = &root;
     for (const std::string& name : path) inner = name.empty() ? &inner->front() : &(*inner)[name];
     value = std::move(*inner);

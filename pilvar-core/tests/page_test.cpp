@@ -12,7 +12,7 @@ namespace {
 
 std::string margin_problem(const Margins& margins, double width, double height) {
   const auto result = margins.validate(width, height);
-  return result ? "" : result.error();
+  return result ? "" : result.error().str();
 }
 
 TEST(Page, PortraitSizesAndRows) {

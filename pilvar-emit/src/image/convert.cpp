@@ -17,6 +17,7 @@
 #include "pilvar/emit/image/info.hpp"
 #include "tiff_ifd.hpp"
 #include "vips_session.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::emit::image::convert {
 
@@ -68,7 +69,7 @@ Raster materialise(const vips::VImage& image) {
 // loads that succeed, so the decode holds the library alone and starts from
 // an empty buffer.
 template <typename Decode>
-Expected<Raster, std::string> decode_alone(Decode decode) {
+selvo::utils::MessageResult<Raster> decode_alone(Decode decode) {
   const auto alone = detail::vips_alone();
   vips_error_clear();
   try {
@@ -301,7 +302,7 @@ gint64 view_seek(VipsSourceCustom*, gint64 offset, int whence, OnePageView* v) {
   return to;
 }
 
-Expected<Converted, std::string> convert_page(std::span<const std::uint8_t> bytes,
+selvo::utils::MessageResult<Converted> convert_page(std::span<const std::uint8_t> bytes,
                                               const detail::TiffReader& tiff,
                                               std::uint32_t ifd_at, const detail::Ifd& ifd,
                                               const PageTags& t) {
@@ -350,7 +351,7 @@ Expected<Converted, std::string> convert_page(std::span<const std::uint8_t> byte
 
 }  // namespace
 
-Expected<Converted, std::string> bmp_to_png(std::span<const std::uint8_t> bytes) {
+selvo::utils::MessageResult<Converted> bmp_to_png(std::span<const std::uint8_t> bytes) {
   if (!detail::ensure_vips()) return unexpected(std::string("the image decoder could not start"));
   // The decoder works on 16-bit RGBA pixels: 8 bytes for each.
   if (const auto size = info::shown_px(bytes, ImageFileFormat::Bmp);
@@ -374,7 +375,7 @@ Expected<Converted, std::string> bmp_to_png(std::span<const std::uint8_t> bytes)
   return Converted{bmp_dpi(bytes), std::move(png), r.width, r.height, false};
 }
 
-Expected<std::vector<Converted>, std::string> tiff_to_png(std::span<const std::uint8_t> bytes) {
+selvo::utils::MessageResult<std::vector<Converted>> tiff_to_png(std::span<const std::uint8_t> bytes) {
   if (!detail::ensure_vips()) return unexpected(std::string("the image decoder could not start"));
   const std::optional<detail::TiffReader> tiff = detail::TiffReader::open(bytes);
   if (!tiff) return unexpected(std::string("not a TIFF file"));

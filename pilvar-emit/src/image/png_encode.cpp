@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "pilvar/emit/image/convert.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::emit::image::convert {
 
@@ -140,7 +141,7 @@ class Deflater final {
 };
 
 // Compresses the rows, filtered adaptively, or unfiltered and stored.
-Expected<std::vector<std::uint8_t>, std::string> compress_rows(const Pixels& p,
+selvo::utils::MessageResult<std::vector<std::uint8_t>> compress_rows(const Pixels& p,
                                                                 std::size_t row_len,
                                                                 std::size_t bpp) {
   const std::vector<std::uint8_t> zeros(row_len, 0);
@@ -190,7 +191,7 @@ std::uint32_t samples_per_pixel(PixelLayout layout) {
   return 4;
 }
 
-Expected<std::vector<std::uint8_t>, std::string> encode_png(const Pixels& p) {
+selvo::utils::MessageResult<std::vector<std::uint8_t>> encode_png(const Pixels& p) {
   const std::uint64_t spp = samples_per_pixel(p.layout);
   const std::uint64_t row = std::uint64_t{p.width} * spp;
   // width × spp fits in 64 bits; the product with the height may not.
@@ -223,7 +224,7 @@ Expected<std::vector<std::uint8_t>, std::string> encode_png(const Pixels& p) {
   return out;
 }
 
-Expected<std::vector<std::uint8_t>, std::string> encode_png_rgba(
+selvo::utils::MessageResult<std::vector<std::uint8_t>> encode_png_rgba(
     std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
   return encode_png(Pixels{PixelLayout::Rgba, width, height, rgba});
 }

@@ -63,13 +63,13 @@ Expected<PreparedImage, PrepareError> prepare(SharedBytes bytes) {
     }
     case ImageFileFormat::Bmp: {
       auto converted = convert::bmp_to_png(data);
-      if (!converted.has_value()) return unexpected(unreadable(std::move(converted.error())));
+      if (!converted.has_value()) return unexpected(unreadable(converted.error().str()));
       out.pages.push_back(page_from_converted(std::move(converted.value()), out.notes));
       break;
     }
     case ImageFileFormat::Tiff: {
       auto converted = convert::tiff_to_png(data);
-      if (!converted.has_value()) return unexpected(unreadable(std::move(converted.error())));
+      if (!converted.has_value()) return unexpected(unreadable(converted.error().str()));
       out.pages.reserve(converted.value().size());
       for (convert::Converted& page : converted.value()) {
         out.pages.push_back(page_from_converted(std::move(page), out.notes));

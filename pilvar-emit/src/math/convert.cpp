@@ -20,7 +20,7 @@ Conversion translate_guarded(std::string_view source, const latex::Translator& t
   CaughtFailureScope caught;
   try {
     auto result = translator.translate(source);
-    if (!result.has_value()) return {Conversion::Refused{std::move(result.error())}};
+    if (!result.has_value()) return {Conversion::Refused{result.error().str()}};
     out = std::move(result.value());
     return {Conversion::Markup{}};
   } catch (...) {

@@ -28,6 +28,7 @@ struct Row {
 };
 
 #include "latex_commands.inc"
+#include "selvo/utils/message_result.hpp"
 
 // Deeper nesting than this is refused, which also bounds the depth of the
 // markup the formula check walks.
@@ -572,7 +573,7 @@ class Parser final {
 
 class TableTranslator final : public Translator {
  public:
-  selvo::utils::Expected<std::string, std::string> translate(std::string_view source) const override {
+  selvo::utils::MessageResult<std::string> translate(std::string_view source) const override {
     try {
       return Parser(source).formula();
     } catch (Stop& stop) {

@@ -63,7 +63,7 @@ TEST(BmpToPng, DamagedFileGivesTheDecodersText) {
   const auto got = bmp_to_png(read_fixture("damaged.bmp"));
   ASSERT_FALSE(got);
   EXPECT_FALSE(got.error().empty());
-  EXPECT_EQ(got.error().find("Orientation"), std::string::npos) << got.error();
+  EXPECT_EQ(got.error().view().find("Orientation"), std::string::npos) << got.error();
 }
 
 TEST(TiffToPng, OnePagePerColourType) {
@@ -174,7 +174,7 @@ TEST(ImageConvert, RefusesPicturesBeyondTheDecodeAllowance) {
   while (bmp.size() < 54) bmp.push_back(0);
   const auto big_bmp = bmp_to_png(bmp);
   ASSERT_FALSE(big_bmp);
-  EXPECT_NE(big_bmp.error().find("512 MiB"), std::string::npos);
+  EXPECT_NE(big_bmp.error().view().find("512 MiB"), std::string::npos);
 
   // A little-endian TIFF of one 30,000 × 30,000 RGB page.
   ByteVec tiff = testing::bytes(std::string_view("II\x2A\x00\x08\x00\x00\x00", 8));
@@ -193,7 +193,7 @@ TEST(ImageConvert, RefusesPicturesBeyondTheDecodeAllowance) {
   le(0, 4);
   const auto big_tiff = tiff_to_png(tiff);
   ASSERT_FALSE(big_tiff);
-  EXPECT_NE(big_tiff.error().find("512 MiB"), std::string::npos);
+  EXPECT_NE(big_tiff.error().view().find("512 MiB"), std::string::npos);
 }
 
 }  // namespace

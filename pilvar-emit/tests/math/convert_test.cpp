@@ -9,6 +9,7 @@
 #include "pilvar/emit/math/caught_failure.hpp"
 #include "pilvar/emit/math/convert.hpp"
 #include "pilvar/emit/math/latex.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::emit::math {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 // Writes its source back as markup, fails on "boom" and refuses "no".
 class FakeTranslator final : public latex::Translator {
  public:
-  selvo::utils::Expected<std::string, std::string> translate(std::string_view source) const override {
+  selvo::utils::MessageResult<std::string> translate(std::string_view source) const override {
     ++calls;
     depth_seen = caught_failure_depth();
     if (source == "boom") throw std::runtime_error("translator bug");

@@ -18,6 +18,7 @@
 #include "pilvar/core/option_enums.hpp"
 #include "pilvar/core/page.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::core {
 
@@ -86,7 +87,7 @@ struct ConvertOptions {
   bool operator==(const ConvertOptions&) const = default;
 
   // Success, or the first problem as an English text for the log.
-  selvo::utils::Expected<void, std::string> validate() const;
+  selvo::utils::MessageResult<void> validate() const;
 
   // The text style for a file with this extension (without the dot); never
   // `Auto`: `Monospace` for "log" files, otherwise `Document`.
@@ -101,10 +102,10 @@ struct ConvertOptions {
 
   // Reads the JSON form; a missing member takes its default, a member of the
   // wrong type or an unknown variant fails the whole read.
-  static selvo::utils::Expected<ConvertOptions, std::string> from_json(const nlohmann::ordered_json& json);
+  static selvo::utils::MessageResult<ConvertOptions> from_json(const nlohmann::ordered_json& json);
   // The same from JSON text, which must not nest deeper than
   // `kMaxJsonDepth` arrays and objects.
-  static selvo::utils::Expected<ConvertOptions, std::string> parse(std::string_view json_text);
+  static selvo::utils::MessageResult<ConvertOptions> parse(std::string_view json_text);
 };
 
 namespace extras {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::core {
 
@@ -62,7 +63,7 @@ struct Margins {
 
   // Success, or an English message: every margin must be finite and not
   // negative, and leave at least 72 pt of the page in each direction.
-  selvo::utils::Expected<void, std::string> validate(double width, double height) const;
+  selvo::utils::MessageResult<void> validate(double width, double height) const;
 
   bool operator==(const Margins&) const = default;
 };

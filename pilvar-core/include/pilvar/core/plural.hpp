@@ -9,6 +9,7 @@
 
 #include "pilvar/core/lang.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::core::i18n::plural {
 
@@ -35,7 +36,7 @@ struct Rule {
 using RuleTable = std::map<std::string, std::vector<Rule>, std::less<>>;
 
 // Reads a rules file. The error is the reason, without the file's name.
-selvo::utils::Expected<RuleTable, std::string> parse_rules(std::string_view json);
+selvo::utils::MessageResult<RuleTable> parse_rules(std::string_view json);
 
 // The form `x` takes in the language (rules of the embedded file).
 Form form(Lang lang, double x);

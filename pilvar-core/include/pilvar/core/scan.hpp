@@ -14,6 +14,7 @@
 #include "pilvar/core/kinds.hpp"
 #include "pilvar/core/lang.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::core {
 
@@ -42,7 +43,7 @@ struct ScanOptions {
   // Members "subfolders", "kinds" and "skip_hidden"; a missing one reads as
   // its default.
   nlohmann::ordered_json to_json() const;
-  static selvo::utils::Expected<ScanOptions, std::string> from_json(const nlohmann::ordered_json& json);
+  static selvo::utils::MessageResult<ScanOptions> from_json(const nlohmann::ordered_json& json);
 
   bool operator==(const ScanOptions&) const = default;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::emit::image::convert {
 
@@ -36,16 +37,16 @@ struct Converted {
 
 // A PNG of the pixels with fast compression and adaptive row filters; no
 // ancillary chunks. Fails when the data does not match the size.
-selvo::utils::Expected<std::vector<std::uint8_t>, std::string> encode_png(const Pixels& pixels);
+selvo::utils::MessageResult<std::vector<std::uint8_t>> encode_png(const Pixels& pixels);
 
 // A PNG of width × height RGBA pixels (straight alpha).
-selvo::utils::Expected<std::vector<std::uint8_t>, std::string> encode_png_rgba(
+selvo::utils::MessageResult<std::vector<std::uint8_t>> encode_png_rgba(
     std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 
-selvo::utils::Expected<Converted, std::string> bmp_to_png(std::span<const std::uint8_t> bytes);
+selvo::utils::MessageResult<Converted> bmp_to_png(std::span<const std::uint8_t> bytes);
 
 // One picture per page, in file order; all pages or an error.
-selvo::utils::Expected<std::vector<Converted>, std::string> tiff_to_png(
+selvo::utils::MessageResult<std::vector<Converted>> tiff_to_png(
     std::span<const std::uint8_t> bytes);
 
 }  // namespace pilvar::emit::image::convert

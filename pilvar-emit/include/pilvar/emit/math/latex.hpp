@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::emit::math::latex {
 
@@ -30,7 +31,7 @@ class Translator {
 
   // The markup of `source` in math mode, without delimiters, or a message
   // saying why it cannot be translated.
-  virtual selvo::utils::Expected<std::string, std::string> translate(std::string_view source) const = 0;
+  virtual selvo::utils::MessageResult<std::string> translate(std::string_view source) const = 0;
   // The default command table the translation uses.
   virtual std::span<const Command> commands() const = 0;
 };
