@@ -95,15 +95,13 @@ MessageResult<Value> field_by_name(const Value& target, std::string_view name,
                                    library::WarningSink& sink) {
   switch (target.kind()) {
     case Kind::Symbol: {
-      auto applied = target.as_symbol().apply_modifier(name);
-      if (!applied) return utils::unexpected(std::move(applied).error());
-      if (applied->deprecation_warning) sink.emit(HintedString{*applied->deprecation_warning, {}});
-      return Value::from_symbol(std::move(applied->symbol));
+      SELVO_TRY(auto applied, target.as_symbol().apply_modifier(name));
+      if (applied.deprecation_warning) sink.emit(HintedString{*applied.deprecation_warning, {}});
+      return Value::from_symbol(std::move(applied.symbol));
     }
     case Kind::Version: {
-      auto component = target.as_version().component(name);
-      if (!component) return utils::unexpected(std::move(component).error());
-      return Value::from_int(*component);
+      SELVO_TRY(auto component, target.as_version().component(name));
+      return Value::from_int(component);
     }
     case Kind::Content: return content_field(target.as_content(), name);
     case Kind::Dict: {
