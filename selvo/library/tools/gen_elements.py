@@ -439,6 +439,7 @@ def source_headers(module, elements, types, casts, body, all_elements):
     called = gen_casts_part.called_instances(body, users)
     glue = set(gen_casts_part.headers(called, cast_types)) | {
         "selvo/library/foundations/args.hpp", "selvo/library/foundations/derived.hpp",
+        "selvo/library/foundations/int.hpp",
         "selvo/library/foundations/scope.hpp", "selvo/library/foundations/wrapper_casts.hpp",
         styles_part.DEFAULTS_HEADER}
     system = sorted({"<cstddef>"} | {h for h in glue if h.startswith("<")})
@@ -611,9 +612,15 @@ class FieldTypes:
         return [f"Block {name}({cpp} value) {{ return Block::make<{cpp}>(std::move(value)); }}"]
 
     def sources(self, types):
-        """The defining sources, SHARE_TYPES types each."""
-        names = sorted(self.types)
-        shares = [names[i:i + SHARE_TYPES] for i in range(0, len(names), SHARE_TYPES)]
+        """The defining sources, each of at most SHARE_TYPE_WEIGHT."""
+        shares, weight = [[]], 0
+        for name in sorted(self.types):
+            own = TYPE_WEIGHT[self.types[name][0]]
+            if shares[-1] and weight + own > SHARE_TYPE_WEIGHT:
+                shares.append([])
+                weight = 0
+            shares[-1].append(name)
+            weight += own
         files = []
         for number, share in enumerate(shares, 1):
             headers = set()
@@ -639,8 +646,11 @@ class FieldTypes:
 
 
 FIELD_TYPES = FieldTypes()
-# How many member types one source of FieldTypes defines.
-SHARE_TYPES = 7
+# What one source of FieldTypes may define: an operations table costs one to
+# two seconds of compile time in the sanitized build (its style reads
+# dominate), a block maker about half a second.
+TYPE_WEIGHT = {"ops": 4, "block": 1}
+SHARE_TYPE_WEIGHT = 12
 
 
 # What a module's source may hold before it is split: the weight of a kind

@@ -3,6 +3,7 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -11,6 +12,8 @@
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/containers.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/rel.hpp"
 #include "selvo/library/text/settings.hpp"
 
 namespace selvo::library::field_types {
@@ -22,6 +25,11 @@ Block block_artifact_kind(ArtifactKind value);
 Block block_baseline_pos(BaselinePos value);
 Block block_bool(bool value);
 Block block_bottom_edge(BottomEdge value);
+Block block_cjk_latin_spacing(CjkLatinSpacing value);
+Block block_close_mode(CloseMode value);
+Block block_content(Content value);
+Block block_corners_optional_rel(Corners<std::optional<Rel>> value);
+Block block_costs(Costs value);
 
 Block block_alignment(Alignment value) { return Block::make<Alignment>(std::move(value)); }
 Block block_alternates(Alternates value) { return Block::make<Alternates>(std::move(value)); }
@@ -30,5 +38,10 @@ Block block_artifact_kind(ArtifactKind value) { return Block::make<ArtifactKind>
 Block block_baseline_pos(BaselinePos value) { return Block::make<BaselinePos>(std::move(value)); }
 Block block_bool(bool value) { return Block::make<bool>(std::move(value)); }
 Block block_bottom_edge(BottomEdge value) { return Block::make<BottomEdge>(std::move(value)); }
+Block block_cjk_latin_spacing(CjkLatinSpacing value) { return Block::make<CjkLatinSpacing>(std::move(value)); }
+Block block_close_mode(CloseMode value) { return Block::make<CloseMode>(std::move(value)); }
+Block block_content(Content value) { return Block::make<Content>(std::move(value)); }
+Block block_corners_optional_rel(Corners<std::optional<Rel>> value) { return Block::make<Corners<std::optional<Rel>>>(std::move(value)); }
+Block block_costs(Costs value) { return Block::make<Costs>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

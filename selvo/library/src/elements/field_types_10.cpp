@@ -3,34 +3,32 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <optional>
+#include <cstdint>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/introspection/selector.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/text/raw_derived.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/text/settings.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_placement_scope(PlacementScope value);
-Block block_raw_derived_syntaxes(raw::DerivedSyntaxes value);
-Block block_ref_form(RefForm value);
-Block block_rel(Rel value);
-Block block_selector(Selector value);
-Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value);
-Block block_sides_optional_rel(Sides<std::optional<Rel>> value);
+Block block_target(Target value);
+Block block_text_dir(TextDir value);
+Block block_text_size(TextSize value);
+Block block_top_edge(TopEdge value);
+Block block_track_sizings(TrackSizings value);
+Block block_uint64_t(std::uint64_t value);
+extern const FieldOps ops_accent;
 
-Block block_placement_scope(PlacementScope value) { return Block::make<PlacementScope>(std::move(value)); }
-Block block_raw_derived_syntaxes(raw::DerivedSyntaxes value) { return Block::make<raw::DerivedSyntaxes>(std::move(value)); }
-Block block_ref_form(RefForm value) { return Block::make<RefForm>(std::move(value)); }
-Block block_rel(Rel value) { return Block::make<Rel>(std::move(value)); }
-Block block_selector(Selector value) { return Block::make<Selector>(std::move(value)); }
-Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value) { return Block::make<Sides<std::optional<std::optional<Stroke<Length>>>>>(std::move(value)); }
-Block block_sides_optional_rel(Sides<std::optional<Rel>> value) { return Block::make<Sides<std::optional<Rel>>>(std::move(value)); }
+Block block_target(Target value) { return Block::make<Target>(std::move(value)); }
+Block block_text_dir(TextDir value) { return Block::make<TextDir>(std::move(value)); }
+Block block_text_size(TextSize value) { return Block::make<TextSize>(std::move(value)); }
+Block block_top_edge(TopEdge value) { return Block::make<TopEdge>(std::move(value)); }
+Block block_track_sizings(TrackSizings value) { return Block::make<TrackSizings>(std::move(value)); }
+Block block_uint64_t(std::uint64_t value) { return Block::make<std::uint64_t>(std::move(value)); }
+extern const FieldOps ops_accent = kFieldOps<Accent>;
 
 }  // namespace selvo::library::field_types

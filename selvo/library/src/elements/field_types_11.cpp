@@ -7,29 +7,16 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/cell_kind.hpp"
-#include "selvo/library/model/csl.hpp"
+#include "selvo/library/foundations/array.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_sizing(Sizing value);
-Block block_smart_alignment(Smart<Alignment> value);
-Block block_smart_bool(Smart<bool> value);
-Block block_smart_cancel_angle(Smart<CancelAngle> value);
-Block block_smart_cell_kind(Smart<CellKind> value);
-Block block_smart_content(Smart<Content> value);
-Block block_smart_derived_csl_source_csl_style(Smart<Derived<CslSource, CslStyle>> value);
+extern const FieldOps ops_array;
+extern const FieldOps ops_bytes;
+extern const FieldOps ops_content;
 
-Block block_sizing(Sizing value) { return Block::make<Sizing>(std::move(value)); }
-Block block_smart_alignment(Smart<Alignment> value) { return Block::make<Smart<Alignment>>(std::move(value)); }
-Block block_smart_bool(Smart<bool> value) { return Block::make<Smart<bool>>(std::move(value)); }
-Block block_smart_cancel_angle(Smart<CancelAngle> value) { return Block::make<Smart<CancelAngle>>(std::move(value)); }
-Block block_smart_cell_kind(Smart<CellKind> value) { return Block::make<Smart<CellKind>>(std::move(value)); }
-Block block_smart_content(Smart<Content> value) { return Block::make<Smart<Content>>(std::move(value)); }
-Block block_smart_derived_csl_source_csl_style(Smart<Derived<CslSource, CslStyle>> value) { return Block::make<Smart<Derived<CslSource, CslStyle>>>(std::move(value)); }
+extern const FieldOps ops_array = kFieldOps<Array>;
+extern const FieldOps ops_bytes = kFieldOps<Bytes>;
+extern const FieldOps ops_content = kFieldOps<Content>;
 
 }  // namespace selvo::library::field_types

@@ -7,28 +7,17 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/model/footnote_body.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_smart_document_format(Smart<DocumentFormat> value);
-Block block_smart_figure_kind(Smart<FigureKind> value);
-Block block_smart_halignment(Smart<HAlignment> value);
-Block block_smart_icc_profile(Smart<IccProfile> value);
-Block block_smart_image_scaling(Smart<ImageScaling> value);
-Block block_smart_length(Smart<Length> value);
-Block block_smart_linebreaks(Smart<Linebreaks> value);
+extern const FieldOps ops_counter_key;
+extern const FieldOps ops_footnote_body;
+extern const FieldOps ops_func;
 
-Block block_smart_document_format(Smart<DocumentFormat> value) { return Block::make<Smart<DocumentFormat>>(std::move(value)); }
-Block block_smart_figure_kind(Smart<FigureKind> value) { return Block::make<Smart<FigureKind>>(std::move(value)); }
-Block block_smart_halignment(Smart<HAlignment> value) { return Block::make<Smart<HAlignment>>(std::move(value)); }
-Block block_smart_icc_profile(Smart<IccProfile> value) { return Block::make<Smart<IccProfile>>(std::move(value)); }
-Block block_smart_image_scaling(Smart<ImageScaling> value) { return Block::make<Smart<ImageScaling>>(std::move(value)); }
-Block block_smart_length(Smart<Length> value) { return Block::make<Smart<Length>>(std::move(value)); }
-Block block_smart_linebreaks(Smart<Linebreaks> value) { return Block::make<Smart<Linebreaks>>(std::move(value)); }
+extern const FieldOps ops_counter_key = kFieldOps<CounterKey>;
+extern const FieldOps ops_footnote_body = kFieldOps<FootnoteBody>;
+extern const FieldOps ops_func = kFieldOps<Func>;
 
 }  // namespace selvo::library::field_types

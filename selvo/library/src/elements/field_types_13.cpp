@@ -3,32 +3,21 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <optional>
+#include <cstdint>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/text/raw_derived.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/layout/length.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_smart_non_zero_u64(Smart<NonZeroU64> value);
-Block block_smart_number_type(Smart<NumberType> value);
-Block block_smart_number_width(Smart<NumberWidth> value);
-Block block_smart_optional_content(Smart<std::optional<Content>> value);
-Block block_smart_optional_datetime(Smart<std::optional<Datetime>> value);
-Block block_smart_optional_paint(Smart<std::optional<Paint>> value);
-Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value);
+extern const FieldOps ops_int64_t;
+extern const FieldOps ops_label;
+extern const FieldOps ops_length;
 
-Block block_smart_non_zero_u64(Smart<NonZeroU64> value) { return Block::make<Smart<NonZeroU64>>(std::move(value)); }
-Block block_smart_number_type(Smart<NumberType> value) { return Block::make<Smart<NumberType>>(std::move(value)); }
-Block block_smart_number_width(Smart<NumberWidth> value) { return Block::make<Smart<NumberWidth>>(std::move(value)); }
-Block block_smart_optional_content(Smart<std::optional<Content>> value) { return Block::make<Smart<std::optional<Content>>>(std::move(value)); }
-Block block_smart_optional_datetime(Smart<std::optional<Datetime>> value) { return Block::make<Smart<std::optional<Datetime>>>(std::move(value)); }
-Block block_smart_optional_paint(Smart<std::optional<Paint>> value) { return Block::make<Smart<std::optional<Paint>>>(std::move(value)); }
-Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value) { return Block::make<Smart<std::optional<raw::DerivedTheme>>>(std::move(value)); }
+extern const FieldOps ops_int64_t = kFieldOps<std::int64_t>;
+extern const FieldOps ops_label = kFieldOps<Label>;
+extern const FieldOps ops_length = kFieldOps<Length>;
 
 }  // namespace selvo::library::field_types

@@ -3,34 +3,22 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/page_setup.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/scale.hpp"
-#include "selvo/library/model/outline_indent.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/model/link.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_smart_optional_str(Smart<std::optional<Str>> value);
-Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value);
-Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
-Block block_smart_outline_indent(Smart<OutlineIndent> value);
-Block block_smart_page_binding(Smart<page::Binding> value);
-Block block_smart_rel(Smart<Rel> value);
-Block block_smart_scale_amount(Smart<ScaleAmount> value);
+extern const FieldOps ops_link_target;
+extern const FieldOps ops_non_zero_u64;
+extern const FieldOps ops_paper;
 
-Block block_smart_optional_str(Smart<std::optional<Str>> value) { return Block::make<Smart<std::optional<Str>>>(std::move(value)); }
-Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value) { return Block::make<Smart<std::optional<Stroke<Length>>>>(std::move(value)); }
-Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value) { return Block::make<Smart<std::optional<Supplement>>>(std::move(value)); }
-Block block_smart_outline_indent(Smart<OutlineIndent> value) { return Block::make<Smart<OutlineIndent>>(std::move(value)); }
-Block block_smart_page_binding(Smart<page::Binding> value) { return Block::make<Smart<page::Binding>>(std::move(value)); }
-Block block_smart_rel(Smart<Rel> value) { return Block::make<Smart<Rel>>(std::move(value)); }
-Block block_smart_scale_amount(Smart<ScaleAmount> value) { return Block::make<Smart<ScaleAmount>>(std::move(value)); }
+extern const FieldOps ops_link_target = kFieldOps<LinkTarget>;
+extern const FieldOps ops_non_zero_u64 = kFieldOps<NonZeroU64>;
+extern const FieldOps ops_paper = kFieldOps<Paper>;
 
 }  // namespace selvo::library::field_types

@@ -3,35 +3,22 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
-#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/text/settings.hpp"
-#include "selvo/library/text/smart_quotes.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/text/raw_content.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_smart_sides_optional_optional_stroke_length(Smart<Sides<std::optional<std::optional<Stroke<Length>>>>> value);
-Block block_smart_sides_optional_rel(Smart<Sides<std::optional<Rel>>> value);
-Block block_smart_smart_quote_dict(Smart<SmartQuoteDict> value);
-Block block_smart_spacing(Smart<Spacing> value);
-Block block_smart_stroke_length(Smart<Stroke<Length>> value);
-Block block_smart_text_size(Smart<TextSize> value);
-Block block_smart_uint64_t(Smart<std::uint64_t> value);
+extern const FieldOps ops_raw_content;
+extern const FieldOps ops_rel;
+extern const FieldOps ops_settable_alignment;
 
-Block block_smart_sides_optional_optional_stroke_length(Smart<Sides<std::optional<std::optional<Stroke<Length>>>>> value) { return Block::make<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>(std::move(value)); }
-Block block_smart_sides_optional_rel(Smart<Sides<std::optional<Rel>>> value) { return Block::make<Smart<Sides<std::optional<Rel>>>>(std::move(value)); }
-Block block_smart_smart_quote_dict(Smart<SmartQuoteDict> value) { return Block::make<Smart<SmartQuoteDict>>(std::move(value)); }
-Block block_smart_spacing(Smart<Spacing> value) { return Block::make<Smart<Spacing>>(std::move(value)); }
-Block block_smart_stroke_length(Smart<Stroke<Length>> value) { return Block::make<Smart<Stroke<Length>>>(std::move(value)); }
-Block block_smart_text_size(Smart<TextSize> value) { return Block::make<Smart<TextSize>>(std::move(value)); }
-Block block_smart_uint64_t(Smart<std::uint64_t> value) { return Block::make<Smart<std::uint64_t>>(std::move(value)); }
+extern const FieldOps ops_raw_content = kFieldOps<RawContent>;
+extern const FieldOps ops_rel = kFieldOps<Rel>;
+extern const FieldOps ops_settable_alignment = kFieldOps<Settable<Alignment>>;
 
 }  // namespace selvo::library::field_types

@@ -8,26 +8,17 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/text/lang.hpp"
+#include "selvo/library/layout/angle.hpp"
 #include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_smart_writing_script(Smart<WritingScript> value);
-Block block_stroke_length(Stroke<Length> value);
-Block block_stylistic_sets(StylisticSets value);
-Block block_target(Target value);
-Block block_text_dir(TextDir value);
-Block block_text_size(TextSize value);
-Block block_top_edge(TopEdge value);
+extern const FieldOps ops_settable_alternates;
+extern const FieldOps ops_settable_angle;
+extern const FieldOps ops_settable_artifact_kind;
 
-Block block_smart_writing_script(Smart<WritingScript> value) { return Block::make<Smart<WritingScript>>(std::move(value)); }
-Block block_stroke_length(Stroke<Length> value) { return Block::make<Stroke<Length>>(std::move(value)); }
-Block block_stylistic_sets(StylisticSets value) { return Block::make<StylisticSets>(std::move(value)); }
-Block block_target(Target value) { return Block::make<Target>(std::move(value)); }
-Block block_text_dir(TextDir value) { return Block::make<TextDir>(std::move(value)); }
-Block block_text_size(TextSize value) { return Block::make<TextSize>(std::move(value)); }
-Block block_top_edge(TopEdge value) { return Block::make<TopEdge>(std::move(value)); }
+extern const FieldOps ops_settable_alternates = kFieldOps<Settable<Alternates>>;
+extern const FieldOps ops_settable_angle = kFieldOps<Settable<Angle>>;
+extern const FieldOps ops_settable_artifact_kind = kFieldOps<Settable<ArtifactKind>>;
 
 }  // namespace selvo::library::field_types

@@ -3,32 +3,21 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/array.hpp"
-#include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/math/values.hpp"
+#include "selvo/library/layout/containers.hpp"
+#include "selvo/library/text/settings.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_track_sizings(TrackSizings value);
-Block block_uint64_t(std::uint64_t value);
-extern const FieldOps ops_accent;
-extern const FieldOps ops_array;
-extern const FieldOps ops_bytes;
-extern const FieldOps ops_content;
-extern const FieldOps ops_counter_key;
+extern const FieldOps ops_settable_baseline_pos;
+extern const FieldOps ops_settable_bool;
+extern const FieldOps ops_settable_bottom_edge;
 
-Block block_track_sizings(TrackSizings value) { return Block::make<TrackSizings>(std::move(value)); }
-Block block_uint64_t(std::uint64_t value) { return Block::make<std::uint64_t>(std::move(value)); }
-extern const FieldOps ops_accent = kFieldOps<Accent>;
-extern const FieldOps ops_array = kFieldOps<Array>;
-extern const FieldOps ops_bytes = kFieldOps<Bytes>;
-extern const FieldOps ops_content = kFieldOps<Content>;
-extern const FieldOps ops_counter_key = kFieldOps<CounterKey>;
+extern const FieldOps ops_settable_baseline_pos = kFieldOps<Settable<BaselinePos>>;
+extern const FieldOps ops_settable_bool = kFieldOps<Settable<bool>>;
+extern const FieldOps ops_settable_bottom_edge = kFieldOps<Settable<BottomEdge>>;
 
 }  // namespace selvo::library::field_types

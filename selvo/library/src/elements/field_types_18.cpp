@@ -3,32 +3,21 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/footnote_body.hpp"
-#include "selvo/library/model/link.hpp"
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/text/settings.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_footnote_body;
-extern const FieldOps ops_func;
-extern const FieldOps ops_int64_t;
-extern const FieldOps ops_label;
-extern const FieldOps ops_length;
-extern const FieldOps ops_link_target;
-extern const FieldOps ops_non_zero_u64;
+extern const FieldOps ops_settable_cjk_latin_spacing;
+extern const FieldOps ops_settable_close_mode;
+extern const FieldOps ops_settable_content;
 
-extern const FieldOps ops_footnote_body = kFieldOps<FootnoteBody>;
-extern const FieldOps ops_func = kFieldOps<Func>;
-extern const FieldOps ops_int64_t = kFieldOps<std::int64_t>;
-extern const FieldOps ops_label = kFieldOps<Label>;
-extern const FieldOps ops_length = kFieldOps<Length>;
-extern const FieldOps ops_link_target = kFieldOps<LinkTarget>;
-extern const FieldOps ops_non_zero_u64 = kFieldOps<NonZeroU64>;
+extern const FieldOps ops_settable_cjk_latin_spacing = kFieldOps<Settable<CjkLatinSpacing>>;
+extern const FieldOps ops_settable_close_mode = kFieldOps<Settable<CloseMode>>;
+extern const FieldOps ops_settable_content = kFieldOps<Settable<Content>>;
 
 }  // namespace selvo::library::field_types

@@ -3,34 +3,24 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/angle.hpp"
-#include "selvo/library/layout/page_setup.hpp"
+#include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/text/raw_content.hpp"
 #include "selvo/library/text/settings.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_paper;
-extern const FieldOps ops_raw_content;
-extern const FieldOps ops_rel;
-extern const FieldOps ops_settable_alignment;
-extern const FieldOps ops_settable_alternates;
-extern const FieldOps ops_settable_angle;
-extern const FieldOps ops_settable_artifact_kind;
+extern const FieldOps ops_settable_corners_optional_rel;
+extern const FieldOps ops_settable_costs;
+extern const FieldOps ops_settable_counter;
 
-extern const FieldOps ops_paper = kFieldOps<Paper>;
-extern const FieldOps ops_raw_content = kFieldOps<RawContent>;
-extern const FieldOps ops_rel = kFieldOps<Rel>;
-extern const FieldOps ops_settable_alignment = kFieldOps<Settable<Alignment>>;
-extern const FieldOps ops_settable_alternates = kFieldOps<Settable<Alternates>>;
-extern const FieldOps ops_settable_angle = kFieldOps<Settable<Angle>>;
-extern const FieldOps ops_settable_artifact_kind = kFieldOps<Settable<ArtifactKind>>;
+extern const FieldOps ops_settable_corners_optional_rel = kFieldOps<Settable<Corners<std::optional<Rel>>>>;
+extern const FieldOps ops_settable_costs = kFieldOps<Settable<Costs>>;
+extern const FieldOps ops_settable_counter = kFieldOps<Settable<Counter>>;
 
 }  // namespace selvo::library::field_types

@@ -3,35 +3,45 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/csl.hpp"
+#include "selvo/library/model/par_values.hpp"
+#include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/settings.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_cjk_latin_spacing(CjkLatinSpacing value);
-Block block_close_mode(CloseMode value);
-Block block_content(Content value);
-Block block_corners_optional_rel(Corners<std::optional<Rel>> value);
-Block block_costs(Costs value);
 Block block_delimiter_pair(DelimiterPair value);
 Block block_derived_csl_source_csl_style(Derived<CslSource, CslStyle> value);
+Block block_dir(Dir value);
+Block block_fill_rule(FillRule value);
+Block block_first_line_indent(FirstLineIndent value);
+Block block_font_features(FontFeatures value);
+Block block_font_list(FontList value);
+Block block_font_stretch(FontStretch value);
+Block block_font_style(FontStyle value);
+Block block_font_variations(FontVariations value);
+Block block_font_weight(FontWeight value);
+Block block_frac_style(FracStyle value);
 
-Block block_cjk_latin_spacing(CjkLatinSpacing value) { return Block::make<CjkLatinSpacing>(std::move(value)); }
-Block block_close_mode(CloseMode value) { return Block::make<CloseMode>(std::move(value)); }
-Block block_content(Content value) { return Block::make<Content>(std::move(value)); }
-Block block_corners_optional_rel(Corners<std::optional<Rel>> value) { return Block::make<Corners<std::optional<Rel>>>(std::move(value)); }
-Block block_costs(Costs value) { return Block::make<Costs>(std::move(value)); }
 Block block_delimiter_pair(DelimiterPair value) { return Block::make<DelimiterPair>(std::move(value)); }
 Block block_derived_csl_source_csl_style(Derived<CslSource, CslStyle> value) { return Block::make<Derived<CslSource, CslStyle>>(std::move(value)); }
+Block block_dir(Dir value) { return Block::make<Dir>(std::move(value)); }
+Block block_fill_rule(FillRule value) { return Block::make<FillRule>(std::move(value)); }
+Block block_first_line_indent(FirstLineIndent value) { return Block::make<FirstLineIndent>(std::move(value)); }
+Block block_font_features(FontFeatures value) { return Block::make<FontFeatures>(std::move(value)); }
+Block block_font_list(FontList value) { return Block::make<FontList>(std::move(value)); }
+Block block_font_stretch(FontStretch value) { return Block::make<FontStretch>(std::move(value)); }
+Block block_font_style(FontStyle value) { return Block::make<FontStyle>(std::move(value)); }
+Block block_font_variations(FontVariations value) { return Block::make<FontVariations>(std::move(value)); }
+Block block_font_weight(FontWeight value) { return Block::make<FontWeight>(std::move(value)); }
+Block block_frac_style(FracStyle value) { return Block::make<FracStyle>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -3,33 +3,23 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/containers.hpp"
-#include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/text/settings.hpp"
+#include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/csl.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_baseline_pos;
-extern const FieldOps ops_settable_bool;
-extern const FieldOps ops_settable_bottom_edge;
-extern const FieldOps ops_settable_cjk_latin_spacing;
-extern const FieldOps ops_settable_close_mode;
-extern const FieldOps ops_settable_content;
-extern const FieldOps ops_settable_corners_optional_rel;
+extern const FieldOps ops_settable_delimiter_pair;
+extern const FieldOps ops_settable_derived_csl_source_csl_style;
+extern const FieldOps ops_settable_dir;
 
-extern const FieldOps ops_settable_baseline_pos = kFieldOps<Settable<BaselinePos>>;
-extern const FieldOps ops_settable_bool = kFieldOps<Settable<bool>>;
-extern const FieldOps ops_settable_bottom_edge = kFieldOps<Settable<BottomEdge>>;
-extern const FieldOps ops_settable_cjk_latin_spacing = kFieldOps<Settable<CjkLatinSpacing>>;
-extern const FieldOps ops_settable_close_mode = kFieldOps<Settable<CloseMode>>;
-extern const FieldOps ops_settable_content = kFieldOps<Settable<Content>>;
-extern const FieldOps ops_settable_corners_optional_rel = kFieldOps<Settable<Corners<std::optional<Rel>>>>;
+extern const FieldOps ops_settable_delimiter_pair = kFieldOps<Settable<DelimiterPair>>;
+extern const FieldOps ops_settable_derived_csl_source_csl_style = kFieldOps<Settable<Derived<CslSource, CslStyle>>>;
+extern const FieldOps ops_settable_dir = kFieldOps<Settable<Dir>>;
 
 }  // namespace selvo::library::field_types

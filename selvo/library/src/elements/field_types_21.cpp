@@ -8,30 +8,17 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/text/settings.hpp"
+#include "selvo/library/model/par_values.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_costs;
-extern const FieldOps ops_settable_counter;
-extern const FieldOps ops_settable_delimiter_pair;
-extern const FieldOps ops_settable_derived_csl_source_csl_style;
-extern const FieldOps ops_settable_dir;
 extern const FieldOps ops_settable_figure_kind;
 extern const FieldOps ops_settable_fill_rule;
+extern const FieldOps ops_settable_first_line_indent;
 
-extern const FieldOps ops_settable_costs = kFieldOps<Settable<Costs>>;
-extern const FieldOps ops_settable_counter = kFieldOps<Settable<Counter>>;
-extern const FieldOps ops_settable_delimiter_pair = kFieldOps<Settable<DelimiterPair>>;
-extern const FieldOps ops_settable_derived_csl_source_csl_style = kFieldOps<Settable<Derived<CslSource, CslStyle>>>;
-extern const FieldOps ops_settable_dir = kFieldOps<Settable<Dir>>;
 extern const FieldOps ops_settable_figure_kind = kFieldOps<Settable<FigureKind>>;
 extern const FieldOps ops_settable_fill_rule = kFieldOps<Settable<FillRule>>;
+extern const FieldOps ops_settable_first_line_indent = kFieldOps<Settable<FirstLineIndent>>;
 
 }  // namespace selvo::library::field_types

@@ -7,26 +7,17 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/settings.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_first_line_indent;
 extern const FieldOps ops_settable_font_features;
 extern const FieldOps ops_settable_font_list;
 extern const FieldOps ops_settable_font_stretch;
-extern const FieldOps ops_settable_font_style;
-extern const FieldOps ops_settable_font_variations;
-extern const FieldOps ops_settable_font_weight;
 
-extern const FieldOps ops_settable_first_line_indent = kFieldOps<Settable<FirstLineIndent>>;
 extern const FieldOps ops_settable_font_features = kFieldOps<Settable<FontFeatures>>;
 extern const FieldOps ops_settable_font_list = kFieldOps<Settable<FontList>>;
 extern const FieldOps ops_settable_font_stretch = kFieldOps<Settable<FontStretch>>;
-extern const FieldOps ops_settable_font_style = kFieldOps<Settable<FontStyle>>;
-extern const FieldOps ops_settable_font_variations = kFieldOps<Settable<FontVariations>>;
-extern const FieldOps ops_settable_font_weight = kFieldOps<Settable<FontWeight>>;
 
 }  // namespace selvo::library::field_types

@@ -3,33 +3,20 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/par_values.hpp"
-#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/font_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_frac_style;
-extern const FieldOps ops_settable_halignment;
-extern const FieldOps ops_settable_image_fit;
-extern const FieldOps ops_settable_int64_t;
-extern const FieldOps ops_settable_justification_limits;
-extern const FieldOps ops_settable_lang;
-extern const FieldOps ops_settable_length;
+extern const FieldOps ops_settable_font_style;
+extern const FieldOps ops_settable_font_variations;
+extern const FieldOps ops_settable_font_weight;
 
-extern const FieldOps ops_settable_frac_style = kFieldOps<Settable<FracStyle>>;
-extern const FieldOps ops_settable_halignment = kFieldOps<Settable<HAlignment>>;
-extern const FieldOps ops_settable_image_fit = kFieldOps<Settable<ImageFit>>;
-extern const FieldOps ops_settable_int64_t = kFieldOps<Settable<std::int64_t>>;
-extern const FieldOps ops_settable_justification_limits = kFieldOps<Settable<JustificationLimits>>;
-extern const FieldOps ops_settable_lang = kFieldOps<Settable<Lang>>;
-extern const FieldOps ops_settable_length = kFieldOps<Settable<Length>>;
+extern const FieldOps ops_settable_font_style = kFieldOps<Settable<FontStyle>>;
+extern const FieldOps ops_settable_font_variations = kFieldOps<Settable<FontVariations>>;
+extern const FieldOps ops_settable_font_weight = kFieldOps<Settable<FontWeight>>;
 
 }  // namespace selvo::library::field_types

@@ -3,34 +3,21 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/model/attribution.hpp"
-#include "selvo/library/model/list_marker.hpp"
-#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/layout/alignment.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_line_numbering_scope;
-extern const FieldOps ops_settable_list_marker;
-extern const FieldOps ops_settable_non_zero_u32;
-extern const FieldOps ops_settable_non_zero_u64;
-extern const FieldOps ops_settable_numbering;
-extern const FieldOps ops_settable_one_or_multiple_str;
-extern const FieldOps ops_settable_optional_attribution;
+extern const FieldOps ops_settable_frac_style;
+extern const FieldOps ops_settable_halignment;
+extern const FieldOps ops_settable_image_fit;
 
-extern const FieldOps ops_settable_line_numbering_scope = kFieldOps<Settable<LineNumberingScope>>;
-extern const FieldOps ops_settable_list_marker = kFieldOps<Settable<ListMarker>>;
-extern const FieldOps ops_settable_non_zero_u32 = kFieldOps<Settable<NonZeroU32>>;
-extern const FieldOps ops_settable_non_zero_u64 = kFieldOps<Settable<NonZeroU64>>;
-extern const FieldOps ops_settable_numbering = kFieldOps<Settable<Numbering>>;
-extern const FieldOps ops_settable_one_or_multiple_str = kFieldOps<Settable<OneOrMultiple<Str>>>;
-extern const FieldOps ops_settable_optional_attribution = kFieldOps<Settable<std::optional<Attribution>>>;
+extern const FieldOps ops_settable_frac_style = kFieldOps<Settable<FracStyle>>;
+extern const FieldOps ops_settable_halignment = kFieldOps<Settable<HAlignment>>;
+extern const FieldOps ops_settable_image_fit = kFieldOps<Settable<ImageFit>>;
 
 }  // namespace selvo::library::field_types

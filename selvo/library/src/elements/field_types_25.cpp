@@ -3,34 +3,22 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <optional>
+#include <cstdint>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/layout/layouters.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/model/par_values.hpp"
+#include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_optional_augment;
-extern const FieldOps ops_settable_optional_block_body;
-extern const FieldOps ops_settable_optional_citation_form;
-extern const FieldOps ops_settable_optional_content;
-extern const FieldOps ops_settable_optional_non_zero_u64;
-extern const FieldOps ops_settable_optional_numbering;
-extern const FieldOps ops_settable_optional_paint;
+extern const FieldOps ops_settable_int64_t;
+extern const FieldOps ops_settable_justification_limits;
+extern const FieldOps ops_settable_lang;
 
-extern const FieldOps ops_settable_optional_augment = kFieldOps<Settable<std::optional<Augment>>>;
-extern const FieldOps ops_settable_optional_block_body = kFieldOps<Settable<std::optional<BlockBody>>>;
-extern const FieldOps ops_settable_optional_citation_form = kFieldOps<Settable<std::optional<CitationForm>>>;
-extern const FieldOps ops_settable_optional_content = kFieldOps<Settable<std::optional<Content>>>;
-extern const FieldOps ops_settable_optional_non_zero_u64 = kFieldOps<Settable<std::optional<NonZeroU64>>>;
-extern const FieldOps ops_settable_optional_numbering = kFieldOps<Settable<std::optional<Numbering>>>;
-extern const FieldOps ops_settable_optional_paint = kFieldOps<Settable<std::optional<Paint>>>;
+extern const FieldOps ops_settable_int64_t = kFieldOps<Settable<std::int64_t>>;
+extern const FieldOps ops_settable_justification_limits = kFieldOps<Settable<JustificationLimits>>;
+extern const FieldOps ops_settable_lang = kFieldOps<Settable<Lang>>;
 
 }  // namespace selvo::library::field_types

@@ -3,33 +3,22 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/model/list_marker.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_optional_parity;
-extern const FieldOps ops_settable_optional_region;
-extern const FieldOps ops_settable_optional_relationship;
-extern const FieldOps ops_settable_optional_smart_valignment;
-extern const FieldOps ops_settable_optional_spacing;
-extern const FieldOps ops_settable_optional_str;
-extern const FieldOps ops_settable_optional_stroke_length;
+extern const FieldOps ops_settable_length;
+extern const FieldOps ops_settable_line_numbering_scope;
+extern const FieldOps ops_settable_list_marker;
 
-extern const FieldOps ops_settable_optional_parity = kFieldOps<Settable<std::optional<Parity>>>;
-extern const FieldOps ops_settable_optional_region = kFieldOps<Settable<std::optional<Region>>>;
-extern const FieldOps ops_settable_optional_relationship = kFieldOps<Settable<std::optional<Relationship>>>;
-extern const FieldOps ops_settable_optional_smart_valignment = kFieldOps<Settable<std::optional<Smart<VAlignment>>>>;
-extern const FieldOps ops_settable_optional_spacing = kFieldOps<Settable<std::optional<Spacing>>>;
-extern const FieldOps ops_settable_optional_str = kFieldOps<Settable<std::optional<Str>>>;
-extern const FieldOps ops_settable_optional_stroke_length = kFieldOps<Settable<std::optional<Stroke<Length>>>>;
+extern const FieldOps ops_settable_length = kFieldOps<Settable<Length>>;
+extern const FieldOps ops_settable_line_numbering_scope = kFieldOps<Settable<LineNumberingScope>>;
+extern const FieldOps ops_settable_list_marker = kFieldOps<Settable<ListMarker>>;
 
 }  // namespace selvo::library::field_types

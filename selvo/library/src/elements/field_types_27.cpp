@@ -3,34 +3,21 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/page_setup.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/model/numbering.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_outer_halignment;
-extern const FieldOps ops_settable_outer_valignment;
-extern const FieldOps ops_settable_page_bleed;
-extern const FieldOps ops_settable_page_margin;
-extern const FieldOps ops_settable_paint;
-extern const FieldOps ops_settable_per_cell_optional_paint;
-extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length;
+extern const FieldOps ops_settable_non_zero_u32;
+extern const FieldOps ops_settable_non_zero_u64;
+extern const FieldOps ops_settable_numbering;
 
-extern const FieldOps ops_settable_outer_halignment = kFieldOps<Settable<OuterHAlignment>>;
-extern const FieldOps ops_settable_outer_valignment = kFieldOps<Settable<OuterVAlignment>>;
-extern const FieldOps ops_settable_page_bleed = kFieldOps<Settable<PageBleed>>;
-extern const FieldOps ops_settable_page_margin = kFieldOps<Settable<PageMargin>>;
-extern const FieldOps ops_settable_paint = kFieldOps<Settable<Paint>>;
-extern const FieldOps ops_settable_per_cell_optional_paint = kFieldOps<Settable<PerCell<std::optional<Paint>>>>;
-extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length = kFieldOps<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
+extern const FieldOps ops_settable_non_zero_u32 = kFieldOps<Settable<NonZeroU32>>;
+extern const FieldOps ops_settable_non_zero_u64 = kFieldOps<Settable<NonZeroU64>>;
+extern const FieldOps ops_settable_numbering = kFieldOps<Settable<Numbering>>;
 
 }  // namespace selvo::library::field_types

@@ -8,30 +8,18 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/introspection/selector.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/text/raw_derived.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/attribution.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_per_cell_sides_optional_rel;
-extern const FieldOps ops_settable_per_cell_smart_alignment;
-extern const FieldOps ops_settable_placement_scope;
-extern const FieldOps ops_settable_raw_derived_syntaxes;
-extern const FieldOps ops_settable_ref_form;
-extern const FieldOps ops_settable_rel;
-extern const FieldOps ops_settable_selector;
+extern const FieldOps ops_settable_one_or_multiple_str;
+extern const FieldOps ops_settable_optional_attribution;
+extern const FieldOps ops_settable_optional_augment;
 
-extern const FieldOps ops_settable_per_cell_sides_optional_rel = kFieldOps<Settable<PerCell<Sides<std::optional<Rel>>>>>;
-extern const FieldOps ops_settable_per_cell_smart_alignment = kFieldOps<Settable<PerCell<Smart<Alignment>>>>;
-extern const FieldOps ops_settable_placement_scope = kFieldOps<Settable<PlacementScope>>;
-extern const FieldOps ops_settable_raw_derived_syntaxes = kFieldOps<Settable<raw::DerivedSyntaxes>>;
-extern const FieldOps ops_settable_ref_form = kFieldOps<Settable<RefForm>>;
-extern const FieldOps ops_settable_rel = kFieldOps<Settable<Rel>>;
-extern const FieldOps ops_settable_selector = kFieldOps<Settable<Selector>>;
+extern const FieldOps ops_settable_one_or_multiple_str = kFieldOps<Settable<OneOrMultiple<Str>>>;
+extern const FieldOps ops_settable_optional_attribution = kFieldOps<Settable<std::optional<Attribution>>>;
+extern const FieldOps ops_settable_optional_augment = kFieldOps<Settable<std::optional<Augment>>>;
 
 }  // namespace selvo::library::field_types

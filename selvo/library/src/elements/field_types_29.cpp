@@ -8,29 +8,17 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/layout/layouters.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_sides_optional_optional_stroke_length;
-extern const FieldOps ops_settable_sides_optional_rel;
-extern const FieldOps ops_settable_sizing;
-extern const FieldOps ops_settable_smart_alignment;
-extern const FieldOps ops_settable_smart_bool;
-extern const FieldOps ops_settable_smart_cancel_angle;
-extern const FieldOps ops_settable_smart_content;
+extern const FieldOps ops_settable_optional_block_body;
+extern const FieldOps ops_settable_optional_citation_form;
+extern const FieldOps ops_settable_optional_content;
 
-extern const FieldOps ops_settable_sides_optional_optional_stroke_length = kFieldOps<Settable<Sides<std::optional<std::optional<Stroke<Length>>>>>>;
-extern const FieldOps ops_settable_sides_optional_rel = kFieldOps<Settable<Sides<std::optional<Rel>>>>;
-extern const FieldOps ops_settable_sizing = kFieldOps<Settable<Sizing>>;
-extern const FieldOps ops_settable_smart_alignment = kFieldOps<Settable<Smart<Alignment>>>;
-extern const FieldOps ops_settable_smart_bool = kFieldOps<Settable<Smart<bool>>>;
-extern const FieldOps ops_settable_smart_cancel_angle = kFieldOps<Settable<Smart<CancelAngle>>>;
-extern const FieldOps ops_settable_smart_content = kFieldOps<Settable<Smart<Content>>>;
+extern const FieldOps ops_settable_optional_block_body = kFieldOps<Settable<std::optional<BlockBody>>>;
+extern const FieldOps ops_settable_optional_citation_form = kFieldOps<Settable<std::optional<CitationForm>>>;
+extern const FieldOps ops_settable_optional_content = kFieldOps<Settable<std::optional<Content>>>;
 
 }  // namespace selvo::library::field_types

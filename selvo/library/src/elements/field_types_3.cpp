@@ -3,32 +3,47 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/model/list_marker.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/par_values.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/settings.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_dir(Dir value);
-Block block_fill_rule(FillRule value);
-Block block_first_line_indent(FirstLineIndent value);
-Block block_font_features(FontFeatures value);
-Block block_font_list(FontList value);
-Block block_font_stretch(FontStretch value);
-Block block_font_style(FontStyle value);
+Block block_halignment(HAlignment value);
+Block block_image_fit(ImageFit value);
+Block block_int64_t(std::int64_t value);
+Block block_justification_limits(JustificationLimits value);
+Block block_lang(Lang value);
+Block block_length(Length value);
+Block block_line_numbering_scope(LineNumberingScope value);
+Block block_list_marker(ListMarker value);
+Block block_math_size(MathSize value);
+Block block_non_zero_u32(NonZeroU32 value);
+Block block_non_zero_u64(NonZeroU64 value);
+Block block_numbering(Numbering value);
 
-Block block_dir(Dir value) { return Block::make<Dir>(std::move(value)); }
-Block block_fill_rule(FillRule value) { return Block::make<FillRule>(std::move(value)); }
-Block block_first_line_indent(FirstLineIndent value) { return Block::make<FirstLineIndent>(std::move(value)); }
-Block block_font_features(FontFeatures value) { return Block::make<FontFeatures>(std::move(value)); }
-Block block_font_list(FontList value) { return Block::make<FontList>(std::move(value)); }
-Block block_font_stretch(FontStretch value) { return Block::make<FontStretch>(std::move(value)); }
-Block block_font_style(FontStyle value) { return Block::make<FontStyle>(std::move(value)); }
+Block block_halignment(HAlignment value) { return Block::make<HAlignment>(std::move(value)); }
+Block block_image_fit(ImageFit value) { return Block::make<ImageFit>(std::move(value)); }
+Block block_int64_t(std::int64_t value) { return Block::make<std::int64_t>(std::move(value)); }
+Block block_justification_limits(JustificationLimits value) { return Block::make<JustificationLimits>(std::move(value)); }
+Block block_lang(Lang value) { return Block::make<Lang>(std::move(value)); }
+Block block_length(Length value) { return Block::make<Length>(std::move(value)); }
+Block block_line_numbering_scope(LineNumberingScope value) { return Block::make<LineNumberingScope>(std::move(value)); }
+Block block_list_marker(ListMarker value) { return Block::make<ListMarker>(std::move(value)); }
+Block block_math_size(MathSize value) { return Block::make<MathSize>(std::move(value)); }
+Block block_non_zero_u32(NonZeroU32 value) { return Block::make<NonZeroU32>(std::move(value)); }
+Block block_non_zero_u64(NonZeroU64 value) { return Block::make<NonZeroU64>(std::move(value)); }
+Block block_numbering(Numbering value) { return Block::make<Numbering>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

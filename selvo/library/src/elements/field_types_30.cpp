@@ -3,34 +3,23 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/csl.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_smart_derived_csl_source_csl_style;
-extern const FieldOps ops_settable_smart_document_format;
-extern const FieldOps ops_settable_smart_figure_kind;
-extern const FieldOps ops_settable_smart_halignment;
-extern const FieldOps ops_settable_smart_icc_profile;
-extern const FieldOps ops_settable_smart_image_scaling;
-extern const FieldOps ops_settable_smart_length;
+extern const FieldOps ops_settable_optional_non_zero_u64;
+extern const FieldOps ops_settable_optional_numbering;
+extern const FieldOps ops_settable_optional_paint;
 
-extern const FieldOps ops_settable_smart_derived_csl_source_csl_style = kFieldOps<Settable<Smart<Derived<CslSource, CslStyle>>>>;
-extern const FieldOps ops_settable_smart_document_format = kFieldOps<Settable<Smart<DocumentFormat>>>;
-extern const FieldOps ops_settable_smart_figure_kind = kFieldOps<Settable<Smart<FigureKind>>>;
-extern const FieldOps ops_settable_smart_halignment = kFieldOps<Settable<Smart<HAlignment>>>;
-extern const FieldOps ops_settable_smart_icc_profile = kFieldOps<Settable<Smart<IccProfile>>>;
-extern const FieldOps ops_settable_smart_image_scaling = kFieldOps<Settable<Smart<ImageScaling>>>;
-extern const FieldOps ops_settable_smart_length = kFieldOps<Settable<Smart<Length>>>;
+extern const FieldOps ops_settable_optional_non_zero_u64 = kFieldOps<Settable<std::optional<NonZeroU64>>>;
+extern const FieldOps ops_settable_optional_numbering = kFieldOps<Settable<std::optional<Numbering>>>;
+extern const FieldOps ops_settable_optional_paint = kFieldOps<Settable<std::optional<Paint>>>;
 
 }  // namespace selvo::library::field_types

@@ -9,25 +9,16 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_smart_linebreaks;
-extern const FieldOps ops_settable_smart_non_zero_u64;
-extern const FieldOps ops_settable_smart_number_type;
-extern const FieldOps ops_settable_smart_number_width;
-extern const FieldOps ops_settable_smart_optional_content;
-extern const FieldOps ops_settable_smart_optional_datetime;
-extern const FieldOps ops_settable_smart_optional_paint;
+extern const FieldOps ops_settable_optional_parity;
+extern const FieldOps ops_settable_optional_region;
+extern const FieldOps ops_settable_optional_relationship;
 
-extern const FieldOps ops_settable_smart_linebreaks = kFieldOps<Settable<Smart<Linebreaks>>>;
-extern const FieldOps ops_settable_smart_non_zero_u64 = kFieldOps<Settable<Smart<NonZeroU64>>>;
-extern const FieldOps ops_settable_smart_number_type = kFieldOps<Settable<Smart<NumberType>>>;
-extern const FieldOps ops_settable_smart_number_width = kFieldOps<Settable<Smart<NumberWidth>>>;
-extern const FieldOps ops_settable_smart_optional_content = kFieldOps<Settable<Smart<std::optional<Content>>>>;
-extern const FieldOps ops_settable_smart_optional_datetime = kFieldOps<Settable<Smart<std::optional<Datetime>>>>;
-extern const FieldOps ops_settable_smart_optional_paint = kFieldOps<Settable<Smart<std::optional<Paint>>>>;
+extern const FieldOps ops_settable_optional_parity = kFieldOps<Settable<std::optional<Parity>>>;
+extern const FieldOps ops_settable_optional_region = kFieldOps<Settable<std::optional<Region>>>;
+extern const FieldOps ops_settable_optional_relationship = kFieldOps<Settable<std::optional<Relationship>>>;
 
 }  // namespace selvo::library::field_types

@@ -8,29 +8,17 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/layout/page_setup.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/model/outline_indent.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/raw_derived.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/spacing.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_smart_optional_raw_derived_theme;
-extern const FieldOps ops_settable_smart_optional_str;
-extern const FieldOps ops_settable_smart_optional_stroke_length;
-extern const FieldOps ops_settable_smart_optional_supplement;
-extern const FieldOps ops_settable_smart_outline_indent;
-extern const FieldOps ops_settable_smart_page_binding;
-extern const FieldOps ops_settable_smart_rel;
+extern const FieldOps ops_settable_optional_smart_valignment;
+extern const FieldOps ops_settable_optional_spacing;
+extern const FieldOps ops_settable_optional_str;
 
-extern const FieldOps ops_settable_smart_optional_raw_derived_theme = kFieldOps<Settable<Smart<std::optional<raw::DerivedTheme>>>>;
-extern const FieldOps ops_settable_smart_optional_str = kFieldOps<Settable<Smart<std::optional<Str>>>>;
-extern const FieldOps ops_settable_smart_optional_stroke_length = kFieldOps<Settable<Smart<std::optional<Stroke<Length>>>>>;
-extern const FieldOps ops_settable_smart_optional_supplement = kFieldOps<Settable<Smart<std::optional<Supplement>>>>;
-extern const FieldOps ops_settable_smart_outline_indent = kFieldOps<Settable<Smart<OutlineIndent>>>;
-extern const FieldOps ops_settable_smart_page_binding = kFieldOps<Settable<Smart<page::Binding>>>;
-extern const FieldOps ops_settable_smart_rel = kFieldOps<Settable<Smart<Rel>>>;
+extern const FieldOps ops_settable_optional_smart_valignment = kFieldOps<Settable<std::optional<Smart<VAlignment>>>>;
+extern const FieldOps ops_settable_optional_spacing = kFieldOps<Settable<std::optional<Spacing>>>;
+extern const FieldOps ops_settable_optional_str = kFieldOps<Settable<std::optional<Str>>>;
 
 }  // namespace selvo::library::field_types

@@ -8,30 +8,17 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/scale.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/text/settings.hpp"
-#include "selvo/library/text/smart_quotes.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_smart_scale_amount;
-extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length;
-extern const FieldOps ops_settable_smart_sides_optional_rel;
-extern const FieldOps ops_settable_smart_smart_quote_dict;
-extern const FieldOps ops_settable_smart_spacing;
-extern const FieldOps ops_settable_smart_stroke_length;
-extern const FieldOps ops_settable_smart_text_size;
+extern const FieldOps ops_settable_optional_stroke_length;
+extern const FieldOps ops_settable_outer_halignment;
+extern const FieldOps ops_settable_outer_valignment;
 
-extern const FieldOps ops_settable_smart_scale_amount = kFieldOps<Settable<Smart<ScaleAmount>>>;
-extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length = kFieldOps<Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
-extern const FieldOps ops_settable_smart_sides_optional_rel = kFieldOps<Settable<Smart<Sides<std::optional<Rel>>>>>;
-extern const FieldOps ops_settable_smart_smart_quote_dict = kFieldOps<Settable<Smart<SmartQuoteDict>>>;
-extern const FieldOps ops_settable_smart_spacing = kFieldOps<Settable<Smart<Spacing>>>;
-extern const FieldOps ops_settable_smart_stroke_length = kFieldOps<Settable<Smart<Stroke<Length>>>>;
-extern const FieldOps ops_settable_smart_text_size = kFieldOps<Settable<Smart<TextSize>>>;
+extern const FieldOps ops_settable_optional_stroke_length = kFieldOps<Settable<std::optional<Stroke<Length>>>>;
+extern const FieldOps ops_settable_outer_halignment = kFieldOps<Settable<OuterHAlignment>>;
+extern const FieldOps ops_settable_outer_valignment = kFieldOps<Settable<OuterVAlignment>>;
 
 }  // namespace selvo::library::field_types

@@ -3,32 +3,21 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/layout/page_setup.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_smart_uint64_t;
-extern const FieldOps ops_settable_smart_writing_script;
-extern const FieldOps ops_settable_stroke_length;
-extern const FieldOps ops_settable_stylistic_sets;
-extern const FieldOps ops_settable_target;
-extern const FieldOps ops_settable_text_dir;
-extern const FieldOps ops_settable_text_size;
+extern const FieldOps ops_settable_page_bleed;
+extern const FieldOps ops_settable_page_margin;
+extern const FieldOps ops_settable_paint;
 
-extern const FieldOps ops_settable_smart_uint64_t = kFieldOps<Settable<Smart<std::uint64_t>>>;
-extern const FieldOps ops_settable_smart_writing_script = kFieldOps<Settable<Smart<WritingScript>>>;
-extern const FieldOps ops_settable_stroke_length = kFieldOps<Settable<Stroke<Length>>>;
-extern const FieldOps ops_settable_stylistic_sets = kFieldOps<Settable<StylisticSets>>;
-extern const FieldOps ops_settable_target = kFieldOps<Settable<Target>>;
-extern const FieldOps ops_settable_text_dir = kFieldOps<Settable<TextDir>>;
-extern const FieldOps ops_settable_text_size = kFieldOps<Settable<TextSize>>;
+extern const FieldOps ops_settable_page_bleed = kFieldOps<Settable<PageBleed>>;
+extern const FieldOps ops_settable_page_margin = kFieldOps<Settable<PageMargin>>;
+extern const FieldOps ops_settable_paint = kFieldOps<Settable<Paint>>;
 
 }  // namespace selvo::library::field_types

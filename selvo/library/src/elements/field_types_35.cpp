@@ -3,34 +3,25 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
-#include <vector>
+#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/scale.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/text/settings.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_top_edge;
-extern const FieldOps ops_settable_track_sizings;
-extern const FieldOps ops_settable_uint64_t;
-extern const FieldOps ops_settable_vector_content;
-extern const FieldOps ops_smart_length;
-extern const FieldOps ops_smart_scale_amount;
-extern const FieldOps ops_smart_spacing;
+extern const FieldOps ops_settable_per_cell_optional_paint;
+extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length;
+extern const FieldOps ops_settable_per_cell_sides_optional_rel;
 
-extern const FieldOps ops_settable_top_edge = kFieldOps<Settable<TopEdge>>;
-extern const FieldOps ops_settable_track_sizings = kFieldOps<Settable<TrackSizings>>;
-extern const FieldOps ops_settable_uint64_t = kFieldOps<Settable<std::uint64_t>>;
-extern const FieldOps ops_settable_vector_content = kFieldOps<Settable<std::vector<Content>>>;
-extern const FieldOps ops_smart_length = kFieldOps<Smart<Length>>;
-extern const FieldOps ops_smart_scale_amount = kFieldOps<Smart<ScaleAmount>>;
-extern const FieldOps ops_smart_spacing = kFieldOps<Smart<Spacing>>;
+extern const FieldOps ops_settable_per_cell_optional_paint = kFieldOps<Settable<PerCell<std::optional<Paint>>>>;
+extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length = kFieldOps<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
+extern const FieldOps ops_settable_per_cell_sides_optional_rel = kFieldOps<Settable<PerCell<Sides<std::optional<Rel>>>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,32 +3,23 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/style_list.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/text/raw_derived.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_spacing;
-extern const FieldOps ops_str;
-extern const FieldOps ops_styles;
-extern const FieldOps ops_track_sizings;
-extern const FieldOps ops_uint64_t;
-extern const FieldOps ops_utils_math_class;
-extern const FieldOps ops_value;
+extern const FieldOps ops_settable_per_cell_smart_alignment;
+extern const FieldOps ops_settable_placement_scope;
+extern const FieldOps ops_settable_raw_derived_syntaxes;
 
-extern const FieldOps ops_spacing = kFieldOps<Spacing>;
-extern const FieldOps ops_str = kFieldOps<Str>;
-extern const FieldOps ops_styles = kFieldOps<Styles>;
-extern const FieldOps ops_track_sizings = kFieldOps<TrackSizings>;
-extern const FieldOps ops_uint64_t = kFieldOps<std::uint64_t>;
-extern const FieldOps ops_utils_math_class = kFieldOps<utils::MathClass>;
-extern const FieldOps ops_value = kFieldOps<Value>;
+extern const FieldOps ops_settable_per_cell_smart_alignment = kFieldOps<Settable<PerCell<Smart<Alignment>>>>;
+extern const FieldOps ops_settable_placement_scope = kFieldOps<Settable<PlacementScope>>;
+extern const FieldOps ops_settable_raw_derived_syntaxes = kFieldOps<Settable<raw::DerivedSyntaxes>>;
 
 }  // namespace selvo::library::field_types

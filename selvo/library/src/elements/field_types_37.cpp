@@ -3,21 +3,22 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/layout/stack.hpp"
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/layout/rel.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_vector_content;
-extern const FieldOps ops_vector_stack_child;
-extern const FieldOps ops_vector_vector_content;
+extern const FieldOps ops_settable_ref_form;
+extern const FieldOps ops_settable_rel;
+extern const FieldOps ops_settable_selector;
 
-extern const FieldOps ops_vector_content = kFieldOps<std::vector<Content>>;
-extern const FieldOps ops_vector_stack_child = kFieldOps<std::vector<StackChild>>;
-extern const FieldOps ops_vector_vector_content = kFieldOps<std::vector<std::vector<Content>>>;
+extern const FieldOps ops_settable_ref_form = kFieldOps<Settable<RefForm>>;
+extern const FieldOps ops_settable_rel = kFieldOps<Settable<Rel>>;
+extern const FieldOps ops_settable_selector = kFieldOps<Settable<Selector>>;
 
 }  // namespace selvo::library::field_types

@@ -3,32 +3,47 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
+#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/model/par_values.hpp"
-#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/link.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_font_variations(FontVariations value);
-Block block_font_weight(FontWeight value);
-Block block_frac_style(FracStyle value);
-Block block_halignment(HAlignment value);
-Block block_image_fit(ImageFit value);
-Block block_int64_t(std::int64_t value);
-Block block_justification_limits(JustificationLimits value);
+Block block_one_or_multiple_str(OneOrMultiple<Str> value);
+Block block_optional_attribution(std::optional<Attribution> value);
+Block block_optional_augment(std::optional<Augment> value);
+Block block_optional_block_body(std::optional<BlockBody> value);
+Block block_optional_citation_form(std::optional<CitationForm> value);
+Block block_optional_content(std::optional<Content> value);
+Block block_optional_destination(std::optional<Destination> value);
+Block block_optional_math_alphabet(std::optional<MathAlphabet> value);
+Block block_optional_non_zero_u64(std::optional<NonZeroU64> value);
+Block block_optional_numbering(std::optional<Numbering> value);
+Block block_optional_paint(std::optional<Paint> value);
+Block block_optional_parity(std::optional<Parity> value);
 
-Block block_font_variations(FontVariations value) { return Block::make<FontVariations>(std::move(value)); }
-Block block_font_weight(FontWeight value) { return Block::make<FontWeight>(std::move(value)); }
-Block block_frac_style(FracStyle value) { return Block::make<FracStyle>(std::move(value)); }
-Block block_halignment(HAlignment value) { return Block::make<HAlignment>(std::move(value)); }
-Block block_image_fit(ImageFit value) { return Block::make<ImageFit>(std::move(value)); }
-Block block_int64_t(std::int64_t value) { return Block::make<std::int64_t>(std::move(value)); }
-Block block_justification_limits(JustificationLimits value) { return Block::make<JustificationLimits>(std::move(value)); }
+Block block_one_or_multiple_str(OneOrMultiple<Str> value) { return Block::make<OneOrMultiple<Str>>(std::move(value)); }
+Block block_optional_attribution(std::optional<Attribution> value) { return Block::make<std::optional<Attribution>>(std::move(value)); }
+Block block_optional_augment(std::optional<Augment> value) { return Block::make<std::optional<Augment>>(std::move(value)); }
+Block block_optional_block_body(std::optional<BlockBody> value) { return Block::make<std::optional<BlockBody>>(std::move(value)); }
+Block block_optional_citation_form(std::optional<CitationForm> value) { return Block::make<std::optional<CitationForm>>(std::move(value)); }
+Block block_optional_content(std::optional<Content> value) { return Block::make<std::optional<Content>>(std::move(value)); }
+Block block_optional_destination(std::optional<Destination> value) { return Block::make<std::optional<Destination>>(std::move(value)); }
+Block block_optional_math_alphabet(std::optional<MathAlphabet> value) { return Block::make<std::optional<MathAlphabet>>(std::move(value)); }
+Block block_optional_non_zero_u64(std::optional<NonZeroU64> value) { return Block::make<std::optional<NonZeroU64>>(std::move(value)); }
+Block block_optional_numbering(std::optional<Numbering> value) { return Block::make<std::optional<Numbering>>(std::move(value)); }
+Block block_optional_paint(std::optional<Paint> value) { return Block::make<std::optional<Paint>>(std::move(value)); }
+Block block_optional_parity(std::optional<Parity> value) { return Block::make<std::optional<Parity>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

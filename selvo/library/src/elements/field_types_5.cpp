@@ -3,33 +3,46 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/list_marker.hpp"
-#include "selvo/library/style/resolve.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/page_setup.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/text/lang.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_lang(Lang value);
-Block block_length(Length value);
-Block block_line_numbering_scope(LineNumberingScope value);
-Block block_list_marker(ListMarker value);
-Block block_math_size(MathSize value);
-Block block_non_zero_u32(NonZeroU32 value);
-Block block_non_zero_u64(NonZeroU64 value);
+Block block_optional_region(std::optional<Region> value);
+Block block_optional_relationship(std::optional<Relationship> value);
+Block block_optional_smart_valignment(std::optional<Smart<VAlignment>> value);
+Block block_optional_spacing(std::optional<Spacing> value);
+Block block_optional_str(std::optional<Str> value);
+Block block_optional_stroke_length(std::optional<Stroke<Length>> value);
+Block block_outer_halignment(OuterHAlignment value);
+Block block_outer_valignment(OuterVAlignment value);
+Block block_page_bleed(PageBleed value);
+Block block_page_margin(PageMargin value);
+Block block_paint(Paint value);
+Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value);
 
-Block block_lang(Lang value) { return Block::make<Lang>(std::move(value)); }
-Block block_length(Length value) { return Block::make<Length>(std::move(value)); }
-Block block_line_numbering_scope(LineNumberingScope value) { return Block::make<LineNumberingScope>(std::move(value)); }
-Block block_list_marker(ListMarker value) { return Block::make<ListMarker>(std::move(value)); }
-Block block_math_size(MathSize value) { return Block::make<MathSize>(std::move(value)); }
-Block block_non_zero_u32(NonZeroU32 value) { return Block::make<NonZeroU32>(std::move(value)); }
-Block block_non_zero_u64(NonZeroU64 value) { return Block::make<NonZeroU64>(std::move(value)); }
+Block block_optional_region(std::optional<Region> value) { return Block::make<std::optional<Region>>(std::move(value)); }
+Block block_optional_relationship(std::optional<Relationship> value) { return Block::make<std::optional<Relationship>>(std::move(value)); }
+Block block_optional_smart_valignment(std::optional<Smart<VAlignment>> value) { return Block::make<std::optional<Smart<VAlignment>>>(std::move(value)); }
+Block block_optional_spacing(std::optional<Spacing> value) { return Block::make<std::optional<Spacing>>(std::move(value)); }
+Block block_optional_str(std::optional<Str> value) { return Block::make<std::optional<Str>>(std::move(value)); }
+Block block_optional_stroke_length(std::optional<Stroke<Length>> value) { return Block::make<std::optional<Stroke<Length>>>(std::move(value)); }
+Block block_outer_halignment(OuterHAlignment value) { return Block::make<OuterHAlignment>(std::move(value)); }
+Block block_outer_valignment(OuterVAlignment value) { return Block::make<OuterVAlignment>(std::move(value)); }
+Block block_page_bleed(PageBleed value) { return Block::make<PageBleed>(std::move(value)); }
+Block block_page_margin(PageMargin value) { return Block::make<PageMargin>(std::move(value)); }
+Block block_paint(Paint value) { return Block::make<Paint>(std::move(value)); }
+Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value) { return Block::make<PerCell<std::optional<Paint>>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -9,28 +9,41 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/layout/layouters.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/attribution.hpp"
-#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/text/raw_derived.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_numbering(Numbering value);
-Block block_one_or_multiple_str(OneOrMultiple<Str> value);
-Block block_optional_attribution(std::optional<Attribution> value);
-Block block_optional_augment(std::optional<Augment> value);
-Block block_optional_block_body(std::optional<BlockBody> value);
-Block block_optional_citation_form(std::optional<CitationForm> value);
-Block block_optional_content(std::optional<Content> value);
+Block block_per_cell_sides_optional_optional_stroke_length(PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value);
+Block block_per_cell_sides_optional_rel(PerCell<Sides<std::optional<Rel>>> value);
+Block block_per_cell_smart_alignment(PerCell<Smart<Alignment>> value);
+Block block_placement_scope(PlacementScope value);
+Block block_raw_derived_syntaxes(raw::DerivedSyntaxes value);
+Block block_ref_form(RefForm value);
+Block block_rel(Rel value);
+Block block_selector(Selector value);
+Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value);
+Block block_sides_optional_rel(Sides<std::optional<Rel>> value);
+Block block_sizing(Sizing value);
+Block block_smart_alignment(Smart<Alignment> value);
 
-Block block_numbering(Numbering value) { return Block::make<Numbering>(std::move(value)); }
-Block block_one_or_multiple_str(OneOrMultiple<Str> value) { return Block::make<OneOrMultiple<Str>>(std::move(value)); }
-Block block_optional_attribution(std::optional<Attribution> value) { return Block::make<std::optional<Attribution>>(std::move(value)); }
-Block block_optional_augment(std::optional<Augment> value) { return Block::make<std::optional<Augment>>(std::move(value)); }
-Block block_optional_block_body(std::optional<BlockBody> value) { return Block::make<std::optional<BlockBody>>(std::move(value)); }
-Block block_optional_citation_form(std::optional<CitationForm> value) { return Block::make<std::optional<CitationForm>>(std::move(value)); }
-Block block_optional_content(std::optional<Content> value) { return Block::make<std::optional<Content>>(std::move(value)); }
+Block block_per_cell_sides_optional_optional_stroke_length(PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value) { return Block::make<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(std::move(value)); }
+Block block_per_cell_sides_optional_rel(PerCell<Sides<std::optional<Rel>>> value) { return Block::make<PerCell<Sides<std::optional<Rel>>>>(std::move(value)); }
+Block block_per_cell_smart_alignment(PerCell<Smart<Alignment>> value) { return Block::make<PerCell<Smart<Alignment>>>(std::move(value)); }
+Block block_placement_scope(PlacementScope value) { return Block::make<PlacementScope>(std::move(value)); }
+Block block_raw_derived_syntaxes(raw::DerivedSyntaxes value) { return Block::make<raw::DerivedSyntaxes>(std::move(value)); }
+Block block_ref_form(RefForm value) { return Block::make<RefForm>(std::move(value)); }
+Block block_rel(Rel value) { return Block::make<Rel>(std::move(value)); }
+Block block_selector(Selector value) { return Block::make<Selector>(std::move(value)); }
+Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value) { return Block::make<Sides<std::optional<std::optional<Stroke<Length>>>>>(std::move(value)); }
+Block block_sides_optional_rel(Sides<std::optional<Rel>> value) { return Block::make<Sides<std::optional<Rel>>>(std::move(value)); }
+Block block_sizing(Sizing value) { return Block::make<Sizing>(std::move(value)); }
+Block block_smart_alignment(Smart<Alignment> value) { return Block::make<Smart<Alignment>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -3,35 +3,46 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/model/link.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/csl.hpp"
+#include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_optional_destination(std::optional<Destination> value);
-Block block_optional_math_alphabet(std::optional<MathAlphabet> value);
-Block block_optional_non_zero_u64(std::optional<NonZeroU64> value);
-Block block_optional_numbering(std::optional<Numbering> value);
-Block block_optional_paint(std::optional<Paint> value);
-Block block_optional_parity(std::optional<Parity> value);
-Block block_optional_region(std::optional<Region> value);
+Block block_smart_bool(Smart<bool> value);
+Block block_smart_cancel_angle(Smart<CancelAngle> value);
+Block block_smart_cell_kind(Smart<CellKind> value);
+Block block_smart_content(Smart<Content> value);
+Block block_smart_derived_csl_source_csl_style(Smart<Derived<CslSource, CslStyle>> value);
+Block block_smart_document_format(Smart<DocumentFormat> value);
+Block block_smart_figure_kind(Smart<FigureKind> value);
+Block block_smart_halignment(Smart<HAlignment> value);
+Block block_smart_icc_profile(Smart<IccProfile> value);
+Block block_smart_image_scaling(Smart<ImageScaling> value);
+Block block_smart_length(Smart<Length> value);
+Block block_smart_linebreaks(Smart<Linebreaks> value);
 
-Block block_optional_destination(std::optional<Destination> value) { return Block::make<std::optional<Destination>>(std::move(value)); }
-Block block_optional_math_alphabet(std::optional<MathAlphabet> value) { return Block::make<std::optional<MathAlphabet>>(std::move(value)); }
-Block block_optional_non_zero_u64(std::optional<NonZeroU64> value) { return Block::make<std::optional<NonZeroU64>>(std::move(value)); }
-Block block_optional_numbering(std::optional<Numbering> value) { return Block::make<std::optional<Numbering>>(std::move(value)); }
-Block block_optional_paint(std::optional<Paint> value) { return Block::make<std::optional<Paint>>(std::move(value)); }
-Block block_optional_parity(std::optional<Parity> value) { return Block::make<std::optional<Parity>>(std::move(value)); }
-Block block_optional_region(std::optional<Region> value) { return Block::make<std::optional<Region>>(std::move(value)); }
+Block block_smart_bool(Smart<bool> value) { return Block::make<Smart<bool>>(std::move(value)); }
+Block block_smart_cancel_angle(Smart<CancelAngle> value) { return Block::make<Smart<CancelAngle>>(std::move(value)); }
+Block block_smart_cell_kind(Smart<CellKind> value) { return Block::make<Smart<CellKind>>(std::move(value)); }
+Block block_smart_content(Smart<Content> value) { return Block::make<Smart<Content>>(std::move(value)); }
+Block block_smart_derived_csl_source_csl_style(Smart<Derived<CslSource, CslStyle>> value) { return Block::make<Smart<Derived<CslSource, CslStyle>>>(std::move(value)); }
+Block block_smart_document_format(Smart<DocumentFormat> value) { return Block::make<Smart<DocumentFormat>>(std::move(value)); }
+Block block_smart_figure_kind(Smart<FigureKind> value) { return Block::make<Smart<FigureKind>>(std::move(value)); }
+Block block_smart_halignment(Smart<HAlignment> value) { return Block::make<Smart<HAlignment>>(std::move(value)); }
+Block block_smart_icc_profile(Smart<IccProfile> value) { return Block::make<Smart<IccProfile>>(std::move(value)); }
+Block block_smart_image_scaling(Smart<ImageScaling> value) { return Block::make<Smart<ImageScaling>>(std::move(value)); }
+Block block_smart_length(Smart<Length> value) { return Block::make<Smart<Length>>(std::move(value)); }
+Block block_smart_linebreaks(Smart<Linebreaks> value) { return Block::make<Smart<Linebreaks>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -9,26 +9,40 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/layout/page_setup.hpp"
+#include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/raw_derived.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_optional_relationship(std::optional<Relationship> value);
-Block block_optional_smart_valignment(std::optional<Smart<VAlignment>> value);
-Block block_optional_spacing(std::optional<Spacing> value);
-Block block_optional_str(std::optional<Str> value);
-Block block_optional_stroke_length(std::optional<Stroke<Length>> value);
-Block block_outer_halignment(OuterHAlignment value);
-Block block_outer_valignment(OuterVAlignment value);
+Block block_smart_non_zero_u64(Smart<NonZeroU64> value);
+Block block_smart_number_type(Smart<NumberType> value);
+Block block_smart_number_width(Smart<NumberWidth> value);
+Block block_smart_optional_content(Smart<std::optional<Content>> value);
+Block block_smart_optional_datetime(Smart<std::optional<Datetime>> value);
+Block block_smart_optional_paint(Smart<std::optional<Paint>> value);
+Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value);
+Block block_smart_optional_str(Smart<std::optional<Str>> value);
+Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value);
+Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
+Block block_smart_outline_indent(Smart<OutlineIndent> value);
+Block block_smart_page_binding(Smart<page::Binding> value);
 
-Block block_optional_relationship(std::optional<Relationship> value) { return Block::make<std::optional<Relationship>>(std::move(value)); }
-Block block_optional_smart_valignment(std::optional<Smart<VAlignment>> value) { return Block::make<std::optional<Smart<VAlignment>>>(std::move(value)); }
-Block block_optional_spacing(std::optional<Spacing> value) { return Block::make<std::optional<Spacing>>(std::move(value)); }
-Block block_optional_str(std::optional<Str> value) { return Block::make<std::optional<Str>>(std::move(value)); }
-Block block_optional_stroke_length(std::optional<Stroke<Length>> value) { return Block::make<std::optional<Stroke<Length>>>(std::move(value)); }
-Block block_outer_halignment(OuterHAlignment value) { return Block::make<OuterHAlignment>(std::move(value)); }
-Block block_outer_valignment(OuterVAlignment value) { return Block::make<OuterVAlignment>(std::move(value)); }
+Block block_smart_non_zero_u64(Smart<NonZeroU64> value) { return Block::make<Smart<NonZeroU64>>(std::move(value)); }
+Block block_smart_number_type(Smart<NumberType> value) { return Block::make<Smart<NumberType>>(std::move(value)); }
+Block block_smart_number_width(Smart<NumberWidth> value) { return Block::make<Smart<NumberWidth>>(std::move(value)); }
+Block block_smart_optional_content(Smart<std::optional<Content>> value) { return Block::make<Smart<std::optional<Content>>>(std::move(value)); }
+Block block_smart_optional_datetime(Smart<std::optional<Datetime>> value) { return Block::make<Smart<std::optional<Datetime>>>(std::move(value)); }
+Block block_smart_optional_paint(Smart<std::optional<Paint>> value) { return Block::make<Smart<std::optional<Paint>>>(std::move(value)); }
+Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value) { return Block::make<Smart<std::optional<raw::DerivedTheme>>>(std::move(value)); }
+Block block_smart_optional_str(Smart<std::optional<Str>> value) { return Block::make<Smart<std::optional<Str>>>(std::move(value)); }
+Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value) { return Block::make<Smart<std::optional<Stroke<Length>>>>(std::move(value)); }
+Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value) { return Block::make<Smart<std::optional<Supplement>>>(std::move(value)); }
+Block block_smart_outline_indent(Smart<OutlineIndent> value) { return Block::make<Smart<OutlineIndent>>(std::move(value)); }
+Block block_smart_page_binding(Smart<page::Binding> value) { return Block::make<Smart<page::Binding>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -3,35 +3,47 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-Block block_page_bleed(PageBleed value);
-Block block_page_margin(PageMargin value);
-Block block_paint(Paint value);
-Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value);
-Block block_per_cell_sides_optional_optional_stroke_length(PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value);
-Block block_per_cell_sides_optional_rel(PerCell<Sides<std::optional<Rel>>> value);
-Block block_per_cell_smart_alignment(PerCell<Smart<Alignment>> value);
+Block block_smart_rel(Smart<Rel> value);
+Block block_smart_scale_amount(Smart<ScaleAmount> value);
+Block block_smart_sides_optional_optional_stroke_length(Smart<Sides<std::optional<std::optional<Stroke<Length>>>>> value);
+Block block_smart_sides_optional_rel(Smart<Sides<std::optional<Rel>>> value);
+Block block_smart_smart_quote_dict(Smart<SmartQuoteDict> value);
+Block block_smart_spacing(Smart<Spacing> value);
+Block block_smart_stroke_length(Smart<Stroke<Length>> value);
+Block block_smart_text_size(Smart<TextSize> value);
+Block block_smart_uint64_t(Smart<std::uint64_t> value);
+Block block_smart_writing_script(Smart<WritingScript> value);
+Block block_stroke_length(Stroke<Length> value);
+Block block_stylistic_sets(StylisticSets value);
 
-Block block_page_bleed(PageBleed value) { return Block::make<PageBleed>(std::move(value)); }
-Block block_page_margin(PageMargin value) { return Block::make<PageMargin>(std::move(value)); }
-Block block_paint(Paint value) { return Block::make<Paint>(std::move(value)); }
-Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value) { return Block::make<PerCell<std::optional<Paint>>>(std::move(value)); }
-Block block_per_cell_sides_optional_optional_stroke_length(PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value) { return Block::make<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(std::move(value)); }
-Block block_per_cell_sides_optional_rel(PerCell<Sides<std::optional<Rel>>> value) { return Block::make<PerCell<Sides<std::optional<Rel>>>>(std::move(value)); }
-Block block_per_cell_smart_alignment(PerCell<Smart<Alignment>> value) { return Block::make<PerCell<Smart<Alignment>>>(std::move(value)); }
+Block block_smart_rel(Smart<Rel> value) { return Block::make<Smart<Rel>>(std::move(value)); }
+Block block_smart_scale_amount(Smart<ScaleAmount> value) { return Block::make<Smart<ScaleAmount>>(std::move(value)); }
+Block block_smart_sides_optional_optional_stroke_length(Smart<Sides<std::optional<std::optional<Stroke<Length>>>>> value) { return Block::make<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>(std::move(value)); }
+Block block_smart_sides_optional_rel(Smart<Sides<std::optional<Rel>>> value) { return Block::make<Smart<Sides<std::optional<Rel>>>>(std::move(value)); }
+Block block_smart_smart_quote_dict(Smart<SmartQuoteDict> value) { return Block::make<Smart<SmartQuoteDict>>(std::move(value)); }
+Block block_smart_spacing(Smart<Spacing> value) { return Block::make<Smart<Spacing>>(std::move(value)); }
+Block block_smart_stroke_length(Smart<Stroke<Length>> value) { return Block::make<Smart<Stroke<Length>>>(std::move(value)); }
+Block block_smart_text_size(Smart<TextSize> value) { return Block::make<Smart<TextSize>>(std::move(value)); }
+Block block_smart_uint64_t(Smart<std::uint64_t> value) { return Block::make<Smart<std::uint64_t>>(std::move(value)); }
+Block block_smart_writing_script(Smart<WritingScript> value) { return Block::make<Smart<WritingScript>>(std::move(value)); }
+Block block_stroke_length(Stroke<Length> value) { return Block::make<Stroke<Length>>(std::move(value)); }
+Block block_stylistic_sets(StylisticSets value) { return Block::make<StylisticSets>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

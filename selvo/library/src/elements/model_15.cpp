@@ -7,6 +7,7 @@
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/field_defaults.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 

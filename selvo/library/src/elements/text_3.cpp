@@ -11,6 +11,7 @@
 #include "selvo/library/foundations/data_source.hpp"
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/field_defaults.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/layout/alignment.hpp"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/data_source.hpp"
-#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/model/csl.hpp"
 
 namespace selvo::library::arg {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"

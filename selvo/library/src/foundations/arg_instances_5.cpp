@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/math/values.hpp"

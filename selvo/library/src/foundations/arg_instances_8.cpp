@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {

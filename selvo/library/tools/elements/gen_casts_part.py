@@ -206,7 +206,8 @@ def instances_sources(gen, instances, types):
     for number, share in enumerate(shares, 1):
         found = headers(share, types)
         # The glue first: it brings the value, which some target headers expect.
-        glue = ["selvo/library/foundations/args.hpp", "selvo/library/foundations/wrapper_casts.hpp"]
+        glue = ["selvo/library/foundations/args.hpp", "selvo/library/foundations/int.hpp",
+                "selvo/library/foundations/wrapper_casts.hpp"]
         local = sorted(set(h for h in found if not h.startswith("<")) - set(glue))
         system = sorted(set(["<optional>", "<string_view>", "<vector>"] +
                             [h for h in found if h.startswith("<")]))
