@@ -447,16 +447,25 @@ def source_headers(module, elements, types, casts, body, all_elements):
     return sorted(kinds), system, local, called
 
 
-def module_source(module, elements, types, casts, getters, all_elements):
-    """The source of some of the module's kinds (all of them, or a share when
-    the module is split so that no file costs much to compile)."""
-    source = elements[0].source if elements else ""
-    body = module_body(module, elements, types, casts, getters)
-    kinds, system, local, called = source_headers(module, elements, types, casts,
-                                                  "\n".join(body), all_elements)
+def rule_functions(element, casts, types):
+    """The generated constructor and set rule of a kind, each as lines."""
+    users, cast_types = casts
+    parts = []
+    if gen_casts_part.constructible(element, users, cast_types):
+        parts.append(gen_casts_part.construct_function(element, users, cast_types))
+    if set_part.rule_kind(element, users, cast_types) == "generated":
+        parts.append(set_part.set_function(element, users, cast_types, styles_part.setter_name))
+    return parts
+
+
+def preamble(module, elements, types, casts, text, all_elements):
+    """A source's includes and its declarations of the argument instances
+    and field type operations it uses."""
+    kinds, system, local, called = source_headers(module, elements, types, casts, text,
+                                                  all_elements)
     out = [STAMP] + [include_line(h) for h in kinds] + [""]
     out += [include_line(h) for h in system] + [""] + [include_line(h) for h in local] + [""]
-    used = FIELD_TYPES.used_in("\n".join(body))
+    used = FIELD_TYPES.used_in(text)
     if used:
         out += ["namespace selvo::library::field_types {", ""]
         out += FIELD_TYPES.declarations(used)
@@ -465,18 +474,92 @@ def module_source(module, elements, types, casts, getters, all_elements):
         out += ["namespace selvo::library::arg {", ""]
         out += gen_casts_part.declarations(called, casts[1])
         out += ["", "}  // namespace selvo::library::arg", ""]
+    return out
+
+
+def rule_sources(module, element, types, casts, all_elements):
+    """The constructor and the set rule of a kind heavier than a share, each
+    in a source of its own (namespace `<module>::glue`), so that no source
+    costs much to compile."""
+    files = []
+    for body in rule_functions(element, casts, types):
+        out = preamble(module, [element], types, casts, "\n".join(body), all_elements)
+        out += [f"namespace selvo::library::{module}::glue {{", ""] + body
+        out += [f"}}  // namespace selvo::library::{module}::glue"]
+        files.append(out)
+    return files
+
+
+def record_templates(module, element, types):
+    """The record operations of a kind that are templates, as (return type,
+    name, parameters), for explicit instantiation."""
+    t = f"{module}::{element.type_name}"
+    out = [("void", f"drop_element<{t}>", "ElementHeader*"),
+           ("Content", f"clone_element<{t}>", "const Content&"),
+           ("utils::Hash128", f"hash_element<{t}>", "const Content&")]
+    if "eq" not in element.own and any(not i.style_only and not i.type.waiting(types)
+                                       for i in element.internals):
+        out.append(("bool", f"eq_stored<{t}>", "const Content&, const Content&"))
+    return out
+
+
+def records_source(module, element, types, casts, getters, all_elements):
+    """The record operations (drop, clone, hash, equality) and the style
+    getters of a kind heavier than a share, in a source of their own: they
+    copy, hash and compare every member type of the kind."""
+    body = ["namespace selvo::library {", ""]
+    body += [f"template {r} {n}({p});" for r, n, p in record_templates(module, element, types)]
+    body += ["", "}  // namespace selvo::library", ""]
+    body += getters_part.definitions(module, [element], getters, types)
+    while body[-1] == "":
+        body.pop()
+    return preamble(module, [element], types, casts, "\n".join(body), all_elements) + body
+
+
+def glue_declarations(elements, casts, types):
+    """The declarations of the rules that `rule_sources` moved out."""
+    out = []
+    for element in elements:
+        for body in rule_functions(element, casts, types):
+            out.append(body[0].removesuffix(" {") + ";")
+    return out
+
+
+def module_source(module, elements, types, casts, getters, all_elements, split=()):
+    """The source of some of the module's kinds (all of them, or a share when
+    the module is split so that no file costs much to compile); the rules of
+    the kinds in `split` are in sources of their own."""
+    source = elements[0].source if elements else ""
+    moved = glue_declarations([e for e in elements if e.type_name in split], casts, types)
+    body = module_body(module, elements, types, casts, getters, split)
+    text = "\n".join(body)
+    out = preamble(module, elements, types, casts, text, all_elements)
+    instantiated = [f"extern template {r} {n}({p});" for e in elements if e.type_name in split
+                    for r, n, p in record_templates(module, e, types)]
+    if instantiated:
+        out += ["namespace selvo::library {", ""] + instantiated
+        out += ["", "}  // namespace selvo::library", ""]
+    if moved:
+        out += [f"namespace selvo::library::{module}::glue {{", ""] + moved
+        out += ["", f"}}  // namespace selvo::library::{module}::glue", ""]
     out += [f"namespace selvo::library::{module} {{", "", "namespace {", "",
             f"constexpr std::string_view kSource = {cpp_string(source)};", ""]
+    for declaration in moved:
+        name = declaration.split("(")[0].split()[-1]
+        out.append(f"using glue::{name};")
+    if moved:
+        out.append("")
     out += body
     while out[-1] == "":
         out.pop()
     return out
 
 
-def module_body(module, elements, types, casts, getters):
+def module_body(module, elements, types, casts, getters, split=()):
     out = []
-    out += gen_casts_part.constructors(elements, *casts)
-    out += set_part.set_functions(elements, *casts, styles_part.setter_name)
+    kept = [element for element in elements if element.type_name not in split]
+    out += gen_casts_part.constructors(kept, *casts)
+    out += set_part.set_functions(kept, *casts, styles_part.setter_name)
     records = []
     for element in elements:
         t = element.type_name
@@ -565,7 +648,7 @@ def module_body(module, elements, types, casts, getters):
         if setters:
             out += setters + [""]
     out += [f"}}  // namespace selvo::library::{module}", ""]
-    out += getters_part.definitions(module, elements, getters, types)
+    out += getters_part.definitions(module, kept, getters, types)
     return out
 
 
@@ -653,11 +736,19 @@ TYPE_WEIGHT = {"ops": 4, "block": 1}
 SHARE_TYPE_WEIGHT = 12
 
 
-# What a module's source may hold before it is split: the weight of a kind
-# is its field count plus one, and each field costs about half a second of
-# compile time in the sanitized build (its cast, its row's operations, its
-# setter, its share of the constructor, the set rule, drop, clone and hash).
-SHARE_WEIGHT = 12
+# What one source of a module may hold (`weight_of` its kinds; a unit costs
+# about half a second of compile time in the sanitized build). A kind heavier
+# than this has its table, its constructor, its set rule and its record
+# operations with its getters in four sources.
+SHARE_WEIGHT = 17
+
+
+def weight_of(element):
+    """One plus the size of every field's type (`Smart<Length>` counts two):
+    what a kind's table, setters, record operations and getters cost grows
+    with the member types it copies, hashes and reads from the styles."""
+    members = element.fields + element.internals
+    return 1 + sum(str(member.type).count("<") + 1 for member in members)
 
 
 def split_module(elements, types):
@@ -665,7 +756,7 @@ def split_module(elements, types):
     has a share of its own), in declaration order."""
     shares, current, weight = [], [], 0
     for element in elements:
-        own = 1 + len(element.fields) + len(element.internals)
+        own = weight_of(element)
         if current and weight + own > SHARE_WEIGHT:
             shares.append(current)
             current, weight = [], 0
@@ -732,11 +823,18 @@ def main():
             path = headers / f"{kind_path(element)}.hpp"
             write(path, kind_header(element, types))
             written.add(path)
-        shares = split_module(elements, types)
-        for number, share in enumerate(shares, 1):
-            lines = module_source(module, share, types, casts, getters, all_elements)
+        files = []
+        for share in split_module(elements, types):
+            split = {e.type_name for e in share if weight_of(e) > SHARE_WEIGHT}
+            files.append(module_source(module, share, types, casts, getters, all_elements, split))
+            for element in share:
+                if element.type_name in split:
+                    files += rule_sources(module, element, types, casts, all_elements)
+                    files.append(records_source(module, element, types, casts, getters,
+                                                all_elements))
+        for number, lines in enumerate(files, 1):
             sources.append("\n".join(lines))
-            name = f"{module}.cpp" if len(shares) == 1 else f"{module}_{number}.cpp"
+            name = f"{module}.cpp" if len(files) == 1 else f"{module}_{number}.cpp"
             write(LIBRARY / "src/elements" / name, lines)
             written.add(LIBRARY / "src/elements" / name)
     for name, lines in FIELD_TYPES.sources(types):

@@ -32,6 +32,15 @@ extern const FieldOps ops_vector_content;
 
 }  // namespace selvo::library::field_types
 
+namespace selvo::library {
+
+extern template void drop_element<layout::GridElem>(ElementHeader*);
+extern template Content clone_element<layout::GridElem>(const Content&);
+extern template utils::Hash128 hash_element<layout::GridElem>(const Content&);
+extern template bool eq_stored<layout::GridElem>(const Content&, const Content&);
+
+}  // namespace selvo::library
+
 namespace selvo::library::layout {
 
 namespace {
@@ -138,26 +147,3 @@ void GridElem::set_stroke(Styles& styles, PerCell<Sides<std::optional<std::optio
 }
 
 }  // namespace selvo::library::layout
-
-namespace selvo::library {
-
-TrackSizings get_grid_columns(const StyleChain& chain) {
-  return style_value<TrackSizings>(chain, layout::GridElem::kVtable.fields[0]);
-}
-TrackSizings get_grid_rows(const StyleChain& chain) {
-  return style_value<TrackSizings>(chain, layout::GridElem::kVtable.fields[1]);
-}
-TrackSizings get_grid_column_gutter(const StyleChain& chain) {
-  return style_value<TrackSizings>(chain, layout::GridElem::kVtable.fields[3]);
-}
-TrackSizings get_grid_row_gutter(const StyleChain& chain) {
-  return style_value<TrackSizings>(chain, layout::GridElem::kVtable.fields[4]);
-}
-PerCell<Smart<Alignment>> get_grid_align(const StyleChain& chain) {
-  return style_value<PerCell<Smart<Alignment>>>(chain, layout::GridElem::kVtable.fields[6]);
-}
-PerCell<std::optional<Paint>> get_grid_fill(const StyleChain& chain) {
-  return style_value<PerCell<std::optional<Paint>>>(chain, layout::GridElem::kVtable.fields[7]);
-}
-
-}  // namespace selvo::library

@@ -13,25 +13,6 @@
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
 
-namespace selvo::library::field_types {
-
-Block block_alignment(Alignment value);
-Block block_bool(bool value);
-Block block_math_size(MathSize value);
-Block block_optional_math_alphabet(std::optional<MathAlphabet> value);
-Block block_optional_numbering(std::optional<Numbering> value);
-Block block_optional_str(std::optional<Str> value);
-Block block_smart_bool(Smart<bool> value);
-Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
-extern const FieldOps ops_content;
-extern const FieldOps ops_settable_alignment;
-extern const FieldOps ops_settable_bool;
-extern const FieldOps ops_settable_optional_numbering;
-extern const FieldOps ops_settable_optional_str;
-extern const FieldOps ops_settable_smart_optional_supplement;
-
-}  // namespace selvo::library::field_types
-
 namespace selvo::library::arg {
 
 DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args);
@@ -40,11 +21,7 @@ DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args&
 
 }  // namespace selvo::library::arg
 
-namespace selvo::library::math {
-
-namespace {
-
-constexpr std::string_view kSource = "src/elements/math.cpp";
+namespace selvo::library::math::glue {
 
 DiagResult<Content> construct_equation_elem(Engine&, Args& args) {
   auto block_arg = args.named<bool>("block");
@@ -73,128 +50,4 @@ DiagResult<Content> construct_equation_elem(Engine&, Args& args) {
       .italic = {}});
 }
 
-DiagResult<Styles> set_equation_elem(Engine&, Args& args) {
-  Styles styles;
-  auto block_arg = args.named<bool>("block");
-  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
-  if (block_arg.value()) EquationElem::set_block(styles, std::move(*block_arg.value()));
-  auto numbering_arg = arg::named_option_numbering(args);
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  if (numbering_arg.value()) EquationElem::set_numbering(styles, std::move(*numbering_arg.value()));
-  auto number_align_arg = refuse_waiting_field(EquationElem::kVtable, args, "number-align");
-  if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
-  auto supplement_arg = arg::named_smart_option_supplement(args);
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  if (supplement_arg.value()) EquationElem::set_supplement(styles, std::move(*supplement_arg.value()));
-  auto alt_arg = arg::named_option_string(args, "alt");
-  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
-  if (alt_arg.value()) EquationElem::set_alt(styles, std::move(*alt_arg.value()));
-  return styles;
-}
-
-// ---- EquationElem
-const void* default_EquationElem_block() {
-  static const bool kValue = bool{false};
-  return &kValue;
-}
-const void* default_EquationElem_numbering() {
-  static const std::optional<Numbering> kValue = std::optional<Numbering>{};
-  return &kValue;
-}
-const void* default_EquationElem_number_align() {
-  static const Alignment kValue = Alignment{Alignment::both(HAlignment::End, VAlignment::Horizon)};
-  return &kValue;
-}
-const void* default_EquationElem_supplement() {
-  static const Smart<std::optional<Supplement>> kValue = Smart<std::optional<Supplement>>{};
-  return &kValue;
-}
-const void* default_EquationElem_alt() {
-  static const std::optional<Str> kValue = std::optional<Str>{};
-  return &kValue;
-}
-constexpr ElementField kEquationElemFields[] = {
-    {.name = "block", .docs = "The block of the equation.", .source_file = kSource, .qualified_name = "EquationElem::block", .settable = true, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, block), .type = "Bool", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_EquationElem_block},
-    {.name = "numbering", .docs = "The numbering of the equation.", .source_file = kSource, .qualified_name = "EquationElem::numbering", .settable = true, .id = 1, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, numbering), .type = "Option<Numbering>", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>(), .default_ref = &default_EquationElem_numbering},
-    {.name = "number-align", .docs = "The number align of the equation.", .source_file = kSource, .qualified_name = "EquationElem::number_align", .settable = true, .id = 2, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, number_align), .type = "Alignment", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_alignment, .default_ref = &default_EquationElem_number_align},
-    {.name = "supplement", .docs = "The supplement of the equation.", .source_file = kSource, .qualified_name = "EquationElem::supplement", .settable = true, .id = 3, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, supplement), .type = "Smart<Option<Supplement>>", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_smart_optional_supplement, .input = field_input<Smart<std::optional<Supplement>>>(), .default_ref = &default_EquationElem_supplement},
-    {.name = "alt", .docs = "The alt of the equation.", .source_file = kSource, .qualified_name = "EquationElem::alt", .settable = true, .id = 4, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, alt), .type = "Option<Str>", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_EquationElem_alt},
-    {.name = "body", .docs = "The body of the equation.", .source_file = kSource, .qualified_name = "EquationElem::body", .positional = true, .required = true, .id = 5, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, body), .type = "Content", .elem = &EquationElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-};
-constexpr FieldName kEquationElemNames[] = {{"block", 0}, {"numbering", 1}, {"number-align", 2}, {"supplement", 3}, {"alt", 4}, {"body", 5}};
-constexpr ShowSet kEquationElemShowSet{&EquationElem::show_set};
-constexpr Synthesize kEquationElemSynthesize{&EquationElem::synthesize};
-constexpr CapabilityEntry kEquationElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kEquationElemShowSet}, {Synthesize::kId, &kEquationElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
-constexpr std::string_view kEquationElemLocalName = "equation";
-
-}  // namespace
-
-const ElementVtable EquationElem::kVtable = {
-    "equation",
-    "Equation",
-    "The equation element.",
-    kSource,
-    "EquationElem",
-    {},
-    kEquationElemFields,
-    &field_id_in<kEquationElemNames>,
-    &construct_equation_elem,
-    &set_equation_elem,
-    &local_name_of<kEquationElemLocalName>,
-    &empty_scope,
-    &capability_in<kEquationElemCapabilities>,
-    &drop_element<EquationElem>,
-    &clone_element<EquationElem>,
-    &hash_element<EquationElem>,
-    &debug_element,
-    &eq_stored<EquationElem>,
-    nullptr,
-    &store_of<EquationElem>,
-};
-
-void EquationElem::set_block(Styles& styles, bool value) {
-  styles.set(Property(elem(), 0, field_types::block_bool(std::move(value))));
-}
-void EquationElem::set_numbering(Styles& styles, std::optional<Numbering> value) {
-  styles.set(Property(elem(), 1, field_types::block_optional_numbering(std::move(value))));
-}
-void EquationElem::set_number_align(Styles& styles, Alignment value) {
-  styles.set(Property(elem(), 2, field_types::block_alignment(std::move(value))));
-}
-void EquationElem::set_supplement(Styles& styles, Smart<std::optional<Supplement>> value) {
-  styles.set(Property(elem(), 3, field_types::block_smart_optional_supplement(std::move(value))));
-}
-void EquationElem::set_alt(Styles& styles, std::optional<Str> value) {
-  styles.set(Property(elem(), 4, field_types::block_optional_str(std::move(value))));
-}
-void EquationElem::set_internal_6(Styles& styles, MathSize value) {
-  styles.set(Property(elem(), 6, field_types::block_math_size(std::move(value))));
-}
-void EquationElem::set_internal_7(Styles& styles, std::optional<MathAlphabet> value) {
-  styles.set(Property(elem(), 7, field_types::block_optional_math_alphabet(std::move(value))));
-}
-void EquationElem::set_internal_8(Styles& styles, bool value) {
-  styles.set(Property(elem(), 8, field_types::block_bool(std::move(value))));
-}
-void EquationElem::set_internal_9(Styles& styles, bool value) {
-  styles.set(Property(elem(), 9, field_types::block_bool(std::move(value))));
-}
-void EquationElem::set_internal_10(Styles& styles, Smart<bool> value) {
-  styles.set(Property(elem(), 10, field_types::block_smart_bool(std::move(value))));
-}
-
-}  // namespace selvo::library::math
-
-namespace selvo::library {
-
-std::optional<Numbering> get_equation_numbering(const StyleChain& chain) {
-  return style_value<std::optional<Numbering>>(chain, math::EquationElem::kVtable.fields[1]);
-}
-Smart<std::optional<Supplement>> get_equation_supplement(const StyleChain& chain) {
-  return style_value<Smart<std::optional<Supplement>>>(chain, math::EquationElem::kVtable.fields[3]);
-}
-std::optional<Str> get_equation_alt(const StyleChain& chain) {
-  return style_value<std::optional<Str>>(chain, math::EquationElem::kVtable.fields[4]);
-}
-
-}  // namespace selvo::library
+}  // namespace selvo::library::math::glue

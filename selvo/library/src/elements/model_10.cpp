@@ -15,130 +15,14 @@
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-namespace selvo::library::field_types {
+namespace selvo::library {
 
-Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value);
-Block block_per_cell_sides_optional_optional_stroke_length(PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value);
-Block block_per_cell_sides_optional_rel(PerCell<Sides<std::optional<Rel>>> value);
-Block block_per_cell_smart_alignment(PerCell<Smart<Alignment>> value);
-Block block_track_sizings(TrackSizings value);
-extern const FieldOps ops_settable_per_cell_optional_paint;
-extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length;
-extern const FieldOps ops_settable_per_cell_sides_optional_rel;
-extern const FieldOps ops_settable_per_cell_smart_alignment;
-extern const FieldOps ops_settable_track_sizings;
-extern const FieldOps ops_track_sizings;
-extern const FieldOps ops_vector_content;
+template void drop_element<model::TableElem>(ElementHeader*);
+template Content clone_element<model::TableElem>(const Content&);
+template utils::Hash128 hash_element<model::TableElem>(const Content&);
+template bool eq_stored<model::TableElem>(const Content&, const Content&);
 
-}  // namespace selvo::library::field_types
-
-namespace selvo::library::model {
-
-namespace {
-
-constexpr std::string_view kSource = "src/elements/model.cpp";
-
-// ---- TableElem
-const void* default_TableElem_columns() {
-  static const TrackSizings kValue = TrackSizings{};
-  return &kValue;
-}
-const void* default_TableElem_rows() {
-  static const TrackSizings kValue = TrackSizings{};
-  return &kValue;
-}
-const void* default_TableElem_column_gutter() {
-  static const TrackSizings kValue = TrackSizings{};
-  return &kValue;
-}
-const void* default_TableElem_row_gutter() {
-  static const TrackSizings kValue = TrackSizings{};
-  return &kValue;
-}
-const void* default_TableElem_inset() {
-  static const PerCell<Sides<std::optional<Rel>>> kValue = PerCell<Sides<std::optional<Rel>>>{defaults::all_sides(defaults::rel(defaults::pt(5)))};
-  return &kValue;
-}
-const void* default_TableElem_align() {
-  static const PerCell<Smart<Alignment>> kValue = PerCell<Smart<Alignment>>{};
-  return &kValue;
-}
-const void* default_TableElem_fill() {
-  static const PerCell<std::optional<Paint>> kValue = PerCell<std::optional<Paint>>{};
-  return &kValue;
-}
-const void* default_TableElem_stroke() {
-  static const PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> kValue = PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>{SideStrokes::splat(SideStroke(Stroke<Length>{}))};
-  return &kValue;
-}
-constexpr ElementField kTableElemFields[] = {
-    {.name = "columns", .docs = "Column sizes.", .source_file = kSource, .qualified_name = "TableElem::columns", .settable = true, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, columns), .type = "TrackSizings", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_track_sizings, .input = field_input<TrackSizings>(), .default_ref = &default_TableElem_columns},
-    {.name = "rows", .docs = "Row sizes.", .source_file = kSource, .qualified_name = "TableElem::rows", .settable = true, .id = 1, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, rows), .type = "TrackSizings", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_track_sizings, .input = field_input<TrackSizings>(), .default_ref = &default_TableElem_rows},
-    {.name = "gutter", .docs = "Sets column-gutter and row-gutter to the same value.", .source_file = kSource, .qualified_name = "TableElem::gutter", .store = FieldStore::ParameterOnly, .id = 2, .type = "TrackSizings", .elem = &TableElem::kVtable, .ops = &field_types::ops_track_sizings, .input = field_input<TrackSizings>()},
-    {.name = "column-gutter", .docs = "Gaps between columns.", .source_file = kSource, .qualified_name = "TableElem::column_gutter", .settable = true, .id = 3, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, column_gutter), .type = "TrackSizings", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_track_sizings, .input = field_input<TrackSizings>(), .default_ref = &default_TableElem_column_gutter},
-    {.name = "row-gutter", .docs = "Gaps between rows.", .source_file = kSource, .qualified_name = "TableElem::row_gutter", .settable = true, .id = 4, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, row_gutter), .type = "TrackSizings", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_track_sizings, .input = field_input<TrackSizings>(), .default_ref = &default_TableElem_row_gutter},
-    {.name = "inset", .docs = "Inset of each cell.", .source_file = kSource, .qualified_name = "TableElem::inset", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, inset), .type = "PerCell<Sides<Option<Rel>>>", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_per_cell_sides_optional_rel, .input = field_input<PerCell<Sides<std::optional<Rel>>>>(), .default_ref = &default_TableElem_inset},
-    {.name = "align", .docs = "Alignment of each cell's content.", .source_file = kSource, .qualified_name = "TableElem::align", .settable = true, .id = 6, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, align), .type = "PerCell<Smart<Alignment>>", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_per_cell_smart_alignment, .input = field_input<PerCell<Smart<Alignment>>>(), .default_ref = &default_TableElem_align},
-    {.name = "fill", .docs = "Background of each cell.", .source_file = kSource, .qualified_name = "TableElem::fill", .settable = true, .id = 7, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, fill), .type = "PerCell<Option<Paint>>", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_per_cell_optional_paint, .input = field_input<PerCell<std::optional<Paint>>>(), .default_ref = &default_TableElem_fill},
-    {.name = "stroke", .docs = "Strokes around each cell.", .source_file = kSource, .qualified_name = "TableElem::stroke", .settable = true, .folds = true, .id = 8, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, stroke), .type = "PerCell<Sides<Option<Option<Stroke>>>>", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_per_cell_sides_optional_optional_stroke_length, .input = field_input<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), .default_ref = &default_TableElem_stroke},
-    {.name = "children", .docs = "The cells, lines, header and footer.", .source_file = kSource, .qualified_name = "TableElem::children", .positional = true, .variadic = true, .required = true, .id = 9, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, children), .type = "Vec<Content>", .elem = &TableElem::kVtable, .ops = &field_types::ops_vector_content},
-};
-constexpr FieldName kTableElemNames[] = {{"columns", 0}, {"rows", 1}, {"column-gutter", 3}, {"row-gutter", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"children", 9}};
-constexpr CapabilityEntry kTableElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
-constexpr std::string_view kTableElemLocalName = "table";
-constexpr ScopeBinding kTableElemBinds[] = {{"cell", &TableCell::kVtable}, {"header", &TableHeader::kVtable}, {"footer", &TableFooter::kVtable}, {"hline", &TableHLine::kVtable}, {"vline", &TableVLine::kVtable}};
-
-}  // namespace
-
-const ElementVtable TableElem::kVtable = {
-    "table",
-    "Table",
-    "The table element.",
-    kSource,
-    "TableElem",
-    {},
-    kTableElemFields,
-    &field_id_in<kTableElemNames>,
-    &unbuilt_construct<TableElem>,
-    &TableElem::set,
-    &local_name_of<kTableElemLocalName>,
-    &scope_binding<kTableElemBinds>,
-    &capability_in<kTableElemCapabilities>,
-    &drop_element<TableElem>,
-    &clone_element<TableElem>,
-    &hash_element<TableElem>,
-    &debug_element,
-    &eq_stored<TableElem>,
-    nullptr,
-    &store_of<TableElem>,
-};
-
-void TableElem::set_columns(Styles& styles, TrackSizings value) {
-  styles.set(Property(elem(), 0, field_types::block_track_sizings(std::move(value))));
-}
-void TableElem::set_rows(Styles& styles, TrackSizings value) {
-  styles.set(Property(elem(), 1, field_types::block_track_sizings(std::move(value))));
-}
-void TableElem::set_column_gutter(Styles& styles, TrackSizings value) {
-  styles.set(Property(elem(), 3, field_types::block_track_sizings(std::move(value))));
-}
-void TableElem::set_row_gutter(Styles& styles, TrackSizings value) {
-  styles.set(Property(elem(), 4, field_types::block_track_sizings(std::move(value))));
-}
-void TableElem::set_inset(Styles& styles, PerCell<Sides<std::optional<Rel>>> value) {
-  styles.set(Property(elem(), 5, field_types::block_per_cell_sides_optional_rel(std::move(value))));
-}
-void TableElem::set_align(Styles& styles, PerCell<Smart<Alignment>> value) {
-  styles.set(Property(elem(), 6, field_types::block_per_cell_smart_alignment(std::move(value))));
-}
-void TableElem::set_fill(Styles& styles, PerCell<std::optional<Paint>> value) {
-  styles.set(Property(elem(), 7, field_types::block_per_cell_optional_paint(std::move(value))));
-}
-void TableElem::set_stroke(Styles& styles, PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value) {
-  styles.set(Property(elem(), 8, field_types::block_per_cell_sides_optional_optional_stroke_length(std::move(value))));
-}
-
-}  // namespace selvo::library::model
+}  // namespace selvo::library
 
 namespace selvo::library {
 

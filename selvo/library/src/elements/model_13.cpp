@@ -2,8 +2,6 @@
 #include "selvo/library/elements/model/table_cell.hpp"
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/derived.hpp"
@@ -11,11 +9,6 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
@@ -39,17 +32,21 @@ extern const FieldOps ops_settable_smart_uint64_t;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library::arg {
+namespace selvo::library {
 
-DiagResult<std::optional<Smart<std::optional<Paint>>>> named_smart_option_paint(Args& args);
-DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args);
-DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args);
-DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name);
-DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name);
-DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);
-DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args);
+extern template void drop_element<model::TableCell>(ElementHeader*);
+extern template Content clone_element<model::TableCell>(const Content&);
+extern template utils::Hash128 hash_element<model::TableCell>(const Content&);
+extern template bool eq_stored<model::TableCell>(const Content&, const Content&);
 
-}  // namespace selvo::library::arg
+}  // namespace selvo::library
+
+namespace selvo::library::model::glue {
+
+DiagResult<Content> construct_table_cell(Engine&, Args& args);
+DiagResult<Styles> set_table_cell(Engine&, Args& args);
+
+}  // namespace selvo::library::model::glue
 
 namespace selvo::library::model {
 
@@ -57,75 +54,8 @@ namespace {
 
 constexpr std::string_view kSource = "src/elements/model.cpp";
 
-DiagResult<Content> construct_table_cell(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto x_arg = arg::named_smart_usize(args, "x");
-  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
-  auto y_arg = arg::named_smart_usize(args, "y");
-  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
-  auto colspan_arg = arg::named_nonzero_usize(args, "colspan");
-  if (!colspan_arg.has_value()) return utils::unexpected(std::move(colspan_arg).error());
-  auto rowspan_arg = arg::named_nonzero_usize(args, "rowspan");
-  if (!rowspan_arg.has_value()) return utils::unexpected(std::move(rowspan_arg).error());
-  auto inset_arg = arg::named_smart_sides_option_rel_length(args);
-  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
-  auto align_arg = arg::named_smart_alignment(args);
-  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
-  auto fill_arg = arg::named_smart_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  auto stroke_arg = arg::named_sides_shared_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto breakable_arg = arg::named_smart_bool(args, "breakable");
-  if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
-  return Content::pack(TableCell{
-      .body = std::move(body_arg).value(),
-      .x = settable_from(std::move(x_arg).value()),
-      .y = settable_from(std::move(y_arg).value()),
-      .colspan = settable_from(std::move(colspan_arg).value()),
-      .rowspan = settable_from(std::move(rowspan_arg).value()),
-      .inset = settable_from(std::move(inset_arg).value()),
-      .align = settable_from(std::move(align_arg).value()),
-      .fill = settable_from(std::move(fill_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .breakable = settable_from(std::move(breakable_arg).value()),
-      .kind = {},
-      .is_repeated = {}});
-}
-
-DiagResult<Styles> set_table_cell(Engine&, Args& args) {
-  Styles styles;
-  auto x_arg = arg::named_smart_usize(args, "x");
-  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
-  if (x_arg.value()) TableCell::set_x(styles, std::move(*x_arg.value()));
-  auto y_arg = arg::named_smart_usize(args, "y");
-  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
-  if (y_arg.value()) TableCell::set_y(styles, std::move(*y_arg.value()));
-  auto colspan_arg = arg::named_nonzero_usize(args, "colspan");
-  if (!colspan_arg.has_value()) return utils::unexpected(std::move(colspan_arg).error());
-  if (colspan_arg.value()) TableCell::set_colspan(styles, std::move(*colspan_arg.value()));
-  auto rowspan_arg = arg::named_nonzero_usize(args, "rowspan");
-  if (!rowspan_arg.has_value()) return utils::unexpected(std::move(rowspan_arg).error());
-  if (rowspan_arg.value()) TableCell::set_rowspan(styles, std::move(*rowspan_arg.value()));
-  auto inset_arg = arg::named_smart_sides_option_rel_length(args);
-  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
-  if (inset_arg.value()) TableCell::set_inset(styles, std::move(*inset_arg.value()));
-  auto align_arg = arg::named_smart_alignment(args);
-  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
-  if (align_arg.value()) TableCell::set_align(styles, std::move(*align_arg.value()));
-  auto fill_arg = arg::named_smart_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  if (fill_arg.value()) TableCell::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = arg::named_sides_shared_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) TableCell::set_stroke(styles, std::move(*stroke_arg.value()));
-  auto breakable_arg = arg::named_smart_bool(args, "breakable");
-  if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
-  if (breakable_arg.value()) TableCell::set_breakable(styles, std::move(*breakable_arg.value()));
-  TableCell::set_internal_10(styles, Smart<CellKind>{});
-  TableCell::set_internal_11(styles, bool{false});
-  return styles;
-}
+using glue::construct_table_cell;
+using glue::set_table_cell;
 
 // ---- TableCell
 const void* default_TableCell_x() {
@@ -238,17 +168,3 @@ void TableCell::set_internal_11(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::model
-
-namespace selvo::library {
-
-Smart<Sides<std::optional<Rel>>> get_table_cell_inset(const StyleChain& chain) {
-  return style_value<Smart<Sides<std::optional<Rel>>>>(chain, model::TableCell::kVtable.fields[5]);
-}
-Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain) {
-  return style_value<Smart<std::optional<Paint>>>(chain, model::TableCell::kVtable.fields[7]);
-}
-Sides<std::optional<std::optional<Stroke<Length>>>> get_table_cell_stroke(const StyleChain& chain) {
-  return style_value<Sides<std::optional<std::optional<Stroke<Length>>>>>(chain, model::TableCell::kVtable.fields[8]);
-}
-
-}  // namespace selvo::library

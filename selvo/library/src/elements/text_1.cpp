@@ -67,6 +67,14 @@ extern const FieldOps ops_str;
 
 }  // namespace selvo::library::field_types
 
+namespace selvo::library {
+
+extern template void drop_element<text::TextElem>(ElementHeader*);
+extern template Content clone_element<text::TextElem>(const Content&);
+extern template utils::Hash128 hash_element<text::TextElem>(const Content&);
+
+}  // namespace selvo::library
+
 namespace selvo::library::text {
 
 namespace {
@@ -377,98 +385,3 @@ void TextElem::set_variations(Styles& styles, FontVariations value) {
 }
 
 }  // namespace selvo::library::text
-
-namespace selvo::library {
-
-FontList get_text_font(const StyleChain& chain) {
-  return style_value<FontList>(chain, text::TextElem::kVtable.fields[0]);
-}
-Costs get_text_costs(const StyleChain& chain) {
-  return style_value<Costs>(chain, text::TextElem::kVtable.fields[20]);
-}
-FontFeatures get_text_features(const StyleChain& chain) {
-  return style_value<FontFeatures>(chain, text::TextElem::kVtable.fields[31]);
-}
-FontVariations get_text_variations(const StyleChain& chain) {
-  return style_value<FontVariations>(chain, text::TextElem::kVtable.fields[32]);
-}
-TextSize get_text_size(const StyleChain& chain) {
-  return style_value<TextSize>(chain, text::TextElem::kVtable.fields[5]);
-}
-Paint get_text_fill(const StyleChain& chain) {
-  return style_value<Paint>(chain, text::TextElem::kVtable.fields[6]);
-}
-std::optional<Stroke<Length>> get_text_stroke(const StyleChain& chain) {
-  return style_value<std::optional<Stroke<Length>>>(chain, text::TextElem::kVtable.fields[7]);
-}
-bool get_text_fallback(const StyleChain& chain) {
-  return style_value<bool>(chain, text::TextElem::kVtable.fields[1]);
-}
-FontStyle get_text_style(const StyleChain& chain) {
-  return style_value<FontStyle>(chain, text::TextElem::kVtable.fields[2]);
-}
-FontWeight get_text_weight(const StyleChain& chain) {
-  return style_value<FontWeight>(chain, text::TextElem::kVtable.fields[3]);
-}
-FontStretch get_text_stretch(const StyleChain& chain) {
-  return style_value<FontStretch>(chain, text::TextElem::kVtable.fields[4]);
-}
-Lang get_text_lang(const StyleChain& chain) {
-  return style_value<Lang>(chain, text::TextElem::kVtable.fields[15]);
-}
-std::optional<Region> get_text_region(const StyleChain& chain) {
-  return style_value<std::optional<Region>>(chain, text::TextElem::kVtable.fields[16]);
-}
-bool get_text_kerning(const StyleChain& chain) {
-  return style_value<bool>(chain, text::TextElem::kVtable.fields[21]);
-}
-Alternates get_text_alternates(const StyleChain& chain) {
-  return style_value<Alternates>(chain, text::TextElem::kVtable.fields[22]);
-}
-StylisticSets get_text_stylistic_set(const StyleChain& chain) {
-  return style_value<StylisticSets>(chain, text::TextElem::kVtable.fields[23]);
-}
-bool get_text_ligatures(const StyleChain& chain) {
-  return style_value<bool>(chain, text::TextElem::kVtable.fields[24]);
-}
-bool get_text_discretionary_ligatures(const StyleChain& chain) {
-  return style_value<bool>(chain, text::TextElem::kVtable.fields[25]);
-}
-bool get_text_historical_ligatures(const StyleChain& chain) {
-  return style_value<bool>(chain, text::TextElem::kVtable.fields[26]);
-}
-Smart<NumberType> get_text_number_type(const StyleChain& chain) {
-  return style_value<Smart<NumberType>>(chain, text::TextElem::kVtable.fields[27]);
-}
-Smart<NumberWidth> get_text_number_width(const StyleChain& chain) {
-  return style_value<Smart<NumberWidth>>(chain, text::TextElem::kVtable.fields[28]);
-}
-bool get_text_slashed_zero(const StyleChain& chain) {
-  return style_value<bool>(chain, text::TextElem::kVtable.fields[29]);
-}
-bool get_text_fractions(const StyleChain& chain) {
-  return style_value<bool>(chain, text::TextElem::kVtable.fields[30]);
-}
-Length get_text_tracking(const StyleChain& chain) {
-  return style_value<Length>(chain, text::TextElem::kVtable.fields[8]);
-}
-Rel get_text_spacing(const StyleChain& chain) {
-  return style_value<Rel>(chain, text::TextElem::kVtable.fields[9]);
-}
-CjkLatinSpacing get_text_cjk_latin_spacing(const StyleChain& chain) {
-  return style_value<CjkLatinSpacing>(chain, text::TextElem::kVtable.fields[10]);
-}
-Length get_text_baseline(const StyleChain& chain) {
-  return style_value<Length>(chain, text::TextElem::kVtable.fields[11]);
-}
-TopEdge get_text_top_edge(const StyleChain& chain) {
-  return style_value<TopEdge>(chain, text::TextElem::kVtable.fields[13]);
-}
-BottomEdge get_text_bottom_edge(const StyleChain& chain) {
-  return style_value<BottomEdge>(chain, text::TextElem::kVtable.fields[14]);
-}
-Smart<WritingScript> get_text_script(const StyleChain& chain) {
-  return style_value<Smart<WritingScript>>(chain, text::TextElem::kVtable.fields[17]);
-}
-
-}  // namespace selvo::library

@@ -2,7 +2,6 @@
 #include "selvo/library/elements/visualize/rect_elem.hpp"
 
 #include <cstddef>
-#include <optional>
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/derived.hpp"
@@ -10,12 +9,6 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
@@ -36,17 +29,20 @@ extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library::arg {
+namespace selvo::library {
 
-DiagResult<std::optional<std::optional<Content>>> find_option_content(Args& args);
-DiagResult<std::optional<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_smart_sides_option_option_stroke(Args& args);
-DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name);
-DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args);
-DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name);
-DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args);
-DiagResult<std::optional<Sizing>> named_sizing(Args& args, std::string_view name);
+extern template void drop_element<visualize::RectElem>(ElementHeader*);
+extern template Content clone_element<visualize::RectElem>(const Content&);
+extern template utils::Hash128 hash_element<visualize::RectElem>(const Content&);
 
-}  // namespace selvo::library::arg
+}  // namespace selvo::library
+
+namespace selvo::library::visualize::glue {
+
+DiagResult<Content> construct_rect_elem(Engine&, Args& args);
+DiagResult<Styles> set_rect_elem(Engine&, Args& args);
+
+}  // namespace selvo::library::visualize::glue
 
 namespace selvo::library::visualize {
 
@@ -54,62 +50,8 @@ namespace {
 
 constexpr std::string_view kSource = "src/elements/visualize.cpp";
 
-DiagResult<Content> construct_rect_elem(Engine&, Args& args) {
-  auto width_arg = arg::named_smart_rel_length(args, "width");
-  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
-  auto height_arg = arg::named_sizing(args, "height");
-  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
-  auto fill_arg = arg::named_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  auto stroke_arg = arg::named_smart_sides_option_option_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto radius_arg = arg::named_corners_option_rel_length(args);
-  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
-  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
-  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
-  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
-  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
-  auto body_arg = arg::find_option_content(args);
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  return Content::pack(RectElem{
-      .width = settable_from(std::move(width_arg).value()),
-      .height = settable_from(std::move(height_arg).value()),
-      .fill = settable_from(std::move(fill_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .radius = settable_from(std::move(radius_arg).value()),
-      .inset = settable_from(std::move(inset_arg).value()),
-      .outset = settable_from(std::move(outset_arg).value()),
-      .body = settable_from(std::move(body_arg).value())});
-}
-
-DiagResult<Styles> set_rect_elem(Engine&, Args& args) {
-  Styles styles;
-  auto width_arg = arg::named_smart_rel_length(args, "width");
-  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
-  if (width_arg.value()) RectElem::set_width(styles, std::move(*width_arg.value()));
-  auto height_arg = arg::named_sizing(args, "height");
-  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
-  if (height_arg.value()) RectElem::set_height(styles, std::move(*height_arg.value()));
-  auto fill_arg = arg::named_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  if (fill_arg.value()) RectElem::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = arg::named_smart_sides_option_option_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) RectElem::set_stroke(styles, std::move(*stroke_arg.value()));
-  auto radius_arg = arg::named_corners_option_rel_length(args);
-  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
-  if (radius_arg.value()) RectElem::set_radius(styles, std::move(*radius_arg.value()));
-  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
-  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
-  if (inset_arg.value()) RectElem::set_inset(styles, std::move(*inset_arg.value()));
-  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
-  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
-  if (outset_arg.value()) RectElem::set_outset(styles, std::move(*outset_arg.value()));
-  auto body_arg = arg::find_option_content(args);
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  if (body_arg.value()) RectElem::set_body(styles, std::move(*body_arg.value()));
-  return styles;
-}
+using glue::construct_rect_elem;
+using glue::set_rect_elem;
 
 // ---- RectElem
 const void* default_RectElem_width() {
@@ -207,14 +149,3 @@ void RectElem::set_body(Styles& styles, std::optional<Content> value) {
 }
 
 }  // namespace selvo::library::visualize
-
-namespace selvo::library {
-
-std::optional<Paint> get_rect_fill(const StyleChain& chain) {
-  return style_value<std::optional<Paint>>(chain, visualize::RectElem::kVtable.fields[2]);
-}
-std::optional<Content> get_rect_body(const StyleChain& chain) {
-  return style_value<std::optional<Content>>(chain, visualize::RectElem::kVtable.fields[7]);
-}
-
-}  // namespace selvo::library
