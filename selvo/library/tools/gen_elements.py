@@ -503,17 +503,25 @@ def record_templates(module, element, types):
     return out
 
 
-def records_source(module, element, types, casts, getters, all_elements):
-    """The record operations (drop, clone, hash, equality) and the style
-    getters of a kind heavier than a share, in a source of their own: they
-    copy, hash and compare every member type of the kind."""
-    body = ["namespace selvo::library {", ""]
-    body += [f"template {r} {n}({p});" for r, n, p in record_templates(module, element, types)]
-    body += ["", "}  // namespace selvo::library", ""]
-    body += getters_part.definitions(module, [element], getters, types)
-    while body[-1] == "":
-        body.pop()
-    return preamble(module, [element], types, casts, "\n".join(body), all_elements) + body
+def records_sources(module, element, types, casts, getters, all_elements):
+    """The record operations of a kind heavier than a share (drop and clone;
+    hash and equality) and its style getters, in sources of their own: they
+    copy, hash, compare and read from the styles every member type of the
+    kind."""
+    templates = record_templates(module, element, types)
+    bodies = [["namespace selvo::library {", ""] +
+              [f"template {r} {n}({p});" for r, n, p in share] +
+              ["", "}  // namespace selvo::library"]
+              for share in (templates[:2], templates[2:])]
+    bodies.append(getters_part.definitions(module, [element], getters, types))
+    files = []
+    for body in bodies:
+        while body and body[-1] == "":
+            body.pop()
+        if body:
+            files.append(preamble(module, [element], types, casts, "\n".join(body),
+                                  all_elements) + body)
+    return files
 
 
 def glue_declarations(elements, casts, types):
@@ -738,8 +746,8 @@ SHARE_TYPE_WEIGHT = 12
 
 # What one source of a module may hold (`weight_of` its kinds; a unit costs
 # about half a second of compile time in the sanitized build). A kind heavier
-# than this has its table, its constructor, its set rule and its record
-# operations with its getters in four sources.
+# than this has its table, its constructor, its set rule, its record
+# operations and its getters in sources of their own.
 SHARE_WEIGHT = 17
 
 
@@ -830,8 +838,8 @@ def main():
             for element in share:
                 if element.type_name in split:
                     files += rule_sources(module, element, types, casts, all_elements)
-                    files.append(records_source(module, element, types, casts, getters,
-                                                all_elements))
+                    files += records_sources(module, element, types, casts, getters,
+                                             all_elements)
         for number, lines in enumerate(files, 1):
             sources.append("\n".join(lines))
             name = f"{module}.cpp" if len(files) == 1 else f"{module}_{number}.cpp"

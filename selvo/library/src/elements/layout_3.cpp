@@ -19,30 +19,5 @@ namespace selvo::library {
 
 template void drop_element<layout::GridElem>(ElementHeader*);
 template Content clone_element<layout::GridElem>(const Content&);
-template utils::Hash128 hash_element<layout::GridElem>(const Content&);
-template bool eq_stored<layout::GridElem>(const Content&, const Content&);
-
-}  // namespace selvo::library
-
-namespace selvo::library {
-
-TrackSizings get_grid_columns(const StyleChain& chain) {
-  return style_value<TrackSizings>(chain, layout::GridElem::kVtable.fields[0]);
-}
-TrackSizings get_grid_rows(const StyleChain& chain) {
-  return style_value<TrackSizings>(chain, layout::GridElem::kVtable.fields[1]);
-}
-TrackSizings get_grid_column_gutter(const StyleChain& chain) {
-  return style_value<TrackSizings>(chain, layout::GridElem::kVtable.fields[3]);
-}
-TrackSizings get_grid_row_gutter(const StyleChain& chain) {
-  return style_value<TrackSizings>(chain, layout::GridElem::kVtable.fields[4]);
-}
-PerCell<Smart<Alignment>> get_grid_align(const StyleChain& chain) {
-  return style_value<PerCell<Smart<Alignment>>>(chain, layout::GridElem::kVtable.fields[6]);
-}
-PerCell<std::optional<Paint>> get_grid_fill(const StyleChain& chain) {
-  return style_value<PerCell<std::optional<Paint>>>(chain, layout::GridElem::kVtable.fields[7]);
-}
 
 }  // namespace selvo::library

@@ -2,8 +2,6 @@
 #include "selvo/library/elements/layout/grid_cell.hpp"
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/derived.hpp"
@@ -11,57 +9,158 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
-namespace selvo::library::arg {
+namespace selvo::library::field_types {
 
-DiagResult<std::optional<Smart<std::optional<Paint>>>> named_smart_option_paint(Args& args);
-DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args);
-DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args);
-DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name);
-DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name);
-DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);
-DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args);
+Block block_bool(bool value);
+Block block_non_zero_u64(NonZeroU64 value);
+Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value);
+Block block_smart_alignment(Smart<Alignment> value);
+Block block_smart_bool(Smart<bool> value);
+Block block_smart_optional_paint(Smart<std::optional<Paint>> value);
+Block block_smart_sides_optional_rel(Smart<Sides<std::optional<Rel>>> value);
+Block block_smart_uint64_t(Smart<std::uint64_t> value);
+extern const FieldOps ops_content;
+extern const FieldOps ops_settable_non_zero_u64;
+extern const FieldOps ops_settable_sides_optional_optional_stroke_length;
+extern const FieldOps ops_settable_smart_alignment;
+extern const FieldOps ops_settable_smart_bool;
+extern const FieldOps ops_settable_smart_optional_paint;
+extern const FieldOps ops_settable_smart_sides_optional_rel;
+extern const FieldOps ops_settable_smart_uint64_t;
 
-}  // namespace selvo::library::arg
+}  // namespace selvo::library::field_types
+
+namespace selvo::library {
+
+extern template void drop_element<layout::GridCell>(ElementHeader*);
+extern template Content clone_element<layout::GridCell>(const Content&);
+extern template utils::Hash128 hash_element<layout::GridCell>(const Content&);
+extern template bool eq_stored<layout::GridCell>(const Content&, const Content&);
+
+}  // namespace selvo::library
 
 namespace selvo::library::layout::glue {
 
-DiagResult<Styles> set_grid_cell(Engine&, Args& args) {
-  Styles styles;
-  auto x_arg = arg::named_smart_usize(args, "x");
-  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
-  if (x_arg.value()) GridCell::set_x(styles, std::move(*x_arg.value()));
-  auto y_arg = arg::named_smart_usize(args, "y");
-  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
-  if (y_arg.value()) GridCell::set_y(styles, std::move(*y_arg.value()));
-  auto colspan_arg = arg::named_nonzero_usize(args, "colspan");
-  if (!colspan_arg.has_value()) return utils::unexpected(std::move(colspan_arg).error());
-  if (colspan_arg.value()) GridCell::set_colspan(styles, std::move(*colspan_arg.value()));
-  auto rowspan_arg = arg::named_nonzero_usize(args, "rowspan");
-  if (!rowspan_arg.has_value()) return utils::unexpected(std::move(rowspan_arg).error());
-  if (rowspan_arg.value()) GridCell::set_rowspan(styles, std::move(*rowspan_arg.value()));
-  auto inset_arg = arg::named_smart_sides_option_rel_length(args);
-  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
-  if (inset_arg.value()) GridCell::set_inset(styles, std::move(*inset_arg.value()));
-  auto align_arg = arg::named_smart_alignment(args);
-  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
-  if (align_arg.value()) GridCell::set_align(styles, std::move(*align_arg.value()));
-  auto fill_arg = arg::named_smart_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  if (fill_arg.value()) GridCell::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = arg::named_sides_shared_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) GridCell::set_stroke(styles, std::move(*stroke_arg.value()));
-  auto breakable_arg = arg::named_smart_bool(args, "breakable");
-  if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
-  if (breakable_arg.value()) GridCell::set_breakable(styles, std::move(*breakable_arg.value()));
-  GridCell::set_internal_10(styles, bool{false});
-  return styles;
-}
+DiagResult<Content> construct_grid_cell(Engine&, Args& args);
+DiagResult<Styles> set_grid_cell(Engine&, Args& args);
 
 }  // namespace selvo::library::layout::glue
+
+namespace selvo::library::layout {
+
+namespace {
+
+constexpr std::string_view kSource = "src/elements/layout.cpp";
+
+using glue::construct_grid_cell;
+using glue::set_grid_cell;
+
+// ---- GridCell
+const void* default_GridCell_x() {
+  static const Smart<std::uint64_t> kValue = Smart<std::uint64_t>{};
+  return &kValue;
+}
+const void* default_GridCell_y() {
+  static const Smart<std::uint64_t> kValue = Smart<std::uint64_t>{};
+  return &kValue;
+}
+const void* default_GridCell_colspan() {
+  static const NonZeroU64 kValue = NonZeroU64{NonZeroU64{1}};
+  return &kValue;
+}
+const void* default_GridCell_rowspan() {
+  static const NonZeroU64 kValue = NonZeroU64{NonZeroU64{1}};
+  return &kValue;
+}
+const void* default_GridCell_inset() {
+  static const Smart<Sides<std::optional<Rel>>> kValue = Smart<Sides<std::optional<Rel>>>{};
+  return &kValue;
+}
+const void* default_GridCell_align() {
+  static const Smart<Alignment> kValue = Smart<Alignment>{};
+  return &kValue;
+}
+const void* default_GridCell_fill() {
+  static const Smart<std::optional<Paint>> kValue = Smart<std::optional<Paint>>{};
+  return &kValue;
+}
+const void* default_GridCell_stroke() {
+  static const Sides<std::optional<std::optional<Stroke<Length>>>> kValue = Sides<std::optional<std::optional<Stroke<Length>>>>{};
+  return &kValue;
+}
+const void* default_GridCell_breakable() {
+  static const Smart<bool> kValue = Smart<bool>{};
+  return &kValue;
+}
+constexpr ElementField kGridCellFields[] = {
+    {.name = "body", .docs = "The cell's body.", .source_file = kSource, .qualified_name = "GridCell::body", .positional = true, .required = true, .offset = kFieldsOffset<GridCell> + offsetof(GridCell, body), .type = "Content", .elem = &GridCell::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "x", .docs = "The cell's column, counted from 0.", .source_file = kSource, .qualified_name = "GridCell::x", .settable = true, .id = 1, .offset = kFieldsOffset<GridCell> + offsetof(GridCell, x), .type = "Smart<Uint>", .elem = &GridCell::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_GridCell_x},
+    {.name = "y", .docs = "The cell's row, counted from 0.", .source_file = kSource, .qualified_name = "GridCell::y", .settable = true, .id = 2, .offset = kFieldsOffset<GridCell> + offsetof(GridCell, y), .type = "Smart<Uint>", .elem = &GridCell::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_GridCell_y},
+    {.name = "colspan", .docs = "Number of columns the cell spans.", .source_file = kSource, .qualified_name = "GridCell::colspan", .settable = true, .id = 3, .offset = kFieldsOffset<GridCell> + offsetof(GridCell, colspan), .type = "NonZeroUsize", .elem = &GridCell::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_GridCell_colspan},
+    {.name = "rowspan", .docs = "Number of rows the cell spans.", .source_file = kSource, .qualified_name = "GridCell::rowspan", .settable = true, .id = 4, .offset = kFieldsOffset<GridCell> + offsetof(GridCell, rowspan), .type = "NonZeroUsize", .elem = &GridCell::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_GridCell_rowspan},
+    {.name = "inset", .docs = "Override of the inset for this cell.", .source_file = kSource, .qualified_name = "GridCell::inset", .settable = true, .id = 5, .offset = kFieldsOffset<GridCell> + offsetof(GridCell, inset), .type = "Smart<Sides<Option<Rel>>>", .elem = &GridCell::kVtable, .ops = &field_types::ops_settable_smart_sides_optional_rel, .input = field_input<Smart<Sides<std::optional<Rel>>>>(), .default_ref = &default_GridCell_inset},
+    {.name = "align", .docs = "Override of the alignment for this cell.", .source_file = kSource, .qualified_name = "GridCell::align", .settable = true, .id = 6, .offset = kFieldsOffset<GridCell> + offsetof(GridCell, align), .type = "Smart<Alignment>", .elem = &GridCell::kVtable, .ops = &field_types::ops_settable_smart_alignment, .input = field_input<Smart<Alignment>>(), .default_ref = &default_GridCell_align},
+    {.name = "fill", .docs = "Override of the fill for this cell.", .source_file = kSource, .qualified_name = "GridCell::fill", .settable = true, .id = 7, .offset = kFieldsOffset<GridCell> + offsetof(GridCell, fill), .type = "Smart<Option<Paint>>", .elem = &GridCell::kVtable, .ops = &field_types::ops_settable_smart_optional_paint, .input = field_input<Smart<std::optional<Paint>>>(), .default_ref = &default_GridCell_fill},
+    {.name = "stroke", .docs = "Override of the per-side strokes for this cell.", .source_file = kSource, .qualified_name = "GridCell::stroke", .settable = true, .folds = true, .id = 8, .offset = kFieldsOffset<GridCell> + offsetof(GridCell, stroke), .type = "Sides<Option<Option<Stroke>>>", .elem = &GridCell::kVtable, .ops = &field_types::ops_settable_sides_optional_optional_stroke_length, .input = field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), .default_ref = &default_GridCell_stroke},
+    {.name = "breakable", .docs = "Whether the rows that the cell spans may be split across pages.", .source_file = kSource, .qualified_name = "GridCell::breakable", .settable = true, .id = 9, .offset = kFieldsOffset<GridCell> + offsetof(GridCell, breakable), .type = "Smart<Bool>", .elem = &GridCell::kVtable, .ops = &field_types::ops_settable_smart_bool, .input = field_input<Smart<bool>>(), .default_ref = &default_GridCell_breakable},
+};
+constexpr FieldName kGridCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
+
+}  // namespace
+
+const ElementVtable GridCell::kVtable = {
+    "cell",
+    "Grid Cell",
+    "The grid cell element.",
+    kSource,
+    "GridCell",
+    {},
+    kGridCellFields,
+    &field_id_in<kGridCellNames>,
+    &construct_grid_cell,
+    &set_grid_cell,
+    nullptr,
+    &empty_scope,
+    &no_capability,
+    &drop_element<GridCell>,
+    &clone_element<GridCell>,
+    &hash_element<GridCell>,
+    &debug_element,
+    &eq_stored<GridCell>,
+    nullptr,
+    &store_of<GridCell>,
+};
+
+void GridCell::set_x(Styles& styles, Smart<std::uint64_t> value) {
+  styles.set(Property(elem(), 1, field_types::block_smart_uint64_t(std::move(value))));
+}
+void GridCell::set_y(Styles& styles, Smart<std::uint64_t> value) {
+  styles.set(Property(elem(), 2, field_types::block_smart_uint64_t(std::move(value))));
+}
+void GridCell::set_colspan(Styles& styles, NonZeroU64 value) {
+  styles.set(Property(elem(), 3, field_types::block_non_zero_u64(std::move(value))));
+}
+void GridCell::set_rowspan(Styles& styles, NonZeroU64 value) {
+  styles.set(Property(elem(), 4, field_types::block_non_zero_u64(std::move(value))));
+}
+void GridCell::set_inset(Styles& styles, Smart<Sides<std::optional<Rel>>> value) {
+  styles.set(Property(elem(), 5, field_types::block_smart_sides_optional_rel(std::move(value))));
+}
+void GridCell::set_align(Styles& styles, Smart<Alignment> value) {
+  styles.set(Property(elem(), 6, field_types::block_smart_alignment(std::move(value))));
+}
+void GridCell::set_fill(Styles& styles, Smart<std::optional<Paint>> value) {
+  styles.set(Property(elem(), 7, field_types::block_smart_optional_paint(std::move(value))));
+}
+void GridCell::set_stroke(Styles& styles, Sides<std::optional<std::optional<Stroke<Length>>>> value) {
+  styles.set(Property(elem(), 8, field_types::block_sides_optional_optional_stroke_length(std::move(value))));
+}
+void GridCell::set_breakable(Styles& styles, Smart<bool> value) {
+  styles.set(Property(elem(), 9, field_types::block_smart_bool(std::move(value))));
+}
+void GridCell::set_internal_10(Styles& styles, bool value) {
+  styles.set(Property(elem(), 10, field_types::block_bool(std::move(value))));
+}
+
+}  // namespace selvo::library::layout

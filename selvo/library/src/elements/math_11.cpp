@@ -14,21 +14,5 @@ namespace selvo::library {
 
 template void drop_element<math::EquationElem>(ElementHeader*);
 template Content clone_element<math::EquationElem>(const Content&);
-template utils::Hash128 hash_element<math::EquationElem>(const Content&);
-template bool eq_stored<math::EquationElem>(const Content&, const Content&);
-
-}  // namespace selvo::library
-
-namespace selvo::library {
-
-std::optional<Numbering> get_equation_numbering(const StyleChain& chain) {
-  return style_value<std::optional<Numbering>>(chain, math::EquationElem::kVtable.fields[1]);
-}
-Smart<std::optional<Supplement>> get_equation_supplement(const StyleChain& chain) {
-  return style_value<Smart<std::optional<Supplement>>>(chain, math::EquationElem::kVtable.fields[3]);
-}
-std::optional<Str> get_equation_alt(const StyleChain& chain) {
-  return style_value<std::optional<Str>>(chain, math::EquationElem::kVtable.fields[4]);
-}
 
 }  // namespace selvo::library

@@ -19,30 +19,5 @@ namespace selvo::library {
 
 template void drop_element<model::TableElem>(ElementHeader*);
 template Content clone_element<model::TableElem>(const Content&);
-template utils::Hash128 hash_element<model::TableElem>(const Content&);
-template bool eq_stored<model::TableElem>(const Content&, const Content&);
-
-}  // namespace selvo::library
-
-namespace selvo::library {
-
-TrackSizings get_table_columns(const StyleChain& chain) {
-  return style_value<TrackSizings>(chain, model::TableElem::kVtable.fields[0]);
-}
-TrackSizings get_table_rows(const StyleChain& chain) {
-  return style_value<TrackSizings>(chain, model::TableElem::kVtable.fields[1]);
-}
-TrackSizings get_table_column_gutter(const StyleChain& chain) {
-  return style_value<TrackSizings>(chain, model::TableElem::kVtable.fields[3]);
-}
-TrackSizings get_table_row_gutter(const StyleChain& chain) {
-  return style_value<TrackSizings>(chain, model::TableElem::kVtable.fields[4]);
-}
-PerCell<Smart<Alignment>> get_table_align(const StyleChain& chain) {
-  return style_value<PerCell<Smart<Alignment>>>(chain, model::TableElem::kVtable.fields[6]);
-}
-PerCell<std::optional<Paint>> get_table_fill(const StyleChain& chain) {
-  return style_value<PerCell<std::optional<Paint>>>(chain, model::TableElem::kVtable.fields[7]);
-}
 
 }  // namespace selvo::library

@@ -2,8 +2,6 @@
 #include "selvo/library/elements/model/table_cell.hpp"
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/derived.hpp"
@@ -11,58 +9,162 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
-namespace selvo::library::arg {
+namespace selvo::library::field_types {
 
-DiagResult<std::optional<Smart<std::optional<Paint>>>> named_smart_option_paint(Args& args);
-DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args);
-DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args);
-DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name);
-DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name);
-DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);
-DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args);
+Block block_bool(bool value);
+Block block_non_zero_u64(NonZeroU64 value);
+Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value);
+Block block_smart_alignment(Smart<Alignment> value);
+Block block_smart_bool(Smart<bool> value);
+Block block_smart_cell_kind(Smart<CellKind> value);
+Block block_smart_optional_paint(Smart<std::optional<Paint>> value);
+Block block_smart_sides_optional_rel(Smart<Sides<std::optional<Rel>>> value);
+Block block_smart_uint64_t(Smart<std::uint64_t> value);
+extern const FieldOps ops_content;
+extern const FieldOps ops_settable_non_zero_u64;
+extern const FieldOps ops_settable_sides_optional_optional_stroke_length;
+extern const FieldOps ops_settable_smart_alignment;
+extern const FieldOps ops_settable_smart_bool;
+extern const FieldOps ops_settable_smart_optional_paint;
+extern const FieldOps ops_settable_smart_sides_optional_rel;
+extern const FieldOps ops_settable_smart_uint64_t;
 
-}  // namespace selvo::library::arg
+}  // namespace selvo::library::field_types
+
+namespace selvo::library {
+
+extern template void drop_element<model::TableCell>(ElementHeader*);
+extern template Content clone_element<model::TableCell>(const Content&);
+extern template utils::Hash128 hash_element<model::TableCell>(const Content&);
+extern template bool eq_stored<model::TableCell>(const Content&, const Content&);
+
+}  // namespace selvo::library
 
 namespace selvo::library::model::glue {
 
-DiagResult<Styles> set_table_cell(Engine&, Args& args) {
-  Styles styles;
-  auto x_arg = arg::named_smart_usize(args, "x");
-  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
-  if (x_arg.value()) TableCell::set_x(styles, std::move(*x_arg.value()));
-  auto y_arg = arg::named_smart_usize(args, "y");
-  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
-  if (y_arg.value()) TableCell::set_y(styles, std::move(*y_arg.value()));
-  auto colspan_arg = arg::named_nonzero_usize(args, "colspan");
-  if (!colspan_arg.has_value()) return utils::unexpected(std::move(colspan_arg).error());
-  if (colspan_arg.value()) TableCell::set_colspan(styles, std::move(*colspan_arg.value()));
-  auto rowspan_arg = arg::named_nonzero_usize(args, "rowspan");
-  if (!rowspan_arg.has_value()) return utils::unexpected(std::move(rowspan_arg).error());
-  if (rowspan_arg.value()) TableCell::set_rowspan(styles, std::move(*rowspan_arg.value()));
-  auto inset_arg = arg::named_smart_sides_option_rel_length(args);
-  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
-  if (inset_arg.value()) TableCell::set_inset(styles, std::move(*inset_arg.value()));
-  auto align_arg = arg::named_smart_alignment(args);
-  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
-  if (align_arg.value()) TableCell::set_align(styles, std::move(*align_arg.value()));
-  auto fill_arg = arg::named_smart_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  if (fill_arg.value()) TableCell::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = arg::named_sides_shared_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) TableCell::set_stroke(styles, std::move(*stroke_arg.value()));
-  auto breakable_arg = arg::named_smart_bool(args, "breakable");
-  if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
-  if (breakable_arg.value()) TableCell::set_breakable(styles, std::move(*breakable_arg.value()));
-  TableCell::set_internal_10(styles, Smart<CellKind>{});
-  TableCell::set_internal_11(styles, bool{false});
-  return styles;
-}
+DiagResult<Content> construct_table_cell(Engine&, Args& args);
+DiagResult<Styles> set_table_cell(Engine&, Args& args);
 
 }  // namespace selvo::library::model::glue
+
+namespace selvo::library::model {
+
+namespace {
+
+constexpr std::string_view kSource = "src/elements/model.cpp";
+
+using glue::construct_table_cell;
+using glue::set_table_cell;
+
+// ---- TableCell
+const void* default_TableCell_x() {
+  static const Smart<std::uint64_t> kValue = Smart<std::uint64_t>{};
+  return &kValue;
+}
+const void* default_TableCell_y() {
+  static const Smart<std::uint64_t> kValue = Smart<std::uint64_t>{};
+  return &kValue;
+}
+const void* default_TableCell_colspan() {
+  static const NonZeroU64 kValue = NonZeroU64{NonZeroU64{1}};
+  return &kValue;
+}
+const void* default_TableCell_rowspan() {
+  static const NonZeroU64 kValue = NonZeroU64{NonZeroU64{1}};
+  return &kValue;
+}
+const void* default_TableCell_inset() {
+  static const Smart<Sides<std::optional<Rel>>> kValue = Smart<Sides<std::optional<Rel>>>{};
+  return &kValue;
+}
+const void* default_TableCell_align() {
+  static const Smart<Alignment> kValue = Smart<Alignment>{};
+  return &kValue;
+}
+const void* default_TableCell_fill() {
+  static const Smart<std::optional<Paint>> kValue = Smart<std::optional<Paint>>{};
+  return &kValue;
+}
+const void* default_TableCell_stroke() {
+  static const Sides<std::optional<std::optional<Stroke<Length>>>> kValue = Sides<std::optional<std::optional<Stroke<Length>>>>{};
+  return &kValue;
+}
+const void* default_TableCell_breakable() {
+  static const Smart<bool> kValue = Smart<bool>{};
+  return &kValue;
+}
+constexpr ElementField kTableCellFields[] = {
+    {.name = "body", .docs = "The cell's body.", .source_file = kSource, .qualified_name = "TableCell::body", .positional = true, .required = true, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, body), .type = "Content", .elem = &TableCell::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "x", .docs = "The cell's column, counted from 0.", .source_file = kSource, .qualified_name = "TableCell::x", .settable = true, .id = 1, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, x), .type = "Smart<Uint>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_TableCell_x},
+    {.name = "y", .docs = "The cell's row, counted from 0.", .source_file = kSource, .qualified_name = "TableCell::y", .settable = true, .id = 2, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, y), .type = "Smart<Uint>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_TableCell_y},
+    {.name = "colspan", .docs = "Number of columns the cell spans.", .source_file = kSource, .qualified_name = "TableCell::colspan", .settable = true, .id = 3, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, colspan), .type = "NonZeroUsize", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_TableCell_colspan},
+    {.name = "rowspan", .docs = "Number of rows the cell spans.", .source_file = kSource, .qualified_name = "TableCell::rowspan", .settable = true, .id = 4, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, rowspan), .type = "NonZeroUsize", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_TableCell_rowspan},
+    {.name = "inset", .docs = "Override of the inset for this cell.", .source_file = kSource, .qualified_name = "TableCell::inset", .settable = true, .id = 5, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, inset), .type = "Smart<Sides<Option<Rel>>>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_smart_sides_optional_rel, .input = field_input<Smart<Sides<std::optional<Rel>>>>(), .default_ref = &default_TableCell_inset},
+    {.name = "align", .docs = "Override of the alignment for this cell.", .source_file = kSource, .qualified_name = "TableCell::align", .settable = true, .id = 6, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, align), .type = "Smart<Alignment>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_smart_alignment, .input = field_input<Smart<Alignment>>(), .default_ref = &default_TableCell_align},
+    {.name = "fill", .docs = "Override of the fill for this cell.", .source_file = kSource, .qualified_name = "TableCell::fill", .settable = true, .id = 7, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, fill), .type = "Smart<Option<Paint>>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_smart_optional_paint, .input = field_input<Smart<std::optional<Paint>>>(), .default_ref = &default_TableCell_fill},
+    {.name = "stroke", .docs = "Override of the per-side strokes for this cell.", .source_file = kSource, .qualified_name = "TableCell::stroke", .settable = true, .folds = true, .id = 8, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, stroke), .type = "Sides<Option<Option<Stroke>>>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_sides_optional_optional_stroke_length, .input = field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), .default_ref = &default_TableCell_stroke},
+    {.name = "breakable", .docs = "Whether the rows that the cell spans may be split across pages.", .source_file = kSource, .qualified_name = "TableCell::breakable", .settable = true, .id = 9, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, breakable), .type = "Smart<Bool>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_smart_bool, .input = field_input<Smart<bool>>(), .default_ref = &default_TableCell_breakable},
+};
+constexpr FieldName kTableCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
+
+}  // namespace
+
+const ElementVtable TableCell::kVtable = {
+    "cell",
+    "Table Cell",
+    "The table cell element.",
+    kSource,
+    "TableCell",
+    {},
+    kTableCellFields,
+    &field_id_in<kTableCellNames>,
+    &construct_table_cell,
+    &set_table_cell,
+    nullptr,
+    &empty_scope,
+    &no_capability,
+    &drop_element<TableCell>,
+    &clone_element<TableCell>,
+    &hash_element<TableCell>,
+    &debug_element,
+    &eq_stored<TableCell>,
+    nullptr,
+    &store_of<TableCell>,
+};
+
+void TableCell::set_x(Styles& styles, Smart<std::uint64_t> value) {
+  styles.set(Property(elem(), 1, field_types::block_smart_uint64_t(std::move(value))));
+}
+void TableCell::set_y(Styles& styles, Smart<std::uint64_t> value) {
+  styles.set(Property(elem(), 2, field_types::block_smart_uint64_t(std::move(value))));
+}
+void TableCell::set_colspan(Styles& styles, NonZeroU64 value) {
+  styles.set(Property(elem(), 3, field_types::block_non_zero_u64(std::move(value))));
+}
+void TableCell::set_rowspan(Styles& styles, NonZeroU64 value) {
+  styles.set(Property(elem(), 4, field_types::block_non_zero_u64(std::move(value))));
+}
+void TableCell::set_inset(Styles& styles, Smart<Sides<std::optional<Rel>>> value) {
+  styles.set(Property(elem(), 5, field_types::block_smart_sides_optional_rel(std::move(value))));
+}
+void TableCell::set_align(Styles& styles, Smart<Alignment> value) {
+  styles.set(Property(elem(), 6, field_types::block_smart_alignment(std::move(value))));
+}
+void TableCell::set_fill(Styles& styles, Smart<std::optional<Paint>> value) {
+  styles.set(Property(elem(), 7, field_types::block_smart_optional_paint(std::move(value))));
+}
+void TableCell::set_stroke(Styles& styles, Sides<std::optional<std::optional<Stroke<Length>>>> value) {
+  styles.set(Property(elem(), 8, field_types::block_sides_optional_optional_stroke_length(std::move(value))));
+}
+void TableCell::set_breakable(Styles& styles, Smart<bool> value) {
+  styles.set(Property(elem(), 9, field_types::block_smart_bool(std::move(value))));
+}
+void TableCell::set_internal_10(Styles& styles, Smart<CellKind> value) {
+  styles.set(Property(elem(), 10, field_types::block_smart_cell_kind(std::move(value))));
+}
+void TableCell::set_internal_11(Styles& styles, bool value) {
+  styles.set(Property(elem(), 11, field_types::block_bool(std::move(value))));
+}
+
+}  // namespace selvo::library::model

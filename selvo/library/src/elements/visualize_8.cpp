@@ -14,17 +14,5 @@ namespace selvo::library {
 
 template void drop_element<visualize::RectElem>(ElementHeader*);
 template Content clone_element<visualize::RectElem>(const Content&);
-template utils::Hash128 hash_element<visualize::RectElem>(const Content&);
-
-}  // namespace selvo::library
-
-namespace selvo::library {
-
-std::optional<Paint> get_rect_fill(const StyleChain& chain) {
-  return style_value<std::optional<Paint>>(chain, visualize::RectElem::kVtable.fields[2]);
-}
-std::optional<Content> get_rect_body(const StyleChain& chain) {
-  return style_value<std::optional<Content>>(chain, visualize::RectElem::kVtable.fields[7]);
-}
 
 }  // namespace selvo::library
