@@ -9,16 +9,14 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/diag.hpp"
-#include "selvo/library/foundations/data_source.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/model/csl.hpp"
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args) { return args.named<std::optional<Smart<VAlignment>>>("placement"); }
-DiagResult<std::optional<Spanned<Smart<std::optional<DataSource>>>>> named_smart_option_data_source(Args& args) { return args.named_spanned<Smart<std::optional<DataSource>>>("theme"); }
-DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_source(Args& args) { return args.named_spanned<Smart<DataSource>>("icc"); }
-DiagResult<std::optional<Spanned<Smart<CslSource>>>> named_smart_csl_source(Args& args) { return args.named_spanned<Smart<CslSource>>("style"); }
+DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args) { return args.named<std::optional<Paint>>("fill"); }
+DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args) { return args.named<Smart<DocumentFormat>>("format"); }
+DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args) { return args.named<Smart<ImageScaling>>("scaling"); }
+DiagResult<std::optional<std::optional<CitationForm>>> named_option_citation_form(Args& args) { return args.named<std::optional<CitationForm>>("form"); }
 
 }  // namespace selvo::library::arg

@@ -9,16 +9,13 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/data_source.hpp"
+#include "selvo/library/layout/alignment.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Rel>> named_rel_length(Args& args, std::string_view name) { return args.named<Rel>(name); }
-DiagResult<std::optional<Content>> named_content(Args& args) { return args.named<Content>("separator"); }
-DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_celled_sides_shared_stroke(Args& args) { return args.named<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
-DiagResult<std::optional<PerCell<Sides<std::optional<Rel>>>>> named_celled_sides_rel_length(Args& args) { return args.named<PerCell<Sides<std::optional<Rel>>>>("inset"); }
+DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args) { return args.named<std::optional<Smart<VAlignment>>>("placement"); }
+DiagResult<std::optional<Spanned<Smart<std::optional<DataSource>>>>> named_smart_option_data_source(Args& args) { return args.named_spanned<Smart<std::optional<DataSource>>>("theme"); }
 
 }  // namespace selvo::library::arg

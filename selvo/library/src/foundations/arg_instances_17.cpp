@@ -9,14 +9,13 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name) { return args.named<OuterHAlignment>(name); }
-DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args) { return args.named<OuterVAlignment>("position"); }
-DiagResult<std::optional<Dir>> named_dir(Args& args) { return args.named<Dir>("dir"); }
-DiagResult<std::optional<Target>> named_target(Args& args) { return args.named<Target>("target"); }
+DiagResult<std::optional<Content>> named_content(Args& args) { return args.named<Content>("separator"); }
+DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_celled_sides_shared_stroke(Args& args) { return args.named<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
 
 }  // namespace selvo::library::arg

@@ -18,5 +18,6 @@ DiagResult<std::optional<std::optional<Content>>> find_option_content(Args& args
 DiagResult<std::optional<NonZeroU64>> find_nonzero_usize(Args& args) { return args.find<NonZeroU64>(); }
 DiagResult<std::optional<Alignment>> find_alignment(Args& args) { return args.find<Alignment>(); }
 DiagResult<std::optional<Angle>> find_angle(Args& args) { return args.find<Angle>(); }
+DiagResult<std::optional<Smart<std::optional<Content>>>> named_smart_option_content(Args& args, std::string_view name) { return args.named<Smart<std::optional<Content>>>(name); }
 
 }  // namespace selvo::library::arg

@@ -9,14 +9,18 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/rel.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Sizing>> named_sizing(Args& args, std::string_view name) { return args.named<Sizing>(name); }
-DiagResult<std::optional<CloseMode>> named_close_mode(Args& args) { return args.named<CloseMode>("mode"); }
-DiagResult<std::optional<ImageFit>> named_image_fit(Args& args) { return args.named<ImageFit>("fit"); }
-DiagResult<std::optional<FillRule>> named_fill_rule(Args& args) { return args.named<FillRule>("fill-rule"); }
+DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args) { return args.named<Corners<std::optional<Rel>>>("radius"); }
+DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name) { return args.named<TrackSizings>(name); }
+DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return args.named<HAlignment>("align"); }
+DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name) { return args.named<OuterHAlignment>(name); }
+DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args) { return args.named<OuterVAlignment>("position"); }
+DiagResult<std::optional<Dir>> named_dir(Args& args) { return args.named<Dir>("dir"); }
 
 }  // namespace selvo::library::arg

@@ -192,17 +192,26 @@ def declarations(instances, types):
     return out
 
 
-# How many instances one source defines: a cast costs one to two seconds of
-# compile time in the sanitized build, and a source should stay well under ten.
-SHARE_INSTANCES = 4
+# What one source of instances may hold: an instance weighs the size of its
+# target (`Smart<Option<Paint>>` counts three), and a unit costs about a second
+# of compile time in the sanitized build.
+SHARE_INSTANCE_WEIGHT = 8
 
 
 def instances_sources(gen, instances, types):
-    """The bodies, in shares of SHARE_INSTANCES: each cast is instantiated
-    once for the whole library rather than in every file that extracts
-    arguments, and each share includes only the headers of its targets."""
+    """The bodies, in shares of at most SHARE_INSTANCE_WEIGHT: each cast is
+    instantiated once for the whole library rather than in every file that
+    extracts arguments, and each share includes only the headers of its
+    targets."""
     files = []
-    shares = [instances[i:i + SHARE_INSTANCES] for i in range(0, len(instances), SHARE_INSTANCES)]
+    shares, weight = [[]], 0
+    for instance in instances:
+        own = str(instance.target).count("<") + 1
+        if shares[-1] and weight + own > SHARE_INSTANCE_WEIGHT:
+            shares.append([])
+            weight = 0
+        shares[-1].append(instance)
+        weight += own
     for number, share in enumerate(shares, 1):
         found = headers(share, types)
         # The glue first: it brings the value, which some target headers expect.
