@@ -431,10 +431,14 @@ def source_headers(module, elements, types, casts, body, all_elements):
             bound = by_name.get((module, type_name)) or by_name[(None, type_name)]
             kinds.add(kind_header_name(bound))
         for field in element.fields:
-            for other, type_name in styles_part.OTHER_MODULE_KIND.findall(
-                    styles_part.default_of(element, field) or ""):
+            expression = styles_part.default_of(element, field) or ""
+            for other, type_name in styles_part.OTHER_MODULE_KIND.findall(expression):
                 if (other, type_name) in by_name:
                     kinds.add(kind_header_name(by_name[(other, type_name)]))
+            # A kind of the same module, named without its module.
+            for type_name in re.findall(r"(?<!::)\b([A-Z]\w*)\b", expression):
+                if (module, type_name) in by_name:
+                    kinds.add(kind_header_name(by_name[(module, type_name)]))
     users, cast_types = casts
     called = gen_casts_part.called_instances(body, users)
     glue = set(gen_casts_part.headers(called, cast_types)) | {
