@@ -574,6 +574,7 @@ def module_body(module, elements, types, casts, getters, split=()):
     out += set_part.set_functions(kept, *casts, styles_part.setter_name)
     records = []
     for element in elements:
+        FIELD_TYPES.current = element
         t = element.type_name
         out.append(f"// ---- {t}")
         out += styles_part.default_lines(element, types)
@@ -656,6 +657,7 @@ def module_body(module, elements, types, casts, getters, split=()):
     for record in records:
         out += record
     for element in elements:
+        FIELD_TYPES.current = element
         setters = styles_part.setter_definitions(element, types, FIELD_TYPES.block_name)
         if setters:
             out += setters + [""]
@@ -672,6 +674,11 @@ class FieldTypes:
 
     def __init__(self):
         self.types = {}  # name -> (kind "ops" or "block", C++ type, type expression)
+        # name -> the kinds with a member of the type: their records' headers
+        # bring every overload (value forms, debug forms) that the kind's own
+        # source would see, so the operations come out the same.
+        self.users = {}
+        self.current = None
 
     def _name(self, kind, cpp, type_expr):
         words = re.sub(r"(?<=[a-z0-9])(?=[A-Z])", "_", cpp.replace("std::", ""))
@@ -679,6 +686,8 @@ class FieldTypes:
         known = self.types.setdefault(name, (kind, cpp, type_expr))
         if known[1] != cpp:
             raise DataError(f"{cpp} and {known[1]} have the same name {name}")
+        if self.current is not None:
+            self.users.setdefault(name, {})[kind_path(self.current)] = self.current
         return name
 
     def ops_name(self, field, types):
@@ -723,6 +732,8 @@ class FieldTypes:
                 for row in self.types[name][2].rows(types):
                     if row.header != "-":
                         headers.add(row.header)
+                for element in self.users.get(name, {}).values():
+                    headers.update(headers_of([element], types))
             system = sorted(h for h in headers if h.startswith("<"))
             glue = ["selvo/library/foundations/element_glue.hpp", styles_part.STYLES_HEADER]
             local = sorted({h for h in headers if not h.startswith("<")} - set(glue))

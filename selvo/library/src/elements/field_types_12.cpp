@@ -7,8 +7,10 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/introspection/counter.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/numbering.hpp"
 
 namespace selvo::library::field_types {
 

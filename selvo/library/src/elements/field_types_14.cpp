@@ -3,13 +3,20 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
+#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/int.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
+#include "selvo/library/layout/rel.hpp"
 #include "selvo/library/model/link.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::field_types {
 

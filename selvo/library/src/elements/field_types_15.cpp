@@ -3,13 +3,27 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/scale.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/list_marker.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/raw_content.hpp"
+#include "selvo/library/text/raw_derived.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::field_types {
 

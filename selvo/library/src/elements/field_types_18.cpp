@@ -3,12 +3,20 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 

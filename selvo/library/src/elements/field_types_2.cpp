@@ -3,6 +3,8 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -10,11 +12,18 @@
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/layout/stack.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/par_values.hpp"
 #include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 

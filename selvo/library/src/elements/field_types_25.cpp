@@ -4,12 +4,20 @@
 
 #include <utility>
 #include <cstdint>
+#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
 #include "selvo/library/model/par_values.hpp"
+#include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 

@@ -4,11 +4,15 @@
 
 #include <utility>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/rel.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
 

@@ -4,10 +4,12 @@
 
 #include <utility>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"

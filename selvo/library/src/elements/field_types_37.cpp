@@ -3,13 +3,30 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 

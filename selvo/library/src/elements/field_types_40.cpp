@@ -3,13 +3,19 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/model/csl.hpp"
+#include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/numbering.hpp"
 
 namespace selvo::library::field_types {
 

@@ -3,12 +3,23 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/csl.hpp"
+#include "selvo/library/text/raw_content.hpp"
 #include "selvo/library/text/raw_derived.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {

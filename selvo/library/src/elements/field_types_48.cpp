@@ -3,15 +3,23 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 

@@ -4,11 +4,21 @@
 
 #include <utility>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {

@@ -4,12 +4,19 @@
 
 #include <utility>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/style_list.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 

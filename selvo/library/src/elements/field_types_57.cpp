@@ -3,12 +3,17 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <optional>
 #include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/layout/stack.hpp"
+#include "selvo/library/math/values.hpp"
 
 namespace selvo::library::field_types {
 
