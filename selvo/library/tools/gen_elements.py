@@ -26,6 +26,9 @@ import pathlib
 import re
 import sys
 
+from declarations import (DataError, TypeExpr, TypeRow, cpp_string, include_line,  # noqa: F401
+                          parse_type, read_lines, read_table, read_type_table, write)
+
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "elements"))
 import gen_casts_part  # noqa: E402
 
@@ -70,106 +73,13 @@ CPP_KEYWORDS = {"class", "default", "delete", "new", "inline", "float", "int", "
                 "static", "namespace", "export"}
 
 
-class DataError(Exception):
-    pass
-
-
-def cpp_string(text):
-    escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
-    return f'"{escaped}"'
-
-
 def member_name(name):
     ident = name.replace("-", "_")
     return ident + "_" if ident in CPP_KEYWORDS else ident
 
 
-# ---- Value types -------------------------------------------------------------
-
-
-class TypeRow:
-    def __init__(self, name, cpp, header, status):
-        self.name, self.cpp, self.header, self.status = name, cpp, header, status
-
-    @property
-    def built(self):
-        return self.status == "built"
-
-
 def read_types():
-    types = {}
-    for number, line in enumerate((DATA / "types.tsv").read_text(encoding="utf-8").splitlines(), 1):
-        if not line or line.startswith("#"):
-            continue
-        cells = line.split("\t")
-        if len(cells) != 4:
-            raise DataError(f"types.tsv:{number}: 4 columns expected, found {len(cells)}")
-        if cells[0] in types:
-            raise DataError(f"types.tsv:{number}: {cells[0]} declared twice")
-        if cells[3] != "built" and not cells[3].startswith("waits: "):
-            raise DataError(f"types.tsv:{number}: status must be 'built' or 'waits: <why>'")
-        types[cells[0]] = TypeRow(*cells)
-    return types
-
-
-TOKEN = re.compile(r"\s*([A-Za-z_][A-Za-z0-9_]*|<|>|,)")
-
-
-class TypeExpr:
-    """A parsed value type: a name from types.tsv with type arguments."""
-
-    def __init__(self, name, args):
-        self.name, self.args = name, args
-
-    def rows(self, types):
-        yield types[self.name]
-        for arg in self.args:
-            yield from arg.rows(types)
-
-    def waiting(self, types):
-        for row in self.rows(types):
-            if not row.built:
-                return row.name
-        return None
-
-    def cpp(self, types):
-        row = types[self.name]
-        if not self.args:
-            return row.cpp
-        return f"{row.cpp}<{', '.join(arg.cpp(types) for arg in self.args)}>"
-
-    def __str__(self):
-        return self.name + (f"<{', '.join(map(str, self.args))}>" if self.args else "")
-
-
-def parse_type(text, types, where):
-    tokens = TOKEN.findall(text)
-    if "".join(tokens) != text.replace(" ", ""):
-        raise DataError(f"{where}: cannot read the type {text!r}")
-    position = 0
-
-    def parse():
-        nonlocal position
-        name = tokens[position]
-        if name not in types:
-            raise DataError(f"{where}: unknown type {name!r} (declare it in types.tsv)")
-        position += 1
-        args = []
-        if position < len(tokens) and tokens[position] == "<":
-            position += 1
-            args.append(parse())
-            while tokens[position] == ",":
-                position += 1
-                args.append(parse())
-            if tokens[position] != ">":
-                raise DataError(f"{where}: '>' expected in {text!r}")
-            position += 1
-        return TypeExpr(name, args)
-
-    expr = parse()
-    if position != len(tokens):
-        raise DataError(f"{where}: trailing text in the type {text!r}")
-    return expr
+    return read_type_table(DATA / "types.tsv")
 
 
 # ---- Declarations ---------------------------------------------------------------
@@ -262,13 +172,8 @@ def read_module(path, types):
     elements = []
     element = None
     target = None  # the field that doc/default lines attach to
-    for number, raw in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-        where = f"{path.name}:{number}"
-        if not raw.strip() or raw.lstrip().startswith("#"):
-            continue
-        indent = len(raw) - len(raw.lstrip(" "))
-        word, _, rest = raw.strip().partition(" ")
-        rest = rest.strip()
+    for line in read_lines(path):
+        where, indent, word, rest = line.where, line.indent, line.word, line.rest.strip()
         if indent == 0:
             if word == "module":
                 module = rest
@@ -339,7 +244,7 @@ def read_module(path, types):
                              pushes.strip() or None, style_only=parts[2:] == ["style-only"]))
             else:
                 raise DataError(f"{where}: unknown element line {word!r}")
-        elif indent == 4:
+        else:
             if target is None:
                 raise DataError(f"{where}: field line outside a field")
             if word == "doc":
@@ -348,8 +253,6 @@ def read_module(path, types):
                 target.default = rest
             else:
                 raise DataError(f"{where}: unknown field line {word!r}")
-        else:
-            raise DataError(f"{where}: indentation must be 0, 2 or 4")
     if module is None:
         raise DataError(f"{path.name}: no module line")
     for element in elements:
@@ -405,54 +308,77 @@ def headers_of(elements, types):
     return sorted(headers)
 
 
-def include_line(header):
-    return f"#include {header}" if header.startswith("<") else f'#include "{header}"'
+def kind_path(element):
+    """The per-kind files' name below elements/: `model/par_elem`."""
+    return f"{element.module}/{gen_casts_part.gen_ident(element.type_name)}"
+
+
+def kind_header_name(element):
+    return f"selvo/library/elements/{kind_path(element)}.hpp"
+
+
+def struct_lines(element, types):
+    out = [f"// {element.title}: \"{element.name}\".", f"struct {element.type_name} final {{",
+           "  static const ElementVtable kVtable;",
+           "  static Element elem() { return Element(kVtable); }"]
+    if element.construct == "own":
+        out.append("  static DiagResult<Content> construct(Engine& engine, Args& args);")
+    out += set_part.own_set_line(element, types)
+    if "eq" in element.own:
+        out.append("  static bool eq(const Content& a, const Content& b);")
+    if "repr" in element.own:
+        out.append("  static std::string repr(const Content& content);")
+    if "debug" in element.own:
+        out.append("  static std::string debug(const Content& content);")
+    for cap in element.capabilities:
+        if cap in CAPABILITY_OPS and cap not in element.waiting_capabilities:
+            out += CAPABILITY_OPS[cap][0]
+    out += styles_part.setter_lines(element, types)
+    members = element.stored_members(types)
+    waiting = [f for f in element.fields if f.stored and f.type.waiting(types)]
+    waiting += [i for i in element.internals if not i.style_only and i.type.waiting(types)]
+    if members or waiting:
+        out.append("")
+    for member in members:
+        cpp = stored_cpp(member, types)
+        # A record made without braces must not hold indeterminate scalars.
+        init = "{}" if cpp in SCALAR_MEMBERS else ""
+        out.append(f"  {cpp} {member.member}{init};")
+    for member in waiting:
+        out.append(f"  // {member.member}: waits for {member.type.waiting(types)}.")
+    tied = ", ".join(m.member for m in members)
+    out += ["", "  // The stored fields in declaration order (what hashing and equality",
+            "  // feed); a template, so that only the files that hash or compare",
+            "  // records instantiate the tuple.",
+            "  template <int = 0>",
+            f"  auto stored() const {{ return std::tie({tied}); }}", "};"]
+    return out
+
+
+def kind_header(element, types):
+    """One kind's field record, with the headers of the types it names: a file
+    that reads a few kinds includes only theirs."""
+    out = [STAMP, f"// The field record of the {element.title} element kind.", "#pragma once", ""]
+    headers = headers_of([element], types)
+    system = [h for h in headers if h.startswith("<")]
+    # The glue first: it brings the value, which some type headers expect.
+    glue = ["selvo/library/foundations/element.hpp", "selvo/library/foundations/element_glue.hpp",
+            styles_part.STYLES_HEADER]
+    local = sorted(set(h for h in headers if not h.startswith("<")) - set(glue))
+    out += [include_line(h) for h in ["<tuple>"] + system] + [""]
+    out += [include_line(h) for h in glue] + [""]
+    out += [include_line(h) for h in local]
+    out += ["", f"namespace selvo::library::{element.module} {{", ""]
+    out += struct_lines(element, types)
+    out += ["", f"}}  // namespace selvo::library::{element.module}"]
+    return out
 
 
 def module_header(module, elements, types):
+    """The records of all the module's kinds, for code that reads many."""
     out = [STAMP, f"// The field records of the element kinds of the {module} module.",
            "#pragma once", ""]
-    system = [h for h in headers_of(elements, types) if h.startswith("<")]
-    local = [h for h in headers_of(elements, types) if not h.startswith("<")]
-    local = sorted(set(local) | {"selvo/library/foundations/element.hpp",
-                                 "selvo/library/foundations/element_glue.hpp",
-                                 styles_part.STYLES_HEADER})
-    out += [include_line(h) for h in ["<tuple>"] + system] + [""]
-    out += [include_line(h) for h in local] + ["", f"namespace selvo::library::{module} {{", ""]
-    for element in elements:
-        out.append(f"// {element.title}: \"{element.name}\".")
-        out.append(f"struct {element.type_name} final {{")
-        out.append("  static const ElementVtable kVtable;")
-        out.append(f"  static Element elem() {{ return Element(kVtable); }}")
-        if element.construct == "own":
-            out.append("  static DiagResult<Content> construct(Engine& engine, Args& args);")
-        out += set_part.own_set_line(element, types)
-        if "eq" in element.own:
-            out.append("  static bool eq(const Content& a, const Content& b);")
-        if "repr" in element.own:
-            out.append("  static std::string repr(const Content& content);")
-        if "debug" in element.own:
-            out.append("  static std::string debug(const Content& content);")
-        for cap in element.capabilities:
-            if cap in CAPABILITY_OPS and cap not in element.waiting_capabilities:
-                out += CAPABILITY_OPS[cap][0]
-        out += styles_part.setter_lines(element, types)
-        members = element.stored_members(types)
-        waiting = [f for f in element.fields if f.stored and f.type.waiting(types)]
-        waiting += [i for i in element.internals if not i.style_only and i.type.waiting(types)]
-        if members or waiting:
-            out.append("")
-        for member in members:
-            cpp = stored_cpp(member, types)
-            # A record made without braces must not hold indeterminate scalars.
-            init = "{}" if cpp in SCALAR_MEMBERS else ""
-            out.append(f"  {cpp} {member.member}{init};")
-        for member in waiting:
-            out.append(f"  // {member.member}: waits for {member.type.waiting(types)}.")
-        tied = ", ".join(m.member for m in members)
-        out += ["", "  // The stored fields in declaration order (what hashing feeds).",
-                f"  auto stored() const {{ return std::tie({tied}); }}", "};", ""]
-    out.append(f"}}  // namespace selvo::library::{module}")
+    out += [include_line(kind_header_name(element)) for element in elements]
     return out
 
 
@@ -481,8 +407,7 @@ def field_entry(element, field, types, casts):
         items.append(f".waits_for = {cpp_string(waiting)}")
     items.append(f".elem = &{t}::kVtable")
     if not waiting:
-        member = field.type.cpp(types) if field.param else stored_cpp(field, types)
-        items.append(f".ops = &kFieldOps<{member}>")
+        items.append(f".ops = &field_types::{FIELD_TYPES.ops_name(field, types)}")
     slot = gen_casts_part.input_slot(element, field, *casts)
     if slot != "nullptr":
         items.append(f".input = {slot}")
@@ -492,19 +417,164 @@ def field_entry(element, field, types, casts):
     return "    {" + ", ".join(items) + "},"
 
 
-def module_source(module, elements, types, casts, getters):
+def source_headers(module, elements, types, casts, body, all_elements):
+    """What a source of some of the module's kinds includes: their records,
+    the records its defaults and scopes name, the shared glue, and the
+    headers of the argument casts its constructors and set rules call."""
+    by_name = {}
+    for element in all_elements:
+        by_name.setdefault((element.module, element.type_name), element)
+        by_name.setdefault((None, element.type_name), element)
+    kinds = {kind_header_name(element) for element in elements}
+    for element in elements:
+        for _, type_name in element.binds:
+            bound = by_name.get((module, type_name)) or by_name[(None, type_name)]
+            kinds.add(kind_header_name(bound))
+        for field in element.fields:
+            expression = styles_part.default_of(element, field) or ""
+            for other, type_name in styles_part.OTHER_MODULE_KIND.findall(expression):
+                if (other, type_name) in by_name:
+                    kinds.add(kind_header_name(by_name[(other, type_name)]))
+            # A kind of the same module, named without its module.
+            for type_name in re.findall(r"(?<!::)\b([A-Z]\w*)\b", expression):
+                if (module, type_name) in by_name:
+                    kinds.add(kind_header_name(by_name[(module, type_name)]))
+    users, cast_types = casts
+    called = gen_casts_part.called_instances(body, users)
+    glue = set(gen_casts_part.headers(called, cast_types)) | {
+        "selvo/library/foundations/args.hpp", "selvo/library/foundations/derived.hpp",
+        "selvo/library/foundations/int.hpp",
+        "selvo/library/foundations/scope.hpp", "selvo/library/foundations/wrapper_casts.hpp",
+        styles_part.DEFAULTS_HEADER}
+    system = sorted({"<cstddef>"} | {h for h in glue if h.startswith("<")})
+    local = sorted(h for h in glue if not h.startswith("<"))
+    return sorted(kinds), system, local, called
+
+
+def rule_functions(element, casts, types):
+    """The generated constructor and set rule of a kind, each as lines."""
+    users, cast_types = casts
+    parts = []
+    if gen_casts_part.constructible(element, users, cast_types):
+        parts.append(gen_casts_part.construct_function(element, users, cast_types))
+    if set_part.rule_kind(element, users, cast_types) == "generated":
+        parts.append(set_part.set_function(element, users, cast_types, styles_part.setter_name))
+    return parts
+
+
+def preamble(module, elements, types, casts, text, all_elements):
+    """A source's includes and its declarations of the argument instances
+    and field type operations it uses."""
+    kinds, system, local, called = source_headers(module, elements, types, casts, text,
+                                                  all_elements)
+    out = [STAMP] + [include_line(h) for h in kinds] + [""]
+    out += [include_line(h) for h in system] + [""] + [include_line(h) for h in local] + [""]
+    used = FIELD_TYPES.used_in(text)
+    if used:
+        out += ["namespace selvo::library::field_types {", ""]
+        out += FIELD_TYPES.declarations(used)
+        out += ["", "}  // namespace selvo::library::field_types", ""]
+    if called:
+        out += ["namespace selvo::library::arg {", ""]
+        out += gen_casts_part.declarations(called, casts[1])
+        out += ["", "}  // namespace selvo::library::arg", ""]
+    return out
+
+
+def rule_sources(module, element, types, casts, all_elements):
+    """The constructor and the set rule of a kind heavier than a share, each
+    in a source of its own (namespace `<module>::glue`), so that no source
+    costs much to compile."""
+    files = []
+    for body in rule_functions(element, casts, types):
+        out = preamble(module, [element], types, casts, "\n".join(body), all_elements)
+        out += [f"namespace selvo::library::{module}::glue {{", ""] + body
+        out += [f"}}  // namespace selvo::library::{module}::glue"]
+        files.append(out)
+    return files
+
+
+def record_templates(module, element, types):
+    """The record operations of a kind that are templates, as (return type,
+    name, parameters), for explicit instantiation."""
+    t = f"{module}::{element.type_name}"
+    out = [("void", f"drop_element<{t}>", "ElementHeader*"),
+           ("Content", f"clone_element<{t}>", "const Content&"),
+           ("utils::Hash128", f"hash_element<{t}>", "const Content&")]
+    if "eq" not in element.own and any(not i.style_only and not i.type.waiting(types)
+                                       for i in element.internals):
+        out.append(("bool", f"eq_stored<{t}>", "const Content&, const Content&"))
+    return out
+
+
+def records_sources(module, element, types, casts, getters, all_elements):
+    """The record operations of a kind heavier than a share (drop and clone;
+    hash and equality) and its style getters, in sources of their own: they
+    copy, hash, compare and read from the styles every member type of the
+    kind."""
+    templates = record_templates(module, element, types)
+    bodies = [["namespace selvo::library {", ""] +
+              [f"template {r} {n}({p});" for r, n, p in share] +
+              ["", "}  // namespace selvo::library"]
+              for share in (templates[:2], templates[2:])]
+    bodies.append(getters_part.definitions(module, [element], getters, types))
+    files = []
+    for body in bodies:
+        while body and body[-1] == "":
+            body.pop()
+        if body:
+            files.append(preamble(module, [element], types, casts, "\n".join(body),
+                                  all_elements) + body)
+    return files
+
+
+def glue_declarations(elements, casts, types):
+    """The declarations of the rules that `rule_sources` moved out."""
+    out = []
+    for element in elements:
+        for body in rule_functions(element, casts, types):
+            out.append(body[0].removesuffix(" {") + ";")
+    return out
+
+
+def module_source(module, elements, types, casts, getters, all_elements, split=()):
+    """The source of some of the module's kinds (all of them, or a share when
+    the module is split so that no file costs much to compile); the rules of
+    the kinds in `split` are in sources of their own."""
     source = elements[0].source if elements else ""
-    out = [STAMP, f'#include "selvo/library/elements/{module}.hpp"', ""]
-    out += ["#include <cstddef>", "", '#include "selvo/library/foundations/scope.hpp"', ""]
-    out += ['#include "selvo/library/foundations/arg_instances.hpp"', ""]
-    out += [include_line(h) for h in styles_part.default_headers(module, elements, MODULE_ORDER)]
-    out.append("")
+    moved = glue_declarations([e for e in elements if e.type_name in split], casts, types)
+    body = module_body(module, elements, types, casts, getters, split)
+    text = "\n".join(body)
+    out = preamble(module, elements, types, casts, text, all_elements)
+    instantiated = [f"extern template {r} {n}({p});" for e in elements if e.type_name in split
+                    for r, n, p in record_templates(module, e, types)]
+    if instantiated:
+        out += ["namespace selvo::library {", ""] + instantiated
+        out += ["", "}  // namespace selvo::library", ""]
+    if moved:
+        out += [f"namespace selvo::library::{module}::glue {{", ""] + moved
+        out += ["", f"}}  // namespace selvo::library::{module}::glue", ""]
     out += [f"namespace selvo::library::{module} {{", "", "namespace {", "",
             f"constexpr std::string_view kSource = {cpp_string(source)};", ""]
-    out += gen_casts_part.constructors(elements, *casts)
-    out += set_part.set_functions(elements, *casts, styles_part.setter_name)
+    for declaration in moved:
+        name = declaration.split("(")[0].split()[-1]
+        out.append(f"using glue::{name};")
+    if moved:
+        out.append("")
+    out += body
+    while out[-1] == "":
+        out.pop()
+    return out
+
+
+def module_body(module, elements, types, casts, getters, split=()):
+    out = []
+    kept = [element for element in elements if element.type_name not in split]
+    out += gen_casts_part.constructors(kept, *casts)
+    out += set_part.set_functions(kept, *casts, styles_part.setter_name)
     records = []
     for element in elements:
+        FIELD_TYPES.current = element
         t = element.type_name
         out.append(f"// ---- {t}")
         out += styles_part.default_lines(element, types)
@@ -586,11 +656,149 @@ def module_source(module, elements, types, casts, getters):
     out += ["}  // namespace", ""]
     for record in records:
         out += record
+    for element in elements:
+        FIELD_TYPES.current = element
+        setters = styles_part.setter_definitions(element, types, FIELD_TYPES.block_name)
+        if setters:
+            out += setters + [""]
     out += [f"}}  // namespace selvo::library::{module}", ""]
-    out += getters_part.definitions(module, getters, types)
-    while out[-1] == "":
-        out.pop()
+    out += getters_part.definitions(module, kept, getters, types)
     return out
+
+
+class FieldTypes:
+    """The operations that depend only on a member's C++ type (its row's
+    `FieldOps` table, the block its setter pushes), defined once for the
+    whole library in src/elements/field_types_<n>.cpp rather than in every
+    source whose kinds have a field of that type."""
+
+    def __init__(self):
+        self.types = {}  # name -> (kind "ops" or "block", C++ type, type expression)
+        # name -> the kinds with a member of the type: their records' headers
+        # bring every overload (value forms, debug forms) that the kind's own
+        # source would see, so the operations come out the same.
+        self.users = {}
+        self.current = None
+
+    def _name(self, kind, cpp, type_expr):
+        words = re.sub(r"(?<=[a-z0-9])(?=[A-Z])", "_", cpp.replace("std::", ""))
+        name = kind + "_" + re.sub(r"[^A-Za-z0-9]+", "_", words).strip("_").lower()
+        known = self.types.setdefault(name, (kind, cpp, type_expr))
+        if known[1] != cpp:
+            raise DataError(f"{cpp} and {known[1]} have the same name {name}")
+        if self.current is not None:
+            self.users.setdefault(name, {})[kind_path(self.current)] = self.current
+        return name
+
+    def ops_name(self, field, types):
+        cpp = field.type.cpp(types) if field.param else stored_cpp(field, types)
+        return self._name("ops", cpp, field.type)
+
+    def block_name(self, cpp, type_expr):
+        return "field_types::" + self._name("block", cpp, type_expr)
+
+    def used_in(self, text):
+        return sorted(set(re.findall(r"field_types::(\w+)", text)))
+
+    def declaration(self, name):
+        kind, cpp, _ = self.types[name]
+        if kind == "ops":
+            return f"extern const FieldOps {name};"
+        return f"Block {name}({cpp} value);"
+
+    def declarations(self, names):
+        return [self.declaration(name) for name in names]
+
+    def definition(self, name):
+        kind, cpp, _ = self.types[name]
+        if kind == "ops":
+            return [f"extern const FieldOps {name} = kFieldOps<{cpp}>;"]
+        return [f"Block {name}({cpp} value) {{ return Block::make<{cpp}>(std::move(value)); }}"]
+
+    def sources(self, types):
+        """The defining sources, each of at most SHARE_TYPE_WEIGHT."""
+        shares, weight = [[]], 0
+        for name in sorted(self.types):
+            own = TYPE_WEIGHT[self.types[name][0]]
+            if shares[-1] and weight + own > SHARE_TYPE_WEIGHT:
+                shares.append([])
+                weight = 0
+            shares[-1].append(name)
+            weight += own
+        files = []
+        for number, share in enumerate(shares, 1):
+            headers = set()
+            for name in share:
+                for row in self.types[name][2].rows(types):
+                    if row.header != "-":
+                        headers.add(row.header)
+                for element in self.users.get(name, {}).values():
+                    headers.update(headers_of([element], types))
+            system = sorted(h for h in headers if h.startswith("<"))
+            glue = ["selvo/library/foundations/element_glue.hpp", styles_part.STYLES_HEADER]
+            local = sorted({h for h in headers if not h.startswith("<")} - set(glue))
+            out = [STAMP, "// The operations of element field member types, one table (and one",
+                   "// block maker) per type for the whole library.", ""]
+            out += [include_line(h) for h in ["<utility>"] + system] + [""]
+            out += [include_line(h) for h in glue] + [""]
+            out += [include_line(h) for h in local] + [""]
+            out += ["namespace selvo::library::field_types {", ""]
+            out += self.declarations(share) + [""]
+            for name in share:
+                out += self.definition(name)
+            out += ["", "}  // namespace selvo::library::field_types"]
+            files.append((f"field_types_{number}.cpp", out))
+        return files
+
+
+FIELD_TYPES = FieldTypes()
+# What one source of FieldTypes may define: an operations table costs one to
+# two seconds of compile time in the sanitized build (its style reads
+# dominate), a block maker about half a second.
+TYPE_WEIGHT = {"ops": 4, "block": 1}
+SHARE_TYPE_WEIGHT = 12
+
+
+# What one source of a module may hold (`weight_of` its kinds; a unit costs
+# about half a second of compile time in the sanitized build). A kind heavier
+# than this has its table, its constructor, its set rule, its record
+# operations and its getters in sources of their own.
+SHARE_WEIGHT = 17
+
+
+def weight_of(element):
+    """One plus the size of every field's type (`Smart<Length>` counts two):
+    what a kind's table, setters, record operations and getters cost grows
+    with the member types it copies, hashes and reads from the styles."""
+    members = element.fields + element.internals
+    return 1 + sum(str(member.type).count("<") + 1 for member in members)
+
+
+def split_module(elements, types):
+    """The module's kinds in shares of at most SHARE_WEIGHT (a heavier kind
+    has a share of its own), in declaration order."""
+    shares, current, weight = [], [], 0
+    for element in elements:
+        own = weight_of(element)
+        if current and weight + own > SHARE_WEIGHT:
+            shares.append(current)
+            current, weight = [], 0
+        current.append(element)
+        weight += own
+    if current or not shares:
+        shares.append(current)
+    return shares
+
+
+def remove_stale(written):
+    """Deletes the generated files of the element folders that this run did
+    not write (a kind removed, a module split differently)."""
+    for folder in (LIBRARY / "src/elements", LIBRARY / "include/selvo/library/elements"):
+        for path in folder.rglob("*"):
+            if path.suffix not in (".cpp", ".hpp") or path in written:
+                continue
+            if path.read_text(encoding="utf-8").startswith(STAMP):
+                path.unlink()
 
 
 def index_source(modules):
@@ -604,16 +812,6 @@ def index_source(modules):
             "std::span<const ElementVtable* const> all_elements() { return kAllElements; }", "",
             "}  // namespace selvo::library"]
     return out
-
-
-def write(path, lines):
-    """Writes the file unless it holds the text already, so that builds do
-    not redo what depends on unchanged outputs."""
-    text = "\n".join(lines) + "\n"
-    if path.exists() and path.read_text(encoding="utf-8") == text:
-        return
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(text, encoding="utf-8")
 
 
 def main():
@@ -639,13 +837,36 @@ def main():
     casts = (users, cast_types)
     getters = getters_part.write_all(modules, types, STAMP, write)
     sources = []
+    all_elements = [element for _, elements in modules for element in elements]
+    headers = LIBRARY / "include/selvo/library/elements"
+    written = set()
     for module, elements in modules:
-        write(LIBRARY / "include/selvo/library/elements" / f"{module}.hpp",
-              module_header(module, elements, types))
-        lines = module_source(module, elements, types, casts, getters)
-        sources.append("\n".join(lines))
-        write(LIBRARY / "src/elements" / f"{module}.cpp", lines)
+        write(headers / f"{module}.hpp", module_header(module, elements, types))
+        for element in elements:
+            path = headers / f"{kind_path(element)}.hpp"
+            write(path, kind_header(element, types))
+            written.add(path)
+        files = []
+        for share in split_module(elements, types):
+            split = {e.type_name for e in share if weight_of(e) > SHARE_WEIGHT}
+            files.append(module_source(module, share, types, casts, getters, all_elements, split))
+            for element in share:
+                if element.type_name in split:
+                    files += rule_sources(module, element, types, casts, all_elements)
+                    files += records_sources(module, element, types, casts, getters,
+                                             all_elements)
+        for number, lines in enumerate(files, 1):
+            sources.append("\n".join(lines))
+            name = f"{module}.cpp" if len(files) == 1 else f"{module}_{number}.cpp"
+            write(LIBRARY / "src/elements" / name, lines)
+            written.add(LIBRARY / "src/elements" / name)
+    for name, lines in FIELD_TYPES.sources(types):
+        write(LIBRARY / "src/elements" / name, lines)
+        written.add(LIBRARY / "src/elements" / name)
     write(LIBRARY / "src/elements/index.cpp", index_source(modules))
+    written |= {LIBRARY / "src/elements/index.cpp"}
+    written |= {headers / f"{module}.hpp" for module, _ in modules}
+    remove_stale(written)
     gen_casts_part.write_all(this, instances, cast_types, sources)
 
 

@@ -27,6 +27,8 @@ import re
 import shlex
 import sys
 
+from declarations import DataError, cpp_string, read_lines
+
 HERE = pathlib.Path(__file__).resolve().parent
 LIBRARY = HERE.parent
 DATA = HERE / "natives"
@@ -37,15 +39,6 @@ RESERVED = {"default", "signed", "unsigned", "int", "float", "double", "bool", "
             "auto", "new", "delete", "class", "struct", "union", "this", "template",
             "operator", "register", "return", "switch", "case", "do", "for", "while", "if",
             "else", "not", "and", "or", "xor", "const", "static", "inline", "namespace"}
-
-
-class DataError(Exception):
-    pass
-
-
-def cpp_string(text):
-    escaped = text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
-    return f'"{escaped}"'
 
 
 def identifier(name):
@@ -124,12 +117,16 @@ def parse(path):
     defaults = {"source": None, "ident-prefix": "", "path-prefix": "", "scope": None}
     spec = {"output": None, "functions": [], "constants": [], "scopes": []}
     function = param = None
-    for number, raw in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+    lines = read_lines(path)
+    while True:
         try:
-            if not raw.strip() or raw.startswith("#"):
-                continue
-            indent = len(raw) - len(raw.lstrip(" "))
-            word, _, rest = raw.strip().partition(" ")
+            line = next(lines, None)
+        except DataError as error:
+            sys.exit(str(error))
+        if line is None:
+            break
+        try:
+            indent, word, rest = line.indent, line.word, line.rest
             if indent == 0:
                 function = param = None
                 if word == "output":
@@ -180,9 +177,9 @@ def parse(path):
             elif indent == 2 and word in ("contextual", "public") and not rest:
                 setattr(function, word, True)
             else:
-                raise DataError(f"unexpected line: {raw.strip()}")
+                raise DataError(f"unexpected line: {line.text}")
         except DataError as error:
-            sys.exit(f"{path.name}:{number}: {error}")
+            sys.exit(f"{line.where}: {error}")
     if spec["output"] is None:
         sys.exit(f"{path.name}: no output declared")
     records = [function.record for function in spec["functions"]]

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <limits>
 
-#include "selvo/library/elements/introspection.hpp"
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/math.hpp"
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/introspection/counter_display_elem.hpp"
+#include "selvo/library/elements/introspection/counter_update_elem.hpp"
+#include "selvo/library/elements/layout/page_elem.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/model/figure_elem.hpp"
+#include "selvo/library/elements/model/footnote_elem.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/model/par_line_marker.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/context.hpp"

@@ -4,7 +4,7 @@
 
 #include "selvo/library/introspection/natives.hpp"
 
-#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/elements/introspection/metadata_elem.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/native.hpp"

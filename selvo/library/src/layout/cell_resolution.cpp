@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/utils/fault.hpp"

@@ -3,8 +3,14 @@
 #include <optional>
 #include <utility>
 
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
+#include "selvo/library/elements/layout/flush_elem.hpp"
+#include "selvo/library/elements/layout/pad_elem.hpp"
+#include "selvo/library/elements/layout/page_elem.hpp"
+#include "selvo/library/elements/layout/pagebreak_elem.hpp"
+#include "selvo/library/elements/layout/scale_elem.hpp"
 #include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/native.hpp"

@@ -11,10 +11,15 @@
 #include <tuple>
 #include <utility>
 
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/math.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/foundations/symbol_elem.hpp"
+#include "selvo/library/elements/layout/h_elem.hpp"
+#include "selvo/library/elements/math/accent_elem.hpp"
+#include "selvo/library/elements/math/class_elem.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/math/lr_elem.hpp"
+#include "selvo/library/elements/math/op_elem.hpp"
+#include "selvo/library/elements/math/root_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/func.hpp"

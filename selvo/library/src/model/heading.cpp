@@ -6,9 +6,9 @@
 #include <array>
 #include <utility>
 
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/introspection/counter.hpp"
 #include "selvo/library/model/supplement.hpp"

@@ -4,10 +4,22 @@
 
 #include <utility>
 
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
-#include "selvo/library/elements/visualize.hpp"
+#include "selvo/library/elements/layout/align_elem.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
+#include "selvo/library/elements/layout/pad_elem.hpp"
+#include "selvo/library/elements/model/bibliography_elem.hpp"
+#include "selvo/library/elements/model/divider_elem.hpp"
+#include "selvo/library/elements/model/document_elem.hpp"
+#include "selvo/library/elements/model/figure_elem.hpp"
+#include "selvo/library/elements/model/footnote_entry.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/model/outline_elem.hpp"
+#include "selvo/library/elements/model/outline_entry.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
+#include "selvo/library/elements/model/quote_elem.hpp"
+#include "selvo/library/elements/model/title_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/elements/visualize/line_elem.hpp"
 
 namespace selvo::library::model {
 namespace {

@@ -3,8 +3,9 @@
 
 #include "selvo/library/model/link.hpp"
 
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/model/link_elem.hpp"
+#include "selvo/library/elements/model/link_marker.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/introspection/location_value.hpp"

@@ -8,7 +8,7 @@ and the value types. Writes
     constructors and set rules, or hand-written code whose row says `code`):
     `arg::named_smart_option_content`, a thin call of the generic extraction
     of `Args` with the target and the name;
-  - src/foundations/arg_instances.cpp: their bodies;
+  - src/foundations/arg_instances_<n>.cpp: their bodies, a few per file;
   - tests/foundations/arg_instances.inc: per row its name, the description
     its error lists, and a probe the tests run (the instance function where
     one is written, else the same generic extraction);
@@ -43,19 +43,7 @@ class Instance:
 
 
 def read_cast_types(gen, types):
-    merged = dict(types)
-    for number, line in enumerate((HERE / "cast_types.tsv").read_text(encoding="utf-8").splitlines(), 1):
-        if not line or line.startswith("#"):
-            continue
-        cells = line.split("\t")
-        if len(cells) != 4:
-            raise gen.DataError(f"cast_types.tsv:{number}: 4 columns expected, found {len(cells)}")
-        if cells[0] in merged:
-            raise gen.DataError(f"cast_types.tsv:{number}: {cells[0]} is declared already")
-        if cells[3] != "built" and not cells[3].startswith("waits: "):
-            raise gen.DataError(f"cast_types.tsv:{number}: status must be 'built' or 'waits: <why>'")
-        merged[cells[0]] = gen.TypeRow(*cells)
-    return merged
+    return gen.read_type_table(HERE / "cast_types.tsv", types)
 
 
 def read_instances(gen, types, elements):
@@ -67,14 +55,7 @@ def read_instances(gen, types, elements):
     problems = []
     idents = set()
     users = {}
-    path = HERE / "casts.tsv"
-    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-        where = f"casts.tsv:{number}"
-        if not line or line.startswith("#"):
-            continue
-        cells = line.split("\t")
-        if len(cells) != 5:
-            raise gen.DataError(f"{where}: 5 columns expected, found {len(cells)}")
+    for number, (where, cells) in enumerate(gen.read_table(HERE / "casts.tsv", 5)):
         ident, name, target, expected, used_by = cells
         if ident in idents:
             raise gen.DataError(f"{where}: {ident} declared twice")
@@ -86,6 +67,7 @@ def read_instances(gen, types, elements):
                             None if expected == "-" else expected,
                             [u for u in named_users if u != "code"], where)
         instance.code = "code" in named_users
+        instance.where_number = number
         if instance.method not in METHODS:
             raise gen.DataError(f"{where}: an instance starts with one of {METHODS}")
         instance.target = gen.parse_type(target, types, where)
@@ -192,16 +174,62 @@ def instances_header(gen, instances, types):
     return out
 
 
-def instances_source(instances, types):
-    """The bodies, in one file: each cast is instantiated once for the whole
-    library rather than in every file that extracts arguments."""
-    out = [STAMP, '#include "selvo/library/foundations/arg_instances.hpp"', "",
-           "namespace selvo::library::arg {", ""]
+def called_instances(text, users):
+    """The instances that generated code calls, in the order of casts.tsv."""
+    called = {match.group(1) for match in CALL.finditer(text)}
+    instances = {instance.ident: instance for instance in users.values()}
+    return sorted((instances[ident] for ident in called if ident in instances),
+                  key=lambda instance: instance.where_number)
+
+
+def declarations(instances, types):
+    """The declarations of some instances, for a source that calls only
+    those and so need not include the headers of every cast's target."""
+    out = []
     for instance in instances:
-        result, params, call = signature(instance, types)
-        out.append(f"DiagResult<{result}> {instance.ident}({params}) {{ return {call}; }}")
-    out += ["", "}  // namespace selvo::library::arg"]
+        result, params, _ = signature(instance, types)
+        out.append(f"DiagResult<{result}> {instance.ident}({params});")
     return out
+
+
+# What one source of instances may hold: an instance weighs the size of its
+# target (`Smart<Option<Paint>>` counts three), and a unit costs about a second
+# of compile time in the sanitized build.
+SHARE_INSTANCE_WEIGHT = 8
+
+
+def instances_sources(gen, instances, types):
+    """The bodies, in shares of at most SHARE_INSTANCE_WEIGHT: each cast is
+    instantiated once for the whole library rather than in every file that
+    extracts arguments, and each share includes only the headers of its
+    targets."""
+    files = []
+    shares, weight = [[]], 0
+    for instance in instances:
+        own = str(instance.target).count("<") + 1
+        if shares[-1] and weight + own > SHARE_INSTANCE_WEIGHT:
+            shares.append([])
+            weight = 0
+        shares[-1].append(instance)
+        weight += own
+    for number, share in enumerate(shares, 1):
+        found = headers(share, types)
+        # The glue first: it brings the value, which some target headers expect.
+        glue = ["selvo/library/foundations/args.hpp", "selvo/library/foundations/int.hpp",
+                "selvo/library/foundations/wrapper_casts.hpp"]
+        local = sorted(set(h for h in found if not h.startswith("<")) - set(glue))
+        system = sorted(set(["<optional>", "<string_view>", "<vector>"] +
+                            [h for h in found if h.startswith("<")]))
+        out = [STAMP, "// A share of the bodies of foundations/arg_instances.hpp.", ""]
+        out += [gen.include_line(h) for h in system] + [""]
+        out += [gen.include_line(h) for h in glue] + [""]
+        out += [gen.include_line(h) for h in local] + ["", "namespace selvo::library::arg {", ""]
+        for instance in share:
+            result, params, call = signature(instance, types)
+            out.append(f"DiagResult<{result}> {instance.ident}({params}) {{ return {call}; }}")
+        out += ["", "}  // namespace selvo::library::arg"]
+        files.append((f"arg_instances_{number}.cpp", out))
+    return files
 
 
 def probe_headers(gen, instances, types):
@@ -405,7 +433,14 @@ def write_all(gen, instances, types, generated):
         raise gen.DataError(f"casts.tsv: code calls {', '.join(waiting_code)}, whose target waits")
     gen.write(LIBRARY / "include/selvo/library/foundations/arg_instances.hpp",
               instances_header(gen, written, types))
-    gen.write(LIBRARY / "src/foundations/arg_instances.cpp", instances_source(written, types))
+    folder = LIBRARY / "src/foundations"
+    sources = instances_sources(gen, written, types)
+    for name, lines in sources:
+        gen.write(folder / name, lines)
+    names = {name for name, _ in sources}
+    for path in list(folder.glob("arg_instances*.cpp")):
+        if path.name not in names and path.read_text(encoding="utf-8").startswith(STAMP):
+            path.unlink()
     gen.write(LIBRARY / "tests/foundations/arg_instances.inc",
               instances_test_table(instances, {i.ident for i in written}, types))
     gen.write(LIBRARY / "tests/foundations/arg_probe_headers.hpp",
@@ -424,13 +459,8 @@ class Choice:
 def read_choices(gen):
     choices = []
     choice = None
-    path = HERE / "choices.data"
-    for number, raw in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-        where = f"choices.data:{number}"
-        if not raw.strip() or raw.startswith("#"):
-            continue
-        indent = len(raw) - len(raw.lstrip(" "))
-        words = raw.split()
+    for line in gen.read_lines(HERE / "choices.data"):
+        where, indent, words = line.where, line.indent, line.text.split()
         if indent == 0:
             if len(words) != 5 or words[0] != "choice" or words[3] not in ("new", "existing"):
                 raise gen.DataError(f"{where}: 'choice <Name> <C++> new|existing <header>'")
@@ -441,7 +471,7 @@ def read_choices(gen):
         elif indent == 2 and choice is not None and len(words) == 2:
             choice.variants.append([words[0], words[1], []])
         elif indent == 4 and choice is not None and choice.variants and words[0] == "doc":
-            choice.variants[-1][2].append(raw.strip()[4:])
+            choice.variants[-1][2].append(line.text[4:])
         else:
             raise gen.DataError(f"{where}: a variant line '<string> <Variant>' or its 'doc' lines")
     for choice in choices:

@@ -6,8 +6,8 @@ the declarations; once the field's type is built and its default declared
 (defaults.tsv), the getter is written:
 
   - include/selvo/library/style/getters.hpp declares it;
-  - src/elements/<module>.cpp defines it beside the field's default, as the
-    the lookup of the field's own table row, so that the getter and the
+  - the source of the field's kind (src/elements/) defines it beside the
+    field's default, as the lookup of the field's own table row, so that the getter and the
     field's accessors can never disagree;
   - tests/elements/getters.inc lists it (a row of the table the tests run),
     and every getter that still waits with what it waits for.
@@ -15,6 +15,7 @@ the declarations; once the field's type is built and its default declared
 import pathlib
 
 import gen_styles_part as styles_part
+from declarations import read_table
 
 HERE = pathlib.Path(__file__).resolve().parent
 LIBRARY = HERE.parent.parent
@@ -53,14 +54,7 @@ def read_getters(modules):
     elements = {(e.module, e.type_name): e for _, es in modules for e in es}
     getters = []
     seen = set()
-    path = HERE / "getters.tsv"
-    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-        if not line or line.startswith("#"):
-            continue
-        where = f"getters.tsv:{number}"
-        cells = line.split("\t")
-        if len(cells) != 6:
-            raise GettersError(f"{where}: 6 columns expected, found {len(cells)}")
+    for where, cells in read_table(HERE / "getters.tsv", 6):
         name, module, type_name, field_name, index_text, rule = cells
         if name in seen:
             raise GettersError(f"{where}: {name} declared twice")
@@ -117,9 +111,11 @@ def header(getters, types, stamp):
     return out
 
 
-def definitions(module, getters, types):
-    """The module's getters, for the end of its source file."""
-    mine = [g for g in getters if g.module == module and g.waits_for(types) is None]
+def definitions(module, elements, getters, types):
+    """The getters of the given kinds of the module, for the end of the
+    source file that holds those kinds."""
+    mine = [g for g in getters if g.module == module and g.element in elements
+            and g.waits_for(types) is None]
     if not mine:
         return []
     out = ["namespace selvo::library {", ""]

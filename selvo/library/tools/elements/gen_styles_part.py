@@ -10,6 +10,8 @@ through the row.
 import pathlib
 import re
 
+from declarations import read_table
+
 HERE = pathlib.Path(__file__).resolve().parent
 STYLES_HEADER = "selvo/library/foundations/styles.hpp"
 
@@ -21,16 +23,10 @@ class DefaultsError(Exception):
 def read_defaults():
     """(module, element type, field) -> the default's C++ expression."""
     defaults = {}
-    path = HERE / "defaults.tsv"
-    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
-        if not line or line.startswith("#"):
-            continue
-        cells = line.split("\t")
-        if len(cells) != 5:
-            raise DefaultsError(f"defaults.tsv:{number}: 5 columns expected, found {len(cells)}")
+    for where, cells in read_table(HERE / "defaults.tsv", 5):
         key = tuple(cells[:3])
         if key in defaults:
-            raise DefaultsError(f"defaults.tsv:{number}: {'.'.join(key)} declared twice")
+            raise DefaultsError(f"{where}: {'.'.join(key)} declared twice")
         defaults[key] = cells[3]
     return defaults
 
@@ -66,6 +62,8 @@ def check_defaults(modules, types):
 DEFAULTS_HEADER = "selvo/library/foundations/field_defaults.hpp"
 # A default may name the element kinds of other modules (`layout::RepeatElem`).
 OTHER_MODULE = re.compile(r"\b([a-z]+)::[A-Z]\w*")
+# The same, with the kind's type name.
+OTHER_MODULE_KIND = re.compile(r"\b([a-z]+)::([A-Z]\w*)")
 
 
 def default_headers(module, elements, module_names):
@@ -112,19 +110,33 @@ def setter_name(name):
     return "set_" + name.replace("-", "_")
 
 
-def setter_lines(element, types):
-    """The setters of the element's settable fields (the element's struct)."""
-    out = []
+def settable_rows(element, types):
+    """(field id, name, value type) of the settable fields whose type is built,
+    the settable internal fields after the declared ones."""
     settable = [(i, f.name, f.type) for i, f in enumerate(element.fields)
                 if f.flags["settable"]]
     first_internal = len(element.fields)
     settable += [(first_internal + i, f"internal-{first_internal + i}", f.type)
                  for i, f in enumerate(element.internals) if f.settable]
-    for index, name, type_expr in settable:
-        if type_expr.waiting(types):
-            continue
+    return [(index, name, type_expr) for index, name, type_expr in settable
+            if not type_expr.waiting(types)]
+
+
+def setter_lines(element, types):
+    """The declarations of the setters of the element's settable fields (the
+    element's struct). Their bodies are in the module's source, so that a
+    file reading the records does not instantiate a block per field type."""
+    return [f"  static void {setter_name(name)}(Styles& styles, {type_expr.cpp(types)} value);"
+            for _, name, type_expr in settable_rows(element, types)]
+
+
+def setter_definitions(element, types, block_name):
+    """The setters' bodies (source file); `block_name` names the function
+    that makes the block of a value type."""
+    out = []
+    for index, name, type_expr in settable_rows(element, types):
         cpp = type_expr.cpp(types)
-        out.append(f"  static void {setter_name(name)}(Styles& styles, {cpp} value) {{")
-        out.append(f"    styles.set(Property(elem(), {index}, Block::make<{cpp}>(std::move(value))));")
-        out.append("  }")
+        out.append(f"void {element.type_name}::{setter_name(name)}(Styles& styles, {cpp} value) {{")
+        out.append(f"  styles.set(Property(elem(), {index}, {block_name(cpp, type_expr)}(std::move(value))));")
+        out.append("}")
     return out

@@ -2,82 +2,8 @@
 // The field records of the element kinds of the foundations module.
 #pragma once
 
-#include <tuple>
-#include <vector>
-
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/element.hpp"
-#include "selvo/library/foundations/element_glue.hpp"
-#include "selvo/library/foundations/style_list.hpp"
-#include "selvo/library/foundations/styles.hpp"
-
-namespace selvo::library::foundations {
-
-// Symbol: "symbol".
-struct SymbolElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-  static DiagResult<Content> construct(Engine& engine, Args& args);
-  static std::string repr(const Content& content);
-  static void plain_text(const Content& content, std::string& out);
-
-  Str text;
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(text); }
-};
-
-// Sequence: "sequence".
-struct SequenceElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-  static DiagResult<Content> construct(Engine& engine, Args& args);
-  static std::string repr(const Content& content);
-
-  std::vector<Content> children;
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(children); }
-};
-
-// Styled: "styled".
-struct StyledElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-  static DiagResult<Content> construct(Engine& engine, Args& args);
-  static bool eq(const Content& a, const Content& b);
-  static std::string repr(const Content& content);
-
-  Content child;
-  Styles styles;
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(child, styles); }
-};
-
-// Context: "context".
-struct ContextElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-
-  Func func;
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(func); }
-};
-
-// Target: "target".
-struct TargetElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-  static void set_target(Styles& styles, Target value) {
-    styles.set(Property(elem(), 0, Block::make<Target>(std::move(value))));
-  }
-
-  Settable<Target> target;
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(target); }
-};
-
-}  // namespace selvo::library::foundations
+#include "selvo/library/elements/foundations/symbol_elem.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/foundations/context_elem.hpp"
+#include "selvo/library/elements/foundations/target_elem.hpp"

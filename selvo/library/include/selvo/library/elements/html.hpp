@@ -2,40 +2,5 @@
 // The field records of the element kinds of the html module.
 #pragma once
 
-#include <tuple>
-#include <optional>
-
-#include "selvo/library/foundations/element.hpp"
-#include "selvo/library/foundations/element_glue.hpp"
-#include "selvo/library/foundations/styles.hpp"
-
-namespace selvo::library::html {
-
-// Elem: "elem".
-struct HtmlElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-  static void set_body(Styles& styles, std::optional<Content> value) {
-    styles.set(Property(elem(), 2, Block::make<std::optional<Content>>(std::move(value))));
-  }
-
-  Settable<std::optional<Content>> body;
-  // tag: waits for HtmlTag.
-  // attrs: waits for HtmlAttrs.
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body); }
-};
-
-// Frame: "frame".
-struct FrameElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-
-  Content body;
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body); }
-};
-
-}  // namespace selvo::library::html
+#include "selvo/library/elements/html/html_elem.hpp"
+#include "selvo/library/elements/html/frame_elem.hpp"

@@ -2,77 +2,8 @@
 // The field records of the element kinds of the introspection module.
 #pragma once
 
-#include <tuple>
-
-#include "selvo/library/foundations/element.hpp"
-#include "selvo/library/foundations/element_glue.hpp"
-#include "selvo/library/foundations/styles.hpp"
-#include "selvo/library/introspection/counter.hpp"
-#include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/introspection/state.hpp"
-#include "selvo/library/introspection/tag.hpp"
-#include "selvo/library/model/numbering.hpp"
-
-namespace selvo::library::introspection {
-
-// Tag: "tag".
-struct TagElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-
-  ElementTag tag;
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(tag); }
-};
-
-// State Update: "state-update".
-struct StateUpdateElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-
-  Str key;
-  StateChange update;
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(key, update); }
-};
-
-// Counter Update: "counter-update".
-struct CounterUpdateElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-
-  CounterKey key;
-  CounterUpdate update;
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(key, update); }
-};
-
-// Counter Display: "counter-display".
-struct CounterDisplayElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-
-  Counter counter;
-  Smart<Numbering> numbering;
-  bool both{};
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(counter, numbering, both); }
-};
-
-// Metadata: "metadata".
-struct MetadataElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-  static DiagResult<Content> construct(Engine& engine, Args& args);
-
-  Value value;
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(value); }
-};
-
-}  // namespace selvo::library::introspection
+#include "selvo/library/elements/introspection/tag_elem.hpp"
+#include "selvo/library/elements/introspection/state_update_elem.hpp"
+#include "selvo/library/elements/introspection/counter_update_elem.hpp"
+#include "selvo/library/elements/introspection/counter_display_elem.hpp"
+#include "selvo/library/elements/introspection/metadata_elem.hpp"

@@ -2,65 +2,6 @@
 // The field records of the element kinds of the pdf module.
 #pragma once
 
-#include <tuple>
-#include <optional>
-
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/element.hpp"
-#include "selvo/library/foundations/element_glue.hpp"
-#include "selvo/library/foundations/styles.hpp"
-
-namespace selvo::library::pdf {
-
-// Artifact: "artifact".
-struct ArtifactElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-  static void set_kind(Styles& styles, ArtifactKind value) {
-    styles.set(Property(elem(), 0, Block::make<ArtifactKind>(std::move(value))));
-  }
-
-  Settable<ArtifactKind> kind;
-  Content body;
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(kind, body); }
-};
-
-// Pdf Marker Tag: "pdf-marker-tag".
-struct PdfMarkerTag final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-
-  Content body;
-  // kind: waits for PdfMarkerKind.
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(body); }
-};
-
-// Attach: "attach".
-struct AttachElem final {
-  static const ElementVtable kVtable;
-  static Element elem() { return Element(kVtable); }
-  static void set_relationship(Styles& styles, std::optional<Relationship> value) {
-    styles.set(Property(elem(), 2, Block::make<std::optional<Relationship>>(std::move(value))));
-  }
-  static void set_mime_type(Styles& styles, std::optional<Str> value) {
-    styles.set(Property(elem(), 3, Block::make<std::optional<Str>>(std::move(value))));
-  }
-  static void set_description(Styles& styles, std::optional<Str> value) {
-    styles.set(Property(elem(), 4, Block::make<std::optional<Str>>(std::move(value))));
-  }
-
-  Str path;
-  Bytes data;
-  Settable<std::optional<Relationship>> relationship;
-  Settable<std::optional<Str>> mime_type;
-  Settable<std::optional<Str>> description;
-
-  // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(path, data, relationship, mime_type, description); }
-};
-
-}  // namespace selvo::library::pdf
+#include "selvo/library/elements/pdf/artifact_elem.hpp"
+#include "selvo/library/elements/pdf/pdf_marker_tag.hpp"
+#include "selvo/library/elements/pdf/attach_elem.hpp"
