@@ -764,7 +764,47 @@ TEST(TextRules, Matches) {
       {"documents put the result in a paragraph", Kind::Document,
        [] { return recipe_fixed("b", "B", text("abc")); },
        "<par> par({\"a\" styled(\"B\") \"c\"}) </>"},
+      // Each match regroups the run and searches it again: the text before
+      // and after a match are stretches of their own.
+      {"an anchored rule matches the text before an earlier match", Kind::Par,
+       [] { return recipe_fixed("a$", "Y", recipe_fixed("b", "X", text("ab"))); }, "\"Y\" \"X\""},
+      {"a word boundary rule matches the text after an earlier match", Kind::Par,
+       [] { return recipe_fixed("\\bc", "Z", recipe_fixed("b", "X", text("abc"))); },
+       "\"a\" \"X\" \"Z\""},
+      {"text joined around an empty output matches again", Kind::Par,
+       [] { return styled(text("aabb"), show(regex("ab"), seq({}))); }, ""},
+      {"a rule searched past an earlier match finds its next match", Kind::Par,
+       [] { return recipe_fixed("ab", "P", recipe_fixed("c", "Q", text("abcab"))); },
+       "\"P\" \"Q\" \"P\""},
   });
+}
+
+TEST(TextRules, ManyRulesOverALongParagraph) {
+  // Each of the rules matches one word of the paragraph. Every match
+  // regroups the paragraph's text and searches it again, which must not
+  // cost every rule a search of the whole text per match.
+  constexpr std::size_t kRules = 2000;
+  constexpr std::size_t kWords = 20000;
+  Styles rules;
+  for (std::size_t i = 0; i < kRules; ++i) {
+    const std::string word = "k" + std::to_string(i) + ".";
+    rules.push(StyleEntry(Style(Recipe{at(90), *Selector::text(word), text("K"), false})));
+  }
+  std::string words;
+  for (std::size_t i = 0; i < kWords; ++i) {
+    words += i % (kWords / kRules) == 0 ? "k" + std::to_string(i / (kWords / kRules)) + ". "
+                                        : "w" + std::to_string(i) + " ";
+  }
+  std::unique_ptr<Realized> r = run(Kind::Par, styled(text(words), rules));
+  const std::string line = r->line();
+  ASSERT_TRUE(r->pairs.has_value()) << line.substr(0, 200);
+  std::size_t replaced = 0;
+  for (std::size_t at = line.find("\"K\""); at != std::string::npos; at = line.find("\"K\"", at + 1)) {
+    ++replaced;
+  }
+  EXPECT_EQ(replaced, kRules);
+  EXPECT_EQ(line.find('k'), std::string::npos);
+  EXPECT_NE(line.find("w19999"), std::string::npos);
 }
 
 TEST(TextRules, EveryMatchOfALongParagraphIsReplaced) {
