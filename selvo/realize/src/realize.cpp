@@ -266,6 +266,9 @@ DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const Style
   const StyleChain chained = styles.chain(map);
   if (const auto* synthesis = elem.capability<library::Synthesize>()) {
     SELVO_CHECK(synthesize(*synthesis, output, *state.engine, chained));
+    // Synthesized fields were set in place and may nest deeper than the
+    // fields the box was made with.
+    for (const library::ElementField& field : elem.vtable().fields) field.raise_box_depth(output);
   }
   for (const library::ElementField& field : elem.vtable().fields) {
     if (field.reads_styles()) field.materialize(output, chained);
