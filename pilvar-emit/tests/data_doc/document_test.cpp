@@ -9,6 +9,7 @@
 
 #include "pilvar/core/options.hpp"
 #include "pilvar/core/warning.hpp"
+#include "pilvar/emit/formats/data/json.hpp"
 #include "support/golden.hpp"
 
 namespace pilvar::emit::formats::data {

@@ -166,7 +166,7 @@ struct State {
   bool saw_parbreak = false;
   // The matches of text show rules replaced so far.
   std::size_t text_matches = 0;
-  TextSearchMemo text_search;
+  TextSearchMemo text_search{};
 
   RealizeMode::Kind kind() const { return mode.kind(); }
   const Content& store(Content content) { return arenas.store(std::move(content)); }
