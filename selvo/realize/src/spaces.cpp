@@ -184,6 +184,14 @@ bool known_clean(const TextSearchMemo& memo, std::uint64_t hash,
 // not searched again either.
 std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_view text,
                                             const StyleChain& styles) {
+  bool any_rule = false;
+  styles.walk([&any_rule](const library::StyleEntry& entry) {
+    const Recipe* recipe = entry.recipe();
+    any_rule = recipe != nullptr && recipe->selector && recipe->selector->as_regex() != nullptr;
+    return any_rule;
+  });
+  if (!any_rule) return std::nullopt;
+
   TextSearchMemo::ChainKey key = chain_key(styles);
   const std::uint64_t hash = stretch_hash(key, text);
   if (known_clean(memo, hash, key, text)) return std::nullopt;
@@ -194,11 +202,9 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
     before = &*memo.matched;
   }
   std::vector<std::optional<library::MatchSpan>> firsts;
-  bool any_regex = false;
   bool all_free = true;
   std::optional<TextRuleMatch> found =
       choose_match(text, styles, [&](std::size_t r, const library::Regex& regex) {
-        any_regex = true;
         const bool free = context_free(regex.pattern());
         all_free = all_free && free;
         std::optional<library::MatchSpan> match;
@@ -215,7 +221,6 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
         firsts[r - 1] = match;
         return match;
       });
-  if (!any_regex) return found;
   if (!found) {
     memo.clean.emplace(hash, TextSearchMemo::Stretch{std::move(key), std::string(text)});
     return found;
