@@ -779,6 +779,12 @@ TEST(TextRules, Matches) {
   });
 }
 
+std::size_t occurrences(std::string_view text, std::string_view piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
 TEST(TextRules, ManyRulesOverALongParagraph) {
   // Each of the rules matches one word of the paragraph. Every match
   // regroups the paragraph's text and searches it again, which must not
@@ -798,11 +804,7 @@ TEST(TextRules, ManyRulesOverALongParagraph) {
   std::unique_ptr<Realized> r = run(Kind::Par, styled(text(words), rules));
   const std::string line = r->line();
   ASSERT_TRUE(r->pairs.has_value()) << line.substr(0, 200);
-  std::size_t replaced = 0;
-  for (std::size_t at = line.find("\"K\""); at != std::string::npos; at = line.find("\"K\"", at + 1)) {
-    ++replaced;
-  }
-  EXPECT_EQ(replaced, kRules);
+  EXPECT_EQ(occurrences(line, "\"K\""), kRules);
   EXPECT_EQ(line.find('k'), std::string::npos);
   EXPECT_NE(line.find("w19999"), std::string::npos);
 }
@@ -817,11 +819,7 @@ TEST(TextRules, EveryMatchOfALongParagraphIsReplaced) {
     std::unique_ptr<Realized> r = run(kind, recipe_fixed("w", "W", text(words)));
     const std::string line = r->line();
     ASSERT_TRUE(r->pairs.has_value()) << line.substr(0, 200);
-    std::size_t replaced = 0;
-    for (std::size_t at = line.find("\"W\""); at != std::string::npos; at = line.find("\"W\"", at + 1)) {
-      ++replaced;
-    }
-    EXPECT_EQ(replaced, kWords);
+    EXPECT_EQ(occurrences(line, "\"W\""), kWords);
   }
 }
 
