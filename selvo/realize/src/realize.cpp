@@ -203,7 +203,7 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
 
   std::optional<std::size_t> depth;
   std::size_t r = 0;
-  styles.walk([&](const library::StyleEntry& entry) {
+  auto consider = [&](const library::StyleEntry& entry) {
     const Recipe* recipe = entry.recipe();
     if (recipe == nullptr) return false;
     const std::size_t position = r++;
@@ -219,7 +219,18 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
     verdict.step = RecipeStep{recipe, index};
     // An unprepared element still collects the older show-set rules.
     return verdict.prepared;
-  });
+  };
+  // Newest first, as `StyleChain::walk`; a list without element rules only
+  // counts its recipes.
+  bool stopped = false;
+  for (const StyleChain* link = &styles; link != nullptr && !stopped; link = link->tail()) {
+    const LinkRules& rules = state.link_rules_of(link->head());
+    if (!rules.for_elements) {
+      r += rules.recipes;
+      continue;
+    }
+    for (std::size_t i = link->head().size(); i-- > 0 && !stopped;) stopped = consider(link->head()[i]);
+  }
 
   if (std::holds_alternative<std::monostate>(verdict.step)) {
     if (std::optional<NativeShowRule> rule =
@@ -494,6 +505,19 @@ bool filtered(State& state, const Content& content, const StyleChain& styles) {
 }
 
 }  // namespace
+
+const LinkRules& State::link_rules_of(std::span<const library::StyleEntry> list) {
+  LinkRules& rules = link_rules[list.data()];
+  if (rules.size == list.size() && list.size() != 0) return rules;
+  rules = LinkRules{list.size(), 0, false};
+  for (const library::StyleEntry& entry : list) {
+    const Recipe* recipe = entry.recipe();
+    if (recipe == nullptr) continue;
+    ++rules.recipes;
+    rules.for_elements = rules.for_elements || (recipe->selector && recipe->selector->as_regex() == nullptr);
+  }
+  return rules;
+}
 
 // ---- Visiting ---------------------------------------------------------------------------
 

@@ -117,6 +117,18 @@ class GroupStack final {
 
 using PairList = std::pmr::vector<Pair>;
 
+// What the show rules of one style list hold for elements: whether any has
+// a selector that can match an element (text rules match none), and how
+// many recipes it has. Remembered per list, since a realization visits
+// the same elements under the same lists again and again (each match of a
+// text rule revisits its run), and walking hundreds of text rules per
+// visit made that quadratic.
+struct LinkRules {
+  std::size_t size = 0;
+  std::size_t recipes = 0;
+  bool for_elements = false;
+};
+
 // What the searches of text show rules learnt about the run being finished.
 // Each replaced match regroups the run and searches it again; without this,
 // a run with many matches under many rules is searched whole by every rule
@@ -168,7 +180,11 @@ struct State {
   std::size_t text_matches = 0;
   TextSearchMemo text_search{};
 
+  // The summary of each style list met, by its entries' address.
+  std::unordered_map<const void*, LinkRules> link_rules{};
+
   RealizeMode::Kind kind() const { return mode.kind(); }
+  const LinkRules& link_rules_of(std::span<const library::StyleEntry> list);
   const Content& store(Content content) { return arenas.store(std::move(content)); }
   PairList scratch() { return PairList(arenas.bump()); }
   // Moves sink[start..] out into a scratch list.
