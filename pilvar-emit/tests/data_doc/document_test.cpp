@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "pilvar/core/number.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/core/warning.hpp"
 #include "pilvar/emit/formats/data/json.hpp"
@@ -181,7 +182,11 @@ TEST(DataValues, PastTheBudgetOfValues) {
   EXPECT_EQ(problem_text(core::Lang::En, body.error()),
             "This file has more than 1,000,000 values, more than the Readable view shows, so it can only be shown "
             "as code.");
-  EXPECT_NE(problem_text(core::Lang::Es, body.error()).find("1.000.000"), std::string::npos);
+  const std::string max_es = core::i18n::number::count(core::Lang::Es, json::kMaxValues);
+  EXPECT_EQ(problem_text(core::Lang::Es, body.error()),
+            "Este archivo tiene m\u00e1s de " + max_es +
+                " valores, m\u00e1s de los que muestra la vista Legible, as\u00ed que solo se puede mostrar "
+                "como c\u00f3digo.");
   // The count that decides whether to ask before converting is not cut.
   EXPECT_EQ(count_values(core::DataFormat::Json, big), 5'000'001U);
 

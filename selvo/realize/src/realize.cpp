@@ -4,6 +4,8 @@
 
 #include "selvo/realize/realize.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <variant>
 
@@ -232,7 +234,14 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
     for (std::size_t i = link->head().size(); i-- > 0 && !stopped;) stopped = consider(link->head()[i]);
   }
 
-  if (std::holds_alternative<std::monostate>(verdict.step)) {
+  // The target in force takes a walk over the whole chain: only for an
+  // element that some target has a built-in rule for.
+  constexpr library::Target kTargets[] = {library::Target::Paged, library::Target::Html,
+                                          library::Target::Bundle};
+  const bool native = std::any_of(std::begin(kTargets), std::end(kTargets), [&](library::Target target) {
+    return state.native_rules.get(target, content).has_value();
+  });
+  if (native && std::holds_alternative<std::monostate>(verdict.step)) {
     if (std::optional<NativeShowRule> rule =
             state.native_rules.get(library::current_target(styles), content)) {
       verdict.step = *rule;

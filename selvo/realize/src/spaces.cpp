@@ -177,6 +177,15 @@ bool known_clean(const TextSearchMemo& memo, std::uint64_t hash,
   return false;
 }
 
+// Remembers a stretch without a match, once: the same stretch comes back
+// at every finish (a space between matches, for one).
+void add_clean(TextSearchMemo& memo, std::uint64_t hash, const TextSearchMemo::ChainKey& key,
+               std::string_view text) {
+  if (!known_clean(memo, hash, key, text)) {
+    memo.clean.emplace(hash, TextSearchMemo::Stretch{key, std::string(text)});
+  }
+}
+
 // Finds a match in one stretch of a run as `find_match_in_str` does, using
 // and feeding what the memo knows: stretches without a match are not
 // searched again, and in the rest of a stretch after its match a recipe
@@ -222,14 +231,14 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
         return match;
       });
   if (!found) {
-    memo.clean.emplace(hash, TextSearchMemo::Stretch{std::move(key), std::string(text)});
+    add_clean(memo, hash, key, text);
     return found;
   }
   // The text before the match comes back as a stretch of its own, which
   // context-free patterns cannot match.
   if (all_free && found->offset > 0) {
     const std::string_view prefix = text.substr(0, found->offset);
-    memo.clean.emplace(stretch_hash(key, prefix), TextSearchMemo::Stretch{key, std::string(prefix)});
+    add_clean(memo, stretch_hash(key, prefix), key, prefix);
   }
   memo.matched = TextSearchMemo::Matched{
       {std::move(key), std::string(text)}, found->offset + found->text.size(), std::move(firsts)};

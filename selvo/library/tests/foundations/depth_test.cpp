@@ -146,43 +146,60 @@ std::optional<Content> construct_with(testing::TestEngine& t, const ElementVtabl
   return std::nullopt;
 }
 
+// What a field holds, as a value; none when unset or without a value form.
+template <class Read>
+std::optional<Value> held(Read read) {
+  try {
+    return read();
+  } catch (const utils::InternalError&) {
+    return std::nullopt;
+  }
+}
+
 // A field type without its own count of nested values counted as a leaf,
 // so values nested through it escaped the depth bound. Every field of every
-// kind, given a deep value through the kind's constructor or its set rule,
-// must make the element or the style list at least about as deep.
+// kind, given deep values through the kind's constructor and its set rule,
+// must make the element or the style list at least as deep as what the
+// field then holds (a value a field converts, such as an array shown as
+// text, may hold less).
 TEST(Depth, EveryFieldCountsWhatItHolds) {
   testing::TestEngine t;
   const std::vector<Value> deep = deep_values();
   const std::vector<Value> filler = fillers();
-  std::size_t checked = 0;
+  std::size_t deep_fields = 0;
   for (const ElementVtable* kind : all_elements()) {
     for (const ElementField& field : kind->fields) {
       if (field.synthesized || !field.is_built()) continue;
       for (const Value& value : deep) {
         if (kind->construct != nullptr) {
           for (const Value& other : filler) {
-            if (std::optional<Content> made = construct_with(t, *kind, field, value, other)) {
-              ++checked;
-              EXPECT_GE(made->depth(), value.depth() - 1)
-                  << kind->name << "." << field.name << " given " << repr(value).substr(0, 40);
-              break;
+            std::optional<Content> made = construct_with(t, *kind, field, value, other);
+            if (!made) continue;
+            if (std::optional<Value> got = held([&] { return field.get(*made); }); got && got->depth() > 1) {
+              ++deep_fields;
+              EXPECT_GE(made->depth(), got->depth())
+                  << kind->name << "." << field.name << " holding " << repr(*got).substr(0, 40);
             }
+            break;
           }
         }
         if (field.settable && kind->set != nullptr) {
           Args args(Span::detached(), {arg(field.name, value)});
           DiagResult<Styles> styles = kind->set(t.engine, args);
-          if (styles) {
-            ++checked;
-            EXPECT_GE(nesting_depth(*styles), value.depth() - 1)
-                << "set " << kind->name << "." << field.name << " given " << repr(value).substr(0, 40);
+          if (!styles) continue;
+          const StyleChain chain(*styles);
+          if (std::optional<Value> got = held([&] { return field.get_from_styles(chain); });
+              got && got->depth() > 1) {
+            ++deep_fields;
+            EXPECT_GE(nesting_depth(*styles) + 1, got->depth())
+                << "set " << kind->name << "." << field.name << " holding " << repr(*got).substr(0, 40);
           }
         }
       }
     }
   }
-  // The walk reached the kinds' fields at all.
-  EXPECT_GT(checked, 100u);
+  // The walk reached fields that hold deep values at all.
+  EXPECT_GT(deep_fields, 100u);
 }
 
 constexpr int kLevels = 1000000;
