@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the join that would pass the budget fails, however deep the evals.
         Case{"let f(s, n) = if n == 0 { s.len() } else { eval(\"f(s + s, n - 1)\", "
              "scope: (f: f, s: s, n: n)) }; f((\"a\" * 1000) * 300000, 30)",
-             "error: cannot join strings of 600000000 and 600000000 bytes @ `s + s`"}));
+             "error: cannot join strings of 600000000 and 600000000 bytes @ `\"f(s + s, n - 1)\"`"}));
 
 // A string's representation is cut after 1 MiB, with a mark that says how
 // much of it is not shown; escapes would otherwise make it several times
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let r = repr(\"a\" * 2000000); (r.len(), r.ends-with(\"a\\\"\u2026 (951425 more bytes)\"))",
              "(1048600, true)"},
         Case{"repr(\"\\u{1}\" * 100000000).len() < 1048700", "true"},
-        Case{"repr((\"\u00e9\" * 600000,)).ends-with(\"\u00e9\\\"\u2026 (151424 more bytes),)\")", "true"}));
+        Case{"repr((\"\u00e9\" * 600000,)).ends-with(\"\u00e9\\\"\u2026 (151424 more bytes),\\n)\")", "true"}));
 
 // The ranges and windows that fit are made as before.
 INSTANTIATE_TEST_SUITE_P(

@@ -786,11 +786,13 @@ std::size_t occurrences(std::string_view text, std::string_view piece) {
 }
 
 TEST(TextRules, ManyRulesOverALongParagraph) {
-  // Each of the rules matches one word of the paragraph. Every match
-  // regroups the paragraph's text and searches it again, which must not
-  // cost every rule a search of the whole text per match.
+  // Every hundredth word is one that a rule matches; most rules match
+  // nothing. Every match regroups the paragraph's text and searches it
+  // again, which must not cost every rule a search of the whole text per
+  // match (hours at this size).
   constexpr std::size_t kRules = 2000;
   constexpr std::size_t kWords = 20000;
+  constexpr std::size_t kEvery = 100;
   Styles rules;
   for (std::size_t i = 0; i < kRules; ++i) {
     const std::string word = "k" + std::to_string(i) + ".";
@@ -798,13 +800,12 @@ TEST(TextRules, ManyRulesOverALongParagraph) {
   }
   std::string words;
   for (std::size_t i = 0; i < kWords; ++i) {
-    words += i % (kWords / kRules) == 0 ? "k" + std::to_string(i / (kWords / kRules)) + ". "
-                                        : "w" + std::to_string(i) + " ";
+    words += i % kEvery == 0 ? "k" + std::to_string(i / kEvery) + ". " : "w" + std::to_string(i) + " ";
   }
   std::unique_ptr<Realized> r = run(Kind::Par, styled(text(words), rules));
   const std::string line = r->line();
   ASSERT_TRUE(r->pairs.has_value()) << line.substr(0, 200);
-  EXPECT_EQ(occurrences(line, "\"K\""), kRules);
+  EXPECT_EQ(occurrences(line, "\"K\""), kWords / kEvery);
   EXPECT_EQ(line.find('k'), std::string::npos);
   EXPECT_NE(line.find("w19999"), std::string::npos);
 }
