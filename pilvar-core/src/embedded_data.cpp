@@ -261,6 +261,7 @@ const File kFiles[] = {
     "other": "{count} interactive outputs can't be shown in a PDF; each is marked where it was."
   },
   "warning.ebook_fixed_layout": "This is a fixed-layout book (like a picture book or comic), so its pages are reflowed and may look different.",
+  "warning.markdown_as_written": "Parts of {name} are too complex to read as Markdown, so they're shown as written.",
   "warning.xml_problem.mismatched_tag": "an end tag doesn't match its start tag",
   "warning.xml_problem.unexpected_end": "the file ends before an element, tag or comment is closed",
   "warning.xml_problem.bad_attribute": "an attribute is malformed or repeated",
@@ -347,6 +348,7 @@ const File kFiles[] = {
   "options.data_view.readable": "Readable",
   "options.data_view.invalid_json": "This JSON has a syntax error near line {line}, so it can only be shown as code.",
   "options.data_view.too_deep": "This file is nested too deeply for the Readable view, so it can only be shown as code.",
+  "options.data_view.too_large": "This file has more than {max} values, more than the Readable view shows, so it can only be shown as code.",
   "options.pretty_xml": "Pretty-print XML",
   "options.pretty_xml.hint": "Changes only the spaces between tags. Text, attributes and entities stay exactly as written.",
   "options.pretty_xml.auto": "Auto",
@@ -1115,6 +1117,7 @@ const File kFiles[] = {
     "other": "{count} salidas interactivas no se pueden mostrar en un PDF; cada una se marcó donde estaba."
   },
   "warning.ebook_fixed_layout": "Este es un libro de diseño fijo (como un libro ilustrado o un cómic), así que sus páginas se reorganizan y pueden verse distintas.",
+  "warning.markdown_as_written": "Algunas partes de {name} son demasiado complejas para leerlas como Markdown, así que se muestran tal como están escritas.",
   "warning.xml_problem.mismatched_tag": "una etiqueta de cierre no coincide con su etiqueta de apertura",
   "warning.xml_problem.unexpected_end": "el archivo termina antes de que se cierre un elemento, una etiqueta o un comentario",
   "warning.xml_problem.bad_attribute": "un atributo está mal formado o repetido",
@@ -1201,6 +1204,7 @@ const File kFiles[] = {
   "options.data_view.readable": "Legible",
   "options.data_view.invalid_json": "Este JSON tiene un error de sintaxis cerca de la línea {line}, así que solo se puede mostrar como código.",
   "options.data_view.too_deep": "Este archivo tiene demasiados niveles de anidamiento para la vista Legible, así que solo se puede mostrar como código.",
+  "options.data_view.too_large": "Este archivo tiene más de {max} valores, más de los que muestra la vista Legible, así que solo se puede mostrar como código.",
   "options.pretty_xml": "Dar formato al XML",
   "options.pretty_xml.hint": "Solo cambia los espacios entre etiquetas. El texto, los atributos y las entidades quedan tal como están escritos.",
   "options.pretty_xml.auto": "Automático",

@@ -189,6 +189,10 @@ WarningView Warning::view(Lang lang) const {
             counted(w.count);
           },
           [&](const EbookFixedLayout&) { v.code = "ebook_fixed_layout"; },
+          [&](const MarkdownAsWritten& w) {
+            v.code = "markdown_as_written";
+            v.vars["name"] = w.name;
+          },
       },
       kind_);
   return v;

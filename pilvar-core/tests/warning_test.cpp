@@ -63,6 +63,7 @@ TEST(WarningView, EveryKind) {
       {"trimmed", W::NotebookOutputTrimmed{3, 1200}, "notebook_output_trimmed", {{"count", "3"}, {"lines", "1,200"}}, 3u},
       {"interactive", W::NotebookInteractiveOutput{4}, "notebook_interactive_output", {{"count", "4"}}, 4u},
       {"fixed layout", W::EbookFixedLayout{}, "ebook_fixed_layout", {}, {}},
+      {"markdown as written", W::MarkdownAsWritten{"a.md"}, "markdown_as_written", {{"name", "a.md"}}, {}},
   };
   for (const Case& c : cases) {
     const WarningView view = c.warning.view(Lang::En);

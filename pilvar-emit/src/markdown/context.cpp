@@ -195,4 +195,12 @@ std::optional<std::string> link_target(std::string_view url) {
   return trimmed(url);
 }
 
+void note_as_written(MdContext& ctx, const Node& document) {
+  if (!document.flag) return;
+  for (const core::Warning& warning : ctx.warnings) {
+    if (std::holds_alternative<core::Warning::MarkdownAsWritten>(warning.kind())) return;
+  }
+  ctx.warnings.emplace_back(core::Warning::MarkdownAsWritten{ctx.source_name});
+}
+
 }  // namespace pilvar::emit::markdown

@@ -89,6 +89,9 @@ void emit_blocks(MdContext& ctx, const Node& parent, svo::SvoBuf& buf, bool tigh
 void emit_block(MdContext& ctx, const Node& node, svo::SvoBuf& buf, bool tight);
 void emit_table(MdContext& ctx, const Node& table, svo::SvoBuf& buf, const Node* lead);
 void collect_footnotes(MdContext& ctx, const Node& document);
+// Warns, once per warning list, when some of the parsed document's text is
+// shown as written (its flag, set by `parse`).
+void note_as_written(MdContext& ctx, const Node& document);
 void emit_notes(MdContext& ctx, svo::SvoBuf& buf);
 
 void write_inline(MdContext& ctx, const Node& node, svo::SvoBuf& buf);

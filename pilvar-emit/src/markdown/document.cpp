@@ -381,6 +381,7 @@ EmitBody emit_body(std::string_view text, std::string_view name, const core::Con
   ctx.math_source = options.math == core::MathMode::Source;
   ctx.accessible = options.pdf_ua;
   collect_footnotes(ctx, document);
+  note_as_written(ctx, document);
 
   svo::SvoBuf buf;
   if (!heading_text && options.title_from_filename) {

@@ -55,7 +55,10 @@ struct Node {
   std::uint32_t line = 0;    // 1-based source line of the node's start
   std::uint32_t column = 0;  // 1-based byte column
   std::uint8_t level = 0;    // headings
-  bool flag = false;  // tight list, checked task, display maths, header row, alert with a title
+  // Tight list, checked task, display maths, header row, alert with a title;
+  // on the document, that some of its text was past the parser's budgets
+  // and is shown as written.
+  bool flag = false;
   bool ordered = false;
   std::int64_t start = 1;           // ordered lists
   std::uint32_t note_index = 0;     // footnote references: order of first reference, from 1

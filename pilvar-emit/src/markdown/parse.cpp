@@ -788,7 +788,7 @@ Node parse(std::string_view text, bool front_matter) {
     }
   }
 
-  screen(body);
+  const bool screened = screen(body);
   body = mark_bracket_escapes(body);
   const Lines lines(body);
   Node document;
@@ -818,6 +818,7 @@ Node parse(std::string_view text, bool front_matter) {
   unmark_tree(document);
   find_alerts(document);
   if (matter) document.children.insert(document.children.begin(), std::move(*matter));
+  document.flag = screened;
   return document;
 }
 

@@ -15,6 +15,8 @@ inline constexpr std::uint32_t kMaxDepth = 64;
 
 // The document node; with `front_matter`, a "---" block at the very start
 // becomes its first child, of kind FrontMatter, holding the block's text.
+// The document's flag is set when the screen (screen.hpp) escaped marks,
+// so that some text is shown as written.
 Node parse(std::string_view text, bool front_matter);
 
 }  // namespace pilvar::emit::markdown

@@ -43,6 +43,7 @@ void MdSession::cell(std::string_view text, const Attachments* attachments, svo:
   ctx.source = text;
   ctx.attachments = attachments;
   collect_footnotes(ctx, document);
+  note_as_written(ctx, document);
   emit_blocks(ctx, document, target, false);
   emit_notes(ctx, target);
   const std::uint64_t raised = static_cast<std::uint64_t>(footnote_offset_) + ctx.definitions.size();

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "pilvar/core/number.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/core/warning.hpp"
+#include "pilvar/emit/formats/data/json.hpp"
 #include "support/golden.hpp"
 
 namespace pilvar::emit::formats::data {
@@ -154,6 +157,68 @@ TEST(DataValues, Readable) {
   EXPECT_EQ(readable(core::DataFormat::Json, std::string(512, '[') + std::string(512, ']')), std::nullopt);
   EXPECT_EQ(readable(core::DataFormat::Xml, "<a>"), (DataProblem{1, ProblemKind::UnexpectedEnd}));
   EXPECT_EQ(readable(core::DataFormat::Xml, "<a/>"), std::nullopt);
+}
+
+// A flat array of `n` one-digit numbers over lines of 1,000 numbers each.
+std::string flat_array(std::uint64_t n) {
+  std::string text = "[";
+  for (std::uint64_t i = 0; i < n; ++i) text += i % 1000 == 999 ? "1,\n" : "1,";
+  while (text.back() == '\n' || text.back() == ',') text.pop_back();
+  return text + "]";
+}
+
+// A Readable view past the budget of values took minutes and gigabytes to
+// build; now the file goes to the code view with a message that says why.
+TEST(DataValues, PastTheBudgetOfValues) {
+  // 10 MB: the array and its numbers are five million values.
+  const std::string big = flat_array(5'000'000);
+  const DataInput input{"big.json", "json", core::ConvertOptions{}, core::DataFormat::Json};
+  auto body = emit_body(big, input, core::Lang::En);
+  ASSERT_FALSE(body.has_value());
+  // The array is the first value, so the budget is passed at the number
+  // that makes it one too many, on the thousandth line.
+  EXPECT_EQ(body.error(), (DataProblem{1000, ProblemKind::JsonTooLarge}));
+  EXPECT_EQ(readable(core::DataFormat::Json, big), body.error());
+  EXPECT_EQ(problem_text(core::Lang::En, body.error()),
+            "This file has more than 1,000,000 values, more than the Readable view shows, so it can only be shown "
+            "as code.");
+  const std::string max_es = core::i18n::number::count(core::Lang::Es, json::kMaxValues);
+  EXPECT_EQ(problem_text(core::Lang::Es, body.error()),
+            "Este archivo tiene m\u00e1s de " + max_es +
+                " valores, m\u00e1s de los que muestra la vista Legible, as\u00ed que solo se puede mostrar "
+                "como c\u00f3digo.");
+  // The count that decides whether to ask before converting is not cut.
+  EXPECT_EQ(count_values(core::DataFormat::Json, big), 5'000'001U);
+
+  // At the budget the view is built; a syntax error past it is still the
+  // problem reported.
+  EXPECT_EQ(readable(core::DataFormat::Json, flat_array(json::kMaxValues - 1)), std::nullopt);
+  EXPECT_EQ(readable(core::DataFormat::Json, flat_array(json::kMaxValues) + "\n,"),
+            (DataProblem{1001, ProblemKind::JsonSyntax}));
+
+  // JSON Lines: the values of all lines count, a bad line as one.
+  std::string lines;
+  for (std::uint64_t i = 0; i < json::kMaxValues; ++i) lines += i % 2 == 0 ? "1\n" : "x\n";
+  EXPECT_EQ(readable(core::DataFormat::JsonLines, lines), std::nullopt);
+  lines += "[]\n";
+  EXPECT_EQ(readable(core::DataFormat::JsonLines, lines), (DataProblem{json::kMaxValues + 1, ProblemKind::JsonTooLarge}));
+  const DataInput lines_input{"big.jsonl", "jsonl", core::ConvertOptions{}, core::DataFormat::JsonLines};
+  auto lines_view = emit_body(lines, lines_input, core::Lang::En);
+  ASSERT_FALSE(lines_view.has_value());
+  EXPECT_EQ(lines_view.error().problem, ProblemKind::JsonTooLarge);
+}
+
+TEST(DataValues, ProblemTexts) {
+  struct Case {
+    DataProblem problem;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{1234, ProblemKind::JsonSyntax}, "This JSON has a syntax error near line 1,234, so it can only be shown as code."},
+      {{1, ProblemKind::JsonTooDeep}, "This file is nested too deeply for the Readable view, so it can only be shown as code."},
+      {{7, ProblemKind::NoRoot}, "This XML has an error near line 7, so it can only be shown as code."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(problem_text(core::Lang::En, c.problem), c.text);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
@@ -134,6 +137,13 @@ std::size_t occurrences(std::string_view text, std::string_view piece) {
   return count;
 }
 
+std::size_t as_written(const std::vector<core::Warning>& warnings) {
+  return static_cast<std::size_t>(std::count_if(warnings.begin(), warnings.end(), [](const core::Warning& w) {
+    const auto* kind = std::get_if<core::Warning::MarkdownAsWritten>(&w.kind());
+    return kind != nullptr && kind->name == "hostile";
+  }));
+}
+
 // Shapes on which the parser's work grows with the square of the text:
 // each once took minutes at these sizes. Their text must still show.
 TEST(HostileInput, QuadraticShapesKeepTheirText) {
@@ -158,6 +168,8 @@ TEST(HostileInput, QuadraticShapesKeepTheirText) {
     const EmitBody body = emit_body(c.text, "hostile", options, EmitContext{});
     EXPECT_FALSE(body.buf.markup.empty()) << c.name;
     EXPECT_GE(occurrences(body.plain, c.shown), c.times) << c.name;
+    // The reader says that it showed text as written, once.
+    ASSERT_EQ(as_written(body.warnings), 1u) << c.name;
   }
 }
 
@@ -167,6 +179,7 @@ TEST(HostileInput, CodeBlocksAreNotScreened) {
   const std::string code = repeat("![[]()", 20'000);
   const EmitBody body = emit_body("```\n" + code + "\n```\n", "code", core::ConvertOptions{}, EmitContext{});
   EXPECT_NE(body.plain.find(code), std::string::npos);
+  EXPECT_TRUE(body.warnings.empty());
 }
 
 TEST(MdSession, NumbersRunOnAcrossCells) {

@@ -45,7 +45,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let c = [a]; for i in range(64) { c = c + c }; 1",
              "error: cannot join content of 16777216 and 16777216 items @ `c + c`"},
         Case{"let s = (\"a\" * 1000) * 600000; s + s; 1",
-             "error: cannot join strings of 600000000 and 600000000 bytes @ `s + s`"}));
+             "error: cannot join strings of 600000000 and 600000000 bytes @ `s + s`"},
+        // Each `eval` doubles the string it is given and evaluates the next:
+        // the join that would pass the budget fails, however deep the evals.
+        Case{"let f(s, n) = if n == 0 { s.len() } else { eval(\"f(s + s, n - 1)\", "
+             "scope: (f: f, s: s, n: n)) }; f((\"a\" * 1000) * 300000, 30)",
+             "error: cannot join strings of 600000000 and 600000000 bytes @ `\"f(s + s, n - 1)\"`"}));
+
+// A string's representation is cut after 1 MiB, with a mark that says how
+// much of it is not shown; escapes would otherwise make it several times
+// the size of a string of up to 1 GiB.
+INSTANTIATE_TEST_SUITE_P(
+    Representations, ValueSizeTest,
+    ::testing::Values(
+        Case{"repr(\"a\" * 1048575).len()", "1048577"},
+        Case{"let r = repr(\"a\" * 2000000); (r.len(), r.ends-with(\"a\\\"\u2026 (951425 more bytes)\"))",
+             "(1048600, true)"},
+        Case{"repr(\"\\u{1}\" * 100000000).len() < 1048700", "true"},
+        Case{"repr((\"\u00e9\" * 600000,)).ends-with(\"\u00e9\\\"\u2026 (151424 more bytes),\\n)\")", "true"}));
 
 // The ranges and windows that fit are made as before.
 INSTANTIATE_TEST_SUITE_P(

@@ -427,6 +427,8 @@ Content styled_item(const Content& item, Styles styles) {
     fields.term = std::move(fields.term).styled_with_map(styles);
     fields.description = std::move(fields.description).styled_with_map(std::move(styles));
   }
+  // The styled body nests deeper than the one the item was made with.
+  for (const library::ElementField& field : copy.elem().vtable().fields) field.raise_box_depth(copy);
   return copy;
 }
 

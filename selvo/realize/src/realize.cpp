@@ -4,6 +4,8 @@
 
 #include "selvo/realize/realize.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <variant>
 
@@ -203,7 +205,7 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
 
   std::optional<std::size_t> depth;
   std::size_t r = 0;
-  styles.walk([&](const library::StyleEntry& entry) {
+  auto consider = [&](const library::StyleEntry& entry) {
     const Recipe* recipe = entry.recipe();
     if (recipe == nullptr) return false;
     const std::size_t position = r++;
@@ -219,9 +221,27 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
     verdict.step = RecipeStep{recipe, index};
     // An unprepared element still collects the older show-set rules.
     return verdict.prepared;
-  });
+  };
+  // Newest first, as `StyleChain::walk`; a list without element rules only
+  // counts its recipes.
+  bool stopped = false;
+  for (const StyleChain* link = &styles; link != nullptr && !stopped; link = link->tail()) {
+    const LinkRules& rules = state.link_rules_of(link->head());
+    if (!rules.for_elements) {
+      r += rules.recipes;
+      continue;
+    }
+    for (std::size_t i = link->head().size(); i-- > 0 && !stopped;) stopped = consider(link->head()[i]);
+  }
 
-  if (std::holds_alternative<std::monostate>(verdict.step)) {
+  // The target in force takes a walk over the whole chain: only for an
+  // element that some target has a built-in rule for.
+  constexpr library::Target kTargets[] = {library::Target::Paged, library::Target::Html,
+                                          library::Target::Bundle};
+  const bool native = std::any_of(std::begin(kTargets), std::end(kTargets), [&](library::Target target) {
+    return state.native_rules.get(target, content).has_value();
+  });
+  if (native && std::holds_alternative<std::monostate>(verdict.step)) {
     if (std::optional<NativeShowRule> rule =
             state.native_rules.get(library::current_target(styles), content)) {
       verdict.step = *rule;
@@ -266,6 +286,9 @@ DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const Style
   const StyleChain chained = styles.chain(map);
   if (const auto* synthesis = elem.capability<library::Synthesize>()) {
     SELVO_CHECK(synthesize(*synthesis, output, *state.engine, chained));
+    // Synthesized fields were set in place and may nest deeper than the
+    // fields the box was made with.
+    for (const library::ElementField& field : elem.vtable().fields) field.raise_box_depth(output);
   }
   for (const library::ElementField& field : elem.vtable().fields) {
     if (field.reads_styles()) field.materialize(output, chained);
@@ -491,6 +514,19 @@ bool filtered(State& state, const Content& content, const StyleChain& styles) {
 }
 
 }  // namespace
+
+const LinkRules& State::link_rules_of(std::span<const library::StyleEntry> list) {
+  LinkRules& rules = link_rules[list.data()];
+  if (rules.size == list.size() && list.size() != 0) return rules;
+  rules = LinkRules{list.size(), 0, false};
+  for (const library::StyleEntry& entry : list) {
+    const Recipe* recipe = entry.recipe();
+    if (recipe == nullptr) continue;
+    ++rules.recipes;
+    rules.for_elements = rules.for_elements || (recipe->selector && recipe->selector->as_regex() == nullptr);
+  }
+  return rules;
+}
 
 // ---- Visiting ---------------------------------------------------------------------------
 

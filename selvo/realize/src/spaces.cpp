@@ -4,6 +4,8 @@
 // replaced by the recipe's output, cutting text at the match's edges.
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <utility>
 
 #include "selvo/library/elements/foundations.hpp"
@@ -79,7 +81,43 @@ bool weak_spacing(const Content& content, const StyleChain& styles) {
 
 // ---- Finding matches ---------------------------------------------------------------------
 
-std::optional<TextRuleMatch> find_match_in_str(std::string_view text, const StyleChain& styles) {
+namespace {
+
+// Whether a pattern has none of the engine's assertions (line and text
+// anchors, word boundaries). Whether such a pattern matches at a position
+// then depends only on the text from there on, and what it covers only on
+// that text: its leftmost match in the rest of a text after a point is the
+// first match at or after that point, and a text before a point where it
+// had no match holds none. Read conservatively: an escaped `^` or `$`
+// inside a class may count as an assertion, never the other way round.
+bool context_free(std::string_view pattern) {
+  bool in_class = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\') {
+      if (i + 1 < pattern.size() && std::string_view("AzbB").find(pattern[i + 1]) != std::string_view::npos) {
+        return false;
+      }
+      ++i;
+    } else if (in_class) {
+      in_class = c != ']';
+    } else if (c == '[') {
+      in_class = true;
+      // A `]` right after the opening (or its negation) is a member.
+      if (i + 1 < pattern.size() && pattern[i + 1] == '^') ++i;
+      if (i + 1 < pattern.size() && pattern[i + 1] == ']') ++i;
+    } else if (c == '^' || c == '$') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The leftmost match among the regex recipes of the chain, with `first`
+// giving the leftmost match of the r-th recipe walked (counted from 1).
+template <class First>
+std::optional<TextRuleMatch> choose_match(std::string_view text, const StyleChain& styles,
+                                          First&& first) {
   utils::SmallBitSet revoked;
   std::optional<std::size_t> depth;
   std::size_t r = 0;
@@ -95,7 +133,7 @@ std::optional<TextRuleMatch> find_match_in_str(std::string_view text, const Styl
     ++r;
     const library::Regex* regex = recipe->selector ? recipe->selector->as_regex() : nullptr;
     if (regex == nullptr) return false;
-    std::optional<library::MatchSpan> match = regex->find_at(text, 0);
+    std::optional<library::MatchSpan> match = first(r, *regex);
     if (!match || match->start == match->end) return false;
     // Among matches at one position the newer recipe, seen first, wins.
     if (kept && kept->start <= match->start) return false;
@@ -114,7 +152,108 @@ std::optional<TextRuleMatch> find_match_in_str(std::string_view text, const Styl
   return found;
 }
 
-std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs) {
+TextSearchMemo::ChainKey chain_key(const StyleChain& styles) {
+  TextSearchMemo::ChainKey key;
+  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+    key.emplace_back(link->head().data(), link->head().size());
+  }
+  return key;
+}
+
+std::uint64_t stretch_hash(const TextSearchMemo::ChainKey& key, std::string_view text) {
+  std::uint64_t hash = std::hash<std::string_view>{}(text);
+  for (const auto& [data, size] : key) {
+    hash = (hash ^ reinterpret_cast<std::uintptr_t>(data)) * 0x100000001b3ULL + size;
+  }
+  return hash;
+}
+
+bool known_clean(const TextSearchMemo& memo, std::uint64_t hash,
+                 const TextSearchMemo::ChainKey& key, std::string_view text) {
+  auto [it, end] = memo.clean.equal_range(hash);
+  for (; it != end; ++it) {
+    if (it->second.text == text && it->second.chain == key) return true;
+  }
+  return false;
+}
+
+// Remembers a stretch without a match, once: the same stretch comes back
+// at every finish (a space between matches, for one).
+void add_clean(TextSearchMemo& memo, std::uint64_t hash, const TextSearchMemo::ChainKey& key,
+               std::string_view text) {
+  if (!known_clean(memo, hash, key, text)) {
+    memo.clean.emplace(hash, TextSearchMemo::Stretch{key, std::string(text)});
+  }
+}
+
+// Finds a match in one stretch of a run as `find_match_in_str` does, using
+// and feeding what the memo knows: stretches without a match are not
+// searched again, and in the rest of a stretch after its match a recipe
+// with a context-free pattern whose leftmost match lay beyond the match is
+// not searched again either.
+std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_view text,
+                                            const StyleChain& styles) {
+  bool any_rule = false;
+  styles.walk([&any_rule](const library::StyleEntry& entry) {
+    const Recipe* recipe = entry.recipe();
+    any_rule = recipe != nullptr && recipe->selector && recipe->selector->as_regex() != nullptr;
+    return any_rule;
+  });
+  if (!any_rule) return std::nullopt;
+
+  TextSearchMemo::ChainKey key = chain_key(styles);
+  const std::uint64_t hash = stretch_hash(key, text);
+  if (known_clean(memo, hash, key, text)) return std::nullopt;
+
+  const TextSearchMemo::Matched* before = nullptr;
+  if (memo.matched && memo.matched->stretch.chain == key &&
+      std::string_view(memo.matched->stretch.text).substr(memo.matched->match_end) == text) {
+    before = &*memo.matched;
+  }
+  std::vector<std::optional<library::MatchSpan>> firsts;
+  bool all_free = true;
+  std::optional<TextRuleMatch> found =
+      choose_match(text, styles, [&](std::size_t r, const library::Regex& regex) {
+        const bool free = context_free(regex.pattern());
+        all_free = all_free && free;
+        std::optional<library::MatchSpan> match;
+        const std::size_t shift = before != nullptr ? before->match_end : 0;
+        if (before != nullptr && free && r <= before->firsts.size() &&
+            (!before->firsts[r - 1] || before->firsts[r - 1]->start >= shift)) {
+          if (const std::optional<library::MatchSpan>& old = before->firsts[r - 1]) {
+            match = library::MatchSpan{old->start - shift, old->end - shift};
+          }
+        } else {
+          match = regex.find_at(text, 0);
+        }
+        if (firsts.size() < r) firsts.resize(r);
+        firsts[r - 1] = match;
+        return match;
+      });
+  if (!found) {
+    add_clean(memo, hash, key, text);
+    return found;
+  }
+  // The text before the match comes back as a stretch of its own, which
+  // context-free patterns cannot match.
+  if (all_free && found->offset > 0) {
+    const std::string_view prefix = text.substr(0, found->offset);
+    add_clean(memo, stretch_hash(key, prefix), key, prefix);
+  }
+  memo.matched = TextSearchMemo::Matched{
+      {std::move(key), std::string(text)}, found->offset + found->text.size(), std::move(firsts)};
+  return found;
+}
+
+}  // namespace
+
+std::optional<TextRuleMatch> find_match_in_str(std::string_view text, const StyleChain& styles) {
+  return choose_match(text, styles, [text](std::size_t, const library::Regex& regex) {
+    return regex.find_at(text, 0);
+  });
+}
+
+std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs, TextSearchMemo& memo) {
   std::string buffer;
   std::size_t base = 0;
   const StyleChain* current = nullptr;
@@ -128,7 +267,7 @@ std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs) {
     }
     if (current != nullptr && !same_links(pair.styles, *current) && !buffer.empty()) {
       // A pattern never spans two stretches of different styles.
-      if (std::optional<TextRuleMatch> match = find_match_in_str(buffer, *current)) {
+      if (std::optional<TextRuleMatch> match = search_stretch(memo, buffer, *current)) {
         match->offset += base;
         return match;
       }
@@ -153,7 +292,7 @@ std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs) {
     }
   }
   if (current == nullptr || buffer.empty()) return std::nullopt;
-  std::optional<TextRuleMatch> match = find_match_in_str(buffer, *current);
+  std::optional<TextRuleMatch> match = search_stretch(memo, buffer, *current);
   if (match) match->offset += base;
   return match;
 }
@@ -217,11 +356,12 @@ DiagResult<void> visit_match(State& state, std::span<const Pair> pairs,
 DiagResult<void> finish_textual(State& state, std::size_t start) {
   start = std::min(start, state.sink.size());
   if (std::optional<TextRuleMatch> match =
-          find_match_in_run(std::span(state.sink).subspan(start))) {
+          find_match_in_run(std::span(state.sink).subspan(start), state.text_search)) {
     collapse_spaces(state.sink, start);
     const PairList run = state.take_from(start);
     return visit_match(state, run, *match);
   }
+  state.text_search.clear();
 
   auto in_open_paragraph = [&state] {
     ActiveGroup& innermost = state.groupings.innermost();

@@ -3,14 +3,20 @@
 // grouping and the text rules share.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 // Brings the styles, the diagnostics and the forward declarations of the
 // engine, the locator and the rule map.
 #include "selvo/realize/realize.hpp"
+// The span of a match.
+#include "selvo/library/foundations/regex.hpp"
 
 namespace selvo::realize {
 
@@ -111,6 +117,50 @@ class GroupStack final {
 
 using PairList = std::pmr::vector<Pair>;
 
+// What the show rules of one style list hold for elements: whether any has
+// a selector that can match an element (text rules match none), and how
+// many recipes it has. Remembered per list, since a realization visits
+// the same elements under the same lists again and again (each match of a
+// text rule revisits its run), and walking hundreds of text rules per
+// visit made that quadratic.
+struct LinkRules {
+  std::size_t size = 0;
+  std::size_t recipes = 0;
+  bool for_elements = false;
+};
+
+// What the searches of text show rules learnt about the run being finished.
+// Each replaced match regroups the run and searches it again; without this,
+// a run with many matches under many rules is searched whole by every rule
+// once per match. Forgotten when a run finishes without a match.
+struct TextSearchMemo {
+  // The links of a chain, each link's list by identity, as `same_links`
+  // compares them.
+  using ChainKey = std::vector<std::pair<const void*, std::size_t>>;
+  struct Stretch {
+    ChainKey chain;
+    std::string text;
+  };
+  // The stretch a match was last found in, with the leftmost match of each
+  // recipe of its chain in the order the chain is walked (none for recipes
+  // without a regular expression or without a match): the text after the
+  // match comes back as a stretch of its own.
+  struct Matched {
+    Stretch stretch;
+    std::size_t match_end = 0;
+    std::vector<std::optional<library::MatchSpan>> firsts;
+  };
+
+  // Stretches known to hold no match, by a hash of chain and text.
+  std::unordered_multimap<std::uint64_t, Stretch> clean;
+  std::optional<Matched> matched;
+
+  void clear() {
+    clean.clear();
+    matched.reset();
+  }
+};
+
 struct State {
   RealizeMode mode;
   library::Engine* engine;
@@ -128,8 +178,13 @@ struct State {
   bool saw_parbreak = false;
   // The matches of text show rules replaced so far.
   std::size_t text_matches = 0;
+  TextSearchMemo text_search{};
+
+  // The summary of each style list met, by its entries' address.
+  std::unordered_map<const void*, LinkRules> link_rules{};
 
   RealizeMode::Kind kind() const { return mode.kind(); }
+  const LinkRules& link_rules_of(std::span<const library::StyleEntry> list);
   const Content& store(Content content) { return arenas.store(std::move(content)); }
   PairList scratch() { return PairList(arenas.bump()); }
   // Moves sink[start..] out into a scratch list.
@@ -179,7 +234,7 @@ bool is_tag(const Content& content);
 
 DiagResult<void> finish_textual(State& state, std::size_t start);
 std::optional<TextRuleMatch> find_match_in_str(std::string_view text, const StyleChain& styles);
-std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs);
+std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs, TextSearchMemo& memo);
 DiagResult<void> visit_match(State& state, std::span<const Pair> pairs, const TextRuleMatch& match);
 // Removes the spaces of sink[start..] that would be invisible or doubled.
 void collapse_spaces(std::vector<Pair>& sink, std::size_t start);

@@ -764,7 +764,50 @@ TEST(TextRules, Matches) {
       {"documents put the result in a paragraph", Kind::Document,
        [] { return recipe_fixed("b", "B", text("abc")); },
        "<par> par({\"a\" styled(\"B\") \"c\"}) </>"},
+      // Each match regroups the run and searches it again: the text before
+      // and after a match are stretches of their own.
+      {"an anchored rule matches the text before an earlier match", Kind::Par,
+       [] { return recipe_fixed("a$", "Y", recipe_fixed("b", "X", text("ab"))); }, "\"Y\" \"X\""},
+      {"a word boundary rule matches the text after an earlier match", Kind::Par,
+       [] { return recipe_fixed("\\bc", "Z", recipe_fixed("b", "X", text("abc"))); },
+       "\"a\" \"X\" \"Z\""},
+      {"text joined around an empty output matches again", Kind::Par,
+       [] { return styled(text("aabb"), show(regex("ab"), seq({}))); }, ""},
+      {"a rule searched past an earlier match finds its next match", Kind::Par,
+       [] { return recipe_fixed("ab", "P", recipe_fixed("c", "Q", text("abcab"))); },
+       "\"P\" \"Q\" \"P\""},
   });
+}
+
+std::size_t occurrences(std::string_view text, std::string_view piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+TEST(TextRules, ManyRulesOverALongParagraph) {
+  // Every hundredth word is one that a rule matches; most rules match
+  // nothing. Every match regroups the paragraph's text and searches it
+  // again, which must not cost every rule a search of the whole text per
+  // match (hours at this size).
+  constexpr std::size_t kRules = 2000;
+  constexpr std::size_t kWords = 20000;
+  constexpr std::size_t kEvery = 100;
+  Styles rules;
+  for (std::size_t i = 0; i < kRules; ++i) {
+    const std::string word = "k" + std::to_string(i) + ".";
+    rules.push(StyleEntry(Style(Recipe{at(90), *Selector::text(word), text("K"), false})));
+  }
+  std::string words;
+  for (std::size_t i = 0; i < kWords; ++i) {
+    words += i % kEvery == 0 ? "k" + std::to_string(i / kEvery) + ". " : "w" + std::to_string(i) + " ";
+  }
+  std::unique_ptr<Realized> r = run(Kind::Par, styled(text(words), rules));
+  const std::string line = r->line();
+  ASSERT_TRUE(r->pairs.has_value()) << line.substr(0, 200);
+  EXPECT_EQ(occurrences(line, "\"K\""), kWords / kEvery);
+  EXPECT_EQ(line.find('k'), std::string::npos);
+  EXPECT_NE(line.find("w19999"), std::string::npos);
 }
 
 TEST(TextRules, EveryMatchOfALongParagraphIsReplaced) {
@@ -777,11 +820,7 @@ TEST(TextRules, EveryMatchOfALongParagraphIsReplaced) {
     std::unique_ptr<Realized> r = run(kind, recipe_fixed("w", "W", text(words)));
     const std::string line = r->line();
     ASSERT_TRUE(r->pairs.has_value()) << line.substr(0, 200);
-    std::size_t replaced = 0;
-    for (std::size_t at = line.find("\"W\""); at != std::string::npos; at = line.find("\"W\"", at + 1)) {
-      ++replaced;
-    }
-    EXPECT_EQ(replaced, kWords);
+    EXPECT_EQ(occurrences(line, "\"W\""), kWords);
   }
 }
 

@@ -126,6 +126,10 @@ class Warning final {
     std::uint64_t count = 0;
   };
   struct EbookFixedLayout {};
+  // Parts of a Markdown file past the reader's budgets, shown as written.
+  struct MarkdownAsWritten {
+    std::string name;
+  };
 
   // The kinds in declaration order.
   using Kind = std::variant<Overflow, MissingGlyph, TinyText, ShrunkTable, RemoteImageSkipped, MissingImage,
@@ -133,7 +137,7 @@ class Warning final {
                             FirstFrameOnly, ImageScaledToFit, ImageConverted, SvgExternalRefs, JsonNotFormatted,
                             CsvQuotesIgnored, PdfExtrasDropped, MathFallback, LyricsLinesIgnored, DataLinesSkipped,
                             DuplicateKeys, XmlNotWellFormed, NotebookOutputTrimmed, NotebookInteractiveOutput,
-                            EbookFixedLayout>;
+                            EbookFixedLayout, MarkdownAsWritten>;
 
   template <class K>
     requires std::is_constructible_v<Kind, K&&>

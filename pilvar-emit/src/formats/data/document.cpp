@@ -141,11 +141,26 @@ std::optional<DataProblem> readable(core::DataFormat format, std::string_view te
     case core::DataFormat::Json:
       return json::check(text);
     case core::DataFormat::JsonLines:
-      return std::nullopt;
+      return json::check_lines(text);
     case core::DataFormat::Xml:
       break;
   }
   return xml::parse::check(text);
+}
+
+std::string problem_text(core::Lang lang, const DataProblem& problem) {
+  using xml::parse::ProblemKind;
+  const std::string line = core::i18n::number::count(lang, problem.line);
+  if (problem.problem == ProblemKind::JsonSyntax) {
+    return core::i18n::t(lang, "options.data_view.invalid_json", {{"line", line}});
+  }
+  if (problem.problem == ProblemKind::JsonTooDeep) return core::i18n::t(lang, "options.data_view.too_deep");
+  if (problem.problem == ProblemKind::JsonTooLarge) {
+    const std::string max = core::i18n::number::count(lang, json::kMaxValues);
+    return core::i18n::t(lang, "options.data_view.too_large", {{"max", max}});
+  }
+  // The XML problems.
+  return core::i18n::t(lang, "options.data_view.invalid_xml", {{"line", line}});
 }
 
 std::string info_line(core::Lang lang, std::string_view format, CountKind kind, std::uint64_t count) {
@@ -189,6 +204,7 @@ selvo::utils::Expected<EmitBody, DataProblem> emit_body(std::string_view text, c
         break;
       }
       case core::DataFormat::JsonLines:
+        if (auto problem = json::check_lines(text)) return selvo::utils::unexpected(*problem);
         write_json_lines(body.buf, renderer, input, text, body.warnings);
         break;
       case core::DataFormat::Xml:

@@ -1,6 +1,7 @@
 #include "pilvar/emit/formats/data/json.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -73,12 +74,58 @@ bool has_duplicate_key(const std::vector<DataNode::Entry>& entries) {
 
 }  // namespace
 
+namespace {
+
+// The values of a whole text, or its first problem; more than `limit`
+// values and no other problem is `JsonTooLarge`.
+selvo::utils::Expected<std::uint64_t, DataProblem> count_within(std::string_view text, std::uint64_t limit) {
+  using selvo::utils::unexpected;
+  events::Events reader(text, kMaxDepth);
+  std::uint64_t open = 0;
+  std::uint64_t values = 0;
+  std::optional<std::uint64_t> past_at;  // the line where the count passed the limit
+  for (;;) {
+    const events::Next next = reader.next_event();
+    if (!next.has_value()) return unexpected(problem_of(next.error(), text, reader));
+    if (!next.value()) break;
+    switch (next.value()->kind) {
+      case EventKind::ObjectStart:
+      case EventKind::ArrayStart:
+        // As in `parse`: an empty container counts as a level too.
+        if (open >= kMaxDepth) return unexpected(DataProblem{opening_line(text, reader), ProblemKind::JsonTooDeep});
+        ++open;
+        ++values;
+        break;
+      case EventKind::ObjectEnd:
+      case EventKind::ArrayEnd:
+        --open;
+        break;
+      case EventKind::Scalar:
+        ++values;
+        break;
+      case EventKind::Key:
+        break;
+    }
+    if (values > limit && !past_at) past_at = reader.line();
+  }
+  if (past_at) return unexpected(DataProblem{std::max<std::uint64_t>(*past_at, 1), ProblemKind::JsonTooLarge});
+  return values;
+}
+
+}  // namespace
+
 selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text) {
   using selvo::utils::unexpected;
   events::Events reader(text, kMaxDepth);
   std::vector<Open> stack;
   std::optional<DataNode> root;
   bool duplicate_keys = false;
+  std::uint64_t values = 0;
+  // Past the budget the tree is dropped; the rest of the text is only
+  // checked, so that a later syntax error is still the problem reported.
+  auto too_many = [&] {
+    return check(text).value_or(DataProblem{std::max<std::uint64_t>(reader.line(), 1), ProblemKind::JsonTooLarge});
+  };
 
   auto attach = [&](DataNode node) {
     if (stack.empty()) {
@@ -108,6 +155,7 @@ selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text) {
         if (stack.size() >= kMaxDepth) {
           return unexpected(DataProblem{opening_line(text, reader), ProblemKind::JsonTooDeep});
         }
+        if (++values > kMaxValues) return unexpected(too_many());
         stack.push_back(Open{event.kind == EventKind::ObjectStart, {}, {}, {}});
         break;
       case EventKind::Key:
@@ -115,6 +163,7 @@ selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text) {
         stack.back().pending = Key{text::json::unescape::unescape(event.raw), std::string(event.raw)};
         break;
       case EventKind::Scalar: {
+        if (++values > kMaxValues) return unexpected(too_many());
         DataNode::Scalar scalar;
         scalar.kind = scalar_kind(event.scalar);
         scalar.raw = std::string(event.raw);
@@ -140,39 +189,23 @@ selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text) {
 }
 
 selvo::utils::Expected<std::uint64_t, DataProblem> count(std::string_view text) {
-  using selvo::utils::unexpected;
-  events::Events reader(text, kMaxDepth);
-  std::uint64_t open = 0;
-  std::uint64_t values = 0;
-  for (;;) {
-    const events::Next next = reader.next_event();
-    if (!next.has_value()) return unexpected(problem_of(next.error(), text, reader));
-    if (!next.value()) return values;
-    switch (next.value()->kind) {
-      case EventKind::ObjectStart:
-      case EventKind::ArrayStart:
-        // As in `parse`: an empty container counts as a level too.
-        if (open >= kMaxDepth) return unexpected(DataProblem{opening_line(text, reader), ProblemKind::JsonTooDeep});
-        ++open;
-        ++values;
-        break;
-      case EventKind::ObjectEnd:
-      case EventKind::ArrayEnd:
-        --open;
-        break;
-      case EventKind::Scalar:
-        ++values;
-        break;
-      case EventKind::Key:
-        break;
-    }
-  }
+  return count_within(text, std::numeric_limits<std::uint64_t>::max());
 }
 
 std::optional<DataProblem> check(std::string_view text) {
-  auto counted = count(text);
+  auto counted = count_within(text, kMaxValues);
   if (counted.has_value()) return std::nullopt;
   return counted.error();
+}
+
+std::optional<DataProblem> check_lines(std::string_view text) {
+  std::uint64_t values = 0;
+  for (const ValueLine& line : value_lines(text)) {
+    auto counted = count(line.text);
+    values += counted.has_value() ? counted.value() : 1;
+    if (values > kMaxValues) return DataProblem{line.number, ProblemKind::JsonTooLarge};
+  }
+  return std::nullopt;
 }
 
 std::vector<ValueLine> value_lines(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -111,11 +112,27 @@ std::string format_int_with_base(std::int64_t number, int base) {
   return std::string(buf + pos, sizeof buf - pos);
 }
 
+namespace {
+
+// The longest string literal a representation writes out whole (1 MiB).
+// A longer one, which escapes could make several times the size of a string
+// of up to kMaxBufferBytes, is cut at a character boundary after this many
+// bytes and marked: the closing quote, "…" and the number of bytes of the
+// string not shown, as in `"abc"… (1000 more bytes)`. Representations are
+// for messages and for reading; one that long is read by no one.
+constexpr std::size_t kMaxLiteralBytes = std::size_t{1} << 20;
+
+}  // namespace
+
 std::string string_literal(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + 2);
+  out.reserve(std::min(text.size(), kMaxLiteralBytes) + 2);
   out.push_back('"');
   for (std::size_t i = 0; i < text.size();) {
+    if (out.size() >= kMaxLiteralBytes) {
+      out += "\"\u2026 (" + std::to_string(text.size() - i) + " more bytes)";
+      return out;
+    }
     const std::size_t start = i;
     const char32_t c = utils::utf8::next(text, i);
     switch (c) {

@@ -357,7 +357,15 @@ void ElementField::materialize(Content& content, const StyleChain& styles) const
   if (!settable || store != FieldStore::Stored || has(content)) return;
   content.fields_changed();
   // The box may have been copied: find the member again.
-  ops->materialize(const_cast<std::byte*>(member_in(*this, content)), styles, *this);
+  std::byte* member = const_cast<std::byte*>(member_in(*this, content));
+  ops->materialize(member, styles, *this);
+  // A value from the styles may nest deeper than the box's other fields.
+  content.raise_depth(ops->depth(member));
+}
+
+void ElementField::raise_box_depth(Content& content) const {
+  if (store != FieldStore::Stored || ops == nullptr) return;
+  content.raise_depth(ops->depth(member_in(*this, content)));
 }
 
 Value ElementField::default_value() const {

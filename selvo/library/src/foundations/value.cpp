@@ -89,10 +89,18 @@ void Value::no_payload(Kind kind) {
 
 namespace {
 
+// The payloads that hold values count them; every other payload is a leaf.
+// (`nesting_depth` of a leaf type may go through its value form, which is
+// the value being made.)
 template <class T>
-std::uint32_t payload_depth(const T& payload) {
-  return nesting_depth(payload);
+std::uint32_t payload_depth(const T&) {
+  return 0;
 }
+std::uint32_t payload_depth(const Content& content) { return nesting_depth(content); }
+std::uint32_t payload_depth(const Styles& styles) { return nesting_depth(styles); }
+std::uint32_t payload_depth(const Array& array) { return nesting_depth(array); }
+std::uint32_t payload_depth(const Dict& dict) { return nesting_depth(dict); }
+std::uint32_t payload_depth(const Func& func) { return nesting_depth(func); }
 std::uint32_t payload_depth(const std::shared_ptr<const Args>& args) { return nesting_depth(*args); }
 std::uint32_t payload_depth(const std::shared_ptr<const Bounds>& object) {
   return object->nesting_depth();

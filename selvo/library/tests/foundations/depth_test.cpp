@@ -14,6 +14,8 @@
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/introspection/selector.hpp"
+#include "selvo/utils/fault.hpp"
+#include "engine_fixture.hpp"
 
 namespace selvo::library {
 namespace {
@@ -87,6 +89,117 @@ TEST(Depth, JoinsKeepTheDeeperSide) {
                                  Value::from_content(strong(strong(text("b")))));
   ASSERT_TRUE(content);
   EXPECT_EQ(content->depth(), 4u);
+}
+
+// ---- Every field counts what it holds --------------------------------------
+
+constexpr std::uint32_t kDeep = 24;
+
+Content deep_content() {
+  Content content = text("a");
+  for (std::uint32_t i = 1; i < kDeep; ++i) content = strong(std::move(content));
+  return content;
+}
+
+// Values of every shape a field may hold, each about kDeep levels deep.
+std::vector<Value> deep_values() {
+  Selector selector = Selector::elem(model::StrongElem::elem());
+  for (std::uint32_t i = 1; i < kDeep; ++i) {
+    selector = Selector::before(std::move(selector), Selector::elem(text::TextElem::elem()));
+  }
+  const Value content = Value::from_content(deep_content());
+  return {content, array_of(content), dict_of(content), Value::from_func(with(Func(kArrayRange), content)),
+          selector_value(selector)};
+}
+
+// Shallow values for the other required arguments of a constructor.
+std::vector<Value> fillers() {
+  return {Value::from_content(text("x")), Value::from_str(Str("a")), Value::from_int(1),
+          ints({1, 2}), Value::from_func(Func(kArrayRange)),
+          selector_value(Selector::elem(model::StrongElem::elem()))};
+}
+
+Arg arg(std::optional<std::string_view> name, Value value) {
+  const Span span = Span::detached();
+  return Arg{span, name ? std::optional<Str>(Str(*name)) : std::nullopt, Spanned<Value>{std::move(value), span}};
+}
+
+// Constructs the kind with `value` for `field` and `filler` for every other
+// required one; none when the kind refuses the arguments.
+std::optional<Content> construct_with(testing::TestEngine& t, const ElementVtable& kind,
+                                      const ElementField& field, const Value& value, const Value& filler) {
+  std::vector<Arg> items;
+  for (const ElementField& other : kind.fields) {
+    if (&other == &field) {
+      items.push_back(arg(other.positional ? std::nullopt : std::optional(other.name), value));
+    } else if (other.required) {
+      items.push_back(arg(other.positional ? std::nullopt : std::optional(other.name), filler));
+    }
+  }
+  Args args(Span::detached(), std::move(items));
+  try {
+    DiagResult<Content> made = kind.construct(t.engine, args);
+    if (made) return std::move(made).value();
+  } catch (const utils::InternalError&) {
+    // A kind that needs more of the engine than the stand-in has.
+  }
+  return std::nullopt;
+}
+
+// What a field holds, as a value; none when unset or without a value form.
+template <class Read>
+std::optional<Value> held(Read read) {
+  try {
+    return read();
+  } catch (const utils::InternalError&) {
+    return std::nullopt;
+  }
+}
+
+// A field type without its own count of nested values counted as a leaf,
+// so values nested through it escaped the depth bound. Every field of every
+// kind, given deep values through the kind's constructor and its set rule,
+// must make the element or the style list at least as deep as what the
+// field then holds (a value a field converts, such as an array shown as
+// text, may hold less).
+TEST(Depth, EveryFieldCountsWhatItHolds) {
+  testing::TestEngine t;
+  const std::vector<Value> deep = deep_values();
+  const std::vector<Value> filler = fillers();
+  std::size_t deep_fields = 0;
+  for (const ElementVtable* kind : all_elements()) {
+    for (const ElementField& field : kind->fields) {
+      if (field.synthesized || !field.is_built()) continue;
+      for (const Value& value : deep) {
+        if (kind->construct != nullptr) {
+          for (const Value& other : filler) {
+            std::optional<Content> made = construct_with(t, *kind, field, value, other);
+            if (!made) continue;
+            if (std::optional<Value> got = held([&] { return field.get(*made); }); got && got->depth() > 1) {
+              ++deep_fields;
+              EXPECT_GE(made->depth(), got->depth())
+                  << kind->name << "." << field.name << " holding " << repr(*got).substr(0, 40);
+            }
+            break;
+          }
+        }
+        if (field.settable && kind->set != nullptr) {
+          Args args(Span::detached(), {arg(field.name, value)});
+          DiagResult<Styles> styles = kind->set(t.engine, args);
+          if (!styles) continue;
+          const StyleChain chain(*styles);
+          if (std::optional<Value> got = held([&] { return field.get_from_styles(chain); });
+              got && got->depth() > 1) {
+            ++deep_fields;
+            EXPECT_GE(nesting_depth(*styles) + 1, got->depth())
+                << "set " << kind->name << "." << field.name << " holding " << repr(*got).substr(0, 40);
+          }
+        }
+      }
+    }
+  }
+  // The walk reached fields that hold deep values at all.
+  EXPECT_GT(deep_fields, 100u);
 }
 
 constexpr int kLevels = 1000000;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -33,6 +34,9 @@ std::optional<std::uint64_t> count_values(core::DataFormat format, std::string_v
 
 // None when the Readable view can show the text, else its first problem.
 std::optional<DataProblem> readable(core::DataFormat format, std::string_view text);
+
+// What the options panel says of a text the Readable view cannot show.
+std::string problem_text(core::Lang lang, const DataProblem& problem);
 
 // The header lead, "{format} · {count} fields" and the like, its two lines
 // added to the renderer's text.

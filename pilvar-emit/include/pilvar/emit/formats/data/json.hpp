@@ -20,6 +20,12 @@ using xml::parse::ProblemKind;
 // Containers that may be open at once.
 inline constexpr std::uint64_t kMaxDepth = 512;
 
+// Values (container starts and scalars) the Readable view shows at most,
+// over a whole JSON text or all the lines of a JSON Lines text; a bad line
+// of JSON Lines counts as one. Past it the view would take minutes and
+// gigabytes to build, and run to tens of thousands of pages.
+inline constexpr std::uint64_t kMaxValues = 1'000'000;
+
 struct ParsedJson {
   DataNode root;
   bool duplicate_keys = false;  // some object repeats a decoded key
@@ -38,7 +44,9 @@ struct JsonLines {
 };
 
 // The tree of a whole JSON text, or its first problem (`JsonSyntax` or
-// `JsonTooDeep`, with the line where reading stopped).
+// `JsonTooDeep`, with the line where reading stopped). A text of more than
+// kMaxValues values and no other problem gives `JsonTooLarge`, with the
+// line where the count passed the budget; no tree is built past it.
 selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text);
 
 // The number of values of a whole text (container starts and scalars, not
@@ -47,6 +55,10 @@ selvo::utils::Expected<std::uint64_t, DataProblem> count(std::string_view text);
 
 // Nothing when `parse` would succeed, else its problem.
 std::optional<DataProblem> check(std::string_view text);
+
+// Nothing when the lines of a JSON Lines text hold at most kMaxValues
+// values, else `JsonTooLarge` with the line where the count passed it.
+std::optional<DataProblem> check_lines(std::string_view text);
 
 struct ValueLine {
   std::uint64_t number = 1;  // 1-based

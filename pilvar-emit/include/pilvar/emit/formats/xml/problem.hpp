@@ -18,6 +18,8 @@ enum class ProblemKind : std::uint8_t {
 #include "pilvar/core/xml_problems.inc"
   JsonSyntax,
   JsonTooDeep,
+  // More values than the Readable view shows (data::json::kMaxValues).
+  JsonTooLarge,
 };
 
 struct DataProblem {

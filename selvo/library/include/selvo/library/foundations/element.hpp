@@ -118,6 +118,9 @@ struct FieldOps {
   std::optional<Value> (*from_styles)(const StyleChain& chain, const ElementField& field);
   void (*materialize)(void* member, const StyleChain& chain, const ElementField& field);
   Value (*default_value)(const ElementField& field);
+  // How deep the member nests (`nesting_depth`), for a box whose field
+  // changed in place.
+  std::uint32_t (*depth)(const void* member);
 };
 
 // One entry of a kind's field table: plain constant data.
@@ -176,6 +179,9 @@ struct ElementField {
   std::optional<Value> get_with_styles(const Content& content, const StyleChain& styles) const;
   std::optional<Value> get_from_styles(const StyleChain& styles) const;
   void materialize(Content& content, const StyleChain& styles) const;
+  // After the stored member changed in place (by a handle that holds the
+  // box alone): raises the box's depth to cover what the member now holds.
+  void raise_box_depth(Content& content) const;
   // The default as a value (`has_default`).
   Value default_value() const;
 };

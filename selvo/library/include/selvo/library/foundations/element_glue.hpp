@@ -44,6 +44,9 @@ class Settable final {
   friend void hash_into(utils::StableHasher& hasher, const Settable& settable) {
     hash_into(hasher, settable.value_);
   }
+  friend std::uint32_t nesting_depth(const Settable& settable) {
+    return library::nesting_depth(settable.value_);
+  }
 
  private:
   std::optional<T> value_;

@@ -34,9 +34,17 @@ std::uint32_t nesting_depth(const Args& args);
 std::uint32_t nesting_depth(const utils::SharedVec<Value>& array);
 std::uint32_t nesting_depth(const utils::OrderedMap<utils::SharedString, Value>& dict);
 
+// A type with no overload of its own nests as its value form does (the
+// `field_value` that element fields have), so a field type that can hold
+// values is never counted as a leaf; a type without either holds none.
 template <class T>
 std::uint32_t nesting_depth(const T&) {
   return 0;
+}
+template <class T>
+  requires requires(const T& held) { field_value(held); }
+std::uint32_t nesting_depth(const T& held) {
+  return nesting_depth(field_value(held));
 }
 
 template <class T>

@@ -498,12 +498,14 @@ struct FieldOpsOf {
       field_lacks(field, "a value form");
     }
   }
+  static std::uint32_t depth(const void* at) { return nesting_depth(member(at)); }
 };
 
 template <class M>
 inline constexpr FieldOps kFieldOps{
     &FieldOpsOf<M>::has,         &FieldOpsOf<M>::get,         &FieldOpsOf<M>::eq,
     &FieldOpsOf<M>::from_styles, &FieldOpsOf<M>::materialize, &FieldOpsOf<M>::default_value,
+    &FieldOpsOf<M>::depth,
 };
 
 // What code that knows the kind reads of a settable field: the instance's
