@@ -1074,7 +1074,7 @@ constexpr ElementField kListElemFields[] = {
     {.name = "body-indent", .docs = "Space between the marker and the item's body.", .source_file = kSource, .qualified_name = "ListElem::body_indent", .settable = true, .id = 3, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, body_indent), .type = "Length", .elem = &ListElem::kVtable, .ops = &kFieldOps<Settable<Length>>, .input = field_input<Length>(), .default_ref = &default_ListElem_body_indent},
     {.name = "spacing", .docs = "Space between the items.", .source_file = kSource, .qualified_name = "ListElem::spacing", .settable = true, .id = 4, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, spacing), .type = "Smart<Length>", .elem = &ListElem::kVtable, .ops = &kFieldOps<Settable<Smart<Length>>>, .input = field_input<Smart<Length>>(), .default_ref = &default_ListElem_spacing},
     {.name = "marker-align", .docs = "Alignment of the markers: horizontally relative to the other markers of the same list, vertically relative to the item.", .source_file = kSource, .qualified_name = "ListElem::marker_align", .settable = true, .id = 5, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, marker_align), .type = "Alignment", .elem = &ListElem::kVtable, .ops = &kFieldOps<Settable<Alignment>>, .input = field_input<Alignment>(), .default_ref = &default_ListElem_marker_align},
-    {.name = "children", .docs = "The items, in order.", .source_file = kSource, .qualified_name = "ListElem::children", .positional = true, .variadic = true, .required = true, .id = 6, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, children), .type = "Vec<Content>", .elem = &ListElem::kVtable, .ops = &kFieldOps<std::vector<Content>>},
+    {.name = "children", .docs = "The items, in order.", .source_file = kSource, .qualified_name = "ListElem::children", .positional = true, .variadic = true, .required = true, .id = 6, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, children), .type = "Vec<Content>", .elem = &ListElem::kVtable, .ops = &kFieldOps<std::vector<Content>>, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kListElemNames[] = {{"tight", 0}, {"marker", 1}, {"indent", 2}, {"body-indent", 3}, {"spacing", 4}, {"marker-align", 5}, {"children", 6}};
 constexpr CapabilityEntry kListElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -1142,7 +1142,7 @@ constexpr ElementField kEnumElemFields[] = {
     {.name = "body-indent", .docs = "Space between the number and the item's body.", .source_file = kSource, .qualified_name = "EnumElem::body_indent", .settable = true, .id = 6, .offset = kFieldsOffset<EnumElem> + offsetof(EnumElem, body_indent), .type = "Length", .elem = &EnumElem::kVtable, .ops = &kFieldOps<Settable<Length>>, .input = field_input<Length>(), .default_ref = &default_EnumElem_body_indent},
     {.name = "spacing", .docs = "Space between the items.", .source_file = kSource, .qualified_name = "EnumElem::spacing", .settable = true, .id = 7, .offset = kFieldsOffset<EnumElem> + offsetof(EnumElem, spacing), .type = "Smart<Length>", .elem = &EnumElem::kVtable, .ops = &kFieldOps<Settable<Smart<Length>>>, .input = field_input<Smart<Length>>(), .default_ref = &default_EnumElem_spacing},
     {.name = "number-align", .docs = "Alignment of the numbers: horizontally towards the end of the text direction by default, so numbers of different widths line up at their right edge in left-to-right text.", .source_file = kSource, .qualified_name = "EnumElem::number_align", .settable = true, .id = 8, .offset = kFieldsOffset<EnumElem> + offsetof(EnumElem, number_align), .type = "Alignment", .elem = &EnumElem::kVtable, .ops = &kFieldOps<Settable<Alignment>>, .input = field_input<Alignment>(), .default_ref = &default_EnumElem_number_align},
-    {.name = "children", .docs = "The items, in order.", .source_file = kSource, .qualified_name = "EnumElem::children", .positional = true, .variadic = true, .required = true, .id = 9, .offset = kFieldsOffset<EnumElem> + offsetof(EnumElem, children), .type = "Vec<Content>", .elem = &EnumElem::kVtable, .ops = &kFieldOps<std::vector<Content>>},
+    {.name = "children", .docs = "The items, in order.", .source_file = kSource, .qualified_name = "EnumElem::children", .positional = true, .variadic = true, .required = true, .id = 9, .offset = kFieldsOffset<EnumElem> + offsetof(EnumElem, children), .type = "Vec<Content>", .elem = &EnumElem::kVtable, .ops = &kFieldOps<std::vector<Content>>, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kEnumElemNames[] = {{"tight", 0}, {"numbering", 1}, {"start", 2}, {"full", 3}, {"reversed", 4}, {"indent", 5}, {"body-indent", 6}, {"spacing", 7}, {"number-align", 8}, {"children", 9}};
 constexpr CapabilityEntry kEnumElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -2033,7 +2033,7 @@ const ElementVtable ListElem::kVtable = {
     {},
     kListElemFields,
     &field_id_in<kListElemNames>,
-    &unbuilt_construct<ListElem>,
+    &ListElem::construct,
     &set_list_elem,
     nullptr,
     &scope_binding<kListElemBinds>,
@@ -2042,7 +2042,7 @@ const ElementVtable ListElem::kVtable = {
     &clone_element<ListElem>,
     &hash_element<ListElem>,
     &debug_element,
-    &eq_stored<ListElem>,
+    nullptr,
     nullptr,
     &store_of<ListElem>,
 };
@@ -2102,7 +2102,7 @@ const ElementVtable EnumElem::kVtable = {
     {},
     kEnumElemFields,
     &field_id_in<kEnumElemNames>,
-    &unbuilt_construct<EnumElem>,
+    &EnumElem::construct,
     &set_enum_elem,
     nullptr,
     &scope_binding<kEnumElemBinds>,
@@ -2111,7 +2111,7 @@ const ElementVtable EnumElem::kVtable = {
     &clone_element<EnumElem>,
     &hash_element<EnumElem>,
     &debug_element,
-    &eq_stored<EnumElem>,
+    nullptr,
     nullptr,
     &store_of<EnumElem>,
 };

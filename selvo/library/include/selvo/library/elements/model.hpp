@@ -264,6 +264,7 @@ struct DirectLinkElem final {
 struct ListElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_tight(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
   }
@@ -282,6 +283,9 @@ struct ListElem final {
   static void set_marker_align(Styles& styles, Alignment value) {
     styles.set(Property(elem(), 5, Block::make<Alignment>(std::move(value))));
   }
+  static void set_internal_7(Styles& styles, std::uint64_t value) {
+    styles.set(Property(elem(), 7, Block::make<std::uint64_t>(std::move(value))));
+  }
 
   Settable<bool> tight;
   Settable<ListMarker> marker;
@@ -290,10 +294,9 @@ struct ListElem final {
   Settable<Smart<Length>> spacing;
   Settable<Alignment> marker_align;
   std::vector<Content> children;
-  std::uint64_t depth{};
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(tight, marker, indent, body_indent, spacing, marker_align, children, depth); }
+  auto stored() const { return std::tie(tight, marker, indent, body_indent, spacing, marker_align, children); }
 };
 
 // Bullet List Item: "item".
@@ -323,6 +326,7 @@ struct AssetElem final {
 struct EnumElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_tight(Styles& styles, bool value) {
     styles.set(Property(elem(), 0, Block::make<bool>(std::move(value))));
   }
@@ -350,6 +354,9 @@ struct EnumElem final {
   static void set_number_align(Styles& styles, Alignment value) {
     styles.set(Property(elem(), 8, Block::make<Alignment>(std::move(value))));
   }
+  static void set_internal_10(Styles& styles, std::vector<std::uint64_t> value) {
+    styles.set(Property(elem(), 10, Block::make<std::vector<std::uint64_t>>(std::move(value))));
+  }
 
   Settable<bool> tight;
   Settable<Numbering> numbering;
@@ -361,10 +368,9 @@ struct EnumElem final {
   Settable<Smart<Length>> spacing;
   Settable<Alignment> number_align;
   std::vector<Content> children;
-  std::vector<std::uint64_t> parents;
 
   // The stored fields in declaration order (what hashing feeds).
-  auto stored() const { return std::tie(tight, numbering, start, full, reversed, indent, body_indent, spacing, number_align, children, parents); }
+  auto stored() const { return std::tie(tight, numbering, start, full, reversed, indent, body_indent, spacing, number_align, children); }
 };
 
 // Numbered List Item: "item".
