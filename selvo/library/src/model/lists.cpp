@@ -38,7 +38,7 @@ model::EnumItem enum_item_around(Content body) { return model::EnumItem{{}, std:
 CastInfo FromValue<Packed<model::ListItem>>::info() { return FromValue<Content>::info(); }
 
 bool FromValue<Packed<model::ListItem>>::castable(const Value& value) {
-  return FromValue<Content>::castable(value);
+  return detail::castable<Content>(value);
 }
 
 utils::Expected<Packed<model::ListItem>, HintedString> FromValue<Packed<model::ListItem>>::cast(
@@ -53,7 +53,7 @@ CastInfo FromValue<Packed<model::EnumItem>>::info() {
 }
 
 bool FromValue<Packed<model::EnumItem>>::castable(const Value& value) {
-  return value.is(Kind::Array) || FromValue<Content>::castable(value);
+  return value.is(Kind::Array) || detail::castable<Content>(value);
 }
 
 utils::Expected<Packed<model::EnumItem>, HintedString> FromValue<Packed<model::EnumItem>>::cast(
@@ -67,7 +67,7 @@ utils::Expected<Packed<model::EnumItem>, HintedString> FromValue<Packed<model::E
     if (!body.has_value()) return utils::unexpected(std::move(body).error());
     return Packed<model::EnumItem>(model::EnumItem{std::move(number).value(), std::move(body).value()});
   }
-  if (!FromValue<Content>::castable(value)) return utils::unexpected(info().error(value));
+  if (!detail::castable<Content>(value)) return utils::unexpected(info().error(value));
   auto content = FromValue<Content>::cast(value);
   if (!content.has_value()) return utils::unexpected(std::move(content).error());
   return item_of<model::EnumItem>(std::move(content).value(), &enum_item_around);

@@ -26,7 +26,7 @@ const T* own(const Settable<T>& field) {
 Counter counter_of_kind(Element elem) { return Counter(CounterKey::selector(Selector::elem(elem))); }
 
 bool is_empty_content(const Content& content) {
-  const auto* sequence = content.to_packed<SequenceElem>();
+  const auto* sequence = content.to_packed<foundations::SequenceElem>();
   return sequence != nullptr && (*sequence)->children.empty();
 }
 
