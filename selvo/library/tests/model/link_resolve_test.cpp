@@ -53,9 +53,7 @@ class BundleIntrospector final : public Introspector {
   }
 };
 
-struct BundleEngine {
-  RoutineTable routines{};
-  testing::FakeWorld world{FileId::from_raw(1).value()};
+using BundleEngine = testing::TestEngineOver<BundleIntrospector>;
   BundleIntrospector introspector;
   TracedSpan traced;
   Sink sink;
