@@ -54,16 +54,6 @@ class BundleIntrospector final : public Introspector {
 };
 
 using BundleEngine = testing::TestEngineOver<BundleIntrospector>;
-  BundleIntrospector introspector;
-  TracedSpan traced;
-  Sink sink;
-  Engine engine{&routines,
-                Tracked<World>(world),
-                Tracked<Introspector>(introspector),
-                Tracked<TracedSpan>(traced),
-                TrackedMut<Sink>(sink),
-                Route()};
-};
 
 std::string uri_of(const ResolvedLink& link) {
   auto uri = link.into_relative_uri();
