@@ -1,10 +1,10 @@
 // The one rule that decides which links of converted documents stay links.
 
-#include "pilvar/emit/link_scheme.hpp"
+#include "selvo/utils/link_scheme.hpp"
 
 #include <array>
 
-namespace pilvar::emit {
+namespace selvo::utils {
 namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -61,4 +61,4 @@ std::string refused_link_message(std::string_view target) {
          "within the document are kept";
 }
 
-}  // namespace pilvar::emit
+}  // namespace selvo::utils

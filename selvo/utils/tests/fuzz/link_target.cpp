@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "pilvar/emit/link_scheme.hpp"
+#include "selvo/utils/link_scheme.hpp"
 
 namespace {
 
@@ -24,16 +24,16 @@ bool starts_with_scheme(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const pilvar::emit::LinkTargetKind kind = pilvar::emit::classify_link_target(text);
-  if (kind != pilvar::emit::LinkTargetKind::Refused) {
-    if (text.empty() || text.size() > pilvar::emit::kMaxLinkTargetLength) std::abort();
+  const selvo::utils::LinkTargetKind kind = selvo::utils::classify_link_target(text);
+  if (kind != selvo::utils::LinkTargetKind::Refused) {
+    if (text.empty() || text.size() > selvo::utils::kMaxLinkTargetLength) std::abort();
     for (const char c : text) {
       if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) std::abort();
     }
-    const bool internal = kind == pilvar::emit::LinkTargetKind::Internal;
+    const bool internal = kind == selvo::utils::LinkTargetKind::Internal;
     if (internal != text.starts_with('#')) std::abort();
     if (!internal && !starts_with_scheme(text)) std::abort();
   }
-  if (pilvar::emit::refused_link_message(text).size() > 300) std::abort();
+  if (selvo::utils::refused_link_message(text).size() > 300) std::abort();
   return 0;
 }

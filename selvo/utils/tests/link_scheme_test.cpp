@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "pilvar/emit/link_scheme.hpp"
+#include "selvo/utils/link_scheme.hpp"
 
-namespace pilvar::emit {
+namespace selvo::utils {
 namespace {
 
 TEST(LinkScheme, Classifies) {
@@ -56,4 +56,4 @@ TEST(LinkScheme, MessageShowsAShortTarget) {
 }
 
 }  // namespace
-}  // namespace pilvar::emit
+}  // namespace selvo::utils

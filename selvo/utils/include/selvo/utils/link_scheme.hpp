@@ -1,15 +1,18 @@
 #pragma once
-// Which links taken from converted documents (Markdown, HTML, EPUB,
-// notebooks) stay links in the PDF: web and contact addresses and places
-// inside the document. Any other target (scripts, local files, data, paths
-// to files that are not part of the PDF) becomes plain text, and the
-// converter warns with `refused_link_message`.
+// Which links taken from outside documents (converted Markdown, HTML, EPUB
+// and notebooks, and the URLs of bibliography entries) stay links in the
+// PDF: web and contact addresses and places inside the document. Any other
+// target (scripts, local files, data, paths to files that are not part of
+// the PDF) becomes plain text, and the caller warns with
+// `refused_link_message`. It lives here, below both the converters and the
+// typesetter's library, so that every kind of outside document meets the
+// one rule.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace pilvar::emit {
+namespace selvo::utils {
 
 enum class LinkTargetKind {
   // http or https.
@@ -22,7 +25,8 @@ enum class LinkTargetKind {
   Refused,
 };
 
-// The longest target kept: longer ones the typesetter would refuse.
+// The longest target kept: longer ones the typesetter would refuse (its
+// URL limit is checked to be the same).
 inline constexpr std::size_t kMaxLinkTargetLength = 8000;
 
 // The kind of a link target as written in the source (surrounding blanks
@@ -36,4 +40,4 @@ LinkTargetKind classify_link_target(std::string_view target);
 // to a readable length.
 std::string refused_link_message(std::string_view target);
 
-}  // namespace pilvar::emit
+}  // namespace selvo::utils
