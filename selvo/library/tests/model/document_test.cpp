@@ -105,9 +105,8 @@ TEST(DocumentFormat, CastsAndPagedFormats) {
       {"pdf", "pdf", "pdf"},
       {"png", "png", "png"},
       {"svg", "svg", "svg"},
-      {"html", "html", "expected \"pdf\", \"png\", or \"svg\", found \"html\""},
-      {"docx", "expected \"pdf\", \"png\", \"svg\", or \"html\", found \"docx\"",
-       "expected \"pdf\", \"png\", or \"svg\", found \"docx\""},
+      {"html", "html", "expected \"pdf\", \"png\", or \"svg\""},
+      {"docx", "expected \"pdf\", \"png\", \"svg\", or \"html\"", "expected \"pdf\", \"png\", or \"svg\""},
   };
   for (const Case& c : cases) {
     auto document = FromValue<DocumentFormat>::cast(str_value(c.given));

@@ -99,7 +99,7 @@ TEST(HeadingCounter, StepsAtTheLevelOfNumberedHeadings) {
     if (std::optional<CounterUpdate> update = count_update(Content::pack(heading))) {
       ASSERT_TRUE(apply_update(state, t.engine, *update).has_value());
     }
-    auto shown = numbering.as_pattern()->apply(&t.engine, span(1), state.numbers());
+    auto shown = numbering.as_pattern()->apply(&t.engine, span(2), state.numbers());
     EXPECT_EQ(shown.value(), s.shown) << s.depth;
   }
 }

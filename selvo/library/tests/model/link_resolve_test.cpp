@@ -99,7 +99,7 @@ TEST(ResolvedLink, EarlyAndLateResolution) {
       {11, 1, "failed to resolve cross-link", "none"},
   };
   for (const Case& c : cases) {
-    auto early = resolve_link_early(b.engine, location(c.own), location(c.destination), span(1));
+    auto early = resolve_link_early(b.engine, location(c.own), location(c.destination), span(2));
     EXPECT_EQ(early ? uri_of(*early) : std::string(early.error()), c.early) << c.own << "->" << c.destination;
     const std::optional<Str> own_path = b.introspector.document_path(location(c.own));
     const std::optional<syntax::VirtualPath> current =
@@ -159,7 +159,7 @@ TEST(AltText, DescribesTheDestination) {
     testing::TestEngine t;
     Styles styles;
     text::TextElem::set_lang(styles, *Lang::from_code(c.lang));
-    auto text = alt_text(c.destination, t.engine, StyleChain(styles), span(1));
+    auto text = alt_text(c.destination, t.engine, StyleChain(styles), span(2));
     ASSERT_TRUE(text.has_value()) << c.name;
     EXPECT_EQ(text->view(), c.text) << c.name;
   }

@@ -56,7 +56,7 @@ std::string items_of(const Content& list) {
 TEST(ListConstructor, ItemsAndOwnFields) {
   testing::TestEngine t;
   const Content item_b = Content::pack(ListItem{text_content("b")});
-  Args args = make_args({{"tight", Value::from_bool(false), 1},
+  Args args = make_args({{"tight", Value::from_bool(false), 9},
                          {"", content_value("a"), 2},
                          {"", Value::from_content(item_b), 3},
                          {"", str_value("c"), 4}});
@@ -97,7 +97,7 @@ TEST(EnumConstructor, ItemsAndDeprecatedArrays) {
     std::size_t warnings;
   };
   const Case cases[] = {
-      {"content items", {{"", content_value("a"), 1}, {"", content_value("b"), 2}}, "-:a -:b", 0},
+      {"content items", {{"", content_value("a"), 8}, {"", content_value("b"), 2}}, "-:a -:b", 0},
       {"an array item", {{"", array_of({int_value(5), content_value("x")}), 3}}, "5:x", 1},
       {"an auto number in an array", {{"", array_of({Value::auto_(), content_value("x")}), 3}}, "auto:x", 1},
       {"content as the number",
@@ -130,7 +130,7 @@ TEST(EnumConstructor, ItemsAndDeprecatedArrays) {
 
 TEST(EnumConstructor, OwnFieldsWinOverRules) {
   testing::TestEngine t;
-  Args args = make_args({{"reversed", Value::from_bool(true), 1},
+  Args args = make_args({{"reversed", Value::from_bool(true), 9},
                          {"start", int_value(10), 2},
                          {"numbering", str_value("a)"), 3},
                          {"", content_value("a"), 4}});
@@ -201,7 +201,7 @@ TEST(EnumLabel, PatternsByLevelAndFullNumbers) {
   for (const Case& c : cases) {
     testing::TestEngine t;
     DiagResult<Content> shown =
-        model::enum_label(t.engine, StyleChain(), *c.numbering, c.full, c.parents, c.number, testing::span(1));
+        model::enum_label(t.engine, StyleChain(), *c.numbering, c.full, c.parents, c.number, testing::span(2));
     ASSERT_TRUE(shown.has_value()) << c.name;
     EXPECT_EQ(shown->plain_text(), c.shown) << c.name;
   }
@@ -216,7 +216,8 @@ TEST(ListNesting, DepthAndParentsFoldAlongTheStyles) {
   const Styles inner_numbered = model::enum_parent(1);
   const StyleChain outer(outer_item);
   const StyleChain in_number = outer.chain(numbered_item);
-  const StyleChain inner = in_number.chain(inner_item).chain(inner_numbered);
+  const StyleChain in_inner_item = in_number.chain(inner_item);
+  const StyleChain inner = in_inner_item.chain(inner_numbered);
   EXPECT_EQ(model::list_depth(StyleChain()), 0u);
   EXPECT_EQ(model::list_depth(in_number), 1u);
   EXPECT_EQ(model::list_depth(inner), 2u);
