@@ -1,5 +1,5 @@
-// Bullet and numbered lists: the constructors, the item casts, local styles
-// on items, the nesting carried by the styles and the numbering of items.
+// Bullet and numbered lists: the constructors, the item casts and the
+// numbering of items.
 
 #include "selvo/library/model/lists.hpp"
 
@@ -79,9 +79,6 @@ namespace model {
 
 namespace {
 
-constexpr std::uint8_t kListDepthId = 7;
-constexpr std::uint8_t kEnumParentsId = 10;
-
 // Stores what the kind's set rule read from the arguments in the element's
 // own fields: the constructor reads the same named arguments in the same
 // order, and a value given to it is the element's, not a style.
@@ -129,50 +126,6 @@ DiagResult<Content> EnumElem::construct(Engine& engine, Args& args) {
   Content list = Content::pack(EnumElem{.children = as_contents(std::move(children))});
   store_given(list, given);
   return list;
-}
-
-// ---- Items and nesting ------------------------------------------------------------
-
-Content styled_item(Content item, Styles styles) {
-  if (styles.empty()) return item;
-  if (auto* bullet = item.to_packed_mut<ListItem>()) {
-    bullet->fields_mut().body.style_in_place(std::move(styles));
-  } else if (auto* numbered = item.to_packed_mut<EnumItem>()) {
-    numbered->fields_mut().body.style_in_place(std::move(styles));
-  } else if (auto* term = item.to_packed_mut<TermItem>()) {
-    term->fields_mut().term.style_in_place(styles);
-    term->fields_mut().description.style_in_place(std::move(styles));
-  }
-  return item;
-}
-
-std::uint64_t list_depth(const StyleChain& styles) {
-  return styles.get_folded(ListElem::elem(), kListDepthId, std::uint64_t{0},
-                           [](std::uint64_t inner, std::uint64_t outer) {
-                             return inner > std::numeric_limits<std::uint64_t>::max() - outer
-                                        ? std::numeric_limits<std::uint64_t>::max()
-                                        : inner + outer;
-                           });
-}
-
-Styles deeper_list() {
-  Styles out;
-  ListElem::set_internal_7(out, 1);
-  return out;
-}
-
-std::vector<std::uint64_t> enum_parents(const StyleChain& styles) {
-  return styles.get_folded(EnumElem::elem(), kEnumParentsId, std::vector<std::uint64_t>{},
-                           [](std::vector<std::uint64_t> inner, const std::vector<std::uint64_t>& outer) {
-                             inner.insert(inner.begin(), outer.begin(), outer.end());
-                             return inner;
-                           });
-}
-
-Styles enum_parent(std::uint64_t number) {
-  Styles out;
-  EnumElem::set_internal_10(out, {number});
-  return out;
 }
 
 // ---- Numbering items --------------------------------------------------------------

@@ -1,6 +1,5 @@
 // Bullet and numbered lists: constructors and item casts, the deprecation
-// warning, local styles on items, nesting through the styles, and how the
-// items of a numbered list are numbered.
+// warning, and how the items of a numbered list are numbered.
 
 #include <gtest/gtest.h>
 
@@ -205,50 +204,6 @@ TEST(EnumLabel, PatternsByLevelAndFullNumbers) {
     ASSERT_TRUE(shown.has_value()) << c.name;
     EXPECT_EQ(shown->plain_text(), c.shown) << c.name;
   }
-}
-
-// Bullet depth adds up through nested items; enclosing numbers append
-// outermost first; numbered lists do not deepen bullets.
-TEST(ListNesting, DepthAndParentsFoldAlongTheStyles) {
-  const Styles outer_item = model::deeper_list();
-  const Styles numbered_item = model::enum_parent(3);
-  const Styles inner_item = model::deeper_list();
-  const Styles inner_numbered = model::enum_parent(1);
-  const StyleChain outer(outer_item);
-  const StyleChain in_number = outer.chain(numbered_item);
-  const StyleChain in_inner_item = in_number.chain(inner_item);
-  const StyleChain inner = in_inner_item.chain(inner_numbered);
-  EXPECT_EQ(model::list_depth(StyleChain()), 0u);
-  EXPECT_EQ(model::list_depth(in_number), 1u);
-  EXPECT_EQ(model::list_depth(inner), 2u);
-  EXPECT_EQ(model::enum_parents(outer), std::vector<std::uint64_t>{});
-  EXPECT_EQ(model::enum_parents(inner), (std::vector<std::uint64_t>{3, 1}));
-
-  // The default markers cycle with the depth.
-  testing::TestEngine t;
-  const ListMarker markers = FromValue<ListMarker>::cast(
-                                 array_of({str_value("•"), str_value("‣"), str_value("–")}))
-                                 .value();
-  std::string shown;
-  for (const StyleChain* chain : {&outer, &inner}) {
-    shown += markers.resolve(t.engine, *chain, model::list_depth(*chain)).value().plain_text();
-  }
-  EXPECT_EQ(shown, "‣–");
-}
-
-TEST(StyledItem, StylesTheBodyOfAPrivateCopy) {
-  const Content item = Content::pack(ListItem{text_content("a")});
-  Styles styles;
-  text::TextElem::set_weight(styles, FontWeight{700});
-  const Content styled = model::styled_item(item, styles);
-  EXPECT_FALSE(styled.same_box(item));
-  EXPECT_TRUE(fields_of<ListItem>(item).body.is<text::TextElem>());
-  EXPECT_TRUE(fields_of<ListItem>(styled).body.is<foundations::StyledElem>());
-  EXPECT_EQ(fields_of<ListItem>(styled).body.plain_text(), "a");
-
-  const Content numbered = model::styled_item(Content::pack(EnumItem{{}, text_content("b")}), styles);
-  EXPECT_TRUE(fields_of<EnumItem>(numbered).body.is<foundations::StyledElem>());
-  EXPECT_TRUE(model::styled_item(item, Styles()).same_box(item));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// Bullet and numbered lists: their items cast from arguments, local styles
-// applied to items, the nesting depth and the enclosing numbers carried by
-// the styles, and how the items of a numbered list are numbered.
+// Bullet and numbered lists: their items cast from arguments, and how the
+// items of a numbered list are numbered. (Realization applies local styles
+// to gathered items, and layout carries the nesting depth and the enclosing
+// numbers in the styles.)
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,6 @@ struct Engine;
 class NumberingPattern;
 class Numbering;
 class StyleChain;
-class Styles;
 
 namespace model {
 struct ListItem;
@@ -45,20 +45,6 @@ struct FromValue<Packed<model::EnumItem>> {
 };
 
 namespace model {
-
-// The item (bullet, numbered or term) with the styles applied to its
-// contents, copied first when shared; other content is returned as it is.
-Content styled_item(Content item, Styles styles);
-
-// The nesting depth of a bullet list under the styles (0 outermost), and
-// the styles that give an item's body one level more.
-std::uint64_t list_depth(const StyleChain& styles);
-Styles deeper_list();
-
-// The numbers of the numbered items enclosing the styles, outermost first,
-// and the styles that give an item's body its own number as one more.
-std::vector<std::uint64_t> enum_parents(const StyleChain& styles);
-Styles enum_parent(std::uint64_t number);
 
 // The numbers of a numbered list's items, given each item's own number
 // (none for the running number): from `start`, or 1 (the item count when
