@@ -20,6 +20,7 @@
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/math/values.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
@@ -38,6 +39,7 @@ Block block_text_size(TextSize value);
 Block block_top_edge(TopEdge value);
 Block block_track_sizings(TrackSizings value);
 Block block_uint64_t(std::uint64_t value);
+Block block_vector_uint64_t(std::vector<std::uint64_t> value);
 extern const FieldOps ops_accent;
 
 Block block_target(Target value) { return Block::make<Target>(std::move(value)); }
@@ -46,6 +48,7 @@ Block block_text_size(TextSize value) { return Block::make<TextSize>(std::move(v
 Block block_top_edge(TopEdge value) { return Block::make<TopEdge>(std::move(value)); }
 Block block_track_sizings(TrackSizings value) { return Block::make<TrackSizings>(std::move(value)); }
 Block block_uint64_t(std::uint64_t value) { return Block::make<std::uint64_t>(std::move(value)); }
+Block block_vector_uint64_t(std::vector<std::uint64_t> value) { return Block::make<std::vector<std::uint64_t>>(std::move(value)); }
 extern const FieldOps ops_accent = kFieldOps<Accent>;
 
 }  // namespace selvo::library::field_types

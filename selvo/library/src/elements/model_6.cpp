@@ -22,6 +22,7 @@ Block block_bool(bool value);
 Block block_length(Length value);
 Block block_list_marker(ListMarker value);
 Block block_smart_length(Smart<Length> value);
+Block block_uint64_t(std::uint64_t value);
 extern const FieldOps ops_content;
 extern const FieldOps ops_settable_alignment;
 extern const FieldOps ops_settable_bool;
@@ -109,7 +110,7 @@ constexpr ElementField kListElemFields[] = {
     {.name = "body-indent", .docs = "Space between the marker and the item's body.", .source_file = kSource, .qualified_name = "ListElem::body_indent", .settable = true, .id = 3, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, body_indent), .type = "Length", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_ListElem_body_indent},
     {.name = "spacing", .docs = "Space between the items.", .source_file = kSource, .qualified_name = "ListElem::spacing", .settable = true, .id = 4, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, spacing), .type = "Smart<Length>", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_ListElem_spacing},
     {.name = "marker-align", .docs = "Alignment of the markers: horizontally relative to the other markers of the same list, vertically relative to the item.", .source_file = kSource, .qualified_name = "ListElem::marker_align", .settable = true, .id = 5, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, marker_align), .type = "Alignment", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_alignment, .input = field_input<Alignment>(), .default_ref = &default_ListElem_marker_align},
-    {.name = "children", .docs = "The items, in order.", .source_file = kSource, .qualified_name = "ListElem::children", .positional = true, .variadic = true, .required = true, .id = 6, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, children), .type = "Vec<Content>", .elem = &ListElem::kVtable, .ops = &field_types::ops_vector_content},
+    {.name = "children", .docs = "The items, in order.", .source_file = kSource, .qualified_name = "ListElem::children", .positional = true, .variadic = true, .required = true, .id = 6, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, children), .type = "Vec<Content>", .elem = &ListElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kListElemNames[] = {{"tight", 0}, {"marker", 1}, {"indent", 2}, {"body-indent", 3}, {"spacing", 4}, {"marker-align", 5}, {"children", 6}};
 constexpr CapabilityEntry kListElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -141,7 +142,7 @@ const ElementVtable ListElem::kVtable = {
     {},
     kListElemFields,
     &field_id_in<kListElemNames>,
-    &unbuilt_construct<ListElem>,
+    &ListElem::construct,
     &set_list_elem,
     nullptr,
     &scope_binding<kListElemBinds>,
@@ -150,7 +151,7 @@ const ElementVtable ListElem::kVtable = {
     &clone_element<ListElem>,
     &hash_element<ListElem>,
     &debug_element,
-    &eq_stored<ListElem>,
+    nullptr,
     nullptr,
     &store_of<ListElem>,
 };
@@ -218,6 +219,9 @@ void ListElem::set_spacing(Styles& styles, Smart<Length> value) {
 }
 void ListElem::set_marker_align(Styles& styles, Alignment value) {
   styles.set(Property(elem(), 5, field_types::block_alignment(std::move(value))));
+}
+void ListElem::set_internal_7(Styles& styles, std::uint64_t value) {
+  styles.set(Property(elem(), 7, field_types::block_uint64_t(std::move(value))));
 }
 
 }  // namespace selvo::library::model

@@ -22,6 +22,7 @@ Block block_length(Length value);
 Block block_numbering(Numbering value);
 Block block_smart_length(Smart<Length> value);
 Block block_smart_uint64_t(Smart<std::uint64_t> value);
+Block block_vector_uint64_t(std::vector<std::uint64_t> value);
 extern const FieldOps ops_settable_alignment;
 extern const FieldOps ops_settable_bool;
 extern const FieldOps ops_settable_length;
@@ -126,7 +127,7 @@ constexpr ElementField kEnumElemFields[] = {
     {.name = "body-indent", .docs = "Space between the number and the item's body.", .source_file = kSource, .qualified_name = "EnumElem::body_indent", .settable = true, .id = 6, .offset = kFieldsOffset<EnumElem> + offsetof(EnumElem, body_indent), .type = "Length", .elem = &EnumElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_EnumElem_body_indent},
     {.name = "spacing", .docs = "Space between the items.", .source_file = kSource, .qualified_name = "EnumElem::spacing", .settable = true, .id = 7, .offset = kFieldsOffset<EnumElem> + offsetof(EnumElem, spacing), .type = "Smart<Length>", .elem = &EnumElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_EnumElem_spacing},
     {.name = "number-align", .docs = "Alignment of the numbers: horizontally towards the end of the text direction by default, so numbers of different widths line up at their right edge in left-to-right text.", .source_file = kSource, .qualified_name = "EnumElem::number_align", .settable = true, .id = 8, .offset = kFieldsOffset<EnumElem> + offsetof(EnumElem, number_align), .type = "Alignment", .elem = &EnumElem::kVtable, .ops = &field_types::ops_settable_alignment, .input = field_input<Alignment>(), .default_ref = &default_EnumElem_number_align},
-    {.name = "children", .docs = "The items, in order.", .source_file = kSource, .qualified_name = "EnumElem::children", .positional = true, .variadic = true, .required = true, .id = 9, .offset = kFieldsOffset<EnumElem> + offsetof(EnumElem, children), .type = "Vec<Content>", .elem = &EnumElem::kVtable, .ops = &field_types::ops_vector_content},
+    {.name = "children", .docs = "The items, in order.", .source_file = kSource, .qualified_name = "EnumElem::children", .positional = true, .variadic = true, .required = true, .id = 9, .offset = kFieldsOffset<EnumElem> + offsetof(EnumElem, children), .type = "Vec<Content>", .elem = &EnumElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kEnumElemNames[] = {{"tight", 0}, {"numbering", 1}, {"start", 2}, {"full", 3}, {"reversed", 4}, {"indent", 5}, {"body-indent", 6}, {"spacing", 7}, {"number-align", 8}, {"children", 9}};
 constexpr CapabilityEntry kEnumElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -143,7 +144,7 @@ const ElementVtable EnumElem::kVtable = {
     {},
     kEnumElemFields,
     &field_id_in<kEnumElemNames>,
-    &unbuilt_construct<EnumElem>,
+    &EnumElem::construct,
     &set_enum_elem,
     nullptr,
     &scope_binding<kEnumElemBinds>,
@@ -152,7 +153,7 @@ const ElementVtable EnumElem::kVtable = {
     &clone_element<EnumElem>,
     &hash_element<EnumElem>,
     &debug_element,
-    &eq_stored<EnumElem>,
+    nullptr,
     nullptr,
     &store_of<EnumElem>,
 };
@@ -183,6 +184,9 @@ void EnumElem::set_spacing(Styles& styles, Smart<Length> value) {
 }
 void EnumElem::set_number_align(Styles& styles, Alignment value) {
   styles.set(Property(elem(), 8, field_types::block_alignment(std::move(value))));
+}
+void EnumElem::set_internal_10(Styles& styles, std::vector<std::uint64_t> value) {
+  styles.set(Property(elem(), 10, field_types::block_vector_uint64_t(std::move(value))));
 }
 
 }  // namespace selvo::library::model

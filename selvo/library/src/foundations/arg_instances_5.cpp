@@ -14,6 +14,7 @@
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Smart<std::optional<Stroke<Length>>>>> named_smart_option_stroke(Args& args) { return args.named<Smart<std::optional<Stroke<Length>>>>("stroke"); }
 DiagResult<std::optional<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_smart_sides_option_option_stroke(Args& args) { return args.named<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
 
 }  // namespace selvo::library::arg

@@ -49,6 +49,11 @@ constexpr ChoiceEntry<DocumentFormat> kDocumentFormat[] = {
     {"svg", "The vector graphics format of the web.", DocumentFormat::Svg},
     {"html", "The document format of the web.", DocumentFormat::Html},
 };
+constexpr ChoiceEntry<PagedFormat> kPagedFormat[] = {
+    {"pdf", "High-fidelity document and graphics format, with focus on exact\nreproduction in print.", PagedFormat::Pdf},
+    {"png", "Raster format for illustrations and transparent graphics.", PagedFormat::Png},
+    {"svg", "The vector graphics format of the web.", PagedFormat::Svg},
+};
 constexpr ChoiceEntry<RefForm> kRefForm[] = {
     {"normal", "Produces a textual reference to a label.", RefForm::Normal},
     {"page", "Produces a page reference to a label.", RefForm::Page},
@@ -168,6 +173,14 @@ utils::Expected<DocumentFormat, HintedString> FromValue<DocumentFormat>::cast(co
 }
 std::string_view choice_name(DocumentFormat variant) { return choice_name_in(kDocumentFormat, variant); }
 Value into_value(DocumentFormat variant) { return Value::from_str(Str(choice_name(DocumentFormat(variant)))); }
+
+CastInfo FromValue<PagedFormat>::info() { return choice_info(kPagedFormat); }
+bool FromValue<PagedFormat>::castable(const Value& value) { return choice_of(kPagedFormat, value).has_value(); }
+utils::Expected<PagedFormat, HintedString> FromValue<PagedFormat>::cast(const Value& value) {
+  return choice_cast(kPagedFormat, value);
+}
+std::string_view choice_name(PagedFormat variant) { return choice_name_in(kPagedFormat, variant); }
+Value into_value(PagedFormat variant) { return Value::from_str(Str(choice_name(PagedFormat(variant)))); }
 
 CastInfo FromValue<RefForm>::info() { return choice_info(kRefForm); }
 bool FromValue<RefForm>::castable(const Value& value) { return choice_of(kRefForm, value).has_value(); }

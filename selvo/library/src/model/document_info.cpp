@@ -4,6 +4,9 @@
 
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/hinted.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -75,6 +78,45 @@ void DocumentInfo::populate_locale(const Styles& styles) {
   });
   if (!lang && !region) return;
   locale = Locale{lang.value_or(Lang::english()), region.value_or(std::nullopt)};
+}
+
+std::optional<Datetime> DocumentInfo::creation_date(Engine& engine) const {
+  if (!date.is_auto()) return *date.custom();
+  return engine.world.today(std::nullopt);
+}
+
+std::optional<PagedFormat> paged_format(DocumentFormat format) {
+  switch (format) {
+    case DocumentFormat::Pdf:
+      return PagedFormat::Pdf;
+    case DocumentFormat::Png:
+      return PagedFormat::Png;
+    case DocumentFormat::Svg:
+      return PagedFormat::Svg;
+    case DocumentFormat::Html:
+      return std::nullopt;
+  }
+  utils::fault("a document format out of range");
+}
+
+utils::Expected<Content, HintedString> resolve_title_body(const Content& title, const StyleChain& styles) {
+  using model::DocumentElem;
+  using model::TitleElem;
+  static const std::uint8_t kBody = field_of(TitleElem::elem(), "body");
+  static const std::uint8_t kTitle = field_of(DocumentElem::elem(), "title");
+  const Settable<Smart<Content>>& own = fields_of<TitleElem>(title).body;
+  if (!own.is_set()) {
+    const Smart<Content> styled = styles.get(TitleElem::elem(), kBody, Smart<Content>());
+    if (styled.custom()) return *styled.custom();
+  } else if (own.get().custom()) {
+    return *own.get().custom();
+  }
+  if (std::optional<Content> document = styles.get(DocumentElem::elem(), kTitle, std::optional<Content>())) {
+    return std::move(*document);
+  }
+  return utils::unexpected(HintedString{"document title was not set",
+                                        {"set the title with `set document(title: [...])`",
+                                         "or provide an explicit body with `title[..]`"}});
 }
 
 }  // namespace selvo::library

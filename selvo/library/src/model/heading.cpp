@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <string>
 #include <utility>
 
 #include "selvo/library/elements/layout/block_elem.hpp"
@@ -11,6 +13,7 @@
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/model/refable.hpp"
 #include "selvo/library/model/supplement.hpp"
 
 namespace selvo::library::model {
@@ -43,7 +46,11 @@ NonZeroU64 resolve_heading_level(const HeadingElem& heading, const StyleChain& s
   if (level.custom()) return *level.custom();
   const std::uint64_t offset = own_or_styles<HeadingElem>(heading.offset, styles, kOffsetId, std::uint64_t{0});
   const NonZeroU64 depth = own_or_styles<HeadingElem>(heading.depth, styles, kDepthId, NonZeroU64{1});
-  return NonZeroU64{offset + depth.get};
+  // Saturating: a sum beyond every number is still deeper than the deepest
+  // level, which synthesis refuses.
+  std::uint64_t level_sum = 0;
+  if (__builtin_add_overflow(offset, depth.get, &level_sum)) level_sum = std::numeric_limits<std::uint64_t>::max();
+  return NonZeroU64{level_sum};
 }
 
 Styles HeadingElem::show_set(const Content& content, const StyleChain& styles) {
@@ -61,6 +68,13 @@ Styles HeadingElem::show_set(const Content& content, const StyleChain& styles) {
 
 DiagResult<void> HeadingElem::synthesize(Content& content, Engine& engine, const StyleChain& styles) {
   const HeadingElem& heading = fields_of<HeadingElem>(content);
+  const NonZeroU64 level = resolve_heading_level(heading, styles);
+  if (level.get > kMaxHeadingLevel) {
+    return utils::unexpected(error_at_span(
+        content.span(), HintedString{"heading level must be at most " + std::to_string(kMaxHeadingLevel) +
+                                         ", found " + std::to_string(level.get),
+                                     {"the level is `offset` + `depth` when `level` is auto"}}));
+  }
   const auto given = own_or_styles<HeadingElem>(heading.supplement, styles, kSupplementId,
                                                 Smart<std::optional<Supplement>>());
   SELVO_TRY(Content supplement, synthesize_supplement(given, "heading", engine, styles, content));
@@ -77,7 +91,6 @@ DiagResult<void> HeadingElem::synthesize(Content& content, Engine& engine, const
     }
   }
 
-  const NonZeroU64 level = resolve_heading_level(heading, styles);
   HeadingElem& fields = content.to_packed_mut<HeadingElem>()->fields_mut();
   fields.numbers = std::move(numbers);
   fields.level.set(Smart<NonZeroU64>(level));

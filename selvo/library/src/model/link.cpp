@@ -10,10 +10,14 @@
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/query.hpp"
+#include "selvo/utils/link_scheme.hpp"
 
 namespace selvo::library {
 
 // ---- URLs -------------------------------------------------------------------------------
+
+// Links kept from outside documents must be URLs the link element accepts.
+static_assert(Url::kMaxLength == utils::kMaxLinkTargetLength);
 
 utils::Expected<Url, std::string_view> Url::from_str(Str text) {
   if (text.size() > kMaxLength) return utils::unexpected(std::string_view("URL is too long"));

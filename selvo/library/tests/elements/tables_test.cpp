@@ -398,8 +398,8 @@ TEST(ElementTables, OptionalOperations) {
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "FracElem", "EquationElem",
-                                                    "LinkMarker", "DirectLinkElem", "ListElem",
-                                                    "EnumElem", "TableElem", "TableCell", "HeadingElem",
+                                                    "LinkMarker", "DirectLinkElem", "TableElem",
+                                                    "TableCell", "HeadingElem",
                                                     "OutlineEntry", "GridElem", "GridCell", "HideElem",
                                                     "PagebreakElem",
                                                     "VElem"}));

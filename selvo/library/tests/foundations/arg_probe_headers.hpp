@@ -35,6 +35,7 @@
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/list_marker.hpp"
+#include "selvo/library/model/lists.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/par_values.hpp"

@@ -139,6 +139,8 @@ TEST(NumberingPattern, WritesNumbers) {
       {"一", {110000000}, "一亿一千万"},
       {"壹", {15}, "拾伍"},
       {"1", {18446744073709551615U}, "18446744073709551615"},
+      // The largest number in bijective base 26 needs no wider arithmetic.
+      {"a", {18446744073709551615U}, "gkgwbylwrxtlpo"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(applied(c.pattern, c.numbers), c.expected) << c.pattern;
@@ -166,6 +168,9 @@ TEST(NumberingPattern, NumbersAKindCannotWrite) {
       // rather than written out.
       {"*", 1000000, "1000000 ! the number 1000000 is too large to be represented with the `symbol` "
                      "numeral system" + hint},
+      {"*", 1000000000000000000U,
+       "1000000000000000000 ! the number 1000000000000000000 is too large to be represented with the "
+       "`symbol` numeral system" + hint},
       {"I", 18446744073709551615U,
        "18446744073709551615 ! the number 18446744073709551615 is too large to be represented with "
        "the `Roman` numeral system" + hint},

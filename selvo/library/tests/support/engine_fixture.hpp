@@ -18,10 +18,13 @@
 
 namespace selvo::library::testing {
 
-struct TestEngine {
+// The engine over an introspector of the test's own (one that knows a
+// finished document), else over one that knows nothing.
+template <class I>
+struct TestEngineOver {
   RoutineTable routines{};
   FakeWorld world{FileId::from_raw(1).value()};
-  EmptyIntrospector introspector;
+  I introspector;
   TracedSpan traced;
   Sink sink;
   Engine engine{&routines,
@@ -32,6 +35,7 @@ struct TestEngine {
                 Route()};
   Context context;
 };
+using TestEngine = TestEngineOver<EmptyIntrospector>;
 
 inline Span span(std::uint64_t number) {
   return Span::from_number(FileId::from_raw(1).value(), number).value();

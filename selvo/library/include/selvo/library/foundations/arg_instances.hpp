@@ -29,6 +29,7 @@
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/list_marker.hpp"
+#include "selvo/library/model/lists.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/par_values.hpp"
@@ -40,6 +41,8 @@
 
 namespace selvo::library::arg {
 
+DiagResult<std::vector<Packed<model::ListItem>>> all_packed_list_item(Args& args);
+DiagResult<std::vector<Packed<model::EnumItem>>> all_packed_enum_item(Args& args);
 DiagResult<std::vector<Content>> all_content(Args& args);
 DiagResult<std::optional<Smart<Content>>> find_smart_content(Args& args);
 DiagResult<std::optional<Smart<Alignment>>> find_smart_alignment(Args& args);

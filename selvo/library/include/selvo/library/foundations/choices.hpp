@@ -19,6 +19,7 @@ enum class FracStyle : std::uint8_t { Vertical, Skewed, Horizontal };
 enum class Linebreaks : std::uint8_t { Simple, Optimized };
 enum class PlacementScope : std::uint8_t { Column, Parent };
 enum class DocumentFormat : std::uint8_t { Pdf, Png, Svg, Html };
+enum class PagedFormat : std::uint8_t { Pdf, Png, Svg };
 enum class RefForm : std::uint8_t { Normal, Page };
 enum class Parity : std::uint8_t { Even, Odd };
 enum class CloseMode : std::uint8_t { Smooth, Straight };
@@ -98,6 +99,16 @@ struct FromValue<DocumentFormat> {
 // The string that names the variant.
 std::string_view choice_name(DocumentFormat variant);
 Value into_value(DocumentFormat variant);
+
+template <>
+struct FromValue<PagedFormat> {
+  static CastInfo info();
+  static bool castable(const Value& value);
+  static utils::Expected<PagedFormat, HintedString> cast(const Value& value);
+};
+// The string that names the variant.
+std::string_view choice_name(PagedFormat variant);
+Value into_value(PagedFormat variant);
 
 template <>
 struct FromValue<RefForm> {

@@ -12,7 +12,13 @@
 
 namespace selvo::library {
 
+class Content;
 class Styles;
+class StyleChain;
+struct Engine;
+struct HintedString;
+enum class DocumentFormat : std::uint8_t;
+enum class PagedFormat : std::uint8_t;
 
 class DocumentInfo final {
  public:
@@ -32,6 +38,19 @@ class DocumentInfo final {
   // properties of the list (English where only a region is set); a list
   // without either leaves it unknown.
   void populate_locale(const Styles& styles);
+
+  // The creation date to embed: the configured one, none, or for auto
+  // today's date as the world tells it (none when it cannot).
+  std::optional<Datetime> creation_date(Engine& engine) const;
 };
+
+// The paged format of a document format; none for HTML.
+std::optional<PagedFormat> paged_format(DocumentFormat format);
+
+// What a title shows: its own body when that is content (its own auto goes
+// straight to the document's title), else the body a set rule gives, else
+// the document's title from the styles; "document title was not set" with
+// its hints when there is none.
+utils::Expected<Content, HintedString> resolve_title_body(const Content& title, const StyleChain& styles);
 
 }  // namespace selvo::library

@@ -20,6 +20,7 @@ namespace selvo::library::model {
 struct EnumElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_tight(Styles& styles, bool value);
   static void set_numbering(Styles& styles, Numbering value);
   static void set_start(Styles& styles, Smart<std::uint64_t> value);
@@ -29,6 +30,7 @@ struct EnumElem final {
   static void set_body_indent(Styles& styles, Length value);
   static void set_spacing(Styles& styles, Smart<Length> value);
   static void set_number_align(Styles& styles, Alignment value);
+  static void set_internal_10(Styles& styles, std::vector<std::uint64_t> value);
 
   Settable<bool> tight;
   Settable<Numbering> numbering;
@@ -40,13 +42,12 @@ struct EnumElem final {
   Settable<Smart<Length>> spacing;
   Settable<Alignment> number_align;
   std::vector<Content> children;
-  std::vector<std::uint64_t> parents;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(tight, numbering, start, full, reversed, indent, body_indent, spacing, number_align, children, parents); }
+  auto stored() const { return std::tie(tight, numbering, start, full, reversed, indent, body_indent, spacing, number_align, children); }
 };
 
 }  // namespace selvo::library::model

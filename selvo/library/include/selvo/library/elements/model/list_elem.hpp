@@ -20,12 +20,14 @@ namespace selvo::library::model {
 struct ListElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_tight(Styles& styles, bool value);
   static void set_marker(Styles& styles, ListMarker value);
   static void set_indent(Styles& styles, Length value);
   static void set_body_indent(Styles& styles, Length value);
   static void set_spacing(Styles& styles, Smart<Length> value);
   static void set_marker_align(Styles& styles, Alignment value);
+  static void set_internal_7(Styles& styles, std::uint64_t value);
 
   Settable<bool> tight;
   Settable<ListMarker> marker;
@@ -34,13 +36,12 @@ struct ListElem final {
   Settable<Smart<Length>> spacing;
   Settable<Alignment> marker_align;
   std::vector<Content> children;
-  std::uint64_t depth{};
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(tight, marker, indent, body_indent, spacing, marker_align, children, depth); }
+  auto stored() const { return std::tie(tight, marker, indent, body_indent, spacing, marker_align, children); }
 };
 
 }  // namespace selvo::library::model

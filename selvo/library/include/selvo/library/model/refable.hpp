@@ -1,0 +1,50 @@
+#pragma once
+// The answers through which references, outlines and bookmarks read the
+// elements they point to or list (headings, figures and equations), and the
+// bound on a heading's level.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "selvo/library/foundations/content.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/utils/expected.hpp"
+
+namespace selvo::library::model {
+
+// The deepest heading level: counters keep one number per level and
+// outlines one entry per level, so a level beyond any real document would
+// make them as large as the number itself.
+inline constexpr std::uint64_t kMaxHeadingLevel = 64;
+
+// The operations of an element that references can point to (`Refable`)
+// and, with the rest, that outlines and bookmarks list (`Outlinable`). They
+// read the element as its synthesis left it; none takes a style chain.
+struct OutlinableOps {
+  // The word before the number in references: the synthesized supplement
+  // when it is content, else empty content.
+  Content (*supplement)(const Content& element);
+  // The counter whose value numbers the element.
+  Counter (*counter)(const Content& element);
+  // How the element is numbered; none when it is not.
+  std::optional<Numbering> (*numbering)(const Content& element);
+  // Whether the element wants to appear in outlines.
+  bool (*outlined)(const Content& element);
+  // The nesting level in outlines (1 for figures and equations).
+  NonZeroU64 (*level)(const Content& element);
+  // What an outline shows before the body, given the displayed numbers.
+  Content (*prefix)(const Content& element, Content numbers);
+  // What an outline shows for the element.
+  utils::Expected<Content, std::string> (*body)(const Content& element);
+};
+
+// The operations of the element's kind when it is referable (every
+// referable kind here is also outlinable), else null.
+const OutlinableOps* refable(const Content& element);
+// The same for listing in outlines.
+const OutlinableOps* outlinable(const Content& element);
+
+}  // namespace selvo::library::model

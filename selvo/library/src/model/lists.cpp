@@ -1,0 +1,167 @@
+// Bullet and numbered lists: the constructors, the item casts and the
+// numbering of items.
+
+#include "selvo/library/model/lists.hpp"
+
+#include <limits>
+#include <utility>
+
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/arg_instances.hpp"
+#include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/array.hpp"
+#include "selvo/library/foundations/context.hpp"
+#include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/native.hpp"
+#include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/model/numbering.hpp"
+
+namespace selvo::library {
+
+// ---- Item casts -------------------------------------------------------------------
+
+namespace {
+
+// Content that is already an item of the kind, or a new item around it.
+template <class Item>
+Packed<Item> item_of(Content content, Item (*wrap)(Content)) {
+  if (const Packed<Item>* item = content.to_packed<Item>()) return *item;
+  return Packed<Item>(wrap(std::move(content)));
+}
+
+model::ListItem list_item_around(Content body) { return model::ListItem{std::move(body)}; }
+model::EnumItem enum_item_around(Content body) { return model::EnumItem{{}, std::move(body)}; }
+
+}  // namespace
+
+CastInfo FromValue<Packed<model::ListItem>>::info() { return FromValue<Content>::info(); }
+
+bool FromValue<Packed<model::ListItem>>::castable(const Value& value) {
+  return detail::castable<Content>(value);
+}
+
+utils::Expected<Packed<model::ListItem>, HintedString> FromValue<Packed<model::ListItem>>::cast(
+    const Value& value) {
+  auto content = FromValue<Content>::cast(value);
+  if (!content.has_value()) return utils::unexpected(std::move(content).error());
+  return item_of<model::ListItem>(std::move(content).value(), &list_item_around);
+}
+
+CastInfo FromValue<Packed<model::EnumItem>>::info() {
+  return CastInfo::of(Kind::Array) + FromValue<Content>::info();
+}
+
+bool FromValue<Packed<model::EnumItem>>::castable(const Value& value) {
+  return value.is(Kind::Array) || detail::castable<Content>(value);
+}
+
+utils::Expected<Packed<model::EnumItem>, HintedString> FromValue<Packed<model::EnumItem>>::cast(
+    const Value& value) {
+  if (value.is(Kind::Array)) {
+    const Array& entries = value.as_array();
+    if (entries.size() != 2) return utils::unexpected(HintedString{"array must contain exactly two entries", {}});
+    auto number = FromValue<Smart<std::uint64_t>>::cast(entries[0]);
+    if (!number.has_value()) return utils::unexpected(std::move(number).error());
+    auto body = FromValue<Content>::cast(entries[1]);
+    if (!body.has_value()) return utils::unexpected(std::move(body).error());
+    return Packed<model::EnumItem>(model::EnumItem{std::move(number).value(), std::move(body).value()});
+  }
+  if (!detail::castable<Content>(value)) return utils::unexpected(info().error(value));
+  auto content = FromValue<Content>::cast(value);
+  if (!content.has_value()) return utils::unexpected(std::move(content).error());
+  return item_of<model::EnumItem>(std::move(content).value(), &enum_item_around);
+}
+
+namespace model {
+
+// ---- Constructors -----------------------------------------------------------------
+
+namespace {
+
+// Stores what the kind's set rule read from the arguments in the element's
+// own fields: the constructor reads the same named arguments in the same
+// order, and a value given to it is the element's, not a style.
+void store_given(Content& element, const Styles& given) {
+  const StyleChain chain(given);
+  const auto fields = element.vtable().fields;
+  for (const StyleEntry& entry : given.entries()) {
+    const Property* property = entry.property();
+    if (property == nullptr || property->id >= fields.size()) continue;
+    fields[property->id].materialize(element, chain);
+  }
+}
+
+template <class Item>
+std::vector<Content> as_contents(std::vector<Packed<Item>> items) {
+  return std::vector<Content>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+}
+
+// Arrays given as items were never meant to be items: each one warns.
+void warn_array_items(Engine& engine, const Args& args) {
+  for (const Arg& arg : args.items) {
+    if (arg.name || !arg.value.v.is(Kind::Array)) continue;
+    SourceDiagnostic warning = SourceDiagnostic::warning(
+        arg.value.span, SharedString("implicit conversion from array to `enum.item` is deprecated"));
+    warning.hint(SharedString("use `enum.item(number)[body]` instead"));
+    warning.hint(SharedString("this conversion was never documented and is being phased out"));
+    engine.sink.warn(std::move(warning));
+  }
+}
+
+}  // namespace
+
+DiagResult<Content> ListElem::construct(Engine& engine, Args& args) {
+  SELVO_TRY(Styles given, kVtable.set(engine, args));
+  SELVO_TRY(auto children, arg::all_packed_list_item(args));
+  Content list = Content::pack(ListElem{.children = as_contents(std::move(children))});
+  store_given(list, given);
+  return list;
+}
+
+DiagResult<Content> EnumElem::construct(Engine& engine, Args& args) {
+  SELVO_TRY(Styles given, kVtable.set(engine, args));
+  warn_array_items(engine, args);
+  SELVO_TRY(auto children, arg::all_packed_enum_item(args));
+  Content list = Content::pack(EnumElem{.children = as_contents(std::move(children))});
+  store_given(list, given);
+  return list;
+}
+
+// ---- Numbering items --------------------------------------------------------------
+
+std::vector<std::uint64_t> enum_numbers(std::span<const std::optional<std::uint64_t>> own,
+                                        Smart<std::uint64_t> start, bool reversed) {
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t running = start.custom() ? *start.custom() : reversed ? own.size() : 1;
+  std::vector<std::uint64_t> out;
+  out.reserve(own.size());
+  for (const std::optional<std::uint64_t>& given : own) {
+    const std::uint64_t number = given.value_or(running);
+    out.push_back(number);
+    if (reversed) {
+      running = number == 0 ? 0 : number - 1;
+    } else {
+      running = number == kMax ? kMax : number + 1;
+    }
+  }
+  return out;
+}
+
+DiagResult<Content> enum_label(Engine& engine, const StyleChain& styles, const Numbering& numbering,
+                               bool full, std::span<const std::uint64_t> parents,
+                               std::uint64_t number, Span span) {
+  const NumberingPattern* pattern = numbering.as_pattern();
+  if (pattern != nullptr && !full) {
+    return display_content(Value::from_str(Str(pattern->apply_kth(engine, span, parents.size(), number))));
+  }
+  std::vector<std::uint64_t> numbers;
+  if (full) numbers.assign(parents.begin(), parents.end());
+  numbers.push_back(number);
+  const Context context{std::nullopt, &styles};
+  SELVO_TRY(Value shown, numbering.apply(engine, context, span, numbers));
+  return display_content(shown);
+}
+
+}  // namespace model
+}  // namespace selvo::library

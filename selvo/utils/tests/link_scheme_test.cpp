@@ -1,0 +1,59 @@
+// The rule for links of converted documents, as a table of targets.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "selvo/utils/link_scheme.hpp"
+
+namespace selvo::utils {
+namespace {
+
+TEST(LinkScheme, Classifies) {
+  using K = LinkTargetKind;
+  struct Case {
+    std::string target;
+    K kind;
+  };
+  const Case cases[] = {
+      {"http://example.org", K::Web},
+      {"HTTPS://example.org/a?b#c", K::Web},
+      {"mailto:someone@example.org", K::Contact},
+      {"Tel:+123", K::Contact},
+      {"#section-2", K::Internal},
+      {"#", K::Refused},
+      {"javascript:alert(1)", K::Refused},
+      {"JavaScript:alert(1)", K::Refused},
+      {"file:///etc/passwd", K::Refused},
+      {"data:text/html,hi", K::Refused},
+      {"vbscript:x", K::Refused},
+      {"ftp://example.org", K::Refused},
+      {"chapter2.html", K::Refused},
+      {"../notes.md#x", K::Refused},
+      {"//example.org", K::Refused},
+      {"https:", K::Refused},
+      {":http://x", K::Refused},
+      {"ht tp://x", K::Refused},
+      {"http://exa mple.org", K::Refused},
+      {"http://example.org/\x01", K::Refused},
+      {"http://example.org/\x7f", K::Refused},
+      {"", K::Refused},
+      {"http://example.org/" + std::string(kMaxLinkTargetLength - 19, 'a'), K::Web},
+      {"http://example.org/" + std::string(kMaxLinkTargetLength - 18, 'a'), K::Refused},
+      {"http://例え.jp", K::Web},
+  };
+  for (const Case& c : cases) EXPECT_EQ(classify_link_target(c.target), c.kind) << c.target;
+}
+
+TEST(LinkScheme, MessageShowsAShortTarget) {
+  EXPECT_EQ(refused_link_message("javascript:x"),
+            "link to \"javascript:x\" is shown as plain text: only http, https, mailto and tel links and "
+            "links within the document are kept");
+  // A long target is cut before a character of several bytes, never inside it.
+  const std::string long_target = std::string(79, 'a') + "é" + std::string(100, 'b');
+  const std::string message = refused_link_message(long_target);
+  EXPECT_NE(message.find("\"" + std::string(79, 'a') + "...\""), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace selvo::utils
