@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Tracked<World> world(test_world());
   std::vector<collect::Segment> segments{collect::StyledText{text.size(), styles.chain()}};
   const PreparedParagraph p = prepare(world, settings, text, std::move(segments), SpanMap{{{text.size(), {}}}});
-  if (p.item_table.size() != text.size()) __builtin_trap();
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!p.items[p.index_at(at)].range.contains(at)) __builtin_trap();
+  }
   for (const ItemEntry& entry : p.items) {
     const ShapedText* run = entry.item.text();
     if (run == nullptr) continue;

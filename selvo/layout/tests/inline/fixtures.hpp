@@ -197,6 +197,10 @@ class TextStyles final {
     TextElem::set_region(styles_, *Region::from_code(code));
     return *this;
   }
+  TextStyles& hyphenate(bool on) {
+    TextElem::set_hyphenate(styles_, library::Smart<bool>(on));
+    return *this;
+  }
   TextStyles& limits(JustificationLimits value) {
     library::model::ParElem::set_justification_limits(styles_, std::move(value));
     return *this;
