@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -203,6 +204,10 @@ void for_each_break_opportunity(const PreparedParagraph& paragraph, const BreakV
   if (text.empty()) {
     visit(0, BreakKind::forced());
     return;
+  }
+  // ICU's iterators count in 32 bits; collection keeps paragraphs far below.
+  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+    utils::fault("a paragraph too long to segment");
   }
   const ParLayoutSettings& settings = *paragraph.settings;
   TextPtr utext = open_text(text);

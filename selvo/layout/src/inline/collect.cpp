@@ -19,6 +19,7 @@
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/overloaded.hpp"
+#include "selvo/utils/timing.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::layout::inline_ {
@@ -94,13 +95,6 @@ DiagResult<library::Frame> no_inline_boxes(Engine&, const Content& box, library:
 }
 
 std::atomic<InlineBoxLayout> installed_box_layout{&no_inline_boxes};
-
-// The id of a field of the text element, looked up by name once.
-std::uint8_t text_field(std::string_view name) {
-  const std::optional<std::uint8_t> id = library::text::TextElem::kVtable.field_id(name);
-  if (!id) utils::fault("the text element lacks a field layout reads");
-  return *id;
-}
 
 void collect_text(InlineAccumulator& acc, const library::text::TextElem& elem, const StyleChain& chain,
                   const ParLayoutSettings& settings) {

@@ -16,7 +16,6 @@
 #include "selvo/library/elements/introspection.hpp"
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/elements/model.hpp"
-#include "support/engine_fixture.hpp"
 
 namespace selvo::layout::inline_ {
 namespace {
@@ -66,7 +65,7 @@ struct Children {
 };
 
 struct Collecting : ::testing::Test {
-  library::testing::TestEngine test;
+  FontEngine test;
   library::Locator root;
   TextStyles styles;
   ParLayoutSettings settings;
@@ -393,7 +392,7 @@ DiagResult<Fragment> record_lines(Engine&, const PreparedParagraph& paragraph, A
 }
 
 TEST_F(Settings, DriverHandsThePreparedParagraphToLineLayout) {
-  library::testing::TestEngine test;
+  FontEngine test;
   library::Locator root;
   library::SplitLocator locator = root.split();
   text_styles.fonts({family("alpha")});

@@ -23,7 +23,9 @@
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/datetime.hpp"
 #include "selvo/library/foundations/duration.hpp"
+#include "selvo/library/introspection/introspector.hpp"
 #include "selvo/library/library.hpp"
+#include "selvo/library/routines.hpp"
 #include "selvo/library/text/case.hpp"
 #include "selvo/library/text/font_book.hpp"
 #include "selvo/library/text/internal_fields.hpp"
@@ -159,6 +161,21 @@ inline const FontWorld& test_world() {
   static const FontWorld world({alpha_face(), beta_face(), gamma_face(), hebrew_face()});
   return world;
 }
+
+// An engine over the test world with a real sink and route and an
+// introspector that knows no elements.
+struct FontEngine {
+  library::RoutineTable routines{};
+  library::EmptyIntrospector introspector;
+  library::TracedSpan traced;
+  library::Sink sink;
+  library::Engine engine{&routines,
+                         Tracked<World>(test_world()),
+                         Tracked<library::Introspector>(introspector),
+                         Tracked<library::TracedSpan>(traced),
+                         library::TrackedMut<library::Sink>(sink),
+                         library::Route()};
+};
 
 inline library::FontFamily family(std::string_view name, std::optional<std::string_view> covers = std::nullopt) {
   std::optional<library::Covers> restriction;
