@@ -170,9 +170,9 @@ struct FontEngine {
   library::TracedSpan traced;
   library::Sink sink;
   library::Engine engine{&routines,
-                         Tracked<World>(test_world()),
-                         Tracked<library::Introspector>(introspector),
-                         Tracked<library::TracedSpan>(traced),
+                         library::Tracked<library::World>(test_world()),
+                         library::Tracked<library::Introspector>(introspector),
+                         library::Tracked<library::TracedSpan>(traced),
                          library::TrackedMut<library::Sink>(sink),
                          library::Route()};
 };
