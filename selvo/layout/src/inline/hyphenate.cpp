@@ -19,6 +19,13 @@
 #include <string>
 
 #include "inline/patterns.hpp"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define SELVO_HYPHEN_LOAD_LEAKS_IGNORED 1
+#endif
+#endif
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/utf8.hpp"
 
@@ -92,7 +99,16 @@ HyphenDict* load(std::size_t index) {
     std::string text = to_utf8(embedded_patterns(index).bytes);
     FILE* file = fmemopen(text.data(), text.size(), "r");
     if (file == nullptr) utils::fault("cannot read embedded hyphenation patterns");
+    // Loading some files (the Polish one) loses a few hundred bytes inside
+    // the library, once per process; the leak checker is told to ignore
+    // them so that it keeps watching everything else.
+#ifdef SELVO_HYPHEN_LOAD_LEAKS_IGNORED
+    __lsan_disable();
+#endif
     slot.dict.reset(hnj_hyphen_load_file(file));
+#ifdef SELVO_HYPHEN_LOAD_LEAKS_IGNORED
+    __lsan_enable();
+#endif
     std::fclose(file);
     if (!slot.dict) utils::fault("cannot load embedded hyphenation patterns");
   });

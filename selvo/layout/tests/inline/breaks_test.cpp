@@ -78,7 +78,7 @@ TEST(BreakOpportunities, Table) {
       {"soft hyphen", "ab\u00ADcd", {"4", "6!"}},
       // After "://" the URL rule breaks after punctuation and between letters
       // and digits, never right after "(".
-      {"url", "x https://ab.cd/e1(f)", {"2", "10", "12", "13", "15", "16", "17", "19", "21!"}},
+      {"url", "x https://ab.cd/e1(f)", {"2", "10", "13", "16", "17", "18", "21!"}},
       {"www", "www.ab.c", {"4", "7", "8!"}},
   };
   for (const Case& c : cases) EXPECT_EQ(opportunities(c.text), c.expected) << c.name;
@@ -89,7 +89,7 @@ TEST(BreakOpportunities, LongUrlPiecesBreakAfterEveryCharacter) {
   // character boundary in it becomes an opportunity.
   const std::string letters = "abcdefghijklmnopqrst";
   const std::string text = "http://" + letters + "/x";
-  V expected;
+  V expected{"7"};
   for (std::size_t i = 1; i <= letters.size(); ++i) expected.push_back(std::to_string(7 + i));
   expected.push_back(std::to_string(text.size() - 1));  // before "x", after "/"
   expected.push_back(std::to_string(text.size()) + "!");
@@ -103,8 +103,8 @@ TEST(BreakOpportunities, CombiningMarkAloneBeforeAnObjectIsNoBreak) {
   par.text = "a \u0301\uFFFC";
   par.segments = {collect::StyledText{4, par.styles.chain()},
                   collect::ReadyItem{{collect::InlineFrame{library::Frame::soft({Abs::pt(5), Abs::pt(5)})}}}};
-  const V out = opportunities(par);
-  EXPECT_EQ(out, (V{"7!"}));
+  // The break before the mark (a space before it makes it a letter) stays.
+  EXPECT_EQ(opportunities(par), (V{"2", "7!"}));
 }
 
 TEST(BreakOpportunities, JapaneseKeepsDictionaryWords) {

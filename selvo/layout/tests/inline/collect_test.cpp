@@ -277,9 +277,14 @@ TEST_F(Collecting, IndentsComeFirstWithDetachedSpans) {
 }
 
 TEST_F(Collecting, TooLongAParagraphFailsClearly) {
-  const auto c = collect(Children().add(text(std::string(kMaxParagraphBytes + 1, 'a')), styles.chain()));
-  ASSERT_FALSE(c.has_value());
-  EXPECT_EQ(c.error()[0].message.str().rfind("paragraph is too long: ", 0), 0u);
+  // A text file of 10 MB in one paragraph, and one byte past the limit.
+  for (const std::size_t size : {std::size_t{10'000'000}, kMaxParagraphBytes + 1}) {
+    const auto c = collect(Children().add(text(std::string(size, 'a')), styles.chain()));
+    ASSERT_FALSE(c.has_value());
+    EXPECT_EQ(c.error()[0].message.str(), "paragraph is too long: " + std::to_string(size) +
+                                              " bytes, at most 4194304 are laid out as one paragraph");
+  }
+  EXPECT_TRUE(collect(Children().add(text(std::string(kMaxParagraphBytes, 'a')), styles.chain())).has_value());
 }
 
 // ---- Settings and the driver ----------------------------------------------------------

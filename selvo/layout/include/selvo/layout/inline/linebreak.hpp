@@ -147,6 +147,7 @@ inline bool fits(Abs width, Abs available) {
 template <LineBuilder B>
 std::vector<typename B::Line> linebreak_simple(const PreparedParagraph& paragraph, Abs available, B& builder) {
   using Line = typename B::Line;
+  auto timing = utils::TimingScope::create("linebreak_simple");
   std::vector<Line> lines;
   lines.reserve(16);
   std::size_t start = 0;
@@ -232,6 +233,7 @@ std::vector<typename B::Line> linebreak_optimized_bounded(const PreparedParagrap
 template <LineBuilder B>
 std::vector<typename B::Line> linebreak_optimized(const PreparedParagraph& paragraph, Abs available, B& builder) {
   using Line = typename B::Line;
+  auto timing = utils::TimingScope::create("linebreak_optimized");
   const BreakCostSettings costs = BreakCostSettings::of(*paragraph.settings);
   double bound = 0;
   {
