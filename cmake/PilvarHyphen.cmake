@@ -29,29 +29,13 @@ set(PILVAR_HYPHEN_PATTERNS
 # comment, so a compiler cache never serves an object built from other
 # bytes under the same path.
 function(pilvar_embed_hyphenation out)
-  set(asm "")
-  set(table "")
-  set(decls "")
-  set(deps "")
-  set(index 0)
-  list(SORT PILVAR_HYPHEN_PATTERNS)
-  foreach(entry IN LISTS PILVAR_HYPHEN_PATTERNS)
-    string(REPLACE "=" ";" parts "${entry}")
-    list(GET parts 0 code)
-    list(GET parts 1 path)
-    if(NOT EXISTS "${path}")
-      message(FATAL_ERROR "Hyphenation patterns for ${code} are missing at ${path}; run scripts/setup.sh")
-    endif()
-    file(SHA256 "${path}" sum)
-    string(APPEND asm "    \".balign 16\\n\"\n    \".hidden pilvar_hyph_${index}_start, pilvar_hyph_${index}_end\\n\"\n    \".globl pilvar_hyph_${index}_start, pilvar_hyph_${index}_end\\n\"\n    \"pilvar_hyph_${index}_start:\\n\"\n"
-                      "    \".incbin \\\"${path}\\\"\\n\"  // sha256 ${sum}\n"
-                      "    \"pilvar_hyph_${index}_end:\\n\"\n")
-    string(APPEND table "    {\"${code}\", pilvar_hyph_${index}_start, pilvar_hyph_${index}_end},\n")
-    string(APPEND decls "extern \"C\" const unsigned char pilvar_hyph_${index}_start[];\n"
-                        "extern \"C\" const unsigned char pilvar_hyph_${index}_end[];\n")
-    list(APPEND deps "${path}")
-    math(EXPR index "${index} + 1")
-  endforeach()
+  set(patterns ${PILVAR_HYPHEN_PATTERNS})
+  list(SORT patterns)
+  pilvar_embed_pieces(pilvar_hyph "Hyphenation patterns for" ${patterns})
+  set(asm "${embed_asm}")
+  set(table "${embed_table}")
+  set(decls "${embed_decls}")
+  set(deps "${embed_deps}")
   file(CONFIGURE OUTPUT "${out}" CONTENT
 "// Generated at configure time from cmake/PilvarHyphen.cmake; do not edit.
 #include <cstddef>
