@@ -3,9 +3,9 @@
 // spacing taken from the first byte, then cuts every run at each of its
 // character boundaries and builds its frame, checking that the glyphs keep
 // within their runs; then finds its break opportunities (with hyphenation
-// and, by the flags, Japanese segmentation) and breaks it both ways,
-// checking that the opportunities rise at character boundaries to a forced
-// end and that the lines tile the text.
+// and, by the flags, Japanese segmentation) and breaks it both ways, with
+// measured and with built lines, checking that the opportunities rise at
+// character boundaries to a forced end and that the lines tile the text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +13,7 @@
 
 #include "../inline/fixtures.hpp"
 #include "../inline/measuring_builder.hpp"
+#include "selvo/layout/inline/line.hpp"
 #include "selvo/layout/inline/linebreak.hpp"
 #include "selvo/layout/inline/prepare.hpp"
 #include "selvo/utils/utf8.hpp"
@@ -76,6 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       at = line.range.end;
     }
     if (at != text.size()) __builtin_trap();
+  }
+  line::Builder lines(world, p);
+  for (const auto& built : {linebreak_simple(p, width, lines), linebreak_optimized(p, width, lines)}) {
+    for (const line::Line& l : built) {
+      if (!l.width.is_finite()) __builtin_trap();
+    }
   }
   return 0;
 }
