@@ -183,7 +183,7 @@ DiagResult<bool> collect_box(Engine& engine, InlineAccumulator& acc, const Conte
     acc.append_item(Item{FractionSpacing{*fr, collect::FractionBox{child, chain}}});
     return true;
   }
-  DiagResult<library::Frame> frame = installed_box_layout.load()(engine, child, own, chain, region);
+  DiagResult<library::Frame> frame = layout_inline_box(engine, child, own, chain, region);
   if (!frame) return utils::unexpected(std::move(frame).error());
   acc.append_item(Item{collect::InlineFrame{std::move(*frame)}});
   return true;
@@ -193,6 +193,11 @@ DiagResult<bool> collect_box(Engine& engine, InlineAccumulator& acc, const Conte
 
 void set_inline_box_layout(InlineBoxLayout layout) {
   installed_box_layout.store(layout != nullptr ? layout : &no_inline_boxes);
+}
+
+DiagResult<library::Frame> layout_inline_box(Engine& engine, const Content& box, library::Locator locator,
+                                             const StyleChain& styles, Size region) {
+  return installed_box_layout.load()(engine, box, locator, styles, region);
 }
 
 DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> children,

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "selvo/library/elements/text.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/utf8.hpp"
 
@@ -370,6 +371,154 @@ LineFacts facts(const Line& line) {
     } else if (const auto* frame = std::get_if<collect::InlineFrame>(&it.v)) {
       out.negative_items = out.negative_items || frame->frame.width().to_raw() < 0;
     }
+  }
+  return out;
+}
+
+}  // namespace selvo::layout::inline_::line
+
+// ---- Commit ---------------------------------------------------------------------------
+
+namespace selvo::layout::inline_::line {
+
+namespace {
+
+using library::DiagResult;
+using library::Point;
+
+bool overhangs(const ShapedText& run) {
+  static const std::uint8_t id = [] {
+    const std::optional<std::uint8_t> found = library::text::TextElem::kVtable.field_id("overhang");
+    if (!found) utils::fault("the text element has no overhang field");
+    return *found;
+  }();
+  return run.styles.get<bool>(library::text::TextElem::elem(), id, true);
+}
+
+// The glyph that may hang into the margin at the start or the end.
+const ShapedGlyph* hanging_glyph(const Line& line, bool at_end) {
+  const LineItem* item = at_end ? line.last_non_tag() : line.first_non_tag();
+  const ShapedText* run = item != nullptr ? item->entry.item().text() : nullptr;
+  if (run == nullptr || run->glyphs.kept().empty() || !overhangs(*run)) return nullptr;
+  if (run->dir.is_positive() != at_end) return nullptr;
+  if (line.items.size() == 1 && run->glyphs.kept().size() < 2) return nullptr;
+  return at_end ? &run->glyphs.kept().back() : &run->glyphs.kept().front();
+}
+
+double hang(const ShapedGlyph* g) {
+  return g == nullptr ? 0.0 : finite(overhang_ratio(g->character) * g->advance.get() * g->font_size.to_raw());
+}
+
+struct Placed {
+  Abs offset;
+  Frame frame;
+  LogicalIndex index;
+};
+
+}  // namespace
+
+double overhang_ratio(char32_t c) {
+  switch (c) {
+    case U',':
+    case U'.': return 0.8;
+    case U'-':
+    case 0x00AD: return 0.55;
+    case U':':
+    case U';': return 0.3;
+    case 0x060C:
+    case 0x06D4: return 0.4;
+    case 0x2013:
+    case 0x2014: return 0.2;
+    default: return 0.0;
+  }
+}
+
+DiagResult<Frame> commit(library::Engine& engine, const PreparedParagraph& paragraph, Abs width, Abs full_height,
+                         library::SplitLocator& locator, const Line& line) {
+  const ParLayoutSettings& settings = *paragraph.settings;
+  double remaining = width.to_raw() - line.width.to_raw() - settings.hanging_indent.to_raw();
+  double offset = settings.dir == Dir::LTR ? settings.hanging_indent.to_raw() : 0.0;
+  const double start_hang = hang(hanging_glyph(line, false));
+  offset -= start_hang;
+  remaining += start_hang + hang(hanging_glyph(line, true));
+
+  const LineFacts totals = facts(line);
+  double fractions = 0;
+  for (const LineItem& item : line.items) {
+    if (const auto* fr = std::get_if<collect::FractionSpacing>(&item.entry.item().v)) fractions += fr->amount.get();
+  }
+  if (std::isnan(fractions)) fractions = 0;
+  const double shrink = totals.shrink.to_raw();
+  const double stretch = totals.stretch.to_raw();
+  double ratio = 0;
+  double extra = 0;
+  if (remaining < 0 && shrink > 0) {
+    ratio = std::max(remaining / shrink, -1.0);
+    remaining = std::min(remaining + shrink, 0.0);
+  } else if (line.justify && fractions == 0) {
+    if (stretch > 0) {
+      ratio = std::min(remaining / stretch, 1.0);
+      remaining = std::max(remaining - stretch, 0.0);
+    }
+    if (line.justifiables > 0 && remaining > 0) {
+      extra = remaining / static_cast<double>(line.justifiables);
+      remaining = 0;
+    }
+  }
+
+  std::vector<Placed> placed;
+  placed.reserve(line.items.size());
+  double top = 0;
+  double bottom = 0;
+  const auto push = [&](Frame frame, LogicalIndex index) {
+    const double baseline = frame.baseline().to_raw();
+    if (std::isnan(baseline)) utils::fault("float is NaN");
+    top = std::max(top, baseline);
+    bottom = std::max(bottom, frame.height().to_raw() - baseline);
+    const double advance = frame.width().to_raw();
+    placed.push_back({Abs::raw(offset), std::move(frame), index});
+    offset += advance;
+  };
+  for (const LineItem& item : line.items) {
+    const collect::Item& it = item.entry.item();
+    if (const ShapedText* run = it.text()) {
+      push(build(*run, engine.world, paragraph.spans, ratio, Abs::raw(extra)), item.index);
+    } else if (const auto* spacing = std::get_if<collect::FixedSpacing>(&it.v)) {
+      offset += spacing->amount.to_raw();
+    } else if (const auto* fr = std::get_if<collect::FractionSpacing>(&it.v)) {
+      double share = fr->amount.get() / fractions;
+      share = std::isfinite(share) && std::isfinite(remaining) ? std::max(share * remaining, 0.0) : 0.0;
+      if (!fr->box) {
+        offset += share;
+        continue;
+      }
+      library::Locator own = locator.next_keyed(fr->box->elem.span());
+      DiagResult<Frame> frame =
+          layout_inline_box(engine, fr->box->elem, own, fr->box->styles, {Abs::raw(share), full_height});
+      if (!frame) return utils::unexpected(std::move(frame).error());
+      push(std::move(*frame), item.index);
+    } else if (const auto* frame = std::get_if<collect::InlineFrame>(&it.v)) {
+      push(frame->frame, item.index);
+    } else if (const auto* tag = std::get_if<collect::IntroTag>(&it.v)) {
+      Frame holder = Frame::soft({});
+      holder.push(Point::zero(), tag->tag);
+      placed.push_back({Abs::raw(offset), std::move(holder), item.index});
+    }
+  }
+
+  const library::Size size{width, Abs::raw(top + bottom)};
+  if (!size.x.is_finite() || !size.y.is_finite()) utils::fault("a line frame of infinite size");
+  Frame out = Frame::soft(size);
+  out.set_baseline(Abs::raw(top));
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.index < b.index; });
+  double shift = 0;
+  if (fractions == 0) {
+    if (settings.align == library::SettledAlignment::Center) shift = remaining / 2;
+    if (settings.align == library::SettledAlignment::End) shift = remaining;
+  }
+  for (Placed& entry : placed) {
+    const Abs y = Abs::raw(top) - entry.frame.baseline();
+    out.push_frame({entry.offset + Abs::raw(shift), y}, std::move(entry.frame));
   }
   return out;
 }

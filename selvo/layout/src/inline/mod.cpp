@@ -6,6 +6,7 @@
 #include "flow/flow.hpp"
 #include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/layout.hpp"
+#include "selvo/layout/inline/line.hpp"
 #include "selvo/layout/style.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
@@ -18,16 +19,40 @@ namespace selvo::layout::inline_ {
 
 namespace {
 
-using library::DiagList;
-using library::SourceDiagnostic;
 using library::model::ParElem;
 using library::text::TextElem;
 
-DiagResult<Fragment> no_line_layout(Engine&, const PreparedParagraph&, Abs, Size, bool, SplitLocator&) {
-  return utils::unexpected(DiagList{SourceDiagnostic::error(Span::detached(), "line layout is not available")});
+// Breaks the paragraph, then commits every line at the paragraph's width.
+DiagResult<Fragment> break_and_commit(Engine& engine, const PreparedParagraph& paragraph, Abs available, Size region,
+                                      bool expand, SplitLocator& locator) {
+  const ParLayoutSettings& settings = *paragraph.settings;
+  line::Builder builder(engine.world, paragraph);
+  const std::vector<line::Line> lines = settings.linebreaks == Linebreaks::Optimized
+                                            ? linebreak_optimized(paragraph, available, builder)
+                                            : linebreak_simple(paragraph, available, builder);
+  auto scope = utils::TimingScope::create("finalize");
+  Abs widest;
+  bool fractional = false;
+  for (const line::Line& line : lines) {
+    widest = std::max(widest, line.width);
+    double fractions = 0;
+    for (const line::LineItem& item : line.items) {
+      if (const auto* fr = std::get_if<collect::FractionSpacing>(&item.entry.item().v)) fractions += fr->amount.get();
+    }
+    fractional = fractional || fractions != 0;
+  }
+  const Abs width = paragraph_width(region.x, expand, fractional, widest, settings.hanging_indent);
+  std::vector<Frame> frames;
+  frames.reserve(lines.size());
+  for (const line::Line& line : lines) {
+    DiagResult<Frame> frame = line::commit(engine, paragraph, width, region.y, locator, line);
+    if (!frame) return utils::unexpected(std::move(frame).error());
+    frames.push_back(std::move(*frame));
+  }
+  return Fragment(std::move(frames));
 }
 
-std::atomic<LineStage> installed_line_stage{&no_line_layout};
+std::atomic<LineStage> installed_line_stage{&break_and_commit};
 
 // A product that is not finite counts as 0.
 Abs finite(double raw) { return Abs::raw(std::isfinite(raw) ? raw : 0.0); }
@@ -108,7 +133,7 @@ Abs paragraph_width(Abs region_width, bool expand, bool fractional, Abs widest, 
   return std::min(region_width, widest + hanging);
 }
 
-void set_line_stage(LineStage stage) { installed_line_stage.store(stage != nullptr ? stage : &no_line_layout); }
+void set_line_stage(LineStage stage) { installed_line_stage.store(stage != nullptr ? stage : &break_and_commit); }
 
 DiagResult<Fragment> inline_layout_body(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
                                         const StyleChain& styles, Size region, bool expand,

@@ -409,10 +409,18 @@ TEST_F(Settings, DriverHandsThePreparedParagraphToLineLayout) {
   base.first_line_indent.amount = Length::from_abs(Abs::pt(6));
   const Size region{Abs::pt(100), Abs::pt(50)};
 
-  const auto missing = inline_layout_body(test.engine, pairs, locator, chain, region, false,
-                                          ParContext::AfterParagraph, base);
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error()[0].message.str(), "line layout is not available");
+  // The default line stage breaks and commits: one line, as wide as the
+  // line plus the hanging indent (6 - 4 + 19.25 + 4 pt at the default 11 pt).
+  const auto lines = inline_layout_body(test.engine, pairs, locator, chain, region, false,
+                                        ParContext::AfterParagraph, base);
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_EQ(lines->size(), 1u);
+  EXPECT_EQ(lines->frames()[0].width(), Abs::pt(25.25));
+  // An empty paragraph still gives one line.
+  const auto empty = inline_layout_body(test.engine, {}, locator, chain, region, true, std::nullopt, {});
+  ASSERT_TRUE(empty.has_value());
+  ASSERT_EQ(empty->size(), 1u);
+  EXPECT_EQ(empty->frames()[0].width(), Abs::pt(100));
 
   set_line_stage(&record_lines);
   const auto laid = inline_layout_body(test.engine, pairs, locator, chain, region, false,

@@ -205,3 +205,116 @@ TEST(BuildLine, BreakersOverRealLines) {
 
 }  // namespace
 }  // namespace selvo::layout::inline_
+
+namespace selvo::layout::inline_ {
+namespace {
+
+using namespace testing;  // NOLINT: the fixtures of this folder
+using line::Line;
+
+// The x positions of the items of a committed line frame, in order.
+std::vector<double> xs(const library::Frame& frame) {
+  std::vector<double> out;
+  for (const auto& [pos, item] : frame.items()) out.push_back(pos.x.to_pt());
+  return out;
+}
+
+struct Committing : ::testing::Test {
+  FontEngine test;
+  library::Locator root;
+};
+
+library::Frame commit_one(FontEngine& test, library::Locator& root, const PreparedParagraph& p, Abs width,
+                          const Line& line) {
+  library::SplitLocator locator = root.split();
+  auto frame = line::commit(test.engine, p, width, Abs::pt(100), locator, line);
+  if (!frame) throw std::runtime_error("commit failed");
+  return *frame;
+}
+
+TEST_F(Committing, AlignmentAndHangingPunctuation) {
+  struct Case {
+    const char* name;
+    const char* text;
+    library::SettledAlignment align;
+    double x;
+  };
+  using A = library::SettledAlignment;
+  const std::vector<Case> cases{
+      {"start", "ab", A::Start, 0},
+      {"center", "ab", A::Center, 15},
+      {"end", "ab", A::End, 30},
+      // The full stop hangs 0.8 of its 2.5 pt into the right margin.
+      {"end with a full stop", "ab.", A::End, 27.5 + 2},
+      {"a lone full stop does not hang", ".", A::End, 37.5},
+  };
+  for (const Case& c : cases) {
+    Par par;
+    par.settings.align = c.align;
+    par.add(c.text);
+    const Line line = par.build({0, par.text.size()}, BreakKind::forced());
+    const library::Frame frame = commit_one(test, root, *par.prepared, Abs::pt(40), line);
+    ASSERT_FALSE(xs(frame).empty()) << c.name;
+    EXPECT_NEAR(xs(frame).front(), c.x, 1e-9) << c.name;
+    EXPECT_EQ(frame.width(), Abs::pt(40)) << c.name;
+  }
+}
+
+TEST_F(Committing, FractionsShareWhatIsLeft) {
+  Par par;
+  par.settings.align = library::SettledAlignment::Center;
+  par.add("a").item({collect::FractionSpacing{library::Fr(1), std::nullopt}}).add("b")
+      .item({collect::FractionSpacing{library::Fr(2), std::nullopt}}).add("c");
+  const Line line = par.build({0, par.text.size()}, BreakKind::forced());
+  // 45 pt less three letters leaves 30 pt: 10 and 20.
+  EXPECT_EQ(xs(commit_one(test, root, *par.prepared, Abs::pt(45), line)), (std::vector<double>{0, 15, 40}));
+}
+
+TEST_F(Committing, HangingIndentAndLogicalOrder) {
+  Par ltr;
+  ltr.settings.hanging_indent = Abs::pt(12);
+  ltr.add("ab");
+  const Line line = ltr.build({0, 2}, BreakKind::forced());
+  EXPECT_EQ(xs(commit_one(test, root, *ltr.prepared, Abs::pt(50), line)), (std::vector<double>{12}));
+  // Right to left: the indent comes from the shorter line; the runs' frames
+  // come in logical order, the first on the right.
+  Par rtl({family("hebr"), family("alpha")});
+  rtl.settings.dir = Dir::RTL;
+  rtl.settings.align = library::SettledAlignment::End;
+  rtl.settings.hanging_indent = Abs::pt(12);
+  rtl.add("\u05D0").item({collect::FixedSpacing{Abs::pt(2), false}}).add("\u05D1");
+  const Line rtl_line = rtl.build({0, rtl.text.size()}, BreakKind::forced());
+  // 50 - 11 - 12 = 27 pt left: "ב" at 27, the spacing, "א" at 33.5.
+  EXPECT_EQ(xs(commit_one(test, root, *rtl.prepared, Abs::pt(50), rtl_line)), (std::vector<double>{33.5, 27}));
+}
+
+TEST_F(Committing, JustificationStretchesThenShrinks) {
+  Par par;
+  par.settings.justify = true;
+  par.add("ab cd ef gh");
+  const Line line = par.build({0, 8}, BreakKind::optional());
+  ASSERT_TRUE(line.justify);
+  const LineFacts facts = line::facts(line);
+  ASSERT_GT(facts.stretch.to_raw(), 0);
+  // Half the stretchability used: the line fills the width exactly.
+  const Abs width = line.width + facts.stretch * 0.5;
+  const auto text_width = [&](Abs at) {
+    const library::Frame frame = commit_one(test, root, *par.prepared, at, line);
+    EXPECT_EQ(frame.width(), at);
+    double total = 0;
+    for (const auto& [pos, item] : frame.items()) {
+      if (const auto* text = std::get_if<library::TextItemRef>(&item.v)) {
+        total += static_cast<const TextItemPayload&>(*text->text).item().width().to_raw();
+      }
+    }
+    return total;
+  };
+  // The text grows by what it was given; a line too wide by half its
+  // shrinkability shrinks by that.
+  EXPECT_NEAR(text_width(width) - text_width(line.width), facts.stretch.to_raw() * 0.5, 1e-6);
+  EXPECT_NEAR(text_width(line.width) - text_width(line.width - facts.shrink * 0.5), facts.shrink.to_raw() * 0.5,
+              1e-6);
+}
+
+}  // namespace
+}  // namespace selvo::layout::inline_

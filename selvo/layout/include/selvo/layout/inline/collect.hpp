@@ -129,6 +129,10 @@ using InlineBoxLayout = library::DiagResult<library::Frame> (*)(library::Engine&
                                                                library::Size region);
 // Installs box layout for the whole process; null restores the default.
 void set_inline_box_layout(InlineBoxLayout layout);
+// Lays a box out with the installed box layout.
+library::DiagResult<library::Frame> layout_inline_box(library::Engine& engine, const library::Content& box,
+                                                      library::Locator locator, const StyleChain& styles,
+                                                      library::Size region);
 
 // A paragraph holds at most this many bytes of text. Its shaped glyphs
 // take about a hundred bytes per byte of Latin text, so a longer one fails

@@ -25,11 +25,12 @@ ParLayoutSettings par_layout_settings(std::span<const Pair> children, const Styl
 Abs paragraph_width(Abs region_width, bool expand, bool fractional, Abs widest, Abs hanging);
 
 // Breaks a prepared paragraph into lines of at most `available` and
-// commits each into a frame, top line first: line layout installs it. The
-// default fails with "line layout is not available".
+// commits each into a frame, top line first. The default breaks greedily
+// or by total cost as the settings ask and commits every line at the
+// paragraph's width; tests install stand-ins.
 using LineStage = DiagResult<Fragment> (*)(Engine& engine, const PreparedParagraph& paragraph, Abs available,
                                            Size region, bool expand, SplitLocator& locator);
-// Installs line layout for the whole process; null restores the default.
+// Installs a line stage for the whole process; null restores the default.
 void set_line_stage(LineStage stage);
 
 // A paragraph's layout: collection, preparation, then line layout with the

@@ -13,6 +13,9 @@
 
 #include "selvo/layout/inline/linebreak.hpp"
 #include "selvo/layout/inline/prepare.hpp"
+#include "selvo/library/diag.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/introspection/locator.hpp"
 
 namespace selvo::layout::inline_::line {
 
@@ -71,6 +74,17 @@ Line build_line(const Tracked<World>& world, const PreparedParagraph& paragraph,
 
 // What the breakers read of a built line.
 LineFacts facts(const Line& line);
+
+// The line's frame, `width` wide (finite): the space left distributed
+// (shrinking, stretching, extra space on justifiable glyphs, or shares of
+// fractional spacing), punctuation hanging into the margins, fractionally
+// sized boxes laid out, every item's frame placed left to right in logical
+// order, and the line aligned. Fails only when a box's layout fails.
+library::DiagResult<Frame> commit(library::Engine& engine, const PreparedParagraph& paragraph, Abs width,
+                                  Abs full_height, library::SplitLocator& locator, const Line& line);
+
+// How much of a glyph's advance the character may hang into the margin.
+double overhang_ratio(char32_t c);
 
 // The breakers' line builder over `build_line`.
 class Builder final {
