@@ -2,9 +2,10 @@
 // the optimized breaker over 1 MB and 8 MB of paragraphs (the time should
 // grow eightfold), and one single paragraph of 256 kB and 1 MB for the
 // optimized breaker (fourfold). Opportunities and hyphenation points are
-// found in the timed part; shaping is not. Lines are measured from the
-// prepared glyphs (the breaker tests' stand-in for line building), so the
-// figures are the breakers' own cost.
+// found in the timed part; shaping is not. The `Measured` runs measure
+// lines from the prepared glyphs (the breaker tests' stand-in), so they
+// give the breakers' own cost; the `Built` runs build every candidate line
+// for real (cut runs reshaped, hyphens shaped), as layout does.
 //
 // Preparing 8 MB keeps about 800 MB of glyphs, so the multi-paragraph runs
 // break a pool of 400 distinct paragraphs over and over until their bytes
@@ -18,6 +19,7 @@
 
 #include "fixtures.hpp"
 #include "measuring_builder.hpp"
+#include "selvo/layout/inline/line.hpp"
 #include "selvo/layout/inline/linebreak.hpp"
 
 namespace {
@@ -71,6 +73,19 @@ const std::vector<std::unique_ptr<Prepared>>& pool(bool justify) {
   return out;
 }
 
+struct Measured {
+  using Builder = MeasuringBuilder;
+  static Builder make(const inl::PreparedParagraph& p) { return Builder(p); }
+};
+struct Built {
+  using Builder = inl::line::Builder;
+  static Builder make(const inl::PreparedParagraph& p) {
+    static const inl::Tracked<inl::World> world(inl::testing::test_world());
+    return Builder(world, p);
+  }
+};
+
+template <class Lines>
 void break_paragraphs(benchmark::State& state, bool optimized) {
   const auto& paragraphs = pool(optimized);
   const auto bytes = static_cast<std::size_t>(state.range(0));
@@ -81,7 +96,7 @@ void break_paragraphs(benchmark::State& state, bool optimized) {
     count = 0;
     for (std::size_t i = 0; done < bytes; ++i, ++count) {
       const Prepared& p = *paragraphs[i % paragraphs.size()];
-      MeasuringBuilder builder(*p.paragraph);
+      auto builder = Lines::make(*p.paragraph);
       const auto lines = optimized ? inl::linebreak_optimized(*p.paragraph, width, builder)
                                    : inl::linebreak_simple(*p.paragraph, width, builder);
       benchmark::DoNotOptimize(lines.size());
@@ -93,10 +108,14 @@ void break_paragraphs(benchmark::State& state, bool optimized) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 
-void BM_Greedy(benchmark::State& state) { break_paragraphs(state, false); }
-void BM_Optimized(benchmark::State& state) { break_paragraphs(state, true); }
-BENCHMARK(BM_Greedy)->Arg(kMB)->Arg(8 * kMB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Optimized)->Arg(kMB)->Arg(8 * kMB)->Unit(benchmark::kMillisecond);
+void BM_GreedyMeasured(benchmark::State& state) { break_paragraphs<Measured>(state, false); }
+void BM_OptimizedMeasured(benchmark::State& state) { break_paragraphs<Measured>(state, true); }
+void BM_GreedyBuilt(benchmark::State& state) { break_paragraphs<Built>(state, false); }
+void BM_OptimizedBuilt(benchmark::State& state) { break_paragraphs<Built>(state, true); }
+BENCHMARK(BM_GreedyMeasured)->Arg(kMB)->Arg(8 * kMB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimizedMeasured)->Arg(kMB)->Arg(8 * kMB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GreedyBuilt)->Arg(kMB)->Arg(8 * kMB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimizedBuilt)->Arg(kMB)->Arg(8 * kMB)->Unit(benchmark::kMillisecond);
 
 void BM_OptimizedOneParagraph(benchmark::State& state) {
   const Prepared p(prose(static_cast<std::size_t>(state.range(0)), 99), true);
