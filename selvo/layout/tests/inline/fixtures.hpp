@@ -218,6 +218,14 @@ class TextStyles final {
     TextElem::set_hyphenate(styles_, library::Smart<bool>(on));
     return *this;
   }
+  TextStyles& justify(bool on) {
+    library::model::ParElem::set_justify(styles_, on);
+    return *this;
+  }
+  TextStyles& dir(Dir value) {
+    TextElem::set_dir(styles_, library::TextDir{value});
+    return *this;
+  }
   TextStyles& limits(JustificationLimits value) {
     library::model::ParElem::set_justification_limits(styles_, std::move(value));
     return *this;

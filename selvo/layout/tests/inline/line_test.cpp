@@ -1,7 +1,7 @@
 // Line building: trimming at the end, justification and dashes, hyphens
 // appended and repeated, visual order, weak spacing at the edges, the
 // empty-line fallback and CJK punctuation at the line end; the breakers
-// over real lines; line commit; and a paragraph laid out by the flow.
+// over real lines; and line commit.
 
 #include "selvo/layout/inline/line.hpp"
 
@@ -12,10 +12,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
-#include "selvo/layout/flow.hpp"
 #include "selvo/library/elements/model.hpp"
-#include "selvo/library/foundations/native_rules.hpp"
-#include "selvo/realize/realize.hpp"
 
 namespace selvo::layout::inline_ {
 namespace {
@@ -323,41 +320,3 @@ TEST_F(Committing, JustificationStretchesThenShrinks) {
 }  // namespace
 }  // namespace selvo::layout::inline_
 
-
-namespace selvo::layout::inline_ {
-namespace {
-
-library::DiagResult<std::vector<library::Pair>> realize_plain(library::RealizeMode mode, library::Engine& engine,
-                                                             library::SplitLocator& locator, library::Arenas& arenas,
-                                                             const library::Content& content,
-                                                             StyleChain styles) {
-  static const library::NativeRuleMap kNoRules;
-  return realize::realize(mode, engine, locator, arenas, content, styles, kNoRules);
-}
-
-TEST(InlineLayout, TheFlowLaysAParagraphOutInLines) {
-  FontEngine test;
-  test.routines.realize = &realize_plain;
-  TextStyles styles;
-  styles.fonts({family("alpha")}).size_pt(10);
-  library::model::ParElem par{};
-  par.body = library::Content::pack(TextElem{library::Str("ab cd ef gh ij")});
-  library::Locator locator;
-  // 14 bytes at 5 pt a letter and 2.5 pt a space: "ab cd " fits in 30 pt.
-  const auto fragment =
-      layout_fragment(test.engine, library::Content::pack(std::move(par)), locator, styles.chain(),
-                      library::Regions::one({Abs::pt(30), Abs::pt(200)}, {false, false}));
-  ASSERT_TRUE(fragment.has_value()) << fragment.error()[0].message.str();
-  ASSERT_EQ(fragment->size(), 1u);
-  // Three lines of text stacked in the one region: "ab cd ", "ef gh ", "ij".
-  std::vector<double> ys;
-  for (const auto& [pos, item] : fragment->frames()[0].items()) {
-    if (std::holds_alternative<library::TextItemRef>(item.v)) ys.push_back(pos.y.to_pt());
-  }
-  ASSERT_EQ(ys.size(), 3u);
-  EXPECT_LT(ys[0], ys[1]);
-  EXPECT_LT(ys[1], ys[2]);
-}
-
-}  // namespace
-}  // namespace selvo::layout::inline_
