@@ -11,6 +11,8 @@
 #include <limits>
 
 #include "selvo/library/elements/text.hpp"
+#include "selvo/library/introspection/tag.hpp"
+#include "selvo/utils/hash.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/utf8.hpp"
 
@@ -510,6 +512,18 @@ DiagResult<Frame> commit(library::Engine& engine, const PreparedParagraph& parag
   if (!size.x.is_finite() || !size.y.is_finite()) utils::fault("a line frame of infinite size");
   Frame out = Frame::soft(size);
   out.set_baseline(Abs::raw(top));
+  // A numbered line starts with the marker's tags at its baseline, where the
+  // number is placed once the column is composed. Each line gets its own
+  // located copy of the marker.
+  if (settings.line_number_marker) {
+    const utils::Hash128 key = utils::hash128(*settings.line_number_marker);
+    const library::Location location =
+        locator.next_location(engine, key, settings.line_number_marker->span());
+    library::Content marker = library::Content(*settings.line_number_marker).located(location);
+    const library::Point at{Abs::zero(), Abs::raw(top)};
+    out.push(at, library::FrameItem(library::ElementTag::start(std::move(marker), {})));
+    out.push(at, library::FrameItem(library::ElementTag::end(location, key, {})));
+  }
   std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.index < b.index; });
   double shift = 0;
   if (fractions == 0) {

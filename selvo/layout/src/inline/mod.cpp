@@ -109,6 +109,11 @@ ParLayoutSettings par_layout_settings(std::span<const Pair> children, const Styl
   out.align = flow::alignment_in(styles).x;
   out.hanging_indent = context ? base.hanging_indent : Abs::zero();
   out.first_line_indent = first_line_indent(styles, context, base, out.font_size, out.dir);
+  // The marker element declares no fields yet, so it cannot carry the
+  // numbering, alignment, margin and clearance of the chain.
+  if (library::get_par_line_numbering(styles)) {
+    out.line_number_marker = library::Content::pack(library::model::ParLineMarker{});
+  }
 
   // Language and hyphenation hold for the paragraph only when every child
   // agrees; runs of children in the same chain are looked at once.

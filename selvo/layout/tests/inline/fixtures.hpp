@@ -226,6 +226,10 @@ class TextStyles final {
     TextElem::set_dir(styles_, library::TextDir{value});
     return *this;
   }
+  TextStyles& numbered() {
+    library::model::ParLine::set_numbering(styles_, library::Numbering::pattern("1"));
+    return *this;
+  }
   TextStyles& limits(JustificationLimits value) {
     library::model::ParElem::set_justification_limits(styles_, std::move(value));
     return *this;

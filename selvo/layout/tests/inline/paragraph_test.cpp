@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -64,6 +66,43 @@ TEST(InlineLayout, TheFlowLaysAParagraphOutInLines) {
   ASSERT_EQ(ys.size(), 3u);
   EXPECT_LT(ys[0], ys[1]);
   EXPECT_LT(ys[1], ys[2]);
+}
+
+TEST(InlineLayout, NumberedLinesStartWithTheMarkerAtTheirBaseline) {
+  const auto marker_and_text_ys = [](bool numbered) {
+    TextStyles styles;
+    styles.fonts({family("alpha")}).size_pt(10);
+    if (numbered) styles.numbered();
+    const auto fragment =
+        lay_out("ab cd ef gh ij", styles, library::Regions::one({Abs::pt(30), Abs::pt(200)}, {false, false}));
+    EXPECT_TRUE(fragment.has_value());
+    std::vector<double> markers;
+    std::vector<double> ends;
+    std::vector<double> texts;
+    std::vector<library::Location> locations;
+    for (const auto& [pos, item] : fragment->frames()[0].items()) {
+      if (std::holds_alternative<library::TextItemRef>(item.v)) texts.push_back(pos.y.to_pt());
+      const auto* tag = std::get_if<library::ElementTag>(&item.v);
+      if (tag == nullptr) continue;
+      if (const auto* start = tag->as_start();
+          start != nullptr && start->element.elem() == library::model::ParLineMarker::elem()) {
+        markers.push_back(pos.y.to_pt());
+        locations.push_back(*start->element.location());
+      }
+      if (const auto* end = tag->as_end();
+          end != nullptr && std::find(locations.begin(), locations.end(), end->location) != locations.end()) {
+        ends.push_back(pos.y.to_pt());
+      }
+    }
+    // Every line's marker has its own location.
+    for (std::size_t i = 1; i < locations.size(); ++i) EXPECT_NE(locations[i], locations[i - 1]);
+    EXPECT_EQ(markers, ends);
+    return std::pair(markers, texts);
+  };
+  const auto [markers, texts] = marker_and_text_ys(true);
+  EXPECT_EQ(texts.size(), 3u);
+  EXPECT_EQ(markers, texts);
+  EXPECT_TRUE(marker_and_text_ys(false).first.empty());
 }
 
 struct GoldenCase {
