@@ -23,3 +23,9 @@ pkg_check_modules(ONIG REQUIRED IMPORTED_TARGET GLOBAL oniguruma)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
 pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET GLOBAL liburiparser)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET GLOBAL lcms2)
+# libhyphen ships no pkg-config file.
+find_library(HYPHEN_LIBRARY hyphen REQUIRED)
+find_path(HYPHEN_INCLUDE_DIR hyphen.h REQUIRED)
+add_library(Hyphen::hyphen UNKNOWN IMPORTED GLOBAL)
+set_target_properties(Hyphen::hyphen PROPERTIES IMPORTED_LOCATION "${HYPHEN_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${HYPHEN_INCLUDE_DIR}")

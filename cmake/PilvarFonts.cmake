@@ -23,32 +23,51 @@ set(PILVAR_EMBEDDED_FONTS
   "NotoColorEmoji.ttf=${_deb}/truetype/noto/NotoColorEmoji.ttf"
   "STIXMath-Regular.otf=${_deb}/opentype/stix-word/STIXMath-Regular.otf")
 
+# Sets, in the caller's scope, the pieces of a C++ file that places every
+# NAME=PATH entry in read-only data under the symbols <symbol>_<i>_start and
+# <symbol>_<i>_end: embed_asm (the assembler lines), embed_table (one
+# {"NAME", start, end} row per entry), embed_decls (the symbol
+# declarations) and embed_deps (the paths). `what` names an entry in the
+# message for a missing file.
+function(pilvar_embed_pieces symbol what)
+  set(asm "")
+  set(table "")
+  set(decls "")
+  set(deps "")
+  set(index 0)
+  foreach(entry IN LISTS ARGN)
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 name)
+    list(GET parts 1 path)
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "${what} ${name} is missing at ${path}; run scripts/setup.sh")
+    endif()
+    file(SHA256 "${path}" sum)
+    string(APPEND asm "    \".balign 16\\n\"\n    \".hidden ${symbol}_${index}_start, ${symbol}_${index}_end\\n\"\n    \".globl ${symbol}_${index}_start, ${symbol}_${index}_end\\n\"\n    \"${symbol}_${index}_start:\\n\"\n"
+                      "    \".incbin \\\"${path}\\\"\\n\"  // sha256 ${sum}\n"
+                      "    \"${symbol}_${index}_end:\\n\"\n")
+    string(APPEND table "    {\"${name}\", ${symbol}_${index}_start, ${symbol}_${index}_end},\n")
+    string(APPEND decls "extern \"C\" const unsigned char ${symbol}_${index}_start[];\n"
+                        "extern \"C\" const unsigned char ${symbol}_${index}_end[];\n")
+    list(APPEND deps "${path}")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  set(embed_asm "${asm}" PARENT_SCOPE)
+  set(embed_table "${table}" PARENT_SCOPE)
+  set(embed_decls "${decls}" PARENT_SCOPE)
+  set(embed_deps "${deps}" PARENT_SCOPE)
+endfunction()
+
 # Writes <out> : a C++ file whose assembler block places every embedded font
 # in read-only data, and the table of names and byte ranges over them. The
 # content hash of each file is written as a comment, so a compiler cache
 # never serves an object built from other bytes under the same path.
 function(pilvar_embed_fonts out)
-  set(asm "")
-  set(table "")
-  set(deps "")
-  set(index 0)
-  foreach(entry IN LISTS PILVAR_EMBEDDED_FONTS)
-    string(REPLACE "=" ";" parts "${entry}")
-    list(GET parts 0 name)
-    list(GET parts 1 path)
-    if(NOT EXISTS "${path}")
-      message(FATAL_ERROR "Embedded font ${name} is missing at ${path}; run scripts/setup.sh")
-    endif()
-    file(SHA256 "${path}" sum)
-    string(APPEND asm "    \".balign 16\\n\"\n    \".hidden pilvar_font_${index}_start, pilvar_font_${index}_end\\n\"\n    \".globl pilvar_font_${index}_start, pilvar_font_${index}_end\\n\"\n    \"pilvar_font_${index}_start:\\n\"\n"
-                      "    \".incbin \\\"${path}\\\"\\n\"  // sha256 ${sum}\n"
-                      "    \"pilvar_font_${index}_end:\\n\"\n")
-    string(APPEND table "    {\"${name}\", pilvar_font_${index}_start, pilvar_font_${index}_end},\n")
-    string(APPEND decls "extern \"C\" const unsigned char pilvar_font_${index}_start[];\n"
-                        "extern \"C\" const unsigned char pilvar_font_${index}_end[];\n")
-    list(APPEND deps "${path}")
-    math(EXPR index "${index} + 1")
-  endforeach()
+  pilvar_embed_pieces(pilvar_font "Embedded font" ${PILVAR_EMBEDDED_FONTS})
+  set(asm "${embed_asm}")
+  set(table "${embed_table}")
+  set(decls "${embed_decls}")
+  set(deps "${embed_deps}")
   file(CONFIGURE OUTPUT "${out}" CONTENT
 "// Generated at configure time from cmake/PilvarFonts.cmake; do not edit.
 #include <cstddef>

@@ -16,6 +16,9 @@ packages=(
   libonig-dev libplist-dev libtomlplusplus-dev
   # fonts embedded at build time (cmake/PilvarFonts.cmake)
   fonts-jetbrains-mono fonts-noto-core fonts-noto-color-emoji fonts-stix
+  # hyphenation, with the patterns embedded at build time (cmake/PilvarHyphen.cmake)
+  libhyphen-dev hyphen-cs hyphen-da hyphen-de hyphen-en-us hyphen-es hyphen-fr hyphen-hu
+  hyphen-it hyphen-nl hyphen-no hyphen-pl hyphen-pt-pt hyphen-ru hyphen-sv hyphen-uk
   # the built-in citation styles (selvo/library/data/csl/styles.tsv)
   citation-style-language-styles
   # reference libraries of the benchmarks

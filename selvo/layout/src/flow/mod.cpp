@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "selvo/layout/inline/layout.hpp"
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/elements/model.hpp"
@@ -48,20 +49,13 @@ constexpr double kFootnoteGapEm = 0.5;
 constexpr double kPageWidthMm = 210;
 constexpr double kPageHeightMm = 297;
 
-DiagResult<Fragment> no_paragraphs(Engine&, std::span<const Pair>, SplitLocator&,
-                                   const StyleChain&, Size, bool, ParContext,
-                                   const ParBaseSettings&) {
-  return utils::unexpected(DiagList{
-      SourceDiagnostic::error(Span::detached(), "inline layout is not available")});
+DiagResult<Fragment> inline_paragraph(Engine& engine, std::span<const Pair> pairs, SplitLocator& locator,
+                                      const StyleChain& styles, Size region, bool expand, ParContext context,
+                                      const ParBaseSettings& settings) {
+  return inline_::inline_layout_body(engine, pairs, locator, styles, region, expand, context, settings);
 }
 
-DiagResult<Fragment> no_inline_fragments(Engine&, std::span<const Pair>, SplitLocator&,
-                                         const StyleChain&, Size, bool) {
-  return utils::unexpected(DiagList{
-      SourceDiagnostic::error(Span::detached(), "inline layout is not available")});
-}
-
-const InlineLayouter kNoInlineLayout{&no_paragraphs, &no_inline_fragments};
+const InlineLayouter kInlineLayout{&inline_paragraph, &inline_::inline_layout};
 std::atomic<const InlineLayouter*> installed_layouter{nullptr};
 
 DiagList error_list(Span span, std::string_view message) {
@@ -131,7 +125,7 @@ void hash_into(utils::StableHasher& hasher, const ParBaseSettings& settings) {
 
 const InlineLayouter& inline_layouter() {
   const InlineLayouter* layouter = installed_layouter.load(std::memory_order_acquire);
-  return layouter != nullptr ? *layouter : kNoInlineLayout;
+  return layouter != nullptr ? *layouter : kInlineLayout;
 }
 
 void set_inline_layouter(const InlineLayouter* layouter) {

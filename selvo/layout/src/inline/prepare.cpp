@@ -189,13 +189,20 @@ void add_cjk_latin_spacing(std::vector<ItemEntry>& items) {
 
 std::size_t PreparedParagraph::index_at(std::size_t offset) const {
   if (items.empty()) utils::fault("a prepared paragraph without items");
-  return offset < item_table.size() ? item_table[offset] : 0;
+  if (offset >= text.size()) return 0;
+  // The last item starting at or before the offset, less the empty ones
+  // that end there.
+  auto it = std::upper_bound(items.begin(), items.end(), offset,
+                             [](std::size_t at, const ItemEntry& entry) { return at < entry.range.start; });
+  auto index = static_cast<std::size_t>(it - items.begin());
+  while (index > 0 && items[index - 1].range.end <= offset) --index;
+  return index == 0 ? 0 : index - 1;
 }
 
 const collect::Item& PreparedParagraph::item_at(std::size_t offset) const { return items[index_at(offset)].item; }
 
 std::pair<std::size_t, std::size_t> PreparedParagraph::items_in(ByteRange range) const {
-  std::size_t first = range.start == 0 || range.start >= item_table.size() ? 0 : item_table[range.start];
+  std::size_t first = range.start == 0 ? 0 : index_at(range.start);
   std::size_t last = first;
   while (last < items.size() && items[last].range.start < range.end) ++last;
   while (last < items.size() && items[last].range.start == range.end && items[last].range.size() == 0) ++last;
@@ -236,9 +243,6 @@ PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& 
     }
   }
   segments.clear();
-
-  out.item_table.reserve(text.size());
-  for (std::size_t k = 0; k < out.items.size(); ++k) out.item_table.insert(out.item_table.end(), out.items[k].range.size(), k);
 
   const bool mixed = std::any_of(bidi.levels.begin(), bidi.levels.end(),
                                  [base](std::uint8_t level) { return level % 2 != base; });

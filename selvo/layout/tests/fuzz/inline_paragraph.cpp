@@ -2,13 +2,19 @@
 // as collection guarantees), with the direction, fallback and CJK-Latin
 // spacing taken from the first byte, then cuts every run at each of its
 // character boundaries and builds its frame, checking that the glyphs keep
-// within their runs.
+// within their runs; then finds its break opportunities (with hyphenation
+// and, by the flags, Japanese segmentation) and breaks it both ways, with
+// measured and with built lines, checking that the opportunities rise at
+// character boundaries to a forced end and that the lines tile the text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "../inline/fixtures.hpp"
+#include "../inline/measuring_builder.hpp"
+#include "selvo/layout/inline/line.hpp"
+#include "selvo/layout/inline/linebreak.hpp"
 #include "selvo/layout/inline/prepare.hpp"
 #include "selvo/utils/utf8.hpp"
 
@@ -27,10 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ParLayoutSettings settings;
   settings.dir = (flags & 2) != 0 ? Dir::RTL : Dir::LTR;
   settings.cjk_latin_spacing = (flags & 4) != 0;
+  settings.hyphenate = (flags & 16) != 0 ? std::optional<bool>(true) : std::nullopt;
+  settings.justify = (flags & 32) != 0;
+  settings.lang = *Lang::from_code((flags & 64) != 0 ? "ja" : "en");
+  settings.font_size = Abs::pt(10);
   const Tracked<World> world(test_world());
   std::vector<collect::Segment> segments{collect::StyledText{text.size(), styles.chain()}};
   const PreparedParagraph p = prepare(world, settings, text, std::move(segments), SpanMap{{{text.size(), {}}}});
-  if (p.item_table.size() != text.size()) __builtin_trap();
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!p.items[p.index_at(at)].range.contains(at)) __builtin_trap();
+  }
   for (const ItemEntry& entry : p.items) {
     const ShapedText* run = entry.item.text();
     if (run == nullptr) continue;
@@ -43,6 +55,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const ShapedText head = reshape(*run, world, entry.range.start, at);
       const ShapedText tail = reshape(*run, world, at, entry.range.end);
       if (head.text.size() + tail.text.size() != entry.range.size()) __builtin_trap();
+    }
+  }
+  std::size_t last = 0;
+  bool ended = false;
+  for_each_break_opportunity(p, [&](std::size_t end, BreakKind kind) {
+    if (ended || end > text.size() || (end <= last && !text.empty()) || !utf8::is_boundary(text, end)) {
+      __builtin_trap();
+    }
+    ended = end == text.size();
+    if (ended && !kind.is_forced()) __builtin_trap();
+    last = end;
+  });
+  if (!ended) __builtin_trap();
+  MeasuringBuilder builder(p);
+  const Abs width = Abs::pt(static_cast<double>(flags >> 7) * 40 + 20);
+  for (const auto& lines : {linebreak_simple(p, width, builder), linebreak_optimized(p, width, builder)}) {
+    std::size_t at = 0;
+    for (const MeasuredLine& line : lines) {
+      if (line.range.start != at) __builtin_trap();
+      at = line.range.end;
+    }
+    if (at != text.size()) __builtin_trap();
+  }
+  line::Builder lines(world, p);
+  for (const auto& built : {linebreak_simple(p, width, lines), linebreak_optimized(p, width, lines)}) {
+    for (const line::Line& l : built) {
+      if (!l.width.is_finite()) __builtin_trap();
     }
   }
   return 0;

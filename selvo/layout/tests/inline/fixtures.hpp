@@ -23,7 +23,9 @@
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/datetime.hpp"
 #include "selvo/library/foundations/duration.hpp"
+#include "selvo/library/introspection/introspector.hpp"
 #include "selvo/library/library.hpp"
+#include "selvo/library/routines.hpp"
 #include "selvo/library/text/case.hpp"
 #include "selvo/library/text/font_book.hpp"
 #include "selvo/library/text/internal_fields.hpp"
@@ -160,6 +162,21 @@ inline const FontWorld& test_world() {
   return world;
 }
 
+// An engine over the test world with a real sink and route and an
+// introspector that knows no elements.
+struct FontEngine {
+  library::RoutineTable routines{};
+  library::EmptyIntrospector introspector;
+  library::TracedSpan traced;
+  library::Sink sink;
+  library::Engine engine{&routines,
+                         library::Tracked<library::World>(test_world()),
+                         library::Tracked<library::Introspector>(introspector),
+                         library::Tracked<library::TracedSpan>(traced),
+                         library::TrackedMut<library::Sink>(sink),
+                         library::Route()};
+};
+
 inline library::FontFamily family(std::string_view name, std::optional<std::string_view> covers = std::nullopt) {
   std::optional<library::Covers> restriction;
   if (covers) restriction = library::Covers::regex(*library::Regex::compile(*covers));
@@ -195,6 +212,22 @@ class TextStyles final {
   }
   TextStyles& region(std::string_view code) {
     TextElem::set_region(styles_, *Region::from_code(code));
+    return *this;
+  }
+  TextStyles& hyphenate(bool on) {
+    TextElem::set_hyphenate(styles_, library::Smart<bool>(on));
+    return *this;
+  }
+  TextStyles& justify(bool on) {
+    library::model::ParElem::set_justify(styles_, on);
+    return *this;
+  }
+  TextStyles& dir(Dir value) {
+    TextElem::set_dir(styles_, library::TextDir{value});
+    return *this;
+  }
+  TextStyles& numbered() {
+    library::model::ParLine::set_numbering(styles_, library::Numbering::pattern("1"));
     return *this;
   }
   TextStyles& limits(JustificationLimits value) {

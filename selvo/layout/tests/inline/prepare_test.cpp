@@ -63,7 +63,6 @@ TEST(Prepare, HebrewEmbeddingInLatin) {
   EXPECT_EQ(p.bidi->levels[3], 1);
   EXPECT_EQ(p.bidi->levels[4], 1);
   EXPECT_EQ(p.bidi->levels[2], 0);
-  EXPECT_EQ(p.item_table.size(), text.size());
   EXPECT_EQ(p.index_at(4), 1u);
   // The Hebrew run's glyphs come right to left.
   const ShapedText& hebrew = *p.items[1].item.text();
@@ -115,7 +114,9 @@ TEST(Prepare, ItemsAndTable) {
   EXPECT_EQ(p.items[1].range, (ByteRange{2, 5}));
   EXPECT_EQ(p.items[2].range, (ByteRange{5, 5}));
   EXPECT_EQ(p.items[3].range, (ByteRange{5, 5}));
-  EXPECT_EQ(p.item_table, (std::vector<std::size_t>{0, 0, 1, 1, 1, 4}));
+  std::vector<std::size_t> table;
+  for (std::size_t at = 0; at < text.size(); ++at) table.push_back(p.index_at(at));
+  EXPECT_EQ(table, (std::vector<std::size_t>{0, 0, 1, 1, 1, 4}));
   // At or past the end: the first item.
   EXPECT_EQ(p.index_at(text.size()), 0u);
   EXPECT_EQ(p.index_at(text.size() + 10), 0u);

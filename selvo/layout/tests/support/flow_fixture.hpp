@@ -2,50 +2,5 @@
 // The flow tests' helpers on top of the stand-ins: a readable form of
 // fragments and golden-file comparison.
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-
 #include "support/fixed_lines.hpp"
-
-namespace selvo::layout::testing {
-
-// Every frame of the fragment as `dump_frame` writes it, or the errors.
-inline std::string describe(const DiagResult<Fragment>& result) {
-  if (!result) {
-    std::string out = "error:";
-    for (const SourceDiagnostic& diag : result.error()) {
-      out += " " + diag.message.str();
-      for (const Hint& hint : diag.hints) out += " | " + hint.text.str();
-    }
-    return out + "\n";
-  }
-  std::string out;
-  std::size_t index = 0;
-  for (const Frame& frame : result->frames()) {
-    out += "region " + std::to_string(++index) + ": " + dump_frame(frame);
-  }
-  return out;
-}
-
-// Compares `actual` with tests/data/<name>; PILVAR_UPDATE_GOLDEN=1 rewrites
-// the file instead.
-inline void expect_golden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(PILVAR_TEST_DATA) + "/" + name;
-  const char* update = std::getenv("PILVAR_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in.good()) << "missing golden file " << path
-                         << " (run with PILVAR_UPDATE_GOLDEN=1 to write it)";
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(expected.str(), actual) << "golden file " << path;
-}
-
-}  // namespace selvo::layout::testing
+#include "support/golden.hpp"

@@ -107,8 +107,8 @@ struct InlineLayouter {
                                    bool expand) = nullptr;
 };
 
-// The inline layouter in use. The default one fails with "inline layout is
-// not available" until inline layout is built.
+// The inline layouter in use: inline layout (`inline/layout.hpp`) unless
+// another is installed.
 const InlineLayouter& inline_layouter();
 // Installs a layouter for the whole process; `layouter` must outlive its
 // use. Null restores the default.

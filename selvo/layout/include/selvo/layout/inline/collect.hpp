@@ -5,10 +5,19 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "selvo/layout/inline/shaped.hpp"
+#include "selvo/layout/inline/text_run.hpp"
+#include "selvo/library/diag.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/realization.hpp"
+#include "selvo/library/introspection/locator.hpp"
+#include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/introspection/tag.hpp"
@@ -70,4 +79,71 @@ struct ReadyItem {
 
 using Segment = std::variant<StyledText, ReadyItem>;
 
+// A piece of an inline element's layout: spacing or a frame.
+struct InlinePiece {
+  std::variant<FixedSpacing, library::Frame> v;
+};
+
+// The state of one paragraph's collection: the paragraph text, the
+// segments over it, the sources of its bytes and the smart quotes open.
+class InlineAccumulator final {
+ public:
+  explicit InlineAccumulator(std::size_t children);
+
+  // Appends an item's textual form and a segment holding it; weak spacing
+  // right after weak spacing only widens it to the larger amount.
+  void append_item(Item item);
+  // Appends text in the chain, growing the last segment when it is text in
+  // the very same chain.
+  void append_text(std::string_view text, const StyleChain& styles);
+  // The pieces of one inline element, each kept: an element that returns
+  // several weak spacings in a row (math) has placed each deliberately.
+  void append_pieces(std::vector<InlinePiece> pieces);
+  // Records that the bytes since `before` came from `span`.
+  void push_span(std::size_t before, syntax::Span span);
+
+  std::string text;
+  std::vector<Segment> segments;
+  SpanMap spans;
+  library::SmartQuoter quoter;
+};
+
 }  // namespace selvo::layout::inline_::collect
+
+namespace selvo::layout::inline_ {
+
+struct ParLayoutSettings;
+
+// The collected paragraph.
+struct Collected {
+  std::string text;
+  std::vector<collect::Segment> segments;
+  SpanMap spans;
+};
+
+// Lays out an inline box of fixed or automatic width into a frame; box
+// layout installs it. The default fails with "inline boxes are not
+// available".
+using InlineBoxLayout = library::DiagResult<library::Frame> (*)(library::Engine& engine, const library::Content& box,
+                                                               library::Locator locator, const StyleChain& styles,
+                                                               library::Size region);
+// Installs box layout for the whole process; null restores the default.
+void set_inline_box_layout(InlineBoxLayout layout);
+// Lays a box out with the installed box layout.
+library::DiagResult<library::Frame> layout_inline_box(library::Engine& engine, const library::Content& box,
+                                                      library::Locator locator, const StyleChain& styles,
+                                                      library::Size region);
+
+// A paragraph holds at most this many bytes of text. Its shaped glyphs
+// take about a hundred bytes per byte of Latin text, so a longer one fails
+// with "paragraph is too long" instead of exhausting memory.
+inline constexpr std::size_t kMaxParagraphBytes = std::size_t{4} << 20;
+
+// Collects the paragraph's children into text, segments and span map,
+// after the first-line indent and the negative hanging indent of the
+// settings.
+library::DiagResult<Collected> collect_children(library::Engine& engine, std::span<const library::Pair> children,
+                                                library::SplitLocator& locator, library::Size region,
+                                                const ParLayoutSettings& settings);
+
+}  // namespace selvo::layout::inline_

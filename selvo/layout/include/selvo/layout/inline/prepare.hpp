@@ -62,13 +62,14 @@ struct ItemEntry {
 class PreparedParagraph final {
  public:
   std::vector<ItemEntry> items;  // logical order; the ranges tile the text
-  std::vector<std::size_t> item_table;  // per byte: the index of its item
   SpanMap spans;
   std::optional<BidiAnalysis> bidi;  // only when the directions mix
   std::string_view text;
   const ParLayoutSettings* settings = nullptr;
 
-  // The item covering `offset`; the first item at or past the end.
+  // The item covering `offset`; the first item at or past the end. Found
+  // by a binary search over the items: a table per byte would cost more
+  // than the text itself for a long paragraph.
   const collect::Item& item_at(std::size_t offset) const;
   // The index of that item.
   std::size_t index_at(std::size_t offset) const;

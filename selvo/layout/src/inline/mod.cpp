@@ -1,0 +1,170 @@
+// The inline layout entry and the paragraph driver.
+
+#include <atomic>
+#include <cmath>
+
+#include "flow/flow.hpp"
+#include "selvo/layout/inline/collect.hpp"
+#include "selvo/layout/inline/layout.hpp"
+#include "selvo/layout/inline/line.hpp"
+#include "selvo/layout/style.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/style/getters.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace selvo::layout::inline_ {
+
+namespace {
+
+using library::model::ParElem;
+using library::text::TextElem;
+
+// Breaks the paragraph, then commits every line at the paragraph's width.
+DiagResult<Fragment> break_and_commit(Engine& engine, const PreparedParagraph& paragraph, Abs available, Size region,
+                                      bool expand, SplitLocator& locator) {
+  const ParLayoutSettings& settings = *paragraph.settings;
+  line::Builder builder(engine.world, paragraph);
+  const std::vector<line::Line> lines = settings.linebreaks == Linebreaks::Optimized
+                                            ? linebreak_optimized(paragraph, available, builder)
+                                            : linebreak_simple(paragraph, available, builder);
+  auto scope = utils::TimingScope::create("finalize");
+  Abs widest;
+  bool fractional = false;
+  for (const line::Line& line : lines) {
+    widest = std::max(widest, line.width);
+    double fractions = 0;
+    for (const line::LineItem& item : line.items) {
+      if (const auto* fr = std::get_if<collect::FractionSpacing>(&item.entry.item().v)) fractions += fr->amount.get();
+    }
+    fractional = fractional || fractions != 0;
+  }
+  const Abs width = paragraph_width(region.x, expand, fractional, widest, settings.hanging_indent);
+  std::vector<Frame> frames;
+  frames.reserve(lines.size());
+  for (const line::Line& line : lines) {
+    DiagResult<Frame> frame = line::commit(engine, paragraph, width, region.y, locator, line);
+    if (!frame) return utils::unexpected(std::move(frame).error());
+    frames.push_back(std::move(*frame));
+  }
+  return Fragment(std::move(frames));
+}
+
+std::atomic<LineStage> installed_line_stage{&break_and_commit};
+
+// A product that is not finite counts as 0.
+Abs finite(double raw) { return Abs::raw(std::isfinite(raw) ? raw : 0.0); }
+
+std::uint8_t field_of(const library::ElementVtable& vtable, std::string_view name) {
+  const std::optional<std::uint8_t> id = vtable.field_id(name);
+  if (!id) utils::fault("an element lacks a field layout reads");
+  return *id;
+}
+
+library::Smart<bool> hyphenate_in(const StyleChain& chain) {
+  static const std::uint8_t id = field_of(TextElem::kVtable, "hyphenate");
+  return chain.get<library::Smart<bool>>(TextElem::elem(), id, library::Smart<bool>());
+}
+
+Abs first_line_indent(const StyleChain& styles, std::optional<ParContext> context, const ParBaseSettings& base,
+                      Abs font_size, Dir dir) {
+  const library::Length amount = base.first_line_indent.amount.value_or(library::Length::zero());
+  const Abs indent = amount.abs + finite(amount.em.get() * font_size.to_raw());
+  if (std::isnan(amount.em.get())) utils::fault("float is NaN");
+  if (indent.to_raw() == 0 || !context) return Abs::zero();
+  const bool all = base.first_line_indent.all.value_or(false);
+  bool applies = false;
+  switch (*context) {
+    case ParContext::AfterParagraph: applies = true; break;
+    case ParContext::AfterOther: applies = all; break;
+    case ParContext::FlowStart:
+      applies = all && get_list_depth(styles) == 0 && get_enum_parents(styles).empty();
+      break;
+  }
+  const library::SettledAlignment x = flow::alignment_in(styles).x;
+  const bool start_side = dir == Dir::RTL ? x == library::SettledAlignment::End : x == library::SettledAlignment::Start;
+  return applies && start_side ? indent : Abs::zero();
+}
+
+}  // namespace
+
+ParLayoutSettings par_layout_settings(std::span<const Pair> children, const StyleChain& styles,
+                                      std::optional<ParContext> context, const ParBaseSettings& base) {
+  ParLayoutSettings out;
+  out.justification_limits = library::get_par_justification_limits(styles);
+  out.costs = library::get_text_costs(styles);
+  out.font_size = library::get_text_size(styles).resolve(styles);
+  out.justify = base.justify;
+  if (base.linebreaks.custom()) {
+    out.linebreaks = *base.linebreaks.custom() == library::Linebreaks::Optimized ? Linebreaks::Optimized
+                                                                                : Linebreaks::Simple;
+  } else {
+    out.linebreaks = base.justify ? Linebreaks::Optimized : Linebreaks::Simple;
+  }
+  out.fallback = library::get_text_fallback(styles);
+  out.cjk_latin_spacing = library::get_text_cjk_latin_spacing(styles) != library::CjkLatinSpacing::None;
+  out.dir = library::resolve_text_dir(styles);
+  out.align = flow::alignment_in(styles).x;
+  out.hanging_indent = context ? base.hanging_indent : Abs::zero();
+  out.first_line_indent = first_line_indent(styles, context, base, out.font_size, out.dir);
+  // The marker element declares no fields yet, so it cannot carry the
+  // numbering, alignment, margin and clearance of the chain.
+  if (library::get_par_line_numbering(styles)) {
+    out.line_number_marker = library::Content::pack(library::model::ParLineMarker{});
+  }
+
+  // Language and hyphenation hold for the paragraph only when every child
+  // agrees; runs of children in the same chain are looked at once.
+  const library::Lang lang = library::get_text_lang(styles);
+  const library::Smart<bool> hyphenate = hyphenate_in(styles);
+  bool same_lang = true;
+  bool same_hyphenate = true;
+  const StyleChain* previous = nullptr;
+  for (const Pair& child : children) {
+    if (previous != nullptr && *previous == child.styles) continue;
+    previous = &child.styles;
+    same_lang = same_lang && library::get_text_lang(child.styles) == lang;
+    same_hyphenate = same_hyphenate && hyphenate_in(child.styles) == hyphenate;
+  }
+  if (same_lang) out.lang = lang;
+  if (same_hyphenate) out.hyphenate = hyphenate.custom().value_or(base.justify);
+  return out;
+}
+
+Abs paragraph_width(Abs region_width, bool expand, bool fractional, Abs widest, Abs hanging) {
+  if (region_width.is_finite() && (expand || fractional)) return region_width;
+  return std::min(region_width, widest + hanging);
+}
+
+void set_line_stage(LineStage stage) { installed_line_stage.store(stage != nullptr ? stage : &break_and_commit); }
+
+DiagResult<Fragment> inline_layout_body(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
+                                        const StyleChain& styles, Size region, bool expand,
+                                        std::optional<ParContext> context, const ParBaseSettings& base) {
+  const ParLayoutSettings settings = par_layout_settings(children, styles, context, base);
+  DiagResult<Collected> collected = collect_children(engine, children, locator, region, settings);
+  if (!collected) return utils::unexpected(std::move(collected).error());
+  const PreparedParagraph paragraph = prepare(engine.world, settings, collected->text,
+                                              std::move(collected->segments), std::move(collected->spans));
+  const double available = region.x.to_raw() - settings.hanging_indent.to_raw();
+  return installed_line_stage.load()(engine, paragraph, Abs::raw(std::isnan(available) ? 0.0 : available), region,
+                                     expand, locator);
+}
+
+DiagResult<Fragment> inline_layout(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
+                                   const StyleChain& styles, Size region, bool expand) {
+  ParBaseSettings base;
+  base.justify = styles.get<bool>(ParElem::elem(), field_of(ParElem::kVtable, "justify"), false);
+  base.linebreaks = styles.get<library::Smart<library::Linebreaks>>(
+      ParElem::elem(), field_of(ParElem::kVtable, "linebreaks"), library::Smart<library::Linebreaks>());
+  base.first_line_indent = library::get_par_first_line_indent(styles);
+  const library::Length hanging =
+      styles.get<library::Length>(ParElem::elem(), field_of(ParElem::kVtable, "hanging-indent"), library::Length());
+  base.hanging_indent =
+      hanging.abs + finite(hanging.em.get() * library::get_text_size(styles).resolve(styles).to_raw());
+  return inline_layout_body(engine, children, locator, styles, region, expand, std::nullopt, base);
+}
+
+}  // namespace selvo::layout::inline_
