@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/types.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/visualize/stroke_value.hpp"
 
 namespace selvo::eval {
@@ -84,6 +85,12 @@ MessageResult<Value> builtin_field(const Value& target, std::string_view name) {
   }
   if (const library::Stroke<library::Length>* stroke = library::stroke_of(target)) {
     if (std::optional<Value> field = library::stroke_field(*stroke, name)) return std::move(*field);
+    return fail(type + " does not contain field " + library::string_literal(name));
+  }
+  if (const std::optional<library::Alignment> align = library::Alignment::from_value(target)) {
+    // A one-axis alignment has none on the other axis.
+    if (name == "x") return align->x() ? library::into_value(*align->x()) : Value::none();
+    if (name == "y") return align->y() ? library::into_value(*align->y()) : Value::none();
     return fail(type + " does not contain field " + library::string_literal(name));
   }
   return fail("cannot access fields on type " + type);

@@ -171,6 +171,35 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"assert(false, message: \"no\")",
              "error: assertion failed: no @ `assert(false, message: \"no\")`"}));
 
+// Containment in modules, values shown in markup, alignment fields, selector equality, styled content and the
+// binding forms, each as the language defines it.
+INSTANTIATE_TEST_SUITE_P(
+    Edges, CodeTest,
+    ::testing::Values(
+        Case{R"("range" in std)", "true"}, Case{R"("html" in std)", "false"},
+        Case{R"("abs" in calc)", "true"}, Case{R"("nope" not in calc)", "true"},
+        Case{"1 in calc", "error: cannot apply 'in' to integer and module @ `1 in calc`"},
+        // Values that are not text show as their code.
+        Case{"[#true].text", R"("true")"}, Case{"[#(1pt)].text", R"("1pt")"},
+        Case{"[#(1, 2)].text", R"x("(1, 2)")x"}, Case{"[#true].lang", R"("svoc")"},
+        Case{"[#calc] == []", "true"},
+        Case{"(left + top).x", "left"}, Case{"(left + top).y", "top"},
+        Case{"left.y", "none"}, Case{"top.x", "none"},
+        Case{"left.z", "error: alignment does not contain field \"z\" @ `z`"},
+        Case{"repr(heading.where())", R"x("heading.where(:)")x"},
+        Case{"selector(heading.where()) == selector(heading)", "false"},
+        Case{"heading.where() == heading.where()", "true"},
+        Case{"heading.where(level: 1) == selector(heading.where(level: 1))", "true"},
+        Case{"selector(heading.where(level: 1)) == heading.where(level: 1)", "true"},
+        // Styled content compares its styles as well as its child, as its
+        // hash does: equal values must hash alike.
+        Case{"text(red)[a] == text(blue)[a]", "false"},
+        Case{"text(red)[a] == text(red)[a]", "true"},
+        // Set rules in a row style one wrapper.
+        Case{"({ set text(red); set text(blue); [a] }).child", "[a]"},
+        // A pattern in `let` needs its value.
+        Case{"let (a, b)", "error: expected equals sign @ ``"}));
+
 TEST(Warnings, DeprecatedMemberWarnsOnceWithRemovalHint) {
   Harness harness;
   EXPECT_EQ(harness.outcome(harness.run("(m.old, m.old)")), "(1, 1)");

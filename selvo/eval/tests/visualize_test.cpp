@@ -71,9 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"stroke(thickness: 1pt, thickness: 3pt).thickness",
              "error: duplicate argument: thickness @ `thickness`"},
         Case{"stroke(2pt).color", "error: stroke does not contain field \"color\" @ `color`"},
-        Case{"stroke(dash: ()).dash",
-             "error: dash array must not be empty @ `()` | try using `none` or \"solid\" for a "
-             "solid line"},
+        Case{"stroke(dash: ()).dash", "(array: (), phase: 0pt)"},
         Case{"rect(stroke: 2pt + red).stroke", "2pt + rgb(\"#ff4136\")"},
         Case{"rect().stroke", "error: field \"stroke\" in rect is not known at this point @ `stroke`"},
         Case{"box(stroke: red).stroke", "rgb(\"#ff4136\")"},

@@ -94,6 +94,7 @@ bool walk_fields(const Content& content, F&& on_content) {
 
 Content display_content(const Value& value) {
   if (value.is_content()) return value.as_content();
+  if (value.is(Kind::Module)) return display_content(Module(value.as_module()).content());
   DisplayForm form = display_form(value);
   switch (form.element) {
     case DisplayForm::Element::Empty: return Content::empty();

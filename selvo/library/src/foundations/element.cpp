@@ -14,8 +14,11 @@ const TypeRecord& ElementSelector::type_record() {
 }
 
 std::string ElementSelector::repr() const {
+  // Made by `where`, so always with a filter list, shown as a dictionary
+  // even when empty: a list with no filters is not the same selector as the
+  // element function's.
   std::string out(element_.name());
-  if (filters_.empty()) return out;
+  if (filters_.empty()) return out + ".where(:)";
   std::vector<std::string> parts;
   parts.reserve(filters_.size());
   for (const FieldFilter& filter : filters_) {
@@ -30,8 +33,7 @@ std::string ElementSelector::debug() const { return "Selector(" + repr() + ")"; 
 void ElementSelector::hash(utils::StableHasher& hasher) const {
   hasher.write_usize(kElementVariant);
   hash_into(hasher, element_);
-  hasher.write_usize(filters_.empty() ? 0 : 1);
-  if (filters_.empty()) return;
+  hasher.write_usize(1);
   hasher.write_usize(filters_.size());
   for (const FieldFilter& filter : filters_) {
     hash_into(hasher, filter.field);
@@ -47,7 +49,10 @@ std::uint32_t ElementSelector::nesting_depth() const {
 
 bool ElementSelector::equals(const Bounds& other) const {
   const auto* selector = dynamic_cast<const ElementSelector*>(&other);
-  if (selector == nullptr || selector->element_ != element_) return false;
+  // A selector value built by `selector` knows how to compare with this one;
+  // equality must not depend on the order of the operands.
+  if (selector == nullptr) return &other.type() == &type_record() && other.equals(*this);
+  if (selector->element_ != element_) return false;
   if (selector->filters_.size() != filters_.size()) return false;
   for (std::size_t i = 0; i < filters_.size(); ++i) {
     if (filters_[i].field != selector->filters_[i].field) return false;

@@ -696,6 +696,9 @@ Containment contains(const Value& needle, const Value& collection) {
   if (needle.is(Kind::Str) && collection.is(Kind::Dict)) {
     return answer(collection.as_dict().contains(needle.as_str().view()));
   }
+  if (needle.is(Kind::Str) && collection.is(Kind::Module)) {
+    return answer(collection.as_module().scope().get(needle.as_str().view()) != nullptr);
+  }
   if (needle.is(Kind::Dyn) && collection.is(Kind::Str)) {
     std::optional<bool> found = needle.as_dynamic().find_in(collection.as_str().view());
     return found ? answer(*found) : Containment::NotApplicable;

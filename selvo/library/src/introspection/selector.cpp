@@ -37,13 +37,12 @@ class SelectorBounds final : public Bounds {
 };
 
 // The selector that a dynamic value of type selector holds: made by the
-// selector functions or by `where` (whose empty filter list is no list).
+// selector functions or by `where` (which always gives a filter list, even
+// an empty one).
 std::optional<Selector> selector_of_bounds(const Bounds& bounds) {
   if (const auto* held = dynamic_cast<const SelectorBounds*>(&bounds)) return held->selector();
   if (const auto* elem = dynamic_cast<const ElementSelector*>(&bounds)) {
-    std::optional<std::vector<FieldFilter>> filters;
-    if (!elem->filters().empty()) filters = elem->filters();
-    return Selector::elem(elem->element(), std::move(filters));
+    return Selector::elem(elem->element(), elem->filters());
   }
   return std::nullopt;
 }

@@ -75,10 +75,8 @@ std::optional<LengthDashPattern> named_dash_pattern(std::string_view name) {
 }
 
 utils::Expected<void, HintedString> check_dash_array(const std::vector<DashLength<Length>>& array) {
-  if (array.empty()) {
-    return utils::unexpected(HintedString{"dash array must not be empty",
-                                          {"try using `none` or \"solid\" for a solid line"}});
-  }
+  // The empty array is the solid pattern, as "solid" is.
+  if (array.empty()) return {};
   bool any_length = false;
   for (const DashLength<Length>& item : array) {
     const auto* length = std::get_if<Length>(&item);

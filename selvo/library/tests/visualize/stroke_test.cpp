@@ -39,7 +39,7 @@ TEST(DashPatterns, Checks) {
     const char* message;  // null: accepted
   };
   const std::vector<Case> cases = {
-      {{}, "dash array must not be empty"},
+      {{}, nullptr},  // the solid pattern
       {{pt(0), pt(0)}, "dash array must contain a non-zero length"},
       {{pt(3), pt(-1)}, "dash lengths must not be negative"},
       {{em(-1)}, "dash lengths must not be negative"},
