@@ -183,9 +183,8 @@ DiagResult<bool> collect_box(Engine& engine, InlineAccumulator& acc, const Conte
     acc.append_item(Item{FractionSpacing{*fr, collect::FractionBox{child, chain}}});
     return true;
   }
-  DiagResult<library::Frame> frame = layout_inline_box(engine, child, own, chain, region);
-  if (!frame) return utils::unexpected(std::move(frame).error());
-  acc.append_item(Item{collect::InlineFrame{std::move(*frame)}});
+  SELVO_TRY(library::Frame frame, layout_inline_box(engine, child, own, chain, region));
+  acc.append_item(Item{collect::InlineFrame{std::move(frame)}});
   return true;
 }
 
@@ -235,8 +234,7 @@ DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> chi
       acc.append_item(Item{collect::SkippedText{library::Str("\u2066")}});
       acc.append_item(Item{collect::SkippedText{library::Str("\u2069")}});
     } else if (child.is<library::layout::BoxElem>()) {
-      DiagResult<bool> done = collect_box(engine, acc, child, chain, locator, region);
-      if (!done) return utils::unexpected(std::move(done).error());
+      SELVO_CHECK(collect_box(engine, acc, child, chain, locator, region));
     } else if (child.is<library::introspection::TagElem>()) {
       acc.append_item(Item{collect::IntroTag{library::fields_of<library::introspection::TagElem>(child).tag}});
     } else {

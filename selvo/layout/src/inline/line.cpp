@@ -495,10 +495,9 @@ DiagResult<Frame> commit(library::Engine& engine, const PreparedParagraph& parag
         continue;
       }
       library::Locator own = locator.next_keyed(fr->box->elem.span());
-      DiagResult<Frame> frame =
-          layout_inline_box(engine, fr->box->elem, own, fr->box->styles, {Abs::raw(share), full_height});
-      if (!frame) return utils::unexpected(std::move(frame).error());
-      push(std::move(*frame), item.index);
+      SELVO_TRY(Frame frame,
+          layout_inline_box(engine, fr->box->elem, own, fr->box->styles, {Abs::raw(share), full_height}));
+      push(std::move(frame), item.index);
     } else if (const auto* frame = std::get_if<collect::InlineFrame>(&it.v)) {
       push(frame->frame, item.index);
     } else if (const auto* tag = std::get_if<collect::IntroTag>(&it.v)) {

@@ -45,9 +45,8 @@ DiagResult<Fragment> break_and_commit(Engine& engine, const PreparedParagraph& p
   std::vector<Frame> frames;
   frames.reserve(lines.size());
   for (const line::Line& line : lines) {
-    DiagResult<Frame> frame = line::commit(engine, paragraph, width, region.y, locator, line);
-    if (!frame) return utils::unexpected(std::move(frame).error());
-    frames.push_back(std::move(*frame));
+    SELVO_TRY(Frame frame, line::commit(engine, paragraph, width, region.y, locator, line));
+    frames.push_back(std::move(frame));
   }
   return Fragment(std::move(frames));
 }
@@ -144,10 +143,9 @@ DiagResult<Fragment> inline_layout_body(Engine& engine, std::span<const Pair> ch
                                         const StyleChain& styles, Size region, bool expand,
                                         std::optional<ParContext> context, const ParBaseSettings& base) {
   const ParLayoutSettings settings = par_layout_settings(children, styles, context, base);
-  DiagResult<Collected> collected = collect_children(engine, children, locator, region, settings);
-  if (!collected) return utils::unexpected(std::move(collected).error());
-  const PreparedParagraph paragraph = prepare(engine.world, settings, collected->text,
-                                              std::move(collected->segments), std::move(collected->spans));
+  SELVO_TRY(Collected collected, collect_children(engine, children, locator, region, settings));
+  const PreparedParagraph paragraph = prepare(engine.world, settings, collected.text,
+                                              std::move(collected.segments), std::move(collected.spans));
   const double available = region.x.to_raw() - settings.hanging_indent.to_raw();
   return installed_line_stage.load()(engine, paragraph, Abs::raw(std::isnan(available) ? 0.0 : available), region,
                                      expand, locator);

@@ -43,9 +43,8 @@ bool FromValue<Packed<model::ListItem>>::castable(const Value& value) {
 
 utils::Expected<Packed<model::ListItem>, HintedString> FromValue<Packed<model::ListItem>>::cast(
     const Value& value) {
-  auto content = FromValue<Content>::cast(value);
-  if (!content.has_value()) return utils::unexpected(std::move(content).error());
-  return item_of<model::ListItem>(std::move(content).value(), &list_item_around);
+  SELVO_TRY(auto content, FromValue<Content>::cast(value));
+  return item_of<model::ListItem>(std::move(content), &list_item_around);
 }
 
 CastInfo FromValue<Packed<model::EnumItem>>::info() {
@@ -61,16 +60,13 @@ utils::Expected<Packed<model::EnumItem>, HintedString> FromValue<Packed<model::E
   if (value.is(Kind::Array)) {
     const Array& entries = value.as_array();
     if (entries.size() != 2) return utils::unexpected(HintedString{"array must contain exactly two entries", {}});
-    auto number = FromValue<Smart<std::uint64_t>>::cast(entries[0]);
-    if (!number.has_value()) return utils::unexpected(std::move(number).error());
-    auto body = FromValue<Content>::cast(entries[1]);
-    if (!body.has_value()) return utils::unexpected(std::move(body).error());
-    return Packed<model::EnumItem>(model::EnumItem{std::move(number).value(), std::move(body).value()});
+    SELVO_TRY(auto number, FromValue<Smart<std::uint64_t>>::cast(entries[0]));
+    SELVO_TRY(auto body, FromValue<Content>::cast(entries[1]));
+    return Packed<model::EnumItem>(model::EnumItem{std::move(number), std::move(body)});
   }
   if (!detail::castable<Content>(value)) return utils::unexpected(info().error(value));
-  auto content = FromValue<Content>::cast(value);
-  if (!content.has_value()) return utils::unexpected(std::move(content).error());
-  return item_of<model::EnumItem>(std::move(content).value(), &enum_item_around);
+  SELVO_TRY(auto content, FromValue<Content>::cast(value));
+  return item_of<model::EnumItem>(std::move(content), &enum_item_around);
 }
 
 namespace model {

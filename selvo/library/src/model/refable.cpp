@@ -61,7 +61,7 @@ const OutlinableOps kHeading{
     },
     .level = [](const Content& e) { return resolve_heading_level(fields_of<HeadingElem>(e), StyleChain()); },
     .prefix = [](const Content&, Content numbers) { return numbers; },
-    .body = [](const Content& e) -> utils::Expected<Content, std::string> {
+    .body = [](const Content& e) -> MessageResult<Content> {
       return fields_of<HeadingElem>(e).body;
     },
 };
@@ -96,7 +96,7 @@ const OutlinableOps kFigure{
     .prefix = [](const Content& e, Content numbers) {
       return supplemented(figure_supplement(e), std::move(numbers));
     },
-    .body = [](const Content& e) -> utils::Expected<Content, std::string> {
+    .body = [](const Content& e) -> MessageResult<Content> {
       const auto* caption = figure_caption(e);
       if (caption == nullptr || !caption->has_value()) return Content::empty();
       if (const auto* packed = (*caption)->to_packed<FigureCaption>()) return (*packed)->body;
@@ -124,7 +124,7 @@ const OutlinableOps kEquation{
     .prefix = [](const Content& e, Content numbers) {
       return supplemented(equation_supplement(e), std::move(numbers));
     },
-    .body = [](const Content&) -> utils::Expected<Content, std::string> { return Content::empty(); },
+    .body = [](const Content&) -> MessageResult<Content> { return Content::empty(); },
 };
 
 struct Entry {

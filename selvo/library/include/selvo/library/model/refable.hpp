@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/introspection/counter.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/utils/expected.hpp"
 
 namespace selvo::library::model {
 
@@ -38,7 +38,7 @@ struct OutlinableOps {
   // What an outline shows before the body, given the displayed numbers.
   Content (*prefix)(const Content& element, Content numbers);
   // What an outline shows for the element.
-  utils::Expected<Content, std::string> (*body)(const Content& element);
+  MessageResult<Content> (*body)(const Content& element);
 };
 
 // The operations of the element's kind when it is referable (every
