@@ -139,7 +139,7 @@ bool operator==(const Content& a, const Content& b) {
 
 void hash_into(utils::StableHasher& hasher, const Content& content) {
   const ElementHeader& header = *content.box_;
-  hasher.write_usize(reinterpret_cast<std::uintptr_t>(content.elem_));
+  hasher.write_usize(utils::static_offset(content.elem_));
   hash_into(hasher, header.label);
   hasher.write_usize(header.location ? 1 : 0);
   if (header.location) hash_into(hasher, header.location->bits());

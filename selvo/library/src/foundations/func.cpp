@@ -406,7 +406,7 @@ void hash_into(utils::StableHasher& hasher, const Func& func) {
   hasher.write_usize(static_cast<std::uint64_t>(func.kind()));
   switch (func.kind()) {
     case Func::Kind::Native:
-    case Func::Kind::Element: hasher.write_usize(func.bits_ & ~kKindMask); break;
+    case Func::Kind::Element: hasher.write_usize(utils::static_offset(func.bits_ & ~kKindMask)); break;
     case Func::Kind::Closure: {
       // The 16 bytes of the cached hash, low half first.
       utils::Hash128 hash = static_cast<const ClosureBlock*>(func.shared())->hash();

@@ -228,6 +228,16 @@ inline void hash_into(StableHasher& hasher, std::byte value) {
   hasher.write(&value, 1);
 }
 
+// A static record's address (an element kind's or a native function's record,
+// a function) as a stable hash may take it: its distance from a fixed point of
+// the program. Address-space randomisation moves the program as a whole, so the
+// distance is the same in every run of one build, and so are the hashes and the
+// locations derived from them; the address itself is not.
+std::uint64_t static_offset(std::uintptr_t address);
+inline std::uint64_t static_offset(const void* record) {
+  return static_offset(reinterpret_cast<std::uintptr_t>(record));
+}
+
 // Feeds several values in order, as the fields of a record.
 template <class... Ts>
 void hash_fields(StableHasher& hasher, const Ts&... fields) {

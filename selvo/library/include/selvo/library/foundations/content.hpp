@@ -124,7 +124,7 @@ class Element final {
 
   friend bool operator==(Element, Element) = default;
   friend void hash_into(utils::StableHasher& hasher, Element element) {
-    hasher.write_usize(reinterpret_cast<std::uintptr_t>(element.vtable_));
+    hasher.write_usize(utils::static_offset(element.vtable_));
   }
 
  private:

@@ -54,7 +54,7 @@ struct Callback {
   }
   friend void hash_into(utils::StableHasher& hasher, const Callback& callback) {
     hash_into(hasher, callback.captured);
-    hasher.write_usize(reinterpret_cast<std::uintptr_t>(callback.f));
+    hasher.write_usize(utils::static_offset(reinterpret_cast<std::uintptr_t>(callback.f)));
   }
 };
 
