@@ -30,7 +30,7 @@
 #include "selvo/library/text/font_book.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/syntax/source.hpp"
-#include "text/font_builder.hpp"
+#include "font_builder.hpp"
 
 namespace selvo::layout::inline_::testing {
 

@@ -503,7 +503,8 @@ TEST(FieldFilters, RepresentationNamesFields) {
   ElementSelector selector(BoxElem::elem(), {{clip, Value::from_bool(true)},
                                              {FieldFilter::kLabelField, Value::from_int(1)}});
   EXPECT_EQ(selector.repr(), "box.where(clip: true, label: 1)");
-  EXPECT_EQ(ElementSelector(BoxElem::elem(), {}).repr(), "box");
+  // Made by `where`, an element selector always has a list, empty or not.
+  EXPECT_EQ(ElementSelector(BoxElem::elem(), {}).repr(), "box.where(:)");
 }
 
 TEST(FieldFilters, SelectorHashStream) {
@@ -512,6 +513,7 @@ TEST(FieldFilters, SelectorHashStream) {
   utils::StableHasher expected;
   expected.write_usize(0);
   hash_into(expected, BoxElem::elem());
+  expected.write_usize(1);
   expected.write_usize(0);
   utils::StableHasher actual;
   plain.hash(actual);
