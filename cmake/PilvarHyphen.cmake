@@ -29,6 +29,12 @@ set(PILVAR_HYPHEN_PATTERNS
 # comment, so a compiler cache never serves an object built from other
 # bytes under the same path.
 function(pilvar_embed_hyphenation out)
+  # The patterns' licences travel with the program: each package's copyright
+  # file, as Debian ships it, is copied into licenses/ of the build folder.
+  foreach(package cs da de en-us es fr hu it nl no pl pt-pt ru sv uk)
+    configure_file(/usr/share/doc/hyphen-${package}/copyright
+                   ${PROJECT_BINARY_DIR}/licenses/hyphen-${package}.txt COPYONLY)
+  endforeach()
   set(patterns ${PILVAR_HYPHEN_PATTERNS})
   list(SORT patterns)
   pilvar_embed_pieces(pilvar_hyph "Hyphenation patterns for" ${patterns})
