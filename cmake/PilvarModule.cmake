@@ -29,7 +29,9 @@ elseif(PILVAR_SANITIZE OR PILVAR_FUZZ)
 endif()
 if(PILVAR_FUZZ)
   # Coverage feedback for libFuzzer from every library, without its main().
-  target_compile_options(pilvar_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
+  # Unit tests are never fuzzed: their own code goes without it.
+  target_compile_options(pilvar_sanitizers INTERFACE
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:PILVAR_TEST_CODE>>>:-fsanitize=fuzzer-no-link>)
 endif()
 
 # The default linker took about three times lld's time on each of the sixty
@@ -202,6 +204,14 @@ function(_pilvar_test exe sources)
 endfunction()
 
 function(_pilvar_test_settings tgt)
+  set_target_properties(${tgt} PROPERTIES PILVAR_TEST_CODE ON)
+  if(PILVAR_SANITIZE OR PILVAR_FUZZ)
+    # A test file is mostly assertions and fixtures that run once: optimizing
+    # it under the sanitizers took half the CPU of the whole build and saved
+    # next to nothing when the tests run, since the code they test is in the
+    # libraries, which stay optimized.
+    target_compile_options(${tgt} PRIVATE -O0)
+  endif()
   target_include_directories(${tgt} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_link_libraries(${tgt} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock pilvar_warnings)
   target_compile_definitions(${tgt} PRIVATE

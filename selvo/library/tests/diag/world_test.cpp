@@ -12,9 +12,15 @@
 #include "selvo/library/diag.hpp"
 #include "selvo/library/engine.hpp"
 #include "fake_world.hpp"
+#include "font_builder.hpp"
 
 namespace selvo::library {
 namespace {
+
+// A real face with nothing but a family name.
+Font font_named(std::u16string_view family) {
+  return *Font::make(Bytes(testing::FontBuilder::named(family).build()), 0);
+}
 
 using library::testing::FakeWorld;
 using syntax::LinkedNode;
@@ -232,11 +238,12 @@ TEST(FakeWorld, EveryOperationIsRecordedAndValidated) {
        }},
       {World::Op::FontBook, [](const Tracked<World>& world) { world.font_book(); },
        [](FakeWorld& world) {
-         world.set_font_book(
-             std::make_shared<const utils::LazyHash<FontBook>>(FontBook({"Serif", "Sans"})));
+         FontBook book;
+         book.add_alias("serif", "sans");
+         world.set_font_book(std::make_shared<const utils::LazyHash<FontBook>>(std::move(book)));
        }},
       {World::Op::Font, [](const Tracked<World>& world) { world.font(1); },
-       [](FakeWorld& world) { world.add_font(Font("Sans")); }},
+       [](FakeWorld& world) { world.add_font(font_named(u"Sans")); }},
       {World::Op::Today, [](const Tracked<World>& world) { world.today(std::nullopt); },
        [](FakeWorld& world) {
          world.set_today([](std::optional<Duration>) { return Datetime::from_ymd(2024, 2, 29); });
@@ -250,8 +257,8 @@ TEST(FakeWorld, EveryOperationIsRecordedAndValidated) {
     const auto index = static_cast<int>(c.op);
     FakeWorld world(id);
     world.set_library(std::make_shared<const utils::LazyHash<Library>>(LibraryBuilder{}.build()));
-    world.set_font_book(std::make_shared<const utils::LazyHash<FontBook>>(FontBook({"Serif"})));
-    world.add_font(Font("Serif"));
+    world.set_font_book(std::make_shared<const utils::LazyHash<FontBook>>(FontBook()));
+    world.add_font(font_named(u"Serif"));
 
     utils::Constraint<World> reads;
     Tracked<World> view(world, &reads);

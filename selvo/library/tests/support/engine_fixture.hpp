@@ -62,17 +62,22 @@ inline Args make_args(std::vector<ArgSpec> specs, std::uint64_t list_span = 3) {
   return Args(span(list_span), std::move(items));
 }
 
-// The single diagnostic of a failure, as "message @ span number | hint | hint".
-template <class T>
-std::string describe(const DiagResult<T>& result) {
-  if (result.has_value()) return "ok";
+// The diagnostics of a failure, as "message @ span number | hint | hint",
+// several joined by " ;; ".
+inline std::string describe_diagnostics(const DiagList& diagnostics) {
   std::string out;
-  for (const SourceDiagnostic& diag : result.error()) {
+  for (const SourceDiagnostic& diag : diagnostics) {
     if (!out.empty()) out += " ;; ";
     out += diag.message.str() + " @ " + std::to_string(diag.location.span.number());
     for (const Hint& hint : diag.hints) out += " | " + hint.text.str();
   }
   return out;
+}
+
+// "ok", or the failure as `describe_diagnostics` writes it.
+template <class T>
+std::string describe(const DiagResult<T>& result) {
+  return result.has_value() ? "ok" : describe_diagnostics(result.error());
 }
 
 // "repr of the result" or the failure as `describe` writes it.

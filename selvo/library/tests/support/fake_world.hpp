@@ -21,42 +21,12 @@
 #include "selvo/library/foundations/datetime.hpp"
 #include "selvo/library/foundations/duration.hpp"
 #include "selvo/library/library.hpp"
+#include "selvo/library/text/font.hpp"
+#include "selvo/library/text/font_book.hpp"
 #include "selvo/syntax/path.hpp"
 #include "selvo/syntax/source.hpp"
 #include "selvo/utils/hash.hpp"
 
-// Stand-ins for the world's answer types that this library does not define
-// yet: each is just a name, compared and hashed by it. Each goes when the real type arrives (a test that sees both
-// fails to compile, which is the reminder).
-namespace selvo::library {
-
-class FontBook final {
- public:
-  explicit FontBook(std::vector<std::string> families = {}) : families_(std::move(families)) {}
-  const std::vector<std::string>& families() const { return families_; }
-  friend bool operator==(const FontBook&, const FontBook&) = default;
-  friend void hash_into(utils::StableHasher& hasher, const FontBook& book) {
-    hash_into(hasher, book.families_);
-  }
-
- private:
-  std::vector<std::string> families_;
-};
-
-class Font final {
- public:
-  explicit Font(std::string family = {}) : family_(std::move(family)) {}
-  const std::string& family() const { return family_; }
-  friend bool operator==(const Font&, const Font&) = default;
-  friend void hash_into(utils::StableHasher& hasher, const Font& font) {
-    hash_into(hasher, font.family_);
-  }
-
- private:
-  std::string family_;
-};
-
-}  // namespace selvo::library
 
 namespace selvo::library::testing {
 
