@@ -58,7 +58,7 @@ else()
 endif()
 
 # pilvar_module(<target> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
-#               [PRECOMPILE <header>...])
+#               [PRECOMPILE <header>...] [PRECOMPILE_INTERFACE <header>...])
 #
 # Builds the library <target> from src/**.cpp with include/ public. Tests:
 # tests/*.cpp become <target>_tests; tests/<area>/*.cpp become
@@ -70,7 +70,10 @@ endif()
 # against a small driver that replays the seed corpus, so they stay compiled
 # and the seeds act as regression cases. PRECOMPILE names further headers,
 # costly to parse and used by many of the folder's files, to precompile for
-# the library and its tests.
+# the library and its tests. PRECOMPILE_INTERFACE names headers of the
+# library's own that nearly every file of it and of the folders that depend
+# on it includes: the library, its tests and every folder with the library
+# among its DEPS precompile them.
 #
 # A folder with a layers.txt is a layered library: each layer but the last is
 # an object library <target>_<layer> that links only the layers below it, and
@@ -78,7 +81,19 @@ endif()
 # link <target> as before. scripts/check_layers.py assigns the sources and
 # checks that no file includes one of a higher layer.
 function(pilvar_module target)
-  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PRECOMPILE;PRECOMPILE_INTERFACE" ${ARGN})
+  set(precompile "")
+  foreach(dep IN LISTS M_DEPS)
+    if(TARGET ${dep})
+      get_target_property(headers ${dep} PILVAR_PRECOMPILE_INTERFACE)
+      if(headers)
+        list(APPEND precompile ${headers})
+      endif()
+    endif()
+  endforeach()
+  list(APPEND precompile ${M_PRECOMPILE_INTERFACE} ${M_PRECOMPILE})
+  list(REMOVE_DUPLICATES precompile)
+  set(M_PRECOMPILE ${precompile})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(srcs AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/layers.txt)
     _pilvar_layers(${target})
@@ -93,6 +108,7 @@ function(pilvar_module target)
     target_include_directories(${target} INTERFACE include)
     target_link_libraries(${target} INTERFACE ${M_DEPS} pilvar_sanitizers)
   endif()
+  set_property(TARGET ${target} PROPERTY PILVAR_PRECOMPILE_INTERFACE ${M_PRECOMPILE_INTERFACE})
 
   if(BUILD_TESTING)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
