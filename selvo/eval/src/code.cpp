@@ -6,7 +6,8 @@
 
 #include "rules.hpp"
 #include "selvo/eval/stack.hpp"
-#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/elements/introspection/counter_update_elem.hpp"
+#include "selvo/library/elements/introspection/state_update_elem.hpp"
 #include "selvo/library/foundations/dict.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/symbol.hpp"

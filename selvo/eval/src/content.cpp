@@ -4,9 +4,10 @@
 #include <utility>
 
 #include "rules.hpp"
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
+#include "selvo/library/elements/model/parbreak_elem.hpp"
+#include "selvo/library/elements/text/linebreak_elem.hpp"
+#include "selvo/library/elements/text/space_elem.hpp"
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/utils/message_result.hpp"

@@ -6,9 +6,9 @@
 #include <variant>
 
 #include "rules.hpp"
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
+#include "selvo/library/elements/layout/page_elem.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/styles.hpp"

@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "fake_world.hpp"
 #include "selvo/eval/eval.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/module.hpp"
 #include "selvo/library/foundations/natives.hpp"
@@ -19,7 +18,6 @@
 #include "selvo/library/library.hpp"
 #include "selvo/syntax/path.hpp"
 #include "selvo/utils/fault.hpp"
-#include "fake_world.hpp"
 
 namespace selvo::eval::testing {
 

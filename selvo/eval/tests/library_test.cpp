@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "harness.hpp"
-#include "selvo/library/elements/introspection.hpp"
-#include "selvo/library/elements/math.hpp"
+#include "selvo/library/elements/introspection/metadata_elem.hpp"
+#include "selvo/library/elements/math/lr_elem.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/native_rules.hpp"
 #include "selvo/library/foundations/realization.hpp"
-#include "selvo/library/introspection/locator.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/symbol.hpp"
+#include "selvo/library/introspection/locator.hpp"
 #include "selvo/library/visualize/color.hpp"
 
 namespace selvo::eval::testing {

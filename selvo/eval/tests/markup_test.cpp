@@ -7,8 +7,14 @@
 #include <string>
 
 #include "harness.hpp"
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
+#include "selvo/library/elements/model/enum_item.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/model/link_elem.hpp"
+#include "selvo/library/elements/model/ref_elem.hpp"
+#include "selvo/library/elements/text/raw_elem.hpp"
+#include "selvo/library/elements/text/smart_quote_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/model/link.hpp"
 
 namespace selvo::eval::testing {

@@ -7,8 +7,12 @@
 #include <tuple>
 
 #include "harness.hpp"
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/math.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/foundations/symbol_elem.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/math/frac_elem.hpp"
+#include "selvo/library/elements/math/mat_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/math/natives.hpp"
 

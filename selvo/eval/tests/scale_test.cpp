@@ -8,7 +8,8 @@
 #include <string>
 
 #include "harness.hpp"
-#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
 
 namespace selvo::eval::testing {
 namespace {

@@ -4,7 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/model/enum_elem.hpp"
+#include "selvo/library/elements/model/list_elem.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 

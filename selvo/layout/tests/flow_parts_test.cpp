@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
+#include "selvo/library/elements/layout/page_elem.hpp"
+#include "selvo/library/elements/layout/pagebreak_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "support/flow_fixture.hpp"
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "selvo/library/elements/introspection/tag_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "support/flow_fixture.hpp"
 
 namespace selvo::layout::testing {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "selvo/layout/style.hpp"
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 
 namespace selvo::layout {

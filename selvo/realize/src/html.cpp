@@ -3,7 +3,6 @@
 // an unknown tag does: it stays out of paragraphs (splitting them), and,
 // having no default display, it supports a following space.
 
-#include "selvo/library/elements/html.hpp"
 #include "state.hpp"
 
 namespace selvo::realize {

@@ -8,16 +8,19 @@
 #include <functional>
 #include <utility>
 
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/html.hpp"
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "state.hpp"
+#include "selvo/library/elements/foundations/symbol_elem.hpp"
+#include "selvo/library/elements/html/html_elem.hpp"
+#include "selvo/library/elements/layout/h_elem.hpp"
+#include "selvo/library/elements/text/linebreak_elem.hpp"
+#include "selvo/library/elements/text/smart_quote_elem.hpp"
+#include "selvo/library/elements/text/space_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/regex.hpp"
 #include "selvo/utils/bitset.hpp"
-#include "state.hpp"
 
 namespace selvo::realize {
 

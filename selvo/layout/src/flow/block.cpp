@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "flow/flow.hpp"
-#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/style/resolve.hpp"
 

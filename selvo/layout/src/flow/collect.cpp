@@ -10,9 +10,14 @@
 #include <vector>
 
 #include "flow/flow.hpp"
-#include "selvo/library/elements/introspection.hpp"
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/introspection/tag_elem.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
+#include "selvo/library/elements/layout/colbreak_elem.hpp"
+#include "selvo/library/elements/layout/flush_elem.hpp"
+#include "selvo/library/elements/layout/pagebreak_elem.hpp"
+#include "selvo/library/elements/layout/place_elem.hpp"
+#include "selvo/library/elements/layout/v_elem.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/layout/placement.hpp"
 #include "selvo/library/routines.hpp"

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "flow/flow.hpp"
-#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/layout/align_elem.hpp"
+#include "selvo/library/elements/layout/place_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/utils/fault.hpp"
 

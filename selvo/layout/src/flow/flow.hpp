@@ -17,7 +17,6 @@
 
 #include "selvo/layout/flow.hpp"
 #include "selvo/library/diag.hpp"
-#include "selvo/library/elements/layout.hpp"
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/introspection/location.hpp"
 #include "selvo/library/introspection/tag.hpp"

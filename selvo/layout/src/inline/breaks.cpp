@@ -19,7 +19,7 @@
 
 #include "inline/hyphenate.hpp"
 #include "selvo/layout/inline/linebreak.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/syntax/lexer.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/utf8.hpp"

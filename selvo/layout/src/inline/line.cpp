@@ -10,10 +10,10 @@
 #include <cmath>
 #include <limits>
 
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/introspection/tag.hpp"
-#include "selvo/utils/hash.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/hash.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::layout::inline_::line {

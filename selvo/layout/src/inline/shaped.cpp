@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/utils/fault.hpp"
 

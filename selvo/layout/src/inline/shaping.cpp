@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/font_book.hpp"

@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "selvo/layout/inline/shaping.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/text/font_book.hpp"
 #include "selvo/library/text/internal_fields.hpp"

@@ -13,9 +13,17 @@
 #include "fixtures.hpp"
 #include "selvo/layout/inline/layout.hpp"
 #include "selvo/layout/style.hpp"
-#include "selvo/library/elements/introspection.hpp"
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/introspection/tag_elem.hpp"
+#include "selvo/library/elements/layout/align_elem.hpp"
+#include "selvo/library/elements/layout/box_elem.hpp"
+#include "selvo/library/elements/layout/h_elem.hpp"
+#include "selvo/library/elements/layout/inline_elem.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
+#include "selvo/library/elements/text/linebreak_elem.hpp"
+#include "selvo/library/elements/text/smart_quote_elem.hpp"
+#include "selvo/library/elements/text/space_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 
 namespace selvo::layout::inline_ {
 namespace {

@@ -15,9 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "font_builder.hpp"
 #include "selvo/layout/inline/shaped.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
+#include "selvo/library/elements/model/par_line.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/file_error.hpp"
 #include "selvo/library/foundations/bytes.hpp"
@@ -30,7 +32,6 @@
 #include "selvo/library/text/font_book.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/syntax/source.hpp"
-#include "font_builder.hpp"
 
 namespace selvo::layout::inline_::testing {
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "fixtures.hpp"
-#include "selvo/library/elements/model.hpp"
 
 namespace selvo::layout::inline_ {
 namespace {

@@ -12,7 +12,8 @@
 
 #include "fixtures.hpp"
 #include "selvo/layout/flow.hpp"
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
+#include "selvo/library/elements/model/par_line_marker.hpp"
 #include "selvo/library/foundations/native_rules.hpp"
 #include "selvo/realize/realize.hpp"
 #include "support/golden.hpp"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/introspection/location.hpp"
 
 namespace selvo::layout::inline_ {

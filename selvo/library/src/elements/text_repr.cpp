@@ -1,6 +1,7 @@
 // The representations and debug forms that text and space content write
 // themselves.
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/space_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 
 namespace selvo::library::text {
 

@@ -2,8 +2,14 @@
 // over a content tree (plain text, the first match of a selector), and the
 // fields of content by name.
 
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/foundations/symbol_elem.hpp"
+#include "selvo/library/elements/text/raw_elem.hpp"
+#include "selvo/library/elements/text/raw_line.hpp"
+#include "selvo/library/elements/text/smart_quote_elem.hpp"
+#include "selvo/library/elements/text/space_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/repr.hpp"

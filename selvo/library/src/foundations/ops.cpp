@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/int.hpp"

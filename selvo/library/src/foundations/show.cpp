@@ -2,9 +2,15 @@
 // recipes to content, the built-in rules per export target, and the target
 // in force.
 
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/introspection.hpp"
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/foundations/context_elem.hpp"
+#include "selvo/library/elements/foundations/target_elem.hpp"
+#include "selvo/library/elements/introspection/counter_display_elem.hpp"
+#include "selvo/library/elements/introspection/counter_update_elem.hpp"
+#include "selvo/library/elements/introspection/metadata_elem.hpp"
+#include "selvo/library/elements/introspection/state_update_elem.hpp"
+#include "selvo/library/elements/model/asset_elem.hpp"
+#include "selvo/library/elements/model/document_elem.hpp"
+#include "selvo/library/elements/model/prefix_info.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/context.hpp"

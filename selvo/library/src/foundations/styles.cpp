@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/utils/fault.hpp"
 

@@ -1,6 +1,6 @@
 #include "selvo/library/introspection/query.hpp"
 
-#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/elements/introspection/metadata_elem.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/dict.hpp"

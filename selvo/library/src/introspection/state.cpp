@@ -1,6 +1,6 @@
 #include "selvo/library/introspection/state.hpp"
 
-#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/elements/introspection/state_update_elem.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/utils/fault.hpp"

@@ -1,6 +1,6 @@
 #include "selvo/library/introspection/tag.hpp"
 
-#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {

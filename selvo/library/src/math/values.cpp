@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/foundations/symbol_elem.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/str.hpp"

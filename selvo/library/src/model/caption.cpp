@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/model/figure_caption.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/style/getters.hpp"
 
 namespace selvo::library::model {

@@ -6,7 +6,7 @@
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
 
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/array.hpp"

@@ -2,8 +2,9 @@
 
 #include "selvo/library/model/document_info.hpp"
 
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/model/document_elem.hpp"
+#include "selvo/library/elements/model/title_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/hinted.hpp"

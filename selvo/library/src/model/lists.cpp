@@ -6,7 +6,10 @@
 #include <limits>
 #include <utility>
 
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/model/enum_elem.hpp"
+#include "selvo/library/elements/model/enum_item.hpp"
+#include "selvo/library/elements/model/list_elem.hpp"
+#include "selvo/library/elements/model/list_item.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/foundations/args.hpp"

@@ -6,10 +6,12 @@
 #include <array>
 #include <utility>
 
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/math.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/model/figure_caption.hpp"
+#include "selvo/library/elements/model/figure_elem.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/model/heading.hpp"

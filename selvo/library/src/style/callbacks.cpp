@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
+#include "selvo/library/elements/model/cite_elem.hpp"
+#include "selvo/library/elements/text/raw_line.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/utils/fault.hpp"
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "selvo/library/elements/math.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/text/lang.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/foundations/symbol.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/utils/fault.hpp"

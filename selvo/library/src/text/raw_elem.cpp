@@ -4,9 +4,15 @@
 #include <string_view>
 #include <utility>
 
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/foundations/target_elem.hpp"
+#include "selvo/library/elements/model/emph_elem.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
+#include "selvo/library/elements/model/strong_elem.hpp"
+#include "selvo/library/elements/text/raw_elem.hpp"
+#include "selvo/library/elements/text/raw_line.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/elements/text/underline_elem.hpp"
+#include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/highlight/highlight.hpp"

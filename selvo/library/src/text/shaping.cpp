@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "selvo/library/elements/math.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/style/resolve.hpp"

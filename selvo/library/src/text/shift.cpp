@@ -4,7 +4,9 @@
 #include <optional>
 #include <utility>
 
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/smallcaps_elem.hpp"
+#include "selvo/library/elements/text/sub_elem.hpp"
+#include "selvo/library/elements/text/super_elem.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/internal_fields.hpp"

@@ -1,6 +1,7 @@
 #include "selvo/library/text/space.hpp"
 
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/linebreak_elem.hpp"
+#include "selvo/library/elements/text/space_elem.hpp"
 
 namespace selvo::library::text {
 

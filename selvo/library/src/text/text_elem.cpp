@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"

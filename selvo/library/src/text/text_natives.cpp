@@ -3,7 +3,17 @@
 
 #include "selvo/library/text/natives.hpp"
 
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/highlight_elem.hpp"
+#include "selvo/library/elements/text/linebreak_elem.hpp"
+#include "selvo/library/elements/text/overline_elem.hpp"
+#include "selvo/library/elements/text/raw_elem.hpp"
+#include "selvo/library/elements/text/smallcaps_elem.hpp"
+#include "selvo/library/elements/text/smart_quote_elem.hpp"
+#include "selvo/library/elements/text/strike_elem.hpp"
+#include "selvo/library/elements/text/sub_elem.hpp"
+#include "selvo/library/elements/text/super_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/elements/text/underline_elem.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/native.hpp"

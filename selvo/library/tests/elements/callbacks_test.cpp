@@ -6,9 +6,10 @@
 
 #include <vector>
 
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
+#include "selvo/library/elements/model/cite_elem.hpp"
+#include "selvo/library/elements/text/raw_line.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/label.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/utils/fault.hpp"

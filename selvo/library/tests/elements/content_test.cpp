@@ -5,8 +5,9 @@
 #include <limits>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/styles.hpp"

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/model/bibliography_elem.hpp"
+#include "selvo/library/elements/model/cite_elem.hpp"
 #include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/model/csl.hpp"

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "selvo/library/elements/math.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "nested_styles.hpp"
+#include "selvo/library/elements/math/mat_elem.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/style/getters.hpp"
-#include "nested_styles.hpp"
 
 namespace selvo::library {
 namespace {

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/model/link_elem.hpp"
+#include "selvo/library/elements/model/link_marker.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/styles.hpp"

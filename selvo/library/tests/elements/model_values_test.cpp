@@ -4,18 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/math/primes_elem.hpp"
+#include "selvo/library/elements/model/outline_elem.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
+#include "selvo/library/elements/model/quote_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"
-#include "selvo/library/style/getters.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
-#include "selvo/library/elements/math.hpp"
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/style/getters.hpp"
 
 namespace selvo::library {
 namespace {

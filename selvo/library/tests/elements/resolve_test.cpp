@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
-#include "selvo/library/elements/math.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/utils/fault.hpp"
 

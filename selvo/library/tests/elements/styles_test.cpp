@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/introspection.hpp"
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/layout/pad_elem.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/utils/fault.hpp"
 

@@ -15,17 +15,17 @@
 
 #include "arg_probe_headers.hpp"
 #include "engine_fixture.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
 #include "selvo/library/foundations/arg_instances.hpp"
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/natives.hpp"
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/foundations/version.hpp"
-#include "selvo/library/elements/model.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/visualize/color.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library {
 namespace {

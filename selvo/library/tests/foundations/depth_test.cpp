@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "engine_fixture.hpp"
+#include "selvo/library/elements/model/strong_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/ops.hpp"
@@ -15,7 +15,6 @@
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/utils/fault.hpp"
-#include "engine_fixture.hpp"
 
 namespace selvo::library {
 namespace {

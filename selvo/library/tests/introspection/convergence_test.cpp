@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "introspection/introspection_fixture.hpp"
+#include "selvo/library/elements/introspection/metadata_elem.hpp"
 
 namespace selvo::library {
 namespace {

@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "selvo/library/elements/introspection.hpp"
+#include "fake_world.hpp"
+#include "selvo/library/elements/introspection/metadata_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/introspection/introspector.hpp"
 #include "selvo/library/introspection/locator.hpp"
 #include "selvo/library/introspection/tag_introspector.hpp"
 #include "selvo/library/routines.hpp"
-#include "fake_world.hpp"
 
 namespace selvo::library::testing {
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "introspection/introspection_fixture.hpp"
-#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/elements/introspection/metadata_elem.hpp"
+#include "selvo/library/elements/introspection/state_update_elem.hpp"
 #include "selvo/library/introspection/tag_introspector.hpp"
 
 namespace selvo::library {

@@ -7,7 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "selvo/library/elements/introspection.hpp"
+#include "selvo/library/elements/introspection/metadata_elem.hpp"
+#include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/introspection/tag.hpp"
 
 namespace selvo::library {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/visualize/color.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/math.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/styles.hpp"

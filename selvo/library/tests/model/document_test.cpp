@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/model/document_elem.hpp"
+#include "selvo/library/elements/model/title_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/hinted.hpp"
 #include "selvo/library/foundations/styles.hpp"

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/model/link_resolve.hpp"
 #include "selvo/library/text/lang.hpp"

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/model/enum_elem.hpp"
+#include "selvo/library/elements/model/enum_item.hpp"
+#include "selvo/library/elements/model/list_elem.hpp"
+#include "selvo/library/elements/model/list_item.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/repr.hpp"

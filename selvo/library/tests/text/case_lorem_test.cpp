@@ -3,7 +3,10 @@
 #include <string>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/text/linebreak_elem.hpp"
+#include "selvo/library/elements/text/space_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"

@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "raw_fixtures.hpp"
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/foundations/target_elem.hpp"
+#include "selvo/library/elements/model/strong_elem.hpp"
+#include "selvo/library/elements/text/raw_elem.hpp"
+#include "selvo/library/elements/text/raw_line.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/elements/text/underline_elem.hpp"
 #include "selvo/library/foundations/symbol.hpp"
+#include "selvo/library/highlight/highlight.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/text/internal_fields.hpp"
-#include "selvo/library/highlight/highlight.hpp"
 #include "selvo/library/text/raw.hpp"
 #include "selvo/library/text/raw_content.hpp"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/array.hpp"
-#include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {

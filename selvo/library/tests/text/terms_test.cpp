@@ -5,10 +5,14 @@
 #include <map>
 #include <string>
 
-#include "selvo/library/elements/math.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
-#include "selvo/library/elements/visualize.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/model/bibliography_elem.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/model/outline_elem.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/library/elements/text/raw_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/elements/visualize/image_elem.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/utils/fault.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/visualize.hpp"
+#include "selvo/library/elements/visualize/image_elem.hpp"
 #include "selvo/library/style/getters.hpp"
 
 namespace selvo::library {

@@ -9,8 +9,8 @@
 #include <span>
 
 #include "selvo/library/diag.hpp"
+#include "selvo/library/elements/layout/columns_elem.hpp"
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/elements/layout.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/realization.hpp"
 #include "selvo/library/foundations/styles.hpp"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/text/style_records.hpp"
 
