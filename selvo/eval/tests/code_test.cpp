@@ -200,6 +200,31 @@ INSTANTIATE_TEST_SUITE_P(
         // A pattern in `let` needs its value.
         Case{"let (a, b)", "error: expected equals sign @ ``"}));
 
+// A value of a kind that a parameter's cast takes gets that cast's own
+// message; a value of another kind gets the list of what the parameter
+// takes, and a parameter whose cast judges every value itself always speaks
+// for itself.
+INSTANTIATE_TEST_SUITE_P(
+    Casts, CodeTest,
+    ::testing::Values(
+        Case{R"(smartquote(quotes: "a"))", R"(error: expected 2 characters, found 1 character @ `"a"`)"},
+        Case{"smartquote(quotes: ())", "error: expected 2 quotes, found 0 quote @ `()`"},
+        Case{"smartquote(quotes: sym.quote)",
+             "error: expected 2 characters, found 1 character @ `sym.quote`"},
+        Case{R"(smartquote(quotes: "«»").quotes)", R"x((double: ("«", "»"), single: auto))x"},
+        Case{"smartquote(quotes: 1)",
+             "error: expected dictionary, array, string, or auto, found integer @ `1`"},
+        Case{R"(text(region: "USA")[a])",
+             R"(error: expected two letter region code (ISO 3166-1 alpha-2) @ `"USA"`)"},
+        Case{R"(text(script: "La")[a])",
+             R"(error: expected three or four letter script code (ISO 15924 or 'math') @ `"La"`)"},
+        Case{"text(script: 1)[a]", "error: expected string or auto, found integer @ `1`"},
+        Case{R"(cite(<x>, style: "my-style"))", R"(error: unknown style: my-style @ `"my-style"`)"},
+        // Kinds that the cast does not take are left for the next parameter.
+        Case{"rgb(255, 65, 54) == red", "true"}, Case{"rgb(red) == red", "true"},
+        Case{"text(red)[a].func() == text", "false"},
+        Case{R"(text(fill: "x")[a])", "error: expected color, gradient, or tiling, found string @ `\"x\"`"}));
+
 TEST(Warnings, DeprecatedMemberWarnsOnceWithRemovalHint) {
   Harness harness;
   EXPECT_EQ(harness.outcome(harness.run("(m.old, m.old)")), "(1, 1)");

@@ -165,12 +165,10 @@ HintedString count_error(std::string_view what, std::size_t found) {
   return HintedString{std::move(message), {}};
 }
 
-bool is_set_like(const Value& v) { return v.is(Kind::Str) || v.is(Kind::Symbol) || v.is(Kind::Array); }
-
 // Auto or a set, as the entries of a dictionary of quotes are.
 utils::Expected<std::optional<SmartQuoteSet>, HintedString> auto_or_set(const Value& v) {
   if (v.is_auto()) return std::optional<SmartQuoteSet>();
-  if (!is_set_like(v)) {
+  if (!FromValue<SmartQuoteSet>::castable(v)) {
     return utils::unexpected(
         (CastInfo::of(Kind::Array) + CastInfo::of(Kind::Str) + CastInfo::of(Kind::Auto)).error(v));
   }
@@ -218,7 +216,7 @@ utils::Expected<SmartQuoteDict, HintedString> FromValue<SmartQuoteDict>::cast(co
     }
     return quotes;
   }
-  if (is_set_like(v)) {
+  if (FromValue<SmartQuoteSet>::castable(v)) {
     SELVO_TRY(auto set, FromValue<SmartQuoteSet>::cast(v));
     return SmartQuoteDict{std::move(set), std::nullopt};
   }

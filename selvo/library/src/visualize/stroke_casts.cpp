@@ -1,6 +1,7 @@
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "selvo/library/foundations/element_glue.hpp"
@@ -21,14 +22,20 @@ CastInfo names_info(const std::array<NamedVariant, N>& names) {
   return info;
 }
 
+// The position of the name that a string value gives, if it gives one.
+template <std::size_t N>
+std::optional<std::size_t> name_index(const Value& v, const std::array<NamedVariant, N>& names) {
+  if (!v.is(Kind::Str)) return std::nullopt;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (v.as_str().view() == names[i].name) return i;
+  }
+  return std::nullopt;
+}
+
 template <class E, std::size_t N>
 utils::Expected<E, HintedString> from_names(const Value& v, const std::array<NamedVariant, N>& names,
                                             const CastInfo& info) {
-  if (v.is(Kind::Str)) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (v.as_str().view() == names[i].name) return static_cast<E>(i);
-    }
-  }
+  if (auto index = name_index(v, names)) return static_cast<E>(*index);
   return unexpected(info.error(v));
 }
 
@@ -56,11 +63,13 @@ struct DictTake {
 }  // namespace
 
 CastInfo FromValue<LineCap>::info() { return names_info<LineCap>(kLineCapNames); }
+bool FromValue<LineCap>::castable(const Value& v) { return name_index(v, kLineCapNames).has_value(); }
 utils::Expected<LineCap, HintedString> FromValue<LineCap>::cast(const Value& v) {
   return from_names<LineCap>(v, kLineCapNames, info());
 }
 
 CastInfo FromValue<LineJoin>::info() { return names_info<LineJoin>(kLineJoinNames); }
+bool FromValue<LineJoin>::castable(const Value& v) { return name_index(v, kLineJoinNames).has_value(); }
 utils::Expected<LineJoin, HintedString> FromValue<LineJoin>::cast(const Value& v) {
   return from_names<LineJoin>(v, kLineJoinNames, info());
 }

@@ -218,6 +218,25 @@ TEST(ArgInstances, AutoNoneOrValue) {
       {"number-width tabular", &run_named<probe::named_smart_number_width>, "number-width", str_value("tabular"),
        "ok"},
       {"date none", &run_named<probe::named_smart_option_datetime>, "date", Value(), "ok"},
+      // A value of a kind the quote cast takes gets that cast's own message.
+      {"quotes a", &run_named<probe::named_smart_smart_quote_dict>, "quotes", str_value("a"),
+       "expected 2 characters, found 1 character @ 7"},
+      {"quotes ()", &run_named<probe::named_smart_smart_quote_dict>, "quotes", array_of({}),
+       "expected 2 quotes, found 0 quote @ 7"},
+      {"quotes three", &run_named<probe::named_smart_smart_quote_dict>, "quotes",
+       array_of({str_value("a"), str_value("b"), str_value("c")}), "expected 2 quotes, found 3 quotes @ 7"},
+      {"quotes sym.quote", &run_named<probe::named_smart_smart_quote_dict>, "quotes", symbol("\""),
+       "expected 2 characters, found 1 character @ 7"},
+      {"quotes symbol pair", &run_named<probe::named_smart_smart_quote_dict>, "quotes", symbol("\u00AB\u00BB"), "ok"},
+      {"quotes double 1", &run_named<probe::named_smart_smart_quote_dict>, "quotes",
+       dict_of({{"double", int_value(1)}}), "expected array, string, or auto, found integer @ 7"},
+      {"quotes 1", &run_named<probe::named_smart_smart_quote_dict>, "quotes", int_value(1),
+       "expected dictionary, array, string, or auto, found integer @ 7"},
+      {"script La", &run_named<probe::named_smart_writing_script>, "script", str_value("La"),
+       "expected three or four letter script code (ISO 15924 or 'math') @ 7"},
+      {"script Latn", &run_named<probe::named_smart_writing_script>, "script", str_value("Latn"), "ok"},
+      {"script 1", &run_named<probe::named_smart_writing_script>, "script", int_value(1),
+       "expected string or auto, found integer @ 7"},
   };
   run_cases(cases);
 }
@@ -249,6 +268,11 @@ TEST(ArgInstances, NoneOrValue) {
        "expected color, gradient, tiling, or none, found string @ 7"},
       {"alt int", &run_passed<probe::named_option_string>, P, int_value(1), "expected string or none, found integer @ 7"},
       {"supplement none", &run_passed<probe::named_option_content>, P, Value(), "ok"},
+      {"region USA", &run_named<probe::named_option_region>, "region", str_value("USA"),
+       "expected two letter region code (ISO 3166-1 alpha-2) @ 7"},
+      {"region symbol", &run_named<probe::named_option_region>, "region", symbol("us"), "ok"},
+      {"region 1", &run_named<probe::named_option_region>, "region", int_value(1),
+       "expected string or none, found integer @ 7"},
   };
   run_cases(cases);
 }
@@ -286,6 +310,13 @@ TEST(ArgInstances, SourcesAndLists) {
       {"group none", &run_named<probe::named_smart_option_string>, "group", Value(), "ok"},
       {"group int", &run_named<probe::named_smart_option_string>, "group", int_value(1),
        "expected string, none, or auto, found integer @ 7"},
+      // A style source has no kind test: its cast judges every value.
+      {"style my-style", &run_named<probe::named_smart_csl_source>, "style", str_value("my-style"),
+       "unknown style: my-style @ 7"},
+      {"style ieee", &run_named<probe::named_smart_csl_source>, "style", str_value("ieee"), "ok"},
+      {"style auto", &run_named<probe::named_smart_csl_source>, "style", Value::auto_(), "ok"},
+      {"bibliography style my-style", &run_named<probe::named_csl_source>, "style", str_value("my-style"),
+       "unknown style: my-style @ 7"},
       {"placement auto", &run_named<probe::named_option_smart_valignment>, "placement", Value::auto_(), "ok"},
       {"placement top", &run_named<probe::named_option_smart_valignment>, "placement", align(Alignment(VAlignment::Top)), "ok"},
       {"placement left", &run_named<probe::named_option_smart_valignment>, "placement",

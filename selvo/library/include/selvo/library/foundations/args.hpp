@@ -14,7 +14,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -134,35 +133,17 @@ class Args final {
 
 namespace detail {
 
-// The kind test of `find` and of the optional wrapper: the target's own
-// `castable`, or for the value casts that have none, the kinds they take.
+// The kind test of `find` and of the wrappers: the target's own `castable`.
+// Every target taken through them declares one; a target that judges every
+// value itself (a colour space, a citation style source) answers yes to all,
+// so that its cast makes its own message.
 template <class T>
 bool castable(const Value& value) {
   if constexpr (requires { FromValue<T>::castable(value); }) {
     return FromValue<T>::castable(value);
-  } else if constexpr (std::is_same_v<T, bool>) {
-    return value.is(Kind::Bool);
-  } else if constexpr (std::is_integral_v<T>) {
-    // Integers are tested by kind; their range is the cast's to check, so
-    // that an out-of-range integer gets the range message.
-    return value.is(Kind::Int);
-  } else if constexpr (std::is_same_v<T, double>) {
-    return value.is(Kind::Int) || value.is(Kind::Float);
-  } else if constexpr (std::is_same_v<T, Str>) {
-    return value.is(Kind::Str) || value.is(Kind::Symbol);
-  } else if constexpr (std::is_same_v<T, Type>) {
-    return value.is(Kind::Type);
-  } else if constexpr (std::is_same_v<T, Decimal>) {
-    return value.is(Kind::Decimal);
-  } else if constexpr (std::is_same_v<T, Datetime>) {
-    return value.is(Kind::Datetime);
-  } else if constexpr (std::is_same_v<T, Duration>) {
-    return value.is(Kind::Duration);
-  } else if constexpr (std::is_same_v<T, Label>) {
-    return value.is(Kind::Label);
   } else {
-    // A cast that checks nothing beyond the kind answers the same.
-    return FromValue<T>::cast(value).has_value();
+    static_assert(sizeof(T) == 0, "the cast of T needs a kind test (`castable`)");
+    return false;
   }
 }
 

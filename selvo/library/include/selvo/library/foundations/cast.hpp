@@ -78,29 +78,43 @@ struct FromValue;
     static utils::Expected<T, HintedString> cast(const Value& v); \
   }
 
-SELVO_DECLARE_FROM_VALUE(bool);
-SELVO_DECLARE_FROM_VALUE(Str);
-SELVO_DECLARE_FROM_VALUE(Type);
-SELVO_DECLARE_FROM_VALUE(Label);
+// The same with the cast's kind test (`castable`, an expression over the
+// value `v`): the values the cast takes up, judging by their kind alone. The
+// wrappers (optional, smart, per side, one or many) and `Args::find` ask it;
+// a value that passes goes to the cast, whose own message then reports any
+// further refusal, and any other value gets the wrapper's description.
+#define SELVO_DECLARE_TESTED_FROM_VALUE(T, TEST)                  \
+  template <>                                                     \
+  struct FromValue<T> {                                           \
+    static CastInfo info();                                       \
+    static bool castable(const Value& v) { return TEST; }         \
+    static utils::Expected<T, HintedString> cast(const Value& v); \
+  }
+
+SELVO_DECLARE_TESTED_FROM_VALUE(bool, v.is(Kind::Bool));
+SELVO_DECLARE_TESTED_FROM_VALUE(Str, v.is(Kind::Str) || v.is(Kind::Symbol));
+SELVO_DECLARE_TESTED_FROM_VALUE(Type, v.is(Kind::Type));
+SELVO_DECLARE_TESTED_FROM_VALUE(Label, v.is(Kind::Label));
 // Accepts only a bytes value.
-SELVO_DECLARE_FROM_VALUE(Bytes);
-SELVO_DECLARE_FROM_VALUE(Datetime);
-SELVO_DECLARE_FROM_VALUE(Decimal);
-SELVO_DECLARE_FROM_VALUE(Duration);
+SELVO_DECLARE_TESTED_FROM_VALUE(Bytes, v.is(Kind::Bytes));
+SELVO_DECLARE_TESTED_FROM_VALUE(Datetime, v.is(Kind::Datetime));
+SELVO_DECLARE_TESTED_FROM_VALUE(Decimal, v.is(Kind::Decimal));
+SELVO_DECLARE_TESTED_FROM_VALUE(Duration, v.is(Kind::Duration));
 // Accepts only an int.
-SELVO_DECLARE_FROM_VALUE(std::int64_t);
+SELVO_DECLARE_TESTED_FROM_VALUE(std::int64_t, v.is(Kind::Int));
 // Accepts an int (converted to the nearest float) or a float.
-SELVO_DECLARE_FROM_VALUE(double);
+SELVO_DECLARE_TESTED_FROM_VALUE(double, v.is(Kind::Int) || v.is(Kind::Float));
 // Each accepts exactly its own kind.
-SELVO_DECLARE_FROM_VALUE(Length);
-SELVO_DECLARE_FROM_VALUE(Angle);
-SELVO_DECLARE_FROM_VALUE(Ratio);
-SELVO_DECLARE_FROM_VALUE(Fr);
+SELVO_DECLARE_TESTED_FROM_VALUE(Length, v.is(Kind::Length));
+SELVO_DECLARE_TESTED_FROM_VALUE(Angle, v.is(Kind::Angle));
+SELVO_DECLARE_TESTED_FROM_VALUE(Ratio, v.is(Kind::Ratio));
+SELVO_DECLARE_TESTED_FROM_VALUE(Fr, v.is(Kind::Fraction));
 // Accepts only a styles value.
-SELVO_DECLARE_FROM_VALUE(Styles);
+SELVO_DECLARE_TESTED_FROM_VALUE(Styles, v.is(Kind::Styles));
 // Content as itself, none as the empty content, a string as text and a
 // symbol as a symbol element.
-SELVO_DECLARE_FROM_VALUE(Content);
+SELVO_DECLARE_TESTED_FROM_VALUE(Content, v.is_none() || v.is(Kind::Symbol) || v.is(Kind::Str) ||
+                                             v.is(Kind::Content));
 // Accepts a length (0% plus it), a ratio (it plus 0pt) or a relative
 // length; the error names the relative length type.
 template <>

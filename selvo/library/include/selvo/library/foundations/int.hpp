@@ -99,22 +99,15 @@ struct AutoOrSize {
   std::optional<std::uint64_t> size;
 };
 
-SELVO_DECLARE_FROM_VALUE(std::int32_t);
-SELVO_DECLARE_FROM_VALUE(std::uint64_t);
-SELVO_DECLARE_FROM_VALUE(std::uint32_t);
-SELVO_DECLARE_FROM_VALUE(std::uint8_t);
-// The counts test the kind only; the range is the cast's to check.
-#define SELVO_DECLARE_COUNT_FROM_VALUE(T)                         \
-  template <>                                                     \
-  struct FromValue<T> {                                           \
-    static CastInfo info();                                       \
-    static bool castable(const Value& v) { return v.is(Kind::Int); } \
-    static utils::Expected<T, HintedString> cast(const Value& v); \
-  }
-SELVO_DECLARE_COUNT_FROM_VALUE(NonZeroU32);
-SELVO_DECLARE_COUNT_FROM_VALUE(NonZeroU64);
-SELVO_DECLARE_COUNT_FROM_VALUE(NonZeroI64);
-#undef SELVO_DECLARE_COUNT_FROM_VALUE
+// Integers and counts test the kind only; the range is the cast's to check,
+// so that an out-of-range integer gets the range message.
+SELVO_DECLARE_TESTED_FROM_VALUE(std::int32_t, v.is(Kind::Int));
+SELVO_DECLARE_TESTED_FROM_VALUE(std::uint64_t, v.is(Kind::Int));
+SELVO_DECLARE_TESTED_FROM_VALUE(std::uint32_t, v.is(Kind::Int));
+SELVO_DECLARE_TESTED_FROM_VALUE(std::uint8_t, v.is(Kind::Int));
+SELVO_DECLARE_TESTED_FROM_VALUE(NonZeroU32, v.is(Kind::Int));
+SELVO_DECLARE_TESTED_FROM_VALUE(NonZeroU64, v.is(Kind::Int));
+SELVO_DECLARE_TESTED_FROM_VALUE(NonZeroI64, v.is(Kind::Int));
 SELVO_DECLARE_FROM_VALUE(AutoOrSize);
 
 // An unsigned size handed back to the language: an int when it fits, else

@@ -55,8 +55,10 @@ SELVO_DECLARE_FROM_VALUE(ToStr);
 SELVO_DECLARE_FROM_VALUE(Char);
 // Owned text, for native code that takes text rather than a `Str`: a str or
 // a symbol's text.
-SELVO_DECLARE_FROM_VALUE(std::string);
-SELVO_DECLARE_FROM_VALUE(StrPattern);
+SELVO_DECLARE_TESTED_FROM_VALUE(std::string, v.is(Kind::Str) || v.is(Kind::Symbol));
+// A string or a symbol's text, or a regular expression.
+SELVO_DECLARE_TESTED_FROM_VALUE(StrPattern,
+                                v.is(Kind::Str) || v.is(Kind::Symbol) || Regex::from_value(v).has_value());
 SELVO_DECLARE_FROM_VALUE(Replacement);
 SELVO_DECLARE_FROM_VALUE(StrSide);
 SELVO_DECLARE_FROM_VALUE(UnicodeNormalForm);

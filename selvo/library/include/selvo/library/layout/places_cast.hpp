@@ -1,9 +1,8 @@
 #pragma once
 // Reading sides and corners from markup and writing them back, generic over
-// the value of one place. A place type T needs `FromValue<T>`; its
-// `castable` (or, without one, a trial cast) decides whether a value that is
-// no record stands for every place. Each place type in use is instantiated
-// in one source file
+// the value of one place. A place type T needs `FromValue<T>` with its
+// `castable`, which decides whether a value that is no record stands for
+// every place. Each place type in use is instantiated in one source file
 //   template struct FromValue<Sides<std::optional<T>>>;
 // and declared `extern template` in the header its users include.
 //

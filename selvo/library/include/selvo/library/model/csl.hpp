@@ -96,6 +96,9 @@ Value into_value(const CslSource& source);
 template <>
 struct FromValue<CslSource> {
   static CastInfo info() { return CslSource::input(); }
+  // Every value is the source cast's to judge (a name, a path or data), so
+  // that its own message, such as an unknown style name, reaches the user.
+  static bool castable(const Value&) { return true; }
   static utils::Expected<CslSource, HintedString> cast(const Value& value) {
     return CslSource::from_value(value);
   }

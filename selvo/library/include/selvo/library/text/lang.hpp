@@ -108,9 +108,9 @@ struct Locale {
 // A string or a symbol's text of the right length and all ASCII; otherwise
 // the message of the code (the language's with a hint when the text looks
 // like a language and a region joined by a hyphen).
-SELVO_DECLARE_FROM_VALUE(Lang);
-SELVO_DECLARE_FROM_VALUE(Region);
-SELVO_DECLARE_FROM_VALUE(WritingScript);
+SELVO_DECLARE_TESTED_FROM_VALUE(Lang, v.is(Kind::Str) || v.is(Kind::Symbol));
+SELVO_DECLARE_TESTED_FROM_VALUE(Region, v.is(Kind::Str) || v.is(Kind::Symbol));
+SELVO_DECLARE_TESTED_FROM_VALUE(WritingScript, v.is(Kind::Str) || v.is(Kind::Symbol));
 
 // Each as the string of its code.
 Value into_value(const Lang& lang);

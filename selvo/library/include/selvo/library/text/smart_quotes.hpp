@@ -39,10 +39,11 @@ struct SmartQuoteDict {
 };
 
 // An array of two strings, or a string of two grapheme clusters.
-SELVO_DECLARE_FROM_VALUE(SmartQuoteSet);
+SELVO_DECLARE_TESTED_FROM_VALUE(SmartQuoteSet, v.is(Kind::Array) || v.is(Kind::Str) || v.is(Kind::Symbol));
 // A dictionary with the keys "double" and "single" (each auto or a set), or
 // a set for the double quotes alone.
-SELVO_DECLARE_FROM_VALUE(SmartQuoteDict);
+SELVO_DECLARE_TESTED_FROM_VALUE(SmartQuoteDict, v.is(Kind::Dict) || v.is(Kind::Array) || v.is(Kind::Str) ||
+                                                    v.is(Kind::Symbol));
 
 // A dictionary: "double", then "single", each auto or an array of two
 // strings.

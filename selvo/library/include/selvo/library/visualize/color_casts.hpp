@@ -34,7 +34,7 @@ SELVO_DECLARE_FROM_VALUE(RatioComponent);
 SELVO_DECLARE_FROM_VALUE(ChromaComponent);
 SELVO_DECLARE_FROM_VALUE(Weight);
 SELVO_DECLARE_FROM_VALUE(WeightedColor);
-SELVO_DECLARE_FROM_VALUE(Color);
+SELVO_DECLARE_TESTED_FROM_VALUE(Color, v.is_color());
 SELVO_DECLARE_FROM_VALUE(ProcessColor);
 // A space is named by its constructor function (`rgb`, `color.hsl`, ...).
 SELVO_DECLARE_FROM_VALUE(ProcessColorSpace);
@@ -47,7 +47,7 @@ struct FromValue<ColorSpace> {
   static utils::Expected<ColorSpace, HintedString> cast(const Value& v);
 };
 // "all" for all plates, any other string or a symbol for a name.
-SELVO_DECLARE_FROM_VALUE(SpotColorantName);
+SELVO_DECLARE_TESTED_FROM_VALUE(SpotColorantName, v.is(Kind::Str) || v.is(Kind::Symbol));
 // A spot colorant value.
 SELVO_DECLARE_FROM_VALUE(SharedColorant);
 SELVO_DECLARE_FROM_VALUE(Gradient);
@@ -55,7 +55,9 @@ SELVO_DECLARE_FROM_VALUE(Gradient);
 SELVO_DECLARE_FROM_VALUE(GradientStop);
 // A ratio or an angle.
 SELVO_DECLARE_FROM_VALUE(RatioOrAngle);
-// "self" or "parent".
-SELVO_DECLARE_FROM_VALUE(RelativeTo);
+// "self" or "parent"; the test is that the value names one, so that any
+// other string gets the description of the two.
+SELVO_DECLARE_TESTED_FROM_VALUE(RelativeTo, v.is(Kind::Str) && (v.as_str().view() == "self" ||
+                                                                v.as_str().view() == "parent"));
 
 }  // namespace selvo::library

@@ -22,9 +22,20 @@ namespace selvo::library {
 template <class T>
 class Smart;
 
-// A colour, gradient or tiling.
-SELVO_DECLARE_FROM_VALUE(LineCap);
-SELVO_DECLARE_FROM_VALUE(LineJoin);
+// One of the named caps and joins; the test is that the value names one, so
+// that any other string gets the description of the names.
+template <>
+struct FromValue<LineCap> {
+  static CastInfo info();
+  static bool castable(const Value& v);
+  static utils::Expected<LineCap, HintedString> cast(const Value& v);
+};
+template <>
+struct FromValue<LineJoin> {
+  static CastInfo info();
+  static bool castable(const Value& v);
+  static utils::Expected<LineJoin, HintedString> cast(const Value& v);
+};
 // "dot" or a length.
 SELVO_DECLARE_FROM_VALUE(DashLength<Length>);
 // A predefined name, an array of dash lengths, or a dictionary of "array"
