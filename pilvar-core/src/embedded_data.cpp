@@ -262,6 +262,10 @@ const File kFiles[] = {
   },
   "warning.ebook_fixed_layout": "This is a fixed-layout book (like a picture book or comic), so its pages are reflowed and may look different.",
   "warning.markdown_as_written": "Parts of {name} are too complex to read as Markdown, so they're shown as written.",
+  "warning.links_shown_as_text": {
+    "one": "A link is shown as plain text, because only web, email and phone links and links within the document are kept: {link}",
+    "other": "{count} links are shown as plain text, because only web, email and phone links and links within the document are kept. The first: {link}"
+  },
   "warning.xml_problem.mismatched_tag": "an end tag doesn't match its start tag",
   "warning.xml_problem.unexpected_end": "the file ends before an element, tag or comment is closed",
   "warning.xml_problem.bad_attribute": "an attribute is malformed or repeated",
@@ -1118,6 +1122,10 @@ const File kFiles[] = {
   },
   "warning.ebook_fixed_layout": "Este es un libro de diseño fijo (como un libro ilustrado o un cómic), así que sus páginas se reorganizan y pueden verse distintas.",
   "warning.markdown_as_written": "Algunas partes de {name} son demasiado complejas para leerlas como Markdown, así que se muestran tal como están escritas.",
+  "warning.links_shown_as_text": {
+    "one": "Un enlace se muestra como texto normal, porque solo se conservan los enlaces web, de correo y de teléfono y los enlaces dentro del documento: {link}",
+    "other": "{count} enlaces se muestran como texto normal, porque solo se conservan los enlaces web, de correo y de teléfono y los enlaces dentro del documento. El primero: {link}"
+  },
   "warning.xml_problem.mismatched_tag": "una etiqueta de cierre no coincide con su etiqueta de apertura",
   "warning.xml_problem.unexpected_end": "el archivo termina antes de que se cierre un elemento, una etiqueta o un comentario",
   "warning.xml_problem.bad_attribute": "un atributo está mal formado o repetido",

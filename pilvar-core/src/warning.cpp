@@ -193,6 +193,11 @@ WarningView Warning::view(Lang lang) const {
             v.code = "markdown_as_written";
             v.vars["name"] = w.name;
           },
+          [&](const LinksShownAsText& w) {
+            v.code = "links_shown_as_text";
+            counted(w.count);
+            v.vars["link"] = w.link;
+          },
       },
       kind_);
   return v;

@@ -38,7 +38,7 @@ class Catalogues : public ::testing::Test {
 };
 
 TEST_F(Catalogues, SameKeysInTheSameOrder) {
-  EXPECT_EQ(en_.size(), 781u);
+  EXPECT_EQ(en_.size(), 782u);
   EXPECT_EQ(keys_of(en_), keys_of(es_));
   // The file text itself has no repeated key: the parsed size is the count
   // of members written.
@@ -47,14 +47,14 @@ TEST_F(Catalogues, SameKeysInTheSameOrder) {
   for (std::size_t pos = text.find("\n  \""); pos != std::string::npos; pos = text.find("\n  \"", pos + 1)) {
     ++members;
   }
-  EXPECT_EQ(members, 781u);
+  EXPECT_EQ(members, 782u);
   EXPECT_EQ(text.back(), '\n');
 }
 
 TEST_F(Catalogues, GroupsInOrderWithTheirSizes) {
   const std::vector<std::pair<std::string, std::size_t>> expected = {
       {"app", 3},       {"number", 3},    {"error", 90},  {"pdf_standard", 3}, {"kind", 7},       {"pdf", 96},
-      {"window", 2},    {"warning", 44},  {"options", 205}, {"paste", 19},     {"large", 5},      {"encoding", 46},
+      {"window", 2},    {"warning", 45},  {"options", 205}, {"paste", 19},     {"large", 5},      {"encoding", 46},
       {"dialog", 4},    {"home", 16},     {"scan", 17},   {"splash", 3},       {"convert", 7},    {"footer", 7},
       {"preview", 13},  {"unit", 2},      {"naming", 5},  {"menu", 23},        {"files", 24},     {"output", 15},
       {"save", 18},     {"saved", 4},     {"summary", 22}, {"settings", 33},   {"language", 2},   {"about", 7},
@@ -83,8 +83,8 @@ TEST_F(Catalogues, PluralRecords) {
   };
   const auto en = plurals(en_);
   const auto es = plurals(es_);
-  ASSERT_EQ(en.size(), 25u);
-  ASSERT_EQ(es.size(), 25u);
+  ASSERT_EQ(en.size(), 26u);
+  ASSERT_EQ(es.size(), 26u);
   std::map<std::string, std::size_t> per_group;
   for (const auto& [key, forms] : en) {
     ++per_group[group_of(key)];
@@ -95,7 +95,7 @@ TEST_F(Catalogues, PluralRecords) {
   }
   EXPECT_EQ(per_group, (std::map<std::string, std::size_t>{{"convert", 1}, {"footer", 1}, {"large", 2},
                                                             {"output", 4}, {"pdf", 6}, {"preview", 1},
-                                                            {"scan", 1}, {"summary", 4}, {"warning", 5}}));
+                                                            {"scan", 1}, {"summary", 4}, {"warning", 6}}));
   const std::set<std::string> other_only = {"other"};
   for (const char* key : {"summary.failed", "summary.not_saved"}) {
     EXPECT_EQ(en.at(key), other_only) << key;
@@ -107,7 +107,7 @@ TEST_F(Catalogues, PluralRecords) {
   }
   std::size_t with_one = 0;
   for (const auto& [key, forms] : en) with_one += forms.count("one");
-  EXPECT_EQ(with_one, 21u);
+  EXPECT_EQ(with_one, 22u);
 }
 
 TEST_F(Catalogues, EveryTextIsWrittenOut) {

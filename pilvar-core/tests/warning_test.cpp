@@ -64,6 +64,8 @@ TEST(WarningView, EveryKind) {
       {"interactive", W::NotebookInteractiveOutput{4}, "notebook_interactive_output", {{"count", "4"}}, 4u},
       {"fixed layout", W::EbookFixedLayout{}, "ebook_fixed_layout", {}, {}},
       {"markdown as written", W::MarkdownAsWritten{"a.md"}, "markdown_as_written", {{"name", "a.md"}}, {}},
+      {"links as text", W::LinksShownAsText{1234, "file:a"}, "links_shown_as_text",
+       {{"count", "1,234"}, {"link", "file:a"}}, 1234u},
   };
   for (const Case& c : cases) {
     const WarningView view = c.warning.view(Lang::En);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "markdown/context.hpp"
+#include "pilvar/emit/links.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
 #include "unicode/white_space.hpp"
 
@@ -189,10 +190,12 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> link_target(std::string_view url) {
-  const auto scheme = url_scheme(url);
-  if (!scheme || (*scheme != "http" && *scheme != "https" && *scheme != "mailto")) return std::nullopt;
-  return trimmed(url);
+std::optional<std::string> link_target(MdContext& ctx, std::string_view url) {
+  const std::string target = trimmed(url);
+  // Places inside the text are no links either: its headings carry no
+  // anchors to point at.
+  if (!links::is_address(links::classify(target, ctx.warnings))) return std::nullopt;
+  return target;
 }
 
 void note_as_written(MdContext& ctx, const Node& document) {

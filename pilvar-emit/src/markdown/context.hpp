@@ -97,7 +97,10 @@ void emit_notes(MdContext& ctx, svo::SvoBuf& buf);
 void write_inline(MdContext& ctx, const Node& node, svo::SvoBuf& buf);
 void inline_children(MdContext& ctx, const Node& node, svo::SvoBuf& buf);
 void write_math(MdContext& ctx, std::string_view source, bool display, svo::SvoBuf& buf);
-std::optional<std::string> link_target(std::string_view url);
+// The target a link is written with: a web or contact address, trimmed.
+// Any other target leaves the link as its text; a refused one is counted
+// into the document's warnings.
+std::optional<std::string> link_target(MdContext& ctx, std::string_view url);
 
 namespace html {
 using Piece = std::variant<tokenize::Token, const Node*>;

@@ -179,7 +179,7 @@ std::size_t emit_start(MdContext& ctx, const std::vector<Piece>& pieces, std::si
   const bool deep = ctx.html_depth >= kMaxHtmlDepth;
   if (name == "a") {
     const std::string* href = attribute(start, "href");
-    const std::optional<std::string> target = href ? link_target(*href) : std::nullopt;
+    const std::optional<std::string> target = href ? link_target(ctx, *href) : std::nullopt;
     if (target && !deep) return wrap(ctx, "link", pieces, at, limit, buf, block, target);
     if (deep) return at + 1;
     const std::optional<std::size_t> close = find_close(pieces, at, name, limit);

@@ -61,7 +61,7 @@ void write_reference(MdContext& ctx, const Node& node, svo::SvoBuf& buf) {
 }
 
 void write_link(MdContext& ctx, const Node& node, svo::SvoBuf& buf) {
-  const auto target = link_target(node.literal);
+  const auto target = link_target(ctx, node.literal);
   if (!target) {
     inline_children(ctx, node, buf);
     return;

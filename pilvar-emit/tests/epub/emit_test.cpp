@@ -226,6 +226,29 @@ TEST_P(BookSuite, LinksLandOnElementsOrOnTheChapterStart) {
   EXPECT_EQ(count_of(markup, "#link("), 5U);
 }
 
+// Chapter links keep web and contact addresses and places in the book; the
+// others are their text, counted in one warning of the book.
+TEST_P(BookSuite, LinksOutOfTheBookKeepOnlyWebAndContactAddresses) {
+  BookSpec spec{chapter_items(2), spine_of(2), "", {}, ""};
+  spec.files = {
+      {"c1.xhtml", chapter("<p><a href=\" HTTPS://Example.org/A \">a</a> <a href=\"mailto:x@y.org\">b</a> "
+                           "<a href=\"tel:+1\">c</a> <a href=\"c2.xhtml\">d</a> "
+                           "<a href=\" JavaScript:alert(1)\">e</a> <a href=\"file:///etc/passwd\">f</a> "
+                           "<a href=\"data:text/html,x\">g</a> <a href=\"foo:bar\">h</a> "
+                           "<a href=\"notes.txt\">i</a></p>")},
+      {"c2.xhtml", chapter("<p>x</p>")},
+  };
+  const Emitted out = emit(spec);
+  const std::string& markup = out.body.buf.markup;
+  for (const char* kept : {"#link(\"HTTPS://Example.org/A\")", "#link(\"mailto:x@y.org\")", "#link(\"tel:+1\")",
+                           "#link(<epub-1>)"}) {
+    EXPECT_EQ(count_of(markup, kept), 1U) << kept << "\n" << markup;
+  }
+  EXPECT_EQ(count_of(markup, "#link("), 4U) << markup;
+  EXPECT_EQ(test::warning_lines(out.body.warnings),
+            std::vector<std::string>{"links_shown_as_text 5 JavaScript:alert(1)"});
+}
+
 TEST_P(BookSuite, DuplicateAndLongIdsGetDistinctLabels) {
   const std::string long_id(130, 'q');
   BookSpec spec{chapter_items(1), spine_of(1), "", {}, ""};

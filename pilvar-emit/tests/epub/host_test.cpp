@@ -78,6 +78,9 @@ struct LinkCase {
   std::string href;
   BookLink expected;
   std::vector<std::string> linked;  // what the second chapter's list holds afterwards
+  // The target the links-shown-as-text warning names, when the link is
+  // refused.
+  std::optional<std::string> refused = std::nullopt;
 };
 
 class LinkTest : public BookHostTest, public ::testing::WithParamInterface<LinkCase> {};
@@ -90,6 +93,15 @@ TEST_P(LinkTest, Resolves) {
   std::vector<std::string> linked;
   for (const svo::Label& l : state_->linked[1]) linked.push_back(l.name());
   EXPECT_EQ(linked, GetParam().linked);
+  std::vector<core::Warning::LinksShownAsText> refused;
+  for (const core::Warning& w : state_->warnings) {
+    if (const auto* r = std::get_if<core::Warning::LinksShownAsText>(&w.kind())) refused.push_back(*r);
+  }
+  ASSERT_EQ(refused.size(), GetParam().refused ? 1u : 0u);
+  if (GetParam().refused) {
+    EXPECT_EQ(refused[0].count, 1u);
+    EXPECT_EQ(refused[0].link, *GetParam().refused);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,10 +113,18 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"body_id", "c1.xhtml#top", label("epub-1"), {}},
                       LinkCase{"unknown_fragment", "c1.xhtml#nothing", NoLink{}, {}},
                       LinkCase{"own_chapter_fragment", "#x", NoLink{}, {}},
-                      LinkCase{"not_a_chapter", "img/pic.png", NoLink{}, {}},
+                      LinkCase{"not_a_chapter", "img/pic.png", NoLink{}, {}, "img/pic.png"},
                       LinkCase{"web", "https://example.org/a", std::string("https://example.org/a"), {}},
-                      LinkCase{"mail", "mailto:someone@example.org", NoLink{}, {}},
-                      LinkCase{"above_the_root", "../../../x.xhtml", NoLink{}, {}}),
+                      LinkCase{"web_upper_case", "HTTP://Example.org", std::string("HTTP://Example.org"), {}},
+                      LinkCase{"mail", "mailto:someone@example.org", std::string("mailto:someone@example.org"), {}},
+                      LinkCase{"telephone", "TEL:+123", std::string("TEL:+123"), {}},
+                      LinkCase{"script", "javascript:alert(1)", NoLink{}, {}, "javascript:alert(1)"},
+                      LinkCase{"script_mixed_case", "JaVaScRiPt:x", NoLink{}, {}, "JaVaScRiPt:x"},
+                      LinkCase{"file", "file:///etc/passwd", NoLink{}, {}, "file:///etc/passwd"},
+                      LinkCase{"data", "data:text/html,hi", NoLink{}, {}, "data:text/html,hi"},
+                      LinkCase{"unknown_scheme", "foo:bar", NoLink{}, {}, "foo:bar"},
+                      LinkCase{"address_with_a_blank", "https://a.org/a b", NoLink{}, {}, "https://a.org/a b"},
+                      LinkCase{"above_the_root", "../../../x.xhtml", NoLink{}, {}, "../../../x.xhtml"}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BookHostTest, LinksRecordEveryUseOfAnElementLabel) {

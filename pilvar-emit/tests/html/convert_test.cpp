@@ -75,8 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"SubAndSuper", "H<sub>2</sub>O<sup>+</sup>", "#\"H\"#sub[#\"2\"]#\"O\"#super[#\"+\"]\n\n", "H2O+\n", {}},
         Case{"WebLinkKeepsItsCase", "<a href=\" HTTP://Example.org/A \">go</a>",
              "#link(\"HTTP://Example.org/A\")[#\"go\"]\n\n", "go\n", {}},
-        Case{"OtherLinksKeepOnlyTheirText", "<a href=\"mailto:x@y\">m</a> <a href=\"rel/x\">r</a>",
-             "#\"m\"#\" r\"\n\n", "m r\n", {}},
         Case{"LineBreakDropsFollowingSpace", "a<br>  b", "#\"a\"#linebreak()#\"b\"\n\n", "a\nb\n", {}},
         Case{"InlineCode", "<code>a  b</code><code> </code>", "#raw(\"a b\")\n\n", "a b\n", {}},
         Case{"SeventeenNestedBold", nested("<b>", "</b>", 17, "x"), k16Strong + "\n\n", "x\n", {"(nesting)"}},
@@ -109,6 +107,45 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Pre", "<pre>a\n  b\n\n</pre>", "#raw(\"a\\u{a}  b\", block: true)\n\n", "a\n  b\n", {}},
         Case{"Rule", "<hr>", "#line(length: 100%)\n\n", "", {}}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Which links stay links in plain mode, and the warning for the others.
+TEST(HtmlConvert, LinksKeepOnlyWebContactAddresses) {
+  struct LinkCase {
+    std::string href;
+    bool kept;
+    bool warned;
+  };
+  const LinkCase cases[] = {
+      {"https://example.org/a", true, false},
+      {" HTTP://Example.org/A ", true, false},
+      {"mailto:x@y", true, false},
+      {"\tTel:+123", true, false},
+      {"javascript:alert(1)", false, true},
+      {" JavaScript:alert(1)", false, true},
+      {"java&#9;script:alert(1)", false, true},
+      {"file:///etc/passwd", false, true},
+      {"data:text/html,hi", false, true},
+      {"foo:bar", false, true},
+      {"rel/x.html", false, true},
+      {"https://a.org/a&#160;b", false, true},
+      // The page's own places: no anchors in plain mode, and nothing refused.
+      {"#intro", false, false},
+      {"  ", false, false},
+  };
+  for (const LinkCase& c : cases) {
+    const Converted out = run("<a href=\"" + c.href + "\">t</a>");
+    EXPECT_EQ(out.markup.markup.starts_with("#link("), c.kept) << c.href << ": " << out.markup.markup;
+    EXPECT_EQ(out.plain, "t\n") << c.href;
+    ASSERT_EQ(out.warnings.size(), c.warned ? 1u : 0u) << c.href;
+  }
+  // One warning counts every refused link of the text and names the first.
+  const Converted out = run("<a href=\"file:a\">a</a> <a href=\"file:b\">b</a> <a href=\"x:c\">c</a>");
+  ASSERT_EQ(out.warnings.size(), 1u);
+  const auto& refused = std::get<core::Warning::LinksShownAsText>(out.warnings[0].kind());
+  EXPECT_EQ(refused.count, 3u);
+  EXPECT_EQ(refused.link, "file:a");
+  EXPECT_EQ(out.markup.markup, "#\"a\"#\" b\"#\" c\"\n\n");
+}
 
 TEST(HtmlConvert, NestingAtTheParseLimitIsRecorded) {
   const Converted out = run(nested("<div>", "</div>", 600, "x"));

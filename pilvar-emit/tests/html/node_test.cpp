@@ -59,31 +59,6 @@ TEST(HtmlNode, ContainsImageLooksThroughTheSubtree) {
   EXPECT_FALSE(contains_image(HtmlNode::make_element("div", {}, {HtmlNode::make_text("img")})));
 }
 
-TEST(HtmlText, WebUrls) {
-  struct Case {
-    std::string address;
-    bool web;
-  };
-  const std::vector<Case> cases = {
-      {"http://example.org/", true},
-      {"HTTPS://example.org/a?b", true},
-      {"HtTp://x", true},
-      {"https://a.org/\u00e9", true},
-      {"https://a.org/a b", false},
-      {"https://a.org/a\tb", false},
-      {"https://a.org/a\u00a0b", false},
-      {"https://a.org/a\u0085b", false},
-      {"https://a.org/\x7f", false},
-      {"ftp://example.org/", false},
-      {"mailto:a@b.org", false},
-      {"http:/x", false},
-      {"", false},
-      {"https://" + std::string(7992, 'a'), true},
-      {"https://" + std::string(7993, 'a'), false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(is_web_url(c.address), c.web) << c.address.substr(0, 40);
-}
-
 TEST(HtmlSvg, RootDeclaresNamespacesAndDropsForeignAttributes) {
   const HtmlNode svg = HtmlNode::make_element(
       "svg", {{"xmlns", "x"}, {"xmlns:foo", "y"}, {"epub:type", "z"}, {"xlink:href", "#a"}});

@@ -337,6 +337,67 @@ TEST(BracketEscapes, LinkDestinationsAndCodeKeepTheirText) {
   EXPECT_NE(body.buf.markup.find("#raw(\"\\\\[y\\\\]\""), std::string::npos) << body.buf.markup;
 }
 
+// Links keep only web and contact addresses; every other target is its
+// text, and the refused ones (not places in the text) make one counted
+// warning naming the first. Inline HTML links meet the same rule.
+TEST(Links, KeepOnlyWebAndContactAddresses) {
+  struct Case {
+    std::string text;
+    std::string target;  // empty when the link is shown as its text
+    std::string refused;  // the warning's target; empty for none
+  };
+  const Case cases[] = {
+      {"[t](https://x.org/a)", "https://x.org/a", ""},
+      {"[t](< HTTPS://X.ORG/A >)", "HTTPS://X.ORG/A", ""},
+      {"[t](mailto:a@b.org)", "mailto:a@b.org", ""},
+      {"[t](Tel:+123)", "Tel:+123", ""},
+      {"<https://x.org>", "https://x.org", ""},
+      {"<a@b.org>", "mailto:a@b.org", ""},
+      {"<a href=\" https://x.org \">t</a>", "https://x.org", ""},
+      {"[t](javascript:alert(1))", "", "javascript:alert(1)"},
+      {"[t](< JavaScript:alert(1)>)", "", "JavaScript:alert(1)"},
+      {"[t](file:///etc/passwd)", "", "file:///etc/passwd"},
+      {"[t](data:text/html,hi)", "", "data:text/html,hi"},
+      {"[t](foo:bar)", "", "foo:bar"},
+      {"[t](ftp://h/x)", "", "ftp://h/x"},
+      {"[t](notes.md)", "", "notes.md"},
+      {"<a href=\"javascript:alert(1)\">t</a>", "", "javascript:alert(1)"},
+      {"<a href=\" vbscript:x\">t</a>", "", "vbscript:x"},
+      // Places in the text: its headings carry no anchors, so no link, but
+      // nothing is refused either.
+      {"[t](#intro)", "", ""},
+      {"[t]()", "", ""},
+  };
+  for (const Case& c : cases) {
+    const EmitBody body = emit_body(c.text, "", core::ConvertOptions{}, EmitContext{});
+    const std::string& m = body.buf.markup;
+    if (c.target.empty()) {
+      EXPECT_EQ(m.find("#link("), std::string::npos) << c.text << "\n" << m;
+    } else {
+      EXPECT_NE(m.find("#link(\"" + c.target + "\")"), std::string::npos) << c.text << "\n" << m;
+    }
+    std::vector<core::Warning::LinksShownAsText> refused;
+    for (const core::Warning& w : body.warnings) {
+      if (const auto* r = std::get_if<core::Warning::LinksShownAsText>(&w.kind())) refused.push_back(*r);
+    }
+    ASSERT_EQ(refused.size(), c.refused.empty() ? 0u : 1u) << c.text;
+    if (!c.refused.empty()) EXPECT_EQ(refused[0].link, c.refused) << c.text;
+  }
+}
+
+TEST(Links, RefusedLinksOfSeveralCellsMakeOneWarning) {
+  const core::ConvertOptions options;
+  MdSession session(options, EmitContext{}, "n.ipynb");
+  svo::SvoBuf buf;
+  session.cell("[a](file:a) [b](x:b)", nullptr, buf);
+  session.cell("[c](https://x.org) [d](file:d)", nullptr, buf);
+  const std::vector<core::Warning>& warnings = session.warnings();
+  ASSERT_EQ(warnings.size(), 1u);
+  const auto& refused = std::get<core::Warning::LinksShownAsText>(warnings[0].kind());
+  EXPECT_EQ(refused.count, 3u);
+  EXPECT_EQ(refused.link, "file:a");
+}
+
 TEST(Footnotes, EveryUnreferencedDefinitionReachesTheNotes) {
   const EmitBody body = emit_body("Text.\n\n[^u]: First u.\n\n[^v]: Only v.\n\n[^u]: Second u.\n\n[^pvr-note-1]: Mine.\n",
                                   "", core::ConvertOptions{}, EmitContext{});

@@ -281,6 +281,26 @@ TEST(NotebookDocument, Warnings) {
             std::vector<std::string>{"control_chars_removed_color count=1"});
 }
 
+// Markdown cells and HTML outputs meet the one link rule, and the links
+// shown as text of the whole notebook make one warning.
+TEST(NotebookDocument, LinksKeepOnlyWebAndContactAddresses) {
+  const EmitBody body = emit(*cells(R"nb({"cell_type": "markdown", "source":
+      "[a](https://x.org) [b](javascript:alert(1)) [c](#intro) [d](TEL:+1)"},
+      {"cell_type": "code", "source": "", "outputs": [{"output_type": "display_data", "data": {"text/html":
+      "<a href=\" MAILTO:a@b.org\">e</a> <a href=\"file:///etc/passwd\">f</a> <a href=\"data:,x\">g</a>"}}]})nb"));
+  const std::string& m = body.buf.markup;
+  for (const char* kept : {"#link(\"https://x.org\")", "#link(\"TEL:+1\")", "#link(\"MAILTO:a@b.org\")"}) {
+    EXPECT_NE(m.find(kept), std::string::npos) << kept << "\n" << m;
+  }
+  EXPECT_EQ(m.find("script"), std::string::npos) << m;
+  EXPECT_EQ(m.find("file:"), std::string::npos) << m;
+  ASSERT_EQ(body.warnings.size(), 1u);
+  const core::WarningView view = body.warnings[0].view(core::Lang::En);
+  EXPECT_EQ(view.code, "links_shown_as_text");
+  EXPECT_EQ(view.count, 3u);
+  EXPECT_EQ(view.vars.at("link"), "javascript:alert(1)");
+}
+
 TEST(NotebookDocument, HtmlFallsBackWhenTheConversionDropsSomething) {
   const auto body_of = [](std::string_view html) {
     ConvertOptions options;

@@ -2,7 +2,7 @@
 
 #include "selvo/utils/link_scheme.hpp"
 
-#include <array>
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::utils {
 namespace {
@@ -11,11 +11,23 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Bytes that never belong in a kept target: controls and the space (the
-// bytes of other scripts pass; they are text of the address).
-bool is_refused_byte(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= 0x20 || byte == 0x7F;
+// Characters that never belong in a kept target: controls and white space
+// of any script (a viewer would cut the address there or show it unlike
+// the text); the letters of other scripts pass, they are text of the
+// address.
+bool is_refused_char(char32_t c) {
+  return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Ill-formed UTF-8 and refused characters.
+bool has_refused_char(std::string_view target) {
+  for (std::size_t pos = 0; pos < target.size();) {
+    const utf8::Decoded d = utf8::decode(target, pos);
+    if (is_refused_char(d.c) || utf8::is_ill_formed(target, pos, d)) return true;
+    pos += d.len;
+  }
+  return false;
 }
 
 // The scheme before the first colon, lower-cased, when the text starts
@@ -36,9 +48,7 @@ std::string scheme_of(std::string_view target) {
 
 LinkTargetKind classify_link_target(std::string_view target) {
   if (target.empty() || target.size() > kMaxLinkTargetLength) return LinkTargetKind::Refused;
-  for (const char c : target) {
-    if (is_refused_byte(c)) return LinkTargetKind::Refused;
-  }
+  if (has_refused_char(target)) return LinkTargetKind::Refused;
   if (target.front() == '#') return target.size() > 1 ? LinkTargetKind::Internal : LinkTargetKind::Refused;
   const std::string scheme = scheme_of(target);
   // A scheme alone ("https:") points nowhere.
@@ -48,17 +58,23 @@ LinkTargetKind classify_link_target(std::string_view target) {
   return LinkTargetKind::Refused;
 }
 
-std::string refused_link_message(std::string_view target) {
+bool is_web_address(std::string_view text) {
+  std::string head;
+  for (const char c : text.substr(0, 8)) head += lower(c);
+  return (head.starts_with("http://") || head.starts_with("https://")) &&
+         classify_link_target(text) == LinkTargetKind::Web;
+}
+
+std::string shown_link_target(std::string_view target) {
   constexpr std::size_t kShown = 80;
-  std::string shown(target.substr(0, kShown));
+  if (target.size() <= kShown) return utf8::to_valid(target);
   // Never cut a character of several bytes in two.
-  while (shown.size() < target.size() && !shown.empty() &&
-         (static_cast<unsigned char>(target[shown.size()]) & 0xC0) == 0x80) {
-    shown.pop_back();
-  }
-  if (shown.size() < target.size()) shown += "...";
-  return "link to \"" + shown + "\" is shown as plain text: only http, https, mailto and tel links and links "
-         "within the document are kept";
+  return utf8::to_valid(target.substr(0, utf8::floor_boundary(target, kShown))) + "...";
+}
+
+std::string refused_link_message(std::string_view target) {
+  return "link to \"" + shown_link_target(target) +
+         "\" is shown as plain text: only http, https, mailto and tel links and links within the document are kept";
 }
 
 }  // namespace selvo::utils

@@ -130,6 +130,13 @@ class Warning final {
   struct MarkdownAsWritten {
     std::string name;
   };
+  // Links of a converted document that point elsewhere than the web, an
+  // email address, a telephone number or the document itself, shown as
+  // their text; `link` is the first such target, as a message shows it.
+  struct LinksShownAsText {
+    std::uint64_t count = 0;
+    std::string link;
+  };
 
   // The kinds in declaration order.
   using Kind = std::variant<Overflow, MissingGlyph, TinyText, ShrunkTable, RemoteImageSkipped, MissingImage,
@@ -137,7 +144,7 @@ class Warning final {
                             FirstFrameOnly, ImageScaledToFit, ImageConverted, SvgExternalRefs, JsonNotFormatted,
                             CsvQuotesIgnored, PdfExtrasDropped, MathFallback, LyricsLinesIgnored, DataLinesSkipped,
                             DuplicateKeys, XmlNotWellFormed, NotebookOutputTrimmed, NotebookInteractiveOutput,
-                            EbookFixedLayout, MarkdownAsWritten>;
+                            EbookFixedLayout, MarkdownAsWritten, LinksShownAsText>;
 
   template <class K>
     requires std::is_constructible_v<Kind, K&&>

@@ -14,12 +14,10 @@
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 #include "pilvar/emit/table/hints.hpp"
-#include "ascii_case.hpp"
+#include "selvo/utils/link_scheme.hpp"
 
 namespace pilvar::emit::formats::data {
 namespace {
-
-using pilvar::emit::detail::starts_with_ascii_nocase;
 
 namespace templates = svo::templates;
 using svo::SvoBuf;
@@ -29,7 +27,6 @@ using svo::Val;
 // with two per gap; longer runs become a bullet list.
 constexpr std::size_t kInlineItems = 8;
 constexpr std::size_t kInlineWidth = 119;
-constexpr std::size_t kMaxUrlBytes = 8000;
 constexpr std::size_t kMinUrlBytes = 9;
 constexpr std::size_t kMaxColumns = 200;
 
@@ -74,8 +71,6 @@ void draw_leaf(SvoBuf& buf, const Leaf& leaf, std::string& text) {
       return;
   }
 }
-
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // Appends a value's markup after ", " as "[...]", its records shifted.
 void push_item(SvoBuf& buf, SvoBuf item) {
@@ -140,16 +135,9 @@ std::string display(std::string_view text) {
   return out;
 }
 
-bool is_url(std::string_view text) {
-  if (text.size() < kMinUrlBytes || text.size() > kMaxUrlBytes) return false;
-  if (!starts_with_ascii_nocase(text, "http://") && !starts_with_ascii_nocase(text, "https://")) return false;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const char32_t c = core::utf8::next(text, pos);
-    if (is_control(c) || core::utf8::is_white_space(c)) return false;
-  }
-  return true;
-}
+// A text is shown as a link when it is a web address written out in full,
+// longer than the scheme and one character.
+bool is_url(std::string_view text) { return text.size() >= kMinUrlBytes && selvo::utils::is_web_address(text); }
 
 Leaf leaf(const DataNode& node) {
   if (const auto* object = std::get_if<DataNode::Object>(&node.value)) {

@@ -10,6 +10,7 @@
 #include "pilvar/emit/formats/embed.hpp"
 #include "pilvar/emit/formats/epub/paths.hpp"
 #include "pilvar/emit/formats/html/node.hpp"
+#include "pilvar/emit/links.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace pilvar::emit::formats::epub::host {
@@ -81,7 +82,7 @@ selvo::utils::Expected<ImageRef, ImageFailure> BookHost::Hooks::image(std::strin
   const paths::Resolved resolved = paths::resolve(chapter_path(), address);
   if (const auto* external = std::get_if<paths::External>(&resolved)) {
     if (!starts_with_ascii_folded(external->href, "data:")) {
-      return missing(address, html::is_web_url(external->href) ? ImageFailure::Remote : ImageFailure::NotFound);
+      return missing(address, selvo::utils::is_web_address(external->href) ? ImageFailure::Remote : ImageFailure::NotFound);
     }
     key = "data:" + external->href;
     data_uri = true;
@@ -126,13 +127,17 @@ std::optional<ImageRef> BookHost::Hooks::svg(std::string_view svg_text) {
 html::BookLink BookHost::Hooks::link(std::string_view href) {
   const paths::Resolved resolved = paths::resolve(chapter_path(), href);
   if (const auto* external = std::get_if<paths::External>(&resolved)) {
-    if (html::is_web_url(external->href)) return external->href;
+    if (links::is_address(links::classify(external->href, state_.warnings))) return external->href;
     return html::NoLink{};
   }
   const auto* local = std::get_if<paths::LocalRef>(&resolved);
-  if (local == nullptr) return html::NoLink{};
-  const std::optional<std::size_t> chapter = state_.chapter_of(local->path);
-  if (!chapter) return html::NoLink{};
+  const std::optional<std::size_t> chapter = local ? state_.chapter_of(local->path) : std::nullopt;
+  // A path that leaves the book, or names a file of it that is no chapter,
+  // is not part of the PDF: the link is refused like one to any other file.
+  if (!chapter) {
+    links::classify(href, state_.warnings);
+    return html::NoLink{};
+  }
   if (!local->fragment) return state_.labels.chapter(*chapter);
   if (std::optional<svo::Label> label = state_.labels.id(*chapter, *local->fragment)) {
     state_.linked[*chapter].push_back(*label);

@@ -179,6 +179,7 @@ Converted convert_nodes(std::span<const HtmlNode> nodes, bool too_deep, HtmlCtx&
   out.skipped.assign(w.skipped.begin(), w.skipped.end());
   out.complete = out.skipped.empty();
   out.lead_used = w.lead_used;
+  out.warnings = std::move(w.warnings);
   return out;
 }
 

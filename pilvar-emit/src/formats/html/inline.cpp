@@ -9,6 +9,7 @@
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/core/utf8.hpp"
+#include "pilvar/emit/links.hpp"
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 #include "writer.hpp"
@@ -102,8 +103,10 @@ void Writer::inline_element(const HtmlNode& node, svo::SvoBuf& buf) {
       book_link(node, buf);
       return;
     }
+    // Places inside the page are no links either: plain mode gives its
+    // elements no anchors to point at.
     const std::string_view href = trimmed_attr(node, "href");
-    if (is_web_url(href)) {
+    if (links::is_address(links::classify(href, warnings))) {
       flush_space(buf);
       link(buf, svo::Val::str(href), node);
     } else {

@@ -179,20 +179,6 @@ bool contains_image(const HtmlNode& node) {
   return false;
 }
 
-bool is_web_url(std::string_view address) {
-  constexpr std::size_t max_length = 8000;
-  if (address.size() > max_length) return false;
-  std::string head;
-  for (std::size_t i = 0; i < address.size() && i < 8; ++i) head += ascii_lower(address[i]);
-  if (!head.starts_with("http://") && !head.starts_with("https://")) return false;
-  std::size_t pos = 0;
-  while (pos < address.size()) {
-    const char32_t c = core::utf8::next(address, pos);
-    if (c <= 0x1F || (c >= 0x7F && c <= 0x9F) || core::utf8::is_white_space(c)) return false;
-  }
-  return true;
-}
-
 bool is_xml_name(std::string_view name) {
   if (name.empty() || !(is_ascii_letter(name.front()) || name.front() == '_')) return false;
   for (const char c : name) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pilvar/core/warning.hpp"
 #include "pilvar/emit/formats/html/convert.hpp"
 #include "pilvar/emit/formats/html/node.hpp"
 #include "pilvar/emit/svo/buf.hpp"
@@ -46,6 +47,7 @@ class Writer final {
   std::vector<TocMark> pending_marks;
   HtmlCtx& ctx;
   std::set<std::string, std::less<>> skipped;
+  std::vector<core::Warning> warnings;
   std::uint64_t container_depth = 0;
   std::uint64_t depth = 0;
   bool pending_space = false;

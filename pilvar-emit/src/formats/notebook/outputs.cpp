@@ -10,6 +10,7 @@
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/emit/formats/html/convert.hpp"
+#include "pilvar/emit/links.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 
 namespace pilvar::emit::formats::notebook {
@@ -249,6 +250,7 @@ bool NbWriter::representation(MimeKind kind, const Json& value, const std::optio
       html::Converted converted = html::convert(*text, ctx);
       if (!converted.skipped.empty() || svo::shows_nothing(converted.markup.markup)) return false;
       control_chars_removed += converted.control_chars;
+      links::add_warnings(session.warnings(), std::move(converted.warnings));
       if (!converted.lead_used) label(prompt, body);
       body.parbreak();
       body.append(std::move(converted.markup));

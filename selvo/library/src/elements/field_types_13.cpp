@@ -11,23 +11,17 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/supplement.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_func;
 extern const FieldOps ops_int64_t;
 extern const FieldOps ops_label;
-extern const FieldOps ops_length;
 
+extern const FieldOps ops_func = kFieldOps<Func>;
 extern const FieldOps ops_int64_t = kFieldOps<std::int64_t>;
 extern const FieldOps ops_label = kFieldOps<Label>;
-extern const FieldOps ops_length = kFieldOps<Length>;
 
 }  // namespace selvo::library::field_types

@@ -3,29 +3,28 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/int.hpp"
-#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/link.hpp"
-#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_length;
 extern const FieldOps ops_link_target;
 extern const FieldOps ops_non_zero_u64;
-extern const FieldOps ops_paper;
 
+extern const FieldOps ops_length = kFieldOps<Length>;
 extern const FieldOps ops_link_target = kFieldOps<LinkTarget>;
 extern const FieldOps ops_non_zero_u64 = kFieldOps<NonZeroU64>;
-extern const FieldOps ops_paper = kFieldOps<Paper>;
 
 }  // namespace selvo::library::field_types

@@ -46,12 +46,12 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_artifact_kind;
 extern const FieldOps ops_settable_baseline_pos;
 extern const FieldOps ops_settable_bool;
-extern const FieldOps ops_settable_bottom_edge;
 
+extern const FieldOps ops_settable_artifact_kind = kFieldOps<Settable<ArtifactKind>>;
 extern const FieldOps ops_settable_baseline_pos = kFieldOps<Settable<BaselinePos>>;
 extern const FieldOps ops_settable_bool = kFieldOps<Settable<bool>>;
-extern const FieldOps ops_settable_bottom_edge = kFieldOps<Settable<BottomEdge>>;
 
 }  // namespace selvo::library::field_types

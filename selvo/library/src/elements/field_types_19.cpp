@@ -8,9 +8,8 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/layouters.hpp"
@@ -18,9 +17,6 @@
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -29,12 +25,12 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_content;
 extern const FieldOps ops_settable_corners_optional_rel;
 extern const FieldOps ops_settable_costs;
-extern const FieldOps ops_settable_counter;
 
+extern const FieldOps ops_settable_content = kFieldOps<Settable<Content>>;
 extern const FieldOps ops_settable_corners_optional_rel = kFieldOps<Settable<Corners<std::optional<Rel>>>>;
 extern const FieldOps ops_settable_costs = kFieldOps<Settable<Costs>>;
-extern const FieldOps ops_settable_counter = kFieldOps<Settable<Counter>>;
 
 }  // namespace selvo::library::field_types

@@ -9,22 +9,26 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/layout/stack.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/csl.hpp"
+#include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_counter;
 extern const FieldOps ops_settable_delimiter_pair;
 extern const FieldOps ops_settable_derived_csl_source_csl_style;
-extern const FieldOps ops_settable_dir;
 
+extern const FieldOps ops_settable_counter = kFieldOps<Settable<Counter>>;
 extern const FieldOps ops_settable_delimiter_pair = kFieldOps<Settable<DelimiterPair>>;
 extern const FieldOps ops_settable_derived_csl_source_csl_style = kFieldOps<Settable<Derived<CslSource, CslStyle>>>;
-extern const FieldOps ops_settable_dir = kFieldOps<Settable<Dir>>;
 
 }  // namespace selvo::library::field_types

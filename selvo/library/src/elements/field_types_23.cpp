@@ -19,12 +19,12 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_font_stretch;
 extern const FieldOps ops_settable_font_style;
 extern const FieldOps ops_settable_font_variations;
-extern const FieldOps ops_settable_font_weight;
 
+extern const FieldOps ops_settable_font_stretch = kFieldOps<Settable<FontStretch>>;
 extern const FieldOps ops_settable_font_style = kFieldOps<Settable<FontStyle>>;
 extern const FieldOps ops_settable_font_variations = kFieldOps<Settable<FontVariations>>;
-extern const FieldOps ops_settable_font_weight = kFieldOps<Settable<FontWeight>>;
 
 }  // namespace selvo::library::field_types

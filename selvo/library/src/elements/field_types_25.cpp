@@ -10,23 +10,21 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/par_values.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_image_fit;
 extern const FieldOps ops_settable_int64_t;
 extern const FieldOps ops_settable_justification_limits;
-extern const FieldOps ops_settable_lang;
 
+extern const FieldOps ops_settable_image_fit = kFieldOps<Settable<ImageFit>>;
 extern const FieldOps ops_settable_int64_t = kFieldOps<Settable<std::int64_t>>;
 extern const FieldOps ops_settable_justification_limits = kFieldOps<Settable<JustificationLimits>>;
-extern const FieldOps ops_settable_lang = kFieldOps<Settable<Lang>>;
 
 }  // namespace selvo::library::field_types

@@ -31,12 +31,12 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_lang;
 extern const FieldOps ops_settable_length;
 extern const FieldOps ops_settable_line_numbering_scope;
-extern const FieldOps ops_settable_list_marker;
 
+extern const FieldOps ops_settable_lang = kFieldOps<Settable<Lang>>;
 extern const FieldOps ops_settable_length = kFieldOps<Settable<Length>>;
 extern const FieldOps ops_settable_line_numbering_scope = kFieldOps<Settable<LineNumberingScope>>;
-extern const FieldOps ops_settable_list_marker = kFieldOps<Settable<ListMarker>>;
 
 }  // namespace selvo::library::field_types

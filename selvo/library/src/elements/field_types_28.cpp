@@ -3,6 +3,7 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -10,20 +11,22 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/math/values.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/numbering.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_numbering;
 extern const FieldOps ops_settable_one_or_multiple_str;
 extern const FieldOps ops_settable_optional_attribution;
-extern const FieldOps ops_settable_optional_augment;
 
+extern const FieldOps ops_settable_numbering = kFieldOps<Settable<Numbering>>;
 extern const FieldOps ops_settable_one_or_multiple_str = kFieldOps<Settable<OneOrMultiple<Str>>>;
 extern const FieldOps ops_settable_optional_attribution = kFieldOps<Settable<std::optional<Attribution>>>;
-extern const FieldOps ops_settable_optional_augment = kFieldOps<Settable<std::optional<Augment>>>;
 
 }  // namespace selvo::library::field_types

@@ -4,13 +4,19 @@
 
 #include <utility>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/layout/containers.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -19,12 +25,12 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_optional_paint;
 extern const FieldOps ops_settable_optional_parity;
 extern const FieldOps ops_settable_optional_region;
-extern const FieldOps ops_settable_optional_relationship;
 
+extern const FieldOps ops_settable_optional_paint = kFieldOps<Settable<std::optional<Paint>>>;
 extern const FieldOps ops_settable_optional_parity = kFieldOps<Settable<std::optional<Parity>>>;
 extern const FieldOps ops_settable_optional_region = kFieldOps<Settable<std::optional<Region>>>;
-extern const FieldOps ops_settable_optional_relationship = kFieldOps<Settable<std::optional<Relationship>>>;
 
 }  // namespace selvo::library::field_types

@@ -10,21 +10,23 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/math/values.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_cancel_angle;
 extern const FieldOps ops_settable_smart_content;
 extern const FieldOps ops_settable_smart_derived_csl_source_csl_style;
-extern const FieldOps ops_settable_smart_document_format;
 
+extern const FieldOps ops_settable_smart_cancel_angle = kFieldOps<Settable<Smart<CancelAngle>>>;
 extern const FieldOps ops_settable_smart_content = kFieldOps<Settable<Smart<Content>>>;
 extern const FieldOps ops_settable_smart_derived_csl_source_csl_style = kFieldOps<Settable<Smart<Derived<CslSource, CslStyle>>>>;
-extern const FieldOps ops_settable_smart_document_format = kFieldOps<Settable<Smart<DocumentFormat>>>;
 
 }  // namespace selvo::library::field_types

@@ -20,7 +20,6 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
@@ -29,12 +28,12 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_icc_profile;
 extern const FieldOps ops_settable_smart_image_scaling;
 extern const FieldOps ops_settable_smart_length;
-extern const FieldOps ops_settable_smart_linebreaks;
 
+extern const FieldOps ops_settable_smart_icc_profile = kFieldOps<Settable<Smart<IccProfile>>>;
 extern const FieldOps ops_settable_smart_image_scaling = kFieldOps<Settable<Smart<ImageScaling>>>;
 extern const FieldOps ops_settable_smart_length = kFieldOps<Settable<Smart<Length>>>;
-extern const FieldOps ops_settable_smart_linebreaks = kFieldOps<Settable<Smart<Linebreaks>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,16 +3,23 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/math/values.hpp"
+#include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -21,12 +28,12 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_uint64_t;
 extern const FieldOps ops_settable_smart_writing_script;
 extern const FieldOps ops_settable_stroke_length;
-extern const FieldOps ops_settable_stylistic_sets;
 
+extern const FieldOps ops_settable_smart_uint64_t = kFieldOps<Settable<Smart<std::uint64_t>>>;
 extern const FieldOps ops_settable_smart_writing_script = kFieldOps<Settable<Smart<WritingScript>>>;
 extern const FieldOps ops_settable_stroke_length = kFieldOps<Settable<Stroke<Length>>>;
-extern const FieldOps ops_settable_stylistic_sets = kFieldOps<Settable<StylisticSets>>;
 
 }  // namespace selvo::library::field_types

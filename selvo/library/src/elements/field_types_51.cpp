@@ -19,12 +19,12 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_stylistic_sets;
 extern const FieldOps ops_settable_target;
 extern const FieldOps ops_settable_text_dir;
-extern const FieldOps ops_settable_text_size;
 
+extern const FieldOps ops_settable_stylistic_sets = kFieldOps<Settable<StylisticSets>>;
 extern const FieldOps ops_settable_target = kFieldOps<Settable<Target>>;
 extern const FieldOps ops_settable_text_dir = kFieldOps<Settable<TextDir>>;
-extern const FieldOps ops_settable_text_size = kFieldOps<Settable<TextSize>>;
 
 }  // namespace selvo::library::field_types

@@ -10,13 +10,16 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/raw_content.hpp"
 #include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
@@ -24,12 +27,12 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_uint64_t;
 extern const FieldOps ops_settable_vector_content;
 extern const FieldOps ops_smart_length;
-extern const FieldOps ops_smart_scale_amount;
 
+extern const FieldOps ops_settable_uint64_t = kFieldOps<Settable<std::uint64_t>>;
 extern const FieldOps ops_settable_vector_content = kFieldOps<Settable<std::vector<Content>>>;
 extern const FieldOps ops_smart_length = kFieldOps<Smart<Length>>;
-extern const FieldOps ops_smart_scale_amount = kFieldOps<Smart<ScaleAmount>>;
 
 }  // namespace selvo::library::field_types

@@ -4,33 +4,20 @@
 
 #include <utility>
 #include <cstdint>
-#include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/model/list_marker.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_uint64_t;
 extern const FieldOps ops_utils_math_class;
 extern const FieldOps ops_value;
-extern const FieldOps ops_vector_content;
 
+extern const FieldOps ops_uint64_t = kFieldOps<std::uint64_t>;
 extern const FieldOps ops_utils_math_class = kFieldOps<utils::MathClass>;
 extern const FieldOps ops_value = kFieldOps<Value>;
-extern const FieldOps ops_vector_content = kFieldOps<std::vector<Content>>;
 
 }  // namespace selvo::library::field_types

@@ -18,12 +18,12 @@ Block block_one_or_multiple_str(OneOrMultiple<Str> value);
 Block block_optional_content(std::optional<Content> value);
 Block block_smart_document_format(Smart<DocumentFormat> value);
 Block block_smart_optional_datetime(Smart<std::optional<Datetime>> value);
+extern const FieldOps ops_bundle_path;
 extern const FieldOps ops_content;
 extern const FieldOps ops_settable_one_or_multiple_str;
 extern const FieldOps ops_settable_optional_content;
 extern const FieldOps ops_settable_smart_document_format;
 extern const FieldOps ops_settable_smart_optional_datetime;
-extern const FieldOps ops_str;
 
 }  // namespace selvo::library::field_types
 
@@ -43,7 +43,7 @@ namespace {
 constexpr std::string_view kSource = "src/elements/model.cpp";
 
 DiagResult<Content> construct_document_elem(Engine&, Args& args) {
-  auto path_arg = args.expect<Str>("path");
+  auto path_arg = args.expect<BundlePath>("path");
   if (!path_arg.has_value()) return utils::unexpected(std::move(path_arg).error());
   auto format_arg = arg::named_smart_document_format(args);
   if (!format_arg.has_value()) return utils::unexpected(std::move(format_arg).error());
@@ -119,9 +119,9 @@ const void* default_DocumentElem_date() {
   return &kValue;
 }
 constexpr ElementField kDocumentElemFields[] = {
-    {.name = "path", .docs = "Where the document is placed inside a bundle.", .source_file = kSource, .qualified_name = "DocumentElem::path", .positional = true, .required = true, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, path), .type = "Str", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
+    {.name = "path", .docs = "Where the document is placed inside a bundle.", .source_file = kSource, .qualified_name = "DocumentElem::path", .positional = true, .required = true, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, path), .type = "BundlePath", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_bundle_path, .input = field_input<BundlePath>()},
     {.name = "format", .docs = "Output format of the document in a bundle.", .source_file = kSource, .qualified_name = "DocumentElem::format", .settable = true, .id = 1, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, format), .type = "Smart<DocumentFormat>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_smart_document_format, .input = field_input<Smart<DocumentFormat>>(), .default_ref = &default_DocumentElem_format},
-    {.name = "title", .docs = "The document's title (window or tab title of viewers.", .source_file = kSource, .qualified_name = "DocumentElem::title", .settable = true, .id = 2, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, title), .type = "Option<Content>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_DocumentElem_title},
+    {.name = "title", .docs = "The document's title (window or tab title of viewers).", .source_file = kSource, .qualified_name = "DocumentElem::title", .settable = true, .id = 2, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, title), .type = "Option<Content>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_DocumentElem_title},
     {.name = "author", .docs = "The document's authors.", .source_file = kSource, .qualified_name = "DocumentElem::author", .settable = true, .id = 3, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, author), .type = "OneOrMultiple<Str>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_one_or_multiple_str, .input = field_input<OneOrMultiple<Str>>(), .default_ref = &default_DocumentElem_author},
     {.name = "description", .docs = "The document's description.", .source_file = kSource, .qualified_name = "DocumentElem::description", .settable = true, .id = 4, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, description), .type = "Option<Content>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_DocumentElem_description},
     {.name = "keywords", .docs = "The document's keywords.", .source_file = kSource, .qualified_name = "DocumentElem::keywords", .settable = true, .id = 5, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, keywords), .type = "OneOrMultiple<Str>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_one_or_multiple_str, .input = field_input<OneOrMultiple<Str>>(), .default_ref = &default_DocumentElem_keywords},

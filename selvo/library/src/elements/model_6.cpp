@@ -23,6 +23,7 @@ Block block_length(Length value);
 Block block_list_marker(ListMarker value);
 Block block_smart_length(Smart<Length> value);
 Block block_uint64_t(std::uint64_t value);
+extern const FieldOps ops_bundle_path;
 extern const FieldOps ops_content;
 extern const FieldOps ops_settable_alignment;
 extern const FieldOps ops_settable_bool;
@@ -125,7 +126,7 @@ constexpr CapabilityEntry kListItemCapabilities[] = {{Tagged::kId, &kCapability<
 
 // ---- AssetElem
 constexpr ElementField kAssetElemFields[] = {
-    {.name = "path", .docs = "Where in the bundle the file is placed.", .source_file = kSource, .qualified_name = "AssetElem::path", .positional = true, .required = true, .offset = kFieldsOffset<AssetElem> + offsetof(AssetElem, path), .type = "Str", .elem = &AssetElem::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
+    {.name = "path", .docs = "Where in the bundle the file is placed.", .source_file = kSource, .qualified_name = "AssetElem::path", .positional = true, .required = true, .offset = kFieldsOffset<AssetElem> + offsetof(AssetElem, path), .type = "BundlePath", .elem = &AssetElem::kVtable, .ops = &field_types::ops_bundle_path, .input = field_input<BundlePath>()},
     {.name = "data", .docs = "The file's contents.", .source_file = kSource, .qualified_name = "AssetElem::data", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<AssetElem> + offsetof(AssetElem, data), .type = "Str", .elem = &AssetElem::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
 };
 constexpr FieldName kAssetElemNames[] = {{"path", 0}, {"data", 1}};

@@ -180,4 +180,9 @@ utils::Expected<BundlePath, HintedString> FromValue<BundlePath>::cast(const Valu
   return BundlePath::from_text(*text);
 }
 
+Value into_value(const BundlePath& path) {
+  // Never the root, so a segment always follows the leading slash.
+  return Value::from_str(Str(path.vpath().text().substr(1)));
+}
+
 }  // namespace selvo::library

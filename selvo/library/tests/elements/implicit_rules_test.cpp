@@ -104,8 +104,7 @@ Content figure() {
   return Content::pack(std::move(elem));
 }
 Content document(void (*fill)(DocumentElem&)) {
-  DocumentElem elem{};
-  elem.path = Str("a.pdf");
+  DocumentElem elem{.path = BundlePath::from_text("a.pdf").value()};
   elem.body = text("body");
   fill(elem);
   return Content::pack(std::move(elem));

@@ -371,14 +371,15 @@ TEST(NativeRuleMap, RulesPerTarget) {
     Target target;
     const char* expected;
   };
+  const BundlePath path = BundlePath::from_text("a").value();
   const Case cases[] = {
       {"metadata", Content::pack(introspection::MetadataElem{Value()}), Target::Bundle, "[]"},
-      {"asset under paged", Content::pack(model::AssetElem{}), Target::Paged,
+      {"asset under paged", Content::pack(model::AssetElem{.path = path}), Target::Paged,
        "assets are only supported in the bundle target @ 1 | try enabling the bundle target"},
-      {"document under html", Content::pack(model::DocumentElem{}), Target::Html,
+      {"document under html", Content::pack(model::DocumentElem{.path = path}), Target::Html,
        "constructing a document is only supported in the bundle target @ 1 | try enabling the "
        "bundle target | or use a `set document(..)` rule to configure metadata"},
-      {"asset under bundle", Content::pack(model::AssetElem{}), Target::Bundle, "no rule"},
+      {"asset under bundle", Content::pack(model::AssetElem{.path = path}), Target::Bundle, "no rule"},
       {"text", text("x"), Target::Paged, "no rule"},
   };
   for (const Case& c : cases) {

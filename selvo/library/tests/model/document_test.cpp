@@ -9,6 +9,7 @@
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/hinted.hpp"
+#include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/model/document_info.hpp"
 
@@ -93,6 +94,43 @@ TEST(DocumentInfo, CreationDateComesFromTheWorldForAuto) {
     DocumentInfo info;
     info.date = c.date;
     EXPECT_EQ(info.creation_date(t.engine), c.embedded) << c.name;
+  }
+}
+
+// The path of an explicit document is a path inside the bundle: no
+// backslash, no escape from the bundle, never the bundle itself; read back
+// it is the normalized text.
+TEST(DocumentConstructor, PathIsABundlePath) {
+  struct Case {
+    const char* name;
+    std::vector<testing::ArgSpec> args;
+    const char* outcome;  // the path read back, or the failure
+  };
+  const Value body = Value::from_content(text_content("b"));
+  const Case cases[] = {
+      {"a path with folders", {{"", str_value("out/./a.pdf"), 4}, {"", body, 5}}, "out/a.pdf"},
+      {"a leading slash", {{"", str_value("/a.html"), 4}, {"", body, 5}}, "a.html"},
+      {"a backslash", {{"", str_value("out\\a.pdf"), 4}, {"", body, 5}},
+       "path must not contain a backslash @ 4 | use forward slashes instead: `\"out/a.pdf\"`"},
+      {"an escape", {{"", str_value("../a.pdf"), 4}, {"", body, 5}},
+       "path `\"../a.pdf\"` would escape the bundle root @ 4"},
+      {"the bundle itself", {{"", str_value("a/.."), 4}, {"", body, 5}},
+       "path must have at least one component @ 4"},
+      {"no string", {{"", Value::from_int(1), 4}, {"", body, 5}}, "expected string, found integer @ 4"},
+      {"no path", {}, "missing argument: path @ 3"},
+      {"no body", {{"", str_value("a.pdf"), 4}}, "missing argument: body @ 3"},
+  };
+  for (const Case& c : cases) {
+    testing::TestEngine t;
+    Args args = testing::make_args(c.args);
+    const DiagResult<Content> document = DocumentElem::kVtable.construct(t.engine, args);
+    if (!document) {
+      EXPECT_EQ(testing::describe(document), c.outcome) << c.name;
+      continue;
+    }
+    const auto path = document->field("path");
+    ASSERT_TRUE(path.has_value()) << c.name;
+    EXPECT_EQ(repr(*path), "\"" + std::string(c.outcome) + "\"") << c.name;
   }
 }
 

@@ -1,7 +1,7 @@
 // Any text is classified without failing, and a kept link is never one
 // the typesetter would refuse or that could leave the document's reach:
-// no control bytes or blanks, at most the longest URL, and a kept address
-// starts with one of the four schemes.
+// no control bytes or blanks, at most the longest URL, valid UTF-8, and a
+// kept address starts with one of the four schemes.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "selvo/utils/link_scheme.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace {
 
@@ -30,10 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char c : text) {
       if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) std::abort();
     }
+    if (!selvo::utils::utf8::is_valid(text)) std::abort();
     const bool internal = kind == selvo::utils::LinkTargetKind::Internal;
     if (internal != text.starts_with('#')) std::abort();
     if (!internal && !starts_with_scheme(text)) std::abort();
   }
-  if (selvo::utils::refused_link_message(text).size() > 300) std::abort();
+  if (selvo::utils::is_web_address(text) && kind != selvo::utils::LinkTargetKind::Web) std::abort();
+  const std::string shown = selvo::utils::shown_link_target(text);
+  if (shown.size() > 300 || !selvo::utils::utf8::is_valid(shown)) std::abort();
   return 0;
 }

@@ -31,13 +31,23 @@ inline constexpr std::size_t kMaxLinkTargetLength = 8000;
 
 // The kind of a link target as written in the source (surrounding blanks
 // are the caller's to trim). The scheme is compared without regard to case;
-// a target with control characters, blanks inside or beyond
-// kMaxLinkTargetLength bytes is refused.
+// a target with control characters or white space of any script, bytes
+// that are not UTF-8, or beyond kMaxLinkTargetLength bytes is refused.
 LinkTargetKind classify_link_target(std::string_view target);
 
+// A web address written out in full: "http://" or "https://" (in any case)
+// and the rest as `classify_link_target` keeps it. For readers that
+// recognise addresses in plain text, and for images that would have to be
+// fetched.
+bool is_web_address(std::string_view text);
+
+// The target as a message shows it: valid UTF-8, cut to a readable length
+// (with "..." after a cut).
+std::string shown_link_target(std::string_view target);
+
 // "link to <target> is shown as plain text: only http, https, mailto and
-// tel links and links within the document are kept", the target shortened
-// to a readable length.
+// tel links and links within the document are kept", the target as
+// `shown_link_target` gives it.
 std::string refused_link_message(std::string_view target);
 
 }  // namespace selvo::utils

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pilvar/core/lang.hpp"
+#include "pilvar/core/warning.hpp"
 #include "pilvar/emit/formats/html/node.hpp"
 #include "pilvar/emit/svo/buf.hpp"
 #include "pilvar/emit/svo/label.hpp"
@@ -126,6 +127,8 @@ struct Converted {
   svo::SvoBuf markup;
   std::string plain;
   std::vector<std::string> skipped;  // ascending byte order, each name once
+  // Links shown as their text (the book's hooks warn for book links).
+  std::vector<core::Warning> warnings;
   std::uint64_t control_chars = 0;
   bool complete = true;  // nothing was left out
   bool lead_used = false;

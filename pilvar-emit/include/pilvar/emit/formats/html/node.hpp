@@ -57,10 +57,6 @@ std::vector<const HtmlNode*> content_nodes(const std::vector<HtmlNode>& nodes);
 // Whether the node or an element below it is an image or an SVG picture.
 bool contains_image(const HtmlNode& node);
 
-// An http or https address of at most 8000 bytes without white space or
-// control characters.
-bool is_web_url(std::string_view address);
-
 // A name that is safe to write as an XML element or attribute name.
 bool is_xml_name(std::string_view name);
 

@@ -58,5 +58,8 @@ SELVO_DECLARE_FROM_VALUE(PathOrStr);
 SELVO_DECLARE_FROM_VALUE(syntax::RootedPath);
 // A string or symbol, built as a path inside an output bundle.
 SELVO_DECLARE_FROM_VALUE(BundlePath);
+// A bundle path read back as a value: the string of its segments as a
+// document writes them ("out/a.pdf", without the leading slash).
+Value into_value(const BundlePath& path);
 
 }  // namespace selvo::library

@@ -55,6 +55,7 @@ class BundlePath final {
 
   const syntax::VirtualPath& vpath() const { return vpath_; }
   friend bool operator==(const BundlePath&, const BundlePath&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const BundlePath& path) { hash_into(hasher, path.vpath_); }
 
  private:
   explicit BundlePath(syntax::VirtualPath vpath) : vpath_(std::move(vpath)) {}

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/layout/angle.hpp"

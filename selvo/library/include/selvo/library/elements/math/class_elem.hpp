@@ -8,7 +8,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/math/values.hpp"
 
 namespace selvo::library::math {
 

@@ -8,6 +8,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/kind_casts.hpp"
 
 namespace selvo::library::model {
 
@@ -16,7 +17,7 @@ struct AssetElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  Str path;
+  BundlePath path;
   Str data;
 
   // The stored fields in declaration order (what hashing and equality

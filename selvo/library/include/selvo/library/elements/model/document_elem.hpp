@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 namespace selvo::library::model {
@@ -26,7 +27,7 @@ struct DocumentElem final {
   static void set_keywords(Styles& styles, OneOrMultiple<Str> value);
   static void set_date(Styles& styles, Smart<std::optional<Datetime>> value);
 
-  Str path;
+  BundlePath path;
   Settable<Smart<DocumentFormat>> format;
   Settable<std::optional<Content>> title;
   Settable<OneOrMultiple<Str>> author;
