@@ -678,6 +678,10 @@ class FieldTypes:
         # bring every overload (value forms, debug forms) that the kind's own
         # source would see, so the operations come out the same.
         self.users = {}
+        # The operations tables of types that some field reads as a value:
+        # their value form must be declared where the table is made, or the
+        # table would silently lack it.
+        self.read = set()
         self.current = None
 
     def _name(self, kind, cpp, type_expr):
@@ -692,7 +696,10 @@ class FieldTypes:
 
     def ops_name(self, field, types):
         cpp = field.type.cpp(types) if field.param else stored_cpp(field, types)
-        return self._name("ops", cpp, field.type)
+        name = self._name("ops", cpp, field.type)
+        if not field.param:
+            self.read.add(name)
+        return name
 
     def block_name(self, cpp, type_expr):
         return "field_types::" + self._name("block", cpp, type_expr)
@@ -712,7 +719,11 @@ class FieldTypes:
     def definition(self, name):
         kind, cpp, _ = self.types[name]
         if kind == "ops":
-            return [f"extern const FieldOps {name} = kFieldOps<{cpp}>;"]
+            table = [f"extern const FieldOps {name} = kFieldOps<{cpp}>;"]
+            if name in self.read:
+                table = [f"static_assert(HasFieldValue<FieldValueType<{cpp}>::Type>,",
+                         f"              \"the header of the field type's value form is missing\");"] + table
+            return table
         return [f"Block {name}({cpp} value) {{ return Block::make<{cpp}>(std::move(value)); }}"]
 
     def sources(self, types):

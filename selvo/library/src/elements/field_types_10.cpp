@@ -49,6 +49,8 @@ Block block_top_edge(TopEdge value) { return Block::make<TopEdge>(std::move(valu
 Block block_track_sizings(TrackSizings value) { return Block::make<TrackSizings>(std::move(value)); }
 Block block_uint64_t(std::uint64_t value) { return Block::make<std::uint64_t>(std::move(value)); }
 Block block_vector_uint64_t(std::vector<std::uint64_t> value) { return Block::make<std::vector<std::uint64_t>>(std::move(value)); }
+static_assert(HasFieldValue<FieldValueType<Accent>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_accent = kFieldOps<Accent>;
 
 }  // namespace selvo::library::field_types

@@ -20,8 +20,14 @@ extern const FieldOps ops_array;
 extern const FieldOps ops_bundle_path;
 extern const FieldOps ops_bytes;
 
+static_assert(HasFieldValue<FieldValueType<Array>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_array = kFieldOps<Array>;
+static_assert(HasFieldValue<FieldValueType<BundlePath>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_bundle_path = kFieldOps<BundlePath>;
+static_assert(HasFieldValue<FieldValueType<Bytes>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_bytes = kFieldOps<Bytes>;
 
 }  // namespace selvo::library::field_types

@@ -47,8 +47,14 @@ extern const FieldOps ops_content;
 extern const FieldOps ops_counter_key;
 extern const FieldOps ops_footnote_body;
 
+static_assert(HasFieldValue<FieldValueType<Content>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_content = kFieldOps<Content>;
+static_assert(HasFieldValue<FieldValueType<CounterKey>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_counter_key = kFieldOps<CounterKey>;
+static_assert(HasFieldValue<FieldValueType<FootnoteBody>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_footnote_body = kFieldOps<FootnoteBody>;
 
 }  // namespace selvo::library::field_types

@@ -20,8 +20,14 @@ extern const FieldOps ops_func;
 extern const FieldOps ops_int64_t;
 extern const FieldOps ops_label;
 
+static_assert(HasFieldValue<FieldValueType<Func>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_func = kFieldOps<Func>;
+static_assert(HasFieldValue<FieldValueType<std::int64_t>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_int64_t = kFieldOps<std::int64_t>;
+static_assert(HasFieldValue<FieldValueType<Label>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_label = kFieldOps<Label>;
 
 }  // namespace selvo::library::field_types

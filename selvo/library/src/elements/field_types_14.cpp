@@ -24,7 +24,11 @@ extern const FieldOps ops_link_target;
 extern const FieldOps ops_non_zero_u64;
 
 extern const FieldOps ops_length = kFieldOps<Length>;
+static_assert(HasFieldValue<FieldValueType<LinkTarget>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_link_target = kFieldOps<LinkTarget>;
+static_assert(HasFieldValue<FieldValueType<NonZeroU64>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_non_zero_u64 = kFieldOps<NonZeroU64>;
 
 }  // namespace selvo::library::field_types

@@ -27,6 +27,8 @@ extern const FieldOps ops_raw_content;
 extern const FieldOps ops_rel;
 
 extern const FieldOps ops_paper = kFieldOps<Paper>;
+static_assert(HasFieldValue<FieldValueType<RawContent>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_raw_content = kFieldOps<RawContent>;
 extern const FieldOps ops_rel = kFieldOps<Rel>;
 

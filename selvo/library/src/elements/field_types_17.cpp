@@ -50,8 +50,14 @@ extern const FieldOps ops_settable_artifact_kind;
 extern const FieldOps ops_settable_baseline_pos;
 extern const FieldOps ops_settable_bool;
 
+static_assert(HasFieldValue<FieldValueType<Settable<ArtifactKind>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_artifact_kind = kFieldOps<Settable<ArtifactKind>>;
+static_assert(HasFieldValue<FieldValueType<Settable<BaselinePos>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_baseline_pos = kFieldOps<Settable<BaselinePos>>;
+static_assert(HasFieldValue<FieldValueType<Settable<bool>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_bool = kFieldOps<Settable<bool>>;
 
 }  // namespace selvo::library::field_types

@@ -25,8 +25,14 @@ extern const FieldOps ops_settable_bottom_edge;
 extern const FieldOps ops_settable_cjk_latin_spacing;
 extern const FieldOps ops_settable_close_mode;
 
+static_assert(HasFieldValue<FieldValueType<Settable<BottomEdge>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_bottom_edge = kFieldOps<Settable<BottomEdge>>;
+static_assert(HasFieldValue<FieldValueType<Settable<CjkLatinSpacing>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_cjk_latin_spacing = kFieldOps<Settable<CjkLatinSpacing>>;
+static_assert(HasFieldValue<FieldValueType<Settable<CloseMode>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_close_mode = kFieldOps<Settable<CloseMode>>;
 
 }  // namespace selvo::library::field_types

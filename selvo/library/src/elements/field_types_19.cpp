@@ -29,8 +29,14 @@ extern const FieldOps ops_settable_content;
 extern const FieldOps ops_settable_corners_optional_rel;
 extern const FieldOps ops_settable_costs;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Content>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_content = kFieldOps<Settable<Content>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Corners<std::optional<Rel>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_corners_optional_rel = kFieldOps<Settable<Corners<std::optional<Rel>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Costs>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_costs = kFieldOps<Settable<Costs>>;
 
 }  // namespace selvo::library::field_types

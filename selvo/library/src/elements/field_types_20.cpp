@@ -27,8 +27,14 @@ extern const FieldOps ops_settable_counter;
 extern const FieldOps ops_settable_delimiter_pair;
 extern const FieldOps ops_settable_derived_csl_source_csl_style;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Counter>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_counter = kFieldOps<Settable<Counter>>;
+static_assert(HasFieldValue<FieldValueType<Settable<DelimiterPair>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_delimiter_pair = kFieldOps<Settable<DelimiterPair>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Derived<CslSource, CslStyle>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_derived_csl_source_csl_style = kFieldOps<Settable<Derived<CslSource, CslStyle>>>;
 
 }  // namespace selvo::library::field_types

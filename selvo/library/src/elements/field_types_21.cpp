@@ -25,8 +25,14 @@ extern const FieldOps ops_settable_dir;
 extern const FieldOps ops_settable_figure_kind;
 extern const FieldOps ops_settable_fill_rule;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Dir>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_dir = kFieldOps<Settable<Dir>>;
+static_assert(HasFieldValue<FieldValueType<Settable<FigureKind>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_figure_kind = kFieldOps<Settable<FigureKind>>;
+static_assert(HasFieldValue<FieldValueType<Settable<FillRule>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_fill_rule = kFieldOps<Settable<FillRule>>;
 
 }  // namespace selvo::library::field_types

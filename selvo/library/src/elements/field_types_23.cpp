@@ -23,8 +23,14 @@ extern const FieldOps ops_settable_font_stretch;
 extern const FieldOps ops_settable_font_style;
 extern const FieldOps ops_settable_font_variations;
 
+static_assert(HasFieldValue<FieldValueType<Settable<FontStretch>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_font_stretch = kFieldOps<Settable<FontStretch>>;
+static_assert(HasFieldValue<FieldValueType<Settable<FontStyle>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_font_style = kFieldOps<Settable<FontStyle>>;
+static_assert(HasFieldValue<FieldValueType<Settable<FontVariations>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_font_variations = kFieldOps<Settable<FontVariations>>;
 
 }  // namespace selvo::library::field_types

@@ -29,8 +29,14 @@ extern const FieldOps ops_settable_font_weight;
 extern const FieldOps ops_settable_frac_style;
 extern const FieldOps ops_settable_halignment;
 
+static_assert(HasFieldValue<FieldValueType<Settable<FontWeight>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_font_weight = kFieldOps<Settable<FontWeight>>;
+static_assert(HasFieldValue<FieldValueType<Settable<FracStyle>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_frac_style = kFieldOps<Settable<FracStyle>>;
+static_assert(HasFieldValue<FieldValueType<Settable<HAlignment>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_halignment = kFieldOps<Settable<HAlignment>>;
 
 }  // namespace selvo::library::field_types

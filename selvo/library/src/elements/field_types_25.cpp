@@ -23,8 +23,14 @@ extern const FieldOps ops_settable_image_fit;
 extern const FieldOps ops_settable_int64_t;
 extern const FieldOps ops_settable_justification_limits;
 
+static_assert(HasFieldValue<FieldValueType<Settable<ImageFit>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_image_fit = kFieldOps<Settable<ImageFit>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::int64_t>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_int64_t = kFieldOps<Settable<std::int64_t>>;
+static_assert(HasFieldValue<FieldValueType<Settable<JustificationLimits>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_justification_limits = kFieldOps<Settable<JustificationLimits>>;
 
 }  // namespace selvo::library::field_types

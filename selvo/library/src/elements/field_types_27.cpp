@@ -31,8 +31,14 @@ extern const FieldOps ops_settable_list_marker;
 extern const FieldOps ops_settable_non_zero_u32;
 extern const FieldOps ops_settable_non_zero_u64;
 
+static_assert(HasFieldValue<FieldValueType<Settable<ListMarker>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_list_marker = kFieldOps<Settable<ListMarker>>;
+static_assert(HasFieldValue<FieldValueType<Settable<NonZeroU32>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_non_zero_u32 = kFieldOps<Settable<NonZeroU32>>;
+static_assert(HasFieldValue<FieldValueType<Settable<NonZeroU64>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_non_zero_u64 = kFieldOps<Settable<NonZeroU64>>;
 
 }  // namespace selvo::library::field_types

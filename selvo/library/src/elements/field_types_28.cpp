@@ -25,8 +25,14 @@ extern const FieldOps ops_settable_numbering;
 extern const FieldOps ops_settable_one_or_multiple_str;
 extern const FieldOps ops_settable_optional_attribution;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Numbering>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_numbering = kFieldOps<Settable<Numbering>>;
+static_assert(HasFieldValue<FieldValueType<Settable<OneOrMultiple<Str>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_one_or_multiple_str = kFieldOps<Settable<OneOrMultiple<Str>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Attribution>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_attribution = kFieldOps<Settable<std::optional<Attribution>>>;
 
 }  // namespace selvo::library::field_types

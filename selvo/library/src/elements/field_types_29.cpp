@@ -28,8 +28,14 @@ extern const FieldOps ops_settable_optional_augment;
 extern const FieldOps ops_settable_optional_block_body;
 extern const FieldOps ops_settable_optional_citation_form;
 
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Augment>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_augment = kFieldOps<Settable<std::optional<Augment>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<BlockBody>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_block_body = kFieldOps<Settable<std::optional<BlockBody>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<CitationForm>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_citation_form = kFieldOps<Settable<std::optional<CitationForm>>>;
 
 }  // namespace selvo::library::field_types

@@ -40,8 +40,14 @@ extern const FieldOps ops_settable_optional_content;
 extern const FieldOps ops_settable_optional_non_zero_u64;
 extern const FieldOps ops_settable_optional_numbering;
 
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Content>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_content = kFieldOps<Settable<std::optional<Content>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<NonZeroU64>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_non_zero_u64 = kFieldOps<Settable<std::optional<NonZeroU64>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Numbering>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_numbering = kFieldOps<Settable<std::optional<Numbering>>>;
 
 }  // namespace selvo::library::field_types

@@ -29,8 +29,14 @@ extern const FieldOps ops_settable_optional_paint;
 extern const FieldOps ops_settable_optional_parity;
 extern const FieldOps ops_settable_optional_region;
 
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Paint>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_paint = kFieldOps<Settable<std::optional<Paint>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Parity>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_parity = kFieldOps<Settable<std::optional<Parity>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Region>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_region = kFieldOps<Settable<std::optional<Region>>>;
 
 }  // namespace selvo::library::field_types

@@ -25,8 +25,14 @@ extern const FieldOps ops_settable_optional_relationship;
 extern const FieldOps ops_settable_optional_smart_valignment;
 extern const FieldOps ops_settable_optional_spacing;
 
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Relationship>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_relationship = kFieldOps<Settable<std::optional<Relationship>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Smart<VAlignment>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_smart_valignment = kFieldOps<Settable<std::optional<Smart<VAlignment>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Spacing>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_spacing = kFieldOps<Settable<std::optional<Spacing>>>;
 
 }  // namespace selvo::library::field_types

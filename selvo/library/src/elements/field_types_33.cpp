@@ -37,8 +37,14 @@ extern const FieldOps ops_settable_optional_str;
 extern const FieldOps ops_settable_optional_stroke_length;
 extern const FieldOps ops_settable_outer_halignment;
 
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Str>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_str = kFieldOps<Settable<std::optional<Str>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Stroke<Length>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_stroke_length = kFieldOps<Settable<std::optional<Stroke<Length>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<OuterHAlignment>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_outer_halignment = kFieldOps<Settable<OuterHAlignment>>;
 
 }  // namespace selvo::library::field_types

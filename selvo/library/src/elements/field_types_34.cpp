@@ -26,8 +26,14 @@ extern const FieldOps ops_settable_outer_valignment;
 extern const FieldOps ops_settable_page_bleed;
 extern const FieldOps ops_settable_page_margin;
 
+static_assert(HasFieldValue<FieldValueType<Settable<OuterVAlignment>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_outer_valignment = kFieldOps<Settable<OuterVAlignment>>;
+static_assert(HasFieldValue<FieldValueType<Settable<PageBleed>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_page_bleed = kFieldOps<Settable<PageBleed>>;
+static_assert(HasFieldValue<FieldValueType<Settable<PageMargin>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_page_margin = kFieldOps<Settable<PageMargin>>;
 
 }  // namespace selvo::library::field_types

@@ -27,8 +27,14 @@ extern const FieldOps ops_settable_paint;
 extern const FieldOps ops_settable_per_cell_optional_paint;
 extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Paint>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_paint = kFieldOps<Settable<Paint>>;
+static_assert(HasFieldValue<FieldValueType<Settable<PerCell<std::optional<Paint>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_per_cell_optional_paint = kFieldOps<Settable<PerCell<std::optional<Paint>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length = kFieldOps<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
 
 }  // namespace selvo::library::field_types

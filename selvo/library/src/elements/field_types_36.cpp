@@ -28,8 +28,14 @@ extern const FieldOps ops_settable_per_cell_sides_optional_rel;
 extern const FieldOps ops_settable_per_cell_smart_alignment;
 extern const FieldOps ops_settable_placement_scope;
 
+static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Sides<std::optional<Rel>>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_per_cell_sides_optional_rel = kFieldOps<Settable<PerCell<Sides<std::optional<Rel>>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Smart<Alignment>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_per_cell_smart_alignment = kFieldOps<Settable<PerCell<Smart<Alignment>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<PlacementScope>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_placement_scope = kFieldOps<Settable<PlacementScope>>;
 
 }  // namespace selvo::library::field_types

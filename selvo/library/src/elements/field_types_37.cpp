@@ -34,8 +34,14 @@ extern const FieldOps ops_settable_raw_derived_syntaxes;
 extern const FieldOps ops_settable_ref_form;
 extern const FieldOps ops_settable_rel;
 
+static_assert(HasFieldValue<FieldValueType<Settable<raw::DerivedSyntaxes>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_raw_derived_syntaxes = kFieldOps<Settable<raw::DerivedSyntaxes>>;
+static_assert(HasFieldValue<FieldValueType<Settable<RefForm>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_ref_form = kFieldOps<Settable<RefForm>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Rel>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_rel = kFieldOps<Settable<Rel>>;
 
 }  // namespace selvo::library::field_types

@@ -31,8 +31,14 @@ extern const FieldOps ops_settable_selector;
 extern const FieldOps ops_settable_sides_optional_optional_stroke_length;
 extern const FieldOps ops_settable_sides_optional_rel;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Selector>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_selector = kFieldOps<Settable<Selector>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Sides<std::optional<std::optional<Stroke<Length>>>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_sides_optional_optional_stroke_length = kFieldOps<Settable<Sides<std::optional<std::optional<Stroke<Length>>>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Sides<std::optional<Rel>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_sides_optional_rel = kFieldOps<Settable<Sides<std::optional<Rel>>>>;
 
 }  // namespace selvo::library::field_types

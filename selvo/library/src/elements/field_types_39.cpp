@@ -36,8 +36,14 @@ extern const FieldOps ops_settable_sizing;
 extern const FieldOps ops_settable_smart_alignment;
 extern const FieldOps ops_settable_smart_bool;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Sizing>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_sizing = kFieldOps<Settable<Sizing>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Alignment>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_alignment = kFieldOps<Settable<Smart<Alignment>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<bool>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_bool = kFieldOps<Settable<Smart<bool>>>;
 
 }  // namespace selvo::library::field_types

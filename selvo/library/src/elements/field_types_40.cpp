@@ -25,8 +25,14 @@ extern const FieldOps ops_settable_smart_cancel_angle;
 extern const FieldOps ops_settable_smart_content;
 extern const FieldOps ops_settable_smart_derived_csl_source_csl_style;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<CancelAngle>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_cancel_angle = kFieldOps<Settable<Smart<CancelAngle>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Content>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_content = kFieldOps<Settable<Smart<Content>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Derived<CslSource, CslStyle>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_derived_csl_source_csl_style = kFieldOps<Settable<Smart<Derived<CslSource, CslStyle>>>>;
 
 }  // namespace selvo::library::field_types

@@ -24,8 +24,14 @@ extern const FieldOps ops_settable_smart_document_format;
 extern const FieldOps ops_settable_smart_figure_kind;
 extern const FieldOps ops_settable_smart_halignment;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<DocumentFormat>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_document_format = kFieldOps<Settable<Smart<DocumentFormat>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<FigureKind>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_figure_kind = kFieldOps<Settable<Smart<FigureKind>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<HAlignment>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_halignment = kFieldOps<Settable<Smart<HAlignment>>>;
 
 }  // namespace selvo::library::field_types

@@ -32,8 +32,14 @@ extern const FieldOps ops_settable_smart_icc_profile;
 extern const FieldOps ops_settable_smart_image_scaling;
 extern const FieldOps ops_settable_smart_length;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<IccProfile>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_icc_profile = kFieldOps<Settable<Smart<IccProfile>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<ImageScaling>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_image_scaling = kFieldOps<Settable<Smart<ImageScaling>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Length>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_length = kFieldOps<Settable<Smart<Length>>>;
 
 }  // namespace selvo::library::field_types

@@ -28,8 +28,14 @@ extern const FieldOps ops_settable_smart_linebreaks;
 extern const FieldOps ops_settable_smart_non_zero_u64;
 extern const FieldOps ops_settable_smart_number_type;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Linebreaks>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_linebreaks = kFieldOps<Settable<Smart<Linebreaks>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<NonZeroU64>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_non_zero_u64 = kFieldOps<Settable<Smart<NonZeroU64>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<NumberType>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_number_type = kFieldOps<Settable<Smart<NumberType>>>;
 
 }  // namespace selvo::library::field_types

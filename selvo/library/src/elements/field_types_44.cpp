@@ -34,8 +34,14 @@ extern const FieldOps ops_settable_smart_number_width;
 extern const FieldOps ops_settable_smart_optional_content;
 extern const FieldOps ops_settable_smart_optional_datetime;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<NumberWidth>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_number_width = kFieldOps<Settable<Smart<NumberWidth>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Content>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_optional_content = kFieldOps<Settable<Smart<std::optional<Content>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Datetime>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_optional_datetime = kFieldOps<Settable<Smart<std::optional<Datetime>>>>;
 
 }  // namespace selvo::library::field_types

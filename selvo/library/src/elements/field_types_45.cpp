@@ -31,8 +31,14 @@ extern const FieldOps ops_settable_smart_optional_paint;
 extern const FieldOps ops_settable_smart_optional_raw_derived_theme;
 extern const FieldOps ops_settable_smart_optional_str;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Paint>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_optional_paint = kFieldOps<Settable<Smart<std::optional<Paint>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<raw::DerivedTheme>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_optional_raw_derived_theme = kFieldOps<Settable<Smart<std::optional<raw::DerivedTheme>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Str>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_optional_str = kFieldOps<Settable<Smart<std::optional<Str>>>>;
 
 }  // namespace selvo::library::field_types

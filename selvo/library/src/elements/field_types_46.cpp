@@ -34,8 +34,14 @@ extern const FieldOps ops_settable_smart_optional_stroke_length;
 extern const FieldOps ops_settable_smart_optional_supplement;
 extern const FieldOps ops_settable_smart_outline_indent;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Stroke<Length>>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_optional_stroke_length = kFieldOps<Settable<Smart<std::optional<Stroke<Length>>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Supplement>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_optional_supplement = kFieldOps<Settable<Smart<std::optional<Supplement>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<OutlineIndent>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_outline_indent = kFieldOps<Settable<Smart<OutlineIndent>>>;
 
 }  // namespace selvo::library::field_types

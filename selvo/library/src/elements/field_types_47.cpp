@@ -32,8 +32,14 @@ extern const FieldOps ops_settable_smart_page_binding;
 extern const FieldOps ops_settable_smart_rel;
 extern const FieldOps ops_settable_smart_scale_amount;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<page::Binding>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_page_binding = kFieldOps<Settable<Smart<page::Binding>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Rel>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_rel = kFieldOps<Settable<Smart<Rel>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<ScaleAmount>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_scale_amount = kFieldOps<Settable<Smart<ScaleAmount>>>;
 
 }  // namespace selvo::library::field_types

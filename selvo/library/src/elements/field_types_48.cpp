@@ -26,8 +26,14 @@ extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length;
 extern const FieldOps ops_settable_smart_sides_optional_rel;
 extern const FieldOps ops_settable_smart_smart_quote_dict;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length = kFieldOps<Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Sides<std::optional<Rel>>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_sides_optional_rel = kFieldOps<Settable<Smart<Sides<std::optional<Rel>>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<SmartQuoteDict>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_smart_quote_dict = kFieldOps<Settable<Smart<SmartQuoteDict>>>;
 
 }  // namespace selvo::library::field_types

@@ -24,8 +24,14 @@ extern const FieldOps ops_settable_smart_spacing;
 extern const FieldOps ops_settable_smart_stroke_length;
 extern const FieldOps ops_settable_smart_text_size;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Spacing>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_spacing = kFieldOps<Settable<Smart<Spacing>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Stroke<Length>>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_stroke_length = kFieldOps<Settable<Smart<Stroke<Length>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<TextSize>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_text_size = kFieldOps<Settable<Smart<TextSize>>>;
 
 }  // namespace selvo::library::field_types

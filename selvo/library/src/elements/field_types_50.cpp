@@ -32,8 +32,14 @@ extern const FieldOps ops_settable_smart_uint64_t;
 extern const FieldOps ops_settable_smart_writing_script;
 extern const FieldOps ops_settable_stroke_length;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::uint64_t>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_uint64_t = kFieldOps<Settable<Smart<std::uint64_t>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<WritingScript>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_writing_script = kFieldOps<Settable<Smart<WritingScript>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Stroke<Length>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_stroke_length = kFieldOps<Settable<Stroke<Length>>>;
 
 }  // namespace selvo::library::field_types

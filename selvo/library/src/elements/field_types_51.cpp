@@ -23,8 +23,14 @@ extern const FieldOps ops_settable_stylistic_sets;
 extern const FieldOps ops_settable_target;
 extern const FieldOps ops_settable_text_dir;
 
+static_assert(HasFieldValue<FieldValueType<Settable<StylisticSets>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_stylistic_sets = kFieldOps<Settable<StylisticSets>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Target>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_target = kFieldOps<Settable<Target>>;
+static_assert(HasFieldValue<FieldValueType<Settable<TextDir>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_text_dir = kFieldOps<Settable<TextDir>>;
 
 }  // namespace selvo::library::field_types

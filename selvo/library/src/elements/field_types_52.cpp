@@ -28,8 +28,14 @@ extern const FieldOps ops_settable_text_size;
 extern const FieldOps ops_settable_top_edge;
 extern const FieldOps ops_settable_track_sizings;
 
+static_assert(HasFieldValue<FieldValueType<Settable<TextSize>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_text_size = kFieldOps<Settable<TextSize>>;
+static_assert(HasFieldValue<FieldValueType<Settable<TopEdge>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_top_edge = kFieldOps<Settable<TopEdge>>;
+static_assert(HasFieldValue<FieldValueType<Settable<TrackSizings>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_track_sizings = kFieldOps<Settable<TrackSizings>>;
 
 }  // namespace selvo::library::field_types

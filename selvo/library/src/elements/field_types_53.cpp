@@ -31,7 +31,11 @@ extern const FieldOps ops_settable_uint64_t;
 extern const FieldOps ops_settable_vector_content;
 extern const FieldOps ops_smart_length;
 
+static_assert(HasFieldValue<FieldValueType<Settable<std::uint64_t>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_uint64_t = kFieldOps<Settable<std::uint64_t>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::vector<Content>>>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_vector_content = kFieldOps<Settable<std::vector<Content>>>;
 extern const FieldOps ops_smart_length = kFieldOps<Smart<Length>>;
 

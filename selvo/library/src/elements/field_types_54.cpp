@@ -26,6 +26,8 @@ extern const FieldOps ops_spacing;
 
 extern const FieldOps ops_smart_scale_amount = kFieldOps<Smart<ScaleAmount>>;
 extern const FieldOps ops_smart_spacing = kFieldOps<Smart<Spacing>>;
+static_assert(HasFieldValue<FieldValueType<Spacing>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_spacing = kFieldOps<Spacing>;
 
 }  // namespace selvo::library::field_types

@@ -31,7 +31,11 @@ extern const FieldOps ops_str;
 extern const FieldOps ops_styles;
 extern const FieldOps ops_track_sizings;
 
+static_assert(HasFieldValue<FieldValueType<Str>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_str = kFieldOps<Str>;
+static_assert(HasFieldValue<FieldValueType<Styles>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_styles = kFieldOps<Styles>;
 extern const FieldOps ops_track_sizings = kFieldOps<TrackSizings>;
 

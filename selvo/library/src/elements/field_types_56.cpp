@@ -16,8 +16,14 @@ extern const FieldOps ops_uint64_t;
 extern const FieldOps ops_utils_math_class;
 extern const FieldOps ops_value;
 
+static_assert(HasFieldValue<FieldValueType<std::uint64_t>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_uint64_t = kFieldOps<std::uint64_t>;
+static_assert(HasFieldValue<FieldValueType<utils::MathClass>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_utils_math_class = kFieldOps<utils::MathClass>;
+static_assert(HasFieldValue<FieldValueType<Value>::Type>,
+              "the header of the field type's value form is missing");
 extern const FieldOps ops_value = kFieldOps<Value>;
 
 }  // namespace selvo::library::field_types
