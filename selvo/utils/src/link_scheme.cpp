@@ -59,10 +59,10 @@ LinkTargetKind classify_link_target(std::string_view target) {
 }
 
 bool is_web_address(std::string_view text) {
-  std::string head;
-  for (const char c : text.substr(0, 8)) head += lower(c);
-  return (head.starts_with("http://") || head.starts_with("https://")) &&
-         classify_link_target(text) == LinkTargetKind::Web;
+  // A web target's scheme is "http" or "https": written out in full, two
+  // slashes follow its colon.
+  return classify_link_target(text) == LinkTargetKind::Web &&
+         text.substr(scheme_of(text).size() + 1).starts_with("//");
 }
 
 std::string shown_link_target(std::string_view target) {
