@@ -9,13 +9,12 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/data_source.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Content>> named_content(Args& args) { return args.named<Content>("separator"); }
-DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_celled_sides_shared_stroke(Args& args) { return args.named<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
+DiagResult<std::optional<Spanned<Smart<std::optional<DataSource>>>>> named_smart_option_data_source(Args& args) { return args.named_spanned<Smart<std::optional<DataSource>>>("theme"); }
+DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_source(Args& args) { return args.named_spanned<Smart<DataSource>>("icc"); }
 
 }  // namespace selvo::library::arg

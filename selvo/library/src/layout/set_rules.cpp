@@ -29,13 +29,13 @@ std::optional<T> first_of(std::optional<T> a, std::optional<T> b) {
 // The page set rule's fields past the paper, in field order.
 DiagResult<PageElem::Settings> take_page_settings(Args& args, const std::optional<Paper>& paper) {
   PageElem::Settings settings;
-  SELVO_TRY(auto width, args.named<Smart<Length>>("width"));
+  SELVO_TRY(auto width, arg::named_smart_length(args, "width"));
   if (!width && paper) width = Smart<Length>(Length::from_abs(paper->width()));
   settings.width = settable_from(std::move(width));
-  SELVO_TRY(auto height, args.named<Smart<Length>>("height"));
+  SELVO_TRY(auto height, arg::named_smart_length(args, "height"));
   if (!height && paper) height = Smart<Length>(Length::from_abs(paper->height()));
   settings.height = settable_from(std::move(height));
-  SELVO_TRY(auto flipped, args.named<bool>("flipped"));
+  SELVO_TRY(auto flipped, arg::named_bool(args, "flipped"));
   settings.flipped = settable_from(flipped);
   SELVO_TRY(auto margin, args.named<PageMargin>("margin"));
   settings.margin = settable_from(std::move(margin));
@@ -43,13 +43,13 @@ DiagResult<PageElem::Settings> take_page_settings(Args& args, const std::optiona
   settings.bleed = settable_from(std::move(bleed));
   SELVO_TRY(auto binding, args.named<Smart<page::Binding>>("binding"));
   settings.binding = settable_from(binding);
-  SELVO_TRY(auto columns, args.named<NonZeroU64>("columns"));
+  SELVO_TRY(auto columns, arg::named_nonzero_usize(args, "columns"));
   if (columns) settings.columns = columns->get;
-  SELVO_TRY(auto fill, args.named<Smart<std::optional<Paint>>>("fill"));
+  SELVO_TRY(auto fill, arg::named_smart_option_paint(args));
   settings.fill = settable_from(std::move(fill));
   SELVO_TRY(auto numbering, arg::named_option_numbering(args));
   settings.numbering = settable_from(std::move(numbering));
-  SELVO_TRY(auto supplement, args.named<Smart<std::optional<Content>>>("supplement"));
+  SELVO_TRY(auto supplement, arg::named_smart_option_content(args, "supplement"));
   settings.supplement = settable_from(std::move(supplement));
   // The vertical part of the page number's alignment is an edge: top or
   // bottom, never horizon.
@@ -61,17 +61,17 @@ DiagResult<PageElem::Settings> take_page_settings(Args& args, const std::optiona
     }
     settings.number_align = number_align->v;
   }
-  SELVO_TRY(auto header, args.named<Smart<std::optional<Content>>>("header"));
+  SELVO_TRY(auto header, arg::named_smart_option_content(args, "header"));
   settings.header = settable_from(std::move(header));
-  SELVO_TRY(auto ascent, args.named<Rel>("header-ascent"));
+  SELVO_TRY(auto ascent, arg::named_rel_length(args, "header-ascent"));
   settings.header_ascent = settable_from(ascent);
-  SELVO_TRY(auto footer, args.named<Smart<std::optional<Content>>>("footer"));
+  SELVO_TRY(auto footer, arg::named_smart_option_content(args, "footer"));
   settings.footer = settable_from(std::move(footer));
-  SELVO_TRY(auto descent, args.named<Rel>("footer-descent"));
+  SELVO_TRY(auto descent, arg::named_rel_length(args, "footer-descent"));
   settings.footer_descent = settable_from(descent);
-  SELVO_TRY(auto background, args.named<std::optional<Content>>("background"));
+  SELVO_TRY(auto background, arg::named_option_content(args, "background"));
   settings.background = settable_from(std::move(background));
-  SELVO_TRY(auto foreground, args.named<std::optional<Content>>("foreground"));
+  SELVO_TRY(auto foreground, arg::named_option_content(args, "foreground"));
   settings.foreground = settable_from(std::move(foreground));
   return settings;
 }
@@ -87,17 +87,17 @@ DiagResult<std::optional<Paper>> take_paper(Args& args) {
 // rest, the positional, x, y, left, top, right, bottom. A positional
 // length is consumed even when rest is given.
 DiagResult<PadElem> take_pad_fields(Args& args) {
-  SELVO_TRY(auto rest, args.named<Rel>("rest"));
-  SELVO_TRY(auto positional, args.find<Rel>());
+  SELVO_TRY(auto rest, arg::named_rel_length(args, "rest"));
+  SELVO_TRY(auto positional, arg::find_rel_length(args));
   auto all = first_of(rest, positional);
-  SELVO_TRY(auto x, args.named<Rel>("x"));
-  SELVO_TRY(auto y, args.named<Rel>("y"));
+  SELVO_TRY(auto x, arg::named_rel_length(args, "x"));
+  SELVO_TRY(auto y, arg::named_rel_length(args, "y"));
   x = first_of(x, all);
   y = first_of(y, all);
-  SELVO_TRY(auto left, args.named<Rel>("left"));
-  SELVO_TRY(auto top, args.named<Rel>("top"));
-  SELVO_TRY(auto right, args.named<Rel>("right"));
-  SELVO_TRY(auto bottom, args.named<Rel>("bottom"));
+  SELVO_TRY(auto left, arg::named_rel_length(args, "left"));
+  SELVO_TRY(auto top, arg::named_rel_length(args, "top"));
+  SELVO_TRY(auto right, arg::named_rel_length(args, "right"));
+  SELVO_TRY(auto bottom, arg::named_rel_length(args, "bottom"));
   PadElem pad;
   pad.left = settable_from(first_of(left, x));
   pad.top = settable_from(first_of(top, y));
@@ -110,32 +110,32 @@ DiagResult<PadElem> take_pad_fields(Args& args) {
 // `above` and `below`.
 DiagResult<BlockElem> take_block_fields(Args& args) {
   BlockElem block;
-  SELVO_TRY(auto width, args.named<Smart<Rel>>("width"));
+  SELVO_TRY(auto width, arg::named_smart_rel_length(args, "width"));
   block.width = settable_from(std::move(width));
-  SELVO_TRY(auto height, args.named<Sizing>("height"));
+  SELVO_TRY(auto height, arg::named_sizing(args, "height"));
   block.height = settable_from(std::move(height));
-  SELVO_TRY(auto breakable, args.named<bool>("breakable"));
+  SELVO_TRY(auto breakable, arg::named_bool(args, "breakable"));
   block.breakable = settable_from(breakable);
-  SELVO_TRY(auto fill, args.named<std::optional<Paint>>("fill"));
+  SELVO_TRY(auto fill, arg::named_option_paint(args));
   block.fill = settable_from(std::move(fill));
   SELVO_TRY(auto stroke, arg::named_sides_option_option_stroke(args));
   block.stroke = settable_from(std::move(stroke));
-  SELVO_TRY(auto radius, args.named<Corners<std::optional<Rel>>>("radius"));
+  SELVO_TRY(auto radius, arg::named_corners_option_rel_length(args));
   block.radius = settable_from(std::move(radius));
-  SELVO_TRY(auto inset, args.named<Sides<std::optional<Rel>>>("inset"));
+  SELVO_TRY(auto inset, arg::named_sides_option_rel_length(args, "inset"));
   block.inset = settable_from(std::move(inset));
-  SELVO_TRY(auto outset, args.named<Sides<std::optional<Rel>>>("outset"));
+  SELVO_TRY(auto outset, arg::named_sides_option_rel_length(args, "outset"));
   block.outset = settable_from(std::move(outset));
-  SELVO_TRY(auto spacing, args.named<Smart<Spacing>>("spacing"));
-  SELVO_TRY(auto above, args.named<Smart<Spacing>>("above"));
+  SELVO_TRY(auto spacing, arg::named_smart_spacing(args, "spacing"));
+  SELVO_TRY(auto above, arg::named_smart_spacing(args, "above"));
   block.above = settable_from(first_of(above, spacing));
-  SELVO_TRY(auto below, args.named<Smart<Spacing>>("below"));
+  SELVO_TRY(auto below, arg::named_smart_spacing(args, "below"));
   block.below = settable_from(first_of(below, spacing));
-  SELVO_TRY(auto clip, args.named<bool>("clip"));
+  SELVO_TRY(auto clip, arg::named_bool(args, "clip"));
   block.clip = settable_from(clip);
-  SELVO_TRY(auto sticky, args.named<bool>("sticky"));
+  SELVO_TRY(auto sticky, arg::named_bool(args, "sticky"));
   block.sticky = settable_from(sticky);
-  SELVO_TRY(auto body, args.find<std::optional<BlockBody>>());
+  SELVO_TRY(auto body, arg::find_option_block_body(args));
   block.body = settable_from(std::move(body));
   return block;
 }
@@ -144,14 +144,14 @@ DiagResult<BlockElem> take_block_fields(Args& args) {
 // they are named.
 DiagResult<ScaleElem> take_scale_fields(Args& args) {
   ScaleElem scale;
-  SELVO_TRY(auto factor, args.find<Smart<ScaleAmount>>());
-  SELVO_TRY(auto x, args.named<Smart<ScaleAmount>>("x"));
+  SELVO_TRY(auto factor, arg::find_smart_scale_amount(args));
+  SELVO_TRY(auto x, arg::named_smart_scale_amount(args, "x"));
   scale.x = settable_from(first_of(x, factor));
-  SELVO_TRY(auto y, args.named<Smart<ScaleAmount>>("y"));
+  SELVO_TRY(auto y, arg::named_smart_scale_amount(args, "y"));
   scale.y = settable_from(first_of(y, factor));
-  SELVO_TRY(auto origin, args.named<Alignment>("origin"));
+  SELVO_TRY(auto origin, arg::named_alignment(args, "origin"));
   scale.origin = settable_from(origin);
-  SELVO_TRY(auto reflow, args.named<bool>("reflow"));
+  SELVO_TRY(auto reflow, arg::named_bool(args, "reflow"));
   scale.reflow = settable_from(reflow);
   return scale;
 }

@@ -7,6 +7,7 @@
 
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/text/font_book.hpp"
@@ -15,11 +16,12 @@ namespace selvo::library::text {
 
 namespace {
 
-// Takes the named argument and pushes it through the field's setter when
-// it is given.
+// Pushes a taken named argument through the field's setter when it was
+// given. The arguments are taken by the library's shared instances, so that
+// each cast is compiled once for the whole library.
 template <class T>
-DiagResult<void> take(Args& args, Styles& styles, std::string_view name, void (*set)(Styles&, T)) {
-  SELVO_TRY(std::optional<T> value, args.named<T>(name));
+DiagResult<void> take(DiagResult<std::optional<T>> taken, Styles& styles, void (*set)(Styles&, T)) {
+  SELVO_TRY(std::optional<T> value, std::move(taken));
   if (value) set(styles, std::move(*value));
   return {};
 }
@@ -28,13 +30,14 @@ DiagResult<void> take(Args& args, Styles& styles, std::string_view name, void (*
 // takes (a size or a paint may be given without its name), with the span of
 // its value.
 template <class T>
-DiagResult<std::optional<Spanned<T>>> named_or_found(Args& args, std::string_view name) {
-  SELVO_TRY(std::optional<Spanned<T>> named, args.named_spanned<T>(name));
+DiagResult<std::optional<Spanned<T>>> named_or_found(Args& args, DiagResult<std::optional<Spanned<T>>> named_arg,
+                                                     DiagResult<std::optional<T>> (*find)(Args&)) {
+  SELVO_TRY(std::optional<Spanned<T>> named, std::move(named_arg));
   if (named) return named;
   const std::optional<std::size_t> index = detail::find_positional(args, &detail::castable<T>);
   if (!index) return std::optional<Spanned<T>>();
   const Span span = args.items[*index].value.span;
-  SELVO_TRY(std::optional<T> found, args.find<T>());
+  SELVO_TRY(std::optional<T> found, find(args));
   return std::optional<Spanned<T>>(Spanned<T>{std::move(*found), span});
 }
 
@@ -60,18 +63,18 @@ bool relative_to_self(const Paint& paint) {
 
 DiagResult<Styles> TextElem::set(Engine& engine, Args& args) {
   Styles styles;
-  SELVO_TRY(std::optional<Spanned<FontList>> font, args.named_spanned<FontList>("font"));
+  SELVO_TRY(std::optional<Spanned<FontList>> font, arg::named_spanned_font_list(args));
   if (font) {
     warn_unknown_families(engine, *font);
     set_font(styles, std::move(font->v));
   }
-  SELVO_CHECK(take(args, styles, "fallback", &set_fallback));
-  SELVO_CHECK(take(args, styles, "style", &set_style));
-  SELVO_CHECK(take(args, styles, "weight", &set_weight));
-  SELVO_CHECK(take(args, styles, "stretch", &set_stretch));
-  SELVO_TRY(std::optional<Spanned<TextSize>> size, named_or_found<TextSize>(args, "size"));
+  SELVO_CHECK(take(arg::named_bool(args, "fallback"), styles, &set_fallback));
+  SELVO_CHECK(take(arg::named_font_style(args), styles, &set_style));
+  SELVO_CHECK(take(arg::named_font_weight(args), styles, &set_weight));
+  SELVO_CHECK(take(arg::named_font_stretch(args), styles, &set_stretch));
+  SELVO_TRY(std::optional<Spanned<TextSize>> size, named_or_found<TextSize>(args, arg::named_spanned_text_size(args), &arg::find_text_size));
   if (size) set_size(styles, std::move(size->v));
-  SELVO_TRY(std::optional<Spanned<Paint>> fill, named_or_found<Paint>(args, "fill"));
+  SELVO_TRY(std::optional<Spanned<Paint>> fill, named_or_found<Paint>(args, arg::named_spanned_paint(args), &arg::find_paint));
   if (fill) {
     if (relative_to_self(fill->v)) {
       return utils::unexpected(DiagList{
@@ -80,32 +83,32 @@ DiagResult<Styles> TextElem::set(Engine& engine, Args& args) {
     }
     set_fill(styles, std::move(fill->v));
   }
-  SELVO_CHECK(take(args, styles, "stroke", &set_stroke));
-  SELVO_CHECK(take(args, styles, "tracking", &set_tracking));
-  SELVO_CHECK(take(args, styles, "spacing", &set_spacing));
-  SELVO_CHECK(take(args, styles, "cjk-latin-spacing", &set_cjk_latin_spacing));
-  SELVO_CHECK(take(args, styles, "baseline", &set_baseline));
-  SELVO_CHECK(take(args, styles, "overhang", &set_overhang));
-  SELVO_CHECK(take(args, styles, "top-edge", &set_top_edge));
-  SELVO_CHECK(take(args, styles, "bottom-edge", &set_bottom_edge));
-  SELVO_CHECK(take(args, styles, "lang", &set_lang));
-  SELVO_CHECK(take(args, styles, "region", &set_region));
-  SELVO_CHECK(take(args, styles, "script", &set_script));
-  SELVO_CHECK(take(args, styles, "dir", &set_dir));
-  SELVO_CHECK(take(args, styles, "hyphenate", &set_hyphenate));
-  SELVO_CHECK(take(args, styles, "costs", &set_costs));
-  SELVO_CHECK(take(args, styles, "kerning", &set_kerning));
-  SELVO_CHECK(take(args, styles, "alternates", &set_alternates));
-  SELVO_CHECK(take(args, styles, "stylistic-set", &set_stylistic_set));
-  SELVO_CHECK(take(args, styles, "ligatures", &set_ligatures));
-  SELVO_CHECK(take(args, styles, "discretionary-ligatures", &set_discretionary_ligatures));
-  SELVO_CHECK(take(args, styles, "historical-ligatures", &set_historical_ligatures));
-  SELVO_CHECK(take(args, styles, "number-type", &set_number_type));
-  SELVO_CHECK(take(args, styles, "number-width", &set_number_width));
-  SELVO_CHECK(take(args, styles, "slashed-zero", &set_slashed_zero));
-  SELVO_CHECK(take(args, styles, "fractions", &set_fractions));
-  SELVO_CHECK(take(args, styles, "features", &set_features));
-  SELVO_CHECK(take(args, styles, "variations", &set_variations));
+  SELVO_CHECK(take(arg::named_option_stroke(args), styles, &set_stroke));
+  SELVO_CHECK(take(arg::named_length(args, "tracking"), styles, &set_tracking));
+  SELVO_CHECK(take(arg::named_rel_length(args, "spacing"), styles, &set_spacing));
+  SELVO_CHECK(take(args.named<CjkLatinSpacing>("cjk-latin-spacing"), styles, &set_cjk_latin_spacing));
+  SELVO_CHECK(take(arg::named_length(args, "baseline"), styles, &set_baseline));
+  SELVO_CHECK(take(arg::named_bool(args, "overhang"), styles, &set_overhang));
+  SELVO_CHECK(take(arg::named_top_edge(args), styles, &set_top_edge));
+  SELVO_CHECK(take(arg::named_bottom_edge(args), styles, &set_bottom_edge));
+  SELVO_CHECK(take(arg::named_lang(args), styles, &set_lang));
+  SELVO_CHECK(take(arg::named_option_region(args), styles, &set_region));
+  SELVO_CHECK(take(arg::named_smart_writing_script(args), styles, &set_script));
+  SELVO_CHECK(take(arg::named_text_dir(args), styles, &set_dir));
+  SELVO_CHECK(take(arg::named_smart_bool(args, "hyphenate"), styles, &set_hyphenate));
+  SELVO_CHECK(take(arg::named_costs(args), styles, &set_costs));
+  SELVO_CHECK(take(arg::named_bool(args, "kerning"), styles, &set_kerning));
+  SELVO_CHECK(take(arg::named_alternates(args), styles, &set_alternates));
+  SELVO_CHECK(take(arg::named_stylistic_sets(args), styles, &set_stylistic_set));
+  SELVO_CHECK(take(arg::named_bool(args, "ligatures"), styles, &set_ligatures));
+  SELVO_CHECK(take(arg::named_bool(args, "discretionary-ligatures"), styles, &set_discretionary_ligatures));
+  SELVO_CHECK(take(arg::named_bool(args, "historical-ligatures"), styles, &set_historical_ligatures));
+  SELVO_CHECK(take(arg::named_smart_number_type(args), styles, &set_number_type));
+  SELVO_CHECK(take(arg::named_smart_number_width(args), styles, &set_number_width));
+  SELVO_CHECK(take(arg::named_bool(args, "slashed-zero"), styles, &set_slashed_zero));
+  SELVO_CHECK(take(arg::named_bool(args, "fractions"), styles, &set_fractions));
+  SELVO_CHECK(take(arg::named_font_features(args), styles, &set_features));
+  SELVO_CHECK(take(arg::named_font_variations(args), styles, &set_variations));
   return styles;
 }
 

@@ -20,8 +20,10 @@
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
@@ -34,6 +36,8 @@
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
@@ -46,11 +50,16 @@ DiagResult<std::vector<Packed<model::EnumItem>>> all_packed_enum_item(Args& args
 DiagResult<std::vector<Content>> all_content(Args& args);
 DiagResult<std::optional<Smart<Content>>> find_smart_content(Args& args);
 DiagResult<std::optional<Smart<Alignment>>> find_smart_alignment(Args& args);
+DiagResult<std::optional<Smart<ScaleAmount>>> find_smart_scale_amount(Args& args);
 DiagResult<std::optional<Smart<std::uint64_t>>> find_smart_u64(Args& args);
 DiagResult<std::optional<std::optional<Content>>> find_option_content(Args& args);
+DiagResult<std::optional<std::optional<BlockBody>>> find_option_block_body(Args& args);
 DiagResult<std::optional<NonZeroU64>> find_nonzero_usize(Args& args);
+DiagResult<std::optional<Rel>> find_rel_length(Args& args);
 DiagResult<std::optional<Alignment>> find_alignment(Args& args);
 DiagResult<std::optional<Angle>> find_angle(Args& args);
+DiagResult<std::optional<TextSize>> find_text_size(Args& args);
+DiagResult<std::optional<Paint>> find_paint(Args& args);
 DiagResult<std::optional<Smart<std::optional<Content>>>> named_smart_option_content(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::optional<Datetime>>>> named_smart_option_datetime(Args& args);
 DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args);
@@ -60,15 +69,20 @@ DiagResult<std::optional<Smart<Sides<std::optional<std::optional<Stroke<Length>>
 DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args);
 DiagResult<std::optional<Smart<NonZeroU64>>> named_smart_nonzero_usize(Args& args);
 DiagResult<std::optional<Smart<Content>>> named_smart_content(Args& args);
+DiagResult<std::optional<Smart<NumberType>>> named_smart_number_type(Args& args);
+DiagResult<std::optional<Smart<NumberWidth>>> named_smart_number_width(Args& args);
 DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args);
 DiagResult<std::optional<Smart<CancelAngle>>> named_smart_cancel_angle(Args& args);
 DiagResult<std::optional<Smart<SmartQuoteDict>>> named_smart_smart_quote_dict(Args& args);
+DiagResult<std::optional<Smart<WritingScript>>> named_smart_writing_script(Args& args);
 DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args& args);
 DiagResult<std::optional<Smart<FigureKind>>> named_smart_figure_kind(Args& args);
 DiagResult<std::optional<Smart<OutlineIndent>>> named_smart_outline_indent(Args& args);
 DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args);
 DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name);
+DiagResult<std::optional<Smart<Spacing>>> named_smart_spacing(Args& args, std::string_view name);
+DiagResult<std::optional<Smart<ScaleAmount>>> named_smart_scale_amount(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<Stroke<Length>>>> named_smart_stroke(Args& args);
 DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name);
@@ -77,10 +91,12 @@ DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_shared_str
 DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
+DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args);
 DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
 DiagResult<std::optional<std::optional<Attribution>>> named_option_attribution(Args& args);
 DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args);
 DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args);
+DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_stroke(Args& args);
 DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args);
 DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args);
 DiagResult<std::optional<std::optional<CitationForm>>> named_option_citation_form(Args& args);
@@ -110,6 +126,20 @@ DiagResult<std::optional<HAlignment>> named_halignment(Args& args);
 DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name);
 DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args);
 DiagResult<std::optional<Dir>> named_dir(Args& args);
+DiagResult<std::optional<TextDir>> named_text_dir(Args& args);
+DiagResult<std::optional<Alternates>> named_alternates(Args& args);
+DiagResult<std::optional<BottomEdge>> named_bottom_edge(Args& args);
+DiagResult<std::optional<TopEdge>> named_top_edge(Args& args);
+DiagResult<std::optional<FontFeatures>> named_font_features(Args& args);
+DiagResult<std::optional<StylisticSets>> named_stylistic_sets(Args& args);
+DiagResult<std::optional<Costs>> named_costs(Args& args);
+DiagResult<std::optional<Lang>> named_lang(Args& args);
+DiagResult<std::optional<Spanned<FontList>>> named_spanned_font_list(Args& args);
+DiagResult<std::optional<FontStyle>> named_font_style(Args& args);
+DiagResult<std::optional<FontWeight>> named_font_weight(Args& args);
+DiagResult<std::optional<FontStretch>> named_font_stretch(Args& args);
+DiagResult<std::optional<Spanned<TextSize>>> named_spanned_text_size(Args& args);
+DiagResult<std::optional<Spanned<Paint>>> named_spanned_paint(Args& args);
 DiagResult<std::optional<Target>> named_target(Args& args);
 DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args);
 DiagResult<std::optional<FracStyle>> named_frac_style(Args& args);
@@ -119,6 +149,7 @@ DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args);
 DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args);
 DiagResult<std::optional<ListMarker>> named_list_marker(Args& args);
 DiagResult<std::optional<RefForm>> named_ref_form(Args& args);
+DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name);
 DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name);
 DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args);
 DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name);
@@ -128,6 +159,8 @@ DiagResult<std::optional<CloseMode>> named_close_mode(Args& args);
 DiagResult<std::optional<ImageFit>> named_image_fit(Args& args);
 DiagResult<std::optional<FillRule>> named_fill_rule(Args& args);
 DiagResult<std::optional<Stroke<Length>>> named_stroke(Args& args);
+DiagResult<std::optional<FontVariations>> named_font_variations(Args& args);
+DiagResult<std::optional<bool>> named_bool(Args& args, std::string_view name);
 DiagResult<std::optional<std::uint64_t>> named_usize(Args& args, std::string_view name);
 DiagResult<NonZeroU64> expect_nonzero_usize(Args& args, std::string_view name);
 
