@@ -1,0 +1,44 @@
+#pragma once
+// How the rules and routines of the simple elements read an element's
+// settable field: the element's own value, else the newest value in the
+// style chain (folded where the field folds), else the field's default.
+
+#include <cstdint>
+
+#include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/dir.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+
+namespace selvo::layout::rules {
+
+template <class E, class T>
+T field(const library::Settable<T>& own, const library::StyleChain& styles, std::uint8_t id) {
+  return own.is_set() ? own.get() : library::style_value<T>(styles, E::kVtable.fields[id]);
+}
+
+// A field whose own value folds over the chain's (alignments, per-side
+// strokes, corners): what the element leaves open comes from outside.
+template <class E, class T>
+T folded_field(const library::Settable<T>& own, const library::StyleChain& styles,
+               std::uint8_t id) {
+  T outer = library::style_value<T>(styles, E::kVtable.fields[id]);
+  return own.is_set() ? library::fold_style_values(own.get(), outer) : outer;
+}
+
+// The side of `sides` at which text running in `dir` starts.
+template <class T>
+T& start_side(library::Sides<T>& sides, library::Dir dir) {
+  switch (dir.start()) {
+    case library::Side::Left: return sides.left;
+    case library::Side::Right: return sides.right;
+    case library::Side::Top: return sides.top;
+    case library::Side::Bottom: break;
+  }
+  return sides.bottom;
+}
+
+}  // namespace selvo::layout::rules
