@@ -16,6 +16,7 @@
 #include "selvo/library/elements/layout/columns_elem.hpp"
 #include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/layout/hide_elem.hpp"
+#include "selvo/library/elements/layout/layout_elem.hpp"
 #include "selvo/library/elements/layout/move_elem.hpp"
 #include "selvo/library/elements/layout/pad_elem.hpp"
 #include "selvo/library/elements/layout/repeat_elem.hpp"
@@ -164,8 +165,8 @@ void register_rules(library::NativeRuleMap& map) {
   // In registration order. Absent until their elements' layout or services
   // exist: figures and captions, footnotes and their entries, outlines and
   // their entries, references, citation groups, bibliographies and the
-  // citation style's light and indented text, tables and grids, the layout
-  // element, images, lines, shapes and curves, and equations.
+  // citation style's light and indented text, tables and grids, images,
+  // lines, shapes and curves, and equations.
   const Row rows[] = {
       Row{library::model::StrongElem::elem(), &strong_rule},
       Row{library::model::EmphElem::elem(), &emph_rule},
@@ -200,6 +201,7 @@ void register_rules(library::NativeRuleMap& map) {
       Row{el::SkewElem::elem(), &single_rule<&layout_skew>},
       Row{el::RepeatElem::elem(), &single_rule<&layout_repeat>},
       Row{el::HideElem::elem(), &hide_rule},
+      Row{el::LayoutElem::elem(), &multi_rule<&layout_layout_elem>},
       Row{library::pdf::AttachElem::elem(), &empty_rule},
       Row{library::pdf::ArtifactElem::elem(), &body_rule<library::pdf::ArtifactElem>},
       Row{library::pdf::PdfMarkerTag::elem(), &body_rule<library::pdf::PdfMarkerTag>},

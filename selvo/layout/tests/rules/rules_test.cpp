@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <regex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,7 +18,9 @@
 #include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/layout/columns_elem.hpp"
 #include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/layout/h_elem.hpp"
 #include "selvo/library/elements/layout/hide_elem.hpp"
+#include "selvo/library/elements/layout/layout_elem.hpp"
 #include "selvo/library/elements/layout/move_elem.hpp"
 #include "selvo/library/elements/layout/pad_elem.hpp"
 #include "selvo/library/elements/layout/repeat_elem.hpp"
@@ -26,6 +30,7 @@
 #include "selvo/library/elements/layout/stack_elem.hpp"
 #include "selvo/library/elements/model/enum_elem.hpp"
 #include "selvo/library/elements/model/enum_item.hpp"
+#include "selvo/library/elements/model/footnote_entry.hpp"
 #include "selvo/library/elements/model/heading_elem.hpp"
 #include "selvo/library/elements/model/list_elem.hpp"
 #include "selvo/library/elements/model/list_item.hpp"
@@ -40,10 +45,15 @@
 #include "selvo/library/elements/text/raw_line.hpp"
 #include "selvo/library/elements/text/smart_quote_elem.hpp"
 #include "selvo/library/elements/text/underline_elem.hpp"
+#include "selvo/library/elements/visualize/line_elem.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/decoration.hpp"
 #include "selvo/library/text/internal_fields.hpp"
+#include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/dict.hpp"
+#include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/repr.hpp"
 #include "selvo/utils/fault.hpp"
 #include "support/flow_fixture.hpp"
 
@@ -128,13 +138,31 @@ struct Case {
   std::vector<double> heights = {841.89};
 };
 
+// Locations drawn by locators hash the layout routines' identities, which
+// differ from build to build: each distinct one is numbered in order of
+// appearance instead.
+std::string number_locations(const std::string& dump) {
+  static const std::regex kLocation(R"(Location\((\d+)\))");
+  std::map<std::string, std::size_t> seen;
+  std::string out;
+  auto begin = std::sregex_iterator(dump.begin(), dump.end(), kLocation);
+  std::size_t last = 0;
+  for (auto it = begin; it != std::sregex_iterator(); ++it) {
+    const auto [entry, added] = seen.emplace((*it)[1].str(), seen.size() + 1);
+    out += dump.substr(last, static_cast<std::size_t>(it->position()) - last);
+    out += "Location(L" + std::to_string(entry->second) + ")";
+    last = static_cast<std::size_t>(it->position() + it->length());
+  }
+  return out + dump.substr(last);
+}
+
 std::string run(Paged& paged, const std::vector<Case>& cases) {
   std::string out;
   for (const Case& c : cases) {
     RegionList regions(c.width, c.heights);
     out += "## " + c.name + "\n" + describe(paged.layout(c.content, regions.regions));
   }
-  return out;
+  return number_locations(out);
 }
 
 TEST(RulesGolden, Stacks) {
@@ -286,6 +314,32 @@ TEST(RulesGolden, Structure) {
   expect_golden("rules_structure.txt", run(paged, cases));
 }
 
+// A layout function: the size it was given, as the name of one line.
+DiagResult<Value> size_line(Engine&, const Context&, Args& args) {
+  SELVO_TRY(auto size, args.expect<Dict>("size"));
+  std::string name;
+  for (const char* key : {"width", "height"}) {
+    name += std::string(1, key[0]) + repr(*library::dict::get(size, key).value());
+  }
+  return Value::from_str(Str(name + ":1:10"));
+}
+
+constinit const NativeFuncData kSizeLine{.call = &size_line, .name = "size-line"};
+
+TEST(LayoutElem, GetsTheWidthAndTheFullHeight) {
+  Paged paged;
+  const Content elem = Content::pack(el::LayoutElem{Func(kSizeLine)}).located(Location(9));
+  std::vector<Abs> backlog;
+  const Regions regions{Size{Abs::pt(400), Abs::pt(300)}, Abs::pt(600), backlog, std::nullopt,
+                        {true, false}};
+  Locator locator(3);
+  auto fragment = layout_layout_elem(elem, paged.engine(), locator, StyleChain(paged.shared()),
+                                     regions);
+  EXPECT_EQ(describe(fragment),
+            "region 1: frame 400 x 10\n"
+            "  at 0, 0: w400pth600pt1\n");
+}
+
 TEST(Repeat, PlacesAtMostTheCapOfPieces) {
   Paged paged;
   el::RepeatElem tiny{blk("p:1:0.001"), {}, false};
@@ -409,6 +463,42 @@ TEST(Registry, SingleRegionBlocksNeverBreakAndOthersLeaveItToTheStyles) {
   EXPECT_TRUE(block_of(*moved).breakable.is_set());
   EXPECT_FALSE(block_of(*moved).breakable.get());
   EXPECT_FALSE(block_of(*padded).breakable.is_set());
+}
+
+// ---- Defaults built on first use ----------------------------------------------------------
+
+template <class E, class T>
+T default_of(std::uint8_t id) {
+  const Styles none;
+  return library::style_value<T>(StyleChain(none), E::kVtable.fields[id]);
+}
+
+TEST(LazyDefaults, AreTheDocumentedValuesAndShared) {
+  EXPECT_EQ((default_of<text::TextElem, Paint>(6)), Paint(library::colors::kBlack));
+  const Content separator = default_of<md::FootnoteEntry, Content>(1);
+  const auto* line = separator.to_packed<library::visualize::LineElem>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ((*line)->length.get(), Rel::from_ratio(Ratio(0.3)));
+  EXPECT_EQ((*line)->stroke.get(), Stroke<Length>::with_thickness(Length::from_em(Em(0.05))));
+  const Content terms = default_of<md::TermsElem, Content>(1);
+  const auto* h = terms.to_packed<el::HElem>();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ((*h)->amount, Spacing(Rel::from_length(Length::from_em(Em(0.6)))));
+  EXPECT_TRUE((*h)->weak.get());
+  EXPECT_EQ((default_of<md::EnumElem, library::Numbering>(1)), library::Numbering::pattern("1."));
+  // One value for every reader.
+  const library::ElementField& font = text::TextElem::kVtable.fields[0];
+  EXPECT_EQ(font.default_ref(), font.default_ref());
+
+  Paged paged;
+  const library::ListMarker markers = default_of<md::ListElem, library::ListMarker>(1);
+  std::string shown;
+  for (std::uint64_t depth = 0; depth < 4; ++depth) {
+    auto marker = markers.resolve(paged.engine(), StyleChain(paged.shared()), depth);
+    ASSERT_TRUE(marker);
+    shown += marker->plain_text();
+  }
+  EXPECT_EQ(shown, "\u2022\u2023\u2013\u2022");
 }
 
 // ---- Replacement content --------------------------------------------------------------------
