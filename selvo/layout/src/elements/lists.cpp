@@ -64,17 +64,14 @@ struct ListLayoutSettings {
   // vertical part).
   bool baseline_markers = true;
   bool rtl = false;
+  bool tight = true;
+  // The alignment of the markers in their column.
+  library::Alignment marker_align = library::Alignment(library::HAlignment::End);
 };
 
 Content tagged(Content body) {
   const library::Span span = body.span();
   return Content::pack(library::pdf::PdfMarkerTag{std::move(body)}).spanned(span);
-}
-
-Content with_alignment(Content content, library::Alignment alignment) {
-  library::Styles own;
-  el::AlignElem::set_alignment(own, alignment);
-  return std::move(content).styled_with_map(std::move(own));
 }
 
 Length par_leading(const StyleChain& styles) {
@@ -224,17 +221,23 @@ DiagResult<Fragment> layout_items(ListLayoutSettings settings, std::vector<ItemC
   return stacker.finish_all();
 }
 
+// What lists and enums read alike; `indent_id` is the field id of the
+// indent, which the body indent, the spacing and the marker alignment
+// follow.
 template <class E>
-ListLayoutSettings list_settings(const E& list, const Content& elem, const StyleChain& styles,
-                                 std::uint8_t indent_id, const library::Alignment& marker_align) {
+ListLayoutSettings list_settings(const E& list, const library::Settable<library::Alignment>& align,
+                                 const Content& elem, const StyleChain& styles,
+                                 std::uint8_t indent_id) {
   const Abs font_size = library::resolve_font_size(styles);
   ListLayoutSettings settings;
   settings.span = elem.span();
+  settings.tight = rules::field<E>(list.tight, styles, 0);
+  settings.marker_align = rules::field<E>(align, styles, indent_id + 3);
   settings.spacing = item_spacing(rules::field<E>(list.spacing, styles, indent_id + 2),
-                                  rules::field<E>(list.tight, styles, 0), styles);
+                                  settings.tight, styles);
   settings.indent = rules::field<E>(list.indent, styles, indent_id).resolve(font_size);
   settings.body_indent = rules::field<E>(list.body_indent, styles, indent_id + 1).resolve(font_size);
-  settings.baseline_markers = !marker_align.y().has_value();
+  settings.baseline_markers = !settings.marker_align.y().has_value();
   settings.rtl = library::resolve_text_dir(styles) == library::Dir::RTL;
   return settings;
 }
@@ -253,14 +256,12 @@ DiagResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator& l
   using md::ListElem;
   auto timing = utils::TimingScope::create("layout_list", elem.span().number());
   const ListElem& list = **elem.to_packed<ListElem>();
-  const library::Alignment marker_align = rules::field<ListElem>(list.marker_align, styles, 5);
-  const bool tight = rules::field<ListElem>(list.tight, styles, 0);
-  ListLayoutSettings settings = list_settings(list, elem, styles, 2, marker_align);
+  ListLayoutSettings settings = list_settings(list, list.marker_align, elem, styles, 2);
 
   const std::uint64_t depth = get_list_depth(styles);
   SELVO_TRY(Content marker,
             rules::field<ListElem>(list.marker, styles, 1).resolve(engine, styles, depth));
-  marker = with_alignment(std::move(marker), marker_align);
+  marker = rules::aligned(std::move(marker), settings.marker_align);
 
   std::vector<ItemContent> items;
   for (const Content& child : list.children) {
@@ -268,7 +269,7 @@ DiagResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator& l
     library::Styles deeper;
     set_list_depth(deeper, 1);
     const Content body = item != nullptr ? (*item)->body : child;
-    items.push_back({tagged(marker), tagged(item_body(body, tight, std::move(deeper)))});
+    items.push_back({tagged(marker), tagged(item_body(body, settings.tight, std::move(deeper)))});
   }
   return layout_items(std::move(settings), std::move(items), engine, locator, styles, regions);
 }
@@ -278,9 +279,7 @@ DiagResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator& l
   using md::EnumElem;
   auto timing = utils::TimingScope::create("layout_enum", elem.span().number());
   const EnumElem& list = **elem.to_packed<EnumElem>();
-  const library::Alignment number_align = rules::field<EnumElem>(list.number_align, styles, 8);
-  const bool tight = rules::field<EnumElem>(list.tight, styles, 0);
-  ListLayoutSettings settings = list_settings(list, elem, styles, 5, number_align);
+  ListLayoutSettings settings = list_settings(list, list.number_align, elem, styles, 5);
   const library::Numbering numbering = rules::field<EnumElem>(list.numbering, styles, 1);
   const bool full = rules::field<EnumElem>(list.full, styles, 3);
   const std::vector<std::uint64_t> parents = get_enum_parents(styles);
@@ -305,12 +304,14 @@ DiagResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator& l
                                             elem.span()));
     library::Styles no_overhang;
     library::text::TextElem::set_overhang(no_overhang, false);
-    Content marker = with_alignment(std::move(label), number_align).styled_with_map(std::move(no_overhang));
+    Content marker = rules::aligned(std::move(label), settings.marker_align)
+                         .styled_with_map(std::move(no_overhang));
     const auto* item = child.to_packed<md::EnumItem>();
     const Content body = item != nullptr ? (*item)->body : child;
     library::Styles nested;
     set_enum_parents(nested, {numbers[i]});
-    items.push_back({tagged(std::move(marker)), tagged(item_body(body, tight, std::move(nested)))});
+    items.push_back(
+        {tagged(std::move(marker)), tagged(item_body(body, settings.tight, std::move(nested)))});
   }
   return layout_items(std::move(settings), std::move(items), engine, locator, styles, regions);
 }

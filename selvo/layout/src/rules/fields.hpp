@@ -4,7 +4,10 @@
 // style chain (folded where the field folds), else the field's default.
 
 #include <cstdint>
+#include <utility>
 
+#include "selvo/library/elements/layout/align_elem.hpp"
+#include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/alignment.hpp"
@@ -39,6 +42,13 @@ T& start_side(library::Sides<T>& sides, library::Dir dir) {
     case library::Side::Bottom: break;
   }
   return sides.bottom;
+}
+
+// `content` styled with the alignment in force set to `alignment`.
+inline library::Content aligned(library::Content content, library::Alignment alignment) {
+  library::Styles own;
+  library::layout::AlignElem::set_alignment(own, alignment);
+  return std::move(content).styled_with_map(std::move(own));
 }
 
 }  // namespace selvo::layout::rules

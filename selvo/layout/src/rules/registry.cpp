@@ -111,10 +111,7 @@ DiagResult<Content> hide_rule(const Content& content, Engine&, const StyleChain&
 
 DiagResult<Content> align_rule(const Content& content, Engine&, const StyleChain& styles) {
   const auto& align = **content.to_packed<el::AlignElem>();
-  const library::Alignment folded = folded_field<el::AlignElem>(align.alignment, styles, 0);
-  library::Styles own;
-  el::AlignElem::set_alignment(own, folded);
-  return Content(align.body).styled_with_map(std::move(own));
+  return aligned(align.body, folded_field<el::AlignElem>(align.alignment, styles, 0));
 }
 
 // Table and grid cells: the body padded by the inset (unless every part of
@@ -143,11 +140,7 @@ DiagResult<Content> cell_rule(const Content& content, Engine&, const StyleChain&
     }
   }
   const Smart<library::Alignment> align = field<Cell>(cell.align, styles, 6);
-  if (!align.is_auto()) {
-    library::Styles own;
-    el::AlignElem::set_alignment(own, *align.custom());
-    body = std::move(body).styled_with_map(std::move(own));
-  }
+  if (!align.is_auto()) body = aligned(std::move(body), *align.custom());
   return body;
 }
 

@@ -59,12 +59,6 @@ Content block_of(Content body, library::Span span) {
   return Content::pack(std::move(block)).spanned(span);
 }
 
-Content aligned(Content body, library::Alignment alignment) {
-  library::Styles own;
-  el::AlignElem::set_alignment(own, alignment);
-  return std::move(body).styled_with_map(std::move(own));
-}
-
 }  // namespace
 
 DiagResult<Content> heading_rule(const Content& content, Engine& engine, const StyleChain& styles) {
