@@ -48,6 +48,7 @@
 #include "selvo/library/elements/visualize/line_elem.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/decoration.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/library/foundations/args.hpp"
@@ -621,6 +622,81 @@ TEST(StructureRules, HidingStylesTheBodyAsHidden) {
   const auto* styled = hidden->to_packed<library::foundations::StyledElem>();
   ASSERT_NE(styled, nullptr);
   EXPECT_TRUE(StyleChain((*styled)->styles).get<bool>(el::HideElem::elem(), 1, false));
+}
+
+TEST(StructureRules, HiddenHeadingsKeepTheirTags) {
+  Paged paged;
+  md::HeadingElem heading{};
+  heading.body = text("h:1:10");
+  const Content hidden =
+      Content::pack(el::HideElem{Content::pack(heading).located(Location(21)), false});
+  RegionList regions(200, {100});
+  const std::string dump = describe(paged.layout(hidden, regions.regions));
+  EXPECT_NE(dump.find("Start(heading, Location(21))"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("End(Location(21))"), std::string::npos) << dump;
+}
+
+// The inset of the block a heading becomes, side by side.
+std::string heading_inset(Paged& paged, md::HeadingElem heading, std::optional<Styles> styles) {
+  const Content located = Content::pack(std::move(heading)).located(Location(31));
+  const StyleChain outer(paged.shared());
+  const StyleChain chain = styles ? outer.chain(*styles) : outer;
+  static const NativeRuleMap kRules = rules::library_rules();
+  auto block = kRules.get(Target::Paged, located)->apply(located, paged.engine(), chain);
+  if (!block) return "error";
+  const auto& inset = block_of(*block).inset;
+  if (!inset.is_set()) return "none";
+  return library::debug(inset.get());
+}
+
+TEST(StructureRules, HeadingsIndentAtTheStartSide) {
+  Paged paged;
+  md::HeadingElem plain{};
+  plain.body = text("h");
+  md::HeadingElem hanging = plain;
+  hanging.hanging_indent = Smart<Length>(Length::from_em(Em(2)));
+  md::HeadingElem centred = plain;
+  centred.numbering = std::optional<library::Numbering>(library::Numbering::pattern("1."));
+  Styles rtl;
+  text::TextElem::set_lang(rtl, *library::Lang::from_code("ar"));
+  Styles center;
+  el::AlignElem::set_alignment(center, Alignment(HAlignment::Center));
+
+  EXPECT_EQ(heading_inset(paged, plain, std::nullopt), "none");
+  EXPECT_EQ(heading_inset(paged, hanging, std::nullopt), library::debug(Sides<std::optional<Rel>>{
+                                                            rel_pt(22), {}, {}, {}}));
+  EXPECT_EQ(heading_inset(paged, hanging, rtl),
+            library::debug(Sides<std::optional<Rel>>{{}, {}, rel_pt(22), {}}));
+  EXPECT_EQ(heading_inset(paged, centred, center), "none");
+}
+
+TEST(ContainerRules, AlignmentsFoldAndCellsPadOnlyWhenNeeded) {
+  Paged paged;
+  Styles bottom;
+  el::AlignElem::set_alignment(bottom, Alignment(VAlignment::Bottom));
+  const StyleChain outer(paged.shared());
+  const StyleChain chain = outer.chain(bottom);
+  static const NativeRuleMap kRules = rules::library_rules();
+  const auto apply = [&](const Content& content) {
+    return *kRules.get(Target::Paged, content)->apply(content, paged.engine(), chain);
+  };
+  const Content right = apply(aligned(Alignment(HAlignment::Right), text("x")));
+  const auto* styled = right.to_packed<library::foundations::StyledElem>();
+  ASSERT_NE(styled, nullptr);
+  EXPECT_EQ(StyleChain((*styled)->styles).get<Alignment>(el::AlignElem::elem(), 0, Alignment(HAlignment::Start)),
+            Alignment::both(HAlignment::Right, VAlignment::Bottom));
+
+  md::TableCell zero{};
+  zero.body = text("x");
+  zero.inset = Smart<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>::splat(rel_pt(0)));
+  EXPECT_TRUE(apply(Content::pack(zero)).is<text::TextElem>());
+  md::TableCell top = zero;
+  top.inset = Smart<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>{{}, rel_pt(2), {}, {}});
+  const Content padded = apply(Content::pack(top));
+  const auto* pad = padded.to_packed<el::PadElem>();
+  ASSERT_NE(pad, nullptr);
+  EXPECT_EQ((*pad)->top.get(), rel_pt(2));
+  EXPECT_EQ((*pad)->left.get(), rel_pt(0));
 }
 
 TEST(StructureRules, QuotesGetMarksInlineAndPadsAsBlocks) {
