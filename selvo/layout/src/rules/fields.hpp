@@ -23,12 +23,20 @@ T field(const library::Settable<T>& own, const library::StyleChain& styles, std:
   return own.is_set() ? own.get() : library::style_value<T>(styles, E::kVtable.fields[id]);
 }
 
-// A field whose own value folds over the chain's (alignments, per-side
-// strokes, corners): what the element leaves open comes from outside.
+// A field whose values fold (alignments, strokes, per-side strokes,
+// corners): the chain's values folded innermost first over the default,
+// then the element's own value over that; what the nearer value leaves open
+// comes from further out. Folds also where the field's declaration does not
+// (transform origins), so that an origin set for one axis keeps the
+// default's other axis.
 template <class E, class T>
 T folded_field(const library::Settable<T>& own, const library::StyleChain& styles,
                std::uint8_t id) {
-  T outer = library::style_value<T>(styles, E::kVtable.fields[id]);
+  const library::ElementField& row = E::kVtable.fields[id];
+  const T& fallback = *static_cast<const T*>(row.default_ref());
+  T outer = styles.get_folded(E::elem(), id, fallback, [](T inner, const T& further) {
+    return library::fold_style_values(std::move(inner), further);
+  });
   return own.is_set() ? library::fold_style_values(own.get(), outer) : outer;
 }
 
