@@ -171,6 +171,7 @@ TEST(RulesGolden, Stacks) {
   const std::vector<Case> cases = {
       {"top to bottom, 4pt between blocks",
        stack(std::nullopt, Spacing(rel_pt(4)), {{blk("a:10:50")}, {blk("b:20:30")}})},
+      {"without children: as wide as the region, no height", stack(std::nullopt, std::nullopt, {})},
       {"bottom to top: the first block at the bottom",
        stack(Dir::BTT, std::nullopt, {{blk("a:10:50")}, {blk("b:20:30")}})},
       {"left to right with 1fr between: the second block at the right edge",
@@ -244,6 +245,26 @@ TEST(RulesGolden, PadRepeatAndTransforms) {
   expect_golden("rules_transforms.txt", run(paged, cases));
 }
 
+// A numbering that shows its numbers as the name of a marker 6pt wide.
+DiagResult<Value> number_block(Engine&, const Context&, Args& args) {
+  SELVO_TRY(auto numbers, args.all<std::int64_t>());
+  std::string name = "n";
+  for (std::int64_t number : numbers) name += std::to_string(number) + ".";
+  return Value::from_content(blk(name + ":8:6"));
+}
+
+constinit const NativeFuncData kNumberBlock{.call = &number_block, .name = "number-block"};
+
+Content enum_of(std::vector<Content> bodies, Smart<std::uint64_t> start, bool reversed, bool full) {
+  md::EnumElem list{};
+  list.numbering = library::Numbering(Func(kNumberBlock));
+  list.start = start;
+  list.reversed = reversed;
+  list.full = full;
+  for (Content& body : bodies) list.children.push_back(Content::pack(md::EnumItem{{}, std::move(body)}));
+  return Content::pack(std::move(list));
+}
+
 TEST(RulesGolden, Lists) {
   Paged paged;
   md::ListElem::set_marker(paged.shared(), library::ListMarker::of_contents({blk("m1:8:6"), blk("m2:8:6"),
@@ -256,10 +277,11 @@ TEST(RulesGolden, Lists) {
   wide.tight = false;
   wide.children = {Content::pack(md::ListItem{par("w:1:10")}), Content::pack(md::ListItem{par("x:1:10")})};
 
-  md::EnumElem numbered{};
-  numbered.start = Smart<std::uint64_t>(3);
-  numbered.children = {Content::pack(md::EnumItem{{}, par("e:1:10")}),
-                       Content::pack(md::EnumItem{{}, par("f:1:10")})};
+  Styles rtl;
+  text::TextElem::set_lang(rtl, *library::Lang::from_code("ar"));
+  md::ListElem top{};
+  top.marker_align = Alignment::both(HAlignment::End, VAlignment::Top);
+  top.children = {Content::pack(md::ListItem{par("t:2:10")})};
 
   md::TermsElem terms{};
   terms.children = {Value::from_content(Content::pack(md::TermItem{text("t:1:10"), blk("d:10:40")}))};
@@ -267,7 +289,18 @@ TEST(RulesGolden, Lists) {
   const std::vector<Case> cases = {
       {"nested bullet lists take the markers by depth", nested, 200},
       {"a wide list spaces its items by the paragraph spacing", Content::pack(std::move(wide)), 200},
-      {"an enum starting at 3", Content::pack(std::move(numbered)), 200},
+      {"an enum starting at 3",
+       enum_of({par("e:1:10"), par("f:1:10")}, Smart<std::uint64_t>(3), false, false), 200},
+      {"a reversed enum counts down to 1",
+       enum_of({par("e:1:10"), par("f:1:10")}, Smart<std::uint64_t>(), true, false), 200},
+      {"a full enum shows the numbers of the enclosing items",
+       enum_of({seq({par("e:1:10"), enum_of({par("g:1:10")}, Smart<std::uint64_t>(), false, true)})},
+               Smart<std::uint64_t>(), false, true),
+       200},
+      {"in right-to-left text the marker sits at the right edge",
+       list_of({par("r:1:10")}).styled_with_map(rtl), 200},
+      {"a marker aligned to the top sits at the top of the body",
+       Content::pack(std::move(top)), 200},
       {"a term list is a padded stack with a hanging indent", Content::pack(std::move(terms)), 200},
       {"an item too tall for the first region moves with its marker to the next",
        list_of({Flow::block("tall:25:40")}), 200, {10, 40}},
