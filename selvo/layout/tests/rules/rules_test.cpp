@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <regex>
@@ -187,6 +188,12 @@ TEST(RulesGolden, Stacks) {
       {"a block child broken over regions continues in the next one",
        stack(std::nullopt, std::nullopt, {{blk("a:10:50")}, {Flow::split("s:50")}}), 100,
        {30, 30, 30}},
+      {"1fr in an unbounded height takes nothing",
+       stack(std::nullopt, std::nullopt, {{blk("a:10:50")}, {Fr(1)}, {blk("b:10:50")}}), 100,
+       {std::numeric_limits<double>::infinity()}},
+      {"spacing beyond the region keeps its size but uses only what is left",
+       stack(std::nullopt, std::nullopt, {{blk("a:10:50")}, {rel_pt(50)}, {blk("b:10:50")}}), 100,
+       {30, 30}},
   };
   expect_golden("rules_stacks.txt", run(paged, cases));
 }
