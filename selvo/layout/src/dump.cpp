@@ -11,13 +11,16 @@ namespace {
 using library::Abs;
 using library::Frame;
 
-std::string pt(Abs value) {
-  double points = std::round(value.to_pt() * 1000.0) / 1000.0;
-  if (points == 0.0) points = 0.0;  // no "-0"
+// Three decimals at most, and no "-0".
+std::string number(double value) {
+  double rounded = std::round(value * 1000.0) / 1000.0;
+  if (rounded == 0.0) rounded = 0.0;
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%g", points);
+  std::snprintf(buffer, sizeof buffer, "%g", rounded);
   return buffer;
 }
+
+std::string pt(Abs value) { return number(value.to_pt()); }
 
 void dump_into(std::string& out, const Frame& frame, int depth) {
   out += pt(frame.width()) + " x " + pt(frame.height());
@@ -29,6 +32,12 @@ void dump_into(std::string& out, const Frame& frame, int depth) {
     out += "at " + pt(pos.x) + ", " + pt(pos.y) + ": ";
     if (const auto* group = std::get_if<library::FrameGroup>(&item.v)) {
       out += "group ";
+      if (!group->transform.is_identity()) {
+        const library::Transform& t = group->transform;
+        out += "transformed (" + number(t.sx.get()) + ", " + number(t.ky.get()) + ", " +
+               number(t.kx.get()) + ", " + number(t.sy.get()) + ", " + pt(t.tx) + ", " + pt(t.ty) +
+               ") ";
+      }
       dump_into(out, group->frame, depth + 1);
     } else {
       out += library::debug(item) + '\n';

@@ -6,6 +6,7 @@
 
 #include "selvo/library/elements/model/enum_elem.hpp"
 #include "selvo/library/elements/model/list_elem.hpp"
+#include "selvo/library/elements/model/terms_elem.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 
@@ -15,6 +16,7 @@ using library::Property;
 using library::StyleEntry;
 using library::model::EnumElem;
 using library::model::ListElem;
+using library::model::TermsElem;
 
 std::uint64_t get_list_depth(const library::StyleChain& chain) {
   return chain.get_folded(ListElem::elem(), kListDepthField, std::uint64_t{0},
@@ -37,6 +39,14 @@ std::vector<std::uint64_t> get_enum_parents(const library::StyleChain& chain) {
 void set_enum_parents(library::Styles& styles, std::vector<std::uint64_t> parents) {
   styles.set(Property(EnumElem::elem(), kEnumParentsField,
                       library::Block::make<std::vector<std::uint64_t>>(std::move(parents))));
+}
+
+bool in_term_list(const library::StyleChain& chain) {
+  return chain.get(TermsElem::elem(), kInTermListField, false);
+}
+
+void set_in_term_list(library::Styles& styles, bool inside) {
+  styles.set(Property(TermsElem::elem(), kInTermListField, library::Block::make<bool>(inside)));
 }
 
 library::Content styled_with_text_deco(library::Content content,

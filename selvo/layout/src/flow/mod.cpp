@@ -13,6 +13,7 @@
 
 #include "flow/flow.hpp"
 #include "selvo/layout/inline/layout.hpp"
+#include "selvo/layout/rules.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/columns_elem.hpp"
 #include "selvo/library/elements/layout/page_elem.hpp"
@@ -194,6 +195,7 @@ DiagResult<Size> measure(Engine& engine, const library::Context& context, Span s
 }
 
 void fill_layout_routines(library::RoutineTable& table) {
+  table.library_rules = &rules::library_rules;
   table.layout_frame = &layout_frame;
   table.measure = &measure;
 }

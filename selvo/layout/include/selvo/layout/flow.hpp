@@ -121,7 +121,8 @@ DiagResult<Size> measure(Engine& engine, const library::Context& context, Span s
                          const Content& content, const std::optional<library::Length>& width,
                          const std::optional<library::Length>& height);
 
-// Fills the routine table's frame layout and measurement slots.
+// Fills the routine table's frame layout and measurement slots and its
+// built-in rules (the paged ones after the library's own).
 void fill_layout_routines(library::RoutineTable& table);
 
 }  // namespace selvo::layout

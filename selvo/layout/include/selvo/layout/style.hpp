@@ -20,6 +20,7 @@ namespace selvo::layout {
 // The internal field ids, past the elements' field tables.
 inline constexpr std::uint8_t kListDepthField = 7;
 inline constexpr std::uint8_t kEnumParentsField = 10;
+inline constexpr std::uint8_t kInTermListField = 6;
 
 // The list depth: every value along the chain added up; 0 when none is set.
 std::uint64_t get_list_depth(const library::StyleChain& chain);
@@ -30,6 +31,10 @@ void set_list_depth(library::Styles& styles, std::uint64_t levels);
 // value along the chain appended after those from further out.
 std::vector<std::uint64_t> get_enum_parents(const library::StyleChain& chain);
 void set_enum_parents(library::Styles& styles, std::vector<std::uint64_t> parents);
+
+// Whether the content stands in a term list (the term-list rule sets it).
+bool in_term_list(const library::StyleChain& chain);
+void set_in_term_list(library::Styles& styles, bool inside);
 
 // `content` styled with the text element's decoration list set to
 // `decorations` (the decoration show rules use it).

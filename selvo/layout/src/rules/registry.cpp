@@ -1,0 +1,224 @@
+// The table of the paged rules and the rules that only wrap their element
+// in a container or pass its body on. The table is the one place that says
+// which element kind gets which rule; rows of kinds whose layout or
+// services are not built yet are absent until they are.
+
+#include <optional>
+#include <utility>
+
+#include "rules/fields.hpp"
+#include "rules/rules.hpp"
+#include "selvo/layout/elements.hpp"
+#include "selvo/layout/flow.hpp"
+#include "selvo/layout/rules.hpp"
+#include "selvo/library/elements/layout/align_elem.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
+#include "selvo/library/elements/layout/columns_elem.hpp"
+#include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/layout/hide_elem.hpp"
+#include "selvo/library/elements/layout/layout_elem.hpp"
+#include "selvo/library/elements/layout/move_elem.hpp"
+#include "selvo/library/elements/layout/pad_elem.hpp"
+#include "selvo/library/elements/layout/repeat_elem.hpp"
+#include "selvo/library/elements/layout/rotate_elem.hpp"
+#include "selvo/library/elements/layout/scale_elem.hpp"
+#include "selvo/library/elements/layout/skew_elem.hpp"
+#include "selvo/library/elements/layout/stack_elem.hpp"
+#include "selvo/library/elements/model/direct_link_elem.hpp"
+#include "selvo/library/elements/model/divider_elem.hpp"
+#include "selvo/library/elements/model/emph_elem.hpp"
+#include "selvo/library/elements/model/enum_elem.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/model/link_elem.hpp"
+#include "selvo/library/elements/model/link_marker.hpp"
+#include "selvo/library/elements/model/list_elem.hpp"
+#include "selvo/library/elements/model/quote_elem.hpp"
+#include "selvo/library/elements/model/strong_elem.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/terms_elem.hpp"
+#include "selvo/library/elements/model/title_elem.hpp"
+#include "selvo/library/elements/pdf/artifact_elem.hpp"
+#include "selvo/library/elements/pdf/attach_elem.hpp"
+#include "selvo/library/elements/pdf/pdf_marker_tag.hpp"
+#include "selvo/library/elements/text/highlight_elem.hpp"
+#include "selvo/library/elements/text/overline_elem.hpp"
+#include "selvo/library/elements/text/raw_elem.hpp"
+#include "selvo/library/elements/text/raw_line.hpp"
+#include "selvo/library/elements/text/smallcaps_elem.hpp"
+#include "selvo/library/elements/text/strike_elem.hpp"
+#include "selvo/library/elements/text/sub_elem.hpp"
+#include "selvo/library/elements/text/super_elem.hpp"
+#include "selvo/library/elements/text/underline_elem.hpp"
+#include "selvo/library/elements/visualize/line_elem.hpp"
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/routines.hpp"
+#include "selvo/library/text/shift.hpp"
+
+namespace selvo::layout::rules {
+namespace {
+
+using library::BlockBody;
+using library::Element;
+using library::Rel;
+using library::Sides;
+using library::Smart;
+namespace el = library::layout;
+
+// ---- Containers ---------------------------------------------------------------------------
+
+// A block whose body lays the element out across regions; whether it may
+// break is left to the styles.
+template <MultiRoutine* Routine>
+DiagResult<Content> multi_rule(const Content& content, Engine&, const StyleChain&) {
+  el::BlockElem block{};
+  block.body = std::optional<BlockBody>(BlockBody{library::BlockMultiCallback{content, Routine}});
+  return Content::pack(std::move(block)).spanned(content.span());
+}
+
+// A block whose body lays the element out into its one region; it never
+// breaks, whatever set rules say about blocks.
+template <SingleRoutine* Routine>
+DiagResult<Content> single_rule(const Content& content, Engine&, const StyleChain&) {
+  el::BlockElem block{};
+  block.body = std::optional<BlockBody>(BlockBody{library::BlockSingleCallback{content, Routine}});
+  block.breakable = false;
+  return Content::pack(std::move(block)).spanned(content.span());
+}
+
+// ---- Pass-through and trivial rules --------------------------------------------------------
+
+template <class E>
+DiagResult<Content> body_rule(const Content& content, Engine&, const StyleChain&) {
+  return (**content.to_packed<E>()).body;
+}
+
+DiagResult<Content> empty_rule(const Content&, Engine&, const StyleChain&) {
+  return Content::empty();
+}
+
+DiagResult<Content> divider_rule(const Content& content, Engine&, const StyleChain&) {
+  // Its length, stroke and spacing come from the styles of lines.
+  return Content::pack(library::visualize::LineElem{}).spanned(content.span());
+}
+
+DiagResult<Content> hide_rule(const Content& content, Engine&, const StyleChain&) {
+  const auto& hide = **content.to_packed<el::HideElem>();
+  library::Styles hidden;
+  el::HideElem::set_internal_1(hidden, true);
+  return Content(hide.body).styled_with_map(std::move(hidden));
+}
+
+DiagResult<Content> align_rule(const Content& content, Engine&, const StyleChain& styles) {
+  const auto& align = **content.to_packed<el::AlignElem>();
+  return aligned(align.body, folded_field<el::AlignElem>(align.alignment, styles, 0));
+}
+
+// Table and grid cells: the body padded by the inset (unless every part of
+// every side is zero) and aligned.
+template <class Cell>
+DiagResult<Content> cell_rule(const Content& content, Engine&, const StyleChain& styles) {
+  const Cell& cell = **content.to_packed<Cell>();
+  Content body = cell.body;
+  using Inset = Smart<Sides<std::optional<Rel>>>;
+  const Inset inset = field<Cell>(cell.inset, styles, 5);
+  if (!inset.is_auto()) {
+    const auto side = [&](const std::optional<Rel>& value) { return value.value_or(Rel::zero()); };
+    const Sides<std::optional<Rel>>& sides = *inset.custom();
+    el::PadElem pad{};
+    pad.left = side(sides.left);
+    pad.top = side(sides.top);
+    pad.right = side(sides.right);
+    pad.bottom = side(sides.bottom);
+    const auto zero = [](const Rel& rel) {
+      return rel.rel.get() == 0.0 && rel.abs.abs.to_raw() == 0.0 && rel.abs.em.get() == 0.0;
+    };
+    if (!(zero(pad.left.get()) && zero(pad.top.get()) && zero(pad.right.get()) &&
+          zero(pad.bottom.get()))) {
+      pad.body = std::move(body);
+      body = Content::pack(std::move(pad)).spanned(content.span());
+    }
+  }
+  const Smart<library::Alignment> align = field<Cell>(cell.align, styles, 6);
+  if (!align.is_auto()) body = aligned(std::move(body), *align.custom());
+  return body;
+}
+
+// ---- The table ------------------------------------------------------------------------------
+
+struct Row {
+  Element elem;
+  library::NativeRuleFn rule;
+};
+
+
+}  // namespace
+
+void register_rules(library::NativeRuleMap& map) {
+  // In registration order. Absent until their elements' layout or services
+  // exist: figures and captions, footnotes and their entries, outlines and
+  // their entries, references, citation groups, bibliographies and the
+  // citation style's light and indented text, tables and grids, images,
+  // lines, shapes and curves, and equations.
+  const Row rows[] = {
+      Row{library::model::StrongElem::elem(), &strong_rule},
+      Row{library::model::EmphElem::elem(), &emph_rule},
+      Row{library::model::ListElem::elem(), &list_rule},
+      Row{library::model::EnumElem::elem(), &enum_rule},
+      Row{library::model::TermsElem::elem(), &terms_rule},
+      Row{library::model::LinkMarker::elem(), &body_rule<library::model::LinkMarker>},
+      Row{library::model::LinkElem::elem(), &link_rule},
+      Row{library::model::DirectLinkElem::elem(), &direct_link_rule},
+      Row{library::model::DividerElem::elem(), &divider_rule},
+      Row{library::model::TitleElem::elem(), &title_rule},
+      Row{library::model::HeadingElem::elem(), &heading_rule},
+      Row{library::model::QuoteElem::elem(), &quote_rule},
+      Row{library::model::TableCell::elem(), &cell_rule<library::model::TableCell>},
+      Row{library::text::SubElem::elem(), &library::text::show_sub},
+      Row{library::text::SuperElem::elem(), &library::text::show_super},
+      Row{library::text::UnderlineElem::elem(), &underline_rule},
+      Row{library::text::OverlineElem::elem(), &overline_rule},
+      Row{library::text::StrikeElem::elem(), &strike_rule},
+      Row{library::text::HighlightElem::elem(), &highlight_rule},
+      Row{library::text::SmallcapsElem::elem(), &library::text::show_smallcaps},
+      Row{library::text::RawElem::elem(), &raw_rule},
+      Row{library::text::RawLine::elem(), &body_rule<library::text::RawLine>},
+      Row{el::AlignElem::elem(), &align_rule},
+      Row{el::PadElem::elem(), &multi_rule<&layout_pad>},
+      Row{el::ColumnsElem::elem(), &multi_rule<&layout_columns_elem>},
+      Row{el::StackElem::elem(), &multi_rule<&layout_stack>},
+      Row{el::GridCell::elem(), &cell_rule<el::GridCell>},
+      Row{el::MoveElem::elem(), &single_rule<&layout_move>},
+      Row{el::ScaleElem::elem(), &single_rule<&layout_scale>},
+      Row{el::RotateElem::elem(), &single_rule<&layout_rotate>},
+      Row{el::SkewElem::elem(), &single_rule<&layout_skew>},
+      Row{el::RepeatElem::elem(), &single_rule<&layout_repeat>},
+      Row{el::HideElem::elem(), &hide_rule},
+      Row{el::LayoutElem::elem(), &multi_rule<&layout_layout_elem>},
+      Row{library::pdf::AttachElem::elem(), &empty_rule},
+      Row{library::pdf::ArtifactElem::elem(), &body_rule<library::pdf::ArtifactElem>},
+      Row{library::pdf::PdfMarkerTag::elem(), &body_rule<library::pdf::PdfMarkerTag>},
+  };
+  for (const Row& row : rows) map.register_rule(library::Target::Paged, row.elem, row.rule);
+}
+
+library::NativeRuleMap library_rules() {
+  library::NativeRuleMap map;
+  register_rules(map);
+  // The HTML target's rules follow here once that target exists.
+  return map;
+}
+
+}  // namespace selvo::layout::rules
+
+namespace selvo::layout {
+
+DiagResult<library::Fragment> layout_columns_elem(const Content& elem, Engine& engine,
+                                                  library::Locator& locator,
+                                                  const StyleChain& styles,
+                                                  library::Regions regions) {
+  return layout_columns(**elem.to_packed<library::layout::ColumnsElem>(), elem.span(), engine,
+                        locator, styles, regions);
+}
+
+}  // namespace selvo::layout

@@ -1,0 +1,184 @@
+// Headings (number and hanging indent), titles, quotes, raw text and links:
+// rules that build replacement content from the element's fields.
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "flow/flow.hpp"
+#include "rules/fields.hpp"
+#include "rules/rules.hpp"
+#include "selvo/layout/flow.hpp"
+#include "selvo/library/elements/layout/align_elem.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
+#include "selvo/library/elements/layout/h_elem.hpp"
+#include "selvo/library/elements/layout/pad_elem.hpp"
+#include "selvo/library/elements/layout/v_elem.hpp"
+#include "selvo/library/elements/model/cite_elem.hpp"
+#include "selvo/library/elements/model/direct_link_elem.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/model/link_elem.hpp"
+#include "selvo/library/elements/model/quote_elem.hpp"
+#include "selvo/library/elements/model/title_elem.hpp"
+#include "selvo/library/elements/text/linebreak_elem.hpp"
+#include "selvo/library/elements/text/raw_elem.hpp"
+#include "selvo/library/elements/text/smart_quote_elem.hpp"
+#include "selvo/library/elements/text/space_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/introspection/locator.hpp"
+#include "selvo/library/model/document_info.hpp"
+#include "selvo/library/model/link.hpp"
+#include "selvo/library/model/link_resolve.hpp"
+#include "selvo/library/style/resolve.hpp"
+
+namespace selvo::layout::rules {
+namespace {
+
+using library::Abs;
+using library::BlockBody;
+using library::Length;
+using library::Rel;
+using library::Smart;
+using library::Spacing;
+namespace el = library::layout;
+namespace md = library::model;
+
+Content h_space(Length amount, std::optional<bool> weak) {
+  el::HElem h{Spacing(Rel::from_length(amount)), {}};
+  if (weak) h.weak = *weak;
+  return Content::pack(std::move(h));
+}
+
+Content weak_zero_space() { return h_space(Length::zero(), true); }
+
+Content block_of(Content body, library::Span span) {
+  el::BlockElem block{};
+  block.body = std::optional<BlockBody>(BlockBody{std::move(body)});
+  return Content::pack(std::move(block)).spanned(span);
+}
+
+}  // namespace
+
+DiagResult<Content> heading_rule(const Content& content, Engine& engine, const StyleChain& styles) {
+  const md::HeadingElem& heading = **content.to_packed<md::HeadingElem>();
+  const Abs font_size = library::resolve_font_size(styles);
+  const Smart<Length> hanging = field<md::HeadingElem>(heading.hanging_indent, styles, 7);
+  Abs indent = hanging.is_auto() ? Abs::zero() : hanging.custom()->resolve(font_size);
+
+  Content realized = heading.body;
+  const std::optional<library::Numbering> numbering =
+      field<md::HeadingElem>(heading.numbering, styles, 3);
+  if (numbering) {
+    const std::optional<library::Location> location = content.location();
+    if (!location) utils::fault("a numbered heading without a location");
+    const library::Counter counter(
+        library::CounterKey::selector(library::Selector::elem(md::HeadingElem::elem())));
+    SELVO_TRY(Content number,
+              counter.display_at(engine, *location, styles, *numbering, content.span()));
+    if (hanging.is_auto() && flow::alignment_in(styles).x == library::SettledAlignment::Start) {
+      // The number alone, measured where the heading stands.
+      const library::LocatorParent anchor(*location, content.span());
+      library::Locator locator = library::Locator::with_parent(anchor);
+      const library::LayoutRegion unbounded{library::Size{Abs::inf(), Abs::inf()}, {false, false}};
+      SELVO_TRY(library::Frame frame, layout_frame(engine, number, locator, styles, unbounded));
+      indent = frame.width() + Length::from_em(library::Em(0.3)).resolve(font_size);
+    }
+    realized = Content::sequence(
+        {std::move(number), h_space(Length::from_em(library::Em(0.3)), true), std::move(realized)});
+  }
+
+  if (indent.to_raw() == 0.0) return block_of(std::move(realized), content.span());
+  realized = Content::sequence({h_space(Length::from_abs(-indent), std::nullopt), std::move(realized)});
+  el::BlockElem block{};
+  library::Sides<std::optional<Rel>> inset;
+  start_side(inset, library::resolve_text_dir(styles)) = Rel::from_length(Length::from_abs(indent));
+  block.inset = inset;
+  block.body = std::optional<BlockBody>(BlockBody{std::move(realized)});
+  return Content::pack(std::move(block)).spanned(content.span());
+}
+
+DiagResult<Content> title_rule(const Content& content, Engine&, const StyleChain& styles) {
+  auto body = library::resolve_title_body(content, styles);
+  if (!body) return utils::unexpected(library::error_at_span(content.span(), body.error()));
+  return block_of(std::move(*body), content.span());
+}
+
+DiagResult<Content> quote_rule(const Content& content, Engine&, const StyleChain& styles) {
+  const md::QuoteElem& quote = **content.to_packed<md::QuoteElem>();
+  const bool block = field<md::QuoteElem>(quote.block, styles, 0);
+  const Smart<bool> quotes = field<md::QuoteElem>(quote.quotes, styles, 1);
+  const std::optional<library::Attribution> attribution =
+      field<md::QuoteElem>(quote.attribution, styles, 2);
+
+  Content realized = quote.body;
+  const bool marks = quotes.is_auto() ? !block : *quotes.custom();
+  if (marks) {
+    const Content mark = Content::pack(library::text::SmartQuoteElem{});
+    realized = Content::sequence({mark, weak_zero_space(), std::move(realized), weak_zero_space(), mark});
+  }
+
+  if (block) {
+    realized = block_of(std::move(realized), content.span());
+    if (attribution) {
+      // The attribution line: a dash and the source, or a citation of it.
+      Content source;
+      if (const Content* given = attribution->as_content()) {
+        source = Content::sequence(
+            {Content::pack(library::text::TextElem{library::Str("\u2014")}),
+             Content::pack(library::text::SpaceElem{}), *given});
+      } else {
+        source = Content::pack(md::CiteElem{*attribution->as_label(), {}, {}, {}})
+                     .spanned(content.span());
+      }
+      el::VElem gap{Spacing(Rel::from_length(Length::from_em(library::Em(0.9)))), {}, false};
+      gap.weak = true;
+      realized = Content::sequence(
+          {std::move(realized), Content::pack(std::move(gap)),
+           aligned(block_of(std::move(source), content.span()),
+                   library::Alignment(library::HAlignment::End))});
+    }
+    el::PadElem pad{};
+    pad.body = std::move(realized);
+    return Content::pack(std::move(pad)).spanned(content.span());
+  }
+  if (attribution && attribution->as_label()) {
+    // An inline quote cites a labelled source; a content attribution is
+    // not shown inline.
+    md::CiteElem cite{*attribution->as_label(), {}, {}, {}};
+    realized = Content::sequence({std::move(realized), Content::pack(library::text::SpaceElem{}),
+                                  Content::pack(std::move(cite)).spanned(content.span())});
+  }
+  return realized;
+}
+
+DiagResult<Content> raw_rule(const Content& content, Engine&, const StyleChain& styles) {
+  const library::text::RawElem& raw = **content.to_packed<library::text::RawElem>();
+  std::vector<Content> joined;
+  if (raw.lines.is_set()) {
+    for (const Content& line : raw.lines.get()) {
+      if (!joined.empty()) joined.push_back(Content::pack(library::text::LinebreakElem{}));
+      joined.push_back(line);
+    }
+  }
+  Content lines = Content::sequence(std::move(joined));
+  if (!field<library::text::RawElem>(raw.block, styles, 1)) return lines;
+  const library::HAlignment align = field<library::text::RawElem>(raw.align, styles, 3);
+  return block_of(aligned(std::move(lines), library::Alignment(align)), content.span());
+}
+
+DiagResult<Content> link_rule(const Content& content, Engine& engine, const StyleChain& styles) {
+  const md::LinkElem& link = **content.to_packed<md::LinkElem>();
+  SELVO_TRY(library::Destination destination,
+            library::resolve_link_target(link.dest, engine, content.span()));
+  SELVO_TRY(library::Str alt, library::alt_text(destination, engine, styles, content.span()));
+  return library::linked(link.body, std::move(destination), std::move(alt));
+}
+
+DiagResult<Content> direct_link_rule(const Content& content, Engine&, const StyleChain&) {
+  const md::DirectLinkElem& link = **content.to_packed<md::DirectLinkElem>();
+  return library::linked(link.body, library::Destination(link.loc), link.alt);
+}
+
+}  // namespace selvo::layout::rules
