@@ -317,10 +317,29 @@ def kind_header_name(element):
     return f"selvo/library/elements/{kind_path(element)}.hpp"
 
 
+def id_constant(name):
+    """`number-align` as `kNumberAlign`."""
+    return "k" + "".join(part[:1].upper() + part[1:] for part in re.split(r"[-_]", name) if part)
+
+
+def field_id_lines(element):
+    """The fields' ids in the style chain, by name, so that code reading a
+    field's styles names the field rather than its position."""
+    first_internal = len(element.fields)
+    ids = [f"{id_constant(field.name)} = {i}" for i, field in enumerate(element.fields)]
+    ids += [f"{id_constant(f'internal-{first_internal + i}')} = {first_internal + i}"
+            for i, f in enumerate(element.internals) if f.settable]
+    if not ids:
+        return []
+    return ["  // The fields' ids in the style chain.",
+            f"  enum FieldId : std::uint8_t {{ {', '.join(ids)} }};"]
+
+
 def struct_lines(element, types):
     out = [f"// {element.title}: \"{element.name}\".", f"struct {element.type_name} final {{",
            "  static const ElementVtable kVtable;",
            "  static Element elem() { return Element(kVtable); }"]
+    out += field_id_lines(element)
     if element.construct == "own":
         out.append("  static DiagResult<Content> construct(Engine& engine, Args& args);")
     out += set_part.own_set_line(element, types)

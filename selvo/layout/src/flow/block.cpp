@@ -26,9 +26,9 @@ struct BlockFields {
 
 BlockFields fields(const BlockChild& child) {
   const auto& elem = library::fields_of<BlockElem>(*child.elem);
-  return {library::own_or_styles<BlockElem>(elem.body, child.styles, 13, std::optional<BlockBody>()),
-          library::own_or_styles<BlockElem>(elem.width, child.styles, 0, library::Smart<Rel>()),
-          library::own_or_styles<BlockElem>(elem.height, child.styles, 1, library::Sizing())};
+  return {library::own_or_styles<BlockElem>(elem.body, child.styles, BlockElem::kBody, std::optional<BlockBody>()),
+          library::own_or_styles<BlockElem>(elem.width, child.styles, BlockElem::kWidth, library::Smart<Rel>()),
+          library::own_or_styles<BlockElem>(elem.height, child.styles, BlockElem::kHeight, library::Sizing())};
 }
 
 // The block's own width in `width`, and whether it fills it.

@@ -46,15 +46,15 @@ T own_or(const library::Settable<T>& own, const StyleChain& chain, std::uint8_t 
 
 Abs par_leading(const ParElem* par, const StyleChain& chain) {
   const Length fallback{Abs::zero(), library::Em(kLeadingEm)};
-  const Length leading = par != nullptr ? own_or<ParElem>(par->leading, chain, 0, fallback)
-                                        : chain.get<Length>(ParElem::elem(), 0, fallback);
+  const Length leading = par != nullptr ? own_or<ParElem>(par->leading, chain, ParElem::kLeading, fallback)
+                                        : chain.get<Length>(ParElem::elem(), ParElem::kLeading, fallback);
   return library::resolve(leading, chain);
 }
 
 Abs par_spacing(const ParElem* par, const StyleChain& chain) {
   const Length fallback{Abs::zero(), library::Em(kParSpacingEm)};
-  const Length spacing = par != nullptr ? own_or<ParElem>(par->spacing, chain, 1, fallback)
-                                        : chain.get<Length>(ParElem::elem(), 1, fallback);
+  const Length spacing = par != nullptr ? own_or<ParElem>(par->spacing, chain, ParElem::kSpacing, fallback)
+                                        : chain.get<Length>(ParElem::elem(), ParElem::kSpacing, fallback);
   return library::resolve(spacing, chain);
 }
 
@@ -122,7 +122,7 @@ class Collector final {
       tag(content);
     } else if (content.is<el::VElem>()) {
       const auto& v = library::fields_of<el::VElem>(content);
-      const bool weak = own_or<el::VElem>(v.weak, styles, 1, false);
+      const bool weak = own_or<el::VElem>(v.weak, styles, el::VElem::kWeak, false);
       const std::uint8_t weakness = weak ? kWeakV : 0;
       if (const auto* fr = std::get_if<Fr>(&v.amount.v)) {
         out_.emplace_back(FrSpacing{*fr, weakness});
@@ -139,7 +139,7 @@ class Collector final {
       out_.emplace_back(FloatFlush{});
     } else if (content.is<el::ColbreakElem>()) {
       const auto& colbreak = library::fields_of<el::ColbreakElem>(content);
-      out_.emplace_back(ColumnBreak{own_or<el::ColbreakElem>(colbreak.weak, styles, 0, false)});
+      out_.emplace_back(ColumnBreak{own_or<el::ColbreakElem>(colbreak.weak, styles, el::ColbreakElem::kWeak, false)});
       context_ = ParContext::FlowStart;
     } else if (content.is<el::PagebreakElem>()) {
       return DiagList{library::SourceDiagnostic::error(content.span(),
@@ -173,10 +173,10 @@ class Collector final {
     base.styles = styles;
     base.locator = locator_.next_keyed(content.span());
     base.align = alignment_in(styles);
-    base.sticky = own_or<el::BlockElem>(elem.sticky, styles, 12, false);
+    base.sticky = own_or<el::BlockElem>(elem.sticky, styles, el::BlockElem::kSticky, false);
     base.sole_child = pairs_.size() == 1;
-    const bool breakable = own_or<el::BlockElem>(elem.breakable, styles, 2, true);
-    const library::Sizing height = own_or<el::BlockElem>(elem.height, styles, 1, library::Sizing());
+    const bool breakable = own_or<el::BlockElem>(elem.breakable, styles, el::BlockElem::kBreakable, true);
+    const library::Sizing height = own_or<el::BlockElem>(elem.height, styles, el::BlockElem::kHeight, library::Sizing());
     const auto* fr = std::get_if<Fr>(&height.v);
 
     // Computed at most once, and only when one side falls back to it.
@@ -215,8 +215,8 @@ class Collector final {
     const auto& elem = library::fields_of<el::PlaceElem>(content);
     const auto alignment = own_or<el::PlaceElem>(
         elem.alignment, styles, 0, library::Smart<library::Alignment>(library::HAlignment::Start));
-    const auto scope = own_or<el::PlaceElem>(elem.scope, styles, 1, PlacementScope::Column);
-    const bool floating = own_or<el::PlaceElem>(elem.float_, styles, 2, false);
+    const auto scope = own_or<el::PlaceElem>(elem.scope, styles, el::PlaceElem::kScope, PlacementScope::Column);
+    const bool floating = own_or<el::PlaceElem>(elem.float_, styles, el::PlaceElem::kFloat, false);
     auto placement = library::resolve_placement(alignment.custom(), scope, floating,
                                                 library::resolve_text_dir(styles));
     if (!placement) return library::error_at_span(content.span(), placement.error());
@@ -224,10 +224,10 @@ class Collector final {
     PlacedChild child;
     child.locator = locator_.next_keyed(content.span());
     const Length clearance =
-        own_or<el::PlaceElem>(elem.clearance, styles, 3, Length{Abs::zero(), library::Em(kPlaceClearanceEm)});
+        own_or<el::PlaceElem>(elem.clearance, styles, el::PlaceElem::kClearance, Length{Abs::zero(), library::Em(kPlaceClearanceEm)});
     child.clearance = library::resolve(clearance, styles);
-    const Rel dx = own_or<el::PlaceElem>(elem.dx, styles, 4, Rel::zero());
-    const Rel dy = own_or<el::PlaceElem>(elem.dy, styles, 5, Rel::zero());
+    const Rel dx = own_or<el::PlaceElem>(elem.dx, styles, el::PlaceElem::kDx, Rel::zero());
+    const Rel dy = own_or<el::PlaceElem>(elem.dy, styles, el::PlaceElem::kDy, Rel::zero());
     child.offset = {Rel{dx.rel, Length::from_abs(library::resolve(dx.abs, styles))},
                     Rel{dy.rel, Length::from_abs(library::resolve(dy.abs, styles))}};
     child.styles = styles;

@@ -161,7 +161,7 @@ DiagResult<Fragment> layout_columns(const library::layout::ColumnsElem& elem, Sp
   auto timing = utils::TimingScope::create("layout_columns", span.number());
   using library::layout::ColumnsElem;
   const std::uint64_t count =
-      library::own_or_styles<ColumnsElem>(elem.count, styles, 0, library::NonZeroU64{2}).get;
+      library::own_or_styles<ColumnsElem>(elem.count, styles, ColumnsElem::kCount, library::NonZeroU64{2}).get;
   const Rel gutter = library::own_or_styles<ColumnsElem>(
       elem.gutter, styles, 1, Rel::from_ratio(Ratio(0.04)));
   const Rel resolved{gutter.rel, library::Length::from_abs(library::resolve(gutter.abs, styles))};
@@ -215,7 +215,7 @@ Align2 alignment_in(const StyleChain& styles) {
   const library::Alignment fallback =
       library::Alignment::both(library::HAlignment::Start, library::VAlignment::Top);
   const library::Alignment align = styles.get_folded(
-      AlignElem::elem(), 0, fallback,
+      AlignElem::elem(), AlignElem::kAlignment, fallback,
       [](library::Alignment inner, const library::Alignment& outer) {
         return library::Alignment::fold(inner, outer);
       });
@@ -250,7 +250,7 @@ DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locato
             routines->realize(library::RealizeMode::par(), inner, split, arenas, elem.body, styles));
 
         ParBaseSettings settings;
-        settings.justify = library::own_or_styles<ParElem>(elem.justify, styles, 2, false);
+        settings.justify = library::own_or_styles<ParElem>(elem.justify, styles, ParElem::kJustify, false);
         settings.linebreaks = library::own_or_styles<ParElem>(
             elem.linebreaks, styles, 4, library::Smart<library::Linebreaks>());
         library::FirstLineIndent indent = library::get_par_first_line_indent(styles);
@@ -259,7 +259,7 @@ DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locato
         }
         settings.first_line_indent = indent;
         settings.hanging_indent = library::resolve(
-            library::own_or_styles<ParElem>(elem.hanging_indent, styles, 6, library::Length()),
+            library::own_or_styles<ParElem>(elem.hanging_indent, styles, ParElem::kHangingIndent, library::Length()),
             styles);
         return layouter->paragraph(inner, pairs, split, styles, region, expand, context, settings);
       },
@@ -288,11 +288,11 @@ FlowSettings flow_settings(const StyleChain& shared, const Regions& regions, std
   artifact.body = library::get_footnote_entry_separator(shared);
   settings.footnote.separator = Content::pack(std::move(artifact));
   settings.footnote.clearance = library::resolve(
-      shared.get<library::Length>(FootnoteEntry::elem(), 2,
+      shared.get<library::Length>(FootnoteEntry::elem(), FootnoteEntry::kClearance,
                                   library::Length{Abs::zero(), library::Em(kFootnoteClearanceEm)}),
       shared);
   settings.footnote.gap = library::resolve(
-      shared.get<library::Length>(FootnoteEntry::elem(), 3,
+      shared.get<library::Length>(FootnoteEntry::elem(), FootnoteEntry::kGap,
                                   library::Length{Abs::zero(), library::Em(kFootnoteGapEm)}),
       shared);
   settings.footnote.expand = regions.expand.x;
@@ -302,11 +302,11 @@ FlowSettings flow_settings(const StyleChain& shared, const Regions& regions, std
     using library::Smart;
     using library::layout::PageElem;
     LineNumberSettings numbers;
-    numbers.page_scope = shared.get(library::model::ParLine::elem(), 4,
+    numbers.page_scope = shared.get(library::model::ParLine::elem(), library::model::ParLine::kNumberingScope,
                                     library::LineNumberingScope::Document) ==
                          library::LineNumberingScope::Page;
     // The page's width, or its height when it is turned on its side.
-    const bool flipped = shared.get(PageElem::elem(), 3, false);
+    const bool flipped = shared.get(PageElem::elem(), PageElem::kFlipped, false);
     const Smart<Length> side = shared.get(
         PageElem::elem(), flipped ? 2 : 1,
         Smart<Length>(Length::from_abs(Abs::mm(flipped ? kPageHeightMm : kPageWidthMm))));

@@ -130,7 +130,7 @@ void collect_text(InlineAccumulator& acc, const library::text::TextElem& elem, c
 // trace).
 bool collect_spacing(InlineAccumulator& acc, const library::layout::HElem& elem, const StyleChain& chain,
                      Size region) {
-  const bool weak = library::own_or_styles<library::layout::HElem>(elem.weak, chain, 1, false);
+  const bool weak = library::own_or_styles<library::layout::HElem>(elem.weak, chain, library::layout::HElem::kWeak, false);
   return std::visit(utils::Overloaded{
                         [&](const library::Rel& rel) {
                           if (rel.rel.get() == 0 && rel.abs.abs.to_raw() == 0 && rel.abs.em.get() == 0) {
@@ -163,14 +163,14 @@ std::optional<char32_t> visible_before(std::string_view text) {
 
 void collect_quote(InlineAccumulator& acc, const library::text::SmartQuoteElem& elem, const StyleChain& chain) {
   using library::text::SmartQuoteElem;
-  const bool double_mark = library::own_or_styles<SmartQuoteElem>(elem.double_, chain, 0, true);
-  if (!library::own_or_styles<SmartQuoteElem>(elem.enabled, chain, 1, true)) {
+  const bool double_mark = library::own_or_styles<SmartQuoteElem>(elem.double_, chain, SmartQuoteElem::kDouble, true);
+  if (!library::own_or_styles<SmartQuoteElem>(elem.enabled, chain, SmartQuoteElem::kEnabled, true)) {
     acc.append_text(double_mark ? "\"" : "'", chain);
     return;
   }
-  const auto custom = library::own_or_styles<SmartQuoteElem>(elem.quotes, chain, 3,
+  const auto custom = library::own_or_styles<SmartQuoteElem>(elem.quotes, chain, SmartQuoteElem::kQuotes,
                                                              library::Smart<library::SmartQuoteDict>());
-  const bool alternative = library::own_or_styles<SmartQuoteElem>(elem.alternative, chain, 2, false);
+  const bool alternative = library::own_or_styles<SmartQuoteElem>(elem.alternative, chain, SmartQuoteElem::kAlternative, false);
   const library::SmartQuotes quotes =
       library::SmartQuotes::get(custom.custom() ? &*custom.custom() : nullptr, library::get_text_lang(chain),
                                 library::get_text_region(chain), alternative);
@@ -183,7 +183,7 @@ DiagResult<bool> collect_box(Engine& engine, InlineAccumulator& acc, const Conte
   using library::layout::BoxElem;
   library::Locator own = locator.next_keyed(child.span());
   const auto& box = library::fields_of<BoxElem>(child);
-  const library::Sizing width = library::own_or_styles<BoxElem>(box.width, chain, 0, library::Sizing());
+  const library::Sizing width = library::own_or_styles<BoxElem>(box.width, chain, BoxElem::kWidth, library::Sizing());
   if (const auto* fr = std::get_if<library::Fr>(&width.v)) {
     acc.append_item(Item{FractionSpacing{*fr, collect::FractionBox{child, chain}}});
     return true;
@@ -229,7 +229,7 @@ DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> chi
       if (!collect_spacing(acc, library::fields_of<library::layout::HElem>(child), chain, region)) continue;
     } else if (child.is<library::text::LinebreakElem>()) {
       const auto& elem = library::fields_of<library::text::LinebreakElem>(child);
-      const bool justify = library::own_or_styles<library::text::LinebreakElem>(elem.justify, chain, 0, false);
+      const bool justify = library::own_or_styles<library::text::LinebreakElem>(elem.justify, chain, library::text::LinebreakElem::kJustify, false);
       acc.append_text(justify ? "\u2028" : "\n", chain);
     } else if (child.is<library::text::SmartQuoteElem>()) {
       collect_quote(acc, library::fields_of<library::text::SmartQuoteElem>(child), chain);

@@ -111,7 +111,7 @@ DiagResult<Content> hide_rule(const Content& content, Engine&, const StyleChain&
 
 DiagResult<Content> align_rule(const Content& content, Engine&, const StyleChain& styles) {
   const auto& align = **content.to_packed<el::AlignElem>();
-  return aligned(align.body, folded_field<el::AlignElem>(align.alignment, styles, 0));
+  return aligned(align.body, folded_field<el::AlignElem>(align.alignment, styles, el::AlignElem::kAlignment));
 }
 
 // Table and grid cells: the body padded by the inset (unless every part of

@@ -64,12 +64,12 @@ Content block_of(Content body, library::Span span) {
 DiagResult<Content> heading_rule(const Content& content, Engine& engine, const StyleChain& styles) {
   const md::HeadingElem& heading = **content.to_packed<md::HeadingElem>();
   const Abs font_size = library::resolve_font_size(styles);
-  const Smart<Length> hanging = field<md::HeadingElem>(heading.hanging_indent, styles, 7);
+  const Smart<Length> hanging = field<md::HeadingElem>(heading.hanging_indent, styles, md::HeadingElem::kHangingIndent);
   Abs indent = hanging.is_auto() ? Abs::zero() : hanging.custom()->resolve(font_size);
 
   Content realized = heading.body;
   const std::optional<library::Numbering> numbering =
-      field<md::HeadingElem>(heading.numbering, styles, 3);
+      field<md::HeadingElem>(heading.numbering, styles, md::HeadingElem::kNumbering);
   if (numbering) {
     const std::optional<library::Location> location = content.location();
     if (!location) utils::fault("a numbered heading without a location");
@@ -107,10 +107,10 @@ DiagResult<Content> title_rule(const Content& content, Engine&, const StyleChain
 
 DiagResult<Content> quote_rule(const Content& content, Engine&, const StyleChain& styles) {
   const md::QuoteElem& quote = **content.to_packed<md::QuoteElem>();
-  const bool block = field<md::QuoteElem>(quote.block, styles, 0);
-  const Smart<bool> quotes = field<md::QuoteElem>(quote.quotes, styles, 1);
+  const bool block = field<md::QuoteElem>(quote.block, styles, md::QuoteElem::kBlock);
+  const Smart<bool> quotes = field<md::QuoteElem>(quote.quotes, styles, md::QuoteElem::kQuotes);
   const std::optional<library::Attribution> attribution =
-      field<md::QuoteElem>(quote.attribution, styles, 2);
+      field<md::QuoteElem>(quote.attribution, styles, md::QuoteElem::kAttribution);
 
   Content realized = quote.body;
   const bool marks = quotes.is_auto() ? !block : *quotes.custom();
@@ -163,8 +163,8 @@ DiagResult<Content> raw_rule(const Content& content, Engine&, const StyleChain& 
     }
   }
   Content lines = Content::sequence(std::move(joined));
-  if (!field<library::text::RawElem>(raw.block, styles, 1)) return lines;
-  const library::HAlignment align = field<library::text::RawElem>(raw.align, styles, 3);
+  if (!field<library::text::RawElem>(raw.block, styles, library::text::RawElem::kBlock)) return lines;
+  const library::HAlignment align = field<library::text::RawElem>(raw.align, styles, library::text::RawElem::kAlign);
   return block_of(aligned(std::move(lines), library::Alignment(align)), content.span());
 }
 

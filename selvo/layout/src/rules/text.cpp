@@ -63,7 +63,7 @@ Content line_rule(const Content& content, const StyleChain& styles) {
 
 DiagResult<Content> strong_rule(const Content& content, Engine&, const StyleChain& styles) {
   const auto& strong = **content.to_packed<library::model::StrongElem>();
-  const std::int64_t delta = field<library::model::StrongElem>(strong.delta, styles, 0);
+  const std::int64_t delta = field<library::model::StrongElem>(strong.delta, styles, library::model::StrongElem::kDelta);
   return styled(strong.body, InternalField::WeightDelta, delta);
 }
 
@@ -90,19 +90,19 @@ DiagResult<Content> highlight_rule(const Content& content, Engine&, const StyleC
   const Abs font_size = library::resolve_font_size(styles);
 
   library::HighlightDecoration highlight;
-  highlight.fill = field<HighlightElem>(elem.fill, styles, 0);
+  highlight.fill = field<HighlightElem>(elem.fill, styles, HighlightElem::kFill);
   // A side that is given is completed with the defaults of a fixed stroke
   // (black, 1pt, butt cap, miter join, no dash); a side not given has none.
-  const auto strokes = folded_field<HighlightElem>(elem.stroke, styles, 1);
+  const auto strokes = folded_field<HighlightElem>(elem.stroke, styles, HighlightElem::kStroke);
   highlight.stroke = strokes.map([&](const std::optional<library::SideStroke>& side) {
     std::optional<library::FixedStroke> fixed;
     if (side && *side) fixed = library::unwrap_or(library::resolve(**side, font_size), {});
     return fixed;
   });
-  highlight.top_edge = field<HighlightElem>(elem.top_edge, styles, 2);
-  highlight.bottom_edge = field<HighlightElem>(elem.bottom_edge, styles, 3);
-  const Length extent = field<HighlightElem>(elem.extent, styles, 4);
-  const auto radius = folded_field<HighlightElem>(elem.radius, styles, 5);
+  highlight.top_edge = field<HighlightElem>(elem.top_edge, styles, HighlightElem::kTopEdge);
+  highlight.bottom_edge = field<HighlightElem>(elem.bottom_edge, styles, HighlightElem::kBottomEdge);
+  const Length extent = field<HighlightElem>(elem.extent, styles, HighlightElem::kExtent);
+  const auto radius = folded_field<HighlightElem>(elem.radius, styles, HighlightElem::kRadius);
   highlight.radius = radius.map([&](const std::optional<library::Rel>& corner) {
     const library::Rel given = corner.value_or(library::Rel::zero());
     return library::Rel{given.rel, Length::from_abs(given.abs.resolve(font_size))};

@@ -661,7 +661,7 @@ TEST(StructureRules, HidingStylesTheBodyAsHidden) {
   ASSERT_TRUE(hidden);
   const auto* styled = hidden->to_packed<library::foundations::StyledElem>();
   ASSERT_NE(styled, nullptr);
-  EXPECT_TRUE(StyleChain((*styled)->styles).get<bool>(el::HideElem::elem(), 1, false));
+  EXPECT_TRUE(StyleChain((*styled)->styles).get<bool>(el::HideElem::elem(), el::HideElem::kInternal1, false));
 }
 
 TEST(StructureRules, HiddenHeadingsKeepTheirTags) {
@@ -723,7 +723,7 @@ TEST(ContainerRules, AlignmentsFoldAndCellsPadOnlyWhenNeeded) {
   const Content right = apply(aligned(Alignment(HAlignment::Right), text("x")));
   const auto* styled = right.to_packed<library::foundations::StyledElem>();
   ASSERT_NE(styled, nullptr);
-  EXPECT_EQ(StyleChain((*styled)->styles).get<Alignment>(el::AlignElem::elem(), 0, Alignment(HAlignment::Start)),
+  EXPECT_EQ(StyleChain((*styled)->styles).get<Alignment>(el::AlignElem::elem(), el::AlignElem::kAlignment, Alignment(HAlignment::Start)),
             Alignment::both(HAlignment::Right, VAlignment::Bottom));
 
   md::TableCell zero{};

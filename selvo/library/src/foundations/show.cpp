@@ -87,7 +87,7 @@ std::string_view target_debug_name(Target target) {
 }
 
 Target current_target(const StyleChain& styles) {
-  return styles.get(foundations::TargetElem::elem(), 0, Target::Paged);
+  return styles.get(foundations::TargetElem::elem(), foundations::TargetElem::kTarget, Target::Paged);
 }
 
 // ---- Built-in rules ----------------------------------------------------------------

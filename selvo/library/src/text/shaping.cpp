@@ -65,7 +65,7 @@ FontVariant variant(const StyleChain& chain) {
 }
 
 Families families(const StyleChain& chain) {
-  const FontList* list = chain.find_as<FontList>(TextElem::elem(), 0);
+  const FontList* list = chain.find_as<FontList>(TextElem::elem(), TextElem::kFont);
   const FontList& font = list != nullptr ? *list : default_font_list();
   return Families(font.families, get_text_fallback(chain) ? fallback_families() : std::span<const FontFamily>());
 }

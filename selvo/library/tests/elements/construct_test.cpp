@@ -192,10 +192,10 @@ TEST(GeneratedSetRules, CellsPushTheirInternalFields) {
   ASSERT_EQ(styles.value().size(), 2u);
   const Property& kind = *styles.value().entries()[0].property();
   EXPECT_EQ(kind.id, 10);
-  EXPECT_TRUE(kind.value.read_as<Smart<CellKind>>(model::TableCell::elem(), 10).is_auto());
+  EXPECT_TRUE(kind.value.read_as<Smart<CellKind>>(model::TableCell::elem(), model::TableCell::kInternal10).is_auto());
   const Property& repeated = *styles.value().entries()[1].property();
   EXPECT_EQ(repeated.id, 11);
-  EXPECT_FALSE(repeated.value.read_as<bool>(model::TableCell::elem(), 11));
+  EXPECT_FALSE(repeated.value.read_as<bool>(model::TableCell::elem(), model::TableCell::kInternal11));
 }
 
 // Kinds without settable fields share one rule that looks at nothing.

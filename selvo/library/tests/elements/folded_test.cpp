@@ -246,7 +246,7 @@ TEST(PageMarginGetter, FoldsEveryMarginInScope) {
        margin_of({side_pt(1), side_pt(2), side_pt(2), side_pt(2)})},
   };
   for (const Case& c : cases) {
-    Nested<PageMargin> nested(layout::PageElem::elem(), 4, c.outermost_first);
+    Nested<PageMargin> nested(layout::PageElem::elem(), layout::PageElem::kMargin, c.outermost_first);
     EXPECT_EQ(get_page_margin(nested.chain()), c.expected) << c.name;
   }
 }
@@ -255,7 +255,7 @@ TEST(PageBleedGetter, TheInnermostWinsWhole) {
   PageBleed outer{Sides<std::optional<Rel>>::splat(rel_pt(2)), std::nullopt};
   PageBleed inner{{rel_pt(1), std::nullopt, std::nullopt, std::nullopt}, std::nullopt};
   EXPECT_EQ(get_page_bleed(StyleChain()), PageBleed{});
-  Nested<PageBleed> nested(layout::PageElem::elem(), 5, {outer, inner});
+  Nested<PageBleed> nested(layout::PageElem::elem(), layout::PageElem::kBleed, {outer, inner});
   EXPECT_EQ(get_page_bleed(nested.chain()), inner);
 }
 

@@ -190,7 +190,7 @@ TEST(ContentLinked, MarkerInsideAStyledWrapper) {
   ASSERT_EQ(styled.styles.entries().size(), 1u);
   const Property* property = styled.styles.entries()[0].property();
   ASSERT_NE(property, nullptr);
-  EXPECT_TRUE(property->is(LinkElem::elem(), 2));
+  EXPECT_TRUE(property->is(LinkElem::elem(), LinkElem::kInternal2));
   EXPECT_FALSE(property->liftable);
   EXPECT_FALSE(property->outside);
   EXPECT_EQ(property->value.downcast<std::optional<Destination>>()->value(), dest);

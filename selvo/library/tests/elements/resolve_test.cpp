@@ -62,12 +62,12 @@ TEST(TextSizeFold, Table) {
 
 // The text size rules of a chain folded as the text size field folds them.
 Length folded_size(const StyleChain& chain) {
-  return chain.get_folded(text::TextElem::elem(), 5, kDefaultTextSize, &fold_text_size);
+  return chain.get_folded(text::TextElem::elem(), text::TextElem::kSize, kDefaultTextSize, &fold_text_size);
 }
 
 Styles size_rule(Length size) {
   Styles styles;
-  styles.set(Property(text::TextElem::elem(), 5, Block::make(size)));
+  styles.set(Property(text::TextElem::elem(), text::TextElem::kSize, Block::make(size)));
   return styles;
 }
 

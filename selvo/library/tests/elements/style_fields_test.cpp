@@ -49,7 +49,7 @@ TEST(Setters, PushOneFreshProperty) {
   EXPECT_FALSE(property->liftable);
   EXPECT_FALSE(property->outside);
   EXPECT_EQ(entry.cached_hash(), 0u);
-  EXPECT_EQ(property->value.read_as<Length>(ParElem::elem(), 0), pt(2));
+  EXPECT_EQ(property->value.read_as<Length>(ParElem::elem(), ParElem::kLeading), pt(2));
 }
 
 TEST(Setters, SharedListsAreCopiedFirst) {
@@ -63,8 +63,8 @@ TEST(Setters, SharedListsAreCopiedFirst) {
   EXPECT_EQ(first.entries()[0].cached_hash(), hash);
   // Both stay; lookups find the later one. A false is a value, not an absence.
   StyleChain chain(first);
-  EXPECT_TRUE(chain.get(ParElem::elem(), 2, false));
-  EXPECT_FALSE(StyleChain(other).get(ParElem::elem(), 2, true));
+  EXPECT_TRUE(chain.get(ParElem::elem(), ParElem::kJustify, false));
+  EXPECT_FALSE(StyleChain(other).get(ParElem::elem(), ParElem::kJustify, true));
 }
 
 TEST(Setters, InternalFieldsOfCells) {

@@ -24,8 +24,8 @@ using text::TextElem;
 
 Length pt(double points) { return Length::from_abs(Abs::pt(points)); }
 
-Property leading(double points) { return Property(ParElem::elem(), 0, Block::make(pt(points))); }
-Property spacing(double points) { return Property(ParElem::elem(), 1, Block::make(pt(points))); }
+Property leading(double points) { return Property(ParElem::elem(), ParElem::kLeading, Block::make(pt(points))); }
+Property spacing(double points) { return Property(ParElem::elem(), ParElem::kSpacing, Block::make(pt(points))); }
 
 Styles list(std::vector<Style> styles) {
   Styles out;
@@ -37,14 +37,14 @@ Recipe recipe() { return Recipe{Span::detached(), std::nullopt, Content::empty()
 
 // The leading of ParElem under the chain, in points (0 when none is set).
 double leading_in(const StyleChain& chain) {
-  const Length* found = chain.find_as<Length>(ParElem::elem(), 0);
+  const Length* found = chain.find_as<Length>(ParElem::elem(), ParElem::kLeading);
   return found != nullptr ? found->abs.to_pt() : 0;
 }
 
 std::vector<double> leadings(const Styles& styles) {
   std::vector<double> out;
   for (const StyleEntry& entry : styles.entries()) {
-    out.push_back(entry.property()->value.read_as<Length>(ParElem::elem(), 0).abs.to_pt());
+    out.push_back(entry.property()->value.read_as<Length>(ParElem::elem(), ParElem::kLeading).abs.to_pt());
   }
   return out;
 }
@@ -56,10 +56,10 @@ TEST(StyleChainFind, NothingOnEmptyChains) {
   StyleChain root;
   StyleChain one = root.chain(empty);
   EXPECT_EQ(one, root);  // an empty list gives the same chain back
-  EXPECT_EQ(root.find(ParElem::elem(), 0), nullptr);
+  EXPECT_EQ(root.find(ParElem::elem(), ParElem::kLeading), nullptr);
   Styles other = list({spacing(3)});
   StyleChain outer(other);
-  EXPECT_EQ(outer.find(ParElem::elem(), 0), nullptr);
+  EXPECT_EQ(outer.find(ParElem::elem(), ParElem::kLeading), nullptr);
 }
 
 TEST(StyleChainFind, NewestFirstAcrossLinks) {
@@ -104,8 +104,8 @@ TEST(StyleChainFind, PassesOverRecipesAndRevocations) {
 TEST(StyleChainGet, DefaultWhenUnset) {
   Styles styles = list({spacing(7), recipe()});
   StyleChain chain(styles);
-  EXPECT_EQ(chain.get(ParElem::elem(), 0, pt(11)).abs.to_pt(), 11);
-  EXPECT_EQ(chain.get(ParElem::elem(), 1, pt(11)).abs.to_pt(), 7);
+  EXPECT_EQ(chain.get(ParElem::elem(), ParElem::kLeading, pt(11)).abs.to_pt(), 11);
+  EXPECT_EQ(chain.get(ParElem::elem(), ParElem::kSpacing, pt(11)).abs.to_pt(), 7);
 }
 
 TEST(StyleChainGet, FoldsInnerOverOuterThenDefault) {
@@ -116,21 +116,21 @@ TEST(StyleChainGet, FoldsInnerOverOuterThenDefault) {
     out.insert(out.end(), inner.begin(), inner.end());
     return out;
   };
-  Styles outer = list({Property(ParElem::elem(), 3, Block::make(List{1}))});
-  Styles inner = list({Property(ParElem::elem(), 3, Block::make(List{2})), recipe(),
-                       Property(ParElem::elem(), 3, Block::make(List{3}))});
+  Styles outer = list({Property(ParElem::elem(), ParElem::kJustificationLimits, Block::make(List{1}))});
+  Styles inner = list({Property(ParElem::elem(), ParElem::kJustificationLimits, Block::make(List{2})), recipe(),
+                       Property(ParElem::elem(), ParElem::kJustificationLimits, Block::make(List{3}))});
   StyleChain root;
   StyleChain a = root.chain(outer);
   StyleChain b = a.chain(inner);
-  EXPECT_EQ(b.get_folded(ParElem::elem(), 3, List{0}, append), (List{0, 1, 2, 3}));
-  EXPECT_EQ(root.get_folded(ParElem::elem(), 3, List{0}, append), List{0});
+  EXPECT_EQ(b.get_folded(ParElem::elem(), ParElem::kJustificationLimits, List{0}, append), (List{0, 1, 2, 3}));
+  EXPECT_EQ(root.get_folded(ParElem::elem(), ParElem::kJustificationLimits, List{0}, append), List{0});
 }
 
 TEST(BlockRead, WrongTypeIsAnInternalFault) {
-  Styles styles = list({Property(ParElem::elem(), 0, Block::make(Rel::from_length(pt(2))))});
+  Styles styles = list({Property(ParElem::elem(), ParElem::kLeading, Block::make(Rel::from_length(pt(2))))});
   StyleChain chain(styles);
   try {
-    (void)chain.find_as<Length>(ParElem::elem(), 0);
+    (void)chain.find_as<Length>(ParElem::elem(), ParElem::kLeading);
     FAIL() << "no fault";
   } catch (const utils::InternalError& error) {
     EXPECT_EQ(std::string(error.what()),
@@ -206,7 +206,7 @@ TEST(StyleEntryHash, ClearedByChangesKeptByCopies) {
 TEST(StylesDebug, Forms) {
   Styles styles = list({Property(ParElem::elem(), 255, Block::make(true)),
                         Property(ParElem::elem(), 200, Block::make(Smart<bool>())),
-                        Property(ParElem::elem(), 2, Block::make(std::optional<bool>(false))),
+                        Property(ParElem::elem(), ParElem::kJustify, Block::make(std::optional<bool>(false))),
                         Revocation{4}});
   EXPECT_EQ(debug(styles),
             "Styles [Set(par.label: true), Set(par.internal: Auto), Set(par.justify: "
@@ -269,7 +269,7 @@ TEST(StylesRoot, KeepsOutsideEntriesOfTheTrunk) {
   std::vector<ContentChain> children = {{text_content(), inner}};
   Styles lifted = styles_root(children, init);
   ASSERT_EQ(lifted.size(), 3u);
-  EXPECT_EQ(lifted.entries()[2].property()->value.read_as<Length>(ParElem::elem(), 0).abs.to_pt(),
+  EXPECT_EQ(lifted.entries()[2].property()->value.read_as<Length>(ParElem::elem(), ParElem::kLeading).abs.to_pt(),
             3);
 }
 
@@ -356,8 +356,8 @@ struct Counted {
 };
 
 TEST(StyleHash, EntriesHashOnce) {
-  Styles styles = list({Property(ParElem::elem(), 0, Block::make(Counted{1})),
-                        Property(ParElem::elem(), 1, Block::make(Counted{2}))});
+  Styles styles = list({Property(ParElem::elem(), ParElem::kLeading, Block::make(Counted{1})),
+                        Property(ParElem::elem(), ParElem::kSpacing, Block::make(Counted{2}))});
   (void)utils::hash128(styles);
   (void)utils::hash128(styles);
   EXPECT_EQ(Counted::hashed.load(), 2);
@@ -401,8 +401,8 @@ TEST(StylesConcurrency, GettersAndHashCachesFromManyThreads) {
     results.push_back(std::async(std::launch::async, [&] {
       double sum = 0;
       for (int round = 0; round < 200; ++round) {
-        sum += chain.get(ParElem::elem(), 0, pt(0)).abs.to_pt();
-        sum += chain.get(ParElem::elem(), 1, pt(0)).abs.to_pt();
+        sum += chain.get(ParElem::elem(), ParElem::kLeading, pt(0)).abs.to_pt();
+        sum += chain.get(ParElem::elem(), ParElem::kSpacing, pt(0)).abs.to_pt();
       }
       utils::StableHasher hasher;
       hash_into(hasher, inner);

@@ -299,13 +299,13 @@ TEST(SetRules, PushedValuesAreTheResolvedOnes) {
   ASSERT_TRUE(styles.has_value());
   const auto& entries = styles.value().entries();
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].property()->value.read_as<Rel>(PadElem::elem(), 0),
+  EXPECT_EQ(entries[0].property()->value.read_as<Rel>(PadElem::elem(), PadElem::kLeft),
             rel(Length::from_abs(Abs::pt(1))));
-  EXPECT_EQ(entries[1].property()->value.read_as<Rel>(PadElem::elem(), 2),
+  EXPECT_EQ(entries[1].property()->value.read_as<Rel>(PadElem::elem(), PadElem::kRight),
             rel(Length::from_abs(Abs::pt(3))));
   auto page = set_rule<PageElem>({{"paper", str_value("a5"), 10}}).first;
   ASSERT_TRUE(page.has_value());
-  EXPECT_EQ(page.value().entries()[1].property()->value.read_as<Smart<Length>>(PageElem::elem(), 2),
+  EXPECT_EQ(page.value().entries()[1].property()->value.read_as<Smart<Length>>(PageElem::elem(), PageElem::kHeight),
             Smart<Length>(Length::from_abs(Abs::mm(210))));
 }
 

@@ -121,7 +121,7 @@ TEST(RawShowSet, AppliesJustificationOnlyToBlocks) {
   EXPECT_EQ(RawElem::elem().capability<ShowSet>()->show_set(inline_raw, StyleChain(blocks)).size(), 7u);
   const Styles set = RawElem::elem().capability<ShowSet>()->show_set(inline_raw, StyleChain());
   const StyleChain chain(set);
-  EXPECT_EQ(chain.get<TextSize>(text::TextElem::elem(), 5, TextSize{}).length, Length::from_em(Em(0.8)));
+  EXPECT_EQ(chain.get<TextSize>(text::TextElem::elem(), text::TextElem::kSize, TextSize{}).length, Length::from_em(Em(0.8)));
 }
 
 const RawLine& line_at(const std::vector<Content>& lines, std::size_t i) { return *static_cast<const Packed<RawLine>&>(lines.at(i)); }
@@ -319,7 +319,7 @@ std::string pieces_text(const Content& body) {
       if (const auto* styled = inner.to_packed<foundations::StyledElem>()) {
         for (const StyleEntry& entry : (*styled)->styles.entries()) {
           const Property* property = entry.property();
-          if (property && property->is(text::TextElem::elem(), 6)) {
+          if (property && property->is(text::TextElem::elem(), text::TextElem::kFill)) {
             out += ':';
             out += repr(field_value(get_text_fill(StyleChain((*styled)->styles))));
           }

@@ -163,10 +163,10 @@ TEST(TextStyle, Families) {
 
 TEST(TextStyle, MathTextStyle) {
   const StyleChain chain(text::math_text_style());
-  EXPECT_EQ(chain.get(TextElem::elem(), 13, TopEdge(TopEdgeMetric::CapHeight)), TopEdge(TopEdgeMetric::Bounds));
-  EXPECT_EQ(chain.get(TextElem::elem(), 14, BottomEdge(BottomEdgeMetric::Baseline)),
+  EXPECT_EQ(chain.get(TextElem::elem(), TextElem::kTopEdge, TopEdge(TopEdgeMetric::CapHeight)), TopEdge(TopEdgeMetric::Bounds));
+  EXPECT_EQ(chain.get(TextElem::elem(), TextElem::kBottomEdge, BottomEdge(BottomEdgeMetric::Baseline)),
             BottomEdge(BottomEdgeMetric::Bounds));
-  EXPECT_FALSE(chain.get(TextElem::elem(), 12, true));
+  EXPECT_FALSE(chain.get(TextElem::elem(), TextElem::kOverhang, true));
   EXPECT_EQ(text::math_text_style().entries().size(), 3u);
 }
 

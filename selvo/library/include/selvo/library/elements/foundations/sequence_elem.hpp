@@ -16,6 +16,8 @@ namespace selvo::library::foundations {
 struct SequenceElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kChildren = 0 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static std::string repr(const Content& content);
 

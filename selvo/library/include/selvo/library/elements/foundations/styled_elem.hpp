@@ -16,6 +16,8 @@ namespace selvo::library::foundations {
 struct StyledElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kChild = 0, kStyles = 1 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static bool eq(const Content& a, const Content& b);
   static std::string repr(const Content& content);

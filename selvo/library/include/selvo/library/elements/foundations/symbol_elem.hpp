@@ -15,6 +15,8 @@ namespace selvo::library::foundations {
 struct SymbolElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kText = 0 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static std::string repr(const Content& content);
   static void plain_text(const Content& content, std::string& out);

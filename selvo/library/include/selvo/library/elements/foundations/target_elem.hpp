@@ -16,6 +16,8 @@ namespace selvo::library::foundations {
 struct TargetElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kTarget = 0 };
   static void set_target(Styles& styles, Target value);
 
   Settable<Target> target;

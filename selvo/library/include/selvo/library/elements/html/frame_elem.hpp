@@ -15,6 +15,8 @@ namespace selvo::library::html {
 struct FrameElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kBody = 0 };
 
   Content body;
 

@@ -16,6 +16,8 @@ namespace selvo::library::html {
 struct HtmlElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kTag = 0, kAttrs = 1, kBody = 2 };
   static void set_body(Styles& styles, std::optional<Content> value);
 
   Settable<std::optional<Content>> body;

@@ -17,6 +17,8 @@ namespace selvo::library::introspection {
 struct CounterUpdateElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kKey = 0 };
 
   CounterKey key;
   CounterUpdate update;

@@ -15,6 +15,8 @@ namespace selvo::library::introspection {
 struct MetadataElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kValue = 0 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
 
   Value value;

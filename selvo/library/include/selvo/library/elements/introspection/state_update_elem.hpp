@@ -16,6 +16,8 @@ namespace selvo::library::introspection {
 struct StateUpdateElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kKey = 0 };
 
   Str key;
   StateChange update;

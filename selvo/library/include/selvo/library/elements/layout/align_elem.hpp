@@ -16,6 +16,8 @@ namespace selvo::library::layout {
 struct AlignElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kAlignment = 0, kBody = 1 };
   static void set_alignment(Styles& styles, Alignment value);
 
   Settable<Alignment> alignment;

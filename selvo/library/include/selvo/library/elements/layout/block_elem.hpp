@@ -23,6 +23,8 @@ namespace selvo::library::layout {
 struct BlockElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kWidth = 0, kHeight = 1, kBreakable = 2, kFill = 3, kStroke = 4, kRadius = 5, kInset = 6, kOutset = 7, kSpacing = 8, kAbove = 9, kBelow = 10, kClip = 11, kSticky = 12, kBody = 13 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static DiagResult<Styles> set(Engine& engine, Args& args);
   static void set_width(Styles& styles, Smart<Rel> value);

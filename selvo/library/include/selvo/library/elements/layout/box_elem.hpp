@@ -23,6 +23,8 @@ namespace selvo::library::layout {
 struct BoxElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kWidth = 0, kHeight = 1, kBaseline = 2, kFill = 3, kStroke = 4, kRadius = 5, kInset = 6, kOutset = 7, kClip = 8, kBody = 9 };
   static void set_width(Styles& styles, Sizing value);
   static void set_height(Styles& styles, Smart<Rel> value);
   static void set_baseline(Styles& styles, BaselinePos value);

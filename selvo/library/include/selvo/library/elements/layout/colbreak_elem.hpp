@@ -15,6 +15,8 @@ namespace selvo::library::layout {
 struct ColbreakElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kWeak = 0 };
   static void set_weak(Styles& styles, bool value);
 
   Settable<bool> weak;

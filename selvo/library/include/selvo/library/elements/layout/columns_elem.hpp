@@ -17,6 +17,8 @@ namespace selvo::library::layout {
 struct ColumnsElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kCount = 0, kGutter = 1, kBody = 2 };
   static void set_count(Styles& styles, NonZeroU64 value);
   static void set_gutter(Styles& styles, Rel value);
 

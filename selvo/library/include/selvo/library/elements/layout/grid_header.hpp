@@ -17,6 +17,8 @@ namespace selvo::library::layout {
 struct GridHeader final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kRepeat = 0, kLevel = 1, kChildren = 2 };
   static void set_repeat(Styles& styles, bool value);
   static void set_level(Styles& styles, NonZeroU32 value);
 

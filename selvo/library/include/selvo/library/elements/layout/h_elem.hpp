@@ -16,6 +16,8 @@ namespace selvo::library::layout {
 struct HElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kAmount = 0, kWeak = 1 };
   static void set_weak(Styles& styles, bool value);
 
   Spacing amount;

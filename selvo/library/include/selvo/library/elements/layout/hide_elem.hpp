@@ -15,6 +15,8 @@ namespace selvo::library::layout {
 struct HideElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kBody = 0, kInternal1 = 1 };
   static void set_internal_1(Styles& styles, bool value);
 
   Content body;

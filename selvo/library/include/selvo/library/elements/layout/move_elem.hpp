@@ -16,6 +16,8 @@ namespace selvo::library::layout {
 struct MoveElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kDx = 0, kDy = 1, kBody = 2 };
   static void set_dx(Styles& styles, Rel value);
   static void set_dy(Styles& styles, Rel value);
 

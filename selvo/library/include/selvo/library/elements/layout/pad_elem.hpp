@@ -16,6 +16,8 @@ namespace selvo::library::layout {
 struct PadElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3, kX = 4, kY = 5, kRest = 6, kBody = 7 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static DiagResult<Styles> set(Engine& engine, Args& args);
   static void set_left(Styles& styles, Rel value);

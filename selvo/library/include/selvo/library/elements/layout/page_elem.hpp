@@ -23,6 +23,8 @@ namespace selvo::library::layout {
 struct PageElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kPaper = 0, kWidth = 1, kHeight = 2, kFlipped = 3, kMargin = 4, kBleed = 5, kBinding = 6, kColumns = 7, kFill = 8, kNumbering = 9, kSupplement = 10, kNumberAlign = 11, kHeader = 12, kHeaderAscent = 13, kFooter = 14, kFooterDescent = 15, kBackground = 16, kForeground = 17, kBody = 18 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static DiagResult<Styles> set(Engine& engine, Args& args);
   // What a set rule gives the fields only the styles keep, in field order.

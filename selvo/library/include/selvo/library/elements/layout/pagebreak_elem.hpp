@@ -17,6 +17,8 @@ namespace selvo::library::layout {
 struct PagebreakElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kWeak = 0, kTo = 1 };
   static void set_weak(Styles& styles, bool value);
   static void set_to(Styles& styles, std::optional<Parity> value);
 

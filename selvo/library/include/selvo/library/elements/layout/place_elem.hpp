@@ -19,6 +19,8 @@ namespace selvo::library::layout {
 struct PlaceElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kAlignment = 0, kScope = 1, kFloat = 2, kClearance = 3, kDx = 4, kDy = 5, kBody = 6 };
   static void set_alignment(Styles& styles, Smart<Alignment> value);
   static void set_scope(Styles& styles, PlacementScope value);
   static void set_float(Styles& styles, bool value);

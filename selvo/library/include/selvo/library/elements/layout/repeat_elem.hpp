@@ -16,6 +16,8 @@ namespace selvo::library::layout {
 struct RepeatElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kBody = 0, kGap = 1, kJustify = 2 };
   static void set_gap(Styles& styles, Length value);
   static void set_justify(Styles& styles, bool value);
 

@@ -17,6 +17,8 @@ namespace selvo::library::layout {
 struct RotateElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kAngle = 0, kOrigin = 1, kReflow = 2, kBody = 3 };
   static void set_angle(Styles& styles, Angle value);
   static void set_origin(Styles& styles, Alignment value);
   static void set_reflow(Styles& styles, bool value);

@@ -17,6 +17,8 @@ namespace selvo::library::layout {
 struct ScaleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kFactor = 0, kX = 1, kY = 2, kOrigin = 3, kReflow = 4, kBody = 5 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static DiagResult<Styles> set(Engine& engine, Args& args);
   static void set_x(Styles& styles, Smart<ScaleAmount> value);

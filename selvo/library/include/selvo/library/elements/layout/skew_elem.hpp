@@ -17,6 +17,8 @@ namespace selvo::library::layout {
 struct SkewElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kAx = 0, kAy = 1, kOrigin = 2, kReflow = 3, kBody = 4 };
   static void set_ax(Styles& styles, Angle value);
   static void set_ay(Styles& styles, Angle value);
   static void set_origin(Styles& styles, Alignment value);

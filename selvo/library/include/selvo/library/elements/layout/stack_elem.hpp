@@ -20,6 +20,8 @@ namespace selvo::library::layout {
 struct StackElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kDir = 0, kSpacing = 1, kChildren = 2 };
   static void set_dir(Styles& styles, Dir value);
   static void set_spacing(Styles& styles, std::optional<Spacing> value);
 

@@ -16,6 +16,8 @@ namespace selvo::library::layout {
 struct VElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kAmount = 0, kWeak = 1, kInternal2 = 2 };
   static void set_weak(Styles& styles, bool value);
   static void set_internal_2(Styles& styles, bool value);
 

@@ -17,6 +17,8 @@ namespace selvo::library::math {
 struct AccentElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kBase = 0, kAccent = 1, kSize = 2, kDotless = 3 };
   static void set_size(Styles& styles, Rel value);
   static void set_dotless(Styles& styles, bool value);
 

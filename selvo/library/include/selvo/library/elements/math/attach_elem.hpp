@@ -16,6 +16,8 @@ namespace selvo::library::math {
 struct AttachElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kBase = 0, kT = 1, kB = 2, kTl = 3, kBl = 4, kTr = 5, kBr = 6 };
   static void set_t(Styles& styles, std::optional<Content> value);
   static void set_b(Styles& styles, std::optional<Content> value);
   static void set_tl(Styles& styles, std::optional<Content> value);

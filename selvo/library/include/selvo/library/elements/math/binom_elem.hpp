@@ -16,6 +16,8 @@ namespace selvo::library::math {
 struct BinomElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kUpper = 0, kLower = 1 };
 
   Content upper;
   std::vector<Content> lower;

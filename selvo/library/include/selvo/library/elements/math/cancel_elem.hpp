@@ -18,6 +18,8 @@ namespace selvo::library::math {
 struct CancelElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kBody = 0, kLength = 1, kInverted = 2, kCross = 3, kAngle = 4, kStroke = 5 };
   static void set_length(Styles& styles, Rel value);
   static void set_inverted(Styles& styles, bool value);
   static void set_cross(Styles& styles, bool value);

@@ -18,6 +18,8 @@ namespace selvo::library::math {
 struct CasesElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kDelim = 0, kReverse = 1, kGap = 2, kChildren = 3 };
   static void set_delim(Styles& styles, DelimiterPair value);
   static void set_reverse(Styles& styles, bool value);
   static void set_gap(Styles& styles, Rel value);

@@ -16,6 +16,8 @@ namespace selvo::library::math {
 struct ClassElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kClass = 0, kBody = 1 };
 
   utils::MathClass class_{};
   Content body;

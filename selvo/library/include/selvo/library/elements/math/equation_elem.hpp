@@ -21,6 +21,8 @@ namespace selvo::library::math {
 struct EquationElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kBlock = 0, kNumbering = 1, kNumberAlign = 2, kSupplement = 3, kAlt = 4, kBody = 5, kInternal6 = 6, kInternal7 = 7, kInternal8 = 8, kInternal9 = 9, kInternal10 = 10 };
   static Styles show_set(const Content& content, const StyleChain& styles);
   static DiagResult<void> synthesize(Content& content, Engine& engine,
                                      const StyleChain& styles);

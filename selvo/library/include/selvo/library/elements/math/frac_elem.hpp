@@ -16,6 +16,8 @@ namespace selvo::library::math {
 struct FracElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kNum = 0, kDenom = 1, kStyle = 2 };
   static void set_style(Styles& styles, FracStyle value);
 
   Content num;

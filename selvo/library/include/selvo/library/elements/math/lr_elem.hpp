@@ -16,6 +16,8 @@ namespace selvo::library::math {
 struct LrElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kSize = 0, kBody = 1 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_size(Styles& styles, Rel value);
 

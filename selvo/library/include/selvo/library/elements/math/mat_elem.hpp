@@ -20,6 +20,8 @@ namespace selvo::library::math {
 struct MatElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kDelim = 0, kAlign = 1, kAugment = 2, kGap = 3, kRowGap = 4, kColumnGap = 5, kRows = 6 };
   static void set_delim(Styles& styles, DelimiterPair value);
   static void set_align(Styles& styles, HAlignment value);
   static void set_augment(Styles& styles, std::optional<Augment> value);

@@ -15,6 +15,8 @@ namespace selvo::library::math {
 struct OpElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kText = 0, kLimits = 1 };
   static void set_limits(Styles& styles, bool value);
 
   Content text;

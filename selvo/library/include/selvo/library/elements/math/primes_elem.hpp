@@ -16,6 +16,8 @@ namespace selvo::library::math {
 struct PrimesElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kCount = 0 };
 
   std::uint64_t count{};
 

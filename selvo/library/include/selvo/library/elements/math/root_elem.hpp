@@ -16,6 +16,8 @@ namespace selvo::library::math {
 struct RootElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kIndex = 0, kRadicand = 1 };
   static void set_index(Styles& styles, std::optional<Content> value);
 
   Settable<std::optional<Content>> index;

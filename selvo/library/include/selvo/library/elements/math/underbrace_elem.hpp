@@ -16,6 +16,8 @@ namespace selvo::library::math {
 struct UnderbraceElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kBody = 0, kAnnotation = 1 };
   static void set_annotation(Styles& styles, std::optional<Content> value);
 
   Content body;

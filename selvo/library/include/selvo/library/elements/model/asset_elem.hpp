@@ -16,6 +16,8 @@ namespace selvo::library::model {
 struct AssetElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kPath = 0, kData = 1 };
 
   BundlePath path;
   Str data;

@@ -18,6 +18,8 @@ namespace selvo::library::model {
 struct BibliographyElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kSources = 0, kTitle = 1, kFull = 2, kStyle = 3, kTarget = 4, kGroup = 5 };
   static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_title(Styles& styles, Smart<std::optional<Content>> value);
   static void set_full(Styles& styles, bool value);

@@ -19,6 +19,8 @@ namespace selvo::library::model {
 struct CiteElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kKey = 0, kSupplement = 1, kForm = 2, kStyle = 3 };
   static void set_supplement(Styles& styles, std::optional<Content> value);
   static void set_form(Styles& styles, std::optional<CitationForm> value);
   static void set_style(Styles& styles, Smart<Derived<CslSource, CslStyle>> value);

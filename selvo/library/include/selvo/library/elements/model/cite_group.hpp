@@ -16,6 +16,8 @@ namespace selvo::library::model {
 struct CiteGroup final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kChildren = 0 };
 
   std::vector<Content> children;
 

@@ -19,6 +19,8 @@ namespace selvo::library::model {
 struct DocumentElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kPath = 0, kFormat = 1, kTitle = 2, kAuthor = 3, kDescription = 4, kKeywords = 5, kDate = 6, kBody = 7 };
   static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_format(Styles& styles, Smart<DocumentFormat> value);
   static void set_title(Styles& styles, std::optional<Content> value);

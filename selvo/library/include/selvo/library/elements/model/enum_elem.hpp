@@ -20,6 +20,8 @@ namespace selvo::library::model {
 struct EnumElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kTight = 0, kNumbering = 1, kStart = 2, kFull = 3, kReversed = 4, kIndent = 5, kBodyIndent = 6, kSpacing = 7, kNumberAlign = 8, kChildren = 9, kInternal10 = 10 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_tight(Styles& styles, bool value);
   static void set_numbering(Styles& styles, Numbering value);

@@ -16,6 +16,8 @@ namespace selvo::library::model {
 struct EnumItem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kNumber = 0, kBody = 1 };
   static void set_number(Styles& styles, Smart<std::uint64_t> value);
 
   Settable<Smart<std::uint64_t>> number;

@@ -20,6 +20,8 @@ namespace selvo::library::model {
 struct FigureCaption final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kPosition = 0, kSeparator = 1, kBody = 2, kKind = 3, kSupplement = 4, kNumbering = 5, kCounter = 6 };
   static DiagResult<void> synthesize(Content& content, Engine& engine,
                                      const StyleChain& styles);
   static void set_position(Styles& styles, OuterVAlignment value);

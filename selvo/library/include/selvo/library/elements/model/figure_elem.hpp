@@ -23,6 +23,8 @@ namespace selvo::library::model {
 struct FigureElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kBody = 0, kAlt = 1, kPlacement = 2, kScope = 3, kCaption = 4, kKind = 5, kSupplement = 6, kNumbering = 7, kGap = 8, kOutlined = 9, kCounter = 10 };
   static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_alt(Styles& styles, std::optional<Str> value);
   static void set_placement(Styles& styles, std::optional<Smart<VAlignment>> value);

@@ -17,6 +17,8 @@ namespace selvo::library::model {
 struct FootnoteElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kNumbering = 0, kBody = 1 };
   static void set_numbering(Styles& styles, Numbering value);
 
   Settable<Numbering> numbering;

@@ -16,6 +16,8 @@ namespace selvo::library::model {
 struct FootnoteEntry final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kNote = 0, kSeparator = 1, kClearance = 2, kGap = 3, kIndent = 4 };
   static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_separator(Styles& styles, Content value);
   static void set_clearance(Styles& styles, Length value);

@@ -21,6 +21,8 @@ namespace selvo::library::model {
 struct HeadingElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kLevel = 0, kDepth = 1, kOffset = 2, kNumbering = 3, kSupplement = 4, kOutlined = 5, kBookmarked = 6, kHangingIndent = 7, kBody = 8 };
   static Styles show_set(const Content& content, const StyleChain& styles);
   static DiagResult<void> synthesize(Content& content, Engine& engine,
                                      const StyleChain& styles);

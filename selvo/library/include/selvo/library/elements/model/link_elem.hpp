@@ -17,6 +17,8 @@ namespace selvo::library::model {
 struct LinkElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kDest = 0, kBody = 1, kInternal2 = 2 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_internal_2(Styles& styles, std::optional<Destination> value);
 

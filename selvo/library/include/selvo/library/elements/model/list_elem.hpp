@@ -20,6 +20,8 @@ namespace selvo::library::model {
 struct ListElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kTight = 0, kMarker = 1, kIndent = 2, kBodyIndent = 3, kSpacing = 4, kMarkerAlign = 5, kChildren = 6, kInternal7 = 7 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_tight(Styles& styles, bool value);
   static void set_marker(Styles& styles, ListMarker value);

@@ -17,6 +17,8 @@ namespace selvo::library::model {
 struct OutlineEntry final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kLevel = 0, kElement = 1, kFill = 2, kInternal3 = 3 };
   static void set_fill(Styles& styles, std::optional<Content> value);
   static void set_internal_3(Styles& styles, std::optional<Content> value);
 

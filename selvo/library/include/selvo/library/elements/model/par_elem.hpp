@@ -18,6 +18,8 @@ namespace selvo::library::model {
 struct ParElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kLeading = 0, kSpacing = 1, kJustify = 2, kJustificationLimits = 3, kLinebreaks = 4, kFirstLineIndent = 5, kHangingIndent = 6, kBody = 7 };
   static void set_leading(Styles& styles, Length value);
   static void set_spacing(Styles& styles, Length value);
   static void set_justify(Styles& styles, bool value);

@@ -20,6 +20,8 @@ namespace selvo::library::model {
 struct ParLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kNumbering = 0, kNumberAlign = 1, kNumberMargin = 2, kNumberClearance = 3, kNumberingScope = 4 };
   static void set_numbering(Styles& styles, std::optional<Numbering> value);
   static void set_number_align(Styles& styles, Smart<HAlignment> value);
   static void set_number_margin(Styles& styles, OuterHAlignment value);

@@ -17,6 +17,8 @@ namespace selvo::library::model {
 struct QuoteElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kBlock = 0, kQuotes = 1, kAttribution = 2, kBody = 3 };
   static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_block(Styles& styles, bool value);
   static void set_quotes(Styles& styles, Smart<bool> value);

@@ -16,6 +16,8 @@ namespace selvo::library::model {
 struct StrongElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kDelta = 0, kBody = 1 };
   static void set_delta(Styles& styles, std::int64_t value);
 
   Settable<std::int64_t> delta;

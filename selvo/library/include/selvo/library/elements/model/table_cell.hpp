@@ -24,6 +24,8 @@ namespace selvo::library::model {
 struct TableCell final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kBody = 0, kX = 1, kY = 2, kColspan = 3, kRowspan = 4, kInset = 5, kAlign = 6, kFill = 7, kStroke = 8, kBreakable = 9, kInternal10 = 10, kInternal11 = 11 };
   static void set_x(Styles& styles, Smart<std::uint64_t> value);
   static void set_y(Styles& styles, Smart<std::uint64_t> value);
   static void set_colspan(Styles& styles, NonZeroU64 value);

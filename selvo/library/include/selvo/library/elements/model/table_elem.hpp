@@ -23,6 +23,8 @@ namespace selvo::library::model {
 struct TableElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kColumns = 0, kRows = 1, kGutter = 2, kColumnGutter = 3, kRowGutter = 4, kInset = 5, kAlign = 6, kFill = 7, kStroke = 8, kChildren = 9 };
   static DiagResult<Styles> set(Engine& engine, Args& args);
   static void set_columns(Styles& styles, TrackSizings value);
   static void set_rows(Styles& styles, TrackSizings value);

@@ -16,6 +16,8 @@ namespace selvo::library::model {
 struct TableFooter final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kRepeat = 0, kChildren = 1 };
   static void set_repeat(Styles& styles, bool value);
 
   Settable<bool> repeat;

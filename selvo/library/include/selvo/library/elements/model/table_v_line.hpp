@@ -20,6 +20,8 @@ namespace selvo::library::model {
 struct TableVLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kX = 0, kStart = 1, kEnd = 2, kStroke = 3, kPosition = 4 };
   static void set_x(Styles& styles, Smart<std::uint64_t> value);
   static void set_start(Styles& styles, std::uint64_t value);
   static void set_end(Styles& styles, std::optional<NonZeroU64> value);

@@ -15,6 +15,8 @@ namespace selvo::library::model {
 struct TermItem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kTerm = 0, kDescription = 1 };
 
   Content term;
   Content description;

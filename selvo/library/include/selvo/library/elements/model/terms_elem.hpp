@@ -17,6 +17,8 @@ namespace selvo::library::model {
 struct TermsElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kTight = 0, kSeparator = 1, kIndent = 2, kHangingIndent = 3, kSpacing = 4, kChildren = 5 };
   static void set_tight(Styles& styles, bool value);
   static void set_separator(Styles& styles, Content value);
   static void set_indent(Styles& styles, Length value);

@@ -15,6 +15,8 @@ namespace selvo::library::model {
 struct TitleElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kBody = 0 };
   static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_body(Styles& styles, Smart<Content> value);
 

@@ -16,6 +16,8 @@ namespace selvo::library::pdf {
 struct ArtifactElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kKind = 0, kBody = 1 };
   static void set_kind(Styles& styles, ArtifactKind value);
 
   Settable<ArtifactKind> kind;

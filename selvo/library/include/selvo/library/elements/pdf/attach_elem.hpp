@@ -17,6 +17,8 @@ namespace selvo::library::pdf {
 struct AttachElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kPath = 0, kData = 1, kRelationship = 2, kMimeType = 3, kDescription = 4 };
   static void set_relationship(Styles& styles, std::optional<Relationship> value);
   static void set_mime_type(Styles& styles, std::optional<Str> value);
   static void set_description(Styles& styles, std::optional<Str> value);

@@ -23,6 +23,8 @@ namespace selvo::library::text {
 struct HighlightElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kFill = 0, kStroke = 1, kTopEdge = 2, kBottomEdge = 3, kExtent = 4, kRadius = 5, kBody = 6 };
   static void set_fill(Styles& styles, std::optional<Paint> value);
   static void set_stroke(Styles& styles, Sides<std::optional<std::optional<Stroke<Length>>>> value);
   static void set_top_edge(Styles& styles, TopEdge value);

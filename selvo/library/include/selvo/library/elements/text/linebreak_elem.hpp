@@ -15,6 +15,8 @@ namespace selvo::library::text {
 struct LinebreakElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kJustify = 0 };
   static void set_justify(Styles& styles, bool value);
 
   Settable<bool> justify;

@@ -21,6 +21,8 @@ namespace selvo::library::text {
 struct RawElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kText = 0, kBlock = 1, kLang = 2, kAlign = 3, kSyntaxes = 4, kTheme = 5, kTabSize = 6, kLines = 7 };
   static Styles show_set(const Content& content, const StyleChain& styles);
   static DiagResult<void> synthesize(Content& content, Engine& engine,
                                      const StyleChain& styles);

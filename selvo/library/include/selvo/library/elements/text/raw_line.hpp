@@ -16,6 +16,8 @@ namespace selvo::library::text {
 struct RawLine final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kNumber = 0, kCount = 1, kText = 2, kBody = 3 };
   static void plain_text(const Content& content, std::string& out);
 
   std::int64_t number{};

@@ -15,6 +15,8 @@ namespace selvo::library::text {
 struct SmallcapsElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kAll = 0, kBody = 1 };
   static void set_all(Styles& styles, bool value);
 
   Settable<bool> all;

@@ -16,6 +16,8 @@ namespace selvo::library::text {
 struct SmartQuoteElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kDouble = 0, kEnabled = 1, kAlternative = 2, kQuotes = 3 };
   static void plain_text(const Content& content, std::string& out);
   static void set_double(Styles& styles, bool value);
   static void set_enabled(Styles& styles, bool value);

@@ -17,6 +17,8 @@ namespace selvo::library::text {
 struct SubElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kTypographic = 0, kBaseline = 1, kSize = 2, kBody = 3 };
   static void set_typographic(Styles& styles, bool value);
   static void set_baseline(Styles& styles, Smart<Length> value);
   static void set_size(Styles& styles, Smart<TextSize> value);

@@ -24,6 +24,8 @@ namespace selvo::library::text {
 struct TextElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kFont = 0, kFallback = 1, kStyle = 2, kWeight = 3, kStretch = 4, kSize = 5, kFill = 6, kStroke = 7, kTracking = 8, kSpacing = 9, kCjkLatinSpacing = 10, kBaseline = 11, kOverhang = 12, kTopEdge = 13, kBottomEdge = 14, kLang = 15, kRegion = 16, kScript = 17, kDir = 18, kHyphenate = 19, kCosts = 20, kKerning = 21, kAlternates = 22, kStylisticSet = 23, kLigatures = 24, kDiscretionaryLigatures = 25, kHistoricalLigatures = 26, kNumberType = 27, kNumberWidth = 28, kSlashedZero = 29, kFractions = 30, kFeatures = 31, kVariations = 32, kBody = 33, kText = 34 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static DiagResult<Styles> set(Engine& engine, Args& args);
   // What a set rule gives the fields only the styles keep, in field order.

@@ -17,6 +17,8 @@ namespace selvo::library::text {
 struct UnderlineElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kStroke = 0, kOffset = 1, kExtent = 2, kEvade = 3, kBackground = 4, kBody = 5 };
   static void set_stroke(Styles& styles, Smart<Stroke<Length>> value);
   static void set_offset(Styles& styles, Smart<Length> value);
   static void set_extent(Styles& styles, Length value);

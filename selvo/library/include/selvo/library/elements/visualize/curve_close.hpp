@@ -16,6 +16,8 @@ namespace selvo::library::visualize {
 struct CurveClose final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kMode = 0 };
   static void set_mode(Styles& styles, CloseMode value);
 
   Settable<CloseMode> mode;

@@ -15,6 +15,8 @@ namespace selvo::library::visualize {
 struct CurveCubic final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kControlStart = 0, kControlEnd = 1, kEnd = 2, kRelative = 3 };
   static void set_relative(Styles& styles, bool value);
 
   Settable<bool> relative;

@@ -15,6 +15,8 @@ namespace selvo::library::visualize {
 struct CurveMove final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kStart = 0, kRelative = 1 };
   static void set_relative(Styles& styles, bool value);
 
   Settable<bool> relative;

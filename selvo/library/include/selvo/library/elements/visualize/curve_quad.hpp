@@ -15,6 +15,8 @@ namespace selvo::library::visualize {
 struct CurveQuad final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kControl = 0, kEnd = 1, kRelative = 2 };
   static void set_relative(Styles& styles, bool value);
 
   Settable<bool> relative;

@@ -21,6 +21,8 @@ namespace selvo::library::visualize {
 struct ImageElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kSource = 0, kFormat = 1, kWidth = 2, kHeight = 3, kAlt = 4, kPage = 5, kFit = 6, kScaling = 7, kIcc = 8 };
   static void set_width(Styles& styles, Smart<Rel> value);
   static void set_height(Styles& styles, Sizing value);
   static void set_alt(Styles& styles, std::optional<Str> value);

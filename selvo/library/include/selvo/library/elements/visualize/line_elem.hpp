@@ -18,6 +18,8 @@ namespace selvo::library::visualize {
 struct LineElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kStart = 0, kEnd = 1, kLength = 2, kAngle = 3, kStroke = 4 };
   static void set_length(Styles& styles, Rel value);
   static void set_angle(Styles& styles, Angle value);
   static void set_stroke(Styles& styles, Stroke<Length> value);

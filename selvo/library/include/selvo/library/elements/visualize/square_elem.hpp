@@ -22,6 +22,8 @@ namespace selvo::library::visualize {
 struct SquareElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  // The fields' ids in the style chain.
+  enum FieldId : std::uint8_t { kSize = 0, kWidth = 1, kHeight = 2, kFill = 3, kStroke = 4, kRadius = 5, kInset = 6, kOutset = 7, kBody = 8 };
   static void set_width(Styles& styles, Smart<Rel> value);
   static void set_height(Styles& styles, Sizing value);
   static void set_fill(Styles& styles, std::optional<Paint> value);
