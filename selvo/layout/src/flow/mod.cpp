@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "selvo/layout/blocks.hpp"
+#include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/layout.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/columns_elem.hpp"
@@ -196,6 +198,7 @@ DiagResult<Size> measure(Engine& engine, const library::Context& context, Span s
 void fill_layout_routines(library::RoutineTable& table) {
   table.layout_frame = &layout_frame;
   table.measure = &measure;
+  inline_::set_inline_box_layout(&inline_box_layout);
 }
 
 namespace flow {
