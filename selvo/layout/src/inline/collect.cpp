@@ -207,8 +207,8 @@ DiagResult<library::Frame> layout_inline_box(Engine& engine, const Content& box,
   library::Styles unlinked;
   const StyleChain chain = markers.link ? without_link(styles, unlinked) : styles;
   SELVO_TRY(library::Frame frame, installed_box_layout.load()(engine, box, locator, chain, region));
-  shift_inline_frame(engine, frame, styles);
   modify(frame, markers);
+  shift_inline_frame(engine, frame, styles);
   return frame;
 }
 
