@@ -324,6 +324,25 @@ TEST(BlockGolden, BlocksWithTheirDecoration) {
     f.stroke = {thick(1), thick(1), thick(1), thick(1)};
     cases.push_back({"parts of different widths are laid out again at the widest", {make_block(f)}, {60, 60}});
   }
+  {
+    BlockFields f;
+    f.body = callback_body("body:30");
+    f.width = pt_rel(40);
+    f.fill = red;
+    f.radius = Corners<std::optional<Rel>>{pt_rel(4), pt_rel(4), pt_rel(4), pt_rel(4)};
+    f.stroke = {std::nullopt, thick(2), std::nullopt, thick(1)};
+    cases.push_back({"rounded corners with different strokes above and below", {make_block(f)}, {100}});
+  }
+  {
+    BlockFields f;
+    f.body = BlockBody{BlockMultiCallback{text("part:70"), &split_block}};
+    f.breakable = true;
+    // Located beforehand: a location the locator draws covers addresses
+    // that move between builds.
+    Content labelled = make_block(f).located(Location(30));
+    labelled.set_label(Label(utils::PicoStr::intern("parts")));
+    cases.push_back({"a labelled block over two regions: both frames carry the label", {labelled}, {40, 40}});
+  }
   std::string out;
   for (const FlowCase& c : cases) {
     RegionList regions(100, c.heights, std::nullopt, {false, false});
