@@ -85,87 +85,79 @@ utils::Hash128 region_hash(const LayoutRegion& region) {
   return utils::hash128(std::make_pair(region.size, region.expand));
 }
 
-// Runs `layout(engine, locator)` memoised over the engine's tracked parts
-// and the locator, with a local locator linked to the tracked one.
-template <class T, class F>
-DiagResult<T> memoised(BlockCache<T>& cache, Engine& engine, const Content& elem,
-                       const Locator& locator, const StyleChain& styles, utils::Hash128 region,
-                       F&& layout) {
-  const library::RoutineTable* routines = engine.routines;
-  return cache.call(
-      layout_key(engine, elem, locator, styles, region),
-      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
-          TrackedMut<Sink> sink, Tracked<Route> route, Tracked<Locator> outer) -> DiagResult<T> {
-        library::LocatorParent parent(outer);
-        Locator local = Locator::with_parent(parent);
-        Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
-        return layout(inner, local);
-      },
-      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
-      Tracked<Locator>(locator));
-}
+// What both layouts start with: the frame markers of the styles, the styles
+// without the link (the block's frame carries it, not its body), the timing
+// scope, the fields and the resolved inset.
+struct Prelude {
+  FrameMarkers markers;
+  library::Styles unlinked;
+  StyleChain styles;
+  std::optional<utils::TimingScope> timing;
+  BlockFields block;
+  ResolvedSides inset;
+  bool has_inset;
+
+  Prelude(const Content& content, const StyleChain& own)
+      : markers(FrameMarkers::get_in(own)),
+        styles(markers.link ? without_link(own, unlinked) : own),
+        timing(utils::TimingScope::create("block", content.span().number())),
+        block(fields(content, styles)),
+        inset(blocks::read_inset<BlockElem>(block.elem, styles)),
+        has_inset(!all_zero(inset)) {}
+  Prelude(const Prelude&) = delete;
+  Prelude& operator=(const Prelude&) = delete;
+};
 
 DiagResult<Frame> layout_unbreakable(Engine& engine, Locator& locator, const Content& content,
                                      const StyleChain& own_styles, const LayoutRegion& region) {
-  const FrameMarkers markers = FrameMarkers::get_in(own_styles);
-  library::Styles unlinked;
-  const StyleChain styles = markers.link ? without_link(own_styles, unlinked) : own_styles;
-  auto timing = utils::TimingScope::create("block", content.span().number());
-
-  const BlockFields block = fields(content, styles);
-  const ResolvedSides inset = blocks::read_inset<BlockElem>(block.elem, styles);
-  const bool has_inset = !all_zero(inset);
+  Prelude start(content, own_styles);
   const LayoutRegion pod =
-      resolve_sized_region(as_sizing(block.width), block.height, inset, styles, region.size);
+      resolve_sized_region(as_sizing(start.block.width), start.block.height, start.inset,
+                           start.styles, region.size);
 
   Frame frame = Frame::hard(Size{});
-  if (block.body) {
-    if (const auto* body = std::get_if<Content>(&block.body->v)) {
-      SELVO_TRY(frame, layout_frame(engine, *body, locator, styles, pod));
-    } else if (const auto* single = std::get_if<library::BlockSingleCallback>(&block.body->v)) {
-      SELVO_TRY(frame, single->f(single->captured, engine, locator, styles, pod));
+  if (start.block.body) {
+    if (const auto* body = std::get_if<Content>(&start.block.body->v)) {
+      SELVO_TRY(frame, layout_frame(engine, *body, locator, start.styles, pod));
+    } else if (const auto* single = std::get_if<library::BlockSingleCallback>(&start.block.body->v)) {
+      SELVO_TRY(frame, single->f(single->captured, engine, locator, start.styles, pod));
     } else {
-      const auto& multi = std::get<library::BlockMultiCallback>(block.body->v);
+      const auto& multi = std::get<library::BlockMultiCallback>(start.block.body->v);
       const library::Axes<bool> expand{
           (pod.expand.x || region.expand.x) && pod.size.x.is_finite(),
           (pod.expand.y || region.expand.y) && pod.size.y.is_finite()};
-      SELVO_TRY(Fragment fragment, multi.f(multi.captured, engine, locator, styles,
+      SELVO_TRY(Fragment fragment, multi.f(multi.captured, engine, locator, start.styles,
                                            Regions::one(pod.size, expand)));
       if (fragment.size() != 1) utils::fault("expected exactly one frame");
       frame = std::move(fragment).into_frame();
     }
   }
-  if (is_flow_body(block.body)) frame.set_kind(library::FrameKind::Hard);
+  if (is_flow_body(start.block.body)) frame.set_kind(library::FrameKind::Hard);
   if (pod.expand.x) frame.set_size({pod.size.x, frame.height()});
   if (pod.expand.y) frame.set_size({frame.width(), pod.size.y});
-  if (has_inset) {
-    SELVO_CHECK(grow_by_inset(frame, inset, content.span()));
+  if (start.has_inset) {
+    SELVO_CHECK(grow_by_inset(frame, start.inset, content.span()));
   }
 
   blocks::Decoration decoration =
-      blocks::Decoration::read<BlockElem>(block.elem, styles, kClipField);
+      blocks::Decoration::read<BlockElem>(start.block.elem, start.styles, kClipField);
   decoration.apply(frame, content.span(), true);
   if (const auto label = content.label()) frame.label(*label);
-  timing.reset();
-  modify(frame, markers);
+  start.timing.reset();
+  modify(frame, start.markers);
   return frame;
 }
 
 DiagResult<Fragment> layout_breakable(Engine& engine, Locator& locator, const Content& content,
                                       const StyleChain& own_styles, const Regions& regions) {
-  const FrameMarkers markers = FrameMarkers::get_in(own_styles);
-  library::Styles unlinked;
-  const StyleChain styles = markers.link ? without_link(own_styles, unlinked) : own_styles;
-  auto timing = utils::TimingScope::create("block", content.span().number());
-
-  const BlockFields block = fields(content, styles);
+  Prelude start(content, own_styles);
   Regions pod = regions;
   std::vector<Abs> backlog(regions.backlog.begin(), regions.backlog.end());
-  if (const std::optional<Rel>& width = block.width.custom()) {
-    pod.size.x = resolve_rel(*width, styles).of(regions.size.x);
+  if (const std::optional<Rel>& width = start.block.width.custom()) {
+    pod.size.x = resolve_rel(*width, start.styles).of(regions.size.x);
   }
-  if (const auto* height = std::get_if<Rel>(&block.height.v)) {
-    const Abs fixed = resolve_rel(*height, styles).of(regions.full);
+  if (const auto* height = std::get_if<Rel>(&start.block.height.v)) {
+    const Abs fixed = resolve_rel(*height, start.styles).of(regions.full);
     std::vector<Abs> shares =
         fixed <= Abs::zero() ? std::vector<Abs>{fixed} : distribute_height(fixed, regions);
     pod.size.y = shares.front();
@@ -174,30 +166,28 @@ DiagResult<Fragment> layout_breakable(Engine& engine, Locator& locator, const Co
     pod.full = fixed;
   }
 
-  const ResolvedSides inset = blocks::read_inset<BlockElem>(block.elem, styles);
-  const bool has_inset = !all_zero(inset);
-  if (has_inset) {
+  if (start.has_inset) {
     auto shrink = [](Abs extent, const RatioAbs& a, const RatioAbs& b) {
       return extent - ((a.ratio + b.ratio).apply_to(extent) + a.abs + b.abs);
     };
-    pod.size.x = shrink(pod.size.x, inset.left, inset.right);
-    pod.size.y = shrink(pod.size.y, inset.top, inset.bottom);
-    pod.full = shrink(pod.full, inset.top, inset.bottom);
-    for (Abs& height : backlog) height = shrink(height, inset.top, inset.bottom);
-    if (pod.last) pod.last = shrink(*pod.last, inset.top, inset.bottom);
+    pod.size.x = shrink(pod.size.x, start.inset.left, start.inset.right);
+    pod.size.y = shrink(pod.size.y, start.inset.top, start.inset.bottom);
+    pod.full = shrink(pod.full, start.inset.top, start.inset.bottom);
+    for (Abs& height : backlog) height = shrink(height, start.inset.top, start.inset.bottom);
+    if (pod.last) pod.last = shrink(*pod.last, start.inset.top, start.inset.bottom);
   }
   pod.with_backlog(backlog);
-  pod.expand = {!block.width.is_auto() && pod.size.x.is_finite(),
-                !block.height.is_auto() && pod.size.y.is_finite()};
+  pod.expand = {!start.block.width.is_auto() && pod.size.x.is_finite(),
+                !start.block.height.is_auto() && pod.size.y.is_finite()};
 
   Fragment fragment;
-  if (!block.body) {
+  if (!start.block.body) {
     fragment.frames_mut().push_back(Frame::hard(Size{}));
     if (pod.expand.y) {
       for (std::size_t i = 0; i < backlog.size(); ++i) fragment.frames_mut().push_back(Frame::hard(Size{}));
     }
-  } else if (const auto* body = std::get_if<Content>(&block.body->v)) {
-    SELVO_TRY(fragment, layout_fragment(engine, *body, locator, styles, pod));
+  } else if (const auto* body = std::get_if<Content>(&start.block.body->v)) {
+    SELVO_TRY(fragment, layout_fragment(engine, *body, locator, start.styles, pod));
     const auto frames = fragment.frames();
     const bool uneven =
         frames.size() >= 2 &&
@@ -211,29 +201,29 @@ DiagResult<Fragment> layout_breakable(Engine& engine, Locator& locator, const Co
                       return a.width() < b.width();
                     })->width();
       wide.expand.x = true;
-      SELVO_TRY(fragment, layout_fragment(engine, *body, locator, styles, wide));
+      SELVO_TRY(fragment, layout_fragment(engine, *body, locator, start.styles, wide));
     }
-  } else if (const auto* single = std::get_if<library::BlockSingleCallback>(&block.body->v)) {
-    SELVO_TRY(Frame frame, single->f(single->captured, engine, locator, styles,
+  } else if (const auto* single = std::get_if<library::BlockSingleCallback>(&start.block.body->v)) {
+    SELVO_TRY(Frame frame, single->f(single->captured, engine, locator, start.styles,
                                      LayoutRegion{pod.base(), pod.expand}));
     fragment = Fragment(std::move(frame));
   } else {
-    const auto& multi = std::get<library::BlockMultiCallback>(block.body->v);
+    const auto& multi = std::get<library::BlockMultiCallback>(start.block.body->v);
     Regions expanded = pod;
     expanded.expand = {(pod.expand.x || regions.expand.x) && pod.size.x.is_finite(),
                        (pod.expand.y || regions.expand.y) && pod.size.y.is_finite()};
-    SELVO_TRY(fragment, multi.f(multi.captured, engine, locator, styles, expanded));
+    SELVO_TRY(fragment, multi.f(multi.captured, engine, locator, start.styles, expanded));
   }
 
   blocks::Decoration decoration =
-      blocks::Decoration::read<BlockElem>(block.elem, styles, kClipField);
+      blocks::Decoration::read<BlockElem>(start.block.elem, start.styles, kClipField);
   std::vector<Frame>& frames = fragment.frames_mut();
   // A first frame left empty because the content starts in the next region
   // gets neither background nor label.
   const bool skip_first =
       frames.size() > 1 && frames.front().is_empty() &&
       std::any_of(frames.begin() + 1, frames.end(), [](const Frame& f) { return !f.is_empty(); });
-  const bool flow_body = is_flow_body(block.body);
+  const bool flow_body = is_flow_body(start.block.body);
   const std::optional<library::Label> label = content.label();
   Regions paired = pod;
   for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -245,16 +235,49 @@ DiagResult<Fragment> layout_breakable(Engine& engine, Locator& locator, const Co
     if (flow_body) frame.set_kind(library::FrameKind::Hard);
     if (pod.expand.x) frame.set_size({paired.size.x, frame.height()});
     if (pod.expand.y) frame.set_size({frame.width(), paired.size.y});
-    if (has_inset) {
-      SELVO_CHECK(grow_by_inset(frame, inset, content.span()));
+    if (start.has_inset) {
+      SELVO_CHECK(grow_by_inset(frame, start.inset, content.span()));
     }
     const bool skipped = i == 0 && skip_first;
     decoration.apply(frame, content.span(), !skipped);
     if (label && !skipped) frame.label(*label);
   }
-  timing.reset();
-  for (Frame& frame : frames) modify(frame, markers);
+  start.timing.reset();
+  for (Frame& frame : frames) modify(frame, start.markers);
   return fragment;
+}
+
+utils::Hash128 region_hash(const Regions& regions) { return regions_hash(regions); }
+
+// Answers from the child's one-entry cache, else lays the block out with
+// `layout`, memoised over the engine's tracked parts and the locator (with
+// a local locator linked to the tracked one). The region reaches the
+// layout without vertical expansion unless the block is its flow's only
+// child.
+template <class T, class Child, class R, class Layout>
+DiagResult<T> cached_layout(Child& child, Engine& engine, const R& received, Layout layout) {
+  const utils::Hash128 key = region_hash(received);
+  if (child.cache && child.cache->first == key) return child.cache->second;
+
+  R adjusted = received;
+  if (!child.sole_child) adjusted.expand.y = false;
+  static BlockCache<T> cache;
+  const Content& elem = *child.elem;
+  const StyleChain& styles = child.styles;
+  const library::RoutineTable* routines = engine.routines;
+  DiagResult<T> result = cache.call(
+      layout_key(engine, elem, child.locator, styles, region_hash(adjusted)),
+      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+          TrackedMut<Sink> sink, Tracked<Route> route, Tracked<Locator> outer) -> DiagResult<T> {
+        library::LocatorParent parent(outer);
+        Locator local = Locator::with_parent(parent);
+        Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
+        return layout(inner, local, elem, styles, adjusted);
+      },
+      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+      Tracked<Locator>(child.locator));
+  child.cache.emplace(key, result);
+  return result;
 }
 
 }  // namespace
@@ -283,38 +306,12 @@ std::vector<Abs> distribute_height(Abs height, const Regions& regions) {
 
 DiagResult<Frame> unbreakable_block(UnbreakableBlockChild& child, Engine& engine,
                                     const LayoutRegion& region) {
-  const utils::Hash128 key = region_hash(region);
-  if (child.cache && child.cache->first == key) return child.cache->second;
-
-  LayoutRegion adjusted = region;
-  if (!child.sole_child) adjusted.expand.y = false;
-  static BlockCache<Frame> cache;
-  const Content& elem = *child.elem;
-  const StyleChain& styles = child.styles;
-  DiagResult<Frame> frame = memoised(cache, engine, elem, child.locator, styles,
-                                     region_hash(adjusted), [&](Engine& inner, Locator& local) {
-                                       return layout_unbreakable(inner, local, elem, styles, adjusted);
-                                     });
-  child.cache.emplace(key, frame);
-  return frame;
+  return cached_layout<Frame>(child, engine, region, &layout_unbreakable);
 }
 
 DiagResult<Fragment> breakable_block(BreakableBlockChild& child, Engine& engine,
                                      const Regions& regions) {
-  const utils::Hash128 key = regions_hash(regions);
-  if (child.cache && child.cache->first == key) return child.cache->second;
-
-  Regions adjusted = regions;
-  if (!child.sole_child) adjusted.expand.y = false;
-  static BlockCache<Fragment> cache;
-  const Content& elem = *child.elem;
-  const StyleChain& styles = child.styles;
-  DiagResult<Fragment> fragment = memoised(cache, engine, elem, child.locator, styles,
-                                           regions_hash(adjusted), [&](Engine& inner, Locator& local) {
-                                             return layout_breakable(inner, local, elem, styles, adjusted);
-                                           });
-  child.cache.emplace(key, fragment);
-  return fragment;
+  return cached_layout<Fragment>(child, engine, regions, &layout_breakable);
 }
 
 }  // namespace selvo::layout::flow
