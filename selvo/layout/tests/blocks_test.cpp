@@ -58,6 +58,13 @@ TEST(BlockHeight, FixedHeightSpreadsOverTheRegions) {
   }
 }
 
+TEST(BlockHeight, TinyRepeatingRegionsStopAtTheRegionCap) {
+  RegionList regions(100, {0.001}, 0.001);
+  const std::vector<Abs> shares = flow::distribute_height(Abs::pt(1e7), regions.regions);
+  ASSERT_EQ(shares.size(), kMaxRegions);
+  EXPECT_NEAR(shares.back().to_pt(), 1e7 - 0.001 * (kMaxRegions - 1), 1e-3);
+}
+
 TEST(BlockSizing, RegionFromWidthHeightAndInset) {
   struct Case {
     std::string name;

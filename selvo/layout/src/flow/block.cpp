@@ -292,6 +292,9 @@ std::vector<Abs> distribute_height(Abs height, const Regions& regions) {
     shares.push_back(limited);
     remaining = remaining - limited;
     if (remaining.to_raw() <= Abs::kTolerance) return shares;
+    // Tiny repeating regions would take a share each without end; no flow
+    // places more regions than this anyway.
+    if (shares.size() >= kMaxRegions) break;
     if (next < regions.backlog.size()) {
       current = regions.backlog[next++];
       continue;
