@@ -401,6 +401,36 @@ TEST(BlockCache, AnEqualRegionIsAnsweredWithoutLayout) {
   }
 }
 
+TEST(BlockSizing, OnlyTheBlocksOwnSizesMakeTheBodyFill) {
+  Flow flow;
+  struct Case {
+    std::string name;
+    Axes<bool> expand;
+    std::optional<Sizing> height;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a region that does not expand: the body's natural size", {false, false}, std::nullopt,
+       "frame 40 x 30\n  at 0, 0: body\n"},
+      {"a region that expands on both axes: still the natural size", {true, true}, std::nullopt,
+       "frame 40 x 30\n  at 0, 0: body\n"},
+      {"a fractional height fills the region's height", {false, false}, Sizing(Fr(1)),
+       "frame 40 x 300\n  at 0, 0: body filling 300.0pt\n"},
+  };
+  for (const Case& c : cases) {
+    el::BlockElem block{};
+    block.body = std::optional<BlockBody>(callback_body("body:30:40"));
+    if (c.height) block.height = *c.height;
+    const Content content = Content::pack(std::move(block));
+    flow::UnbreakableBlockChild child;
+    child.elem = &content;
+    child.styles = StyleChain(flow.shared());
+    const auto frame = flow::unbreakable_block(child, flow.engine(), {{Abs::pt(400), Abs::pt(300)}, c.expand});
+    ASSERT_TRUE(frame.has_value()) << c.name;
+    EXPECT_EQ(dump_frame(*frame), c.expected) << c.name;
+  }
+}
+
 // ---- Inline boxes ------------------------------------------------------------------------
 
 TEST(InlineBoxGolden, BoxesWithInsetBaselineAndShifts) {
