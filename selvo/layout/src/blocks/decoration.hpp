@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "selvo/layout/blocks.hpp"
+#include "selvo/layout/shapes.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/library/style/folded.hpp"

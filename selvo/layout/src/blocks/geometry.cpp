@@ -97,10 +97,7 @@ Curve clip_rect(Size size, const ResolvedCorners& radius, const FixedSideStrokes
   const Abs top = outset.top.of(size.y);
   const Size grown{size.x + left + outset.right.of(size.x), size.y + top + outset.bottom.of(size.y)};
   const library::Corners<Abs> radii = clamp_radii(radius, grown, strokes);
-  const HalfWidths halves = strokes.map([](const std::optional<FixedStroke>& stroke) -> std::optional<Abs> {
-    if (!stroke) return std::nullopt;
-    return stroke->thickness / 2.0;
-  });
+  const HalfWidths halves = half_widths(strokes);
   // Clockwise along the inner edge of the strokes: each corner's inner arc
   // from the side before it to the side after it, or its inner point.
   Curve curve;

@@ -114,6 +114,13 @@ void cap(Curve& curve, LineCap kind, Point from, Point to, Abs s) {
 
 }  // namespace
 
+HalfWidths half_widths(const FixedSideStrokes& strokes) {
+  return strokes.map([](const std::optional<FixedStroke>& stroke) -> std::optional<Abs> {
+    if (!stroke) return std::nullopt;
+    return stroke->thickness / 2.0;
+  });
+}
+
 void arc_line(Curve& curve, Point start, Point centre, Point end) {
   curve.line_to(start);
   arc_cubic(curve, start, centre, end);
@@ -364,10 +371,7 @@ std::vector<Shape> styled_rect(Size size, const ResolvedCorners& radius,
   if (strokes.all_equal() && unrounded) {
     return {Shape{library::RectGeometry{size}, fill, library::FillRule::NonZero, strokes.top}};
   }
-  const HalfWidths halves = strokes.map([](const std::optional<FixedStroke>& stroke) -> std::optional<Abs> {
-    if (!stroke) return std::nullopt;
-    return stroke->thickness / 2.0;
-  });
+  const HalfWidths halves = half_widths(strokes);
   const library::Corners<Abs> radii = clamp_radii(radius, size, strokes);
   std::array<CornerGeometry, 4> corners;
   for (int k = 0; k < 4; ++k) {

@@ -81,12 +81,6 @@ library::DiagResult<void> grow_by_inset(Frame& frame, const ResolvedSides& inset
 library::Curve clip_rect(Size size, const ResolvedCorners& radius, const FixedSideStrokes& strokes,
                          const ResolvedSides& outset);
 
-// Puts the background (fill, then side strokes) of the frame's rectangle
-// grown by the outset beneath everything already in the frame.
-void fill_and_stroke(Frame& frame, const std::optional<library::Paint>& fill,
-                     const FixedSideStrokes& strokes, const ResolvedSides& outset,
-                     const ResolvedCorners& radius, library::Span span);
-
 // The link destination and the hiding in force.
 struct FrameMarkers {
   std::optional<library::Destination> link;

@@ -25,6 +25,9 @@ enum class RectCorner : std::uint8_t { TopLeft = 0, TopRight = 1, BottomRight = 
 
 using HalfWidths = library::Sides<std::optional<Abs>>;
 
+// Half the thickness of each stroked side.
+HalfWidths half_widths(const FixedSideStrokes& strokes);
+
 // Appends a line (`arc_line`) or a move (`arc_move`) to `start`, then one
 // cubic segment approximating the circular arc about `centre` to `end`
 // (both ends at the same distance from the centre; at most a quarter turn,
@@ -98,5 +101,11 @@ std::pair<library::Shape, bool> styled_rect_run(RectCorner start, RectCorner end
                                                 library::LineCap end_cap,
                                                 const std::array<CornerGeometry, 4>& corners,
                                                 const library::FixedStroke& stroke);
+
+// Puts the background (`styled_rect`) of the frame's rectangle
+// grown by the outset beneath everything already in the frame.
+void fill_and_stroke(Frame& frame, const std::optional<library::Paint>& fill,
+                     const FixedSideStrokes& strokes, const ResolvedSides& outset,
+                     const ResolvedCorners& radius, library::Span span);
 
 }  // namespace selvo::layout
