@@ -30,6 +30,7 @@ class DestinationPayload final : public library::ItemPayload {
   explicit DestinationPayload(Destination destination) : destination_(std::move(destination)) {}
   void hash(utils::StableHasher& hasher) const override { hash_into(hasher, destination_); }
   std::string debug() const override { return destination_.debug(); }
+  const Destination& destination() const { return destination_; }
 
  private:
   Destination destination_;
@@ -45,6 +46,11 @@ FrameMarkers FrameMarkers::get_in(const StyleChain& chain) {
 
 library::PayloadRef link_payload(Destination destination) {
   return std::make_shared<const DestinationPayload>(std::move(destination));
+}
+
+const Destination* destination_of(const library::PayloadRef& payload) {
+  const auto* typed = dynamic_cast<const DestinationPayload*>(payload.get());
+  return typed != nullptr ? &typed->destination() : nullptr;
 }
 
 void modify(Frame& frame, const FrameMarkers& markers,
