@@ -305,6 +305,13 @@ TEST(BlockGolden, BlocksWithTheirDecoration) {
   }
   {
     BlockFields f;
+    f.body = flow_body({Flow::block("inner:10:30")});
+    f.width = pt_rel(50);
+    model::LinkElem::set_internal_2(f.styles, library::Destination(Location(78)));
+    cases.push_back({"a block inside a link: its body carries no link of its own", {make_block(f)}, {100}});
+  }
+  {
+    BlockFields f;
     f.body = flow_body({tag(8), Flow::block("heading:10")});
     f.fill = red;
     el::HideElem::set_internal_1(f.styles, true);
