@@ -93,6 +93,18 @@ bool strokes_continue(const std::optional<FixedStroke>& before, const std::optio
   return solid || (before->cap == after->cap && before->thickness == after->thickness);
 }
 
+// A corner's outer and inner radius and effective half widths after and
+// before it.
+struct CornerMeasures {
+  Abs r;
+  Abs i;
+  Abs a;
+  Abs b;
+};
+CornerMeasures measures(const CornerGeometry& g) {
+  return {g.outer_radius(), g.inner_radius(), g.width_after(), g.width_before()};
+}
+
 bool is_solid(const FixedStroke& stroke) { return !stroke.dash || stroke.dash->array.empty(); }
 
 // A cap from `from` to `to` (the two ends of a cut across the band), bulging
@@ -301,10 +313,7 @@ std::pair<Shape, bool> styled_rect_run(RectCorner start, RectCorner end, LineCap
 
   const CornerGeometry& s = at(start);
   {
-    const Abs r = s.outer_radius();
-    const Abs i = s.inner_radius();
-    const Abs a = s.width_after();
-    const Abs b = s.width_before();
+    const auto [r, i, a, b] = measures(s);
     if (whole) {
       curve.move_to(s.place(i + b, a));
       curve.line_to(s.place(r - b, -a));
@@ -328,10 +337,7 @@ std::pair<Shape, bool> styled_rect_run(RectCorner start, RectCorner end, LineCap
   for (RectCorner c : between) outer_turn(at(c));
   const CornerGeometry& e = at(end);
   {
-    const Abs r = e.outer_radius();
-    const Abs i = e.inner_radius();
-    const Abs a = e.width_after();
-    const Abs b = e.width_before();
+    const auto [r, i, a, b] = measures(e);
     if (whole) {
       if (r > Abs::zero()) {
         arc_line(curve, e.place(-b, r - a), e.outer_arc_center(), e.place(r - b, -a));
