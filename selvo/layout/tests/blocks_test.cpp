@@ -243,7 +243,7 @@ Content make_block(BlockFields f) {
   block.stroke = f.stroke;
   if (f.radius) block.radius = *f.radius;
   if (f.inset) block.inset = *f.inset;
-  block.clip = f.clip;
+  if (f.clip) block.clip = true;
   return Content::pack(std::move(block)).styled_with_map(std::move(f.styles));
 }
 
@@ -286,6 +286,14 @@ TEST(BlockGolden, BlocksWithTheirDecoration) {
     f.clip = true;
     cases.push_back({"clipped to rounded corners: the body is cut, the fill lies outside the clip",
                      {make_block(f)}, {100}});
+  }
+  {
+    BlockFields f;
+    f.body = callback_body("body:30:80");
+    f.width = pt_rel(40);
+    el::BlockElem::set_clip(f.styles, true);
+    el::BlockElem::set_inset(f.styles, rel_sides(pt_rel(2)));
+    cases.push_back({"clipping and inset from a set rule", {make_block(f)}, {100}});
   }
   {
     BlockFields f;

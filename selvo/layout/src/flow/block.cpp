@@ -38,7 +38,7 @@ using library::layout::BlockElem;
 using utils::Tracked;
 using utils::TrackedMut;
 
-constexpr std::uint8_t kClipField = 10;
+constexpr std::uint8_t kClipField = 11;
 
 template <class T>
 using BlockCache = utils::MemoCache<DiagResult<T>, Tracked<World>, Tracked<Introspector>,
