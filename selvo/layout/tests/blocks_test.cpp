@@ -475,6 +475,16 @@ TEST(InlineBoxGolden, BoxesWithInsetBaselineAndShifts) {
     cases.push_back(std::move(c));
   }
   {
+    Case c{"fill, stroke, inset and clipping from set rules", boxed(30), {}};
+    el::BoxElem::set_fill(c.styles, Color(colors::kBlue));
+    el::BoxElem::set_stroke(c.styles, {std::nullopt, std::nullopt, std::nullopt,
+                                       std::optional<Stroke<Length>>(Stroke<Length>::with_thickness(
+                                           Length::from_abs(Abs::pt(2))))});
+    el::BoxElem::set_inset(c.styles, rel_sides(pt_rel(1)));
+    el::BoxElem::set_clip(c.styles, true);
+    cases.push_back(std::move(c));
+  }
+  {
     Case c{"no body and width 2cm", el::BoxElem{}, {}};
     c.box.width = Sizing(Rel::from_length(Length::from_abs(Abs::cm(2))));
     cases.push_back(std::move(c));
