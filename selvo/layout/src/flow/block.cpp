@@ -6,6 +6,7 @@
 // one-entry cache; the layout proper is memoised across passes.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
