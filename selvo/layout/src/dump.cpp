@@ -5,6 +5,9 @@
 #include <string>
 #include <variant>
 
+#include "selvo/library/layout/payload.hpp"
+#include "selvo/utils/overloaded.hpp"
+
 namespace selvo::layout {
 namespace {
 
@@ -21,6 +24,34 @@ std::string number(double value) {
 }
 
 std::string pt(Abs value) { return number(value.to_pt()); }
+std::string dump_point(library::Point p) { return "(" + pt(p.x) + ", " + pt(p.y) + ")"; }
+
+// A shape by its geometry (a path item by item), then its fill and stroke.
+std::string dump_shape(const library::Shape& shape) {
+  std::string out = "shape ";
+  std::visit(utils::Overloaded{
+                 [&](const library::LineGeometry& line) { out += "line to " + dump_point(line.end); },
+                 [&](const library::RectGeometry& rect) {
+                   out += "rect " + pt(rect.size.x) + " x " + pt(rect.size.y);
+                 },
+                 [&](const library::Curve& curve) {
+                   out += "path";
+                   for (const library::CurveItem& item : curve.items) {
+                     std::visit(utils::Overloaded{
+                                    [&](const library::CurveItem::Move& m) { out += " M" + dump_point(m.to); },
+                                    [&](const library::CurveItem::Line& l) { out += " L" + dump_point(l.to); },
+                                    [&](const library::CurveItem::Cubic& c) { out += " C" + dump_point(c.to); },
+                                    [&](const library::CurveItem::Close&) { out += " Z"; },
+                                },
+                                item.v);
+                   }
+                 },
+             },
+             shape.geometry);
+  if (shape.fill) out += ", fill " + (shape.fill->color() ? shape.fill->color()->repr() : std::string("paint"));
+  if (shape.stroke) out += ", stroke " + pt(shape.stroke->thickness);
+  return out;
+}
 
 void dump_into(std::string& out, const Frame& frame, int depth) {
   out += pt(frame.width()) + " x " + pt(frame.height());
@@ -38,7 +69,15 @@ void dump_into(std::string& out, const Frame& frame, int depth) {
                number(t.kx.get()) + ", " + number(t.sy.get()) + ", " + pt(t.tx) + ", " + pt(t.ty) +
                ") ";
       }
+      if (group->clip) out += "clipped ";
+      if (group->label) out += "labelled " + library::repr(*group->label) + " ";
       dump_into(out, group->frame, depth + 1);
+    } else if (const auto* shape = std::get_if<library::ShapeItem>(&item.v);
+               shape != nullptr && library::payload_as<library::Shape>(shape->shape) != nullptr) {
+      out += dump_shape(*library::payload_as<library::Shape>(shape->shape)) + '\n';
+    } else if (const auto* link = std::get_if<library::LinkItem>(&item.v)) {
+      out += "link " + link->destination->debug() + " " + pt(link->size.x) + " x " +
+             pt(link->size.y) + '\n';
     } else {
       out += library::debug(item) + '\n';
     }

@@ -338,6 +338,10 @@ DiagResult<Frame> unbreakable_block(UnbreakableBlockChild& child, Engine& engine
 DiagResult<Fragment> breakable_block(BreakableBlockChild& child, Engine& engine,
                                      const Regions& regions);
 
+// Splits a fixed block height over the regions, one share per region; what
+// the last region cannot take is added to its share (the block overflows).
+std::vector<Abs> distribute_height(Abs height, const Regions& regions);
+
 // The stable hash of regions, for one-entry caches.
 utils::Hash128 regions_hash(const Regions& regions);
 

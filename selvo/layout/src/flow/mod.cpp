@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "selvo/layout/blocks.hpp"
+#include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/layout.hpp"
 #include "selvo/layout/rules.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
@@ -198,6 +200,7 @@ void fill_layout_routines(library::RoutineTable& table) {
   table.library_rules = &rules::library_rules;
   table.layout_frame = &layout_frame;
   table.measure = &measure;
+  inline_::set_inline_box_layout(&inline_box_layout);
 }
 
 namespace flow {

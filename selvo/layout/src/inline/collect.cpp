@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "selvo/layout/blocks.hpp"
 #include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/prepare.hpp"
 #include "selvo/library/elements/introspection/tag_elem.hpp"
@@ -201,7 +202,14 @@ void set_inline_box_layout(InlineBoxLayout layout) {
 
 DiagResult<library::Frame> layout_inline_box(Engine& engine, const Content& box, library::Locator locator,
                                              const StyleChain& styles, Size region) {
-  return installed_box_layout.load()(engine, box, locator, styles, region);
+  // The box's frame carries the link itself, so its body does not.
+  const FrameMarkers markers = FrameMarkers::get_in(styles);
+  library::Styles unlinked;
+  const StyleChain chain = markers.link ? without_link(styles, unlinked) : styles;
+  SELVO_TRY(library::Frame frame, installed_box_layout.load()(engine, box, locator, chain, region));
+  modify(frame, markers);
+  shift_inline_frame(engine, frame, styles);
+  return frame;
 }
 
 DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> children,

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "selvo/layout/blocks.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/introspection/tag.hpp"
 #include "selvo/utils/fault.hpp"
@@ -484,7 +485,9 @@ DiagResult<Frame> commit(library::Engine& engine, const PreparedParagraph& parag
   for (const LineItem& item : line.items) {
     const collect::Item& it = item.entry.item();
     if (const ShapedText* run = it.text()) {
-      push(build(*run, engine.world, paragraph.spans, ratio, Abs::raw(extra)), item.index);
+      Frame text = build(*run, engine.world, paragraph.spans, ratio, Abs::raw(extra));
+      modify_text(text, run->styles);
+      push(std::move(text), item.index);
     } else if (const auto* spacing = std::get_if<collect::FixedSpacing>(&it.v)) {
       offset += spacing->amount.to_raw();
     } else if (const auto* fr = std::get_if<collect::FractionSpacing>(&it.v)) {
