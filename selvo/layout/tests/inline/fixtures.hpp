@@ -29,6 +29,7 @@
 #include "selvo/library/library.hpp"
 #include "selvo/library/routines.hpp"
 #include "selvo/library/text/case.hpp"
+#include "selvo/library/text/decoration.hpp"
 #include "selvo/library/text/font_book.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/syntax/source.hpp"
@@ -238,6 +239,19 @@ class TextStyles final {
   TextStyles& script(library::ShiftSettings settings) {
     styles_.set(library::text::internal_property(library::text::InternalField::ScriptShift,
                                                  std::optional<library::ShiftSettings>(settings)));
+    return *this;
+  }
+
+  TextStyles& baseline(library::Length shift) {
+    TextElem::set_baseline(styles_, shift);
+    return *this;
+  }
+  TextStyles& fill(library::Paint paint) {
+    TextElem::set_fill(styles_, std::move(paint));
+    return *this;
+  }
+  TextStyles& decorate(std::vector<library::Decoration> decorations) {
+    styles_.set(library::text::internal_property(library::text::InternalField::Decorations, std::move(decorations)));
     return *this;
   }
 

@@ -1,0 +1,180 @@
+// Glyph outlines through the shaper's drawing interface, and the crossings
+// of their segments with a horizontal line.
+
+#include "glyph_path.hpp"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace selvo::layout::inline_ {
+
+double BezPathBuilder::scaled(float units) const {
+  const double value = static_cast<double>(units) / units_per_em_ * size_;
+  return std::isfinite(value) ? value : 0.0;
+}
+
+namespace {
+
+BezPathBuilder& builder_of(void* data) { return *static_cast<BezPathBuilder*>(data); }
+
+void on_move(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+  builder_of(data).move_to(x, y);
+}
+void on_line(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+  builder_of(data).line_to(x, y);
+}
+void on_quad(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y, void*) {
+  builder_of(data).quad_to(cx, cy, x, y);
+}
+void on_cubic(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x, float c2y, float x,
+              float y, void*) {
+  builder_of(data).curve_to(c1x, c1y, c2x, c2y, x, y);
+}
+void on_close(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) { builder_of(data).close(); }
+
+// Made once and immutable, so every thread may draw with them.
+hb_draw_funcs_t* draw_funcs() {
+  static hb_draw_funcs_t* const funcs = [] {
+    hb_draw_funcs_t* made = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(made, on_move, nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(made, on_line, nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(made, on_quad, nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(made, on_cubic, nullptr, nullptr);
+    hb_draw_funcs_set_close_path_func(made, on_close, nullptr, nullptr);
+    hb_draw_funcs_make_immutable(made);
+    return made;
+  }();
+  return funcs;
+}
+
+// A Bézier segment of degree 1 to 3 given by its control points.
+struct Segment {
+  std::array<PathPoint, 4> p{};
+  int degree = 1;
+
+  // De Casteljau's evaluation, one coordinate at a time.
+  PathPoint at(double t) const {
+    std::array<PathPoint, 4> q = p;
+    for (int level = degree; level > 0; --level) {
+      for (int i = 0; i < level; ++i) {
+        q[i] = {q[i].x + (q[i + 1].x - q[i].x) * t, q[i].y + (q[i + 1].y - q[i].y) * t};
+      }
+    }
+    return q[0];
+  }
+};
+
+// The parameters in (0, 1) where the segment's y turns, sorted: the roots
+// of the derivative of the y polynomial.
+std::vector<double> turning_points(const Segment& s) {
+  std::vector<double> out;
+  const auto keep = [&](double t) {
+    if (std::isfinite(t) && t > 0 && t < 1) out.push_back(t);
+  };
+  if (s.degree == 2) {
+    keep((s.p[0].y - s.p[1].y) / (s.p[0].y - 2 * s.p[1].y + s.p[2].y));
+  } else if (s.degree == 3) {
+    const double d0 = s.p[1].y - s.p[0].y;
+    const double d1 = s.p[2].y - s.p[1].y;
+    const double d2 = s.p[3].y - s.p[2].y;
+    const double a = d0 - 2 * d1 + d2;
+    const double b = 2 * (d1 - d0);
+    const double c = d0;
+    const double scale = std::max({std::abs(d0), std::abs(d1), std::abs(d2)});
+    if (std::abs(a) <= 1e-12 * scale) {
+      keep(-c / b);
+    } else {
+      const double disc = b * b - 4 * a * c;
+      if (disc >= 0) {
+        // The form that avoids cancelling the larger root.
+        const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+        keep(q / a);
+        if (q != 0) keep(c / q);
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The parameters where the segment's y equals `y`. Between two turning
+// points y is monotonic, so a change of sign there holds exactly one root,
+// which bisection finds to the precision of a double.
+void roots_at(const Segment& s, double y, std::vector<double>& out) {
+  bool flat = true;
+  for (int i = 1; i <= s.degree; ++i) flat = flat && s.p[i].y == s.p[0].y;
+  if (flat) return;
+  std::vector<double> knots{0.0};
+  for (double t : turning_points(s)) knots.push_back(t);
+  knots.push_back(1.0);
+  const auto f = [&](double t) { return s.at(t).y - y; };
+  const auto push = [&](double t) {
+    if (out.empty() || out.back() != t) out.push_back(t);
+  };
+  for (std::size_t k = 0; k + 1 < knots.size(); ++k) {
+    double lo = knots[k];
+    double hi = knots[k + 1];
+    const double f_lo = f(lo);
+    const double f_hi = f(hi);
+    if (f_lo == 0) push(lo);
+    if (f_lo != 0 && f_hi != 0 && (f_lo < 0) != (f_hi < 0)) {
+      const bool rising = f_lo < 0;
+      for (int i = 0; i < 64 && lo < hi; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        if (mid <= lo || mid >= hi) break;
+        const double value = f(mid);
+        if (value == 0) {
+          lo = hi = mid;
+          break;
+        }
+        ((value < 0) == rising ? lo : hi) = mid;
+      }
+      push(0.5 * (lo + hi));
+    }
+    if (f_hi == 0) push(hi);
+  }
+}
+
+}  // namespace
+
+BezPath glyph_outline(const FontInstance& font, std::uint16_t glyph, Abs size, Abs offset) {
+  BezPathBuilder builder(font.metrics().units_per_em, size, offset);
+  hb_font_get_glyph_shape(font.face(), glyph, draw_funcs(), &builder);
+  return builder.take();
+}
+
+void horizontal_crossings(const BezPath& path, double y, double x0, double x1, std::vector<double>& out) {
+  PathPoint start;
+  PathPoint current;
+  std::vector<double> ts;
+  const auto cross = [&](const Segment& s) {
+    ts.clear();
+    roots_at(s, y, ts);
+    for (double t : ts) {
+      const double x = s.at(t).x;
+      if (x >= x0 && x <= x1) out.push_back(x);
+    }
+  };
+  for (const PathElement& element : path) {
+    if (const auto* move = std::get_if<PathMove>(&element)) {
+      start = current = move->to;
+    } else if (const auto* line = std::get_if<PathLine>(&element)) {
+      cross(Segment{{current, line->to}, 1});
+      current = line->to;
+    } else if (const auto* quad = std::get_if<PathQuad>(&element)) {
+      cross(Segment{{current, quad->control, quad->to}, 2});
+      current = quad->to;
+    } else if (const auto* cubic = std::get_if<PathCubic>(&element)) {
+      cross(Segment{{current, cubic->control1, cubic->control2, cubic->to}, 3});
+      current = cubic->to;
+    } else {
+      if (current != start) cross(Segment{{current, start}, 1});
+      current = start;
+    }
+  }
+}
+
+}  // namespace selvo::layout::inline_
