@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "selvo/library/layout/payload.hpp"
+#include "selvo/utils/overloaded.hpp"
 
 namespace selvo::layout {
 namespace {
@@ -21,38 +22,33 @@ std::string pt(Abs value) {
   return buffer;
 }
 
-std::string point(library::Point p) { return pt(p.x) + ", " + pt(p.y); }
+std::string dump_point(library::Point p) { return "(" + pt(p.x) + ", " + pt(p.y) + ")"; }
 
-std::string paint(const library::Paint& paint) {
-  if (const auto* color = paint.color()) return library::debug(*color);
-  return paint.gradient() != nullptr ? "gradient" : "tiling";
-}
-
-// A shape with its geometry, fill and stroke, so that dumps show where
-// lines and backgrounds are drawn.
-std::string shape(const library::Shape& shape) {
-  std::string out = "Shape(";
-  if (const auto* line = std::get_if<library::LineGeometry>(&shape.geometry)) {
-    out += "line to " + point(line->end);
-  } else if (const auto* rect = std::get_if<library::RectGeometry>(&shape.geometry)) {
-    out += "rect " + pt(rect->size.x) + " x " + pt(rect->size.y);
-  } else {
-    out += "curve";
-    for (const library::CurveItem& item : std::get<library::Curve>(shape.geometry).items) {
-      if (const auto* move = std::get_if<library::CurveItem::Move>(&item.v)) {
-        out += " M " + point(move->to);
-      } else if (const auto* to = std::get_if<library::CurveItem::Line>(&item.v)) {
-        out += " L " + point(to->to);
-      } else if (const auto* cubic = std::get_if<library::CurveItem::Cubic>(&item.v)) {
-        out += " C " + point(cubic->control1) + " " + point(cubic->control2) + " " + point(cubic->to);
-      } else {
-        out += " Z";
-      }
-    }
-  }
-  if (shape.fill) out += ", fill " + paint(*shape.fill);
-  if (shape.stroke) out += ", stroke " + pt(shape.stroke->thickness) + " " + paint(shape.stroke->paint);
-  return out + ")";
+// A shape by its geometry (a path item by item), then its fill and stroke.
+std::string dump_shape(const library::Shape& shape) {
+  std::string out = "shape ";
+  std::visit(utils::Overloaded{
+                 [&](const library::LineGeometry& line) { out += "line to " + dump_point(line.end); },
+                 [&](const library::RectGeometry& rect) {
+                   out += "rect " + pt(rect.size.x) + " x " + pt(rect.size.y);
+                 },
+                 [&](const library::Curve& curve) {
+                   out += "path";
+                   for (const library::CurveItem& item : curve.items) {
+                     std::visit(utils::Overloaded{
+                                    [&](const library::CurveItem::Move& m) { out += " M" + dump_point(m.to); },
+                                    [&](const library::CurveItem::Line& l) { out += " L" + dump_point(l.to); },
+                                    [&](const library::CurveItem::Cubic& c) { out += " C" + dump_point(c.to); },
+                                    [&](const library::CurveItem::Close&) { out += " Z"; },
+                                },
+                                item.v);
+                   }
+                 },
+             },
+             shape.geometry);
+  if (shape.fill) out += ", fill " + (shape.fill->color() ? shape.fill->color()->repr() : std::string("paint"));
+  if (shape.stroke) out += ", stroke " + pt(shape.stroke->thickness);
+  return out;
 }
 
 void dump_into(std::string& out, const Frame& frame, int depth) {
@@ -65,10 +61,15 @@ void dump_into(std::string& out, const Frame& frame, int depth) {
     out += "at " + pt(pos.x) + ", " + pt(pos.y) + ": ";
     if (const auto* group = std::get_if<library::FrameGroup>(&item.v)) {
       out += "group ";
+      if (group->clip) out += "clipped ";
+      if (group->label) out += "labelled " + library::repr(*group->label) + " ";
       dump_into(out, group->frame, depth + 1);
-    } else if (const auto* drawn = std::get_if<library::ShapeItem>(&item.v);
-               drawn != nullptr && library::payload_as<library::Shape>(drawn->shape) != nullptr) {
-      out += shape(*library::payload_as<library::Shape>(drawn->shape)) + '\n';
+    } else if (const auto* shape = std::get_if<library::ShapeItem>(&item.v);
+               shape != nullptr && library::payload_as<library::Shape>(shape->shape) != nullptr) {
+      out += dump_shape(*library::payload_as<library::Shape>(shape->shape)) + '\n';
+    } else if (const auto* link = std::get_if<library::LinkItem>(&item.v)) {
+      out += "link " + link->destination->debug() + " " + pt(link->size.x) + " x " +
+             pt(link->size.y) + '\n';
     } else {
       out += library::debug(item) + '\n';
     }
