@@ -68,11 +68,11 @@ struct Segment {
 };
 
 // The parameters in (0, 1) where the segment's y turns, sorted: the roots
-// of the derivative of the y polynomial.
-std::vector<double> turning_points(const Segment& s) {
-  std::vector<double> out;
+// of the derivative of the y polynomial. Returns how many there are.
+int turning_points(const Segment& s, std::array<double, 2>& out) {
+  int count = 0;
   const auto keep = [&](double t) {
-    if (std::isfinite(t) && t > 0 && t < 1) out.push_back(t);
+    if (std::isfinite(t) && t > 0 && t < 1) out[static_cast<std::size_t>(count++)] = t;
   };
   if (s.degree == 2) {
     keep((s.p[0].y - s.p[1].y) / (s.p[0].y - 2 * s.p[1].y + s.p[2].y));
@@ -96,25 +96,38 @@ std::vector<double> turning_points(const Segment& s) {
       }
     }
   }
-  std::sort(out.begin(), out.end());
-  return out;
+  if (count == 2 && out[1] < out[0]) std::swap(out[0], out[1]);
+  return count;
 }
 
 // The parameters where the segment's y equals `y`. Between two turning
 // points y is monotonic, so a change of sign there holds exactly one root,
-// which bisection finds to the precision of a double.
+// which bisection finds; a line's root is solved directly.
 void roots_at(const Segment& s, double y, std::vector<double>& out) {
-  bool flat = true;
-  for (int i = 1; i <= s.degree; ++i) flat = flat && s.p[i].y == s.p[0].y;
-  if (flat) return;
-  std::vector<double> knots{0.0};
-  for (double t : turning_points(s)) knots.push_back(t);
-  knots.push_back(1.0);
+  // A segment lies within the hull of its control points: most segments
+  // of an outline are far from the line and end here.
+  double low = s.p[0].y;
+  double high = s.p[0].y;
+  for (int i = 1; i <= s.degree; ++i) {
+    low = std::min(low, s.p[static_cast<std::size_t>(i)].y);
+    high = std::max(high, s.p[static_cast<std::size_t>(i)].y);
+  }
+  if (y < low || y > high || low == high) return;
+  if (s.degree == 1) {
+    out.push_back((y - s.p[0].y) / (s.p[1].y - s.p[0].y));
+    return;
+  }
+  std::array<double, 4> knots{0.0};
+  std::array<double, 2> turns{};
+  const int count = turning_points(s, turns);
+  for (int i = 0; i < count; ++i) knots[static_cast<std::size_t>(i) + 1] = turns[static_cast<std::size_t>(i)];
+  const std::size_t last = static_cast<std::size_t>(count) + 1;
+  knots[last] = 1.0;
   const auto f = [&](double t) { return s.at(t).y - y; };
   const auto push = [&](double t) {
     if (out.empty() || out.back() != t) out.push_back(t);
   };
-  for (std::size_t k = 0; k + 1 < knots.size(); ++k) {
+  for (std::size_t k = 0; k < last; ++k) {
     double lo = knots[k];
     double hi = knots[k + 1];
     const double f_lo = f(lo);
@@ -122,9 +135,10 @@ void roots_at(const Segment& s, double y, std::vector<double>& out) {
     if (f_lo == 0) push(lo);
     if (f_lo != 0 && f_hi != 0 && (f_lo < 0) != (f_hi < 0)) {
       const bool rising = f_lo < 0;
-      for (int i = 0; i < 64 && lo < hi; ++i) {
+      // Down to 1e-10 of the parameter: far below a raw unit for any
+      // outline a page can hold.
+      while (hi - lo > 1e-10) {
         const double mid = 0.5 * (lo + hi);
-        if (mid <= lo || mid >= hi) break;
         const double value = f(mid);
         if (value == 0) {
           lo = hi = mid;

@@ -53,7 +53,9 @@ using BezPath = std::vector<PathElement>;
 class BezPathBuilder final {
  public:
   BezPathBuilder(double units_per_em, Abs size, Abs offset)
-      : units_per_em_(units_per_em), size_(size.to_raw()), offset_(offset.to_raw()) {}
+      : units_per_em_(units_per_em), size_(size.to_raw()), offset_(offset.to_raw()) {
+    path_.reserve(kTypicalElements);
+  }
 
   void move_to(float x, float y) { path_.push_back(PathMove{point(x, y)}); }
   void line_to(float x, float y) { path_.push_back(PathLine{point(x, y)}); }
@@ -67,6 +69,9 @@ class BezPathBuilder final {
   BezPath take() { return std::move(path_); }
 
  private:
+  // Enough for most Latin glyphs, so that collecting one rarely reallocates.
+  static constexpr std::size_t kTypicalElements = 48;
+
   double scaled(float units) const;
   PathPoint point(float x, float y) const { return {offset_ + scaled(x), -scaled(y)}; }
 

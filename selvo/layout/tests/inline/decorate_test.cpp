@@ -426,6 +426,62 @@ TEST(Decorations, DecoratedRightToLeftTextEvadesItsDescender) {
   EXPECT_NEAR(got[1].to, 10, kTolerance);
 }
 
+struct RealFaceCase {
+  std::string_view name;
+  const char* path;
+  std::string_view family;
+};
+
+// Real faces: one with quadratic outlines, one with cubic ones. Every piece
+// of an evading underline keeps the gap clear of every outline crossing.
+TEST(Decorations, UnderlinesEvadeTheDescendersOfRealFaces) {
+  const RealFaceCase cases[] = {
+      {"quadratic outlines", PILVAR_FONT_SOURCESERIF4_REGULAR_TTF, "source serif 4"},
+      {"cubic outlines", PILVAR_FONT_STIXMATH_REGULAR_OTF, "stix math"},
+  };
+  for (const RealFaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FontWorld world({read_file(c.path)});
+    const Tracked<World> tracked(world);
+    for (const bool evade : {true, false}) {
+      TextStyles styles;
+      styles.fonts({family(c.family)}).size_pt(10).decorate({underline(evade)});
+      const ShapedText run =
+          range_shaping(tracked, 0, "xxgxpxx", styles.chain(), Dir::LTR, Lang::english(), std::nullopt);
+      ASSERT_EQ(run.glyphs.size(), 7u);
+      const library::Frame frame = build(run, tracked, SpanMap{}, 0, Abs::zero());
+      const std::vector<DrawnLine> got = lines_of(frame);
+      if (!evade) {
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_NEAR(got[0].to - got[0].from, run.width().to_pt(), kTolerance);
+        continue;
+      }
+      // The crossings of g and p with the line, in points.
+      const auto& text_item = std::get<library::TextItemRef>(frame.items()[0].second.v);
+      const auto& item = static_cast<const TextItemPayload&>(*text_item.text).item();
+      const double y = got.at(0).y - frame.baseline().to_pt();
+      std::vector<double> crossings;
+      Abs pen;
+      for (const library::Glyph& glyph : item.glyphs) {
+        horizontal_crossings(glyph_outline(item.font, glyph.id, item.size, pen), Abs::pt(y).to_raw(), -1e9, 1e9,
+                             crossings);
+        pen += glyph.x_advance.at_size(item.size);
+      }
+      ASSERT_GE(crossings.size(), 4u) << "both descenders cross the line";
+      // At least the pieces before g, between g and p and after p (a wide
+      // descender loop may hold one more).
+      ASSERT_GE(got.size(), 3u);
+      for (const DrawnLine& line : got) {
+        for (double raw : crossings) {
+          const double x = Abs::raw(raw).to_pt();
+          EXPECT_FALSE(x > line.from - 0.8 + kTolerance && x < line.to + 0.8 - kTolerance)
+              << "crossing at " << x << " within 0.8 pt of the piece " << line.from << " to " << line.to;
+        }
+      }
+    }
+  }
+}
+
 // ---- Highlights --------------------------------------------------------------------------
 
 struct HighlightCase {
