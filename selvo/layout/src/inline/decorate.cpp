@@ -93,8 +93,6 @@ std::vector<double> glyph_crossings(const TextItem& text, Abs x, Abs width, Abs 
   std::vector<double> out;
   const double upem = text.font.metrics().units_per_em;
   const double size = text.size.to_raw();
-  const double x0 = x.to_raw();
-  const double x1 = (x + width).to_raw();
   Abs pen = x;
   for (const library::Glyph& glyph : text.glyphs) {
     const Abs origin = pen + glyph.x_offset.at_size(text.size);
@@ -107,7 +105,7 @@ std::vector<double> glyph_crossings(const TextItem& text, Abs x, Abs width, Abs 
     const double low = -(box->y_min / upem * size);
     const double at = offset.to_raw();
     if (!(at >= high && at <= low)) continue;
-    horizontal_crossings(glyph_outline(text.font, glyph.id, text.size, origin), at, x0, x1, out);
+    horizontal_crossings(glyph_outline(text.font, glyph.id, text.size, origin), offset, x, x + width, out);
   }
   return out;
 }

@@ -11,9 +11,38 @@
 
 namespace selvo::layout::inline_ {
 
-double BezPathBuilder::scaled(float units) const {
+Abs BezPathBuilder::scaled(float units) const {
   const double value = static_cast<double>(units) / units_per_em_ * size_;
-  return std::isfinite(value) ? value : 0.0;
+  return Abs::raw(std::isfinite(value) ? value : 0.0);
+}
+
+void BezPathBuilder::move_to(float x, float y) {
+  start_ = current_ = point(x, y);
+  path_.move_to(current_);
+}
+
+void BezPathBuilder::line_to(float x, float y) {
+  current_ = point(x, y);
+  path_.line_to(current_);
+}
+
+void BezPathBuilder::quad_to(float cx, float cy, float x, float y) {
+  // The cubic with the same start, end and tangents: its controls lie two
+  // thirds of the way from each end to the quadratic's control.
+  const Point control = point(cx, cy);
+  const Point end = point(x, y);
+  path_.cubic_to(current_ + (control - current_) * (2.0 / 3.0), end + (control - end) * (2.0 / 3.0), end);
+  current_ = end;
+}
+
+void BezPathBuilder::curve_to(float c1x, float c1y, float c2x, float c2y, float x, float y) {
+  current_ = point(x, y);
+  path_.cubic_to(point(c1x, c1y), point(c2x, c2y), current_);
+}
+
+void BezPathBuilder::close() {
+  path_.close();
+  current_ = start_;
 }
 
 namespace {
@@ -50,14 +79,22 @@ hb_draw_funcs_t* draw_funcs() {
   return funcs;
 }
 
-// A Bézier segment of degree 1 to 3 given by its control points.
+// A point in raw units.
+struct Raw {
+  double x = 0;
+  double y = 0;
+};
+
+Raw raw(Point p) { return {p.x.to_raw(), p.y.to_raw()}; }
+
+// A line (degree 1) or cubic (degree 3) segment given by its control points.
 struct Segment {
-  std::array<PathPoint, 4> p{};
+  std::array<Raw, 4> p{};
   int degree = 1;
 
   // De Casteljau's evaluation, one coordinate at a time.
-  PathPoint at(double t) const {
-    std::array<PathPoint, 4> q = p;
+  Raw at(double t) const {
+    std::array<Raw, 4> q = p;
     for (int level = degree; level > 0; --level) {
       for (int i = 0; i < level; ++i) {
         q[i] = {q[i].x + (q[i + 1].x - q[i].x) * t, q[i].y + (q[i + 1].y - q[i].y) * t};
@@ -74,9 +111,7 @@ int turning_points(const Segment& s, std::array<double, 2>& out) {
   const auto keep = [&](double t) {
     if (std::isfinite(t) && t > 0 && t < 1) out[static_cast<std::size_t>(count++)] = t;
   };
-  if (s.degree == 2) {
-    keep((s.p[0].y - s.p[1].y) / (s.p[0].y - 2 * s.p[1].y + s.p[2].y));
-  } else if (s.degree == 3) {
+  if (s.degree == 3) {
     const double d0 = s.p[1].y - s.p[0].y;
     const double d1 = s.p[2].y - s.p[1].y;
     const double d2 = s.p[3].y - s.p[2].y;
@@ -154,38 +189,35 @@ void roots_at(const Segment& s, double y, std::vector<double>& out) {
 
 }  // namespace
 
-BezPath glyph_outline(const FontInstance& font, std::uint16_t glyph, Abs size, Abs offset) {
+Curve glyph_outline(const FontInstance& font, std::uint16_t glyph, Abs size, Abs offset) {
   BezPathBuilder builder(font.metrics().units_per_em, size, offset);
   hb_font_get_glyph_shape(font.face(), glyph, draw_funcs(), &builder);
   return builder.take();
 }
 
-void horizontal_crossings(const BezPath& path, double y, double x0, double x1, std::vector<double>& out) {
-  PathPoint start;
-  PathPoint current;
+void horizontal_crossings(const Curve& path, Abs y, Abs x0, Abs x1, std::vector<double>& out) {
+  Raw start;
+  Raw current;
   std::vector<double> ts;
   const auto cross = [&](const Segment& s) {
     ts.clear();
-    roots_at(s, y, ts);
+    roots_at(s, y.to_raw(), ts);
     for (double t : ts) {
       const double x = s.at(t).x;
-      if (x >= x0 && x <= x1) out.push_back(x);
+      if (x >= x0.to_raw() && x <= x1.to_raw()) out.push_back(x);
     }
   };
-  for (const PathElement& element : path) {
-    if (const auto* move = std::get_if<PathMove>(&element)) {
-      start = current = move->to;
-    } else if (const auto* line = std::get_if<PathLine>(&element)) {
-      cross(Segment{{current, line->to}, 1});
-      current = line->to;
-    } else if (const auto* quad = std::get_if<PathQuad>(&element)) {
-      cross(Segment{{current, quad->control, quad->to}, 2});
-      current = quad->to;
-    } else if (const auto* cubic = std::get_if<PathCubic>(&element)) {
-      cross(Segment{{current, cubic->control1, cubic->control2, cubic->to}, 3});
-      current = cubic->to;
+  for (const library::CurveItem& item : path.items) {
+    if (const auto* move = std::get_if<library::CurveItem::Move>(&item.v)) {
+      start = current = raw(move->to);
+    } else if (const auto* line = std::get_if<library::CurveItem::Line>(&item.v)) {
+      cross(Segment{{current, raw(line->to)}, 1});
+      current = raw(line->to);
+    } else if (const auto* cubic = std::get_if<library::CurveItem::Cubic>(&item.v)) {
+      cross(Segment{{current, raw(cubic->control1), raw(cubic->control2), raw(cubic->to)}, 3});
+      current = raw(cubic->to);
     } else {
-      if (current != start) cross(Segment{{current, start}, 1});
+      if (current.x != start.x || current.y != start.y) cross(Segment{{current, start}, 1});
       current = start;
     }
   }

@@ -114,30 +114,19 @@ std::vector<OutlineGlyph> ink_glyphs() {
 }
 
 std::vector<std::uint8_t> ink_face() {
-  using selvo::library::testing::cmap_table;
   using selvo::library::testing::os2_table;
   const std::vector<OutlineGlyph> glyphs = ink_glyphs();
-  FontBuilder builder = FontBuilder::named(u"Ink");
-  const auto count = static_cast<std::uint16_t>(glyphs.size() + 1);
-  Buf hhea;
-  hhea.zeros(36);
-  hhea.put16(0, 1).put16(4, 800).put16(6, static_cast<std::uint16_t>(-200)).put16(34, count);
-  builder.table("hhea", hhea.data());
-  Buf maxp;
-  maxp.u32(0x00005000).u16(count);
-  builder.table("maxp", maxp.data());
-  Buf hmtx;
-  hmtx.u16(500).i16(0);
   // The left side bearing is the outline's left edge, as the shaper
   // places outlines by it.
+  std::vector<GlyphSpec> specs;
   for (const OutlineGlyph& g : glyphs) {
     std::int16_t left = g.contours.empty() ? 0 : INT16_MAX;
     for (const Contour& contour : g.contours) {
       for (const OutlinePoint& p : contour) left = std::min(left, p.x);
     }
-    hmtx.u16(g.c == U' ' ? 250 : 500).i16(left);
+    specs.push_back({g.c, static_cast<std::uint16_t>(g.c == U' ' ? 250 : 500), left});
   }
-  builder.table("hmtx", hmtx.data());
+  FontBuilder builder = face_builder(u"Ink", 500, specs);
   Buf glyf;
   Buf loca;
   loca.u16(0);  // notdef: no outline
@@ -148,14 +137,6 @@ std::vector<std::uint8_t> ink_face() {
   }
   builder.table("glyf", glyf.data());
   builder.table("loca", loca.data());
-  Buf cmap12;
-  cmap12.u16(12).u16(0).u32(static_cast<std::uint32_t>(16 + 12 * glyphs.size())).u32(0)
-      .u32(static_cast<std::uint32_t>(glyphs.size()));
-  std::vector<std::pair<char32_t, std::uint16_t>> sorted;
-  for (std::size_t i = 0; i < glyphs.size(); ++i) sorted.emplace_back(glyphs[i].c, static_cast<std::uint16_t>(i + 1));
-  std::sort(sorted.begin(), sorted.end());
-  for (auto [c, id] : sorted) cmap12.u32(c).u32(c).u32(id);
-  builder.table("cmap", cmap_table({{3, 10, cmap12.data()}}));
   builder.table("OS/2", os2_table(96, {{0, 4}, {4, 400}, {26, 50}, {28, 300}, {68, 800},
                                        {70, static_cast<std::uint16_t>(-200)}, {86, 500}, {88, 700}}));
   Buf post;
@@ -164,43 +145,14 @@ std::vector<std::uint8_t> ink_face() {
   return builder.build();
 }
 
-// "Bare": the letters of Alpha's shape with neither `OS/2` nor `post`, so
+// "Bare": "a" 0.5 em wide, and neither `OS/2` nor `post`, so
 // every decoration metric is a fallback; ascender 0.8 em.
-std::vector<std::uint8_t> bare_face() {
-  FontBuilder builder = FontBuilder::named(u"Bare");
-  Buf hhea;
-  hhea.zeros(36);
-  hhea.put16(0, 1).put16(4, 800).put16(6, static_cast<std::uint16_t>(-200)).put16(34, 2);
-  builder.table("hhea", hhea.data());
-  Buf maxp;
-  maxp.u32(0x00005000).u16(2);
-  builder.table("maxp", maxp.data());
-  Buf hmtx;
-  hmtx.u16(500).i16(0).u16(500).i16(0);
-  builder.table("hmtx", hmtx.data());
-  Buf cmap12;
-  cmap12.u16(12).u16(0).u32(28).u32(0).u32(1).u32(U'a').u32(U'a').u32(1);
-  builder.table("cmap", selvo::library::testing::cmap_table({{3, 10, cmap12.data()}}));
-  return builder.build();
-}
+std::vector<std::uint8_t> bare_face() { return face_builder(u"Bare", 500, {{U'a', 500}}).build(); }
 
 const FontWorld& deco_world() {
   static const FontWorld world({ink_face(), bare_face()});
   return world;
 }
-
-struct DecoEngine {
-  library::RoutineTable routines{};
-  library::EmptyIntrospector introspector;
-  library::TracedSpan traced;
-  library::Sink sink;
-  library::Engine engine{&routines,
-                         library::Tracked<library::World>(deco_world()),
-                         library::Tracked<library::Introspector>(introspector),
-                         library::Tracked<library::TracedSpan>(traced),
-                         library::TrackedMut<library::Sink>(sink),
-                         library::Route()};
-};
 
 // ---- Reading frames back -----------------------------------------------------------------
 
@@ -253,9 +205,11 @@ Decoration underline(bool evade, double extent_pt = 0, bool background = false) 
 
 // ---- Crossings ---------------------------------------------------------------------------
 
+// Paths are drawn through the builder in units of the raw length (one unit
+// per em at size 1), so y is negated: the cases give y upwards, as fonts do.
 struct CrossingCase {
   std::string_view name;
-  BezPath path;
+  void (*draw)(BezPathBuilder&);
   double y;
   double x0;
   double x1;
@@ -265,40 +219,61 @@ struct CrossingCase {
 TEST(GlyphPath, CrossingsOfEverySegmentKind) {
   const double cubic_x = 30 * 0.2113249 * 0.2113249 - 20 * 0.2113249 * 0.2113249 * 0.2113249;
   const CrossingCase cases[] = {
-      {"line", {PathMove{{0, 0}}, PathLine{{10, 10}}}, 4, -100, 100, {4}},
-      {"line parallel to the decoration", {PathMove{{0, 4}}, PathLine{{10, 4}}}, 4, -100, 100, {}},
-      {"crossing left of the decoration's start", {PathMove{{0, 0}}, PathLine{{10, 10}}}, 4, 5, 100, {}},
-      {"quadratic crossed twice", {PathMove{{0, 0}}, PathQuad{{5, 10}, {10, 0}}}, 2.5, -100, 100,
-       {1.4644661, 8.5355339}},
-      {"quadratic touching at its top", {PathMove{{0, 0}}, PathQuad{{5, 10}, {10, 0}}}, 5, -100, 100, {5}},
-      {"cubic crossed twice", {PathMove{{0, 0}}, PathCubic{{0, 10}, {10, 10}, {10, 0}}}, 5, -100, 100,
-       {cubic_x, 10 - cubic_x}},
+      {"line", [](BezPathBuilder& b) { b.move_to(0, 0), b.line_to(10, 10); }, 4, -100, 100, {4}},
+      {"line parallel to the decoration", [](BezPathBuilder& b) { b.move_to(0, 4), b.line_to(10, 4); }, 4, -100,
+       100, {}},
+      {"crossing left of the decoration's start", [](BezPathBuilder& b) { b.move_to(0, 0), b.line_to(10, 10); }, 4,
+       5, 100, {}},
+      {"quadratic crossed twice", [](BezPathBuilder& b) { b.move_to(0, 0), b.quad_to(5, 10, 10, 0); }, 2.5, -100,
+       100, {1.4644661, 8.5355339}},
+      {"quadratic touching at its top", [](BezPathBuilder& b) { b.move_to(0, 0), b.quad_to(5, 10, 10, 0); }, 5,
+       -100, 100, {5}},
+      {"cubic crossed twice", [](BezPathBuilder& b) { b.move_to(0, 0), b.curve_to(0, 10, 10, 10, 10, 0); }, 5,
+       -100, 100, {cubic_x, 10 - cubic_x}},
+      {"cubic with an inflection crossed three times",
+       [](BezPathBuilder& b) { b.move_to(0, 0), b.curve_to(0, 30, 10, -30, 10, 0); }, 0, -100, 100, {0, 5, 10}},
       {"closing line of a subpath",
-       {PathMove{{0, 0}}, PathLine{{10, 0}}, PathLine{{10, 10}}, PathClose{}}, 5, -100, 100, {10, 5}},
+       [](BezPathBuilder& b) { b.move_to(0, 0), b.line_to(10, 0), b.line_to(10, 10), b.close(); }, 5, -100, 100,
+       {10, 5}},
       {"a closed subpath ending at its start adds no line",
-       {PathMove{{0, 0}}, PathLine{{0, 10}}, PathLine{{0, 0}}, PathClose{}}, 5, -100, 100, {0, 0}},
+       [](BezPathBuilder& b) { b.move_to(0, 0), b.line_to(0, 10), b.line_to(0, 0), b.close(); }, 5, -100, 100,
+       {0, 0}},
   };
   for (const CrossingCase& c : cases) {
     SCOPED_TRACE(c.name);
+    BezPathBuilder builder(1, Abs::raw(1), Abs::zero());
+    c.draw(builder);
     std::vector<double> got;
-    horizontal_crossings(c.path, c.y, c.x0, c.x1, got);
+    horizontal_crossings(builder.path(), Abs::raw(-c.y), Abs::raw(c.x0), Abs::raw(c.x1), got);
     ASSERT_EQ(got.size(), c.expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.expected[i], 1e-6);
   }
 }
+
+Point raw_point(double x, double y) { return {Abs::raw(x), Abs::raw(y)}; }
 
 TEST(GlyphPath, BuilderScalesFlipsAndZeroesWhatIsNotFinite) {
   BezPathBuilder builder(1000, Abs::raw(10), Abs::raw(3));
   builder.move_to(100, 200);
   builder.quad_to(0, -500, 1000, 0);
   builder.close();
-  EXPECT_EQ(builder.path(), (BezPath{PathMove{{4, -2}}, PathQuad{{3, 5}, {13, 0}}, PathClose{}}));
+  // The quadratic from (4, -2) over (3, 5) to (13, 0) as a cubic.
+  const std::vector<library::CurveItem>& items = builder.path().items;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0], library::CurveItem(library::CurveItem::Move{raw_point(4, -2)}));
+  const auto& cubic = std::get<library::CurveItem::Cubic>(items[1].v);
+  EXPECT_NEAR(cubic.control1.x.to_raw(), 4 - 2.0 / 3, 1e-9);
+  EXPECT_NEAR(cubic.control1.y.to_raw(), -2 + 14.0 / 3, 1e-9);
+  EXPECT_NEAR(cubic.control2.x.to_raw(), 13 - 20.0 / 3, 1e-9);
+  EXPECT_NEAR(cubic.control2.y.to_raw(), 10.0 / 3, 1e-9);
+  EXPECT_EQ(cubic.to, raw_point(13, 0));
+  EXPECT_EQ(items[2], library::CurveItem(library::CurveItem::Close{}));
 
   // No units per em: every scaled coordinate is infinite and becomes 0
   // before the offset is added.
   BezPathBuilder broken(0, Abs::raw(10), Abs::raw(3));
   broken.line_to(100, -200);
-  EXPECT_EQ(broken.path(), (BezPath{PathLine{{3, 0}}}));
+  EXPECT_EQ(broken.path().items, (std::vector<library::CurveItem>{library::CurveItem::Line{raw_point(3, 0)}}));
 }
 
 TEST(GlyphPath, OutlinesOfAFaceComeInFrameCoordinates) {
@@ -307,10 +282,10 @@ TEST(GlyphPath, OutlinesOfAFaceComeInFrameCoordinates) {
   styles.fonts({family("ink")}).size_pt(10);
   const ShapedText run = range_shaping(world, 0, "p", styles.chain(), Dir::LTR, Lang::english(), std::nullopt);
   const ShapedGlyph& p = run.glyphs.all()[0];
-  const BezPath path = glyph_outline(p.font, p.glyph_id, Abs::pt(10), Abs::pt(20));
+  const Curve path = glyph_outline(p.font, p.glyph_id, Abs::pt(10), Abs::pt(20));
   // The stem's left and right sides, 1 pt below the baseline.
   std::vector<double> got;
-  horizontal_crossings(path, Abs::pt(1).to_raw(), -1e9, 1e9, got);
+  horizontal_crossings(path, Abs::pt(1), -Abs::inf(), Abs::inf(), got);
   std::sort(got.begin(), got.end());
   ASSERT_EQ(got.size(), 2u);
   EXPECT_NEAR(Abs::raw(got[0]).to_pt(), 20.5, kTolerance);
@@ -463,7 +438,7 @@ TEST(Decorations, UnderlinesEvadeTheDescendersOfRealFaces) {
       std::vector<double> crossings;
       Abs pen;
       for (const library::Glyph& glyph : item.glyphs) {
-        horizontal_crossings(glyph_outline(item.font, glyph.id, item.size, pen), Abs::pt(y).to_raw(), -1e9, 1e9,
+        horizontal_crossings(glyph_outline(item.font, glyph.id, item.size, pen), Abs::pt(y), -Abs::inf(), Abs::inf(),
                              crossings);
         pen += glyph.x_advance.at_size(item.size);
       }
@@ -588,7 +563,7 @@ library::Content text(std::string_view value) { return library::Content::pack(Te
 // points wide.
 std::string paragraph(std::string_view before, std::string_view middle, std::string_view after,
                       std::vector<Decoration> decorations, const TextStyles& styles, double width) {
-  DecoEngine test;
+  FontEngine test(deco_world());
   test.routines.realize = &realize_plain;
   library::model::ParElem par{};
   par.body = library::Content::sequence(
