@@ -29,13 +29,4 @@ void decorate_text_item(library::Frame& frame, const library::Decoration& decora
                         const library::TextItem& text, library::Abs width, library::Abs shift,
                         library::Point pos);
 
-// The shapes of a rectangle of `size` with rounded corners, a fill and a
-// stroke per side, all at the rectangle's origin. Equal strokes on every
-// side without rounding give one rectangle shape; otherwise the fill
-// follows the rounded outline, and each stroked side is drawn on its own
-// along the straight part of its edge.
-std::vector<library::Shape> styled_rect(library::Size size, const library::Corners<library::Rel>& radius,
-                                        const std::optional<library::Paint>& fill,
-                                        const library::Sides<std::optional<library::FixedStroke>>& stroke);
-
 }  // namespace selvo::layout::inline_

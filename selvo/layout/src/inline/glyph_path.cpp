@@ -1,7 +1,7 @@
 // Glyph outlines through the shaper's drawing interface, and the crossings
 // of their segments with a horizontal line.
 
-#include "glyph_path.hpp"
+#include "inline/glyph_path.hpp"
 
 #include <hb.h>
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "decorate.hpp"
+#include "inline/decorate.hpp"
 #include "selvo/layout/inline/shaping.hpp"
 #include "selvo/layout/style.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"

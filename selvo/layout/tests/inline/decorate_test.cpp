@@ -501,51 +501,27 @@ TEST(Decorations, HighlightsTable) {
   }
 }
 
-TEST(StyledRect, RoundedCornersAndStrokes) {
-  using library::Corners;
-  using library::FixedStroke;
-  using library::Rel;
-  using library::Sides;
-  const library::Size size{Abs::pt(100), Abs::pt(40)};
-  const std::optional<library::Paint> fill = library::Paint(library::colors::kBlack);
-  const Corners<Rel> square;
-  const Corners<Rel> round = Corners<Rel>::splat(Rel::from_length(library::Length::from_abs(Abs::pt(5))));
-  const Sides<std::optional<FixedStroke>> none;
-  FixedStroke two;
-  two.thickness = Abs::pt(2);
-  const Sides<std::optional<FixedStroke>> all = Sides<std::optional<FixedStroke>>::splat(two);
-  Sides<std::optional<FixedStroke>> top_only;
-  top_only.top = two;
-
-  // Equal sides without rounding: one rectangle, even with nothing to draw.
-  ASSERT_EQ(styled_rect(size, square, std::nullopt, none).size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<library::RectGeometry>(styled_rect(size, square, fill, all)[0].geometry));
-
-  // Rounded without strokes: the fill outline, each corner one cubic arc
-  // of radius 5 pt.
-  const std::vector<Shape> rounded = styled_rect(size, round, fill, none);
-  ASSERT_EQ(rounded.size(), 1u);
-  const auto& outline = std::get<library::Curve>(rounded[0].geometry);
-  EXPECT_EQ(outline.items.front(), library::CurveItem(library::CurveItem::Move{Point{Abs::zero(), Abs::pt(5)}}));
-  const auto& arc = std::get<library::CurveItem::Cubic>(outline.items[1].v);
-  EXPECT_NEAR(arc.control1.y.to_pt(), 5 - 5 * 0.5522847, kTolerance);
-  EXPECT_EQ(arc.to, (Point{Abs::pt(5), Abs::zero()}));
-
-  // Rounded with the same stroke everywhere: the outline follows the
-  // centre of the stroke (radius 5 pt less half the thickness), stroked.
-  const std::vector<Shape> stroked = styled_rect(size, round, fill, all);
-  ASSERT_EQ(stroked.size(), 2u);
-  EXPECT_TRUE(stroked[1].stroke.has_value());
-  EXPECT_EQ(std::get<library::Curve>(stroked[1].geometry).items.front(),
-            library::CurveItem(library::CurveItem::Move{Point{Abs::zero(), Abs::pt(4)}}));
-
-  // Only the top stroked: the fill, then the top side alone.
-  const std::vector<Shape> top = styled_rect(size, square, fill, top_only);
-  ASSERT_EQ(top.size(), 2u);
-  const auto& side = std::get<library::Curve>(top[1].geometry);
-  ASSERT_EQ(side.items.size(), 2u);
-  EXPECT_EQ(side.items[0], library::CurveItem(library::CurveItem::Move{Point{}}));
-  EXPECT_EQ(side.items[1], library::CurveItem(library::CurveItem::Line{Point{Abs::pt(100), Abs::zero()}}));
+TEST(Decorations, RoundedStrokedHighlightsKeepTheirShapesInOrderBeneathTheText) {
+  library::HighlightDecoration highlight;
+  highlight.fill = library::Paint(library::colors::kBlack);
+  highlight.top_edge = library::TopEdgeMetric::Ascender;
+  highlight.bottom_edge = library::BottomEdgeMetric::Descender;
+  highlight.radius =
+      library::Corners<library::Rel>::splat(library::Rel::from_length(library::Length::from_abs(Abs::pt(2))));
+  library::FixedStroke stroke;
+  stroke.thickness = Abs::pt(0.5);
+  highlight.stroke = library::Sides<std::optional<library::FixedStroke>>::splat(stroke);
+  TextStyles styles;
+  styles.fonts({family("ink")}).size_pt(10).decorate({Decoration{highlight, Abs::zero()}});
+  const library::Frame frame = build_run("aoa", styles);
+  ASSERT_EQ(frame.item_count(), 3u);
+  const Shape* fill = library::payload_as<Shape>(std::get<library::ShapeItem>(frame.items()[0].second.v).shape);
+  const Shape* outline = library::payload_as<Shape>(std::get<library::ShapeItem>(frame.items()[1].second.v).shape);
+  ASSERT_TRUE(fill != nullptr && outline != nullptr);
+  EXPECT_TRUE(fill->fill.has_value() && !fill->stroke.has_value());
+  EXPECT_TRUE(outline->stroke.has_value() && !outline->fill.has_value());
+  EXPECT_EQ(frame.items()[0].first, (Point{Abs::zero(), Abs::pt(-1)}));
+  EXPECT_EQ(text_layer(frame), 2u);
 }
 
 // ---- Paragraphs --------------------------------------------------------------------------
