@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "inline/glyph_path.hpp"
-#include "shapes/styled_rect.hpp"
+#include "inline/styled_rect.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -54,7 +54,7 @@ void draw_highlight(Frame& frame, const library::HighlightDecoration& highlight,
   }
   const Size size{width + extent * 2.0, top + depth};
   const Point origin{pos.x - extent, pos.y - top - shift};
-  const std::vector<Shape> shapes = shapes::styled_rect(size, highlight.radius, highlight.fill, highlight.stroke);
+  const std::vector<Shape> shapes = styled_rect(size, highlight.radius, highlight.fill, highlight.stroke);
   std::vector<library::FrameEntry>& items = frame.items_mut();
   std::vector<library::FrameEntry> below;
   below.reserve(shapes.size());

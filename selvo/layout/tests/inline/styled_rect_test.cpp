@@ -1,7 +1,7 @@
 // Styled rectangles (the highlights' shapes): corner geometry, arcs, the
 // fill outline and the stroke runs.
 
-#include "shapes/styled_rect.hpp"
+#include "inline/styled_rect.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-namespace selvo::layout::shapes {
+namespace selvo::layout::inline_ {
 namespace {
 
 using library::CurveItem;
@@ -215,4 +215,4 @@ TEST(StyledRect, Table) {
 }
 
 }  // namespace
-}  // namespace selvo::layout::shapes
+}  // namespace selvo::layout::inline_

@@ -1,12 +1,12 @@
 // Styled rectangles: the fill outline along the rectangle's edge, and the
 // stroke runs cut at the corners where adjacent strokes cannot join.
 
-#include "shapes/styled_rect.hpp"
+#include "inline/styled_rect.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace selvo::layout::shapes {
+namespace selvo::layout::inline_ {
 
 using library::LineCap;
 
@@ -384,4 +384,4 @@ std::vector<Shape> styled_rect(Size size, const Corners<Rel>& radius, const std:
   return out;
 }
 
-}  // namespace selvo::layout::shapes
+}  // namespace selvo::layout::inline_

@@ -17,7 +17,7 @@
 #include "selvo/library/visualize/shape.hpp"
 #include "selvo/library/visualize/stroke.hpp"
 
-namespace selvo::layout::shapes {
+namespace selvo::layout::inline_ {
 
 using library::Abs;
 using library::Corners;
@@ -83,4 +83,4 @@ std::pair<Shape, bool> styled_rect_run(RectCorner start, RectCorner end, library
                                        library::LineCap end_cap, const std::array<CornerGeometry, 4>& corners,
                                        const FixedStroke& stroke);
 
-}  // namespace selvo::layout::shapes
+}  // namespace selvo::layout::inline_
