@@ -102,6 +102,13 @@ struct Segment {
     }
     return q[0];
   }
+
+  // The y of the cubic in Bernstein form (a line's is linear).
+  double y_at(double t) const {
+    if (degree == 1) return p[0].y + (p[1].y - p[0].y) * t;
+    const double u = 1 - t;
+    return u * u * u * p[0].y + 3 * u * u * t * p[1].y + 3 * u * t * t * p[2].y + t * t * t * p[3].y;
+  }
 };
 
 // The parameters in (0, 1) where the segment's y turns, sorted: the roots
@@ -135,9 +142,24 @@ int turning_points(const Segment& s, std::array<double, 2>& out) {
   return count;
 }
 
+// The root of the monotonic `f` between `lo` and `hi`, where it changes
+// sign, by bisection down to 1e-10 of the parameter: far below a raw unit
+// for any outline a page can hold.
+template <class F>
+double root_between(const F& f, double lo, double hi, double f_lo) {
+  const bool rising = f_lo < 0;
+  while (hi - lo > 1e-10) {
+    const double mid = 0.5 * (lo + hi);
+    const double value = f(mid);
+    if (value == 0) return mid;
+    ((value < 0) == rising ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
 // The parameters where the segment's y equals `y`. Between two turning
-// points y is monotonic, so a change of sign there holds exactly one root,
-// which bisection finds; a line's root is solved directly.
+// points y is monotonic, so a change of sign there holds exactly one root;
+// a line's root is solved directly.
 void roots_at(const Segment& s, double y, std::vector<double>& out) {
   // A segment lies within the hull of its control points: most segments
   // of an outline are far from the line and end here.
@@ -158,32 +180,16 @@ void roots_at(const Segment& s, double y, std::vector<double>& out) {
   for (int i = 0; i < count; ++i) knots[static_cast<std::size_t>(i) + 1] = turns[static_cast<std::size_t>(i)];
   const std::size_t last = static_cast<std::size_t>(count) + 1;
   knots[last] = 1.0;
-  const auto f = [&](double t) { return s.at(t).y - y; };
+  const auto f = [&](double t) { return s.y_at(t) - y; };
   const auto push = [&](double t) {
     if (out.empty() || out.back() != t) out.push_back(t);
   };
   for (std::size_t k = 0; k < last; ++k) {
-    double lo = knots[k];
-    double hi = knots[k + 1];
-    const double f_lo = f(lo);
-    const double f_hi = f(hi);
-    if (f_lo == 0) push(lo);
-    if (f_lo != 0 && f_hi != 0 && (f_lo < 0) != (f_hi < 0)) {
-      const bool rising = f_lo < 0;
-      // Down to 1e-10 of the parameter: far below a raw unit for any
-      // outline a page can hold.
-      while (hi - lo > 1e-10) {
-        const double mid = 0.5 * (lo + hi);
-        const double value = f(mid);
-        if (value == 0) {
-          lo = hi = mid;
-          break;
-        }
-        ((value < 0) == rising ? lo : hi) = mid;
-      }
-      push(0.5 * (lo + hi));
-    }
-    if (f_hi == 0) push(hi);
+    const double f_lo = f(knots[k]);
+    const double f_hi = f(knots[k + 1]);
+    if (f_lo == 0) push(knots[k]);
+    if (f_lo != 0 && f_hi != 0 && (f_lo < 0) != (f_hi < 0)) push(root_between(f, knots[k], knots[k + 1], f_lo));
+    if (f_hi == 0) push(knots[k + 1]);
   }
 }
 
