@@ -4,10 +4,10 @@
 #include "inline/decorate.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "inline/glyph_path.hpp"
 #include "inline/styled_rect.hpp"
@@ -17,16 +17,12 @@
 namespace selvo::layout::inline_ {
 
 using library::Abs;
-using library::Corners;
-using library::Curve;
 using library::Decoration;
 using library::FixedStroke;
 using library::Frame;
 using library::Paint;
 using library::Point;
-using library::Rel;
 using library::Shape;
-using library::Sides;
 using library::Size;
 using library::TextItem;
 

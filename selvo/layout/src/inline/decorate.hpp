@@ -2,17 +2,11 @@
 // Underlines, strike-throughs, overlines and highlights drawn beside each
 // text item of a shaped run's frame.
 
-#include <vector>
-
-#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/abs.hpp"
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/library/layout/point.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/size.hpp"
 #include "selvo/library/text/decoration.hpp"
 #include "selvo/library/text/item.hpp"
-#include "selvo/library/visualize/shape.hpp"
 
 namespace selvo::layout::inline_ {
 
