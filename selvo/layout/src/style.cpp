@@ -55,6 +55,17 @@ library::Content styled_with_text_deco(library::Content content,
       library::text::InternalField::Decorations, std::move(decorations)));
 }
 
+std::vector<library::Decoration> get_text_deco(const library::StyleChain& chain) {
+  using List = std::vector<library::Decoration>;
+  return chain.get_folded(library::text::TextElem::elem(),
+                          static_cast<std::uint8_t>(library::text::InternalField::Decorations), List{},
+                          [](List inner, const List& outer) {
+                            List joined = outer;
+                            joined.insert(joined.end(), inner.begin(), inner.end());
+                            return joined;
+                          });
+}
+
 ResolvedSideStrokes resolve_strokes(const SideStrokes& sides, const library::StyleChain& chain) {
   const library::Abs font_size = library::resolve_font_size(chain);
   return sides.map([&](const std::optional<std::optional<library::Stroke<library::Length>>>& side)

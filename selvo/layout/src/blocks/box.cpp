@@ -70,16 +70,16 @@ library::DiagResult<Frame> inline_box_layout(library::Engine& engine, const libr
                                              Size region) {
   auto timing = utils::TimingScope::create("box", box.span().number());
   const auto& elem = library::fields_of<BoxElem>(box);
-  const Sizing width = library::own_or_styles<BoxElem>(elem.width, chain, 0, Sizing());
+  const Sizing width = library::own_or_styles<BoxElem>(elem.width, chain, BoxElem::kWidth, Sizing());
   const library::Smart<Rel> height =
-      library::own_or_styles<BoxElem>(elem.height, chain, 1, library::Smart<Rel>());
+      library::own_or_styles<BoxElem>(elem.height, chain, BoxElem::kHeight, library::Smart<Rel>());
   const ResolvedSides inset = blocks::read_inset<BoxElem>(elem, chain);
   const library::LayoutRegion pod = resolve_sized_region(
       width, height.custom() ? Sizing(*height.custom()) : Sizing(), inset, chain, region);
 
   Frame frame;
   const std::optional<library::Content> body =
-      library::own_or_styles<BoxElem>(elem.body, chain, 9, std::optional<library::Content>());
+      library::own_or_styles<BoxElem>(elem.body, chain, BoxElem::kBody, std::optional<library::Content>());
   if (body) {
     SELVO_TRY(frame, layout_frame(engine, *body, locator, chain, pod));
   }
@@ -95,7 +95,7 @@ library::DiagResult<Frame> inline_box_layout(library::Engine& engine, const libr
   if (const auto label = box.label()) frame.label(*label);
 
   const BaselinePos baseline =
-      library::own_or_styles<BoxElem>(elem.baseline, chain, 2, BaselinePos::standard());
+      library::own_or_styles<BoxElem>(elem.baseline, chain, BoxElem::kBaseline, BaselinePos::standard());
   if (baseline.at && baseline.at->align) {
     switch (*baseline.at->align) {
       case library::VAlignment::Top: frame.set_baseline(Abs::zero()); break;

@@ -71,7 +71,7 @@ void modify_text(Frame& frame, const StyleChain& chain) {
   const FrameMarkers markers = FrameMarkers::get_in(chain);
   if (!markers.link && !markers.hide) return;
   const library::Length leading = chain.get<library::Length>(
-      ParElem::elem(), 0, library::Length{Abs::zero(), library::Em(kLeadingEm)});
+      ParElem::elem(), ParElem::kLeading, library::Length{Abs::zero(), library::Em(kLeadingEm)});
   Abs half = library::resolve(leading, chain) / 2.0;
   if (!half.is_finite()) half = Abs::zero();
   modify(frame, markers, library::Sides<Abs>{Abs::zero(), half, Abs::zero(), half});

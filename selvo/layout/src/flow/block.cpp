@@ -57,9 +57,9 @@ struct BlockFields {
 BlockFields fields(const Content& content, const StyleChain& styles) {
   const auto& elem = library::fields_of<BlockElem>(content);
   return {elem,
-          library::own_or_styles<BlockElem>(elem.body, styles, 13, std::optional<BlockBody>()),
-          library::own_or_styles<BlockElem>(elem.width, styles, 0, library::Smart<Rel>()),
-          library::own_or_styles<BlockElem>(elem.height, styles, 1, Sizing())};
+          library::own_or_styles<BlockElem>(elem.body, styles, BlockElem::kBody, std::optional<BlockBody>()),
+          library::own_or_styles<BlockElem>(elem.width, styles, BlockElem::kWidth, library::Smart<Rel>()),
+          library::own_or_styles<BlockElem>(elem.height, styles, BlockElem::kHeight, Sizing())};
 }
 
 Sizing as_sizing(const library::Smart<Rel>& width) {

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <limits>
 
+#include "inline/decorate.hpp"
 #include "selvo/layout/inline/shaping.hpp"
+#include "selvo/layout/style.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/text/font_book.hpp"
@@ -146,6 +148,7 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
   }
   const auto source_offset =
       run.styles.get(TextElem::elem(), static_cast<std::uint8_t>(InternalField::GlyphSpanOffset), std::uint64_t{0});
+  const std::vector<library::Decoration> decorations = get_text_deco(run.styles);
   const bool shrink = ratio < 0;
 
   const std::span<const ShapedGlyph> glyphs = run.glyphs.all();
@@ -192,7 +195,11 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
       item.glyphs.push_back(record);
     }
     const Abs item_width = item.width();
-    frame.push(Point{x, y}, library::TextItemRef{std::make_shared<const TextItemPayload>(std::move(item))});
+    auto payload = std::make_shared<const TextItemPayload>(std::move(item));
+    frame.push(Point{x, y}, library::TextItemRef{payload});
+    for (const library::Decoration& decoration : decorations) {
+      decorate_text_item(frame, decoration, payload->item(), item_width, shift, Point{x, y});
+    }
     x += item_width;
     first = last;
   }

@@ -29,6 +29,7 @@
 #include "selvo/library/library.hpp"
 #include "selvo/library/routines.hpp"
 #include "selvo/library/text/case.hpp"
+#include "selvo/library/text/decoration.hpp"
 #include "selvo/library/text/font_book.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/syntax/source.hpp"
@@ -46,15 +47,15 @@ using selvo::library::testing::FontBuilder;
 struct GlyphSpec {
   char32_t c;
   std::uint16_t advance;  // thousandths of an em
+  std::int16_t left = 0;  // the left side bearing, where an outline starts
 };
 
-// A face named `family` at 1000 units per em: notdef of `notdef` units, one
-// glyph per entry in order, cap height 700, x-height 500, ascender 800,
-// descender -200, scripts of size 0.6 shifted by 0.2 down and 0.5 up.
-inline std::vector<std::uint8_t> make_face(std::u16string_view family, std::uint16_t notdef,
-                                           const std::vector<GlyphSpec>& glyphs) {
+// The tables of a face named `family` at 1000 units per em that map and
+// measure its glyphs: notdef of `notdef` units, then one glyph per entry in
+// order; ascender 800, descender -200.
+inline FontBuilder face_builder(std::u16string_view family, std::uint16_t notdef,
+                                const std::vector<GlyphSpec>& glyphs) {
   using selvo::library::testing::cmap_table;
-  using selvo::library::testing::os2_table;
   FontBuilder builder = FontBuilder::named(family);
   const auto count = static_cast<std::uint16_t>(glyphs.size() + 1);
   Buf hhea;
@@ -66,7 +67,7 @@ inline std::vector<std::uint8_t> make_face(std::u16string_view family, std::uint
   builder.table("maxp", maxp.data());
   Buf hmtx;
   hmtx.u16(notdef).i16(0);
-  for (const GlyphSpec& g : glyphs) hmtx.u16(g.advance).i16(0);
+  for (const GlyphSpec& g : glyphs) hmtx.u16(g.advance).i16(g.left);
   builder.table("hmtx", hmtx.data());
   std::vector<std::pair<char32_t, std::uint16_t>> sorted;
   for (std::size_t i = 0; i < glyphs.size(); ++i) sorted.emplace_back(glyphs[i].c, static_cast<std::uint16_t>(i + 1));
@@ -76,6 +77,15 @@ inline std::vector<std::uint8_t> make_face(std::u16string_view family, std::uint
       .u32(static_cast<std::uint32_t>(sorted.size()));
   for (auto [c, id] : sorted) cmap12.u32(c).u32(c).u32(id);
   builder.table("cmap", cmap_table({{3, 10, cmap12.data()}}));
+  return builder;
+}
+
+// A face of `face_builder` with cap height 700, x-height 500, scripts of
+// size 0.6 shifted by 0.2 down and 0.5 up.
+inline std::vector<std::uint8_t> make_face(std::u16string_view family, std::uint16_t notdef,
+                                           const std::vector<GlyphSpec>& glyphs) {
+  using selvo::library::testing::os2_table;
+  FontBuilder builder = face_builder(family, notdef, glyphs);
   builder.table("OS/2", os2_table(96, {{0, 4}, {4, 400}, {6, 5}, {12, 600}, {16, 200}, {20, 600}, {24, 500},
                                        {68, 800}, {70, static_cast<std::uint16_t>(-200)}, {86, 500}, {88, 700}}));
   return builder.build();
@@ -163,19 +173,23 @@ inline const FontWorld& test_world() {
   return world;
 }
 
-// An engine over the test world with a real sink and route and an
-// introspector that knows no elements.
+// An engine over the test world (or another world of fonts) with a real
+// sink and route and an introspector that knows no elements.
 struct FontEngine {
+  FontEngine() : FontEngine(test_world()) {}
+  explicit FontEngine(const library::World& world)
+      : engine{&routines,
+               library::Tracked<library::World>(world),
+               library::Tracked<library::Introspector>(introspector),
+               library::Tracked<library::TracedSpan>(traced),
+               library::TrackedMut<library::Sink>(sink),
+               library::Route()} {}
+
   library::RoutineTable routines{};
   library::EmptyIntrospector introspector;
   library::TracedSpan traced;
   library::Sink sink;
-  library::Engine engine{&routines,
-                         library::Tracked<library::World>(test_world()),
-                         library::Tracked<library::Introspector>(introspector),
-                         library::Tracked<library::TracedSpan>(traced),
-                         library::TrackedMut<library::Sink>(sink),
-                         library::Route()};
+  library::Engine engine;
 };
 
 inline library::FontFamily family(std::string_view name, std::optional<std::string_view> covers = std::nullopt) {
@@ -238,6 +252,19 @@ class TextStyles final {
   TextStyles& script(library::ShiftSettings settings) {
     styles_.set(library::text::internal_property(library::text::InternalField::ScriptShift,
                                                  std::optional<library::ShiftSettings>(settings)));
+    return *this;
+  }
+
+  TextStyles& baseline(library::Length shift) {
+    TextElem::set_baseline(styles_, shift);
+    return *this;
+  }
+  TextStyles& fill(library::Paint paint) {
+    TextElem::set_fill(styles_, std::move(paint));
+    return *this;
+  }
+  TextStyles& decorate(std::vector<library::Decoration> decorations) {
+    styles_.set(library::text::internal_property(library::text::InternalField::Decorations, std::move(decorations)));
     return *this;
   }
 

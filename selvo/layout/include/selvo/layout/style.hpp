@@ -40,6 +40,9 @@ void set_in_term_list(library::Styles& styles, bool inside);
 // `decorations` (the decoration show rules use it).
 library::Content styled_with_text_deco(library::Content content,
                                        std::vector<library::Decoration> decorations);
+// The decorations of the text under the chain: each list along the chain,
+// those set further out first.
+std::vector<library::Decoration> get_text_deco(const library::StyleChain& chain);
 
 // Per side, in the order left, top, right, bottom: a side not given stays
 // not given, a side given as none stays none, and a stroke has its lengths
