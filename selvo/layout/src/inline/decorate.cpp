@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "inline/glyph_path.hpp"
-#include "inline/styled_rect.hpp"
+#include "selvo/layout/shapes.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -50,7 +50,10 @@ void draw_highlight(Frame& frame, const library::HighlightDecoration& highlight,
   }
   const Size size{width + extent * 2.0, top + depth};
   const Point origin{pos.x - extent, pos.y - top - shift};
-  const std::vector<Shape> shapes = styled_rect(size, highlight.radius, highlight.fill, highlight.stroke);
+  // The radii hold no em part: the decoration resolved them at its font size.
+  const ResolvedCorners radius =
+      highlight.radius.map([](const library::Rel& r) { return RatioAbs{r.rel, r.abs.abs}; });
+  const std::vector<Shape> shapes = layout::styled_rect(size, radius, highlight.fill, highlight.stroke);
   std::vector<library::FrameEntry>& items = frame.items_mut();
   std::vector<library::FrameEntry> below;
   below.reserve(shapes.size());
