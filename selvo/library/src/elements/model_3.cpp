@@ -145,7 +145,7 @@ const ElementVtable ParLineMarker::kVtable = {
     &clone_element<ParLineMarker>,
     &hash_element<ParLineMarker>,
     &debug_element,
-    nullptr,
+    &eq_stored<ParLineMarker>,
     nullptr,
     &store_of<ParLineMarker>,
 };
