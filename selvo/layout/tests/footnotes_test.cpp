@@ -28,7 +28,8 @@ std::string run_cases(const std::vector<Case>& cases) {
     Flow flow;
     use_insertions(flow);
     RegionList regions(100, c.heights);
-    out += "## " + c.name + "\n" + describe(flow.layout(c.children, regions.regions));
+    out += "## " + c.name + "\n" +
+           chosen_locations_only(describe(flow.layout(c.children, regions.regions)));
   }
   return out;
 }
@@ -63,6 +64,18 @@ TEST(FootnoteGolden, Placement) {
         Flow::par("a:1:10")}},
   };
   expect_golden("footnotes.txt", run_cases(cases));
+}
+
+TEST(FootnoteGolden, InBlocks) {
+  const std::vector<Case> cases = {
+      {"a block whose entry cannot begin moves on with it",
+       {40, 60},
+       {Flow::par("a:1:10"), block_with_note("b:10", footnote(571, Flow::par("n:1:20")), false)}},
+      {"a breakable block cannot move as a whole: its entry is deferred",
+       {40, 60},
+       {Flow::par("a:1:10"), block_with_note("s:40", footnote(572, Flow::par("n:1:20")), true)}},
+  };
+  expect_golden("footnotes_in_blocks.txt", run_cases(cases));
 }
 
 TEST(Footnotes, NestedFlowsLeaveThemToThePage) {

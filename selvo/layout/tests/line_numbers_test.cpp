@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "selvo/library/elements/introspection/counter_update_elem.hpp"
 #include "selvo/library/elements/model/par_line.hpp"
+#include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "support/flow_fixture.hpp"
 #include "support/insertions.hpp"
 
@@ -63,7 +66,7 @@ std::string number_column(const Case& c) {
   const DiagResult<void> done = flow::layout_line_numbers(flow.engine(), settings, c.page_scope,
                                                           locator, Abs::pt(5), c.column, column);
   if (!done) return "error\n";
-  return dump_frame(column);
+  return chosen_locations_only(dump_frame(column));
 }
 
 TEST(LineNumberGolden, Placement) {
@@ -91,6 +94,34 @@ TEST(LineNumberGolden, Placement) {
   expect_golden("line_numbers.txt", out);
 }
 
+// The counter updates of a numbered first column of a page: the reset to 0
+// outside the numbers, then one step at level 1 inside each number.
+TEST(LineNumbers, PageResetSetsZeroAndEachNumberSteps) {
+  Flow flow;
+  use_insertions(flow);
+  const StyleChain chain(flow.shared());
+  RegionList regions(100, {200});
+  const flow::FlowSettings settings =
+      flow::flow_settings(chain, regions.regions, 1, Rel::zero(), FlowLevel::PageRoot);
+  Frame column = Frame::soft(Size{Abs::pt(100), Abs::pt(60)});
+  column.push(Point{Abs::zero(), Abs::pt(10)}, FrameItem(ElementTag::start(line_marker(1), {})));
+  column.push(Point{Abs::zero(), Abs::pt(30)}, FrameItem(ElementTag::start(line_marker(2), {})));
+  Locator locator(3);
+  ASSERT_TRUE(flow::layout_line_numbers(flow.engine(), settings, true, locator, Abs::pt(5), 0, column));
+
+  std::vector<std::pair<Abs, Content>> updates;
+  flow::find_start_tags<introspection::CounterUpdateElem>(updates, column, Abs::zero());
+  ASSERT_EQ(updates.size(), 3u);
+  const CounterKey key = CounterKey::selector(Selector::elem(model::ParLineMarker::elem()));
+  const std::vector<CounterUpdate> expected = {CounterUpdate::set(CounterState{0}),
+                                               CounterUpdate::step(1), CounterUpdate::step(1)};
+  for (std::size_t i = 0; i < updates.size(); ++i) {
+    const auto& update = fields_of<introspection::CounterUpdateElem>(updates[i].second);
+    EXPECT_EQ(update.key, key) << i;
+    EXPECT_EQ(update.update, expected[i]) << i;
+  }
+}
+
 // The composed page: numbered lines in two columns, counted per page.
 TEST(LineNumberGolden, ComposedColumns) {
   Flow flow;
@@ -101,7 +132,7 @@ TEST(LineNumberGolden, ComposedColumns) {
       {start_tag(line_marker(601)), Flow::par("a:1:10"), start_tag(line_marker(602)),
        Flow::par("b:1:10"), start_tag(line_marker(603)), Flow::par("c:1:10")},
       regions.regions, 2, Rel::from_length(Length::from_abs(Abs::pt(10))));
-  expect_golden("line_numbers_columns.txt", describe(laid_out));
+  expect_golden("line_numbers_columns.txt", chosen_locations_only(describe(laid_out)));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // lay a footnote entry out as the note's body, an artifact as its body and
 // a line number as a small block, and builders of footnotes and markers.
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,26 @@ inline DiagResult<std::vector<Pair>> realize_insertions(RealizeMode mode, Engine
   return realize::realize(mode, engine, locator, arenas, content, styles, *kRules);
 }
 
+// The dump with the locations that realization gave out left away: they
+// come from hashes of element kinds and callbacks, which differ from build
+// to build. End tags are dropped; start tags of footnotes and line markers,
+// whose locations the tests chose, keep theirs.
+inline std::string chosen_locations_only(const std::string& dump) {
+  static const std::regex kStart(R"(Start\(([a-z-]+), Location\(\d+\)\))");
+  std::istringstream in(dump);
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(": End(Location(") != std::string::npos) continue;
+    std::smatch match;
+    if (std::regex_search(line, match, kStart) && match[1] != "footnote" &&
+        match[1] != "par-line-marker") {
+      line = match.prefix().str() + "Start(" + match[1].str() + ")" + match.suffix().str();
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
 // A footnote at `location` whose entry is `body`.
 inline Content footnote(std::uint64_t location, Content body) {
   return Content::pack(model::FootnoteElem{{}, FootnoteBody(std::move(body))}).located(Location(location));
@@ -65,6 +87,41 @@ inline Content footnote(std::uint64_t location, Content body) {
 // next frame the flow accepts.
 inline Content start_tag(Content located) {
   return Content::pack(introspection::TagElem{ElementTag::start(std::move(located), {})});
+}
+
+// Blocks whose first frame holds a footnote's start tag at its top: the
+// captured content is the sequence of the stand-in body ("name:height" or
+// "name:total") and the footnote.
+inline const std::vector<Content>& body_and_note(const Content& captured) {
+  return fields_of<foundations::SequenceElem>(captured).children;
+}
+
+inline DiagResult<Frame> block_noting(const Content& captured, Engine& engine, Locator& locator,
+                                      const StyleChain& styles, const LayoutRegion& region) {
+  const std::vector<Content>& parts = body_and_note(captured);
+  DiagResult<Frame> frame = fixed_block(parts.at(0), engine, locator, styles, region);
+  if (frame) frame->push(Point{}, FrameItem(ElementTag::start(parts.at(1), {})));
+  return frame;
+}
+
+inline DiagResult<Fragment> split_noting(const Content& captured, Engine& engine, Locator& locator,
+                                         const StyleChain& styles, Regions regions) {
+  const std::vector<Content>& parts = body_and_note(captured);
+  DiagResult<Fragment> fragment = split_block(parts.at(0), engine, locator, styles, regions);
+  if (fragment) fragment->frames_mut().front().push(Point{}, FrameItem(ElementTag::start(parts.at(1), {})));
+  return fragment;
+}
+
+// A block of the stand-in body that refers to `note`; breakable bodies are
+// split over the regions.
+inline Content block_with_note(const std::string& body, Content note, bool breakable) {
+  el::BlockElem block{};
+  const Content captured = Content::sequence({text(body), std::move(note)});
+  block.body = std::optional<BlockBody>(
+      breakable ? BlockBody{BlockMultiCallback{captured, &split_noting}}
+                : BlockBody{BlockSingleCallback{captured, &block_noting}});
+  block.breakable = breakable;
+  return Content::pack(std::move(block));
 }
 
 // A line-number marker at `location`.

@@ -398,7 +398,7 @@ TEST(ElementTables, OptionalOperations) {
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "FracElem", "EquationElem",
-                                                    "LinkMarker", "DirectLinkElem", "TableElem",
+                                                    "ParLineMarker", "LinkMarker", "DirectLinkElem", "TableElem",
                                                     "TableCell", "HeadingElem",
                                                     "OutlineEntry", "GridElem", "GridCell", "HideElem",
                                                     "PagebreakElem",
