@@ -74,6 +74,11 @@ TEST(FootnoteGolden, InBlocks) {
       {"a breakable block cannot move as a whole: its entry is deferred",
        {40, 60},
        {Flow::par("a:1:10"), block_with_note("s:40", footnote(572, Flow::par("n:1:20")), true)}},
+      {"a page-wide float after a long entry: the region is composed again and the entry "
+       "begins in its column once",
+       {60, 60},
+       {start_tag(footnote(581, Flow::par("n:5:6"))), Flow::par("a:1:10"),
+        Flow::place("f:10", Alignment(VAlignment::Bottom), true, 0, 582, PlacementScope::Parent)}},
   };
   expect_golden("footnotes_in_blocks.txt", run_cases(cases));
 }

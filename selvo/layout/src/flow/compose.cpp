@@ -127,6 +127,11 @@ Frame attach_insertions(InsertionArea area, FlowProgress& progress, Frame inner,
 
 Composed compose_flow(RegionComposer& composer, Locator& locator, Regions regions) {
   composer.column_area = InsertionArea();
+  // A composition that a page-wide float cut short leaves its deferred
+  // footnotes and spilling entry behind; the column is composed again from
+  // the restored progress, which meets them anew.
+  composer.deferred_footnotes.clear();
+  composer.footnote_overflow.reset();
   FlowProgress& progress = composer.progress;
   const FootnoteSettings& footnotes = composer.settings.footnote;
   // The rest of an entry that began in an earlier column comes first, below
