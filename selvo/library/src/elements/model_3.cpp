@@ -144,7 +144,7 @@ const ElementVtable ParLineMarker::kVtable = {
     &drop_element<ParLineMarker>,
     &clone_element<ParLineMarker>,
     &hash_element<ParLineMarker>,
-    &debug_element,
+    &ParLineMarker::debug,
     &eq_stored<ParLineMarker>,
     nullptr,
     &store_of<ParLineMarker>,

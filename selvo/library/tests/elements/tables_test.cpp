@@ -407,6 +407,20 @@ TEST(ElementTables, OptionalOperations) {
                                                       "TextElem", "SpaceElem"}));
 }
 
+// The line marker's settings are no fields of its table; its debug form
+// and its equality cover them all the same.
+TEST(ElementTables, LineMarkerShowsAndComparesItsSettings) {
+  const auto marker = [](OuterHAlignment margin) {
+    return Content::pack(model::ParLineMarker{Numbering::pattern("1"), Smart<HAlignment>(),
+                                              margin, Smart<Length>(Length::from_abs(Abs::pt(3)))});
+  };
+  EXPECT_EQ(marker(OuterHAlignment::End).debug(),
+            "ParLineMarker { numbering: \"1\", number_align: Auto, number_margin: H(End), "
+            "number_clearance: 3.0pt }");
+  EXPECT_EQ(marker(OuterHAlignment::End), marker(OuterHAlignment::End));
+  EXPECT_NE(marker(OuterHAlignment::End), marker(OuterHAlignment::Start));
+}
+
 TEST(ElementTables, InternalKindsRefuseConstruction) {
   testing::TestEngine test;
   int refusing = 0;

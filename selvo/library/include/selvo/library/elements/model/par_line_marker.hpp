@@ -18,6 +18,7 @@ namespace selvo::library::model {
 struct ParLineMarker final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static std::string debug(const Content& content);
 
   Numbering numbering;
   Smart<HAlignment> number_align;
