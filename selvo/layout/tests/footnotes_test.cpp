@@ -66,6 +66,17 @@ TEST(FootnoteGolden, Placement) {
   expect_golden("footnotes.txt", run_cases(cases));
 }
 
+TEST(FootnoteGolden, EachColumnHasItsOwnSeparator) {
+  Flow flow;
+  use_insertions(flow);
+  RegionList regions(100, {40});
+  const auto laid_out = flow.layout(
+      {start_tag(footnote(591, Flow::par("n:1:6"))), Flow::par("a:2:10"),
+       start_tag(footnote(592, Flow::par("m:1:6"))), Flow::par("b:1:10")},
+      regions.regions, 2, Rel::from_length(Length::from_abs(Abs::pt(10))));
+  expect_golden("footnotes_columns.txt", chosen_locations_only(describe(laid_out)));
+}
+
 TEST(FootnoteGolden, InBlocks) {
   const std::vector<Case> cases = {
       {"a block whose entry cannot begin moves on with it",

@@ -36,7 +36,7 @@ struct Case {
 
 // A 100pt wide column holding the markers' start tags (the second half of
 // them inside a group 20pt down, as lines inside a block are), numbered
-// with a default clearance of 5pt. Numbers are 8pt high and 5pt wide per
+// with a default clearance of 5pt. Numbers are 10pt high and 5pt wide per
 // counting piece.
 std::string number_column(const Case& c) {
   Flow flow;
@@ -73,8 +73,8 @@ TEST(LineNumberGolden, Placement) {
   const Smart<Length> two_em{Length{Abs::zero(), Em(2)}};
   const std::vector<Case> cases = {
       {"markers 3pt apart share the first one's number", {{10, line_marker(1)}, {13, line_marker(2)}}},
-      {"markers 8pt apart (the number's height) and 10pt apart each get one",
-       {{10, line_marker(1)}, {18, line_marker(2)}, {28, line_marker(3)}}},
+      {"markers 10pt apart (the number's height) and 12pt apart each get one",
+       {{10, line_marker(1)}, {20, line_marker(2)}, {32, line_marker(3)}}},
       {"a clearance of 2em at 10pt text puts the numbers 20pt from the column",
        {{10, line_marker(1, "1", {}, OuterHAlignment::Start, two_em)},
         {30, line_marker(2, "1", {}, OuterHAlignment::End, two_em)}}},

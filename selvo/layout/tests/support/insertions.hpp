@@ -20,7 +20,7 @@
 
 namespace selvo::layout::testing {
 
-// A displayed line number becomes a block "num" 8pt high and 5pt wide per
+// A displayed line number becomes a block "num" 10pt high and 5pt wide per
 // counting piece of its numbering pattern ("1" 5pt, "1.1" 10pt).
 inline Content number_stand_in(const Content& display) {
   const auto& elem = fields_of<introspection::CounterDisplayElem>(display);
@@ -28,7 +28,7 @@ inline Content number_stand_in(const Content& display) {
   if (const std::optional<Numbering> numbering = elem.numbering.custom()) {
     if (const NumberingPattern* pattern = numbering->as_pattern()) pieces = pattern->pieces().size();
   }
-  return Flow::block("num:8:" + std::to_string(5 * pieces));
+  return Flow::block("num:10:" + std::to_string(5 * pieces));
 }
 
 inline DiagResult<Content> entry_rule(const Content& content, Engine&, const StyleChain&) {
