@@ -131,6 +131,7 @@ Composed compose_flow(RegionComposer& composer, Locator& locator, Regions region
   // footnotes and spilling entry behind; the column is composed again from
   // the restored progress, which meets them anew.
   composer.deferred_footnotes.clear();
+  composer.deferred_locations.clear();
   composer.footnote_overflow.reset();
   FlowProgress& progress = composer.progress;
   const FootnoteSettings& footnotes = composer.settings.footnote;
@@ -191,6 +192,7 @@ Composed compose_flow(RegionComposer& composer, Locator& locator, Regions region
 
   for (Content& note : composer.deferred_footnotes) progress.footnote_queue.push_back(std::move(note));
   composer.deferred_footnotes.clear();
+  composer.deferred_locations.clear();
   if (composer.footnote_overflow) {
     progress.footnote_continuation = std::move(composer.footnote_overflow);
     composer.footnote_overflow.reset();

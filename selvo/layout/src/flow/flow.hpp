@@ -303,6 +303,9 @@ struct RegionComposer {
   InsertionArea column_area;
   std::vector<Content> deferred_footnotes;
   std::optional<std::vector<Frame>> footnote_overflow;
+  // The locations of `deferred_footnotes`, so that a footnote met again on
+  // a recomposition pass is deferred once.
+  std::set<Location> deferred_locations;
 };
 
 // Composes one column of the region.

@@ -3,7 +3,6 @@
 // separator, deferred to a later column while an earlier one waits, or the
 // referencing content sent on to the next region together with its entry.
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -30,11 +29,9 @@ Location footnote_location(const Content& footnote) {
 // Deferred footnotes keep the order in which they were first met; meeting
 // one again on a recomposition pass adds nothing.
 void defer(RegionComposer& composer, const Content& footnote, Location location) {
-  std::vector<Content>& deferred = composer.deferred_footnotes;
-  const bool known = std::any_of(deferred.begin(), deferred.end(), [&](const Content& note) {
-    return note.location() == location;
-  });
-  if (!known) deferred.push_back(footnote);
+  if (composer.deferred_locations.insert(location).second) {
+    composer.deferred_footnotes.push_back(footnote);
+  }
 }
 
 }  // namespace
