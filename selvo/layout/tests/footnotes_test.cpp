@@ -79,6 +79,10 @@ TEST(FootnoteGolden, EachColumnHasItsOwnSeparator) {
 
 TEST(FootnoteGolden, InBlocks) {
   const std::vector<Case> cases = {
+      {"a note in a block's own flow is placed when the page accepts the block",
+       {80},
+       {Flow::par("a:1:10"),
+        block_of(Content::sequence({start_tag(footnote(573, Flow::par("n:1:6"))), Flow::par("b:1:10")}))}},
       {"a block whose entry cannot begin moves on with it",
        {40, 60},
        {Flow::par("a:1:10"), block_with_note("b:10", footnote(571, Flow::par("n:1:20")), false)}},

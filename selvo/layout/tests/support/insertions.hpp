@@ -124,6 +124,14 @@ inline Content block_with_note(const std::string& body, Content note, bool break
   return Content::pack(std::move(block));
 }
 
+// An unbreakable block laying `body` out as a flow of its own.
+inline Content block_of(Content body) {
+  el::BlockElem block{};
+  block.body = std::optional<BlockBody>(BlockBody{std::move(body)});
+  block.breakable = false;
+  return Content::pack(std::move(block));
+}
+
 // A line-number marker at `location`.
 inline Content line_marker(std::uint64_t location, const std::string& pattern = "1",
                            Smart<HAlignment> align = {},
