@@ -3,6 +3,7 @@
 // separator, deferred to a later column while an earlier one waits, or the
 // referencing content sent on to the next region together with its entry.
 
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
