@@ -1,7 +1,8 @@
 // The composer: one column at a time, filled again from a saved progress
-// whenever an insertion (a float) was just added; columns side by side in
-// the text direction; placed children and float placement; the insertions
-// put around the finished column or region.
+// whenever an insertion (a float or a footnote) was just added; columns
+// side by side in the text direction; placed children and float placement;
+// the insertions put around the finished column or region, and the column's
+// lines numbered beside it.
 
 #include <algorithm>
 #include <cmath>
@@ -124,13 +125,32 @@ Frame attach_insertions(InsertionArea area, FlowProgress& progress, Frame inner,
 
 // ---- One column ------------------------------------------------------------------------
 
-Composed compose_flow(RegionComposer& composer, Locator& /*locator: line numbers*/,
-                      Regions regions) {
+Composed compose_flow(RegionComposer& composer, Locator& locator, Regions regions) {
   composer.column_area = InsertionArea();
+  // A composition that a page-wide float cut short leaves its deferred
+  // footnotes and spilling entry behind; the column is composed again from
+  // the restored progress, which meets them anew.
+  composer.deferred_footnotes.clear();
+  composer.deferred_locations.clear();
+  composer.footnote_overflow.reset();
   FlowProgress& progress = composer.progress;
-  // Footnote entries continued from an earlier column come first; footnote
-  // placement is not built yet, so a continuation never arises.
-  if (progress.footnote_continuation) utils::fault("footnote continuation without footnotes");
+  const FootnoteSettings& footnotes = composer.settings.footnote;
+  // The rest of an entry that began in an earlier column comes first, below
+  // a separator of its own. Its frames were laid out for the columns that
+  // follow that one, so they are placed without a fit test.
+  if (progress.footnote_continuation) {
+    std::vector<Frame> rest = std::move(*progress.footnote_continuation);
+    progress.footnote_continuation.reset();
+    if (rest.empty()) utils::fault("an empty footnote continuation");
+    DiagResult<Frame> separator = layout_footnote_separator(composer, regions);
+    if (!separator) return utils::unexpected(CompositionStop::failed(std::move(separator).error()));
+    composer.column_area.set_separator(std::move(*separator), footnotes.clearance);
+    composer.column_area.append_entry(std::move(rest.front()), footnotes.gap);
+    if (rest.size() > 1) {
+      rest.erase(rest.begin());
+      composer.footnote_overflow = std::move(rest);
+    }
+  }
 
   const FlowProgress checkpoint = progress;
   Frame filled;
@@ -139,10 +159,18 @@ Composed compose_flow(RegionComposer& composer, Locator& /*locator: line numbers
     reduced.size.y = reduced.size.y - (composer.column_area.top_height +
                                        composer.column_area.bottom_height);
     std::optional<CompositionStop> stop;
-    const library::SharedVec<PlacedChild*> floats = std::exchange(progress.float_queue, {});
-    for (PlacedChild* queued : floats) {
-      stop = place_float(composer, *queued, reduced, false, false);
+    const library::SharedVec<Content> notes = std::exchange(progress.footnote_queue, {});
+    for (const Content& note : notes) {
+      Regions fresh = reduced;
+      stop = place_footnote(composer, note, fresh, false, Abs::zero());
       if (stop) break;
+    }
+    if (!stop) {
+      const library::SharedVec<PlacedChild*> floats = std::exchange(progress.float_queue, {});
+      for (PlacedChild* queued : floats) {
+        stop = place_float(composer, *queued, reduced, false, false);
+        if (stop) break;
+      }
     }
     if (!stop) {
       Composed composed = fill_region(composer, reduced);
@@ -164,13 +192,21 @@ Composed compose_flow(RegionComposer& composer, Locator& /*locator: line numbers
 
   for (Content& note : composer.deferred_footnotes) progress.footnote_queue.push_back(std::move(note));
   composer.deferred_footnotes.clear();
+  composer.deferred_locations.clear();
   if (composer.footnote_overflow) {
     progress.footnote_continuation = std::move(composer.footnote_overflow);
     composer.footnote_overflow.reset();
   }
   InsertionArea area = std::exchange(composer.column_area, InsertionArea());
-  return attach_insertions(std::move(area), progress, std::move(filled),
-                           composer.settings.footnote.clearance, composer.settings.footnote.gap);
+  Frame out = attach_insertions(std::move(area), progress, std::move(filled), footnotes.clearance,
+                                footnotes.gap);
+  if (const std::optional<LineNumberSettings>& numbers = composer.settings.line_numbers) {
+    DiagResult<void> numbered =
+        layout_line_numbers(composer.engine, composer.settings, numbers->page_scope, locator,
+                            numbers->default_clearance, composer.column_index, out);
+    if (!numbered) return utils::unexpected(CompositionStop::failed(std::move(numbered).error()));
+  }
+  return out;
 }
 
 // ---- Columns ---------------------------------------------------------------------------
@@ -298,10 +334,6 @@ Step place_float(RegionComposer& composer, PlacedChild& child, const Regions& re
   }
   area.placed.push_back(location);
   return CompositionStop::recompose(child.scope);
-}
-
-Step compose_footnotes(RegionComposer&, const Regions&, const Frame&, bool, bool, Abs) {
-  return std::nullopt;
 }
 
 }  // namespace selvo::layout::flow

@@ -303,6 +303,9 @@ struct RegionComposer {
   InsertionArea column_area;
   std::vector<Content> deferred_footnotes;
   std::optional<std::vector<Frame>> footnote_overflow;
+  // The locations of `deferred_footnotes`, so that a footnote met again on
+  // a recomposition pass is deferred once.
+  std::set<Location> deferred_locations;
 };
 
 // Composes one column of the region.
@@ -323,10 +326,38 @@ Step place_float(RegionComposer& composer, PlacedChild& child, const Regions& re
 // lies in the upper half of the base height; else bottom (end).
 SettledAlignment auto_float_side(Abs base_height, Abs remaining, Abs need);
 
-// Places the footnotes referenced in `frame`; footnote placement is not
-// built yet, so it places nothing and never stops.
+// Every start tag of an `Elem` in the frame, with its vertical offset: the
+// positions of nested groups add up, their transforms are not applied.
+template <class Elem>
+void find_start_tags(std::vector<std::pair<Abs, Content>>& out, const Frame& frame, Abs offset) {
+  for (const auto& [pos, item] : frame.items()) {
+    const Abs y = pos.y + offset;
+    if (const auto* group = std::get_if<library::FrameGroup>(&item.v)) {
+      find_start_tags<Elem>(out, group->frame, y);
+    } else if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
+      const ElementTag::Start* start = tag->as_start();
+      if (start != nullptr && start->element.is<Elem>()) out.emplace_back(y, start->element);
+    }
+  }
+}
+
+// Places the footnotes referenced in `frame` and among the pending tags
+// into the column's footnote area; a stop asks for recomposition, ends the
+// region (the content moves on with its footnote) or fails.
 Step compose_footnotes(RegionComposer& composer, const Regions& regions, const Frame& frame,
                        bool breakable, bool migratable, Abs need);
+// Places one footnote's entry (or defers it); `regions` shrink by what it
+// takes.
+Step place_footnote(RegionComposer& composer, const Content& footnote, Regions& regions,
+                    bool migratable, Abs need);
+// The footnote separator laid out for the column.
+DiagResult<Frame> layout_footnote_separator(RegionComposer& composer, const Regions& regions);
+
+// Numbers the lines whose markers the finished column frame holds, in the
+// margin beside it.
+DiagResult<void> layout_line_numbers(Engine& engine, const FlowSettings& settings, bool page_scope,
+                                     Locator& locator, Abs default_clearance,
+                                     std::size_t column_index, Frame& output);
 
 // Fills the column and arranges what it placed into the column frame.
 Composed fill_region(RegionComposer& composer, Regions regions);

@@ -9,6 +9,7 @@
 #include "selvo/layout/inline/line.hpp"
 #include "selvo/layout/style.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
+#include "selvo/library/elements/model/par_line.hpp"
 #include "selvo/library/elements/model/par_line_marker.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/style/getters.hpp"
@@ -109,10 +110,14 @@ ParLayoutSettings par_layout_settings(std::span<const Pair> children, const Styl
   out.align = flow::alignment_in(styles).x;
   out.hanging_indent = context ? base.hanging_indent : Abs::zero();
   out.first_line_indent = first_line_indent(styles, context, base, out.font_size, out.dir);
-  // The marker element declares no fields yet, so it cannot carry the
-  // numbering, alignment, margin and clearance of the chain.
-  if (library::get_par_line_numbering(styles)) {
-    out.line_number_marker = library::Content::pack(library::model::ParLineMarker{});
+  // Each numbered line carries the numbering settings of its paragraph to
+  // the flow, which places the numbers.
+  if (std::optional<library::Numbering> numbering = library::get_par_line_numbering(styles)) {
+    using library::model::ParLine;
+    out.line_number_marker = library::Content::pack(library::model::ParLineMarker{
+        std::move(*numbering), styles.get(ParLine::elem(), 1, library::Smart<library::HAlignment>()),
+        styles.get(ParLine::elem(), 2, library::OuterHAlignment::Start),
+        styles.get(ParLine::elem(), 3, library::Smart<library::Length>())});
   }
 
   // Language and hyphenation hold for the paragraph only when every child

@@ -245,6 +245,13 @@ class TextStyles final {
     library::model::ParLine::set_numbering(styles_, library::Numbering::pattern("1"));
     return *this;
   }
+  TextStyles& number_placement(library::HAlignment align, library::OuterHAlignment margin,
+                               library::Length clearance) {
+    library::model::ParLine::set_number_align(styles_, align);
+    library::model::ParLine::set_number_margin(styles_, margin);
+    library::model::ParLine::set_number_clearance(styles_, clearance);
+    return *this;
+  }
   TextStyles& limits(JustificationLimits value) {
     library::model::ParElem::set_justification_limits(styles_, std::move(value));
     return *this;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -104,6 +105,42 @@ TEST(InlineLayout, NumberedLinesStartWithTheMarkerAtTheirBaseline) {
   EXPECT_EQ(texts.size(), 3u);
   EXPECT_EQ(markers, texts);
   EXPECT_TRUE(marker_and_text_ys(false).first.empty());
+}
+
+TEST(InlineLayout, TheMarkerCarriesTheParagraphsNumberSettings) {
+  const auto marker_in = [](TextStyles& styles) -> std::optional<library::Content> {
+    styles.fonts({family("alpha")}).size_pt(10).numbered();
+    const auto fragment =
+        lay_out("ab", styles, library::Regions::one({Abs::pt(30), Abs::pt(200)}, {false, false}));
+    EXPECT_TRUE(fragment.has_value());
+    for (const auto& [pos, item] : fragment->frames()[0].items()) {
+      const auto* tag = std::get_if<library::ElementTag>(&item.v);
+      const auto* start = tag != nullptr ? tag->as_start() : nullptr;
+      if (start != nullptr && start->element.is<library::model::ParLineMarker>()) return start->element;
+    }
+    return std::nullopt;
+  };
+  using library::model::ParLineMarker;
+
+  TextStyles plain;
+  const std::optional<library::Content> defaults = marker_in(plain);
+  ASSERT_TRUE(defaults.has_value());
+  const ParLineMarker& unset = library::fields_of<ParLineMarker>(*defaults);
+  EXPECT_EQ(unset.numbering, library::Numbering::pattern("1"));
+  EXPECT_TRUE(unset.number_align.is_auto());
+  EXPECT_EQ(unset.number_margin, library::OuterHAlignment::Start);
+  EXPECT_TRUE(unset.number_clearance.is_auto());
+
+  TextStyles placed;
+  placed.number_placement(library::HAlignment::Center, library::OuterHAlignment::End,
+                          library::Length{Abs::pt(3), library::Em(1)});
+  const std::optional<library::Content> given = marker_in(placed);
+  ASSERT_TRUE(given.has_value());
+  const ParLineMarker& set = library::fields_of<ParLineMarker>(*given);
+  EXPECT_EQ(set.number_align, library::Smart<library::HAlignment>(library::HAlignment::Center));
+  EXPECT_EQ(set.number_margin, library::OuterHAlignment::End);
+  EXPECT_EQ(set.number_clearance,
+            library::Smart<library::Length>(library::Length{Abs::pt(3), library::Em(1)}));
 }
 
 struct GoldenCase {

@@ -182,7 +182,10 @@ class Flow {
   Flow& operator=(const Flow&) = delete;
 
   Engine& engine() { return t_.engine; }
+  RoutineTable& routines() { return t_.routines; }
   Styles& shared() { return shared_; }
+  // The level the flow body is laid out at (a block fragment by default).
+  void set_level(FlowLevel level) { level_ = level; }
   const Sink& sink() const { return t_.sink; }
 
   static Content par(const std::string& spec) {
@@ -261,12 +264,12 @@ class Flow {
       pairs.push_back(Pair{&contents_.back(), styles});
     }
     SplitLocator locator = Locator(7).split();
-    return flow_layout_body(t_.engine, pairs, locator, chain, regions, count, gutter,
-                            FlowLevel::BlockFragment);
+    return flow_layout_body(t_.engine, pairs, locator, chain, regions, count, gutter, level_);
   }
 
  private:
   library::testing::TestEngine t_;
+  FlowLevel level_ = FlowLevel::BlockFragment;
   Styles shared_;
   std::deque<Content> contents_;
   std::deque<Styles> styles_;

@@ -144,8 +144,8 @@ const ElementVtable ParLineMarker::kVtable = {
     &drop_element<ParLineMarker>,
     &clone_element<ParLineMarker>,
     &hash_element<ParLineMarker>,
-    &debug_element,
-    nullptr,
+    &ParLineMarker::debug,
+    &eq_stored<ParLineMarker>,
     nullptr,
     &store_of<ParLineMarker>,
 };

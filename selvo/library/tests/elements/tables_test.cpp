@@ -398,13 +398,27 @@ TEST(ElementTables, OptionalOperations) {
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "FracElem", "EquationElem",
-                                                    "LinkMarker", "DirectLinkElem", "TableElem",
+                                                    "ParLineMarker", "LinkMarker", "DirectLinkElem", "TableElem",
                                                     "TableCell", "HeadingElem",
                                                     "OutlineEntry", "GridElem", "GridCell", "HideElem",
                                                     "PagebreakElem",
                                                     "VElem"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
                                                       "TextElem", "SpaceElem"}));
+}
+
+// The line marker's settings are no fields of its table; its debug form
+// and its equality cover them all the same.
+TEST(ElementTables, LineMarkerShowsAndComparesItsSettings) {
+  const auto marker = [](OuterHAlignment margin) {
+    return Content::pack(model::ParLineMarker{Numbering::pattern("1"), Smart<HAlignment>(),
+                                              margin, Smart<Length>(Length::from_abs(Abs::pt(3)))});
+  };
+  EXPECT_EQ(marker(OuterHAlignment::End).debug(),
+            "ParLineMarker { numbering: \"1\", number_align: Auto, number_margin: H(End), "
+            "number_clearance: 3.0pt }");
+  EXPECT_EQ(marker(OuterHAlignment::End), marker(OuterHAlignment::End));
+  EXPECT_NE(marker(OuterHAlignment::End), marker(OuterHAlignment::Start));
 }
 
 TEST(ElementTables, InternalKindsRefuseConstruction) {

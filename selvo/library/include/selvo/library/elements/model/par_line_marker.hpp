@@ -8,6 +8,9 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/model/numbering.hpp"
 
 namespace selvo::library::model {
 
@@ -15,12 +18,18 @@ namespace selvo::library::model {
 struct ParLineMarker final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static std::string debug(const Content& content);
+
+  Numbering numbering;
+  Smart<HAlignment> number_align;
+  OuterHAlignment number_margin;
+  Smart<Length> number_clearance;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(numbering, number_align, number_margin, number_clearance); }
 };
 
 }  // namespace selvo::library::model
