@@ -61,5 +61,5 @@ set_source_files_properties("${CMAKE_CURRENT_LIST_DIR}/src/templates.cpp" PROPER
 # The templates' tests evaluate generated documents against them.
 if(TARGET pilvar_render_templates_tests)
   target_link_libraries(pilvar_render_templates_tests PRIVATE
-    pilvar_emit selvo_eval selvo_library selvo_library_testing)
+    pilvar_emit selvo_eval selvo_kit selvo_library selvo_library_testing)
 endif()
