@@ -284,6 +284,18 @@ INSTANTIATE_TEST_SUITE_P(
              "\"Unit:bold price:bold 1:plain\""},
         Case{"pvr-string-hints((\"Item\",), ((\"Tea \" + \"x\" * 30,),), 0)",
              "((\"Item\", \"bold\"), (\"Tea\", \"plain\"))"},
+        // Column groups: the key column opens each; even groups when they
+        // all fit, else the greedy ones.
+        Case{"pvr-csv-groups((0,), range(1, 60), c => 50pt, 400pt).map(g => str(g.first()) + \"+\" + str(g.len()))"
+             ".join(\" \")",
+             "\"0+8 0+8 0+8 0+8 0+8 0+7 0+7 0+7 0+7\""},
+        Case{"pvr-csv-groups((), range(5), c => (100pt, 70pt, 90pt, 5pt, 5pt).at(c), 170pt)", "((0, 1), (2, 3, 4))"},
+        Case{"pvr-csv-groups((-1, 0), (1, 2), c => 10pt, 1000pt)", "((-1, 0, 1, 2),)"},
+        // Value looks of data and table cells.
+        Case{"(pvr-value-look(\"x\", \"url\"), pvr-value-look(\"x\", \"plain\"), pvr-value-look(\"x\", \"odd\"))",
+             "(link(dest: \"x\", body: [x]), \"x\", \"x\")"},
+        Case{"(pvr-csv-cell(\"a\"), pvr-data-cell((t: \"u\", s: \"url\")), pvr-cell-body(\"b\"), pvr-cell-body((cs: 2)))",
+             "(\"a\", link(dest: \"u\", body: [u]), \"b\", \"\")"},
         // Code: pieces of `group` clusters.
         Case{"pvr-code-split(\"abcde\", 2)", "sequence(box(body: [ab]), box(body: [cd]), box(body: [e]))"},
         Case{"pvr-code-split(\"ab\", 8)", "sequence(box(body: [ab]), box())"},
