@@ -187,8 +187,13 @@ TEST(GeneratedDocuments, MonospaceText) {
 TEST(GeneratedDocuments, Code) {
   const emit::code::CodeSource source{"tool.py", "py", "def main():\n    print('hi')\n\n    return 1\n"};
   expect_evaluates(emit::document(emit::code::emit_body(source, {}, english()), {}));
+  // The embedded syntax and each code theme load.
   const emit::code::CodeSource script{"run.ps1", "ps1", "Get-Item $env:PATH -Force # look\n"};
-  expect_evaluates(emit::document(emit::code::emit_body(script, {}, english()), {}));
+  for (const core::CodeTheme theme : {core::CodeTheme::Color, core::CodeTheme::Grayscale, core::CodeTheme::None}) {
+    core::ConvertOptions options;
+    options.code_theme = theme;
+    expect_evaluates(emit::document(emit::code::emit_body(script, options, english()), options));
+  }
 }
 
 TEST(GeneratedDocuments, Markdown) {
