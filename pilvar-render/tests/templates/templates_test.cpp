@@ -276,6 +276,21 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"pvr-sides(72pt)", "(top: 72pt, right: 72pt, bottom: 72pt, left: 72pt)"},
         Case{"pvr-sides((x: 1in, top: 2pt, rest: 5pt))", "(top: 2pt, right: 72pt, bottom: 5pt, left: 72pt)"},
         Case{"pvr-sides((left: 3pt))", "(top: auto, right: auto, bottom: auto, left: 3pt)"},
+        // Page margins in points: automatic, ratio and relative sides.
+        Case{"(pvr-side-pt(auto, 612pt, 792pt), pvr-side-pt(10%, 600pt, 800pt), pvr-side-pt(10% + 5pt, 600pt, "
+             "800pt), pvr-side-pt(1in, 1pt, 1pt))",
+             "(72.86pt, 60pt, 65pt, 72pt)"},
+        // Images meant for their natural size are scaled only when more
+        // than half a point too big; "fit" always is.
+        Case{"pvr-image-scale(\"original\", 100.4pt, 50pt, 100pt, 100pt)", "(factor: 1, big: false)"},
+        Case{"pvr-image-scale(\"original\", 100.6pt, 50pt, 100pt, 100pt).big", "true"},
+        Case{"calc.round(pvr-image-scale(\"original\", 200pt, 50pt, 100pt, 100pt).factor, digits: 3)", "0.5"},
+        Case{"pvr-image-scale(\"fit\", 50pt, 25pt, 100pt, 100pt)", "(factor: 2.0, big: false)"},
+        // Display formulas: scaled to the column, never below the floor.
+        Case{"(pvr-math-scale(100pt, 200pt, 20pt), pvr-math-scale(0pt, 200pt, 20pt), pvr-math-scale(250pt, 200pt, "
+             "20pt), pvr-math-scale(1000pt, 200pt, 20pt), pvr-math-scale(1000pt, 200pt, 10pt), pvr-math-scale(1000pt, "
+             "200pt, 5pt)).map(x => calc.round(x, digits: 2))",
+             "(1, 1, 0.8, 0.6, 0.64, 1)"},
         // Table fit without word hints: natural widths, then proportional
         // shares, then smaller sizes, then nothing.
         Case{"pvr-fit((100pt, 50pt), none, 10pt, 200pt)", "(size: 10pt, widths: (112pt, 62pt))"},
