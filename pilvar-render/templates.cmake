@@ -54,8 +54,10 @@ ${embed_table}};
 }  // namespace
 }  // namespace pilvar::render::templates
 " @ONLY)
-target_include_directories(pilvar_render PRIVATE "${_pvr_generated}")
+# Set on the one source that includes it, whichever target or layer of the
+# library compiles that source.
 set_source_files_properties("${CMAKE_CURRENT_LIST_DIR}/src/templates.cpp" PROPERTIES
+  INCLUDE_DIRECTORIES "${_pvr_generated}"
   OBJECT_DEPENDS "${embed_deps}")
 
 # The templates' tests evaluate generated documents against them.

@@ -324,6 +324,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"pvr-date((months: (\"Jan\", \"Feb\", \"March\"), pattern: ((tok: \"day\"), \" \", (tok: \"month\"), "
              "\" \", (tok: \"year\"))))",
              "\"7 March 2026\""},
+        // Header and footer texts with the date token filled in.
+        Case{"pvr-slot-text((\"Printed \", (tok: \"date\"), \" by Ana\"), none)", "\"Printed 2026-03-07 by Ana\""},
+        Case{"pvr-slot-text((), none)", "[]"},
+        // File marks: a bookmark per opening folder on the levels above the
+        // file's, then the file's own, then its name for the page furniture.
+        Case{"pvr-file-mark((name: \"f.md\", level: 3, opens: (\"a\", \"b\"))).children"
+             ".filter(c => c.func() == place).map(p => (p.body.body.depth, p.body.body.body))",
+             "((1, [a]), (2, [b]), (3, [f.md]))"},
+        Case{"pvr-file-mark(\"notes.txt\").children.filter(c => c.func() == metadata).map(m => (m.value, m.label))",
+             "((\"notes.txt\", <pvr-file>),)"},
         // The translated formula scope.
         Case{"(\"argmax\" in pvr-latex-scope, \"nmat\" in pvr-korvi-scope, pvr-latex-scope == pvr-korvi-scope)",
              "(true, true, true)"},
