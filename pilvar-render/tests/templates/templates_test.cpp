@@ -20,6 +20,9 @@
 #include "pilvar/emit/formats/csv.hpp"
 #include "pilvar/emit/formats/data/document.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
+#include "pilvar/emit/math/convert.hpp"
+#include "pilvar/emit/math/latex.hpp"
+#include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/text.hpp"
 #include "pilvar/text/table.hpp"
 #include "selvo/eval/eval.hpp"
@@ -228,6 +231,31 @@ TEST(GeneratedDocuments, Json) {
       input, core::Lang::En);
   ASSERT_TRUE(body.has_value());
   expect_evaluates(emit::document(std::move(body.value()), options));
+}
+
+// Every command of the formula translator, given two arguments or as an
+// environment, evaluates in the translator scope of the templates when the
+// translation passes.
+// Elements the typesetter cannot construct yet are not the scope's concern.
+TEST(FormulaScope, EveryTranslatedCommandEvaluates) {
+  TemplateWorld world;
+  std::string failures;
+  for (const emit::math::latex::Command& command : emit::math::latex::default_translator().commands()) {
+    const std::string name(command.name);
+    for (const std::string& source : {"\\" + name + "{a}{b}", "\\begin{" + name + "}a & b \\\\ c & d\\end{" + name + "}"}) {
+      const emit::math::Conversion conversion = emit::math::convert_uncached(source);
+      const auto* markup = std::get_if<emit::math::Conversion::Markup>(&conversion.value);
+      if (markup == nullptr) continue;
+      std::string code = "import \"/pilvar/theme.svo\": *\neval(";
+      emit::svo::append_str_lit(code, markup->text);
+      code += ", mode: \"math\", scope: pvr-latex-scope)";
+      const std::string outcome = world.outcome(world.run(code));
+      if (outcome.starts_with("error: ") && outcome.find("cannot be constructed yet") == std::string::npos) {
+        failures += source + " -> " + markup->text + ": " + outcome + "\n";
+      }
+    }
+  }
+  EXPECT_EQ(failures, "");
 }
 
 struct Case {
