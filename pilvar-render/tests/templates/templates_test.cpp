@@ -181,6 +181,20 @@ TEST(GeneratedDocuments, PlainText) {
   expect_evaluates(emit::document(body, options));
 }
 
+TEST(GeneratedDocuments, PageFurniture) {
+  core::ConvertOptions options;
+  options.header.left = "{title}";
+  options.footer.center = "Page {page} of {pages}";
+  options.footer.right = "{date} {file}";
+  options.watermark = core::Watermark::custom_text("DRAFT");
+  options.skip_first_page_hf = true;
+  options.date_style = core::DateStyle::Long;
+  options.body_font = core::BodyFont::Mono;
+  options.author = "Ana";
+  expect_evaluates(emit::document(emit::text::emit_body("text\n", emit::text::TextOptions{"notes.txt"}, english()),
+                                  options));
+}
+
 TEST(GeneratedDocuments, MonospaceText) {
   emit::text::TextOptions text{"notes.txt"};
   text.style = core::TextStyle::Monospace;
