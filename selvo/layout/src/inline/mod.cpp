@@ -115,9 +115,9 @@ ParLayoutSettings par_layout_settings(std::span<const Pair> children, const Styl
   if (std::optional<library::Numbering> numbering = library::get_par_line_numbering(styles)) {
     using library::model::ParLine;
     out.line_number_marker = library::Content::pack(library::model::ParLineMarker{
-        std::move(*numbering), styles.get(ParLine::elem(), 1, library::Smart<library::HAlignment>()),
-        styles.get(ParLine::elem(), 2, library::OuterHAlignment::Start),
-        styles.get(ParLine::elem(), 3, library::Smart<library::Length>())});
+        std::move(*numbering), styles.get(ParLine::elem(), ParLine::kNumberAlign, library::Smart<library::HAlignment>()),
+        styles.get(ParLine::elem(), ParLine::kNumberMargin, library::OuterHAlignment::Start),
+        styles.get(ParLine::elem(), ParLine::kNumberClearance, library::Smart<library::Length>())});
   }
 
   // Language and hyphenation hold for the paragraph only when every child
