@@ -409,7 +409,7 @@ def field_entry(element, field, types, casts):
     qualified = f"{t}::{field.name.replace('-', '_')}"
     items = [f".name = {cpp_string(field.name)}",
              f".docs = {cpp_string(' '.join(field.docs))}",
-             ".source_file = kSource",
+             ".source_file = kSourceFile",
              f".qualified_name = {cpp_string(qualified)}"]
     items += [f".{flag} = true" for flag in FLAGS if field.flags[flag]]
     if field.fold:
@@ -574,7 +574,7 @@ def module_source(module, elements, types, casts, getters, all_elements, split=(
         out += [f"namespace selvo::library::{module}::glue {{", ""] + moved
         out += ["", f"}}  // namespace selvo::library::{module}::glue", ""]
     out += [f"namespace selvo::library::{module} {{", "", "namespace {", "",
-            f"constexpr std::string_view kSource = {cpp_string(source)};", ""]
+            f"constexpr std::string_view kSourceFile = {cpp_string(source)};", ""]
     for declaration in moved:
         name = declaration.split("(")[0].split()[-1]
         out.append(f"using glue::{name};")
@@ -652,7 +652,7 @@ def module_body(module, elements, types, casts, getters, split=()):
             f"    {cpp_string(element.name)},",
             f"    {cpp_string(element.title)},",
             f"    {cpp_string(' '.join(element.docs))},",
-            "    kSource,",
+            "    kSourceFile,",
             f"    {cpp_string(t)},",
             f"    {keywords},",
             f"    {fields},",

@@ -36,7 +36,7 @@ namespace selvo::library::foundations {
 
 namespace {
 
-constexpr std::string_view kSource = "src/elements/foundations.cpp";
+constexpr std::string_view kSourceFile = "src/elements/foundations.cpp";
 
 DiagResult<Content> construct_target_elem(Engine&, Args& args) {
   auto target_arg = arg::named_target(args);
@@ -55,7 +55,7 @@ DiagResult<Styles> set_target_elem(Engine&, Args& args) {
 
 // ---- SymbolElem
 constexpr ElementField kSymbolElemFields[] = {
-    {.name = "text", .docs = "The symbol's text.", .source_file = kSource, .qualified_name = "SymbolElem::text", .positional = true, .required = true, .offset = kFieldsOffset<SymbolElem> + offsetof(SymbolElem, text), .type = "Str", .elem = &SymbolElem::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
+    {.name = "text", .docs = "The symbol's text.", .source_file = kSourceFile, .qualified_name = "SymbolElem::text", .positional = true, .required = true, .offset = kFieldsOffset<SymbolElem> + offsetof(SymbolElem, text), .type = "Str", .elem = &SymbolElem::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
 };
 constexpr FieldName kSymbolElemNames[] = {{"text", 0}};
 constexpr PlainText kSymbolElemPlainText{&SymbolElem::plain_text};
@@ -63,14 +63,14 @@ constexpr CapabilityEntry kSymbolElemCapabilities[] = {{PlainText::kId, &kSymbol
 
 // ---- SequenceElem
 constexpr ElementField kSequenceElemFields[] = {
-    {.name = "children", .docs = "The elements.", .source_file = kSource, .qualified_name = "SequenceElem::children", .positional = true, .required = true, .offset = kFieldsOffset<SequenceElem> + offsetof(SequenceElem, children), .type = "Vec<Content>", .elem = &SequenceElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
+    {.name = "children", .docs = "The elements.", .source_file = kSourceFile, .qualified_name = "SequenceElem::children", .positional = true, .required = true, .offset = kFieldsOffset<SequenceElem> + offsetof(SequenceElem, children), .type = "Vec<Content>", .elem = &SequenceElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kSequenceElemNames[] = {{"children", 0}};
 
 // ---- StyledElem
 constexpr ElementField kStyledElemFields[] = {
-    {.name = "child", .docs = "The content.", .source_file = kSource, .qualified_name = "StyledElem::child", .positional = true, .required = true, .offset = kFieldsOffset<StyledElem> + offsetof(StyledElem, child), .type = "Content", .elem = &StyledElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "styles", .docs = "The styles.", .source_file = kSource, .qualified_name = "StyledElem::styles", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<StyledElem> + offsetof(StyledElem, styles), .type = "Styles", .elem = &StyledElem::kVtable, .ops = &field_types::ops_styles, .input = field_input<Styles>()},
+    {.name = "child", .docs = "The content.", .source_file = kSourceFile, .qualified_name = "StyledElem::child", .positional = true, .required = true, .offset = kFieldsOffset<StyledElem> + offsetof(StyledElem, child), .type = "Content", .elem = &StyledElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "styles", .docs = "The styles.", .source_file = kSourceFile, .qualified_name = "StyledElem::styles", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<StyledElem> + offsetof(StyledElem, styles), .type = "Styles", .elem = &StyledElem::kVtable, .ops = &field_types::ops_styles, .input = field_input<Styles>()},
 };
 constexpr FieldName kStyledElemNames[] = {{"child", 0}, {"styles", 1}};
 
@@ -83,7 +83,7 @@ const void* default_TargetElem_target() {
   return &kValue;
 }
 constexpr ElementField kTargetElemFields[] = {
-    {.name = "target", .docs = "The export target: paged, html or bundle.", .source_file = kSource, .qualified_name = "TargetElem::target", .settable = true, .offset = kFieldsOffset<TargetElem> + offsetof(TargetElem, target), .type = "Target", .elem = &TargetElem::kVtable, .ops = &field_types::ops_settable_target, .input = field_input<Target>(), .default_ref = &default_TargetElem_target},
+    {.name = "target", .docs = "The export target: paged, html or bundle.", .source_file = kSourceFile, .qualified_name = "TargetElem::target", .settable = true, .offset = kFieldsOffset<TargetElem> + offsetof(TargetElem, target), .type = "Target", .elem = &TargetElem::kVtable, .ops = &field_types::ops_settable_target, .input = field_input<Target>(), .default_ref = &default_TargetElem_target},
 };
 constexpr FieldName kTargetElemNames[] = {{"target", 0}};
 
@@ -93,7 +93,7 @@ const ElementVtable SymbolElem::kVtable = {
     "symbol",
     "Symbol",
     "The symbol element.",
-    kSource,
+    kSourceFile,
     "SymbolElem",
     {},
     kSymbolElemFields,
@@ -116,7 +116,7 @@ const ElementVtable SequenceElem::kVtable = {
     "sequence",
     "Sequence",
     "A sequence of content.",
-    kSource,
+    kSourceFile,
     "SequenceElem",
     {},
     kSequenceElemFields,
@@ -139,7 +139,7 @@ const ElementVtable StyledElem::kVtable = {
     "styled",
     "Styled",
     "The styled element.",
-    kSource,
+    kSourceFile,
     "StyledElem",
     {},
     kStyledElemFields,
@@ -162,7 +162,7 @@ const ElementVtable ContextElem::kVtable = {
     "context",
     "Context",
     "The context element.",
-    kSource,
+    kSourceFile,
     "ContextElem",
     {},
     {},
@@ -185,7 +185,7 @@ const ElementVtable TargetElem::kVtable = {
     "target",
     "Target",
     "The target element.",
-    kSource,
+    kSourceFile,
     "TargetElem",
     {},
     kTargetElemFields,

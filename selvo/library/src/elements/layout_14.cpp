@@ -32,7 +32,7 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSource = "src/elements/layout.cpp";
+constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
 
 DiagResult<Content> construct_hide_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
@@ -63,15 +63,15 @@ const void* default_GridHeader_level() {
   return &kValue;
 }
 constexpr ElementField kGridHeaderFields[] = {
-    {.name = "repeat", .docs = "Whether the header repeats on every page.", .source_file = kSource, .qualified_name = "GridHeader::repeat", .settable = true, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, repeat), .type = "Bool", .elem = &GridHeader::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_GridHeader_repeat},
-    {.name = "level", .docs = "The header's level among repeated headers.", .source_file = kSource, .qualified_name = "GridHeader::level", .settable = true, .id = 1, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, level), .type = "NonZeroU32", .elem = &GridHeader::kVtable, .ops = &field_types::ops_settable_non_zero_u32, .input = field_input<NonZeroU32>(), .default_ref = &default_GridHeader_level},
-    {.name = "children", .docs = "The header's cells and lines.", .source_file = kSource, .qualified_name = "GridHeader::children", .positional = true, .variadic = true, .required = true, .id = 2, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, children), .type = "Vec<Content>", .elem = &GridHeader::kVtable, .ops = &field_types::ops_vector_content},
+    {.name = "repeat", .docs = "Whether the header repeats on every page.", .source_file = kSourceFile, .qualified_name = "GridHeader::repeat", .settable = true, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, repeat), .type = "Bool", .elem = &GridHeader::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_GridHeader_repeat},
+    {.name = "level", .docs = "The header's level among repeated headers.", .source_file = kSourceFile, .qualified_name = "GridHeader::level", .settable = true, .id = 1, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, level), .type = "NonZeroU32", .elem = &GridHeader::kVtable, .ops = &field_types::ops_settable_non_zero_u32, .input = field_input<NonZeroU32>(), .default_ref = &default_GridHeader_level},
+    {.name = "children", .docs = "The header's cells and lines.", .source_file = kSourceFile, .qualified_name = "GridHeader::children", .positional = true, .variadic = true, .required = true, .id = 2, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, children), .type = "Vec<Content>", .elem = &GridHeader::kVtable, .ops = &field_types::ops_vector_content},
 };
 constexpr FieldName kGridHeaderNames[] = {{"repeat", 0}, {"level", 1}, {"children", 2}};
 
 // ---- HideElem
 constexpr ElementField kHideElemFields[] = {
-    {.name = "body", .docs = "The content to hide.", .source_file = kSource, .qualified_name = "HideElem::body", .positional = true, .required = true, .offset = kFieldsOffset<HideElem> + offsetof(HideElem, body), .type = "Content", .elem = &HideElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "body", .docs = "The content to hide.", .source_file = kSourceFile, .qualified_name = "HideElem::body", .positional = true, .required = true, .offset = kFieldsOffset<HideElem> + offsetof(HideElem, body), .type = "Content", .elem = &HideElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kHideElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kHideElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
@@ -82,7 +82,7 @@ const ElementVtable GridHeader::kVtable = {
     "header",
     "Grid Header",
     "The grid header element.",
-    kSource,
+    kSourceFile,
     "GridHeader",
     {},
     kGridHeaderFields,
@@ -105,7 +105,7 @@ const ElementVtable HideElem::kVtable = {
     "hide",
     "Hide",
     "Hides content without affecting layout.",
-    kSource,
+    kSourceFile,
     "HideElem",
     {},
     kHideElemFields,

@@ -52,7 +52,7 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSource = "src/elements/layout.cpp";
+constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
 
 using glue::construct_box_elem;
 using glue::set_box_elem;
@@ -99,16 +99,16 @@ const void* default_BoxElem_body() {
   return &kValue;
 }
 constexpr ElementField kBoxElemFields[] = {
-    {.name = "width", .docs = "The width of the box.", .source_file = kSource, .qualified_name = "BoxElem::width", .settable = true, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, width), .type = "Sizing", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_BoxElem_width},
-    {.name = "height", .docs = "The height of the box.", .source_file = kSource, .qualified_name = "BoxElem::height", .settable = true, .id = 1, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, height), .type = "Smart<Rel>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_BoxElem_height},
-    {.name = "baseline", .docs = "The baseline of the box.", .source_file = kSource, .qualified_name = "BoxElem::baseline", .settable = true, .id = 2, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, baseline), .type = "BaselinePos", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_baseline_pos, .input = field_input<BaselinePos>(), .default_ref = &default_BoxElem_baseline},
-    {.name = "fill", .docs = "The fill of the box.", .source_file = kSource, .qualified_name = "BoxElem::fill", .settable = true, .id = 3, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, fill), .type = "Option<Paint>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_BoxElem_fill},
-    {.name = "stroke", .docs = "The stroke of the box.", .source_file = kSource, .qualified_name = "BoxElem::stroke", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, stroke), .type = "Sides<Option<Option<Stroke>>>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_sides_optional_optional_stroke_length, .input = field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), .default_ref = &default_BoxElem_stroke},
-    {.name = "radius", .docs = "The radius of the box.", .source_file = kSource, .qualified_name = "BoxElem::radius", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, radius), .type = "Corners<Option<Rel>>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_corners_optional_rel, .input = field_input<Corners<std::optional<Rel>>>(), .default_ref = &default_BoxElem_radius},
-    {.name = "inset", .docs = "The inset of the box.", .source_file = kSource, .qualified_name = "BoxElem::inset", .settable = true, .folds = true, .id = 6, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, inset), .type = "Sides<Option<Rel>>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_BoxElem_inset},
-    {.name = "outset", .docs = "The outset of the box.", .source_file = kSource, .qualified_name = "BoxElem::outset", .settable = true, .folds = true, .id = 7, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, outset), .type = "Sides<Option<Rel>>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_BoxElem_outset},
-    {.name = "clip", .docs = "The clip of the box.", .source_file = kSource, .qualified_name = "BoxElem::clip", .settable = true, .id = 8, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, clip), .type = "Bool", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_BoxElem_clip},
-    {.name = "body", .docs = "The body of the box.", .source_file = kSource, .qualified_name = "BoxElem::body", .positional = true, .settable = true, .id = 9, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, body), .type = "Option<Content>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_BoxElem_body},
+    {.name = "width", .docs = "The width of the box.", .source_file = kSourceFile, .qualified_name = "BoxElem::width", .settable = true, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, width), .type = "Sizing", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_BoxElem_width},
+    {.name = "height", .docs = "The height of the box.", .source_file = kSourceFile, .qualified_name = "BoxElem::height", .settable = true, .id = 1, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, height), .type = "Smart<Rel>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_BoxElem_height},
+    {.name = "baseline", .docs = "The baseline of the box.", .source_file = kSourceFile, .qualified_name = "BoxElem::baseline", .settable = true, .id = 2, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, baseline), .type = "BaselinePos", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_baseline_pos, .input = field_input<BaselinePos>(), .default_ref = &default_BoxElem_baseline},
+    {.name = "fill", .docs = "The fill of the box.", .source_file = kSourceFile, .qualified_name = "BoxElem::fill", .settable = true, .id = 3, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, fill), .type = "Option<Paint>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_BoxElem_fill},
+    {.name = "stroke", .docs = "The stroke of the box.", .source_file = kSourceFile, .qualified_name = "BoxElem::stroke", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, stroke), .type = "Sides<Option<Option<Stroke>>>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_sides_optional_optional_stroke_length, .input = field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), .default_ref = &default_BoxElem_stroke},
+    {.name = "radius", .docs = "The radius of the box.", .source_file = kSourceFile, .qualified_name = "BoxElem::radius", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, radius), .type = "Corners<Option<Rel>>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_corners_optional_rel, .input = field_input<Corners<std::optional<Rel>>>(), .default_ref = &default_BoxElem_radius},
+    {.name = "inset", .docs = "The inset of the box.", .source_file = kSourceFile, .qualified_name = "BoxElem::inset", .settable = true, .folds = true, .id = 6, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, inset), .type = "Sides<Option<Rel>>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_BoxElem_inset},
+    {.name = "outset", .docs = "The outset of the box.", .source_file = kSourceFile, .qualified_name = "BoxElem::outset", .settable = true, .folds = true, .id = 7, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, outset), .type = "Sides<Option<Rel>>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_BoxElem_outset},
+    {.name = "clip", .docs = "The clip of the box.", .source_file = kSourceFile, .qualified_name = "BoxElem::clip", .settable = true, .id = 8, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, clip), .type = "Bool", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_BoxElem_clip},
+    {.name = "body", .docs = "The body of the box.", .source_file = kSourceFile, .qualified_name = "BoxElem::body", .positional = true, .settable = true, .id = 9, .offset = kFieldsOffset<BoxElem> + offsetof(BoxElem, body), .type = "Option<Content>", .elem = &BoxElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_BoxElem_body},
 };
 constexpr FieldName kBoxElemNames[] = {{"width", 0}, {"height", 1}, {"baseline", 2}, {"fill", 3}, {"stroke", 4}, {"radius", 5}, {"inset", 6}, {"outset", 7}, {"clip", 8}, {"body", 9}};
 
@@ -118,7 +118,7 @@ const ElementVtable BoxElem::kVtable = {
     "box",
     "Box",
     "The box element.",
-    kSource,
+    kSourceFile,
     "BoxElem",
     {},
     kBoxElemFields,

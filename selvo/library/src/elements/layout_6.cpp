@@ -47,7 +47,7 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSource = "src/elements/layout.cpp";
+constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
 
 DiagResult<Content> construct_grid_h_line(Engine&, Args& args) {
   auto y_arg = arg::named_smart_usize(args, "y");
@@ -102,8 +102,8 @@ const void* default_GridFooter_repeat() {
   return &kValue;
 }
 constexpr ElementField kGridFooterFields[] = {
-    {.name = "repeat", .docs = "Whether the footer repeats on every page.", .source_file = kSource, .qualified_name = "GridFooter::repeat", .settable = true, .offset = kFieldsOffset<GridFooter> + offsetof(GridFooter, repeat), .type = "Bool", .elem = &GridFooter::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_GridFooter_repeat},
-    {.name = "children", .docs = "The footer's cells and lines.", .source_file = kSource, .qualified_name = "GridFooter::children", .positional = true, .variadic = true, .required = true, .id = 1, .offset = kFieldsOffset<GridFooter> + offsetof(GridFooter, children), .type = "Vec<Content>", .elem = &GridFooter::kVtable, .ops = &field_types::ops_vector_content},
+    {.name = "repeat", .docs = "Whether the footer repeats on every page.", .source_file = kSourceFile, .qualified_name = "GridFooter::repeat", .settable = true, .offset = kFieldsOffset<GridFooter> + offsetof(GridFooter, repeat), .type = "Bool", .elem = &GridFooter::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_GridFooter_repeat},
+    {.name = "children", .docs = "The footer's cells and lines.", .source_file = kSourceFile, .qualified_name = "GridFooter::children", .positional = true, .variadic = true, .required = true, .id = 1, .offset = kFieldsOffset<GridFooter> + offsetof(GridFooter, children), .type = "Vec<Content>", .elem = &GridFooter::kVtable, .ops = &field_types::ops_vector_content},
 };
 constexpr FieldName kGridFooterNames[] = {{"repeat", 0}, {"children", 1}};
 
@@ -129,11 +129,11 @@ const void* default_GridHLine_position() {
   return &kValue;
 }
 constexpr ElementField kGridHLineFields[] = {
-    {.name = "y", .docs = "The row above which the line is placed.", .source_file = kSource, .qualified_name = "GridHLine::y", .settable = true, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, y), .type = "Smart<Uint>", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_GridHLine_y},
-    {.name = "start", .docs = "The first column the line covers.", .source_file = kSource, .qualified_name = "GridHLine::start", .settable = true, .id = 1, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, start), .type = "Uint", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_GridHLine_start},
-    {.name = "end", .docs = "The column before which the line ends; none extends it to the end.", .source_file = kSource, .qualified_name = "GridHLine::end", .settable = true, .id = 2, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, end), .type = "Option<NonZeroUsize>", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_GridHLine_end},
-    {.name = "stroke", .docs = "The line's stroke.", .source_file = kSource, .qualified_name = "GridHLine::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, stroke), .type = "Option<Stroke>", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_optional_stroke_length, .input = field_input<std::optional<Stroke<Length>>>(), .default_ref = &default_GridHLine_stroke},
-    {.name = "position", .docs = "Which side of the track the line is placed on.", .source_file = kSource, .qualified_name = "GridHLine::position", .settable = true, .id = 4, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, position), .type = "OuterVAlignment", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_outer_valignment, .input = field_input<OuterVAlignment>(), .default_ref = &default_GridHLine_position},
+    {.name = "y", .docs = "The row above which the line is placed.", .source_file = kSourceFile, .qualified_name = "GridHLine::y", .settable = true, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, y), .type = "Smart<Uint>", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_GridHLine_y},
+    {.name = "start", .docs = "The first column the line covers.", .source_file = kSourceFile, .qualified_name = "GridHLine::start", .settable = true, .id = 1, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, start), .type = "Uint", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_GridHLine_start},
+    {.name = "end", .docs = "The column before which the line ends; none extends it to the end.", .source_file = kSourceFile, .qualified_name = "GridHLine::end", .settable = true, .id = 2, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, end), .type = "Option<NonZeroUsize>", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_GridHLine_end},
+    {.name = "stroke", .docs = "The line's stroke.", .source_file = kSourceFile, .qualified_name = "GridHLine::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, stroke), .type = "Option<Stroke>", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_optional_stroke_length, .input = field_input<std::optional<Stroke<Length>>>(), .default_ref = &default_GridHLine_stroke},
+    {.name = "position", .docs = "Which side of the track the line is placed on.", .source_file = kSourceFile, .qualified_name = "GridHLine::position", .settable = true, .id = 4, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, position), .type = "OuterVAlignment", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_outer_valignment, .input = field_input<OuterVAlignment>(), .default_ref = &default_GridHLine_position},
 };
 constexpr FieldName kGridHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
@@ -143,7 +143,7 @@ const ElementVtable GridFooter::kVtable = {
     "footer",
     "Grid Footer",
     "The grid footer element.",
-    kSource,
+    kSourceFile,
     "GridFooter",
     {},
     kGridFooterFields,
@@ -166,7 +166,7 @@ const ElementVtable GridHLine::kVtable = {
     "hline",
     "Grid Horizontal Line",
     "The grid horizontal line element.",
-    kSource,
+    kSourceFile,
     "GridHLine",
     {},
     kGridHLineFields,

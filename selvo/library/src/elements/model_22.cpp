@@ -27,7 +27,7 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSource = "src/elements/model.cpp";
+constexpr std::string_view kSourceFile = "src/elements/model.cpp";
 
 DiagResult<Content> construct_title_elem(Engine&, Args& args) {
   auto body_arg = arg::find_smart_content(args);
@@ -50,7 +50,7 @@ const void* default_TitleElem_body() {
   return &kValue;
 }
 constexpr ElementField kTitleElemFields[] = {
-    {.name = "body", .docs = "The title's content.", .source_file = kSource, .qualified_name = "TitleElem::body", .positional = true, .settable = true, .offset = kFieldsOffset<TitleElem> + offsetof(TitleElem, body), .type = "Smart<Content>", .elem = &TitleElem::kVtable, .ops = &field_types::ops_settable_smart_content, .input = field_input<Smart<Content>>(), .default_ref = &default_TitleElem_body},
+    {.name = "body", .docs = "The title's content.", .source_file = kSourceFile, .qualified_name = "TitleElem::body", .positional = true, .settable = true, .offset = kFieldsOffset<TitleElem> + offsetof(TitleElem, body), .type = "Smart<Content>", .elem = &TitleElem::kVtable, .ops = &field_types::ops_settable_smart_content, .input = field_input<Smart<Content>>(), .default_ref = &default_TitleElem_body},
 };
 constexpr FieldName kTitleElemNames[] = {{"body", 0}};
 constexpr ShowSet kTitleElemShowSet{&TitleElem::show_set};
@@ -62,7 +62,7 @@ const ElementVtable TitleElem::kVtable = {
     "title",
     "Title",
     "The title element.",
-    kSource,
+    kSourceFile,
     "TitleElem",
     {},
     kTitleElemFields,

@@ -52,7 +52,7 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSource = "src/elements/model.cpp";
+constexpr std::string_view kSourceFile = "src/elements/model.cpp";
 
 using glue::construct_heading_elem;
 using glue::set_heading_elem;
@@ -91,15 +91,15 @@ const void* default_HeadingElem_hanging_indent() {
   return &kValue;
 }
 constexpr ElementField kHeadingElemFields[] = {
-    {.name = "level", .docs = "Absolute nesting level.", .source_file = kSource, .qualified_name = "HeadingElem::level", .settable = true, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, level), .type = "Smart<NonZeroUsize>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_smart_non_zero_u64, .input = field_input<Smart<NonZeroU64>>(), .default_ref = &default_HeadingElem_level},
-    {.name = "depth", .docs = "Relative nesting depth.", .source_file = kSource, .qualified_name = "HeadingElem::depth", .settable = true, .id = 1, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, depth), .type = "NonZeroUsize", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_HeadingElem_depth},
-    {.name = "offset", .docs = "Added to depth to give the level.", .source_file = kSource, .qualified_name = "HeadingElem::offset", .settable = true, .id = 2, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, offset), .type = "Uint", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_HeadingElem_offset},
-    {.name = "numbering", .docs = "How to number the heading.", .source_file = kSource, .qualified_name = "HeadingElem::numbering", .settable = true, .id = 3, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, numbering), .type = "Option<Numbering>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>(), .default_ref = &default_HeadingElem_numbering},
-    {.name = "supplement", .docs = "Text put before the number in references to the heading.", .source_file = kSource, .qualified_name = "HeadingElem::supplement", .settable = true, .id = 4, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, supplement), .type = "Smart<Option<Supplement>>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_smart_optional_supplement, .input = field_input<Smart<std::optional<Supplement>>>(), .default_ref = &default_HeadingElem_supplement},
-    {.name = "outlined", .docs = "Whether the heading is listed in outlines.", .source_file = kSource, .qualified_name = "HeadingElem::outlined", .settable = true, .id = 5, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, outlined), .type = "Bool", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_HeadingElem_outlined},
-    {.name = "bookmarked", .docs = "Whether the heading becomes a bookmark of the exported PDF.", .source_file = kSource, .qualified_name = "HeadingElem::bookmarked", .settable = true, .id = 6, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, bookmarked), .type = "Smart<Bool>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_smart_bool, .input = field_input<Smart<bool>>(), .default_ref = &default_HeadingElem_bookmarked},
-    {.name = "hanging-indent", .docs = "Indent of every line but the first.", .source_file = kSource, .qualified_name = "HeadingElem::hanging_indent", .settable = true, .id = 7, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, hanging_indent), .type = "Smart<Length>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_HeadingElem_hanging_indent},
-    {.name = "body", .docs = "The heading's title.", .source_file = kSource, .qualified_name = "HeadingElem::body", .positional = true, .required = true, .id = 8, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, body), .type = "Content", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "level", .docs = "Absolute nesting level.", .source_file = kSourceFile, .qualified_name = "HeadingElem::level", .settable = true, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, level), .type = "Smart<NonZeroUsize>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_smart_non_zero_u64, .input = field_input<Smart<NonZeroU64>>(), .default_ref = &default_HeadingElem_level},
+    {.name = "depth", .docs = "Relative nesting depth.", .source_file = kSourceFile, .qualified_name = "HeadingElem::depth", .settable = true, .id = 1, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, depth), .type = "NonZeroUsize", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_HeadingElem_depth},
+    {.name = "offset", .docs = "Added to depth to give the level.", .source_file = kSourceFile, .qualified_name = "HeadingElem::offset", .settable = true, .id = 2, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, offset), .type = "Uint", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_HeadingElem_offset},
+    {.name = "numbering", .docs = "How to number the heading.", .source_file = kSourceFile, .qualified_name = "HeadingElem::numbering", .settable = true, .id = 3, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, numbering), .type = "Option<Numbering>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>(), .default_ref = &default_HeadingElem_numbering},
+    {.name = "supplement", .docs = "Text put before the number in references to the heading.", .source_file = kSourceFile, .qualified_name = "HeadingElem::supplement", .settable = true, .id = 4, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, supplement), .type = "Smart<Option<Supplement>>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_smart_optional_supplement, .input = field_input<Smart<std::optional<Supplement>>>(), .default_ref = &default_HeadingElem_supplement},
+    {.name = "outlined", .docs = "Whether the heading is listed in outlines.", .source_file = kSourceFile, .qualified_name = "HeadingElem::outlined", .settable = true, .id = 5, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, outlined), .type = "Bool", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_HeadingElem_outlined},
+    {.name = "bookmarked", .docs = "Whether the heading becomes a bookmark of the exported PDF.", .source_file = kSourceFile, .qualified_name = "HeadingElem::bookmarked", .settable = true, .id = 6, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, bookmarked), .type = "Smart<Bool>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_smart_bool, .input = field_input<Smart<bool>>(), .default_ref = &default_HeadingElem_bookmarked},
+    {.name = "hanging-indent", .docs = "Indent of every line but the first.", .source_file = kSourceFile, .qualified_name = "HeadingElem::hanging_indent", .settable = true, .id = 7, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, hanging_indent), .type = "Smart<Length>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_HeadingElem_hanging_indent},
+    {.name = "body", .docs = "The heading's title.", .source_file = kSourceFile, .qualified_name = "HeadingElem::body", .positional = true, .required = true, .id = 8, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, body), .type = "Content", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kHeadingElemNames[] = {{"level", 0}, {"depth", 1}, {"offset", 2}, {"numbering", 3}, {"supplement", 4}, {"outlined", 5}, {"bookmarked", 6}, {"hanging-indent", 7}, {"body", 8}};
 constexpr ShowSet kHeadingElemShowSet{&HeadingElem::show_set};
@@ -113,7 +113,7 @@ const ElementVtable HeadingElem::kVtable = {
     "heading",
     "Heading",
     "The heading element.",
-    kSource,
+    kSourceFile,
     "HeadingElem",
     {},
     kHeadingElemFields,

@@ -41,7 +41,7 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSource = "src/elements/model.cpp";
+constexpr std::string_view kSourceFile = "src/elements/model.cpp";
 
 DiagResult<Content> construct_outline_elem(Engine&, Args& args) {
   auto title_arg = arg::named_smart_option_content(args, "title");
@@ -93,10 +93,10 @@ const void* default_OutlineElem_indent() {
   return &kValue;
 }
 constexpr ElementField kOutlineElemFields[] = {
-    {.name = "title", .docs = "Auto: a heading with the localized term for \"outline\" in the text language (see Algorithms).", .source_file = kSource, .qualified_name = "OutlineElem::title", .settable = true, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, title), .type = "Smart<Option<Content>>", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_smart_optional_content, .input = field_input<Smart<std::optional<Content>>>(), .default_ref = &default_OutlineElem_title},
-    {.name = "target", .docs = "Which elements are listed.", .source_file = kSource, .qualified_name = "OutlineElem::target", .settable = true, .id = 1, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, target), .type = "Selector", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_selector, .default_ref = &default_OutlineElem_target},
-    {.name = "depth", .docs = "Largest level that is listed.", .source_file = kSource, .qualified_name = "OutlineElem::depth", .settable = true, .id = 2, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, depth), .type = "Option<NonZeroUsize>", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_OutlineElem_depth},
-    {.name = "indent", .docs = "How entries are indented.", .source_file = kSource, .qualified_name = "OutlineElem::indent", .settable = true, .id = 3, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, indent), .type = "Smart<OutlineIndent>", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_smart_outline_indent, .input = field_input<Smart<OutlineIndent>>(), .default_ref = &default_OutlineElem_indent},
+    {.name = "title", .docs = "Auto: a heading with the localized term for \"outline\" in the text language (see Algorithms).", .source_file = kSourceFile, .qualified_name = "OutlineElem::title", .settable = true, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, title), .type = "Smart<Option<Content>>", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_smart_optional_content, .input = field_input<Smart<std::optional<Content>>>(), .default_ref = &default_OutlineElem_title},
+    {.name = "target", .docs = "Which elements are listed.", .source_file = kSourceFile, .qualified_name = "OutlineElem::target", .settable = true, .id = 1, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, target), .type = "Selector", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_selector, .default_ref = &default_OutlineElem_target},
+    {.name = "depth", .docs = "Largest level that is listed.", .source_file = kSourceFile, .qualified_name = "OutlineElem::depth", .settable = true, .id = 2, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, depth), .type = "Option<NonZeroUsize>", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_OutlineElem_depth},
+    {.name = "indent", .docs = "How entries are indented.", .source_file = kSourceFile, .qualified_name = "OutlineElem::indent", .settable = true, .id = 3, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, indent), .type = "Smart<OutlineIndent>", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_smart_outline_indent, .input = field_input<Smart<OutlineIndent>>(), .default_ref = &default_OutlineElem_indent},
 };
 constexpr FieldName kOutlineElemNames[] = {{"title", 0}, {"target", 1}, {"depth", 2}, {"indent", 3}};
 constexpr ShowSet kOutlineElemShowSet{&OutlineElem::show_set};
@@ -107,7 +107,7 @@ constexpr ScopeBinding kOutlineElemBinds[] = {{"entry", &OutlineEntry::kVtable}}
 
 // ---- PrefixInfo
 constexpr ElementField kPrefixInfoFields[] = {
-    {.name = "key", .docs = "The key that identifies the aligned prefixes.", .source_file = kSource, .qualified_name = "PrefixInfo::key", .positional = true, .required = true, .offset = kFieldsOffset<PrefixInfo> + offsetof(PrefixInfo, key), .type = "Str", .elem = &PrefixInfo::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
+    {.name = "key", .docs = "The key that identifies the aligned prefixes.", .source_file = kSourceFile, .qualified_name = "PrefixInfo::key", .positional = true, .required = true, .offset = kFieldsOffset<PrefixInfo> + offsetof(PrefixInfo, key), .type = "Str", .elem = &PrefixInfo::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
 };
 constexpr FieldName kPrefixInfoNames[] = {{"key", 0}};
 constexpr CapabilityEntry kPrefixInfoCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {QueryHidden::kId, &kCapability<QueryHidden>}};
@@ -118,7 +118,7 @@ const ElementVtable OutlineElem::kVtable = {
     "outline",
     "Outline",
     "The outline element.",
-    kSource,
+    kSourceFile,
     "OutlineElem",
     kOutlineElemKeywords,
     kOutlineElemFields,
@@ -141,7 +141,7 @@ const ElementVtable PrefixInfo::kVtable = {
     "prefix-info",
     "Prefix Info",
     "The prefix info element.",
-    kSource,
+    kSourceFile,
     "PrefixInfo",
     {},
     kPrefixInfoFields,

@@ -42,7 +42,7 @@ namespace selvo::library::visualize {
 
 namespace {
 
-constexpr std::string_view kSource = "src/elements/visualize.cpp";
+constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
 
 // ---- SquareElem
 const void* default_SquareElem_size() {
@@ -82,15 +82,15 @@ const void* default_SquareElem_body() {
   return &kValue;
 }
 constexpr ElementField kSquareElemFields[] = {
-    {.name = "size", .docs = "The square's side length.", .source_file = kSource, .qualified_name = "SquareElem::size", .store = FieldStore::ParameterOnly, .type = "Smart<Length>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_SquareElem_size},
-    {.name = "width", .docs = "The shape's width.", .source_file = kSource, .qualified_name = "SquareElem::width", .settable = true, .id = 1, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, width), .type = "Smart<Rel>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_SquareElem_width},
-    {.name = "height", .docs = "The shape's height.", .source_file = kSource, .qualified_name = "SquareElem::height", .settable = true, .id = 2, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, height), .type = "Sizing", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_SquareElem_height},
-    {.name = "fill", .docs = "How to fill the shape.", .source_file = kSource, .qualified_name = "SquareElem::fill", .settable = true, .id = 3, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, fill), .type = "Option<Paint>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_SquareElem_fill},
-    {.name = "stroke", .docs = "How to stroke the square.", .source_file = kSource, .qualified_name = "SquareElem::stroke", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, stroke), .type = "Smart<Sides<Option<Option<Stroke>>>>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_smart_sides_optional_optional_stroke_length, .input = field_input<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), .default_ref = &default_SquareElem_stroke},
-    {.name = "radius", .docs = "How much to round the square's corners.", .source_file = kSource, .qualified_name = "SquareElem::radius", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, radius), .type = "Corners<Option<Rel>>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_corners_optional_rel, .input = field_input<Corners<std::optional<Rel>>>(), .default_ref = &default_SquareElem_radius},
-    {.name = "inset", .docs = "How much to pad the shape's content.", .source_file = kSource, .qualified_name = "SquareElem::inset", .settable = true, .folds = true, .id = 6, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, inset), .type = "Sides<Option<Rel>>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_SquareElem_inset},
-    {.name = "outset", .docs = "How much to expand the shape's size without affecting the layout.", .source_file = kSource, .qualified_name = "SquareElem::outset", .settable = true, .folds = true, .id = 7, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, outset), .type = "Sides<Option<Rel>>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_SquareElem_outset},
-    {.name = "body", .docs = "The content to place into the shape.", .source_file = kSource, .qualified_name = "SquareElem::body", .positional = true, .settable = true, .id = 8, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, body), .type = "Option<Content>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_SquareElem_body},
+    {.name = "size", .docs = "The square's side length.", .source_file = kSourceFile, .qualified_name = "SquareElem::size", .store = FieldStore::ParameterOnly, .type = "Smart<Length>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_SquareElem_size},
+    {.name = "width", .docs = "The shape's width.", .source_file = kSourceFile, .qualified_name = "SquareElem::width", .settable = true, .id = 1, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, width), .type = "Smart<Rel>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_SquareElem_width},
+    {.name = "height", .docs = "The shape's height.", .source_file = kSourceFile, .qualified_name = "SquareElem::height", .settable = true, .id = 2, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, height), .type = "Sizing", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_SquareElem_height},
+    {.name = "fill", .docs = "How to fill the shape.", .source_file = kSourceFile, .qualified_name = "SquareElem::fill", .settable = true, .id = 3, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, fill), .type = "Option<Paint>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_SquareElem_fill},
+    {.name = "stroke", .docs = "How to stroke the square.", .source_file = kSourceFile, .qualified_name = "SquareElem::stroke", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, stroke), .type = "Smart<Sides<Option<Option<Stroke>>>>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_smart_sides_optional_optional_stroke_length, .input = field_input<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), .default_ref = &default_SquareElem_stroke},
+    {.name = "radius", .docs = "How much to round the square's corners.", .source_file = kSourceFile, .qualified_name = "SquareElem::radius", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, radius), .type = "Corners<Option<Rel>>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_corners_optional_rel, .input = field_input<Corners<std::optional<Rel>>>(), .default_ref = &default_SquareElem_radius},
+    {.name = "inset", .docs = "How much to pad the shape's content.", .source_file = kSourceFile, .qualified_name = "SquareElem::inset", .settable = true, .folds = true, .id = 6, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, inset), .type = "Sides<Option<Rel>>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_SquareElem_inset},
+    {.name = "outset", .docs = "How much to expand the shape's size without affecting the layout.", .source_file = kSourceFile, .qualified_name = "SquareElem::outset", .settable = true, .folds = true, .id = 7, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, outset), .type = "Sides<Option<Rel>>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_SquareElem_outset},
+    {.name = "body", .docs = "The content to place into the shape.", .source_file = kSourceFile, .qualified_name = "SquareElem::body", .positional = true, .settable = true, .id = 8, .offset = kFieldsOffset<SquareElem> + offsetof(SquareElem, body), .type = "Option<Content>", .elem = &SquareElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_SquareElem_body},
 };
 constexpr FieldName kSquareElemNames[] = {{"width", 1}, {"height", 2}, {"fill", 3}, {"stroke", 4}, {"radius", 5}, {"inset", 6}, {"outset", 7}, {"body", 8}};
 
@@ -100,7 +100,7 @@ const ElementVtable SquareElem::kVtable = {
     "square",
     "Square",
     "The square element.",
-    kSource,
+    kSourceFile,
     "SquareElem",
     {},
     kSquareElemFields,

@@ -23,7 +23,7 @@ namespace selvo::library::visualize {
 
 namespace {
 
-constexpr std::string_view kSource = "src/elements/visualize.cpp";
+constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
 
 DiagResult<Styles> set_curve_line(Engine&, Args& args) {
   Styles styles;
@@ -55,8 +55,8 @@ const void* default_CurveLine_relative() {
   return &kValue;
 }
 constexpr ElementField kCurveLineFields[] = {
-    {.name = "end", .docs = "The point at which the line shall end.", .source_file = kSource, .qualified_name = "CurveLine::end", .positional = true, .required = true, .type = "Point", .waits_for = "Point", .elem = &CurveLine::kVtable},
-    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSource, .qualified_name = "CurveLine::relative", .settable = true, .id = 1, .offset = kFieldsOffset<CurveLine> + offsetof(CurveLine, relative), .type = "Bool", .elem = &CurveLine::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveLine_relative},
+    {.name = "end", .docs = "The point at which the line shall end.", .source_file = kSourceFile, .qualified_name = "CurveLine::end", .positional = true, .required = true, .type = "Point", .waits_for = "Point", .elem = &CurveLine::kVtable},
+    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSourceFile, .qualified_name = "CurveLine::relative", .settable = true, .id = 1, .offset = kFieldsOffset<CurveLine> + offsetof(CurveLine, relative), .type = "Bool", .elem = &CurveLine::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveLine_relative},
 };
 constexpr FieldName kCurveLineNames[] = {{"end", 0}, {"relative", 1}};
 
@@ -66,9 +66,9 @@ const void* default_CurveQuad_relative() {
   return &kValue;
 }
 constexpr ElementField kCurveQuadFields[] = {
-    {.name = "control", .docs = "The control point of the quadratic Bézier curve.", .source_file = kSource, .qualified_name = "CurveQuad::control", .positional = true, .required = true, .type = "Option<Smart<Point>>", .waits_for = "Point", .elem = &CurveQuad::kVtable},
-    {.name = "end", .docs = "The point at which the segment shall end.", .source_file = kSource, .qualified_name = "CurveQuad::end", .positional = true, .required = true, .id = 1, .type = "Point", .waits_for = "Point", .elem = &CurveQuad::kVtable},
-    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSource, .qualified_name = "CurveQuad::relative", .settable = true, .id = 2, .offset = kFieldsOffset<CurveQuad> + offsetof(CurveQuad, relative), .type = "Bool", .elem = &CurveQuad::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveQuad_relative},
+    {.name = "control", .docs = "The control point of the quadratic Bézier curve.", .source_file = kSourceFile, .qualified_name = "CurveQuad::control", .positional = true, .required = true, .type = "Option<Smart<Point>>", .waits_for = "Point", .elem = &CurveQuad::kVtable},
+    {.name = "end", .docs = "The point at which the segment shall end.", .source_file = kSourceFile, .qualified_name = "CurveQuad::end", .positional = true, .required = true, .id = 1, .type = "Point", .waits_for = "Point", .elem = &CurveQuad::kVtable},
+    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSourceFile, .qualified_name = "CurveQuad::relative", .settable = true, .id = 2, .offset = kFieldsOffset<CurveQuad> + offsetof(CurveQuad, relative), .type = "Bool", .elem = &CurveQuad::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveQuad_relative},
 };
 constexpr FieldName kCurveQuadNames[] = {{"control", 0}, {"end", 1}, {"relative", 2}};
 
@@ -78,10 +78,10 @@ const void* default_CurveCubic_relative() {
   return &kValue;
 }
 constexpr ElementField kCurveCubicFields[] = {
-    {.name = "control-start", .docs = "The control point going out from the start of the curve segment.", .source_file = kSource, .qualified_name = "CurveCubic::control_start", .positional = true, .required = true, .type = "Option<Smart<Point>>", .waits_for = "Point", .elem = &CurveCubic::kVtable},
-    {.name = "control-end", .docs = "The control point going into the end point of the curve segment.", .source_file = kSource, .qualified_name = "CurveCubic::control_end", .positional = true, .required = true, .id = 1, .type = "Option<Point>", .waits_for = "Point", .elem = &CurveCubic::kVtable},
-    {.name = "end", .docs = "The point at which the segment shall end.", .source_file = kSource, .qualified_name = "CurveCubic::end", .positional = true, .required = true, .id = 2, .type = "Point", .waits_for = "Point", .elem = &CurveCubic::kVtable},
-    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSource, .qualified_name = "CurveCubic::relative", .settable = true, .id = 3, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, relative), .type = "Bool", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveCubic_relative},
+    {.name = "control-start", .docs = "The control point going out from the start of the curve segment.", .source_file = kSourceFile, .qualified_name = "CurveCubic::control_start", .positional = true, .required = true, .type = "Option<Smart<Point>>", .waits_for = "Point", .elem = &CurveCubic::kVtable},
+    {.name = "control-end", .docs = "The control point going into the end point of the curve segment.", .source_file = kSourceFile, .qualified_name = "CurveCubic::control_end", .positional = true, .required = true, .id = 1, .type = "Option<Point>", .waits_for = "Point", .elem = &CurveCubic::kVtable},
+    {.name = "end", .docs = "The point at which the segment shall end.", .source_file = kSourceFile, .qualified_name = "CurveCubic::end", .positional = true, .required = true, .id = 2, .type = "Point", .waits_for = "Point", .elem = &CurveCubic::kVtable},
+    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSourceFile, .qualified_name = "CurveCubic::relative", .settable = true, .id = 3, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, relative), .type = "Bool", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveCubic_relative},
 };
 constexpr FieldName kCurveCubicNames[] = {{"control-start", 0}, {"control-end", 1}, {"end", 2}, {"relative", 3}};
 
@@ -91,7 +91,7 @@ const ElementVtable CurveLine::kVtable = {
     "line",
     "Curve Line",
     "The curve line element.",
-    kSource,
+    kSourceFile,
     "CurveLine",
     {},
     kCurveLineFields,
@@ -114,7 +114,7 @@ const ElementVtable CurveQuad::kVtable = {
     "quad",
     "Curve Quadratic Segment",
     "The curve quadratic segment element.",
-    kSource,
+    kSourceFile,
     "CurveQuad",
     {},
     kCurveQuadFields,
@@ -137,7 +137,7 @@ const ElementVtable CurveCubic::kVtable = {
     "cubic",
     "Curve Cubic Segment",
     "The curve cubic segment element.",
-    kSource,
+    kSourceFile,
     "CurveCubic",
     {},
     kCurveCubicFields,

@@ -37,7 +37,7 @@ namespace selvo::library::visualize {
 
 namespace {
 
-constexpr std::string_view kSource = "src/elements/visualize.cpp";
+constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
 
 DiagResult<Styles> set_polygon_elem(Engine&, Args& args) {
   Styles styles;
@@ -67,10 +67,10 @@ const void* default_PolygonElem_stroke() {
   return &kValue;
 }
 constexpr ElementField kPolygonElemFields[] = {
-    {.name = "fill", .docs = "The fill of the polygon.", .source_file = kSource, .qualified_name = "PolygonElem::fill", .settable = true, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, fill), .type = "Option<Paint>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_PolygonElem_fill},
-    {.name = "fill-rule", .docs = "The fill rule of the polygon.", .source_file = kSource, .qualified_name = "PolygonElem::fill_rule", .settable = true, .id = 1, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, fill_rule), .type = "FillRule", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_fill_rule, .input = field_input<FillRule>(), .default_ref = &default_PolygonElem_fill_rule},
-    {.name = "stroke", .docs = "The stroke of the polygon.", .source_file = kSource, .qualified_name = "PolygonElem::stroke", .settable = true, .folds = true, .id = 2, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, stroke), .type = "Smart<Option<Stroke>>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_smart_optional_stroke_length, .input = field_input<Smart<std::optional<Stroke<Length>>>>(), .default_ref = &default_PolygonElem_stroke},
-    {.name = "vertices", .docs = "The vertices of the polygon.", .source_file = kSource, .qualified_name = "PolygonElem::vertices", .positional = true, .variadic = true, .required = true, .id = 3, .type = "Vec<Point>", .waits_for = "Point", .elem = &PolygonElem::kVtable},
+    {.name = "fill", .docs = "The fill of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::fill", .settable = true, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, fill), .type = "Option<Paint>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_PolygonElem_fill},
+    {.name = "fill-rule", .docs = "The fill rule of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::fill_rule", .settable = true, .id = 1, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, fill_rule), .type = "FillRule", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_fill_rule, .input = field_input<FillRule>(), .default_ref = &default_PolygonElem_fill_rule},
+    {.name = "stroke", .docs = "The stroke of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::stroke", .settable = true, .folds = true, .id = 2, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, stroke), .type = "Smart<Option<Stroke>>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_smart_optional_stroke_length, .input = field_input<Smart<std::optional<Stroke<Length>>>>(), .default_ref = &default_PolygonElem_stroke},
+    {.name = "vertices", .docs = "The vertices of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::vertices", .positional = true, .variadic = true, .required = true, .id = 3, .type = "Vec<Point>", .waits_for = "Point", .elem = &PolygonElem::kVtable},
 };
 constexpr FieldName kPolygonElemNames[] = {{"fill", 0}, {"fill-rule", 1}, {"stroke", 2}, {"vertices", 3}};
 
@@ -80,7 +80,7 @@ const ElementVtable PolygonElem::kVtable = {
     "polygon",
     "Polygon",
     "The polygon element.",
-    kSource,
+    kSourceFile,
     "PolygonElem",
     {},
     kPolygonElemFields,

@@ -31,7 +31,7 @@ namespace selvo::library::visualize {
 
 namespace {
 
-constexpr std::string_view kSource = "src/elements/visualize.cpp";
+constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
 
 DiagResult<Content> construct_curve_close(Engine&, Args& args) {
   auto mode_arg = arg::named_close_mode(args);
@@ -62,7 +62,7 @@ const void* default_CurveClose_mode() {
   return &kValue;
 }
 constexpr ElementField kCurveCloseFields[] = {
-    {.name = "mode", .docs = "How to close the curve.", .source_file = kSource, .qualified_name = "CurveClose::mode", .settable = true, .offset = kFieldsOffset<CurveClose> + offsetof(CurveClose, mode), .type = "CloseMode", .elem = &CurveClose::kVtable, .ops = &field_types::ops_settable_close_mode, .input = field_input<CloseMode>(), .default_ref = &default_CurveClose_mode},
+    {.name = "mode", .docs = "How to close the curve.", .source_file = kSourceFile, .qualified_name = "CurveClose::mode", .settable = true, .offset = kFieldsOffset<CurveClose> + offsetof(CurveClose, mode), .type = "CloseMode", .elem = &CurveClose::kVtable, .ops = &field_types::ops_settable_close_mode, .input = field_input<CloseMode>(), .default_ref = &default_CurveClose_mode},
 };
 constexpr FieldName kCurveCloseNames[] = {{"mode", 0}};
 
@@ -72,8 +72,8 @@ const void* default_CurveMove_relative() {
   return &kValue;
 }
 constexpr ElementField kCurveMoveFields[] = {
-    {.name = "start", .docs = "The starting point for the new component.", .source_file = kSource, .qualified_name = "CurveMove::start", .positional = true, .required = true, .type = "Point", .waits_for = "Point", .elem = &CurveMove::kVtable},
-    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSource, .qualified_name = "CurveMove::relative", .settable = true, .id = 1, .offset = kFieldsOffset<CurveMove> + offsetof(CurveMove, relative), .type = "Bool", .elem = &CurveMove::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveMove_relative},
+    {.name = "start", .docs = "The starting point for the new component.", .source_file = kSourceFile, .qualified_name = "CurveMove::start", .positional = true, .required = true, .type = "Point", .waits_for = "Point", .elem = &CurveMove::kVtable},
+    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSourceFile, .qualified_name = "CurveMove::relative", .settable = true, .id = 1, .offset = kFieldsOffset<CurveMove> + offsetof(CurveMove, relative), .type = "Bool", .elem = &CurveMove::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveMove_relative},
 };
 constexpr FieldName kCurveMoveNames[] = {{"start", 0}, {"relative", 1}};
 
@@ -83,7 +83,7 @@ const ElementVtable CurveClose::kVtable = {
     "close",
     "Curve Close",
     "The curve close element.",
-    kSource,
+    kSourceFile,
     "CurveClose",
     {},
     kCurveCloseFields,
@@ -106,7 +106,7 @@ const ElementVtable CurveMove::kVtable = {
     "move",
     "Curve Move",
     "The curve move element.",
-    kSource,
+    kSourceFile,
     "CurveMove",
     {},
     kCurveMoveFields,
