@@ -2,6 +2,7 @@
 // collection into page items, the page runs laid out in parallel, and the
 // pages finished and numbered in document order.
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <future>
@@ -71,8 +72,11 @@ void on_pool(std::size_t count, Work&& work) {
   // Worker threads made from now on get the large stack; the setting holds
   // for the whole process.
   static const tbb::global_control stack(tbb::global_control::thread_stack_size, kPageThreadStack);
-  const std::size_t wanted = page_threads();
-  tbb::task_arena arena(static_cast<int>(wanted), 0);
+  // The caller only waits, so the pool's workers do all the work; there
+  // are never more of them than cores besides the caller.
+  const int workers = std::max(tbb::info::default_concurrency() - 1, 1);
+  const int wanted = static_cast<int>(std::min<std::size_t>(page_threads(), static_cast<std::size_t>(workers)));
+  tbb::task_arena arena(wanted, 0);
   std::promise<void> done;
   std::future<void> finished = done.get_future();
   arena.enqueue([&] {
