@@ -4,6 +4,7 @@
 // introspection that the next pass reads from the pages.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "selvo/library/elements/introspection/counter_update_elem.hpp"
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/introspection/counter.hpp"
+#include "selvo/utils/fault.hpp"
 #include "selvo/utils/memo.hpp"
 #include "support/pages_fixture.hpp"
 
@@ -206,7 +208,12 @@ TEST(Pages, SameFramesWithOneAndEightThreads) {
     Pages pages;
     small_pages(pages.styles());
     PageElem::set_numbering(pages.styles(), library::Numbering::pattern("1"));
-    dumps[i] = describe_pages(pages.converge(seq(children)).first);
+    // The frames as they are, locations included.
+    const DiagResult<PagedDocument> document = pages.converge(seq(children)).first;
+    ASSERT_TRUE(document.has_value());
+    for (const Page& page : document->pages) {
+      dumps[i] += std::to_string(page.number) + " " + dump_frame(page.frame);
+    }
   }
   pages::set_page_threads(0);
   EXPECT_GT(dumps[0].size(), 1000u);
@@ -230,6 +237,47 @@ TEST(Pages, DeeplyNestedBlocksOnThePoolEndInTheDepthError) {
               "error: maximum layout depth exceeded\n");
   }
   pages::set_page_threads(0);
+}
+
+// ---- The pool ------------------------------------------------------------------------------
+
+std::size_t stack_size_of_this_thread() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  std::size_t size = 0;
+  pthread_attr_getstacksize(&attributes, &size);
+  pthread_attr_destroy(&attributes);
+  return size;
+}
+
+TEST(PagePool, RunsEveryIndexOnLargeStacksAwayFromTheCaller) {
+  for (std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
+    pages::set_page_threads(threads);
+    constexpr std::size_t kCount = 64;
+    std::vector<std::size_t> stacks(kCount, 0);
+    std::vector<int> calls(kCount, 0);
+    std::vector<bool> on_caller(kCount, true);
+    const pthread_t caller = pthread_self();
+    pages::for_each_on_pool(kCount, [&](std::size_t i) {
+      ++calls[i];
+      stacks[i] = stack_size_of_this_thread();
+      on_caller[i] = pthread_equal(pthread_self(), caller) != 0;
+    });
+    for (std::size_t i = 0; i < kCount; ++i) {
+      EXPECT_EQ(calls[i], 1) << i;
+      EXPECT_GE(stacks[i], pages::kPageThreadStack) << i;
+      EXPECT_FALSE(on_caller[i]) << i;
+    }
+  }
+  pages::set_page_threads(0);
+}
+
+TEST(PagePool, InternalFaultsCrossBackToTheCaller) {
+  EXPECT_THROW(pages::for_each_on_pool(8,
+                                       [](std::size_t i) {
+                                         if (i == 5) utils::fault("a fault on the pool");
+                                       }),
+               utils::InternalError);
 }
 
 // ---- Collection ----------------------------------------------------------------------------
