@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "prose.hpp"
 #include "selvo/layout/document.hpp"
 #include "selvo/library/elements/layout/pagebreak_elem.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
@@ -25,21 +26,7 @@ namespace lib = selvo::library;
 namespace inl = selvo::layout::inline_;
 using selvo::layout::PagedDocument;
 
-// Lower-case words and full stops, about `bytes` long.
-std::string prose(std::size_t bytes, std::uint32_t seed) {
-  static const char* const kWords[] = {
-      "the", "layout", "of", "a", "paragraph", "depends", "on", "where", "its", "lines", "break", "and",
-      "hyphenation", "helps", "justified", "text", "to", "avoid", "loose", "spacing.", "typesetting", "is",
-      "an", "old", "craft", "with", "many", "rules", "that", "readers", "never", "notice", "when", "done",
-      "well.", "between", "words", "spaces", "stretch", "or", "shrink", "within", "limits"};
-  std::string out;
-  while (out.size() < bytes) {
-    seed = seed * 1664525u + 1013904223u;
-    if (!out.empty()) out += ' ';
-    out += kWords[(seed >> 16) % std::size(kWords)];
-  }
-  return out;
-}
+using pilvar::bench::prose;
 
 lib::DiagResult<std::vector<lib::Pair>> realize_plain(lib::RealizeMode mode, lib::Engine& engine,
                                                       lib::SplitLocator& locator, lib::Arenas& arenas,
