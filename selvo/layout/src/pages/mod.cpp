@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -64,6 +65,12 @@ library::Styles outer_styles(const StyleChain& styles) {
   return list;
 }
 
+// The page budget of one flow holds for the whole document too.
+library::DiagList too_many_pages() {
+  return library::DiagList{library::SourceDiagnostic::error(
+      Span::detached(), "document has more than " + std::to_string(kMaxRegions) + " pages")};
+}
+
 struct RunResult {
   DiagResult<std::vector<run::LayoutedPage>> pages = std::vector<run::LayoutedPage>();
   Sink sink;
@@ -89,6 +96,9 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
 
   // Stage 3: page items.
   const std::vector<collect::Item> items = collect_page_items(pairs, locator, outer);
+  // Nearly every item makes a page: a document with more items than the
+  // page budget is refused before anything is laid out.
+  if (items.size() > kMaxRegions) return utils::unexpected(too_many_pages());
 
   // Stage 4: every run at once, each with a sink of its own.
   std::vector<const collect::PageRun*> runs;
@@ -114,6 +124,7 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
     if (std::holds_alternative<collect::PageRun>(item)) {
       DiagResult<std::vector<run::LayoutedPage>>& pages = results[next_run++].pages;
       if (!pages) return utils::unexpected(std::move(pages.error()));
+      if (finished.size() + pages->size() > kMaxRegions) return utils::unexpected(too_many_pages());
       for (run::LayoutedPage& page : *pages) {
         SELVO_TRY(Page done, finalize_page(engine, counter, tags, std::move(page)));
         finished.push_back(std::move(done));
