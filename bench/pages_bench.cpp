@@ -14,6 +14,7 @@
 #include "fixtures.hpp"
 #include "prose.hpp"
 #include "selvo/layout/document.hpp"
+#include "selvo/layout/flow.hpp"
 #include "selvo/library/elements/layout/pagebreak_elem.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/foundations/native_rules.hpp"
@@ -38,7 +39,7 @@ lib::DiagResult<std::vector<lib::Pair>> realize_plain(lib::RealizeMode mode, lib
 // About 200 A4 pages of 10pt text; with `chapters`, a page break after
 // every tenth of the text.
 lib::Content document(bool chapters) {
-  constexpr int kParagraphs = 2000;
+  constexpr int kParagraphs = 1600;
   std::vector<lib::Content> children;
   for (int i = 0; i < kParagraphs; ++i) {
     lib::model::ParElem par{};
