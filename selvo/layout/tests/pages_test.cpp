@@ -128,6 +128,18 @@ TEST(PagesGolden, PageSettings) {
              styles, Flow::block(BlockSpec("bg:10").with_height(Sizing(Rel::from_ratio(library::Ratio(1))))));
        },
        {Flow::par("a:1:10")}},
+      {"automatic width, 100pt high: margins of 2.5/21 of 100pt, as wide as the content",
+       [](Styles& styles) {
+         PageElem::set_width(styles, Smart<Length>());
+         PageElem::set_height(styles, Smart<Length>(Length::from_abs(Abs::pt(100))));
+       },
+       {Flow::par("a:1:10")}},
+      {"automatic width and height: 25mm margins around the content",
+       [](Styles& styles) {
+         PageElem::set_width(styles, Smart<Length>());
+         PageElem::set_height(styles, Smart<Length>());
+       },
+       {Flow::par("a:2:10")}},
       {"flipped: the margins' percentages refer to the flipped width",
        [](Styles& styles) {
          small_pages(styles);
