@@ -102,6 +102,19 @@ TEST(PagesGolden, BlankPagesAndParity) {
   expect_golden("pages_blank.txt", run_cases(cases));
 }
 
+TEST(PagesGolden, TagsBetweenAndAfterPages) {
+  const std::vector<DocCase> cases = {
+      {"tags between two strong breaks open the blank page between them, at its origin",
+       &small_pages,
+       {Flow::par("a:1:10"), pagebreak(), set_page_counter(5), pagebreak(), Flow::par("b:1:10")}},
+      {"tags after a weak break at the end go to the last page's bottom left", &small_pages,
+       {Flow::par("a:1:10"), pagebreak(true), set_page_counter(5)}},
+      {"tags after a strong break at the end get a page of their own", &small_pages,
+       {Flow::par("a:1:10"), pagebreak(), set_page_counter(5)}},
+  };
+  expect_golden("pages_tags.txt", run_cases(cases));
+}
+
 TEST(PagesGolden, PageSettings) {
   const std::vector<DocCase> cases = {
       {"no settings: A4 with 25mm margins", &no_styles, {Flow::par("a:1:10")}},
