@@ -2,8 +2,8 @@
 // pages per second with 1, 2 and 4 pool threads. Page runs are what the pool
 // lays out side by side, so the document is cut into chapters of about ten
 // pages by page breaks; the single-run variant shows the cost without any
-// parallel work. Every iteration empties the memoisation caches, so each
-// lays the document out from nothing. Compare the 4-thread rate with the
+// parallel work. Every iteration empties the memoisation caches (untimed),
+// so each lays the document out from nothing. Compare the 4-thread rate with the
 // 1-thread rate for the speedup.
 
 #include <benchmark/benchmark.h>
@@ -64,7 +64,9 @@ void BM_PlainTextPages(benchmark::State& state) {
   selvo::layout::pages::set_page_threads(threads);
   std::size_t pages = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     selvo::utils::evict(0);
+    state.ResumeTiming();
     auto laid_out = selvo::layout::pages::layout_document(test.engine, content, styles.chain());
     if (!laid_out) {
       state.SkipWithError("layout failed");
