@@ -40,8 +40,8 @@ struct BreakSettings {
 BreakSettings break_settings(const Pair& pair) {
   const auto& elem = library::fields_of<PagebreakElem>(*pair.content);
   BreakSettings settings;
-  settings.weak = library::own_or_styles<PagebreakElem>(elem.weak, pair.styles, 0, false);
-  settings.to = library::own_or_styles<PagebreakElem>(elem.to, pair.styles, 1, std::optional<Parity>());
+  settings.weak = library::own_or_styles<PagebreakElem>(elem.weak, pair.styles, PagebreakElem::kWeak, false);
+  settings.to = library::own_or_styles<PagebreakElem>(elem.to, pair.styles, PagebreakElem::kTo, std::optional<Parity>());
   settings.boundary = elem.boundary.value_or(false);
   return settings;
 }

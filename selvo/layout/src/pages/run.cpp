@@ -215,7 +215,7 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
                   number(height - (margin.top + margin.bottom))};
   const Regions regions{area, area.y, {}, area.y, {area.x.is_finite(), area.y.is_finite()}};
   const std::uint64_t columns = chain.get<std::uint64_t>(PageElem::elem(), kColumns, 1);
-  const library::Rel gutter = chain.get(library::layout::ColumnsElem::elem(), 1,
+  const library::Rel gutter = chain.get(library::layout::ColumnsElem::elem(), library::layout::ColumnsElem::kGutter,
                                         library::Rel::from_ratio(Ratio(0.04)));
   const library::Rel resolved_gutter{
       gutter.rel, Length::from_abs(library::resolve(gutter.abs, chain))};
