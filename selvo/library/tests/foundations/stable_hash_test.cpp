@@ -8,28 +8,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <unistd.h>
 
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/pico.hpp"
 
 namespace selvo::library {
 namespace {
 
 constexpr std::string_view kPrefix = "stable hashes: ";
 
-std::string hashes_here() {
+// Texts that are not short names get numbers in the order the process
+// first meets them; the second process meets these two the other way round.
+std::string hashes_here(bool other_order) {
+  std::array<std::string_view, 2> names{"Stable-Hash-First-Name", "Stable-Hash-Second-Name"};
+  if (other_order) std::swap(names[0], names[1]);
+  for (const std::string_view name : names) (void)utils::PicoStr::intern(name);
   const Content text = Content::pack(text::TextElem{Str("a")});
   const auto content = static_cast<std::uint64_t>(utils::hash128(text));
   const auto element = static_cast<std::uint64_t>(utils::hash128(text.elem()));
-  return std::to_string(content) + " " + std::to_string(element);
+  const auto name = static_cast<std::uint64_t>(utils::hash128(utils::PicoStr::intern("Stable-Hash-Second-Name")));
+  return std::to_string(content) + " " + std::to_string(element) + " " + std::to_string(name);
 }
 
 TEST(StableHashes, SameInAnotherRunOfTheProgram) {
-  const std::string here = hashes_here();
-  if (std::getenv("SELVO_PRINT_STABLE_HASHES") != nullptr) {
+  const bool child_run = std::getenv("SELVO_PRINT_STABLE_HASHES") != nullptr;
+  const std::string here = hashes_here(child_run);
+  if (child_run) {
     std::printf("%.*s%s\n", static_cast<int>(kPrefix.size()), kPrefix.data(), here.c_str());
     return;
   }

@@ -94,7 +94,16 @@ class PicoStr final {
 
   friend constexpr bool operator==(PicoStr, PicoStr) = default;
   friend constexpr auto operator<=>(PicoStr, PicoStr) = default;
-  friend void hash_into(StableHasher& hasher, PicoStr id) { hash_into(hasher, id.bits_); }
+  // Interned texts hash by their text: their numbers follow the order in
+  // which the process first met them, and hashes identify content across
+  // runs and documents (locations, exported ids).
+  friend void hash_into(StableHasher& hasher, PicoStr id) {
+    hash_into(hasher, id.is_dynamic() ? kFirstDynamic : id.bits_);
+    if (id.is_dynamic()) hash_into(hasher, id.resolve().view());
+  }
+
+  // Whether the identifier is the process's own number for the text.
+  constexpr bool is_dynamic() const { return (bits_ & kInlineBit) == 0 && bits_ >= kFirstDynamic; }
 
  private:
   constexpr explicit PicoStr(std::uint64_t bits) : bits_(bits) {}
