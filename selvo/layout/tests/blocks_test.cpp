@@ -15,6 +15,7 @@
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/elements/layout/box_elem.hpp"
 #include "selvo/library/elements/layout/hide_elem.hpp"
+#include "selvo/library/elements/layout/place_elem.hpp"
 #include "selvo/library/elements/model/link_elem.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/library/style/getters.hpp"
@@ -328,6 +329,22 @@ TEST(BlockGolden, BlocksWithTheirDecoration) {
                      {make_block(f)}, {100}});
   }
   {
+    Styles linked;
+    model::LinkElem::set_internal_2(linked, library::Destination(Location(79)));
+    el::PlaceElem place{};
+    place.body = Content::sequence({Flow::block("placed:40:20")});
+    cases.push_back({"a linked placed element: one link over its frame, none inside",
+                     {Content::pack(std::move(place)).styled_with_map(std::move(linked))}, {100}});
+  }
+  {
+    Styles hidden;
+    el::HideElem::set_internal_1(hidden, true);
+    el::PlaceElem place{};
+    place.body = Content::sequence({tag(9), Flow::block("placed:40:20")});
+    cases.push_back({"a hidden placed element keeps its tag and draws nothing",
+                     {Content::pack(std::move(place)).styled_with_map(std::move(hidden))}, {100}});
+  }
+  {
     BlockFields f;
     f.width = pt_rel(100);
     f.height = Sizing(pt_rel(150));
@@ -380,7 +397,7 @@ TEST(BlockGolden, BlocksWithTheirDecoration) {
            describe(layout_fragment(flow.engine(), Content::sequence(c.children), locator, chain,
                                     regions.regions));
   }
-  expect_golden("blocks.txt", out);
+  expect_golden("blocks.txt", numbered_locations(out));
 }
 
 int layouts = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "selvo/layout/blocks.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/place_elem.hpp"
 #include "selvo/library/engine.hpp"
@@ -261,10 +262,16 @@ DiagResult<Frame> layout_placed(PlacedChild& child, Engine& engine, Size base) {
   library::layout::AlignElem::set_alignment(
       align_styles, child.alignment.value_or(library::Alignment(library::HAlignment::Center)));
   const StyleChain styles = child.styles.chain(align_styles);
+  // A placed element carries its link and hiding as a block does: the link
+  // covers the whole frame, so the body is laid out without it.
+  const FrameMarkers markers = FrameMarkers::get_in(styles);
+  library::Styles unlinked;
+  const StyleChain body_styles = markers.link ? without_link(styles, unlinked) : styles;
   const auto& elem = library::fields_of<library::layout::PlaceElem>(*child.elem);
   Locator locator = child.locator;
   DiagResult<Frame> frame =
-      layout_frame(engine, elem.body, locator, styles, LayoutRegion{base, {false, false}});
+      layout_frame(engine, elem.body, locator, body_styles, LayoutRegion{base, {false, false}});
+  if (frame) modify(*frame, markers);
   if (frame && child.floating) frame->set_parent(child.location(), false);
   child.cache.emplace(key, frame);
   return frame;

@@ -140,31 +140,13 @@ struct Case {
   std::vector<double> heights = {841.89};
 };
 
-// Locations drawn by locators hash the layout routines' identities, which
-// differ from build to build: each distinct one is numbered in order of
-// appearance instead.
-std::string number_locations(const std::string& dump) {
-  static const std::regex kLocation(R"(Location\((\d+)\))");
-  std::map<std::string, std::size_t> seen;
-  std::string out;
-  auto begin = std::sregex_iterator(dump.begin(), dump.end(), kLocation);
-  std::size_t last = 0;
-  for (auto it = begin; it != std::sregex_iterator(); ++it) {
-    const auto [entry, added] = seen.emplace((*it)[1].str(), seen.size() + 1);
-    out += dump.substr(last, static_cast<std::size_t>(it->position()) - last);
-    out += "Location(L" + std::to_string(entry->second) + ")";
-    last = static_cast<std::size_t>(it->position() + it->length());
-  }
-  return out + dump.substr(last);
-}
-
 std::string run(Paged& paged, const std::vector<Case>& cases) {
   std::string out;
   for (const Case& c : cases) {
     RegionList regions(c.width, c.heights);
     out += "## " + c.name + "\n" + describe(paged.layout(c.content, regions.regions));
   }
-  return number_locations(out);
+  return numbered_locations(out);
 }
 
 TEST(RulesGolden, Stacks) {

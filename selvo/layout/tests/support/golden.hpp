@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -32,6 +34,25 @@ inline std::string describe(const DiagResult<Fragment>& result) {
   for (const Frame& frame : result->frames()) {
     out += "region " + std::to_string(++index) + ": " + dump_frame(frame);
   }
+  return out;
+}
+
+// Locations drawn by locators hash the element kinds and layout routines as
+// this build of the program knows them: each distinct one is numbered by its
+// first appearance instead ("Location(#1)"), so that dumps do not change
+// with unrelated code.
+inline std::string numbered_locations(const std::string& dump) {
+  static const std::regex kLocation(R"(Location\((\d+)\))");
+  std::map<std::string, std::size_t> seen;
+  std::string out;
+  auto last = dump.cbegin();
+  for (std::sregex_iterator it(dump.begin(), dump.end(), kLocation), end; it != end; ++it) {
+    out.append(last, (*it)[0].first);
+    const std::size_t number = seen.try_emplace((*it)[1].str(), seen.size() + 1).first->second;
+    out += "Location(#" + std::to_string(number) + ")";
+    last = (*it)[0].second;
+  }
+  out.append(last, dump.cend());
   return out;
 }
 

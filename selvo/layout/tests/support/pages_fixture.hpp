@@ -70,23 +70,6 @@ inline Content pagebreak(bool weak = false, std::optional<Parity> to = std::null
 
 inline Length mm(double value) { return Length::from_abs(Abs::mm(value)); }
 
-// Locations hash element kinds as the process knows them; the dumps name
-// each by its order of first appearance instead ("Location(#1)").
-inline std::string numbered_locations(const std::string& dump) {
-  static const std::regex kLocation("Location\\((\\d+)\\)");
-  std::map<std::string, std::size_t> seen;
-  std::string out;
-  auto last = dump.cbegin();
-  for (std::sregex_iterator it(dump.begin(), dump.end(), kLocation), end; it != end; ++it) {
-    out.append(last, (*it)[0].first);
-    const std::size_t number = seen.try_emplace((*it)[1].str(), seen.size() + 1).first->second;
-    out += "Location(#" + std::to_string(number) + ")";
-    last = (*it)[0].second;
-  }
-  out.append(last, dump.cend());
-  return out;
-}
-
 // Every page: "page 1 (number 1, bleed l t r b)" and its frame.
 inline std::string describe_pages(const DiagResult<PagedDocument>& result) {
   if (!result) {
