@@ -1,5 +1,9 @@
 #include "selvo/library/introspection/query.hpp"
 
+#include <algorithm>
+#include <type_traits>
+#include <variant>
+
 #include "selvo/library/elements/introspection/metadata_elem.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/cast.hpp"
@@ -30,9 +34,43 @@ DiagResult<Location> resolve_unique(Engine& engine, const Context& context,
   return *location;
 }
 
+namespace {
+
+// Text (and regular-expression) and capability selectors match pieces of
+// text and kinds of elements while show rules apply; the laid-out document
+// records neither, so a query by them finds nothing.
+bool matches_only_in_rules(const Selector& selector) {
+  return std::visit(
+      [](const auto& node) -> bool {
+        using Node = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<Node, Selector::Text> || std::is_same_v<Node, Selector::Can>) {
+          return true;
+        } else if constexpr (std::is_same_v<Node, Selector::Or> || std::is_same_v<Node, Selector::And>) {
+          return std::any_of(node.children.begin(), node.children.end(), matches_only_in_rules);
+        } else if constexpr (std::is_same_v<Node, Selector::Before>) {
+          return matches_only_in_rules(node.selector) || matches_only_in_rules(node.end);
+        } else if constexpr (std::is_same_v<Node, Selector::After>) {
+          return matches_only_in_rules(node.selector) || matches_only_in_rules(node.start);
+        } else if constexpr (std::is_same_v<Node, Selector::Within>) {
+          return matches_only_in_rules(node.selector) || matches_only_in_rules(node.ancestor);
+        } else {
+          return false;
+        }
+      },
+      selector.variant());
+}
+
+}  // namespace
+
 DiagResult<Value> query(Engine& engine, const Context& context, const Selector& target, Span span) {
   SELVO_CHECK(context_location(context, span));
   ContentList found = introspect(engine, QueryIntrospection{target, span});
+  if (found.empty() && matches_only_in_rules(target)) {
+    engine.sink.warn(
+        SourceDiagnostic::warning(span, "this query finds nothing: text, regular expression and "
+                                        "`can` selectors are not recorded in the document")
+            .with_hint("such selectors work in show rules only"));
+  }
   std::vector<Value> items;
   items.reserve(found.size());
   for (const Content& element : found) items.push_back(Value::from_content(element));

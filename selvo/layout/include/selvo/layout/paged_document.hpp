@@ -29,6 +29,8 @@ struct Page {
   std::uint64_t number = 1;
   // None: no fill; automatic: the page's default (none).
   std::optional<library::Smart<library::Paint>> fill;
+  // What references to the page call it ("page" in the text language).
+  library::Content supplement;
 };
 
 struct PagedDocument {

@@ -1,0 +1,87 @@
+#pragma once
+// The introspector over finished pages: every located element that the page
+// frames announce through their tags, in document order, with the page and
+// point where it starts, and the tables the queries read (spans of
+// locations, labels, locator keys, each page's numbering and supplement).
+// Immutable once built except for its query cache, which locks itself, so
+// the next layout pass may ask it from every pool thread at once.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "selvo/layout/paged_document.hpp"
+#include "selvo/library/introspection/introspector.hpp"
+
+namespace selvo::layout {
+
+class PagedIntrospector final : public library::Introspector {
+ public:
+  using Content = library::Content;
+  using ContentList = library::ContentList;
+  using ElementOrError = library::ElementOrError;
+  using Label = library::Label;
+  using Location = library::Location;
+  using Numbering = library::Numbering;
+  using PagedPosition = library::PagedPosition;
+  using Selector = library::Selector;
+  using Str = library::Str;
+
+  // Scans the pages' frames in order; a document without pages still has
+  // one page in total.
+  explicit PagedIntrospector(std::span<const Page> pages);
+
+  ContentList query(const Selector& selector) const override;
+  std::optional<Content> query_first(const Selector& selector) const override;
+  ElementOrError query_unique(const Selector& selector) const override;
+  ElementOrError query_label(Label label) const override;
+  ContentList query_labelled() const override;
+  std::uint64_t query_count_before(const Selector& selector, Location location) const override;
+  std::uint64_t label_count(Label label) const override;
+  std::optional<Location> locator(utils::Hash128 key, Location anchor) const override;
+  // The total of pages, wherever the location lies.
+  std::optional<std::uint64_t> page_count(Location location) const override;
+  std::optional<std::uint64_t> page(Location location) const override;
+  std::optional<PagedPosition> position(Location location) const override;
+  std::optional<Numbering> page_numbering(Location location) const override;
+  std::optional<Content> page_supplement(Location location) const override;
+  std::optional<Str> link_anchor(Location) const override { return std::nullopt; }
+  std::optional<Location> lookup_location(Location) const override { return std::nullopt; }
+  std::optional<Str> document_path(Location) const override { return std::nullopt; }
+
+  std::uint64_t total_pages() const { return total_pages_; }
+  // The recorded elements in document order, with where each starts.
+  std::span<const std::pair<Content, PagedPosition>> elements() const { return ordered_; }
+
+  // A document index for locations that are not recorded.
+  static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+
+  // (start, end): the element's document index, and one past the last
+  // index inside it.
+  struct Span {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+  };
+
+ private:
+  struct Scan;
+  // Per-element answers without the cache.
+  ContentList evaluate(const Selector& selector) const;
+  std::uint64_t index_of(Location location) const;
+  Span span_of(Location location) const;
+  const std::pair<Content, PagedPosition>* element_at(Location location) const;
+
+  std::vector<std::pair<Content, PagedPosition>> ordered_;
+  std::unordered_map<utils::Hash128, std::vector<Location>, utils::Hash128Bucket> key_locations_;
+  std::unordered_map<utils::Hash128, Span, utils::Hash128Bucket> spans_;
+  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> label_indices_;
+  std::vector<std::optional<Numbering>> numbering_per_page_;
+  std::vector<Content> supplement_per_page_;
+  std::uint64_t total_pages_ = 1;
+  mutable library::QueryCache cache_;
+};
+
+}  // namespace selvo::layout

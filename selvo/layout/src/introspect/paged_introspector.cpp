@@ -1,0 +1,367 @@
+// Building the introspector from the finished pages (one scan of every
+// frame, then the placement of what the scan found) and answering its
+// queries.
+
+#include "selvo/layout/paged_introspector.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "selvo/library/introspection/tag.hpp"
+#include "selvo/library/layout/transform.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace selvo::layout {
+
+using library::ElementTag;
+using library::FrameGroup;
+using library::Point;
+using library::Transform;
+
+// ---- Construction -------------------------------------------------------------------------
+
+struct PagedIntrospector::Scan {
+  // An element where its start tag stands, or the end of an element.
+  struct Entry {
+    std::optional<Content> element;
+    PagedPosition position;
+    Location location{0};
+  };
+  using Entries = std::vector<Entry>;
+
+  std::vector<Entries> saved;
+  Entries current;
+  std::unordered_map<utils::Hash128, bool, utils::Hash128Bucket> seen;
+  // Entries found inside groups whose parent is the location, one list per
+  // group in scan order.
+  std::unordered_map<utils::Hash128, std::vector<Entries>, utils::Hash128Bucket> pending;
+
+  void frame(PagedIntrospector& out, const library::Frame& frame, const Transform& transform,
+             std::uint64_t page) {
+    for (const auto& [point, item] : frame.items()) {
+      if (const auto* group = std::get_if<FrameGroup>(&item.v)) {
+        const Transform inner = transform.pre_concat(Transform::translate(point.x, point.y))
+                                    .pre_concat(group->transform);
+        if (!group->parent) {
+          this->frame(out, group->frame, inner, page);
+          continue;
+        }
+        saved.push_back(std::move(current));
+        current = {};
+        this->frame(out, group->frame, inner, page);
+        if (saved.empty()) utils::fault("insertion to have been started");
+        Entries collected = std::exchange(current, std::move(saved.back()));
+        saved.pop_back();
+        pending[group->parent->location.bits()].push_back(std::move(collected));
+      } else if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
+        if (!tag->flags().queryable) continue;
+        if (const ElementTag::Start* start = tag->as_start()) {
+          const std::optional<Location> location = start->element.location();
+          if (!location) utils::fault("a start tag whose element has no location");
+          if (!seen.try_emplace(location->bits(), true).second) continue;
+          current.push_back(Entry{start->element, PagedPosition{page, point.transform(transform)},
+                                  *location});
+        } else {
+          const ElementTag::End& end = *tag->as_end();
+          out.key_locations_[end.key].push_back(end.location);
+          current.push_back(Entry{std::nullopt, {}, end.location});
+        }
+      }
+    }
+  }
+
+  void place(PagedIntrospector& out, Entry entry) {
+    if (!entry.element) {
+      if (auto found = out.spans_.find(entry.location.bits()); found != out.spans_.end()) {
+        found->second.end = out.ordered_.size();
+      }
+      return;
+    }
+    const std::uint64_t index = out.ordered_.size();
+    out.spans_[entry.location.bits()] = Span{index, index + 1};
+    if (std::optional<Label> label = entry.element->label()) {
+      out.label_indices_[label->name().raw()].push_back(index);
+    }
+    out.ordered_.emplace_back(std::move(*entry.element), entry.position);
+    if (auto inserted = pending.find(entry.location.bits()); inserted != pending.end()) {
+      std::vector<Entries> lists = std::move(inserted->second);
+      pending.erase(inserted);
+      for (Entries& list : lists) {
+        for (Entry& child : list) place(out, std::move(child));
+      }
+    }
+  }
+};
+
+PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
+  auto timing = utils::TimingScope::create("introspect pages");
+  Scan scan;
+  numbering_per_page_.reserve(pages.size());
+  supplement_per_page_.reserve(pages.size());
+  std::uint64_t number = 0;
+  for (const Page& page : pages) {
+    numbering_per_page_.push_back(page.numbering);
+    supplement_per_page_.push_back(page.supplement);
+    scan.frame(*this, page.frame, Transform::identity(), ++number);
+  }
+  spans_.reserve(scan.seen.size());
+  ordered_.reserve(scan.seen.size());
+  Scan::Entries root = std::move(scan.current);
+  for (Scan::Entry& entry : root) scan.place(*this, std::move(entry));
+  total_pages_ = std::max<std::uint64_t>(pages.size(), 1);
+}
+
+// ---- Look-ups -------------------------------------------------------------------------------
+
+std::uint64_t PagedIntrospector::index_of(Location location) const {
+  auto found = spans_.find(location.bits());
+  return found == spans_.end() ? kUnknown : found->second.start;
+}
+
+PagedIntrospector::Span PagedIntrospector::span_of(Location location) const {
+  auto found = spans_.find(location.bits());
+  return found == spans_.end() ? Span{kUnknown, kUnknown} : found->second;
+}
+
+const std::pair<library::Content, library::PagedPosition>* PagedIntrospector::element_at(
+    Location location) const {
+  const std::uint64_t index = index_of(location);
+  return index == kUnknown ? nullptr : &ordered_[index];
+}
+
+namespace {
+
+// Where the target index is in a list of located elements in document
+// order, by the bisection every reader of sorted results uses.
+struct Found {
+  bool found;
+  std::size_t at;
+};
+
+template <class IndexOf>
+Found search_sorted(const library::ContentList& list, std::uint64_t target, IndexOf&& index_of) {
+  std::size_t size = list.size();
+  if (size == 0) return {false, 0};
+  std::size_t base = 0;
+  while (size > 1) {
+    const std::size_t half = size / 2;
+    if (index_of(list[base + half]) <= target) base += half;
+    size -= half;
+  }
+  const std::uint64_t at = index_of(list[base]);
+  if (at == target) return {true, base};
+  return {false, at < target ? base + 1 : base};
+}
+
+library::ContentList slice(const library::ContentList& list, std::size_t from, std::size_t to) {
+  if (from == 0 && to >= list.size()) return list;
+  return library::ContentList(std::vector<library::Content>(
+      list.begin() + static_cast<std::ptrdiff_t>(from), list.begin() + static_cast<std::ptrdiff_t>(to)));
+}
+
+}  // namespace
+
+// ---- Queries --------------------------------------------------------------------------------
+
+library::ContentList PagedIntrospector::evaluate(const Selector& selector) const {
+  auto start_of = [&](const Content& element) { return index_of(*element.location()); };
+  const Selector::Variant& variant = selector.variant();
+  if (const auto* location = std::get_if<Location>(&variant)) {
+    const auto* element = element_at(*location);
+    return element != nullptr ? ContentList{element->first} : ContentList();
+  }
+  if (const auto* label = std::get_if<Label>(&variant)) {
+    auto found = label_indices_.find(label->name().raw());
+    if (found == label_indices_.end()) return {};
+    std::vector<Content> out;
+    for (std::uint64_t index : found->second) out.push_back(ordered_[index].first);
+    return ContentList(std::move(out));
+  }
+  if (std::holds_alternative<Selector::Text>(variant) || std::holds_alternative<Selector::Can>(variant)) {
+    return {};
+  }
+  if (const auto* any = std::get_if<Selector::Or>(&variant)) {
+    std::set<std::uint64_t> indices;
+    for (const Selector& child : any->children) {
+      for (const Content& element : query(child)) indices.insert(start_of(element));
+    }
+    std::vector<Content> out;
+    out.reserve(indices.size());
+    for (std::uint64_t index : indices) out.push_back(ordered_[index].first);
+    return ContentList(std::move(out));
+  }
+  if (const auto* all = std::get_if<Selector::And>(&variant)) {
+    if (all->children.empty()) return {};
+    std::vector<ContentList> results;
+    for (const Selector& child : all->children) results.push_back(query(child));
+    std::size_t shortest = 0;
+    for (std::size_t i = 1; i < results.size(); ++i) {
+      if (results[i].size() < results[shortest].size()) shortest = i;
+    }
+    std::vector<Content> out;
+    for (const Content& element : results[shortest]) {
+      const std::uint64_t index = start_of(element);
+      bool everywhere = true;
+      for (std::size_t i = 0; i < results.size() && everywhere; ++i) {
+        everywhere = i == shortest || search_sorted(results[i], index, start_of).found;
+      }
+      if (everywhere) out.push_back(element);
+    }
+    return ContentList(std::move(out));
+  }
+  if (const auto* before = std::get_if<Selector::Before>(&variant)) {
+    ContentList list = query(before->selector);
+    const std::optional<Content> end = query_first(before->end);
+    if (!end) return list;
+    const Found found = search_sorted(list, start_of(*end), start_of);
+    return slice(list, 0, found.at + (found.found && before->inclusive ? 1 : 0));
+  }
+  if (const auto* after = std::get_if<Selector::After>(&variant)) {
+    ContentList list = query(after->selector);
+    const std::optional<Content> start = query_first(after->start);
+    if (!start) return list;
+    const Found found = search_sorted(list, start_of(*start), start_of);
+    return slice(list, found.at + (found.found && !after->inclusive ? 1 : 0), list.size());
+  }
+  if (const auto* within = std::get_if<Selector::Within>(&variant)) {
+    const ContentList inner = query(within->selector);
+    const ContentList ancestors = query(within->ancestor);
+    auto end_of = [&](const Content& element) { return span_of(*element.location()).end; };
+    std::vector<Content> out;
+    std::size_t cursor = 0;
+    for (const Content& ancestor : ancestors) {
+      const Span span = span_of(*ancestor.location());
+      const Found low = search_sorted(inner, span.start, start_of);
+      const Found high = search_sorted(inner, span.end, end_of);
+      const std::size_t lo = low.at + (low.found ? 1 : 0);
+      const std::size_t hi = high.at + (high.found ? 1 : 0);
+      if (hi < lo) continue;
+      for (std::size_t i = std::max(cursor, lo); i < std::max(cursor, hi); ++i) out.push_back(inner[i]);
+      cursor = std::max(cursor, hi);
+    }
+    return ContentList(std::move(out));
+  }
+  std::vector<Content> out;
+  for (const auto& [element, position] : ordered_) {
+    if (selector.matches(element)) out.push_back(element);
+  }
+  return ContentList(std::move(out));
+}
+
+library::ContentList PagedIntrospector::query(const Selector& selector) const {
+  const utils::Hash128 key = utils::hash128(selector);
+  if (std::optional<ContentList> cached = cache_.get(key)) return *cached;
+  ContentList list = evaluate(selector);
+  cache_.insert(key, list);
+  return list;
+}
+
+std::optional<library::Content> PagedIntrospector::query_first(const Selector& selector) const {
+  if (std::optional<Location> location = selector.as_location()) {
+    const auto* element = element_at(*location);
+    if (element == nullptr) return std::nullopt;
+    return element->first;
+  }
+  if (std::optional<Label> label = selector.as_label()) {
+    auto found = label_indices_.find(label->name().raw());
+    if (found == label_indices_.end() || found->second.empty()) return std::nullopt;
+    return ordered_[found->second.front()].first;
+  }
+  ContentList list = query(selector);
+  if (list.empty()) return std::nullopt;
+  return list.front();
+}
+
+library::ElementOrError PagedIntrospector::query_unique(const Selector& selector) const {
+  if (std::optional<Location> location = selector.as_location()) {
+    const auto* element = element_at(*location);
+    if (element == nullptr) return utils::unexpected(Str(library::kNotInDocument));
+    return element->first;
+  }
+  if (std::optional<Label> label = selector.as_label()) return query_label(*label);
+  ContentList list = query(selector);
+  if (list.empty()) return utils::unexpected(Str(library::kNoMatch));
+  if (list.size() > 1) return utils::unexpected(Str(library::kManyMatches));
+  return list.front();
+}
+
+library::ElementOrError PagedIntrospector::query_label(Label label) const {
+  auto found = label_indices_.find(label.name().raw());
+  if (found == label_indices_.end() || found->second.empty()) {
+    return utils::unexpected(library::label_missing(label));
+  }
+  if (found->second.size() > 1) return utils::unexpected(library::label_repeated(label));
+  return ordered_[found->second.front()].first;
+}
+
+library::ContentList PagedIntrospector::query_labelled() const {
+  std::vector<Content> out;
+  for (const auto& [element, position] : ordered_) {
+    if (element.label()) out.push_back(element);
+  }
+  return ContentList(std::move(out));
+}
+
+std::uint64_t PagedIntrospector::query_count_before(const Selector& selector,
+                                                    Location location) const {
+  const ContentList list = query(selector);
+  const std::uint64_t index = index_of(location);
+  if (index == kUnknown) return list.size();
+  const Found found = search_sorted(list, index, [&](const Content& element) {
+    return index_of(*element.location());
+  });
+  return found.at + (found.found ? 1 : 0);
+}
+
+std::uint64_t PagedIntrospector::label_count(Label label) const {
+  auto found = label_indices_.find(label.name().raw());
+  return found == label_indices_.end() ? 0 : found->second.size();
+}
+
+std::optional<library::Location> PagedIntrospector::locator(utils::Hash128 key,
+                                                            Location anchor) const {
+  const std::uint64_t at = index_of(anchor);
+  auto found = key_locations_.find(key);
+  if (found == key_locations_.end() || found->second.empty()) return std::nullopt;
+  // Wrapping distance: the first candidate at or after the anchor, else the
+  // earliest one.
+  std::optional<Location> best;
+  std::uint64_t best_distance = 0;
+  for (Location candidate : found->second) {
+    const std::uint64_t distance = index_of(candidate) - at;
+    if (!best || distance < best_distance) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::optional<std::uint64_t> PagedIntrospector::page_count(Location) const { return total_pages_; }
+
+std::optional<std::uint64_t> PagedIntrospector::page(Location location) const {
+  const auto* element = element_at(location);
+  if (element == nullptr) return std::nullopt;
+  return element->second.page;
+}
+
+std::optional<library::PagedPosition> PagedIntrospector::position(Location location) const {
+  const auto* element = element_at(location);
+  if (element == nullptr) return std::nullopt;
+  return element->second;
+}
+
+std::optional<library::Numbering> PagedIntrospector::page_numbering(Location location) const {
+  const auto* element = element_at(location);
+  if (element == nullptr || element->second.page - 1 >= numbering_per_page_.size()) return std::nullopt;
+  return numbering_per_page_[element->second.page - 1];
+}
+
+std::optional<library::Content> PagedIntrospector::page_supplement(Location location) const {
+  const auto* element = element_at(location);
+  if (element == nullptr || element->second.page - 1 >= supplement_per_page_.size()) return std::nullopt;
+  return supplement_per_page_[element->second.page - 1];
+}
+
+}  // namespace selvo::layout

@@ -1,0 +1,199 @@
+// Document layout: outer styles and document information, realization,
+// collection into page items, the page runs laid out in parallel, and the
+// pages finished and numbered in document order.
+
+#include <atomic>
+#include <exception>
+#include <future>
+#include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/info.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include "pages/pages.hpp"
+#include "selvo/layout/document.hpp"
+#include "selvo/layout/paged_introspector.hpp"
+#include "selvo/library/elements/introspection/tag_elem.hpp"
+#include "selvo/library/introspection/introspector.hpp"
+#include "selvo/library/model/document_info.hpp"
+#include "selvo/library/routines.hpp"
+#include "selvo/library/style/chain_hash.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/memo.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace selvo::layout::pages {
+
+using library::Introspector;
+using library::Route;
+using library::Sink;
+using library::TracedSpan;
+using library::World;
+using utils::Tracked;
+using utils::TrackedMut;
+
+namespace {
+
+std::atomic<std::size_t> thread_setting{0};
+
+// The outer styles as one list of their own, every property and show rule
+// marked as coming from outside the content.
+library::Styles outer_styles(const StyleChain& styles) {
+  library::Styles list = styles.to_map();
+  for (library::StyleEntry& entry : list.entries_mut()) {
+    if (entry.revocation() != nullptr) continue;
+    std::visit(
+        [](auto& style) {
+          if constexpr (!std::is_same_v<std::decay_t<decltype(style)>, library::Revocation>) {
+            style.outside = true;
+          }
+        },
+        entry.style_mut());
+  }
+  return list;
+}
+
+struct RunResult {
+  DiagResult<std::vector<run::LayoutedPage>> pages = std::vector<run::LayoutedPage>();
+  Sink sink;
+};
+
+// Runs `work(i)` for every index on the pool, each on a pool thread with a
+// large stack; the caller only waits. The first exception of any task is
+// thrown here.
+template <class Work>
+void on_pool(std::size_t count, Work&& work) {
+  // Worker threads made from now on get the large stack; the setting holds
+  // for the whole process.
+  static const tbb::global_control stack(tbb::global_control::thread_stack_size, kPageThreadStack);
+  const std::size_t wanted = page_threads();
+  tbb::task_arena arena(static_cast<int>(wanted), 0);
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
+  arena.enqueue([&] {
+    try {
+      tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) { work(i); });
+      done.set_value();
+    } catch (...) {
+      done.set_exception(std::current_exception());
+    }
+  });
+  finished.get();
+}
+
+DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& content,
+                                               const StyleChain& styles) {
+  // Stage 1: the outer styles and the document information.
+  const library::Styles outer_list = outer_styles(styles);
+  const StyleChain outer(outer_list);
+  library::DocumentInfo info;
+  info.populate(outer_list);
+  info.populate_locale(outer_list);
+  SplitLocator locator = Locator().split();
+  library::Arenas arenas;
+
+  // Stage 2: realization.
+  if (engine.routines == nullptr || engine.routines->realize == nullptr) {
+    utils::fault("layout without a realization routine");
+  }
+  SELVO_TRY(std::vector<Pair> pairs, engine.routines->realize(library::RealizeMode::document(info),
+                                                              engine, locator, arenas, content, outer));
+
+  // Stage 3: page items.
+  const std::vector<collect::Item> items = collect_page_items(pairs, locator, outer);
+
+  // Stage 4: every run at once, each with a sink of its own.
+  std::vector<const collect::PageRun*> runs;
+  for (const collect::Item& item : items) {
+    if (const auto* run = std::get_if<collect::PageRun>(&item)) runs.push_back(run);
+  }
+  std::vector<RunResult> results(runs.size());
+  const Tracked<Route> route = engine.route.track();
+  on_pool(runs.size(), [&](std::size_t i) {
+    RunResult& result = results[i];
+    Engine task{engine.routines, engine.world,         engine.introspector,
+                engine.traced,   TrackedMut<Sink>(result.sink), Route::extend(route)};
+    result.pages = page_run(task, runs[i]->children, runs[i]->locator, runs[i]->initial);
+  });
+  for (RunResult& result : results) engine.sink.extend(std::move(result.sink));
+
+  // Stage 5: finishing in document order.
+  std::vector<Page> finished;
+  std::vector<ElementTag> tags;
+  library::ManualPageCounter counter;
+  std::size_t next_run = 0;
+  for (const collect::Item& item : items) {
+    if (std::holds_alternative<collect::PageRun>(item)) {
+      DiagResult<std::vector<run::LayoutedPage>>& pages = results[next_run++].pages;
+      if (!pages) return utils::unexpected(std::move(pages.error()));
+      for (run::LayoutedPage& page : *pages) {
+        SELVO_TRY(Page done, finalize_page(engine, counter, tags, std::move(page)));
+        finished.push_back(std::move(done));
+      }
+    } else if (const auto* parity = std::get_if<collect::ParityPage>(&item)) {
+      const std::uint64_t bit = parity->parity == Parity::Odd ? 1 : 0;
+      if (bit != (finished.size() & 1)) continue;
+      SELVO_TRY(std::vector<run::LayoutedPage> blank,
+                page_run(engine, {}, parity->locator, parity->styles));
+      if (blank.empty()) utils::fault("a blank page run without a page");
+      SELVO_TRY(Page done, finalize_page(engine, counter, tags, std::move(blank.front())));
+      finished.push_back(std::move(done));
+    } else {
+      for (const Pair& pair : std::get<collect::TagGroup>(item).children) {
+        tags.push_back(library::fields_of<library::introspection::TagElem>(*pair.content).tag);
+      }
+    }
+  }
+  if (finished.empty()) utils::fault("document layout without a page");
+  if (!tags.empty()) {
+    Frame& last = finished.back().frame;
+    const library::Point bottom{Abs::zero(), last.height()};
+    for (ElementTag& tag : tags) last.push(bottom, library::FrameItem(std::move(tag)));
+  }
+
+  PagedDocument document;
+  document.introspector = std::make_shared<const PagedIntrospector>(finished);
+  document.pages = std::move(finished);
+  document.info = std::move(info);
+  return document;
+}
+
+using DocumentCache = utils::MemoCache<DiagResult<PagedDocument>, Tracked<World>,
+                                       Tracked<Introspector>, Tracked<TracedSpan>,
+                                       TrackedMut<Sink>, Tracked<Route>>;
+
+}  // namespace
+
+void set_page_threads(std::size_t count) { thread_setting.store(count, std::memory_order_relaxed); }
+
+std::size_t page_threads() {
+  const std::size_t count = thread_setting.load(std::memory_order_relaxed);
+  if (count != 0) return count;
+  return static_cast<std::size_t>(std::max(tbb::info::default_concurrency(), 1));
+}
+
+DiagResult<PagedDocument> layout_document(Engine& engine, const Content& content,
+                                          const StyleChain& styles) {
+  static DocumentCache cache;
+  auto timing = utils::TimingScope::create("layout document");
+  const library::RoutineTable* routines = engine.routines;
+  utils::StableHasher hasher;
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(routines));
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
+  utils::hash_fields(hasher, content, library::chain_hash(styles));
+  return cache.call(
+      hasher.finish128(),
+      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+          TrackedMut<Sink> sink, Tracked<Route> route) -> DiagResult<PagedDocument> {
+        Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
+        return layout_document_body(inner, content, styles);
+      },
+      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track());
+}
+
+}  // namespace selvo::layout::pages

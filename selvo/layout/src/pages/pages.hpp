@@ -1,0 +1,96 @@
+#pragma once
+// The steps of document layout: the page items that realized content is cut
+// into, the layout of one page run, and the finishing of one page.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "selvo/layout/flow.hpp"
+#include "selvo/layout/paged_document.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/introspection/tag.hpp"
+#include "selvo/library/layout/page_setup.hpp"
+
+namespace selvo::layout::pages {
+
+using library::ElementTag;
+using library::Parity;
+
+// ---- Collection -------------------------------------------------------------------------
+
+namespace collect {
+
+// Consecutive pairs laid out as pages under one initial chain.
+struct PageRun {
+  std::span<const Pair> children;
+  StyleChain initial;
+  Locator locator;
+};
+// Tags only: they go to the next finished page.
+struct TagGroup {
+  std::span<const Pair> children;
+};
+// A blank page when the page count so far has the given parity.
+struct ParityPage {
+  Parity parity;
+  StyleChain styles;
+  Locator locator;
+};
+
+using Item = std::variant<PageRun, TagGroup, ParityPage>;
+
+}  // namespace collect
+
+// Cuts the realized pairs into page items. Reorders `children` in place so
+// that unfinished tags before a page break follow it.
+std::vector<collect::Item> collect_page_items(std::span<Pair> children, SplitLocator& locator,
+                                              const StyleChain& outer);
+
+// Moves the start tags directly before the page breaks at `mid` whose
+// element does not end before them behind those breaks; returns the new
+// end of the group before the breaks.
+std::size_t migrate_unterminated_tags(std::span<Pair> children, std::size_t mid);
+
+// ---- Page runs --------------------------------------------------------------------------
+
+namespace run {
+
+// One page of a run before it is numbered.
+struct LayoutedPage {
+  Frame body_frame;
+  std::optional<Frame> header;
+  std::optional<Frame> footer;
+  std::optional<Frame> background;
+  std::optional<Frame> foreground;
+  library::Smart<std::optional<library::Paint>> fill;
+  std::optional<library::Numbering> numbering;
+  Content supplement;
+  // Left is the inside side when the sides are two-sided.
+  library::Sides<Abs> margin;
+  library::Sides<Abs> bleed;
+  bool margin_two_sided = false;
+  bool bleed_two_sided = false;
+  library::page::Binding binding = library::page::Binding::Left;
+};
+
+}  // namespace run
+
+// Lays out one run into as many pages as its content needs (one for an
+// empty run). Memoised.
+DiagResult<std::vector<run::LayoutedPage>> page_run(Engine& engine, std::span<const Pair> children,
+                                                    Locator locator, const StyleChain& initial);
+
+// ---- Finishing ------------------------------------------------------------------------------
+
+// Settles inside and outside, builds the page frame (pending tags first,
+// then background, header, body, footer, foreground), runs the page counter
+// over it and numbers it. `tags` is left empty.
+DiagResult<Page> finalize_page(Engine& engine, library::ManualPageCounter& counter,
+                               std::vector<ElementTag>& tags, run::LayoutedPage page);
+
+}  // namespace selvo::layout::pages

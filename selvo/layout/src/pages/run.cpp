@@ -1,0 +1,291 @@
+// One page run: the page settings read from the run's styles, the body
+// flowed through the page area, and the marginals of every page.
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pages/pages.hpp"
+#include "selvo/library/elements/introspection/counter_display_elem.hpp"
+#include "selvo/library/elements/layout/align_elem.hpp"
+#include "selvo/library/elements/layout/columns_elem.hpp"
+#include "selvo/library/elements/layout/page_elem.hpp"
+#include "selvo/library/elements/pdf/artifact_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/introspection/introspector.hpp"
+#include "selvo/library/style/chain_hash.hpp"
+#include "selvo/library/style/getters.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/terms.hpp"
+#include "selvo/utils/memo.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace selvo::layout::pages {
+
+using library::Alignment;
+using library::HAlignment;
+using library::Introspector;
+using library::Length;
+using library::Ratio;
+using library::Route;
+using library::Sides;
+using library::Sink;
+using library::Smart;
+using library::TracedSpan;
+using library::VAlignment;
+using library::World;
+using library::layout::PageElem;
+using utils::Tracked;
+using utils::TrackedMut;
+
+namespace {
+
+// Field ids of the page element.
+enum PageField : std::uint8_t {
+  kWidth = 1,
+  kHeight = 2,
+  kFlipped = 3,
+  kBinding = 6,
+  kColumns = 7,
+  kNumberAlign = 11,
+  kHeaderAscent = 13,
+  kFooterDescent = 15,
+};
+
+constexpr double kDefaultWidthMm = 210;
+constexpr double kDefaultHeightMm = 297;
+// The default margin is this share of the page's smaller side.
+constexpr double kDefaultMarginShare = 2.5 / 21.0;
+
+Abs number(Abs value) { return std::isnan(value.to_raw()) ? Abs::zero() : value; }
+
+Abs resolve_rel(const library::Rel& rel, Abs whole, const StyleChain& chain) {
+  return number(rel.rel.apply_to(whole) + library::resolve(rel.abs, chain));
+}
+
+// A side given or automatic: automatic sides are unbounded.
+Abs resolve_side(const Smart<Length>& side, const StyleChain& chain) {
+  return side.is_auto() ? Abs::inf() : number(library::resolve(*side.custom(), chain));
+}
+
+// The page's marginal contents, each wrapped once for the whole run.
+struct Marginals {
+  std::optional<Content> header;
+  std::optional<Content> footer;
+  std::optional<Content> background;
+  std::optional<Content> foreground;
+};
+
+std::optional<Content> artifact(std::optional<Content> body, library::ArtifactKind kind) {
+  if (!body) return std::nullopt;
+  const Span span = body->span();
+  library::pdf::ArtifactElem wrapper;
+  wrapper.kind = kind;
+  wrapper.body = std::move(*body);
+  return Content::pack(std::move(wrapper)).spanned(span);
+}
+
+// The page number display, aligned by the horizontal part of the setting.
+std::optional<Content> numbering_marginal(const std::optional<library::Numbering>& numbering,
+                                          const Alignment& align) {
+  if (!numbering) return std::nullopt;
+  library::introspection::CounterDisplayElem display{
+      library::Counter(library::CounterKey::page()), Smart<library::Numbering>(*numbering), false};
+  // A function, or a pattern with two counting symbols, shows the total too.
+  const library::NumberingPattern* pattern = numbering->as_pattern();
+  display.both = pattern == nullptr || pattern->pieces().size() >= 2;
+  Content content = Content::pack(std::move(display));
+  if (std::optional<HAlignment> x = align.x()) {
+    library::Styles styles;
+    library::layout::AlignElem::set_alignment(styles, Alignment(*x));
+    content = std::move(content).styled_with_map(std::move(styles));
+  }
+  return content;
+}
+
+Marginals marginals_of(const StyleChain& chain, const std::optional<library::Numbering>& numbering) {
+  const Alignment align = chain.get(PageElem::elem(), kNumberAlign,
+                                    Alignment::both(HAlignment::Center, VAlignment::Bottom));
+  const bool in_header = align.y() == std::optional<VAlignment>(VAlignment::Top);
+  std::optional<Content> number = numbering_marginal(numbering, align);
+  auto chosen = [&](const Smart<std::optional<Content>>& setting, bool numbered) {
+    if (setting.is_auto()) return numbered ? number : std::nullopt;
+    return *setting.custom();
+  };
+  Marginals out;
+  out.header = artifact(chosen(library::get_page_header(chain), in_header),
+                        library::ArtifactKind::Header);
+  out.footer = artifact(chosen(library::get_page_footer(chain), !in_header),
+                        library::ArtifactKind::Footer);
+  out.background = artifact(library::get_page_background(chain), library::ArtifactKind::Background);
+  out.foreground = library::get_page_foreground(chain);
+  return out;
+}
+
+// One marginal laid out into an area it fills, or none without content.
+DiagResult<std::optional<Frame>> marginal_frame(Engine& engine, SplitLocator& locator,
+                                                const StyleChain& chain,
+                                                const std::optional<Content>& content,
+                                                Alignment align, Size area) {
+  if (!content) return std::optional<Frame>();
+  library::Styles styles;
+  library::layout::AlignElem::set_alignment(styles, align);
+  const Content styled = Content(*content).styled_with_map(std::move(styles));
+  Locator child = locator.next_keyed(content->span());
+  SELVO_TRY(Frame frame, layout_frame(engine, styled, child, chain, LayoutRegion{area, {true, true}}));
+  return std::optional<Frame>(std::move(frame));
+}
+
+library::page::Binding binding_of(const StyleChain& chain) {
+  using library::page::Binding;
+  const Smart<Binding> binding = chain.get(PageElem::elem(), kBinding, Smart<Binding>());
+  if (!binding.is_auto()) return *binding.custom();
+  return library::resolve_text_dir(chain) == library::Dir::LTR ? Binding::Left : Binding::Right;
+}
+
+DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
+                                                         std::span<const Pair> children,
+                                                         SplitLocator& locator,
+                                                         const StyleChain& initial) {
+  // The page styles: what the children share with the run's start.
+  std::vector<library::ContentChain> chained;
+  chained.reserve(children.size());
+  for (const Pair& pair : children) chained.emplace_back(*pair.content, pair.styles);
+  const library::Styles root = library::styles_root(chained, initial);
+  const StyleChain chain(root);
+
+  // Size.
+  Abs width = resolve_side(chain.get(PageElem::elem(), kWidth,
+                                     Smart<Length>(Length::from_abs(Abs::mm(kDefaultWidthMm)))),
+                           chain);
+  Abs height = resolve_side(chain.get(PageElem::elem(), kHeight,
+                                      Smart<Length>(Length::from_abs(Abs::mm(kDefaultHeightMm)))),
+                            chain);
+  if (chain.get(PageElem::elem(), kFlipped, false)) std::swap(width, height);
+  Abs default_margin = std::min(width, height) * kDefaultMarginShare;
+  if (!default_margin.is_finite()) default_margin = Abs::mm(kDefaultWidthMm) * kDefaultMarginShare;
+
+  // Margins, folded side by side; unset and automatic sides take the default.
+  const library::PageMargin margin_setting = library::get_page_margin(chain);
+  auto margin_side = [&](const std::optional<library::MarginSide>& side, Abs whole) {
+    if (margin_setting.automatic || !side || side->is_auto()) return default_margin;
+    return resolve_rel(*side->rel, whole, chain);
+  };
+  const Sides<Abs> margin{margin_side(margin_setting.sides.left, width),
+                          margin_side(margin_setting.sides.top, height),
+                          margin_side(margin_setting.sides.right, width),
+                          margin_side(margin_setting.sides.bottom, height)};
+  const bool margin_two_sided = margin_setting.two_sided.value_or(false);
+
+  // Bleed, from the innermost rule that sets it.
+  const library::PageBleed bleed_setting = library::get_page_bleed(chain);
+  auto bleed_side = [&](const std::optional<library::Rel>& side, Abs whole) {
+    return side ? resolve_rel(*side, whole, chain) : Abs::zero();
+  };
+  const Sides<Abs> bleed{bleed_side(bleed_setting.sides.left, width),
+                         bleed_side(bleed_setting.sides.top, height),
+                         bleed_side(bleed_setting.sides.right, width),
+                         bleed_side(bleed_setting.sides.bottom, height)};
+  const bool bleed_two_sided = bleed_setting.two_sided.value_or(false);
+
+  const Abs ascent = resolve_rel(
+      chain.get(PageElem::elem(), kHeaderAscent, library::Rel::from_ratio(Ratio(0.3))), margin.top,
+      chain);
+  const Abs descent = resolve_rel(
+      chain.get(PageElem::elem(), kFooterDescent, library::Rel::from_ratio(Ratio(0.3))),
+      margin.bottom, chain);
+
+  Content supplement = Content::empty();
+  const Smart<std::optional<Content>> supplement_setting = library::get_page_supplement(chain);
+  if (supplement_setting.is_auto()) {
+    supplement = Content::pack(library::text::TextElem{library::Str(library::page_local_name_in(chain))});
+  } else if (*supplement_setting.custom()) {
+    supplement = **supplement_setting.custom();
+  }
+
+  const library::page::Binding binding = binding_of(chain);
+  const Smart<std::optional<library::Paint>> fill = library::get_page_fill(chain);
+  const std::optional<library::Numbering> numbering = library::get_page_numbering(chain);
+  const Marginals marginals = marginals_of(chain, numbering);
+
+  // The body: the page area repeated without end.
+  const Size area{number(width - (margin.left + margin.right)),
+                  number(height - (margin.top + margin.bottom))};
+  const Regions regions{area, area.y, {}, area.y, {area.x.is_finite(), area.y.is_finite()}};
+  const std::uint64_t columns = chain.get<std::uint64_t>(PageElem::elem(), kColumns, 1);
+  const library::Rel gutter = chain.get(library::layout::ColumnsElem::elem(), 1,
+                                        library::Rel::from_ratio(Ratio(0.04)));
+  const library::Rel resolved_gutter{
+      gutter.rel, Length::from_abs(library::resolve(gutter.abs, chain))};
+  SELVO_TRY(Fragment body, flow_layout_body(engine, children, locator, chain, regions, columns,
+                                            resolved_gutter, FlowLevel::PageRoot));
+
+  std::vector<run::LayoutedPage> pages;
+  pages.reserve(body.frames().size());
+  for (const Frame& frame : body.frames()) {
+    // A header whose ascent reaches past the margin gets no room rather
+    // than a negative height.
+    const Abs header_height = std::max(number(margin.top - ascent), Abs::zero());
+    const Abs footer_height = std::max(number(margin.bottom - descent), Abs::zero());
+    const Size whole{number(frame.width() + margin.left + margin.right + bleed.left + bleed.right),
+                     number(frame.height() + margin.top + margin.bottom + bleed.top + bleed.bottom)};
+    const Alignment centered = Alignment::both(HAlignment::Center, VAlignment::Horizon);
+    run::LayoutedPage page;
+    SELVO_TRY(page.header, marginal_frame(engine, locator, chain, marginals.header, VAlignment::Bottom,
+                                          Size{frame.width(), header_height}));
+    SELVO_TRY(page.footer, marginal_frame(engine, locator, chain, marginals.footer, VAlignment::Top,
+                                          Size{frame.width(), footer_height}));
+    SELVO_TRY(page.background,
+              marginal_frame(engine, locator, chain, marginals.background, centered, whole));
+    SELVO_TRY(page.foreground,
+              marginal_frame(engine, locator, chain, marginals.foreground, centered, whole));
+    page.body_frame = frame;
+    page.fill = fill;
+    page.numbering = numbering;
+    page.supplement = supplement;
+    page.margin = margin;
+    page.bleed = bleed;
+    page.margin_two_sided = margin_two_sided;
+    page.bleed_two_sided = bleed_two_sided;
+    page.binding = binding;
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+using RunCache = utils::MemoCache<DiagResult<std::vector<run::LayoutedPage>>, Tracked<World>,
+                                  Tracked<Introspector>, Tracked<TracedSpan>, TrackedMut<Sink>,
+                                  Tracked<Route>, Tracked<Locator>>;
+
+}  // namespace
+
+DiagResult<std::vector<run::LayoutedPage>> page_run(Engine& engine, std::span<const Pair> children,
+                                                    Locator locator, const StyleChain& initial) {
+  static RunCache cache;
+  auto timing = utils::TimingScope::create("page run");
+  const library::RoutineTable* routines = engine.routines;
+  utils::StableHasher hasher;
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(routines));
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
+  hasher.write_usize(children.size());
+  for (const Pair& pair : children) {
+    utils::hash_fields(hasher, *pair.content, library::chain_hash(pair.styles));
+  }
+  utils::hash_fields(hasher, library::chain_hash(initial), locator);
+  return cache.call(
+      hasher.finish128(),
+      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+          TrackedMut<Sink> sink, Tracked<Route> route,
+          Tracked<Locator> outer) -> DiagResult<std::vector<run::LayoutedPage>> {
+        Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
+        library::LocatorParent parent(outer);
+        SplitLocator split = Locator::with_parent(parent).split();
+        return page_run_body(inner, children, split, initial);
+      },
+      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+      Tracked<Locator>(locator));
+}
+
+}  // namespace selvo::layout::pages
