@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "selvo/eval/eval.hpp"
-#include "selvo/layout/pages.hpp"
+#include "selvo/layout/document.hpp"
 #include "selvo/library/elements/foundations/target_elem.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/module.hpp"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "pilvar/render/resources.hpp"
+#include "pilvar/render/templates.hpp"
 #include "selvo/eval/eval.hpp"
 #include "selvo/layout/flow.hpp"
 #include "selvo/library/file_error.hpp"
@@ -73,30 +73,28 @@ struct Shared {
   std::vector<std::pair<FileId, lib::Bytes>> syntaxes;
 };
 
+lib::Bytes static_text(std::string_view text) {
+  return lib::Bytes::from_static({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
 Shared build_shared() {
   lib::LibraryBuilder builder;
   builder.routines = &world::routines();
   std::vector<syn::Source> templates;
-  for (const resources::EmbeddedFile& file : resources::templates()) {
+  for (const templates::Embedded& file : templates::table()) {
     templates.push_back(syn::Source::create(world::project_id(file.path), std::string(file.text)));
   }
   std::vector<std::pair<FileId, lib::Bytes>> syntaxes;
-  for (const resources::EmbeddedFile& file : resources::syntaxes()) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(file.text.data());
-    syntaxes.emplace_back(world::project_id(file.path), lib::Bytes::from_static({data, file.text.size()}));
-  }
+  const templates::Embedded syntax = templates::code_syntax();
+  syntaxes.emplace_back(world::project_id(syntax.path), static_text(syntax.text));
   return Shared{std::make_shared<const selvo::utils::LazyHash<lib::Library>>(builder.build()),
-                world::project_id("/main.svo"), std::move(templates), world::project_id(resources::code_theme().path),
+                world::project_id("/main.svo"), std::move(templates), world::project_id(templates::code_theme().path),
                 std::move(syntaxes)};
 }
 
 const Shared& shared() {
   static const Shared value = build_shared();
   return value;
-}
-
-lib::Bytes static_text(std::string_view text) {
-  return lib::Bytes::from_static({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 lib::FileError not_found(FileId id) {
@@ -178,7 +176,7 @@ lib::FileResult<lib::Bytes> PvrWorld::file(FileId id) const {
   for (const syn::Source& source : all.templates) {
     if (source.id() == id) return static_text(source.text());
   }
-  if (id == all.code_theme) return static_text(resources::code_theme().text);
+  if (id == all.code_theme) return static_text(templates::code_theme().text);
   for (const auto& [syntax, bytes] : all.syntaxes) {
     if (syntax == id) return bytes;
   }
