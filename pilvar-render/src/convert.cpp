@@ -118,9 +118,11 @@ selvo::utils::Expected<Rendered, ConvertError> render_prepared(const PreparedDoc
       result = run(prepared, settings, timings);
     } catch (const selvo::eval::Cancelled&) {
       throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& fault) {
       // Internal faults, allocation failures and any other escape of the
-      // typesetter end this conversion alone.
+      // typesetter end this conversion alone; the person sees one message,
+      // the log keeps the fault's own.
+      log::debug("pilvar_render::convert", fault.what());
       result.reset();
     }
   }
