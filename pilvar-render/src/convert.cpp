@@ -112,20 +112,7 @@ selvo::utils::Expected<Rendered, ConvertError> render_prepared(const PreparedDoc
                                                                const RenderSettings& settings,
                                                                ConvertTimings* timings) {
   std::optional<selvo::utils::Expected<Converted, ConvertError>> result;
-  {
-    const emit::math::CaughtFailureScope caught;
-    try {
-      result = run(prepared, settings, timings);
-    } catch (const selvo::eval::Cancelled&) {
-      throw;
-    } catch (const std::exception& fault) {
-      // Internal faults, allocation failures and any other escape of the
-      // typesetter end this conversion alone; the person sees one message,
-      // the log keeps the fault's own.
-      log::debug("pilvar_render::convert", fault.what());
-      result.reset();
-    }
-  }
+  if (!guard([&] { result = run(prepared, settings, timings); })) result.reset();
   if (!result) return unexpected(render_failure(RenderError::plain(std::string(kInternalFaultMessage))));
   if (!*result) return unexpected(std::move(*result).error());
 
@@ -143,6 +130,22 @@ selvo::utils::Expected<Rendered, ConvertError> render_prepared(const PreparedDoc
   }
   rendered.pdf = std::make_shared<const std::vector<std::uint8_t>>(std::move(converted.pdf));
   return rendered;
+}
+
+bool guard(const std::function<void()>& work) {
+  const emit::math::CaughtFailureScope caught;
+  try {
+    work();
+    return true;
+  } catch (const selvo::eval::Cancelled&) {
+    throw;
+  } catch (const std::exception& fault) {
+    // Internal faults, allocation failures and any other escape of the
+    // typesetter end this conversion alone; the person sees one message,
+    // the log keeps the fault's own.
+    log::debug("pilvar_render::convert", fault.what());
+    return false;
+  }
 }
 
 selvo::utils::Expected<std::vector<WorldFile>, RenderError> virtual_files(const PreparedDoc& prepared) {

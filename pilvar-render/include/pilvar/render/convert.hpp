@@ -5,6 +5,7 @@
 // these steps ends the conversion as an ordinary render failure.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,12 @@ namespace convert {
 selvo::utils::Expected<Rendered, ConvertError> render_prepared(const PreparedDoc& prepared,
                                                                const RenderSettings& settings,
                                                                ConvertTimings* timings = nullptr);
+
+// Runs `work` as a section whose faults are caught: an internal fault, an
+// allocation failure or any other exception of the typesetter (but a
+// cancellation) makes it answer false. The thread's count of such sections
+// is raised meanwhile.
+bool guard(const std::function<void()>& work);
 
 // The document's in-memory files under "/inputs/<position>.<extension>",
 // checked against the paths the generators wrote into the markup.
