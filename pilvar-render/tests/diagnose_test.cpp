@@ -5,6 +5,10 @@
 #include <variant>
 
 #include "pilvar/render/compile.hpp"
+#include "pilvar/render/fonts.hpp"
+#include "selvo/library/layout/payload.hpp"
+#include "selvo/library/layout/transform.hpp"
+#include "selvo/library/text/instance.hpp"
 #include "pilvar/render/diagnose.hpp"
 #include "pilvar/render/theme.hpp"
 
@@ -248,6 +252,74 @@ TEST(DiagnoseDocument, TinyTextAndMissingGlyphsOfARealPage) {
   const auto missing = of_kind<core::Warning::MissingGlyph>(report.warnings);
   ASSERT_EQ(missing.size(), 1u);
   EXPECT_EQ(missing[0].chars, std::vector<char32_t>{U'\u4E2D'});
+}
+
+// A text item of `count` glyphs of the first embedded face, 0.6 em apart.
+lib::TextItem glyph_run(std::size_t count, double size) {
+  lib::TextItem item{lib::FontInstance::build(*FontSet::embedded_only()->font(0), {}),
+                     lib::Abs::pt(size),
+                     lib::Paint(lib::colors::kBlack),
+                     std::nullopt,
+                     lib::Lang::english(),
+                     std::nullopt,
+                     lib::Str(std::string(count, 'W')),
+                     {}};
+  for (std::size_t i = 0; i < count; ++i) {
+    lib::Glyph glyph;
+    glyph.id = 58;
+    glyph.x_advance = lib::Em(0.6);
+    glyph.range = lib::glyph_range(i, i + 1);
+    item.glyphs.push_back(glyph);
+  }
+  return item;
+}
+
+selvo::layout::PagedDocument one_page(lib::Frame frame) {
+  selvo::layout::PagedDocument document;
+  selvo::layout::Page page{std::move(frame), {}, std::nullopt, 1, std::nullopt, lib::Content::empty()};
+  document.pages.push_back(std::move(page));
+  return document;
+}
+
+TEST(Walk, ClipCutsTheBoxAndTransformsScaleIt) {
+  lib::Frame inner = lib::Frame::soft({lib::Abs::pt(200), lib::Abs::pt(50)});
+  inner.push({lib::Abs::pt(-20), lib::Abs::pt(20)}, lib::text_item(glyph_run(10, 10)));
+  lib::FrameGroup clipped(inner);
+  lib::Curve rect;
+  rect.move_to({lib::Abs::pt(0), lib::Abs::pt(0)});
+  rect.line_to({lib::Abs::pt(30), lib::Abs::pt(0)});
+  rect.line_to({lib::Abs::pt(30), lib::Abs::pt(40)});
+  rect.close();
+  clipped.clip = lib::clip_path(rect);
+  lib::FrameGroup scaled(inner);
+  scaled.transform = lib::Transform::scale(lib::Ratio(2), lib::Ratio(2));
+
+  lib::Frame page = lib::Frame::hard({lib::Abs::pt(612), lib::Abs::pt(792)});
+  page.push({lib::Abs::pt(100), lib::Abs::pt(100)}, clipped);
+  page.push({lib::Abs::pt(100), lib::Abs::pt(300)}, scaled);
+  const LayoutWalk walk = diagnose::walk::walk(one_page(page));
+  ASSERT_EQ(walk.page_sizes.size(), 1u);
+  ASSERT_EQ(walk.runs.size(), 2u);
+  const TextRun& cut = walk.runs[0];
+  EXPECT_NEAR(cut.box.x, 100, 1e-6);
+  EXPECT_NEAR(cut.box.width, 30, 1e-6);
+  EXPECT_NEAR(cut.size, 10, 1e-9);
+  EXPECT_GT(cut.box.height, 0);
+  const TextRun& big = walk.runs[1];
+  EXPECT_NEAR(big.box.x, 60, 1e-6);  // 100 + 2 × -20
+  EXPECT_NEAR(big.box.width, 120, 1e-6);  // 2 × 10 glyphs × 6 pt
+  EXPECT_NEAR(big.size, 20, 1e-9);
+  EXPECT_EQ(big.page, 1u);
+}
+
+TEST(Walk, GlyphsWithoutAGlyphAreMissing) {
+  lib::TextItem item = glyph_run(3, 11);
+  item.glyphs[1].id = 0;
+  lib::Frame page = lib::Frame::hard({lib::Abs::pt(612), lib::Abs::pt(792)});
+  page.push({lib::Abs::pt(72), lib::Abs::pt(72)}, lib::text_item(item));
+  const LayoutWalk walk = diagnose::walk::walk(one_page(page));
+  ASSERT_EQ(walk.runs.size(), 1u);
+  EXPECT_EQ(walk.runs[0].missing, std::vector<char32_t>{U'W'});
 }
 
 // Waits for blocks that clip their contents, which block layout does not do yet.
