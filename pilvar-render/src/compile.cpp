@@ -83,7 +83,10 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
     auto laid = selvo::layout::pages::layout_document(engine, content, styles);
     if (!laid) return unexpected(std::move(laid).error());
     std::shared_ptr<const lib::Introspector> introspector = laid->introspector;
-    if (!introspector) introspector = std::shared_ptr<const lib::Introspector>(std::shared_ptr<void>(), &lib::EmptyIntrospector::get());
+    if (!introspector) {
+      // A document without one answers nothing, as before any layout.
+      introspector = std::shared_ptr<const lib::Introspector>(std::shared_ptr<void>(), &lib::EmptyIntrospector::get());
+    }
     kept.push_back(introspector);
     history[pass] = introspector.get();
     if (passes) *passes = pass;

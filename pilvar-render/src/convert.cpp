@@ -44,7 +44,9 @@ namespace {
 
 constexpr diagnose::Limits kLimits{0.5, 7.0, 4.5};
 
-ConvertError render_failure(RenderError error) { return ConvertError{ConvertError::Code::Render, std::move(error), {}}; }
+ConvertError render_failure(RenderError error) {
+  return ConvertError{ConvertError::Code::Render, std::move(error), {}};
+}
 
 ConvertError standards_failure(const RenderError& error, const StandardFailure& failure) {
   using Kind = StandardFailure::Kind;

@@ -13,6 +13,7 @@
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/library/text/item.hpp"
 #include "selvo/library/visualize/shape.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace pilvar::render::diagnose {
 
@@ -98,19 +99,6 @@ std::optional<Box> curve_box(const lib::PayloadRef& payload) {
   return box;
 }
 
-void decode_utf8(std::string_view text, std::vector<char32_t>& out) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    out.push_back(code);
-    i += length;
-  }
-}
-
 struct Hash128Hash {
   std::size_t operator()(selvo::utils::Hash128 hash) const {
     return static_cast<std::size_t>(hash ^ (hash >> 64));
@@ -160,7 +148,10 @@ class Walker {
         top = std::max(top, static_cast<double>(box->y_max));
         inked = true;
       }
-      if (glyph.id == 0) decode_utf8(text->text_of(glyph), run.missing);
+      if (glyph.id == 0) {
+        const std::string_view chars = text->text_of(glyph);
+        for (std::size_t at = 0; at < chars.size();) run.missing.push_back(selvo::utils::utf8::next(chars, at));
+      }
     }
     const double width = text->width().to_pt();
     double height = 0, above = 0;

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <string>
 
+#include "pilvar/core/engine_info.hpp"
 #include "selvo/utils/timing.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace pilvar::render {
 
@@ -38,14 +40,15 @@ std::optional<lib::Datetime> utc_datetime(std::int64_t seconds) {
 selvo::pdf::PdfExportOptions options(const ExportSwitches& switches, std::int64_t now) {
   selvo::pdf::PdfExportOptions options;
   if (switches.deterministic) {
-    options.ident = std::string(export_pdf_detail::kDeterministicIdent);
+    options.ident = std::string(kDeterministicIdent);
     if (std::optional<lib::Datetime> date = lib::Datetime::from_ymd(2026, 1, 1)) {
       options.timestamp = selvo::pdf::Timestamp{*date, selvo::pdf::Timestamp::Utc{}};
     }
   } else if (std::optional<lib::Datetime> current = utc_datetime(now)) {
     options.timestamp = selvo::pdf::Timestamp{*current, selvo::pdf::Timestamp::Utc{}};
   }
-  options.creator = std::optional<std::string>(std::string(export_pdf_detail::kCreator));
+  const core::EngineInfo engine = core::engine_info();
+  options.creator = std::optional<std::string>(engine.name + " " + engine.version);
   // PDF/A-2b rests on PDF 1.7; PDF/UA-1 is the exporter's accessibility switch.
   options.standards.version = selvo::pdf::PdfVersion::Pdf17;
   options.standards.ua1 = switches.accessible;
@@ -76,24 +79,6 @@ selvo::utils::Expected<std::vector<std::uint8_t>, RenderError> export_pdf(
 namespace standard {
 
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The text of a quoted string with its escapes resolved.
 std::string unescape(std::string_view quoted) {
@@ -126,7 +111,9 @@ std::string unescape(std::string_view quoted) {
         if (value < 0) valid = false;
         code = code * 16 + static_cast<std::uint64_t>(value < 0 ? 0 : value);
       }
-      if (valid && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) append_utf8(out, static_cast<char32_t>(code));
+      if (valid && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+        selvo::utils::utf8::append(out, static_cast<char32_t>(code));
+      }
       i = close == std::string_view::npos ? quoted.size() : close;
     } else {
       out += next;
@@ -139,7 +126,8 @@ std::string missing_chars(std::string_view text) {
   const std::size_t open = text.find('`');
   if (open == std::string_view::npos) return {};
   const std::size_t close = text.find('`', open + 1);
-  std::string_view inner = text.substr(open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
+  const std::size_t length = close == std::string_view::npos ? std::string_view::npos : close - open - 1;
+  const std::string_view inner = text.substr(open + 1, length);
   if (inner.size() >= 2 && inner.front() == '"' && inner.back() == '"') {
     return unescape(inner.substr(1, inner.size() - 2));
   }

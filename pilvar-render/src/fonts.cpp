@@ -37,7 +37,8 @@ std::shared_ptr<const FontSet> FontSet::full() {
 }
 
 std::shared_ptr<const FontSet> FontSet::embedded_only() {
-  static const std::shared_ptr<const FontSet> set = std::make_shared<const FontSet>(std::vector<selvo::kit::SystemFont>{});
+  static const std::shared_ptr<const FontSet> set =
+      std::make_shared<const FontSet>(std::vector<selvo::kit::SystemFont>{});
   return set;
 }
 

@@ -71,7 +71,8 @@ std::optional<TemplateReport> read_report(const lib::Value& value) {
     auto to = number(dict, "to");
     if (!from || !to) return std::nullopt;
     const lib::Value* landscape = entry(dict, "landscape");
-    return ShrunkTable{*from, *to, landscape != nullptr && landscape->kind() == lib::Kind::Bool && landscape->as_bool()};
+    const bool turned = landscape != nullptr && landscape->kind() == lib::Kind::Bool && landscape->as_bool();
+    return ShrunkTable{*from, *to, turned};
   }
   if (name == "table-overflow") {
     auto page = page_number(dict, "page");

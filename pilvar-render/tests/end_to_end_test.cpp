@@ -101,7 +101,8 @@ TEST_P(EndToEnd, BecomesACheckedPdf) {
   EXPECT_EQ(std::stoul(info.output.substr(pages_at + 6)), c.pages) << info.output;
   const Tool text = run("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
   ASSERT_EQ(text.status, 0) << text.output;
-  EXPECT_TRUE(in_order(words(c.expected), words(text.output))) << "expected: " << c.expected << "\ngot:\n" << text.output;
+  EXPECT_TRUE(in_order(words(c.expected), words(text.output)))
+      << "expected: " << c.expected << "\ngot:\n" << text.output;
   std::filesystem::remove(pdf);
 }
 
@@ -129,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "hello py def main print hello source main", 1},
         FileCase{"guide.md",
                  "# Title heading\n\nSome *emphasis* and **strong** text.\n\n## Second level\n\n- first item\n"
-                 "- second item\n\n1. one\n2. two\n\n| Name | Value |\n|------|-------|\n| alpha | 1 |\n| beta | 2 |\n\n"
+                 "- second item\n\n1. one\n2. two\n\n| Name | Value |\n|------|-------|\n| alpha | 1 |\n"
+                 "| beta | 2 |\n\n"
                  "```python\ndef hello():\n    return 42\n```\n\nInline formula $x^2$ here.\n",
                  "Title heading Some emphasis and strong text Second level first item second item one two Name Value "
                  "alpha 1 beta 2 def hello return 42 Inline formula here",

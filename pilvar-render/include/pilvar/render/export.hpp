@@ -21,15 +21,14 @@ struct ExportSwitches {
   bool accessible = false;  // PDF/UA-1
 };
 
-namespace export_pdf_detail {
+// The identifier of a deterministic export.
 inline constexpr std::string_view kDeterministicIdent = "pilvar-deterministic";
-inline constexpr std::string_view kCreator = "Pilvar 1.8.3";
-}  // namespace export_pdf_detail
 
 namespace exporter {
 
 // The options an export with these switches runs with; `now` is the
-// current time in seconds since the epoch (UTC).
+// current time in seconds since the epoch (UTC). The creator is the
+// program's name and version as the engine reports them.
 selvo::pdf::PdfExportOptions options(const ExportSwitches& switches, std::int64_t now);
 
 // The PDF bytes, or the export's failure with its standards classification.
