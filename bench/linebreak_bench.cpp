@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "prose.hpp"
 #include "measuring_builder.hpp"
 #include "selvo/layout/inline/line.hpp"
 #include "selvo/layout/inline/linebreak.hpp"
@@ -30,21 +31,7 @@ using inl::testing::MeasuringBuilder;
 constexpr std::int64_t kMB = 1'000'000;
 constexpr std::size_t kPool = 400;
 
-// Lower-case English prose with commas and full stops, about `bytes` long.
-std::string prose(std::size_t bytes, std::uint32_t seed) {
-  static const char* const kWords[] = {
-      "the", "layout", "of", "a", "paragraph", "depends", "on", "where", "its", "lines", "break,", "and",
-      "hyphenation", "helps", "justified", "text", "to", "avoid", "loose", "spacing.", "typesetting", "is",
-      "an", "old", "craft", "with", "many", "rules", "that", "readers", "never", "notice", "when", "done",
-      "well.", "between", "words", "spaces", "stretch", "or", "shrink", "within", "limits"};
-  std::string out;
-  while (out.size() < bytes) {
-    seed = seed * 1664525u + 1013904223u;
-    if (!out.empty()) out += ' ';
-    out += kWords[(seed >> 16) % std::size(kWords)];
-  }
-  return out;
-}
+using pilvar::bench::prose;
 
 struct Prepared {
   inl::testing::TextStyles styles;

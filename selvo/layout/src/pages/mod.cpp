@@ -2,10 +2,13 @@
 // collection into page items, the page runs laid out in parallel, and the
 // pages finished and numbered in document order.
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -41,6 +44,10 @@ namespace {
 
 std::atomic<std::size_t> thread_setting{0};
 
+// Worker threads get the large stack. Made when the library is loaded, so
+// that it holds before the pool makes its first worker.
+const tbb::global_control kPoolStack(tbb::global_control::thread_stack_size, kPageThreadStack);
+
 // The outer styles as one list of their own, every property and show rule
 // marked as coming from outside the content.
 library::Styles outer_styles(const StyleChain& styles) {
@@ -58,33 +65,16 @@ library::Styles outer_styles(const StyleChain& styles) {
   return list;
 }
 
+// The page budget of one flow holds for the whole document too.
+library::DiagList too_many_pages() {
+  return library::DiagList{library::SourceDiagnostic::error(
+      Span::detached(), "document has more than " + std::to_string(kMaxRegions) + " pages")};
+}
+
 struct RunResult {
   DiagResult<std::vector<run::LayoutedPage>> pages = std::vector<run::LayoutedPage>();
   Sink sink;
 };
-
-// Runs `work(i)` for every index on the pool, each on a pool thread with a
-// large stack; the caller only waits. The first exception of any task is
-// thrown here.
-template <class Work>
-void on_pool(std::size_t count, Work&& work) {
-  // Worker threads made from now on get the large stack; the setting holds
-  // for the whole process.
-  static const tbb::global_control stack(tbb::global_control::thread_stack_size, kPageThreadStack);
-  const std::size_t wanted = page_threads();
-  tbb::task_arena arena(static_cast<int>(wanted), 0);
-  std::promise<void> done;
-  std::future<void> finished = done.get_future();
-  arena.enqueue([&] {
-    try {
-      tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) { work(i); });
-      done.set_value();
-    } catch (...) {
-      done.set_exception(std::current_exception());
-    }
-  });
-  finished.get();
-}
 
 DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& content,
                                                const StyleChain& styles) {
@@ -106,6 +96,9 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
 
   // Stage 3: page items.
   const std::vector<collect::Item> items = collect_page_items(pairs, locator, outer);
+  // Nearly every item makes a page: a document with more items than the
+  // page budget is refused before anything is laid out.
+  if (items.size() > kMaxRegions) return utils::unexpected(too_many_pages());
 
   // Stage 4: every run at once, each with a sink of its own.
   std::vector<const collect::PageRun*> runs;
@@ -114,7 +107,7 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
   }
   std::vector<RunResult> results(runs.size());
   const Tracked<Route> route = engine.route.track();
-  on_pool(runs.size(), [&](std::size_t i) {
+  for_each_on_pool(runs.size(), [&](std::size_t i) {
     RunResult& result = results[i];
     Engine task{engine.routines, engine.world,         engine.introspector,
                 engine.traced,   TrackedMut<Sink>(result.sink), Route::extend(route)};
@@ -131,6 +124,7 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
     if (std::holds_alternative<collect::PageRun>(item)) {
       DiagResult<std::vector<run::LayoutedPage>>& pages = results[next_run++].pages;
       if (!pages) return utils::unexpected(std::move(pages.error()));
+      if (finished.size() + pages->size() > kMaxRegions) return utils::unexpected(too_many_pages());
       for (run::LayoutedPage& page : *pages) {
         SELVO_TRY(Page done, finalize_page(engine, counter, tags, std::move(page)));
         finished.push_back(std::move(done));
@@ -168,6 +162,26 @@ using DocumentCache = utils::MemoCache<DiagResult<PagedDocument>, Tracked<World>
                                        TrackedMut<Sink>, Tracked<Route>>;
 
 }  // namespace
+
+void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>& work) {
+  // The caller only waits, so the pool's workers do all the work; there
+  // are never more of them than cores besides the caller.
+  const int workers = std::max(tbb::info::default_concurrency() - 1, 1);
+  const int wanted =
+      static_cast<int>(std::min<std::size_t>(page_threads(), static_cast<std::size_t>(workers)));
+  tbb::task_arena arena(wanted, 0);
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
+  arena.enqueue([&] {
+    try {
+      tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) { work(i); });
+      done.set_value();
+    } catch (...) {
+      done.set_exception(std::current_exception());
+    }
+  });
+  finished.get();
+}
 
 void set_page_threads(std::size_t count) { thread_setting.store(count, std::memory_order_relaxed); }
 

@@ -3,6 +3,7 @@
 // into, the layout of one page run, and the finishing of one page.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <variant>
@@ -84,6 +85,14 @@ struct LayoutedPage {
 // empty run). Memoised.
 DiagResult<std::vector<run::LayoutedPage>> page_run(Engine& engine, std::span<const Pair> children,
                                                     Locator locator, const StyleChain& initial);
+
+// ---- The pool -------------------------------------------------------------------------------
+
+// Runs `work(i)` for every index below `count` on the pool's threads, at
+// most `page_threads()` at once, each on a stack of `kPageThreadStack`
+// bytes; the caller only waits. The first exception of any call is thrown
+// here once all calls have ended.
+void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>& work);
 
 // ---- Finishing ------------------------------------------------------------------------------
 

@@ -74,6 +74,37 @@ TEST(Query, AnswersInAContext) {
   EXPECT_EQ(describe(DiagResult<Value>(location_page(t.engine, Location(77), test_span(9)))), "1");
 }
 
+TEST(Query, TextAndCapabilitySelectorsWarnWhenTheyFindNothing) {
+  TagPlacer placer;
+  Content a = placer.place(metadata(Value::from_int(1)), 1);
+  auto introspector = placer.build();
+  Context context{*a.location(), nullptr};
+  const Selector text = Selector::text("needle").value();
+  struct Case {
+    std::string name;
+    Selector selector;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"text", text, true},
+      {"text among others that find nothing", Selector::or_({Selector::label(Label::construct("x").value()), text}), true},
+      {"an element selector that finds nothing", Selector::label(Label::construct("x").value()), false},
+      {"text beside a selector that finds something", Selector::or_({kMetadata, text}), false},
+  };
+  for (const Case& c : cases) {
+    IntrospectionEngine fresh(*introspector);
+    EXPECT_TRUE(query(fresh.engine, context, c.selector, test_span(7)).has_value()) << c.name;
+    const DiagList& warnings = fresh.sink.warnings();
+    ASSERT_EQ(warnings.size(), c.warns ? 1U : 0U) << c.name;
+    if (c.warns) {
+      EXPECT_EQ(warnings[0].message.str(),
+                "this query finds nothing: text, regular expression and `can` selectors are not "
+                "recorded in the document");
+      EXPECT_EQ(warnings[0].location.span.number(), 7U);
+    }
+  }
+}
+
 TEST(Query, PositionsReadBackAsDictionaries) {
   PagedPosition position{2, Point{Abs::pt(72), Abs::pt(100)}};
   Value value = position_value(position);

@@ -1,0 +1,28 @@
+#pragma once
+// Generated English prose for the layout benchmarks: lower-case words with
+// commas and full stops, the same text for the same seed.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+namespace pilvar::bench {
+
+// About `bytes` long.
+inline std::string prose(std::size_t bytes, std::uint32_t seed) {
+  static const char* const kWords[] = {
+      "the", "layout", "of", "a", "paragraph", "depends", "on", "where", "its", "lines", "break,", "and",
+      "hyphenation", "helps", "justified", "text", "to", "avoid", "loose", "spacing.", "typesetting", "is",
+      "an", "old", "craft", "with", "many", "rules", "that", "readers", "never", "notice", "when", "done",
+      "well.", "between", "words", "spaces", "stretch", "or", "shrink", "within", "limits"};
+  std::string out;
+  while (out.size() < bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    if (!out.empty()) out += ' ';
+    out += kWords[(seed >> 16) % std::size(kWords)];
+  }
+  return out;
+}
+
+}  // namespace pilvar::bench

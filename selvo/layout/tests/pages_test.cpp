@@ -1,0 +1,395 @@
+// Whole documents into pages: blank pages from page breaks and parities,
+// the page settings (size, margins, mirroring, bleed, marginals), page
+// numbers through the page counter, the threads of the pool, and the
+// introspection that the next pass reads from the pages.
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <string>
+#include <vector>
+
+#include "pages/pages.hpp"
+#include "selvo/layout/paged_introspector.hpp"
+#include "selvo/library/elements/introspection/counter_update_elem.hpp"
+#include "selvo/library/elements/introspection/tag_elem.hpp"
+#include "selvo/library/introspection/counter.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/memo.hpp"
+#include "support/pages_fixture.hpp"
+
+namespace selvo::layout::testing {
+namespace {
+
+using library::CounterKey;
+using library::CounterState;
+using library::CounterUpdate;
+using library::MarginSide;
+using library::PageBleed;
+using library::PageMargin;
+using library::introspection::CounterUpdateElem;
+using library::layout::PageElem;
+
+Content seq(std::vector<Content> children) { return Content::sequence(std::move(children)); }
+
+PageMargin margins(double left, double top, double right, double bottom, bool two_sided = false) {
+  PageMargin margin;
+  margin.automatic = false;
+  auto side = [](double value) { return std::optional<MarginSide>(MarginSide{Rel::from_length(mm(value))}); };
+  margin.sides = {side(left), side(top), side(right), side(bottom)};
+  if (two_sided) margin.two_sided = true;
+  return margin;
+}
+
+Content set_page_counter(std::uint64_t value) {
+  return Content::pack(CounterUpdateElem{CounterKey::page(), CounterUpdate::set(CounterState{value})});
+}
+
+struct DocCase {
+  std::string name;
+  // Sets the outer page styles.
+  void (*style)(Styles& styles);
+  std::vector<Content> children;
+};
+
+void no_styles(Styles&) {}
+
+// Each case laid out until introspection settles, one section per case.
+std::string run_cases(const std::vector<DocCase>& cases) {
+  std::string out;
+  for (const DocCase& c : cases) {
+    Pages pages;
+    c.style(pages.styles());
+    auto [document, passes] = pages.converge(seq(c.children));
+    out += "## " + c.name + "\n" + describe_pages(document);
+  }
+  return out;
+}
+
+// Small pages keep the dumps short: 100pt by 200pt with 10pt margins, ten
+// lines of "name:count:10" a page.
+void small_pages(Styles& styles) {
+  PageElem::set_width(styles, Smart<Length>(Length::from_abs(Abs::pt(100))));
+  PageElem::set_height(styles, Smart<Length>(Length::from_abs(Abs::pt(200))));
+  PageMargin margin;
+  margin.automatic = false;
+  margin.sides = Sides<std::optional<MarginSide>>::splat(MarginSide{Rel::from_length(Length::from_abs(Abs::pt(10)))});
+  PageElem::set_margin(styles, margin);
+}
+
+// Pages 300pt by 200pt for margins in millimetres.
+void wide_pages(Styles& styles) {
+  PageElem::set_width(styles, Smart<Length>(Length::from_abs(Abs::pt(300))));
+  PageElem::set_height(styles, Smart<Length>(Length::from_abs(Abs::pt(200))));
+}
+
+TEST(PagesGolden, BlankPagesAndParity) {
+  const std::vector<DocCase> cases = {
+      {"the empty document is one page", &small_pages, {}},
+      {"a leading page break gives a blank first page", &small_pages,
+       {pagebreak(), Flow::par("a:1:10")}},
+      {"two strong breaks in a row give a blank page between them", &small_pages,
+       {Flow::par("a:1:10"), pagebreak(), pagebreak(), Flow::par("b:1:10")}},
+      {"a weak break never makes a blank page; a trailing strong one does", &small_pages,
+       {pagebreak(true), Flow::par("a:1:10"), pagebreak(true), pagebreak()}},
+      {"to odd after one page: a blank page 2, the content on page 3", &small_pages,
+       {Flow::par("a:1:10"), pagebreak(false, Parity::Odd), Flow::par("b:1:10")}},
+      {"to odd after two pages: nothing inserted", &small_pages,
+       {Flow::par("a:20:10"), pagebreak(false, Parity::Odd), Flow::par("b:1:10")}},
+      {"to even after two pages: a blank page 3", &small_pages,
+       {Flow::par("a:20:10"), pagebreak(false, Parity::Even), Flow::par("b:1:10")}},
+  };
+  expect_golden("pages_blank.txt", run_cases(cases));
+}
+
+TEST(PagesGolden, TagsBetweenAndAfterPages) {
+  const std::vector<DocCase> cases = {
+      {"tags between two strong breaks open the blank page between them, at its origin",
+       &small_pages,
+       {Flow::par("a:1:10"), pagebreak(), set_page_counter(5), pagebreak(), Flow::par("b:1:10")}},
+      {"tags after a weak break at the end go to the last page's bottom left", &small_pages,
+       {Flow::par("a:1:10"), pagebreak(true), set_page_counter(5)}},
+      {"tags after a strong break at the end get a page of their own", &small_pages,
+       {Flow::par("a:1:10"), pagebreak(), set_page_counter(5)}},
+  };
+  expect_golden("pages_tags.txt", run_cases(cases));
+}
+
+TEST(PagesGolden, PageSettings) {
+  const std::vector<DocCase> cases = {
+      {"no settings: A4 with 25mm margins", &no_styles, {Flow::par("a:1:10")}},
+      {"two-sided 30mm inside, 10mm outside, left binding: pages 1 and 3 inside left",
+       [](Styles& styles) {
+         wide_pages(styles);
+         PageElem::set_margin(styles, margins(30, 10, 10, 10, true));
+       },
+       {Flow::par("a:20:10")}},
+      {"the same bound right: page 1 is mirrored",
+       [](Styles& styles) {
+         wide_pages(styles);
+         PageElem::set_margin(styles, margins(30, 10, 10, 10, true));
+         PageElem::set_binding(styles, Smart<library::page::Binding>(library::page::Binding::Right));
+       },
+       {Flow::par("a:20:10")}},
+      {"a 5mm bleed: the background starts at -5mm and is 10mm larger than the page",
+       [](Styles& styles) {
+         small_pages(styles);
+         PageBleed bleed;
+         bleed.sides = Sides<std::optional<Rel>>::splat(Rel::from_length(mm(5)));
+         PageElem::set_bleed(styles, bleed);
+         PageElem::set_background(
+             styles, Flow::block(BlockSpec("bg:10").with_height(Sizing(Rel::from_ratio(library::Ratio(1))))));
+       },
+       {Flow::par("a:1:10")}},
+      {"automatic width, 100pt high: margins of 2.5/21 of 100pt, as wide as the content",
+       [](Styles& styles) {
+         PageElem::set_width(styles, Smart<Length>());
+         PageElem::set_height(styles, Smart<Length>(Length::from_abs(Abs::pt(100))));
+       },
+       {Flow::par("a:1:10")}},
+      {"automatic width and height: 25mm margins around the content",
+       [](Styles& styles) {
+         PageElem::set_width(styles, Smart<Length>());
+         PageElem::set_height(styles, Smart<Length>());
+       },
+       {Flow::par("a:2:10")}},
+      {"flipped: the margins' percentages refer to the flipped width",
+       [](Styles& styles) {
+         small_pages(styles);
+         PageElem::set_flipped(styles, true);
+         PageMargin margin;
+         margin.automatic = false;
+         margin.sides.left = MarginSide{Rel::from_ratio(library::Ratio(0.1))};
+         PageElem::set_margin(styles, margin);
+       },
+       {Flow::par("a:1:10")}},
+  };
+  expect_golden("pages_settings.txt", run_cases(cases));
+}
+
+TEST(PagesGolden, NumbersAndMarginals) {
+  auto numbered = [](Styles& styles) {
+    small_pages(styles);
+    PageElem::set_numbering(styles, library::Numbering::pattern("1"));
+  };
+  const std::vector<DocCase> cases = {
+      {"numbering in the footer, centred", numbered, {Flow::par("a:25:10")}},
+      {"numbering at the top goes to the header",
+       [](Styles& styles) {
+         small_pages(styles);
+         PageElem::set_numbering(styles, library::Numbering::pattern("1 / 1"));
+         PageElem::set_number_align(styles, library::Alignment::both(library::HAlignment::Right,
+                                                                     library::VAlignment::Top));
+       },
+       {Flow::par("a:25:10")}},
+      {"an explicit header replaces the number at the top",
+       [](Styles& styles) {
+         small_pages(styles);
+         PageElem::set_numbering(styles, library::Numbering::pattern("1"));
+         PageElem::set_number_align(styles, library::Alignment(library::VAlignment::Top));
+         PageElem::set_header(styles, Smart<std::optional<Content>>(std::optional<Content>(text("Head"))));
+       },
+       {Flow::par("a:1:10")}},
+      {"the page counter set to 10 on page 1: pages 10 and 11", numbered,
+       {set_page_counter(10), Flow::par("a:25:10")}},
+      {"a header ascent beyond the margin leaves the header no room",
+       [](Styles& styles) {
+         small_pages(styles);
+         PageElem::set_header(styles, Smart<std::optional<Content>>(std::optional<Content>(text("Head"))));
+         PageElem::set_header_ascent(styles, Rel::from_ratio(library::Ratio(1.5)));
+       },
+       {Flow::par("a:1:10")}},
+  };
+  expect_golden("pages_numbers.txt", run_cases(cases));
+}
+
+TEST(Pages, ConvergesWithThePagedIntrospector) {
+  Pages pages;
+  small_pages(pages.styles());
+  PageElem::set_numbering(pages.styles(), library::Numbering::pattern("1 of 1"));
+  auto [document, passes] = pages.converge(seq({Flow::par("a:25:10")}));
+  ASSERT_TRUE(document.has_value());
+  ASSERT_EQ(document->pages.size(), 3u);
+  // The first pass knows no pages; the second shows the total; the third
+  // confirms it.
+  EXPECT_GE(passes, 2u);
+  EXPECT_LE(passes, 3u);
+  EXPECT_NE(dump_frame(document->pages[0].frame).find("1 of 3"), std::string::npos);
+  EXPECT_NE(dump_frame(document->pages[2].frame).find("3 of 3"), std::string::npos);
+  EXPECT_EQ(document->introspector->page_count(library::Location(0)), 3u);
+}
+
+TEST(Pages, SameFramesWithOneAndEightThreads) {
+  std::vector<Content> children;
+  for (int i = 0; i < 40; ++i) {
+    children.push_back(Flow::par("p" + std::to_string(i) + ":" + std::to_string(5 + i % 30) + ":10"));
+    children.push_back(pagebreak(false, i % 7 == 0 ? std::optional<Parity>(Parity::Odd) : std::nullopt));
+  }
+  std::string dumps[2];
+  const std::size_t threads[2] = {1, 8};
+  for (int i = 0; i < 2; ++i) {
+    utils::evict(0);
+    pages::set_page_threads(threads[i]);
+    Pages pages;
+    small_pages(pages.styles());
+    PageElem::set_numbering(pages.styles(), library::Numbering::pattern("1"));
+    // The frames as they are, locations included.
+    const DiagResult<PagedDocument> document = pages.converge(seq(children)).first;
+    ASSERT_TRUE(document.has_value());
+    for (const Page& page : document->pages) {
+      dumps[i] += std::to_string(page.number) + " " + dump_frame(page.frame);
+    }
+  }
+  pages::set_page_threads(0);
+  EXPECT_GT(dumps[0].size(), 1000u);
+  EXPECT_EQ(dumps[0], dumps[1]);
+}
+
+// Blocks nested far past the layout depth limit: the pool thread's stack
+// holds every level up to the limit, and the limit ends the layout with its
+// error.
+TEST(Pages, DeeplyNestedBlocksOnThePoolEndInTheDepthError) {
+  Content body = Flow::par("deep:1:10");
+  for (int i = 0; i < 200; ++i) {
+    el::BlockElem block{};
+    block.body = std::optional<BlockBody>(BlockBody{body});
+    body = Content::pack(std::move(block));
+  }
+  for (std::size_t threads : {std::size_t{1}, std::size_t{4}}) {
+    pages::set_page_threads(threads);
+    Pages pages;
+    EXPECT_EQ(describe_pages(pages.layout(seq({body, pagebreak(), body}))),
+              "error: maximum layout depth exceeded\n");
+  }
+  pages::set_page_threads(0);
+}
+
+// ---- The pool ------------------------------------------------------------------------------
+
+std::size_t stack_size_of_this_thread() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  std::size_t size = 0;
+  pthread_attr_getstacksize(&attributes, &size);
+  pthread_attr_destroy(&attributes);
+  return size;
+}
+
+TEST(PagePool, RunsEveryIndexOnLargeStacksAwayFromTheCaller) {
+  for (std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
+    pages::set_page_threads(threads);
+    constexpr std::size_t kCount = 64;
+    std::vector<std::size_t> stacks(kCount, 0);
+    std::vector<int> calls(kCount, 0);
+    std::vector<bool> on_caller(kCount, true);
+    const pthread_t caller = pthread_self();
+    pages::for_each_on_pool(kCount, [&](std::size_t i) {
+      ++calls[i];
+      stacks[i] = stack_size_of_this_thread();
+      on_caller[i] = pthread_equal(pthread_self(), caller) != 0;
+    });
+    for (std::size_t i = 0; i < kCount; ++i) {
+      EXPECT_EQ(calls[i], 1) << i;
+      EXPECT_GE(stacks[i], pages::kPageThreadStack) << i;
+      EXPECT_FALSE(on_caller[i]) << i;
+    }
+  }
+  pages::set_page_threads(0);
+}
+
+TEST(PagePool, InternalFaultsCrossBackToTheCaller) {
+  EXPECT_THROW(pages::for_each_on_pool(8,
+                                       [](std::size_t i) {
+                                         if (i == 5) utils::fault("a fault on the pool");
+                                       }),
+               utils::InternalError);
+}
+
+// ---- Collection ----------------------------------------------------------------------------
+
+struct Tags {
+  std::deque<Content> contents;
+  std::vector<Pair> pairs;
+  StyleChain chain;
+
+  void push(Content content) {
+    contents.push_back(std::move(content));
+    pairs.push_back(Pair{&contents.back(), chain});
+  }
+  Content element(std::uint64_t location) {
+    return Content(text("e" + std::to_string(location))).located(library::Location(location));
+  }
+  void start(std::uint64_t location) {
+    push(library::tag_content(ElementTag::start(element(location), {true, false})));
+  }
+  void end(std::uint64_t location) {
+    push(library::tag_content(ElementTag::end(library::Location(location), location, {true, false})));
+  }
+  void brk() { push(pagebreak()); }
+  void body(const std::string& name) { push(text(name)); }
+
+  std::string order() const {
+    std::string out;
+    for (const Pair& pair : pairs) {
+      if (!out.empty()) out += " ";
+      if (pair.content->is<library::introspection::TagElem>()) {
+        const ElementTag& tag = library::fields_of<library::introspection::TagElem>(*pair.content).tag;
+        const std::string n = std::to_string(static_cast<std::uint64_t>(
+            tag.as_start() ? tag.as_start()->element.location()->bits() : tag.as_end()->location.bits()));
+        out += (tag.as_start() ? "S" : "E") + n;
+      } else if (pair.content->is<el::PagebreakElem>()) {
+        out += "|";
+      } else {
+        out += pair.content->plain_text();
+      }
+    }
+    return out;
+  }
+};
+
+TEST(PageItems, UnfinishedStartTagsMoveBehindThePageBreak) {
+  struct Case {
+    void (*build)(Tags& tags);
+    std::string order;
+    std::string items;
+  };
+  const Case cases[] = {
+      // The start tag of 1 has no end before the break: it moves behind it.
+      {[](Tags& t) { t.body("a"); t.start(1); t.brk(); t.body("b"); t.end(1); },
+       "a | S1 b E1", "run(1) run(3)"},
+      // A start and end pair before the break stays.
+      {[](Tags& t) { t.body("a"); t.start(1); t.end(1); t.brk(); t.body("b"); },
+       "a S1 E1 | b", "run(3) run(1)"},
+      // Tags between two breaks: a tag group, carried to the blank page
+      // the second break makes.
+      {[](Tags& t) { t.body("a"); t.brk(); t.start(2); t.end(2); t.brk(); t.body("b"); },
+       "a | S2 E2 | b", "run(1) tags(2) run(0) run(1)"},
+      // Only tags: one page holds them.
+      {[](Tags& t) { t.start(3); t.end(3); }, "S3 E3", "run(2)"},
+      // An unfinished start tag at the very end stays where it is.
+      {[](Tags& t) { t.body("a"); t.start(4); }, "a S4", "run(2)"},
+  };
+  for (const Case& c : cases) {
+    Tags tags;
+    c.build(tags);
+    SplitLocator locator = Locator(3).split();
+    const std::vector<pages::collect::Item> items =
+        pages::collect_page_items(tags.pairs, locator, StyleChain());
+    std::string described;
+    for (const pages::collect::Item& item : items) {
+      if (!described.empty()) described += " ";
+      if (const auto* run = std::get_if<pages::collect::PageRun>(&item)) {
+        described += "run(" + std::to_string(run->children.size()) + ")";
+      } else if (const auto* group = std::get_if<pages::collect::TagGroup>(&item)) {
+        described += "tags(" + std::to_string(group->children.size()) + ")";
+      } else {
+        described += "parity";
+      }
+    }
+    EXPECT_EQ(tags.order(), c.order);
+    EXPECT_EQ(described, c.items) << c.order;
+  }
+}
+
+}  // namespace
+}  // namespace selvo::layout::testing
