@@ -48,29 +48,6 @@ ConvertError render_failure(RenderError error) {
   return ConvertError{ConvertError::Code::Render, std::move(error), {}};
 }
 
-ConvertError standards_failure(const RenderError& error, const StandardFailure& failure) {
-  using Kind = StandardFailure::Kind;
-  ConvertError::Code code = ConvertError::Code::StandardFailed;
-  switch (failure.kind) {
-    case Kind::EmbeddedPdf:
-      code = ConvertError::Code::StandardEmbeddedPdf;
-      break;
-    case Kind::MissingGlyphs:
-      code = ConvertError::Code::StandardMissingGlyph;
-      break;
-    case Kind::AltText:
-      code = ConvertError::Code::AccessibleAltText;
-      break;
-    case Kind::Headings:
-      code = ConvertError::Code::AccessibleHeadings;
-      break;
-    case Kind::Other:
-      code = ConvertError::Code::StandardFailed;
-      break;
-  }
-  return ConvertError{code, RenderError::plain(error.message), failure};
-}
-
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -98,11 +75,7 @@ selvo::utils::Expected<Converted, ConvertError> run(const PreparedDoc& prepared,
   const ExportSwitches switches{settings.deterministic, prepared.archival, prepared.accessible};
   auto bytes = exporter::export_pdf(settled->document.document, switches);
   if (timings) timings->export_seconds += seconds_since(started);
-  if (!bytes) {
-    RenderError error = std::move(bytes).error();
-    if (error.standard) return unexpected(standards_failure(error, *error.standard));
-    return unexpected(render_failure(std::move(error)));
-  }
+  if (!bytes) return unexpected(export_failure(std::move(bytes).error()));
   out.pdf = std::move(*bytes);
   out.rewritten = std::move(settled->prepared);
   return out;
@@ -132,6 +105,31 @@ selvo::utils::Expected<Rendered, ConvertError> render_prepared(const PreparedDoc
   }
   rendered.pdf = std::make_shared<const std::vector<std::uint8_t>>(std::move(converted.pdf));
   return rendered;
+}
+
+ConvertError export_failure(RenderError error) {
+  if (!error.standard) return render_failure(std::move(error));
+  const StandardFailure& failure = *error.standard;
+  using Kind = StandardFailure::Kind;
+  ConvertError::Code code = ConvertError::Code::StandardFailed;
+  switch (failure.kind) {
+    case Kind::EmbeddedPdf:
+      code = ConvertError::Code::StandardEmbeddedPdf;
+      break;
+    case Kind::MissingGlyphs:
+      code = ConvertError::Code::StandardMissingGlyph;
+      break;
+    case Kind::AltText:
+      code = ConvertError::Code::AccessibleAltText;
+      break;
+    case Kind::Headings:
+      code = ConvertError::Code::AccessibleHeadings;
+      break;
+    case Kind::Other:
+      code = ConvertError::Code::StandardFailed;
+      break;
+  }
+  return ConvertError{code, RenderError::plain(std::move(error.message)), failure};
 }
 
 bool guard(const std::function<void()>& work) {

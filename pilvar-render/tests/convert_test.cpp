@@ -96,6 +96,36 @@ TEST(SizeLabel, UnitsAndRounding) {
   for (const auto& [bytes, label] : cases) EXPECT_EQ(convert::size_label(core::Lang::En, bytes), label) << bytes;
 }
 
+TEST(ExportFailure, StandardsFailuresByKind) {
+  using Kind = StandardFailure::Kind;
+  using Code = ConvertError::Code;
+  const std::pair<Kind, Code> kinds[] = {{Kind::EmbeddedPdf, Code::StandardEmbeddedPdf},
+                                         {Kind::MissingGlyphs, Code::StandardMissingGlyph},
+                                         {Kind::AltText, Code::AccessibleAltText},
+                                         {Kind::Headings, Code::AccessibleHeadings},
+                                         {Kind::Other, Code::StandardFailed}};
+  for (const auto& [kind, code] : kinds) {
+    RenderError error = RenderError::plain("PDF/UA-1 error: the first heading must be of level 1");
+    error.detail = "a hint";
+    error.standard = StandardFailure{kind, kind == Kind::MissingGlyphs ? "x" : "", false, true};
+    const ConvertError converted = convert::export_failure(error);
+    EXPECT_EQ(converted.code, code);
+    EXPECT_EQ(converted.render.message, error.message);
+    EXPECT_FALSE(converted.render.detail);
+    ASSERT_TRUE(converted.standard);
+    EXPECT_EQ(*converted.standard, *error.standard);
+  }
+  const ConvertError headings = convert::export_failure(
+      RenderError{"PDF/UA-1 error: skipped from heading level 1 to 3", {}, "hint",
+                  StandardFailure{Kind::Headings, "", false, true}});
+  EXPECT_EQ(headings.code_text(), "engine.accessible_headings");
+  EXPECT_TRUE(headings.standard->pdf_ua);
+
+  const ConvertError plain = convert::export_failure(RenderError{"no font", {}, "a hint", std::nullopt});
+  EXPECT_EQ(plain.code_text(), "engine.render");
+  EXPECT_EQ(plain.render.detail, "a hint");
+}
+
 TEST(RenderPrepared, PlainDocument) {
   PreparedDoc prepared = document("Hello.\n\nWorld.");
   prepared.warnings.emplace_back(core::Warning::LooksLikeMarkdown{});

@@ -103,6 +103,11 @@ selvo::utils::Expected<Rendered, ConvertError> render_prepared(const PreparedDoc
                                                                const RenderSettings& settings,
                                                                ConvertTimings* timings = nullptr);
 
+// The engine's error for a failed export: by the kind of its standards
+// failure (the message kept as the detail, with the switches the person may
+// turn off), else a render failure carrying the whole RenderError.
+ConvertError export_failure(RenderError error);
+
 // Runs `work` as a section whose faults are caught: an internal fault, an
 // allocation failure or any other exception of the typesetter (but a
 // cancellation) makes it answer false. The thread's count of such sections
