@@ -145,6 +145,9 @@ bool guard(const std::function<void()>& work) {
     // the log keeps the fault's own.
     log::debug("pilvar_render::convert", fault.what());
     return false;
+  } catch (...) {
+    log::debug("pilvar_render::convert", "an exception of an unknown type");
+    return false;
   }
 }
 

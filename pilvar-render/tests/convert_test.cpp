@@ -7,6 +7,7 @@
 #include "pilvar/emit/math/caught_failure.hpp"
 #include "pilvar/render/convert.hpp"
 #include "pilvar/render/math_fallback.hpp"
+#include "selvo/eval/cancel.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace pilvar::render {
@@ -56,6 +57,13 @@ TEST(Guard, CatchesFaultsAndKeepsTheCountBalanced) {
   EXPECT_EQ(inside, before + 1);
   EXPECT_FALSE(convert::guard([] { selvo::utils::fault("broken invariant"); }));
   EXPECT_FALSE(convert::guard([] { throw std::bad_alloc(); }));
+  EXPECT_FALSE(convert::guard([] { throw 7; }));
+  EXPECT_EQ(emit::math::caught_failure_depth(), before);
+}
+
+TEST(Guard, LetsACancellationThrough) {
+  const std::uint32_t before = emit::math::caught_failure_depth();
+  EXPECT_THROW(convert::guard([] { throw selvo::eval::Cancelled(); }), selvo::eval::Cancelled);
   EXPECT_EQ(emit::math::caught_failure_depth(), before);
 }
 
