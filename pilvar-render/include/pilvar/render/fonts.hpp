@@ -24,7 +24,7 @@ class FontSet final {
   static std::shared_ptr<const FontSet> embedded_only();
 
   // Built from the embedded faces and the given system faces.
-  FontSet(std::vector<selvo::kit::SystemFont> system);
+  explicit FontSet(std::vector<selvo::kit::SystemFont> system);
   FontSet(const FontSet&) = delete;
   FontSet& operator=(const FontSet&) = delete;
 
