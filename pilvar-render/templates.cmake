@@ -54,12 +54,14 @@ ${embed_table}};
 }  // namespace
 }  // namespace pilvar::render::templates
 " @ONLY)
-target_include_directories(pilvar_render PRIVATE "${_pvr_generated}")
+# Set on the one source that includes it, whichever target or layer of the
+# library compiles that source.
 set_source_files_properties("${CMAKE_CURRENT_LIST_DIR}/src/templates.cpp" PROPERTIES
+  INCLUDE_DIRECTORIES "${_pvr_generated}"
   OBJECT_DEPENDS "${embed_deps}")
 
 # The templates' tests evaluate generated documents against them.
 if(TARGET pilvar_render_templates_tests)
   target_link_libraries(pilvar_render_templates_tests PRIVATE
-    pilvar_emit selvo_eval selvo_library selvo_library_testing)
+    pilvar_emit selvo_eval selvo_kit selvo_library selvo_library_testing)
 endif()
