@@ -30,7 +30,7 @@ struct Page {
   // None: no fill; automatic: the page's default (none).
   std::optional<library::Smart<library::Paint>> fill;
   // What references to the page call it ("page" in the text language).
-  library::Content supplement;
+  library::Content supplement = library::Content::empty();
 };
 
 struct PagedDocument {
