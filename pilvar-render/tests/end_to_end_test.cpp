@@ -16,6 +16,7 @@
 #include "pilvar/core/options.hpp"
 #include "pilvar/render/convert.hpp"
 #include "prepare_file.hpp"
+#include "selvo/layout/document.hpp"
 
 namespace pilvar::render {
 namespace {
@@ -86,6 +87,11 @@ TEST_P(EndToEnd, BecomesACheckedPdf) {
   auto second = convert::render_prepared(prepared, settings);
   ASSERT_TRUE(second);
   EXPECT_EQ(*first->pdf, *second->pdf) << "the same input gave different bytes";
+  selvo::layout::pages::set_page_threads(1);
+  auto alone = convert::render_prepared(prepared, settings);
+  selvo::layout::pages::set_page_threads(0);
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(*first->pdf, *alone->pdf) << "one layout thread gave other bytes";
   EXPECT_EQ(first->pages.size(), c.pages);
 
   const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / (name.string() + ".pdf");
@@ -106,6 +112,9 @@ TEST_P(EndToEnd, BecomesACheckedPdf) {
   std::filesystem::remove(pdf);
 }
 
+// A form feed starts a new page: two page runs to lay out side by side.
+const char* const kPagedText = "First page text.\n\fSecond page text.\n\fThird page text.\n";
+
 // Sixty numbered lines at the body size fill a little more than one page.
 std::string numbered_lines() {
   std::string out;
@@ -119,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FileCase{"notes.txt", "Hello world.\n\nThis is plain text, in two paragraphs.\n",
                                "Hello world This is plain text in two paragraphs", 1},
                       FileCase{"long.txt", kLongText.c_str(), "Line number 1 of the file Line number 60 of the file",
-                               2}));
+                               2},
+                      FileCase{"pages.txt", kPagedText, "First page text Second page text Third page text", 3}));
 
 // These kinds need the native show rules of headings, lists, raw text and
 // tables, which paged layout does not have yet; they run once it does.
