@@ -20,23 +20,21 @@ namespace pilvar::render {
 
 using selvo::utils::unexpected;
 
-std::string_view ConvertError::code_text() const {
-  switch (code) {
-    case Code::Render:
-      return "engine.render";
-    case Code::StandardEmbeddedPdf:
-      return "engine.standard_embedded_pdf";
-    case Code::StandardMissingGlyph:
-      return "engine.standard_missing_glyph";
-    case Code::AccessibleAltText:
-      return "engine.accessible_alt_text";
-    case Code::AccessibleHeadings:
-      return "engine.accessible_headings";
-    case Code::StandardFailed:
-      return "engine.standard_failed";
-  }
-  return "engine.render";
-}
+namespace {
+
+// By code; the standards codes follow StandardFailure's kinds in order.
+constexpr std::string_view kCodeTexts[] = {"engine.render",
+                                           "engine.standard_embedded_pdf",
+                                           "engine.standard_missing_glyph",
+                                           "engine.accessible_alt_text",
+                                           "engine.accessible_headings",
+                                           "engine.standard_failed"};
+static_assert(static_cast<int>(ConvertError::Code::StandardFailed) ==
+              1 + static_cast<int>(StandardFailure::Kind::Other));
+
+}  // namespace
+
+std::string_view ConvertError::code_text() const { return kCodeTexts[static_cast<std::size_t>(code)]; }
 
 namespace convert {
 
@@ -110,25 +108,7 @@ selvo::utils::Expected<Rendered, ConvertError> render_prepared(const PreparedDoc
 ConvertError export_failure(RenderError error) {
   if (!error.standard) return render_failure(std::move(error));
   const StandardFailure& failure = *error.standard;
-  using Kind = StandardFailure::Kind;
-  ConvertError::Code code = ConvertError::Code::StandardFailed;
-  switch (failure.kind) {
-    case Kind::EmbeddedPdf:
-      code = ConvertError::Code::StandardEmbeddedPdf;
-      break;
-    case Kind::MissingGlyphs:
-      code = ConvertError::Code::StandardMissingGlyph;
-      break;
-    case Kind::AltText:
-      code = ConvertError::Code::AccessibleAltText;
-      break;
-    case Kind::Headings:
-      code = ConvertError::Code::AccessibleHeadings;
-      break;
-    case Kind::Other:
-      code = ConvertError::Code::StandardFailed;
-      break;
-  }
+  const auto code = static_cast<ConvertError::Code>(1 + static_cast<int>(failure.kind));
   return ConvertError{code, RenderError::plain(std::move(error.message)), failure};
 }
 
