@@ -27,6 +27,13 @@ TEST(Compile, PlainDocumentTakesOnePass) {
   EXPECT_EQ(compiled->document.pages.size(), 1u);
 }
 
+TEST(Compile, DocumentThatAsksForItsPageCountTakesAnotherPass) {
+  auto compiled = compile::compile("Pages: #context counter(page).final().first()", {}, quiet_settings());
+  ASSERT_TRUE(compiled) << compiled.error().message;
+  EXPECT_GE(compiled->passes, 2u);
+  EXPECT_LE(compiled->passes, 3u);
+}
+
 TEST(Compile, DocumentThatNeverSettlesStopsAfterFivePasses) {
   const std::string markup =
       "#let s = state(\"s\", 0)\n"
