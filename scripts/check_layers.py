@@ -11,8 +11,14 @@ The same table tells the build which sources each layer's target compiles:
 `--cmake <library folder> <output file>` writes them as CMake lists
 `layer_<name>` (paths relative to the library folder) and `layer_names`.
 
+Between libraries, scripts/layers.txt lists the library folders lowest first;
+a file under a folder's `include/` or `src/` may include public headers of its
+own folder and of earlier folders only. Run without arguments, the script
+checks that too.
+
 Usage:
-  check_layers.py [<library folder>...]     check (default: every folder with a layers.txt)
+  check_layers.py [<library folder>...]     check (default: every folder with a layers.txt,
+                                            and the order of scripts/layers.txt)
   check_layers.py --cmake <folder> <out>    write the per-layer source lists
 """
 
@@ -169,6 +175,44 @@ def layered_folders():
     return sorted(found)
 
 
+def folder_violations(table):
+    """Includes of a later folder's public headers, by the folder order of `table`."""
+    folders = []
+    with open(table, encoding="utf-8") as f:
+        for line in f:
+            name = line.split("#", 1)[0].strip()
+            if name and os.path.isdir(os.path.join(ROOT, name)):
+                folders.append(name)
+    rank, prefix_owner = {}, {}
+    for index, folder in enumerate(folders):
+        rank[folder] = index
+        include = os.path.join(ROOT, folder, "include")
+        for top in sorted(os.listdir(include)) if os.path.isdir(include) else []:
+            for sub in sorted(os.listdir(os.path.join(include, top))):
+                if os.path.isdir(os.path.join(include, top, sub)):
+                    prefix_owner[f"{top}/{sub}/"] = folder
+    found = []
+    for folder in folders:
+        for part in ("include", "src"):
+            base = os.path.join(ROOT, folder, part)
+            for dirpath, _, names in os.walk(base):
+                for n in sorted(names):
+                    if not n.endswith(EXTENSIONS):
+                        continue
+                    path = os.path.join(dirpath, n)
+                    with open(path, encoding="utf-8", errors="replace") as f:
+                        for number, line in enumerate(f, 1):
+                            m = INCLUDE_RE.match(line)
+                            if not m:
+                                continue
+                            included = m.group(1)
+                            for prefix, owner in prefix_owner.items():
+                                if included.startswith(prefix) and rank[owner] > rank[folder]:
+                                    found.append(f"{os.path.relpath(path, ROOT)}:{number}: {folder} includes "
+                                                 f"{included} of the later folder {owner}")
+    return found
+
+
 def write_cmake(folder, out):
     library = Library(folder)
     lines = ["# Written by scripts/check_layers.py from layers.txt.",
@@ -195,6 +239,15 @@ def main(argv):
             return 0
         folders = [os.path.abspath(a) for a in argv] or layered_folders()
         failed = False
+        table = os.path.join(ROOT, "scripts", "layers.txt")
+        if not argv and os.path.exists(table):
+            found = folder_violations(table)
+            for v in found:
+                print(v, file=sys.stderr)
+            if found:
+                failed = True
+                print(f"scripts/layers.txt: {len(found)} include(s) of a later library folder; "
+                      f"move the code down or the folder up", file=sys.stderr)
         for folder in folders:
             library = Library(folder)
             found = library.violations()

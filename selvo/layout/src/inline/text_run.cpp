@@ -89,13 +89,11 @@ std::pair<syntax::Span, std::size_t> SpanMap::span_at(std::size_t offset) const 
   return {syntax::Span::detached(), 0};
 }
 
-void TextItemPayload::hash(utils::StableHasher& hasher) const { hash_into(hasher, item_); }
-
 // The width, rounded to thousandths of a point, shows what justification
 // gave the run.
 std::string TextItemPayload::debug() const {
-  const double width = std::round(item_.width().to_pt() * 1000.0) / 1000.0;
-  return "Text(" + std::string(item_.text.view()) + ", " + library::debug(Abs::pt(width)) + ")";
+  const double width = std::round(item().width().to_pt() * 1000.0) / 1000.0;
+  return "Text(" + std::string(item().text.view()) + ", " + library::debug(Abs::pt(width)) + ")";
 }
 
 TextItem clone(const TextItem& item) { return item; }

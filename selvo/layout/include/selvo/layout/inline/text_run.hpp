@@ -14,6 +14,7 @@
 #include "selvo/layout/inline/shaped.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/layout/frame.hpp"
+#include "selvo/library/layout/payload.hpp"
 #include "selvo/library/text/item.hpp"
 #include "selvo/syntax/span.hpp"
 
@@ -34,16 +35,13 @@ struct SpanMap {
   std::pair<syntax::Span, std::size_t> span_at(std::size_t offset) const;
 };
 
-// A text item as a frame holds it.
-class TextItemPayload final : public library::ItemPayload {
+// A text item as a frame holds it: the library's text payload, which every
+// reader of frames (export, diagnostics) finds, printed with its width.
+class TextItemPayload final : public library::Payload<TextItem> {
  public:
-  explicit TextItemPayload(TextItem item) : item_(std::move(item)) {}
-  const TextItem& item() const { return item_; }
-  void hash(utils::StableHasher& hasher) const override;
+  explicit TextItemPayload(TextItem item) : library::Payload<TextItem>(std::move(item)) {}
+  const TextItem& item() const { return value(); }
   std::string debug() const override;
-
- private:
-  TextItem item_;
 };
 
 // A copy of a text item: the font and paints referenced again, the text

@@ -12,8 +12,10 @@
 
 namespace selvo::library {
 
+// A module may derive its own payload from Payload<T> (to print it its own
+// way); payload_as<T> still finds the value.
 template <class T>
-class Payload final : public ItemPayload {
+class Payload : public ItemPayload {
  public:
   explicit Payload(T value) : value_(std::move(value)) {}
   const T& value() const { return value_; }

@@ -1,0 +1,74 @@
+#pragma once
+// The program's typesetting world: the main markup, the embedded templates,
+// code theme and syntaxes, and the document's in-memory files, all held in
+// memory; every other path is not found and packages are never fetched.
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pilvar/render/error.hpp"
+#include "pilvar/render/fonts.hpp"
+#include "pilvar/render/settings.hpp"
+#include "selvo/kit/time.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/bytes.hpp"
+#include "selvo/library/routines.hpp"
+#include "selvo/syntax/source.hpp"
+#include "selvo/utils/expected.hpp"
+
+namespace pilvar::render {
+
+using selvo::syntax::FileId;
+
+// A document's in-memory file.
+using WorldFile = std::pair<FileId, selvo::library::Bytes>;
+
+namespace world {
+
+// The identifier of a fixed virtual path of the project root; "." and ".."
+// pieces and repeated slashes are resolved. A path that is not valid (a
+// backslash in a piece, a ".." above the root) is an internal fault: only
+// the program's own paths reach it.
+FileId project_id(std::string_view path);
+
+// The routine table of every compilation: the evaluator's slots with
+// realization and layout filled in.
+const selvo::library::RoutineTable& routines();
+
+}  // namespace world
+
+class PvrWorld final : public selvo::library::World {
+ public:
+  // Fails only for a fixed date that is not a date.
+  static selvo::utils::Expected<std::unique_ptr<PvrWorld>, RenderError> with_fonts(
+      std::string_view main_text, std::vector<WorldFile> files, const RenderSettings& settings,
+      std::shared_ptr<const FontSet> fonts);
+
+  PvrWorld(const PvrWorld&) = delete;
+  PvrWorld& operator=(const PvrWorld&) = delete;
+
+  std::shared_ptr<const selvo::utils::LazyHash<selvo::library::Library>> library() const override;
+  std::shared_ptr<const selvo::utils::LazyHash<selvo::library::FontBook>> font_book() const override;
+  FileId main_file() const override;
+  selvo::library::FileResult<selvo::syntax::Source> source(FileId id) const override;
+  selvo::library::FileResult<selvo::library::Bytes> file(FileId id) const override;
+  std::optional<selvo::library::Font> font(std::uint64_t index) const override;
+  std::optional<selvo::library::Datetime> today(std::optional<selvo::library::Duration> offset) const override;
+
+  const selvo::syntax::Source& main_source() const { return main_; }
+
+ private:
+  PvrWorld(std::vector<WorldFile> files, selvo::kit::Time time, selvo::syntax::Source main,
+           std::shared_ptr<const FontSet> fonts);
+
+  std::vector<WorldFile> files_;
+  selvo::kit::Time time_;
+  selvo::syntax::Source main_;
+  selvo::library::Bytes main_bytes_;
+  std::shared_ptr<const FontSet> fonts_;
+};
+
+}  // namespace pilvar::render

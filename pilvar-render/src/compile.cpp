@@ -1,0 +1,169 @@
+#include "pilvar/render/compile.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "selvo/eval/eval.hpp"
+#include "selvo/layout/document.hpp"
+#include "selvo/library/elements/foundations/target_elem.hpp"
+#include "selvo/library/foundations/content.hpp"
+#include "selvo/library/foundations/module.hpp"
+#include "selvo/library/introspection/introspection.hpp"
+#include "selvo/library/introspection/introspector.hpp"
+#include "selvo/library/library.hpp"
+#include "selvo/syntax/source.hpp"
+#include "selvo/utils/memo.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace pilvar::render::compile {
+
+namespace lib = selvo::library;
+namespace syn = selvo::syntax;
+using selvo::utils::Tracked;
+using selvo::utils::TrackedMut;
+using selvo::utils::unexpected;
+
+namespace {
+
+constexpr std::string_view kPassNames[] = {"iter (1)", "iter (2)", "iter (3)", "iter (4)", "iter (5)"};
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& world, lib::Sink& sink,
+                                                            std::size_t* passes, CompileTimings* timings) {
+  const lib::RoutineTable* routines = &world::routines();
+  const Tracked<lib::World> tracked(world);
+  const auto library = world.library();
+
+  lib::Styles target;
+  lib::foundations::TargetElem::set_target(target, lib::Target::Paged);
+  const lib::StyleChain base(library->get().styles);
+  const lib::StyleChain styles = base.chain(target);
+
+  const FileId main = world.main_file();
+  lib::FileResult<syn::Source> source = world.source(main);
+  if (!source) return unexpected(selvo::eval::hint_invalid_main_file(tracked, source.error(), main));
+
+  auto started = std::chrono::steady_clock::now();
+  lib::Content content = lib::Content::empty();
+  {
+    lib::TracedSpan traced;
+    lib::Route route;
+    auto module = selvo::eval::eval(selvo::eval::StdLib::of(*library, routines), tracked,
+                                    Tracked<lib::TracedSpan>(traced), TrackedMut<lib::Sink>(sink), route.track(),
+                                    Tracked<lib::Introspector>(lib::EmptyIntrospector::get()), *source);
+    if (!module) return unexpected(std::move(module).error());
+    content = lib::display_content(std::move(*module).content());
+  }
+  if (timings) timings->evaluate_seconds += seconds_since(started);
+  started = std::chrono::steady_clock::now();
+
+  // Each pass lays out against the introspector of the pass before; a pass
+  // whose every introspection answers as the new document does is stable.
+  std::vector<std::shared_ptr<const lib::Introspector>> kept;
+  const lib::Introspector* previous = &lib::EmptyIntrospector::get();
+  lib::IntrospectorHistory history{previous, nullptr, nullptr, nullptr, nullptr, nullptr};
+  std::optional<selvo::layout::PagedDocument> document;
+  for (std::size_t pass = 1; pass <= lib::convergence::kMaxPasses; ++pass) {
+    auto timing = selvo::utils::TimingScope::create(kPassNames[pass - 1]);
+    selvo::utils::Constraint<lib::Introspector> constraint;
+    lib::TracedSpan traced;
+    lib::Sink pass_sink;
+    lib::Engine engine{routines,
+                       tracked,
+                       Tracked<lib::Introspector>(*previous, &constraint),
+                       Tracked<lib::TracedSpan>(traced),
+                       TrackedMut<lib::Sink>(pass_sink),
+                       lib::Route()};
+    auto laid = selvo::layout::pages::layout_document(engine, content, styles);
+    if (!laid) return unexpected(std::move(laid).error());
+    std::shared_ptr<const lib::Introspector> introspector = laid->introspector;
+    if (!introspector) {
+      // A document without one answers nothing, as before any layout.
+      introspector = std::shared_ptr<const lib::Introspector>(std::shared_ptr<void>(), &lib::EmptyIntrospector::get());
+    }
+    kept.push_back(introspector);
+    history[pass] = introspector.get();
+    if (passes) *passes = pass;
+
+    bool stable;
+    {
+      auto check = selvo::utils::TimingScope::create("check stabilized");
+      stable = constraint.validate(*introspector);
+    }
+    if (stable) {
+      sink.extend(std::move(pass_sink));
+      document = std::move(*laid);
+      break;
+    }
+    if (pass == lib::convergence::kMaxPasses) {
+      std::vector<lib::SourceDiagnostic> warnings =
+          lib::convergence::analyze(routines, tracked, history, pass_sink.introspections());
+      sink.extend(std::move(pass_sink));
+      for (lib::SourceDiagnostic& warning : warnings) sink.warn(std::move(warning));
+      document = std::move(*laid);
+      break;
+    }
+    previous = introspector.get();
+  }
+  if (timings) timings->layout_seconds += seconds_since(started);
+
+  lib::DiagList delayed = sink.take_delayed();
+  if (!delayed.empty()) return unexpected(std::move(delayed));
+  return std::move(*document);
+}
+
+RenderError from_compile(std::span<const lib::SourceDiagnostic> errors, const PvrWorld& world) {
+  RenderError error = RenderError::from_diagnostics(errors);
+  const syn::Source& main = world.main_source();
+  const auto source_of = [&](FileId id) -> std::optional<syn::Source> {
+    if (id == main.id()) return main;
+    return std::nullopt;
+  };
+  const auto add = [&](lib::Span span, std::uint64_t range_word) {
+    if (span.is_detached() || span.id() != main.id()) return;
+    if (std::optional<syn::ByteRange> range = syn::resolve_span(span, range_word, source_of)) {
+      error.ranges.push_back({range->start, range->end});
+    }
+  };
+  for (const lib::SourceDiagnostic& diagnostic : errors) {
+    if (diagnostic.level != lib::DiagnosticLevel::Error) continue;
+    add(diagnostic.location.span, diagnostic.location.range);
+    for (const lib::TraceEntry& entry : diagnostic.trace) add(entry.span, 0);
+  }
+  std::stable_sort(error.ranges.begin(), error.ranges.end());
+  error.ranges.erase(std::unique(error.ranges.begin(), error.ranges.end()), error.ranges.end());
+  return error;
+}
+
+CompileResult compile_world(const PvrWorld& world, CompileTimings* timings) {
+  auto timing = selvo::utils::TimingScope::create("compile");
+  lib::Sink sink;
+  std::size_t passes = 0;
+  auto result = compile_paged(world, sink, &passes, timings);
+  if (!result) {
+    lib::DiagList errors = selvo::eval::deduplicate(std::move(result).error());
+    const std::vector<lib::SourceDiagnostic> list(errors.begin(), errors.end());
+    return unexpected(from_compile(list, world));
+  }
+  Compiled compiled{std::move(*result), {}, passes};
+  for (const lib::SourceDiagnostic& warning : std::move(sink).warnings()) {
+    if (warning.level == lib::DiagnosticLevel::Warning) compiled.warnings.emplace_back(warning.message.view());
+  }
+  return compiled;
+}
+
+CompileResult compile(std::string_view main_text, std::vector<WorldFile> files, const RenderSettings& settings,
+                      CompileTimings* timings) {
+  std::shared_ptr<const FontSet> fonts = settings.system_fonts ? FontSet::full() : FontSet::embedded_only();
+  auto world = PvrWorld::with_fonts(main_text, std::move(files), settings, std::move(fonts));
+  if (!world) return unexpected(std::move(world).error());
+  return compile_world(**world, timings);
+}
+
+}  // namespace pilvar::render::compile

@@ -1,0 +1,180 @@
+#include "pilvar/render/convert.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "pilvar/core/i18n.hpp"
+#include "pilvar/core/number.hpp"
+#include "pilvar/emit/math/caught_failure.hpp"
+#include "pilvar/render/diagnose.hpp"
+#include "pilvar/render/export.hpp"
+#include "pilvar/render/log.hpp"
+#include "pilvar/render/math_fallback.hpp"
+#include "selvo/eval/cancel.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace pilvar::render {
+
+using selvo::utils::unexpected;
+
+namespace {
+
+// By code; the standards codes follow StandardFailure's kinds in order.
+constexpr std::string_view kCodeTexts[] = {"engine.render",
+                                           "engine.standard_embedded_pdf",
+                                           "engine.standard_missing_glyph",
+                                           "engine.accessible_alt_text",
+                                           "engine.accessible_headings",
+                                           "engine.standard_failed"};
+static_assert(static_cast<int>(ConvertError::Code::StandardFailed) ==
+              1 + static_cast<int>(StandardFailure::Kind::Other));
+
+}  // namespace
+
+std::string_view ConvertError::code_text() const { return kCodeTexts[static_cast<std::size_t>(code)]; }
+
+namespace convert {
+
+namespace {
+
+constexpr diagnose::Limits kLimits{0.5, 7.0, 4.5};
+
+ConvertError render_failure(RenderError error) {
+  return ConvertError{ConvertError::Code::Render, std::move(error), {}};
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Converted {
+  std::optional<PreparedDoc> rewritten;
+  diagnose::LayoutReport report;
+  std::vector<std::uint8_t> pdf;
+};
+
+selvo::utils::Expected<Converted, ConvertError> run(const PreparedDoc& prepared, const RenderSettings& settings,
+                                                    ConvertTimings* timings) {
+  auto settled = math_fallback::settle(prepared, settings, timings ? &timings->compile : nullptr);
+  if (!settled) return unexpected(render_failure(std::move(settled).error()));
+  // Selvo's own warnings are not the person's business, but they tell
+  // template authors what went wrong.
+  for (const std::string& warning : settled->document.warnings) log::debug("pilvar_render::convert", warning);
+
+  auto started = std::chrono::steady_clock::now();
+  Converted out;
+  out.report = diagnose::diagnose(settled->document.document, kLimits);
+  if (timings) timings->diagnose_seconds += seconds_since(started);
+
+  started = std::chrono::steady_clock::now();
+  const ExportSwitches switches{settings.deterministic, prepared.archival, prepared.accessible};
+  auto bytes = exporter::export_pdf(settled->document.document, switches);
+  if (timings) timings->export_seconds += seconds_since(started);
+  if (!bytes) return unexpected(export_failure(std::move(bytes).error()));
+  out.pdf = std::move(*bytes);
+  out.rewritten = std::move(settled->prepared);
+  return out;
+}
+
+}  // namespace
+
+selvo::utils::Expected<Rendered, ConvertError> render_prepared(const PreparedDoc& prepared,
+                                                               const RenderSettings& settings,
+                                                               ConvertTimings* timings) {
+  std::optional<selvo::utils::Expected<Converted, ConvertError>> result;
+  if (!guard([&] { result = run(prepared, settings, timings); })) result.reset();
+  if (!result) return unexpected(render_failure(RenderError::plain(std::string(kInternalFaultMessage))));
+  if (!*result) return unexpected(std::move(*result).error());
+
+  Converted& converted = **result;
+  const PreparedDoc& document = converted.rewritten ? *converted.rewritten : prepared;
+  Rendered rendered;
+  for (const auto& [width, height] : converted.report.page_sizes) rendered.pages.push_back({width, height});
+  rendered.warnings = document.warnings;
+  rendered.warnings.insert(rendered.warnings.end(), converted.report.warnings.begin(), converted.report.warnings.end());
+  rendered.title = document.output.name;
+  rendered.source = document.facts;
+  if (document.output.reduction) {
+    rendered.images = ImagesReduced{size_label(document.lang, document.output.reduction->prepared_bytes),
+                                    size_label(document.lang, document.output.reduction->placed_bytes)};
+  }
+  rendered.pdf = std::make_shared<const std::vector<std::uint8_t>>(std::move(converted.pdf));
+  return rendered;
+}
+
+ConvertError export_failure(RenderError error) {
+  if (!error.standard) return render_failure(std::move(error));
+  const StandardFailure& failure = *error.standard;
+  const auto code = static_cast<ConvertError::Code>(1 + static_cast<int>(failure.kind));
+  return ConvertError{code, RenderError::plain(std::move(error.message)), failure};
+}
+
+bool guard(const std::function<void()>& work) {
+  const emit::math::CaughtFailureScope caught;
+  try {
+    work();
+    return true;
+  } catch (const selvo::eval::Cancelled&) {
+    throw;
+  } catch (const std::exception& fault) {
+    // Internal faults, allocation failures and any other escape of the
+    // typesetter end this conversion alone; the person sees one message,
+    // the log keeps the fault's own.
+    log::debug("pilvar_render::convert", fault.what());
+    return false;
+  } catch (...) {
+    log::debug("pilvar_render::convert", "an exception of an unknown type");
+    return false;
+  }
+}
+
+selvo::utils::Expected<std::vector<WorldFile>, RenderError> virtual_files(const PreparedDoc& prepared) {
+  std::vector<WorldFile> files;
+  std::size_t index = 0;
+  for (const emit::VirtualFile& file : prepared.output.files) {
+    std::string extension;
+    for (char c : file.ext) {
+      if (c >= 'A' && c <= 'Z') extension += static_cast<char>(c - 'A' + 'a');
+      else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) extension += c;
+    }
+    const std::string path = "/inputs/" + std::to_string(index) + "." + extension;
+    if (path != file.path) {
+      return unexpected(RenderError::plain("internal: file registered at " + path + ", emitted as " + file.path));
+    }
+    selvo::library::Bytes bytes =
+        file.bytes ? selvo::library::Bytes::copy_from(*file.bytes) : selvo::library::Bytes();
+    files.emplace_back(world::project_id(path), std::move(bytes));
+    ++index;
+  }
+  return files;
+}
+
+std::string size_label(core::Lang lang, std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1'048'576;
+  if (bytes < kMiB) {
+    const std::uint64_t kib = std::max<std::uint64_t>(1, (bytes + 1023) / 1024);
+    return core::i18n::number::count(lang, kib) + " KB";
+  }
+  if (bytes < 10 * kMiB) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / static_cast<double>(kMiB));
+    std::string shown = text;
+    const std::optional<std::string_view> decimal = core::i18n::plain(lang, "number.decimal");
+    if (decimal) {
+      std::string replaced;
+      for (char c : shown) {
+        if (c == '.') replaced += *decimal;
+        else replaced += c;
+      }
+      shown = std::move(replaced);
+    }
+    return shown + " MB";
+  }
+  return core::i18n::number::count(lang, (bytes + kMiB / 2) / kMiB) + " MB";
+}
+
+}  // namespace convert
+}  // namespace pilvar::render

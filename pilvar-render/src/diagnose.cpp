@@ -1,0 +1,297 @@
+#include "pilvar/render/diagnose.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <unordered_set>
+
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/pdf/artifact_elem.hpp"
+#include "selvo/library/foundations/content.hpp"
+#include "selvo/library/introspection/tag.hpp"
+#include "selvo/library/layout/frame.hpp"
+#include "selvo/library/layout/payload.hpp"
+#include "selvo/library/text/item.hpp"
+#include "selvo/library/visualize/shape.hpp"
+#include "selvo/utils/utf8.hpp"
+
+namespace pilvar::render::diagnose {
+
+namespace lib = selvo::library;
+
+namespace {
+
+double finite(double value) { return std::isfinite(value) ? value : 0.0; }
+
+// An affine map of the page: x' = a x + c y + e, y' = b x + d y + f.
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+  static Affine of(const lib::Transform& t) {
+    return {t.sx.get(), t.ky.get(), t.kx.get(), t.sy.get(), t.tx.to_pt(), t.ty.to_pt()};
+  }
+  static Affine translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
+  // This map after `inner`: inner is applied first.
+  Affine then_inner(const Affine& inner) const {
+    return {a * inner.a + c * inner.b, b * inner.a + d * inner.b, a * inner.c + c * inner.d,
+            b * inner.c + d * inner.d, a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
+  }
+  std::pair<double, double> map(double x, double y) const {
+    return {finite(a * x + c * y + e), finite(b * x + d * y + f)};
+  }
+  // The axis-aligned box around the mapped rectangle.
+  Box map_box(double x, double y, double width, double height) const {
+    const std::pair<double, double> corners[] = {map(x, y), map(x + width, y), map(x, y + height),
+                                                 map(x + width, y + height)};
+    double x0 = corners[0].first, x1 = x0, y0 = corners[0].second, y1 = y0;
+    for (const auto& [px, py] : corners) {
+      x0 = std::min(x0, px);
+      x1 = std::max(x1, px);
+      y0 = std::min(y0, py);
+      y1 = std::max(y1, py);
+    }
+    return {x0, y0, finite(x1 - x0), finite(y1 - y0)};
+  }
+  double vertical_scale() const { return std::sqrt(c * c + d * d); }
+};
+
+Box intersect(const Box& box, const std::optional<Box>& clip) {
+  if (!clip) return box;
+  const double x0 = std::max(box.x, clip->x);
+  const double y0 = std::max(box.y, clip->y);
+  const double x1 = std::min(box.x + box.width, clip->x + clip->width);
+  const double y1 = std::min(box.y + box.height, clip->y + clip->height);
+  return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
+std::optional<Box> curve_box(const lib::PayloadRef& payload) {
+  const auto* curve = lib::payload_as<lib::Curve>(payload);
+  if (curve == nullptr) return std::nullopt;
+  std::optional<Box> box;
+  const auto add = [&](const lib::Point& point) {
+    const double x = finite(point.x.to_pt());
+    const double y = finite(point.y.to_pt());
+    if (!box) {
+      box = Box{x, y, 0, 0};
+      return;
+    }
+    const double x1 = std::max(box->x + box->width, x);
+    const double y1 = std::max(box->y + box->height, y);
+    box->x = std::min(box->x, x);
+    box->y = std::min(box->y, y);
+    box->width = x1 - box->x;
+    box->height = y1 - box->y;
+  };
+  for (const lib::CurveItem& item : curve->items) {
+    std::visit(
+        [&](const auto& entry) {
+          using T = std::decay_t<decltype(entry)>;
+          if constexpr (std::is_same_v<T, lib::CurveItem::Cubic>) {
+            add(entry.control1);
+            add(entry.control2);
+            add(entry.to);
+          } else if constexpr (!std::is_same_v<T, lib::CurveItem::Close>) {
+            add(entry.to);
+          }
+        },
+        item.v);
+  }
+  return box;
+}
+
+struct Hash128Hash {
+  std::size_t operator()(selvo::utils::Hash128 hash) const {
+    return static_cast<std::size_t>(hash ^ (hash >> 64));
+  }
+};
+
+class Walker {
+ public:
+  explicit Walker(LayoutWalk& out) : out_(out) {}
+
+  void page(const lib::Frame& frame, std::uint64_t number) {
+    page_ = number;
+    frame_items(frame, Affine{}, std::nullopt);
+  }
+
+ private:
+  void frame_items(const lib::Frame& frame, const Affine& transform, const std::optional<Box>& clip) {
+    for (const auto& [position, item] : frame.items()) {
+      const Affine here = transform.then_inner(Affine::translate(position.x.to_pt(), position.y.to_pt()));
+      std::visit([&](const auto& entry) { visit(entry, here, clip); }, item.v);
+    }
+  }
+
+  void visit(const lib::FrameGroup& group, const Affine& here, const std::optional<Box>& clip) {
+    const Affine inner = here.then_inner(Affine::of(group.transform));
+    std::optional<Box> next = clip;
+    if (group.clip) {
+      if (std::optional<Box> local = curve_box(*group.clip)) {
+        const Box mapped = inner.map_box(local->x, local->y, local->width, local->height);
+        next = clip ? intersect(mapped, clip) : mapped;
+      }
+    }
+    frame_items(group.frame, inner, next);
+  }
+
+  void visit(const lib::TextItemRef& ref, const Affine& here, const std::optional<Box>& clip) {
+    const auto* text = lib::payload_as<lib::TextItem>(ref.text);
+    if (text == nullptr) return;
+    const double size = text->size.to_pt();
+    const double per_em = text->font.metrics().units_per_em;
+    double bottom = 32767, top = -32768;
+    bool inked = false;
+    TextRun run;
+    for (const lib::Glyph& glyph : text->glyphs) {
+      if (auto box = text->font.glyph_box(glyph.id)) {
+        bottom = std::min(bottom, static_cast<double>(box->y_min));
+        top = std::max(top, static_cast<double>(box->y_max));
+        inked = true;
+      }
+      if (glyph.id == 0) {
+        const std::string_view chars = text->text_of(glyph);
+        for (std::size_t at = 0; at < chars.size();) run.missing.push_back(selvo::utils::utf8::next(chars, at));
+      }
+    }
+    const double width = text->width().to_pt();
+    double height = 0, above = 0;
+    if (inked && per_em > 0) {
+      height = (top - bottom) / per_em * size;
+      above = top / per_em * size;
+    }
+    run.text = std::string(text->text.view());
+    run.page = page_;
+    run.box = intersect(here.map_box(0, -above, width, height), clip);
+    run.size = finite(size * here.vertical_scale());
+    run.in_artifact = !artifacts_.empty();
+    run.in_equation = !equations_.empty();
+    out_.runs.push_back(std::move(run));
+  }
+
+  void visit(const lib::ImageItem& image, const Affine& here, const std::optional<Box>& clip) {
+    out_.images.push_back(
+        {page_, intersect(here.map_box(0, 0, image.size.x.to_pt(), image.size.y.to_pt()), clip), !artifacts_.empty()});
+  }
+
+  void visit(const lib::ElementTag& tag, const Affine&, const std::optional<Box>&) {
+    if (const auto* start = tag.as_start()) {
+      const std::optional<lib::Location> location = start->element.location();
+      if (!location) return;
+      if (start->element.is<lib::pdf::ArtifactElem>()) artifacts_.insert(location->bits());
+      if (start->element.is<lib::math::EquationElem>()) equations_.insert(location->bits());
+    } else if (const auto* end = tag.as_end()) {
+      artifacts_.erase(end->location.bits());
+      equations_.erase(end->location.bits());
+    }
+  }
+
+  void visit(const lib::ShapeItem&, const Affine&, const std::optional<Box>&) {}
+  void visit(const lib::LinkItem&, const Affine&, const std::optional<Box>&) {}
+
+  LayoutWalk& out_;
+  std::uint64_t page_ = 0;
+  std::unordered_set<selvo::utils::Hash128, Hash128Hash> artifacts_;
+  std::unordered_set<selvo::utils::Hash128, Hash128Hash> equations_;
+};
+
+bool overflows(const Box& box, double width, double height, double left, double right, double tolerance) {
+  // A comparison with NaN is false, so such a box never counts.
+  return box.x < left - tolerance || box.x + box.width > width - right + tolerance || box.y < -tolerance ||
+         box.y + box.height > height + tolerance;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::uint64_t, char32_t>> LayoutWalk::missing_glyphs() const {
+  std::vector<std::pair<std::uint64_t, char32_t>> out;
+  for (const TextRun& run : runs) {
+    for (char32_t c : run.missing) out.emplace_back(run.page, c);
+  }
+  return out;
+}
+
+namespace walk {
+
+LayoutWalk walk(const selvo::layout::PagedDocument& document) {
+  LayoutWalk out;
+  Walker walker(out);
+  std::uint64_t number = 0;
+  for (const selvo::layout::Page& page : document.pages) {
+    ++number;
+    out.page_sizes.emplace_back(finite(page.frame.width().to_pt()), finite(page.frame.height().to_pt()));
+    walker.page(page.frame, number);
+  }
+  return out;
+}
+
+}  // namespace walk
+
+std::vector<Margins> page_margins(const std::vector<theme::TemplateReport>& reports, std::size_t pages) {
+  std::vector<Margins> margins(pages);
+  for (const theme::TemplateReport& report : reports) {
+    const auto* page = std::get_if<theme::PageMargins>(&report);
+    if (page == nullptr || page->page < 1 || page->page > pages) continue;
+    margins[page->page - 1] = {page->top, page->right, page->bottom, page->left};
+  }
+  return margins;
+}
+
+std::vector<core::Warning> overflowing(const LayoutWalk& walk, const std::vector<Margins>& margins, double tolerance) {
+  std::vector<core::Warning> warnings;
+  const auto test = [&](std::uint64_t page, const Box& box, bool artifact, std::string text) {
+    if (page < 1 || page > walk.page_sizes.size()) return;
+    const auto [width, height] = walk.page_sizes[page - 1];
+    const Margins side = page <= margins.size() && !artifact ? margins[page - 1] : Margins{};
+    if (overflows(box, width, height, side.left, side.right, tolerance)) {
+      warnings.emplace_back(core::Warning::Overflow{page, std::move(text)});
+    }
+  };
+  for (const TextRun& run : walk.runs) test(run.page, run.box, run.in_artifact, run.text);
+  for (const ImageBox& image : walk.images) test(image.page, image.box, image.in_artifact, {});
+  return warnings;
+}
+
+LayoutReport diagnose_walk(const LayoutWalk& walk, const std::vector<theme::TemplateReport>& reports,
+                           const Limits& limits) {
+  LayoutReport report;
+  report.page_sizes = walk.page_sizes;
+  const std::vector<Margins> margins = page_margins(reports, walk.page_sizes.size());
+  report.warnings = overflowing(walk, margins, limits.overflow_tolerance);
+
+  const auto missing = walk.missing_glyphs();
+  if (!missing.empty()) {
+    std::vector<char32_t> distinct;
+    for (const auto& [page, c] : missing) {
+      if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(c);
+    }
+    report.warnings.emplace_back(core::Warning::MissingGlyph{std::move(distinct), missing.front().first});
+  }
+
+  const TextRun* smallest = nullptr;
+  for (const TextRun& run : walk.runs) {
+    const double limit = run.in_equation ? limits.min_equation_text : limits.min_text;
+    if (!(run.size < limit - 0.000001)) continue;
+    if (smallest == nullptr || run.size < smallest->size) smallest = &run;
+  }
+  if (smallest != nullptr) report.warnings.emplace_back(core::Warning::TinyText{smallest->page, smallest->size});
+
+  for (const theme::TemplateReport& item : reports) {
+    if (const auto* shrunk = std::get_if<theme::ShrunkTable>(&item)) {
+      report.warnings.emplace_back(core::Warning::ShrunkTable{shrunk->from, shrunk->to, shrunk->landscape});
+    } else if (const auto* table = std::get_if<theme::TableOverflow>(&item)) {
+      report.warnings.emplace_back(core::Warning::Overflow{table->page, {}});
+    } else if (const auto* image = std::get_if<theme::ImageScaled>(&item)) {
+      report.warnings.emplace_back(core::Warning::ImageScaledToFit{image->name});
+    }
+  }
+
+  const std::uint64_t pages = walk.page_sizes.size();
+  if (pages > kLargeDocumentPages) report.warnings.emplace_back(core::Warning::LargeDocument{pages});
+  return report;
+}
+
+LayoutReport diagnose(const selvo::layout::PagedDocument& document, const Limits& limits) {
+  return diagnose_walk(walk::walk(document), theme::theme_warnings(document), limits);
+}
+
+}  // namespace pilvar::render::diagnose

@@ -1,0 +1,56 @@
+#include "pilvar/render/fonts.hpp"
+
+#include "selvo/kit/embedded_fonts.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace pilvar::render {
+
+namespace lib = selvo::library;
+
+FontSet::FontSet(std::vector<selvo::kit::SystemFont> system) {
+  selvo::kit::EmbeddedBook embedded = selvo::kit::embedded_book();
+  lib::FontBook book = std::move(embedded.book);
+  for (lib::Font& font : embedded.fonts) {
+    auto slot = std::make_unique<Slot>();
+    std::call_once(slot->once, [&] { slot->font = std::move(font); });
+    slots_.push_back(std::move(slot));
+  }
+  for (selvo::kit::SystemFont& face : system) {
+    book.push(std::move(face.info));
+    auto slot = std::make_unique<Slot>();
+    slot->path = std::move(face.path);
+    slots_.push_back(std::move(slot));
+  }
+  book_ = std::make_shared<const selvo::utils::LazyHash<lib::FontBook>>(std::move(book));
+}
+
+std::shared_ptr<const FontSet> FontSet::full() {
+  static const std::shared_ptr<const FontSet> set = [] {
+    std::vector<selvo::kit::SystemFont> system;
+    {
+      auto timing = selvo::utils::TimingScope::create("scan system fonts");
+      system = selvo::kit::fonts::system();
+    }
+    return std::make_shared<const FontSet>(std::move(system));
+  }();
+  return set;
+}
+
+std::shared_ptr<const FontSet> FontSet::embedded_only() {
+  static const std::shared_ptr<const FontSet> set =
+      std::make_shared<const FontSet>(std::vector<selvo::kit::SystemFont>{});
+  return set;
+}
+
+std::optional<lib::Font> FontSet::font(std::uint64_t index) const {
+  if (index >= slots_.size()) return std::nullopt;
+  const Slot& slot = *slots_[index];
+  std::call_once(slot.once, [&] {
+    if (!slot.path) return;
+    auto timing = selvo::utils::TimingScope::create("load font");
+    slot.font = slot.path->load();
+  });
+  return slot.font;
+}
+
+}  // namespace pilvar::render

@@ -1,0 +1,155 @@
+// Whole conversions: a file's text through its generator, the templates,
+// layout and export; the PDF must pass qpdf's check, give its words back
+// through pdftotext, have the pages the templates make, and come out the
+// same twice.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pilvar/core/options.hpp"
+#include "pilvar/render/convert.hpp"
+#include "prepare_file.hpp"
+#include "selvo/layout/document.hpp"
+
+namespace pilvar::render {
+namespace {
+
+struct Tool {
+  int status = -1;
+  std::string output;
+};
+
+Tool run(const std::string& command) {
+  Tool result;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  std::array<char, 4096> buffer{};
+  std::size_t read = 0;
+  while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), read);
+  result.status = pclose(pipe);
+  return result;
+}
+
+// Lower-case words of letters and digits; everything else separates them.
+std::vector<std::string> words(std::string_view text) {
+  std::vector<std::string> out;
+  std::string word;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) || u >= 0x80) {
+      word += static_cast<char>(std::tolower(u));
+    } else if (!word.empty()) {
+      out.push_back(std::move(word));
+      word.clear();
+    }
+  }
+  if (!word.empty()) out.push_back(std::move(word));
+  return out;
+}
+
+// Whether `expected` occurs in `found` in order (other words may lie between).
+bool in_order(const std::vector<std::string>& expected, const std::vector<std::string>& found) {
+  std::size_t at = 0;
+  for (const std::string& word : found) {
+    if (at < expected.size() && word == expected[at]) ++at;
+  }
+  return at == expected.size();
+}
+
+struct FileCase {
+  const char* name;
+  const char* text;
+  const char* expected;  // the words the PDF gives back, in order
+  std::size_t pages;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileCase& c) { return out << c.name; }
+
+class EndToEnd : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(EndToEnd, BecomesACheckedPdf) {
+  const FileCase& c = GetParam();
+  const std::filesystem::path name(c.name);
+  const core::ConvertOptions options;
+  const PreparedDoc prepared = tools::prepare_text(c.text, c.name, tools::lower_extension(name), options);
+  RenderSettings settings;
+  settings.system_fonts = false;
+  settings.deterministic = true;
+  auto first = convert::render_prepared(prepared, settings);
+  ASSERT_TRUE(first) << first.error().code_text() << ": " << first.error().render.message;
+  auto second = convert::render_prepared(prepared, settings);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*first->pdf, *second->pdf) << "the same input gave different bytes";
+  selvo::layout::pages::set_page_threads(1);
+  auto alone = convert::render_prepared(prepared, settings);
+  selvo::layout::pages::set_page_threads(0);
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(*first->pdf, *alone->pdf) << "one layout thread gave other bytes";
+  EXPECT_EQ(first->pages.size(), c.pages);
+
+  const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / (name.string() + ".pdf");
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(first->pdf->data()), static_cast<std::streamsize>(first->pdf->size()));
+  }
+  const Tool check = run("qpdf --check '" + pdf.string() + "'");
+  EXPECT_EQ(check.status, 0) << check.output;
+  const Tool info = run("pdfinfo '" + pdf.string() + "'");
+  const std::size_t pages_at = info.output.find("Pages:");
+  ASSERT_NE(pages_at, std::string::npos) << info.output;
+  EXPECT_EQ(std::stoul(info.output.substr(pages_at + 6)), c.pages) << info.output;
+  const Tool text = run("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
+  ASSERT_EQ(text.status, 0) << text.output;
+  EXPECT_TRUE(in_order(words(c.expected), words(text.output)))
+      << "expected: " << c.expected << "\ngot:\n" << text.output;
+  std::filesystem::remove(pdf);
+}
+
+// A form feed starts a new page: two page runs to lay out side by side.
+const char* const kPagedText = "First page text.\n\fSecond page text.\n\fThird page text.\n";
+
+// Sixty numbered lines at the body size fill a little more than one page.
+std::string numbered_lines() {
+  std::string out;
+  for (int i = 1; i <= 60; ++i) out += "Line number " + std::to_string(i) + " of the file.\n";
+  return out;
+}
+const std::string kLongText = numbered_lines();
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, EndToEnd,
+    ::testing::Values(FileCase{"notes.txt", "Hello world.\n\nThis is plain text, in two paragraphs.\n",
+                               "Hello world This is plain text in two paragraphs", 1},
+                      FileCase{"long.txt", kLongText.c_str(), "Line number 1 of the file Line number 60 of the file",
+                               2},
+                      FileCase{"pages.txt", kPagedText, "First page text Second page text Third page text", 3}));
+
+// These kinds need the native show rules of headings, lists, raw text and
+// tables, which paged layout does not have yet; they run once it does.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_FilesWaitingForShowRules, EndToEnd,
+    ::testing::Values(
+        FileCase{"hello.py", "def main():\n    print(\"hello source\")\n\nmain()\n",
+                 "hello py def main print hello source main", 1},
+        FileCase{"guide.md",
+                 "# Title heading\n\nSome *emphasis* and **strong** text.\n\n## Second level\n\n- first item\n"
+                 "- second item\n\n1. one\n2. two\n\n| Name | Value |\n|------|-------|\n| alpha | 1 |\n"
+                 "| beta | 2 |\n\n"
+                 "```python\ndef hello():\n    return 42\n```\n\nInline formula $x^2$ here.\n",
+                 "Title heading Some emphasis and strong text Second level first item second item one two Name Value "
+                 "alpha 1 beta 2 def hello return 42 Inline formula here",
+                 1},
+        FileCase{"people.csv", "name,age,city\nAlice,30,Paris\nBob,25,Berlin\n",
+                 "name age city Alice 30 Paris Bob 25 Berlin", 1},
+        FileCase{"data.json", "{\"name\": \"Pilvar\", \"version\": 3, \"tags\": [\"a\", \"b\"]}\n",
+                 "name Pilvar version 3 tags a b", 1}));
+
+}  // namespace
+}  // namespace pilvar::render

@@ -1,0 +1,62 @@
+// pilvar-render-file INPUT OUTPUT.pdf: renders one file with default options
+// and writes its PDF (--deterministic: no clock or automatic identifier in
+// it; --debug: Selvo's own warnings on the error stream). A developer's tool, not a feature of the program; on
+// failure it prints the error's message and exits with 1.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string_view>
+
+#include "pilvar/core/options.hpp"
+#include "pilvar/render/convert.hpp"
+#include "pilvar/render/log.hpp"
+#include "prepare_file.hpp"
+
+namespace {
+
+void print_debug(std::string_view target, std::string_view message) {
+  std::cerr << "debug " << target << ": " << message << '\n';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  pilvar::render::RenderSettings settings;
+  while (!args.empty() && args.front().starts_with("--")) {
+    if (args.front() == "--debug") {
+      pilvar::render::log::set_debug_sink(print_debug);
+    } else if (args.front() == "--deterministic") {
+      settings.deterministic = true;
+    } else {
+      break;
+    }
+    args.erase(args.begin());
+  }
+  if (args.size() != 2) {
+    std::cerr << "usage: pilvar-render-file [--debug] [--deterministic] INPUT OUTPUT.pdf\n";
+    return 2;
+  }
+  const pilvar::core::ConvertOptions options;
+  auto prepared = pilvar::render::tools::prepare_file(std::string(args[0]), options);
+  if (!prepared) {
+    std::cerr << prepared.error() << '\n';
+    return 1;
+  }
+  auto rendered = pilvar::render::convert::render_prepared(*prepared, settings);
+  if (!rendered) {
+    const pilvar::render::ConvertError& error = rendered.error();
+    std::cerr << error.code_text() << ": " << error.render.message << '\n';
+    if (error.render.detail) std::cerr << *error.render.detail << '\n';
+    return 1;
+  }
+  std::ofstream out(std::string(args[1]), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(rendered->pdf->data()), static_cast<std::streamsize>(rendered->pdf->size()));
+  out.close();
+  if (!out) {
+    std::cerr << "cannot write " << args[1] << '\n';
+    return 1;
+  }
+  return 0;
+}
