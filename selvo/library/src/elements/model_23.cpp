@@ -41,6 +41,7 @@ namespace selvo::library {
 extern template void drop_element<model::FigureElem>(ElementHeader*);
 extern template Content clone_element<model::FigureElem>(const Content&);
 extern template utils::Hash128 hash_element<model::FigureElem>(const Content&);
+extern template bool eq_stored<model::FigureElem>(const Content&, const Content&);
 
 }  // namespace selvo::library
 
@@ -112,7 +113,8 @@ constexpr ElementField kFigureElemFields[] = {
 };
 constexpr FieldName kFigureElemNames[] = {{"body", 0}, {"alt", 1}, {"placement", 2}, {"scope", 3}, {"caption", 4}, {"kind", 5}, {"supplement", 6}, {"numbering", 7}, {"gap", 8}, {"outlined", 9}, {"counter", 10}};
 constexpr ShowSet kFigureElemShowSet{&FigureElem::show_set};
-constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kFigureElemShowSet}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
+constexpr Synthesize kFigureElemSynthesize{&FigureElem::synthesize};
+constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kFigureElemShowSet}, {Synthesize::kId, &kFigureElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
 constexpr ScopeBinding kFigureElemBinds[] = {{"caption", &FigureCaption::kVtable}};
 
 }  // namespace
@@ -120,7 +122,7 @@ constexpr ScopeBinding kFigureElemBinds[] = {{"caption", &FigureCaption::kVtable
 const ElementVtable FigureElem::kVtable = {
     "figure",
     "Figure",
-    "The figure element.",
+    "A figure with an optional caption.",
     kSource,
     "FigureElem",
     {},
@@ -135,7 +137,7 @@ const ElementVtable FigureElem::kVtable = {
     &clone_element<FigureElem>,
     &hash_element<FigureElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<FigureElem>,
     nullptr,
     &store_of<FigureElem>,
 };

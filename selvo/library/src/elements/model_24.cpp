@@ -64,7 +64,8 @@ DiagResult<Content> construct_figure_elem(Engine&, Args& args) {
       .numbering = settable_from(std::move(numbering_arg).value()),
       .gap = settable_from(std::move(gap_arg).value()),
       .outlined = settable_from(std::move(outlined_arg).value()),
-      .counter = {}});
+      .counter = {},
+      .locale = {}});
 }
 
 }  // namespace selvo::library::model::glue

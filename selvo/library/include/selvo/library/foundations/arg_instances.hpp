@@ -19,6 +19,7 @@
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
@@ -48,6 +49,10 @@ namespace selvo::library::arg {
 DiagResult<std::vector<Packed<model::ListItem>>> all_packed_list_item(Args& args);
 DiagResult<std::vector<Packed<model::EnumItem>>> all_packed_enum_item(Args& args);
 DiagResult<std::vector<Content>> all_content(Args& args);
+DiagResult<std::vector<TableChild>> all_table_child(Args& args);
+DiagResult<std::vector<TableItem>> all_table_item(Args& args);
+DiagResult<std::vector<GridItem>> all_grid_item(Args& args);
+DiagResult<std::vector<GridChild>> all_grid_child(Args& args);
 DiagResult<std::optional<Smart<Content>>> find_smart_content(Args& args);
 DiagResult<std::optional<Smart<Alignment>>> find_smart_alignment(Args& args);
 DiagResult<std::optional<Smart<ScaleAmount>>> find_smart_scale_amount(Args& args);

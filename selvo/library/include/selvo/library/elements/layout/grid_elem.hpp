@@ -11,6 +11,7 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
@@ -23,7 +24,10 @@ namespace selvo::library::layout {
 struct GridElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static DiagResult<Styles> set(Engine& engine, Args& args);
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_columns(Styles& styles, TrackSizings value);
   static void set_rows(Styles& styles, TrackSizings value);
   static void set_column_gutter(Styles& styles, TrackSizings value);
@@ -41,7 +45,7 @@ struct GridElem final {
   Settable<PerCell<Smart<Alignment>>> align;
   Settable<PerCell<std::optional<Paint>>> fill;
   Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>> stroke;
-  std::vector<Content> children;
+  std::vector<GridChild> children;
   SharedCellGrid grid;
 
   // The stored fields in declaration order (what hashing and equality
