@@ -399,7 +399,7 @@ TEST(ElementTables, OptionalOperations) {
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "FracElem", "EquationElem",
                                                     "LinkMarker", "DirectLinkElem", "TableElem",
-                                                    "TableCell", "HeadingElem",
+                                                    "TableCell", "FigureElem", "FigureCaption", "HeadingElem",
                                                     "OutlineEntry", "GridElem", "GridCell", "HideElem",
                                                     "PagebreakElem",
                                                     "VElem"}));

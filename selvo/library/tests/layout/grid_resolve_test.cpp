@@ -116,7 +116,9 @@ Content grid(GridSpec spec) {
   if (spec.column_gutter != 0) elem.column_gutter.set(TrackSizings{{pt(spec.column_gutter)}});
   if (spec.row_gutter != 0) elem.row_gutter.set(TrackSizings{{pt(spec.row_gutter)}});
   for (Content& child : spec.children) elem.children.push_back({std::move(child)});
-  return Content::pack(std::move(elem)).spanned(testing::span(10));
+  // Detached: errors outside the grid would otherwise be traced through a
+  // world that knows no source for it.
+  return Content::pack(std::move(elem));
 }
 
 // ---- Reading the result -------------------------------------------------------------------
@@ -203,35 +205,30 @@ TEST(GridResolve, Placement) {
       {"no column sizings give one column", {.columns = 0, .children = {cell("a"), cell("b")}}, "a | b"},
       {"a colspan past the last column",
        {.children = {cell("a", {.x = 1, .colspan = 2})}},
-       "error: cell's colspan would cause it to exceed the available column(s) "
-       "(hint: try placing the cell in another position or reducing its colspan) @ 197"},
+       "cell's colspan would cause it to exceed the available column(s) @ 197 | try placing the cell in another position or reducing its colspan"},
       {"a full-width automatic cell spanning two rows skips both",
        {.children = {cell("a", {.colspan = 2, .rowspan = 2}), cell("b")}},
        "a ^0 | ^0 ^0 | b _"},
       {"x alone takes the first free row of the column and leaves the automatic position",
-       {.children = {cell("a"), cell("b", {.x = 1}), cell("c"), cell("d")}},
-       "a c | d b"},
+       {.children = {cell("b", {.x = 1}), cell("c", {.x = 1}), cell("a"), cell("d")}},
+       "a b | d c"},
       {"y alone takes the first empty column of the row",
        {.children = {cell("a", {.y = 1}), cell("b", {.y = 1})}},
        "_ _ | a b"},
       {"a full row named by y",
        {.children = {cell("a", {.y = 1}), cell("b", {.y = 1}), cell("c", {.y = 1})}},
-       "error: cell could not be placed in row 1 because it was full "
-       "(hint: try specifying your cells in a different order) @ 199"},
+       "cell could not be placed in row 1 because it was full @ 199 | try specifying your cells in a different order"},
       {"an invalid column", {.children = {cell("a", {.x = 2})}},
-       "error: cell could not be placed at invalid column 2 @ 197"},
+       "cell could not be placed at invalid column 2 @ 197"},
       {"two cells at the same position",
        {.children = {cell("a", {.x = 0, .y = 0}), cell("b", {.x = 0, .y = 0})}},
-       "error: attempted to place a second cell at column 0, row 0 "
-       "(hint: try specifying your cells in a different order) @ 198"},
+       "attempted to place a second cell at column 0, row 0 @ 198 | try specifying your cells in a different order"},
       {"a cell where a spanning cell reaches",
        {.children = {cell("a", {.x = 0, .y = 0, .rowspan = 2}), cell("b", {.x = 0, .y = 1})}},
-       "error: attempted to place a second cell at column 0, row 1 "
-       "(hint: try specifying your cells in a different order) @ 198"},
+       "attempted to place a second cell at column 0, row 1 @ 198 | try specifying your cells in a different order"},
       {"a spanning cell over a placed one",
        {.children = {cell("b", {.x = 0, .y = 1}), cell("a", {.x = 0, .y = 0, .rowspan = 2})}},
-       "error: cell would span a previously placed cell at column 0, row 1 "
-       "(hint: try specifying your cells in a different order or reducing the cell's rowspan or colspan) @ 197"},
+       "cell would span a previously placed cell at column 0, row 1 @ 197 | try specifying your cells in a different order or reducing the cell's rowspan or colspan"},
   });
 }
 
@@ -253,16 +250,16 @@ TEST(GridResolve, HeadersAndFooters) {
        "a b | _ _ | _ _ | _ _ | _ _ | h _; header 5..6 L1 short"},
       {"a cell with y on a header row",
        {.children = {header({cell("h")}), cell("a", {.y = 0})}},
-       "error: cell would conflict with header also spanning row 0 (hint: try moving the cell or the header) @ 197"},
+       "cell would conflict with header also spanning row 0 @ 197 | try moving the cell or the header"},
       {"inside the header the same cell is no conflict",
        {.children = {header({cell("h"), cell("a", {.y = 0})})}},
        "h a; header 0..1 L1 short"},
       {"automatic cells after a footer lie past it",
        {.children = {footer({cell("f")}), cell("a")}},
-       "error: footer must end at the last row @ 61"},
+       "footer must end at the last row @ 61"},
       {"a second footer, even after an empty one",
        {.children = {footer({}), footer({cell("f")})}},
-       "error: cannot have more than one footer @ 61"},
+       "cannot have more than one footer @ 61"},
       {"a footer with repeat and no body cells does not repeat",
        {.children = {header({cell("h")}), footer({cell("f")})}},
        "h _ | f _; header 0..1 L1 short; footer 1..2 once"},
@@ -277,8 +274,7 @@ TEST(GridResolve, HeadersAndFooters) {
        "h _ | i _ | a _; header 0..1 L2 short; header 1..2 L1"},
       {"a header growing up into a taken row",
        {.children = {cell("a"), cell("b"), header({cell("h", {.x = 0, .y = 0})})}},
-       "error: cell would cause header to expand to non-empty row 0 "
-       "(hint: try moving its cells to available rows) @ 204"},
+       "cell would cause header to expand to non-empty row 0 @ 204 | try moving its cells to available rows"},
   });
 }
 
@@ -295,10 +291,9 @@ TEST(GridResolve, Lines) {
       {"y 3 at the top is the bottom border", {.children = with({hline({.index = 3})})},
        "a b | c d | e f; h 3"},
       {"y 3 at the bottom of the bottom border", {.children = with({hline({.index = 3, .far_side = true})})},
-       "error: cannot place horizontal line at the 'bottom' position of the bottom border (y = 3) "
-       "(hint: set the line's position to 'top' or place it at a smaller 'y' index) @ 50"},
+       "cannot place horizontal line at the 'bottom' position of the bottom border (y = 3) @ 50 | set the line's position to 'top' or place it at a smaller 'y' index"},
       {"y 4 is no row", {.children = with({hline({.index = 4})})},
-       "error: cannot place horizontal line at invalid row 4 @ 50"},
+       "cannot place horizontal line at invalid row 4 @ 50"},
       {"the bottom of row 1 is the top of row 2 without gutter",
        {.children = with({hline({.index = 1, .far_side = true})})}, "a b | c d | e f; h 2"},
       {"with row gutter it stays on the far side", {.row_gutter = 2, .children = with({hline({.index = 1, .far_side = true})})},
@@ -314,7 +309,7 @@ TEST(GridResolve, Lines) {
        {.children = {cell("a", {.rowspan = 2}), cell("b", {.rowspan = 2}), hline(), cell("c")}},
        "a b | ^0 ^1 | c _; h 2"},
       {"a line ending before it starts", {.children = {hline({.index = 0, .start = 2, .end = 1})}},
-       "error: line cannot end before it starts @ 50"},
+       "line cannot end before it starts @ 50"},
       {"start equal to end is accepted", {.children = {cell("a"), hline({.index = 0, .start = 1, .end = 1})}},
        "a _; h 0 1..1"},
       {"an automatic line inside a header moves to the header's start row",
@@ -322,8 +317,7 @@ TEST(GridResolve, Lines) {
        "a b | h _; h 1; header 1..2 L1 short"},
       {"vline at the end position of the end border",
        {.children = {cell("a"), vline({.index = 2, .far_side = true})}},
-       "error: cannot place vertical line at the 'end' position of the end border (x = 2) "
-       "(hint: set the line's position to 'start' or place it at a smaller 'x' index) @ 51"},
+       "cannot place vertical line at the 'end' position of the end border (x = 2) @ 51 | set the line's position to 'start' or place it at a smaller 'x' index"},
   });
 }
 
@@ -332,7 +326,7 @@ TEST(GridResolve, Lines) {
 TEST(GridResolve, GutterTracks) {
   testing::TestEngine test;
   const StyleChain chain;
-  // 3 columns with a column gutter, 2 rows.
+  // 3 columns with a column gutter; three rows, the last below "c".
   auto resolved = grid_to_cellgrid(
       grid({.columns = 3, .column_gutter = 1,
             .children = {cell("a", {.colspan = 2}), cell("b"), cell("c", {.rowspan = 2}), cell("d"), cell("e")}}),
@@ -343,7 +337,7 @@ TEST(GridResolve, GutterTracks) {
   ASSERT_EQ(g.cols.size(), 5U);
   EXPECT_TRUE(g.cols[0].is_auto());
   EXPECT_EQ(g.cols[1], pt(1));
-  ASSERT_EQ(g.rows.size(), 3U);
+  ASSERT_EQ(g.rows.size(), 5U);
   // No row gutter list: a zero relative length between the rows, not auto.
   EXPECT_EQ(g.rows[1], Sizing(Rel::zero()));
 
@@ -390,15 +384,14 @@ TEST(GridResolve, Budgets) {
   run({
       {"an explicit row past the budget",
        {.children = {cell("a", {.y = kMaxGridRows})}},
-       "error: cell position too large (hint: a grid or table has at most 1048576 rows) @ 197"},
+       "cell position too large @ 197 | a grid or table has at most 1048576 rows"},
       {"a rowspan past the budget",
        {.children = {cell("a", {.rowspan = 1'000'000'000})}},
-       "error: cell would span an exceedingly large position "
-       "(hint: try reducing the cell's rowspan or colspan) @ 197"},
+       "cell would span an exceedingly large position @ 197 | try reducing the cell's rowspan or colspan"},
       {"a huge number of columns", {.columns = kMaxGridColumns + 1, .children = {}},
-       "error: too many columns were specified (hint: a grid has at most 16384 columns) @ 10"},
-      {"a huge number of rows", {.columns = 10, .rows = autos(kMaxGridPositions), .children = {}},
-       "error: too many rows were specified (hint: a grid has at most 4194304 cells) @ 10"},
+       "too many columns were specified @ 1 | a grid has at most 16384 columns"},
+      {"a huge number of rows", {.columns = 10, .rows = autos(kMaxGridPositions / 10 + 1), .children = {}},
+       "too many rows were specified @ 1 | a grid has at most 4194304 cells"},
   });
 }
 
@@ -422,7 +415,7 @@ TEST(GridResolve, ChildConversions) {
     return kKinds[static_cast<int>(got->kind)];
   };
   const ChildCase cases[] = {
-      {"a table cell in a grid", cell_of<model::TableCell>("x", {}, 1), false, false,
+      {"a table cell in a grid", cell_of<model::TableCell>("x", {}, 301), false, false,
        "error: cannot use `table.cell` as a grid cell (hint: use `grid.cell` instead)"},
       {"a grid cell in a table", cell("x"), true, false,
        "error: cannot use `grid.cell` as a table cell (hint: use `table.cell` instead)"},
@@ -454,12 +447,12 @@ TEST(GridResolve, ChildConversions) {
 
 TEST(GridResolve, TableCellKinds) {
   model::TableHeader head{};
-  head.children = {{cell_of<model::TableCell>("h", {}, 1)}};
+  head.children = {{cell_of<model::TableCell>("h", {}, 301)}};
   head.level.set(NonZeroU32{2});
   model::TableFooter foot{};
   model::TableElem table{};
   table.columns.set(TrackSizings{autos(2)});
-  table.children = {{Content::pack(std::move(head))}, {cell_of<model::TableCell>("a", {}, 3)},
+  table.children = {{Content::pack(std::move(head))}, {cell_of<model::TableCell>("a", {}, 303)},
                     {Content::pack(std::move(foot))}};
   testing::TestEngine test;
   const StyleChain chain;
@@ -478,8 +471,8 @@ TEST(GridResolve, TableCellKinds) {
   // The table's default inset and stroke reach every cell, made absolute.
   const grid::Cell& first = std::get<grid::Cell>(resolved->entries[0]);
   EXPECT_TRUE(first.stroke.left.has_value());
-  const auto* fields = *first.body.to_packed<model::TableCell>();
-  EXPECT_EQ(fields->inset.get(),
+  const model::TableCell& fields = **first.body.to_packed<model::TableCell>();
+  EXPECT_EQ(fields.inset.get(),
             Smart<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>::splat(
                 Rel::from_length(Length::from_abs(Abs::pt(5))))));
 }

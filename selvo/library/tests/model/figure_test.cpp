@@ -58,7 +58,7 @@ Content figure(FigureSpec spec) {
 }
 
 std::string kind_name(const FigureKind& kind) {
-  if (const Str* name = kind.as_name()) return "\"" + std::string(name->as_str()) + "\"";
+  if (const Str* name = kind.as_name()) return "\"" + std::string(name->view()) + "\"";
   return std::string(kind.as_elem()->name());
 }
 
@@ -87,13 +87,13 @@ TEST(Figure, KindsAndSupplements) {
       {"a table inside an alignment", {.body = aligned(table())}, "table, 'Table'"},
       {"a body without a figure kind counts as an image", {.body = text("x")}, "image, 'Figure'"},
       {"a named kind with no supplement", {.body = text("x"), .kind = atom},
-       "error: please specify the figure's supplement @ 9"},
+       "please specify the figure's supplement @ 9"},
       {"an unnumbered named kind", {.body = text("x"), .kind = atom, .unnumbered = true}, "\"atom\", ''"},
       {"a named kind with its supplement", {.body = text("x"), .kind = atom, .supplement = atom_word},
        "\"atom\", 'Atom'"},
       {"an element kind without a local name",
        {.body = text("x"), .kind = Smart<FigureKind>(FigureKind(layout::AlignElem::elem()))},
-       "error: please specify the figure's supplement @ 9"},
+       "please specify the figure's supplement @ 9"},
       {"no supplement", {.body = table(), .supplement = Smart<std::optional<Supplement>>(std::optional<Supplement>())},
        "table, none"},
   };
@@ -144,7 +144,7 @@ TEST(Figure, CaptionIsFilledFromTheFigure) {
   EXPECT_EQ(filled.counter.get(), fields.counter.get());
   EXPECT_TRUE(filled.numbering.get().has_value());
   EXPECT_EQ(filled.separator.get().custom()->plain_text(), ".\u00A0\u2013 ");
-  EXPECT_EQ(fields.locale.lang, *Lang::from_code("fr"));
+  EXPECT_EQ(fields.locale->lang, *Lang::from_code("fr"));
   // No location yet: the caption shows its body alone.
   auto shown = model::realize_caption(caption, test.engine, StyleChain(french));
   ASSERT_TRUE(shown.has_value());
