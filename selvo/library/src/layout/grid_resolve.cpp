@@ -36,6 +36,9 @@ namespace {
 using grid::CellEntry;
 using grid::Line;
 
+// The parent of an empty position while the children are placed.
+constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+
 // ---- The twins ----------------------------------------------------------------------------
 
 struct GridTwin {
@@ -320,7 +323,7 @@ class Resolver final {
     const std::size_t start = row * c_;
     if (start >= resolved_.size()) return true;
     for (std::size_t i = start; i < start + c_; ++i) {
-      if (resolved_[i]) return false;
+      if (taken(i)) return false;
     }
     return true;
   }
@@ -331,7 +334,7 @@ class Resolver final {
       group.local_auto = group.first_row * c_;
       const std::size_t index = group.first_row * c_;
       grow_to(index + c_);
-      if (resolved_[index]) utils::fault("an empty header's default cell found its position taken");
+      if (taken(index)) utils::fault("an empty header's default cell found its position taken");
       SELVO_TRY(auto cell, resolve_cell(default_cell(), 0, group.first_row, 1, group_kind(group)));
       resolved_[index] = CellEntry(std::move(cell));
       group.rows = {group.first_row, group.first_row + 1};
@@ -428,8 +431,9 @@ class Resolver final {
     while (automatic + c_ <= resolved_.size() &&
            std::all_of(resolved_.begin() + static_cast<std::ptrdiff_t>(automatic),
                        resolved_.begin() + static_cast<std::ptrdiff_t>(automatic + c_),
-                       [](const std::optional<CellEntry>& entry) {
-                         return entry && std::holds_alternative<grid::Merged>(*entry);
+                       [](const CellEntry& entry) {
+                         const auto* merged = std::get_if<grid::Merged>(&entry);
+                         return merged != nullptr && merged->parent != kAbsent;
                        })) {
       automatic += c_;
     }
@@ -481,7 +485,7 @@ class Resolver final {
 
     SELVO_TRY(auto cell, resolve_cell(content, column, row, rowspan, kind));
     grow_to(*last + 1);
-    if (resolved_[i]) {
+    if (taken(i)) {
       return fail(span, message("attempted to place a second cell at column " + std::to_string(column) +
                                     ", row " + std::to_string(row),
                                 "try specifying your cells in a different order"));
@@ -491,7 +495,7 @@ class Resolver final {
       for (std::size_t dx = 0; dx < colspan; ++dx) {
         if (dx == 0 && dy == 0) continue;
         const std::size_t at = i + dy * c_ + dx;
-        if (resolved_[at]) {
+        if (taken(at)) {
           return fail(span, message("cell would span a previously placed cell at column " +
                                         std::to_string(column + dx) + ", row " + std::to_string(row + dy),
                                     "try specifying your cells in a different order or reducing the "
@@ -508,12 +512,16 @@ class Resolver final {
   void grow_to(std::size_t size) {
     if (size <= resolved_.size()) return;
     const std::size_t rounded = size + (c_ - size % c_) % c_;
-    resolved_.resize(rounded);
+    resolved_.resize(rounded, CellEntry(grid::Merged{kAbsent}));
   }
 
   bool in_footer(std::size_t row) const { return footer_ && row >= footer_->start && row < footer_->end; }
 
-  bool occupied(std::size_t index) const { return index < resolved_.size() && resolved_[index]; }
+  bool taken(std::size_t index) const {
+    const auto* merged = std::get_if<grid::Merged>(&resolved_[index]);
+    return merged == nullptr || merged->parent != kAbsent;
+  }
+  bool occupied(std::size_t index) const { return index < resolved_.size() && taken(index); }
 
   utils::Expected<std::size_t, HintedString> resolve_cell_position(Smart<std::uint64_t> x, Smart<std::uint64_t> y,
                                                                    std::size_t colspan, std::size_t rowspan,
@@ -664,16 +672,15 @@ class Resolver final {
                                            "a " + std::string(Twin::kName) + " has at most " +
                                                std::to_string(kMaxGridPositions) + " cells"));
     }
-    const std::size_t total = std::max(resolved_.size(), *wanted);
-    std::vector<CellEntry> entries;
-    entries.reserve(total);
-    for (std::size_t p = 0; p < total; ++p) {
-      if (p < resolved_.size() && resolved_[p]) {
-        entries.push_back(std::move(*resolved_[p]));
-        continue;
-      }
+    // The positions become the entries in place: empty ones get a default
+    // cell each.
+    std::vector<CellEntry> entries = std::move(resolved_);
+    entries.resize(std::max(entries.size(), *wanted), CellEntry(grid::Merged{kAbsent}));
+    for (std::size_t p = 0; p < entries.size(); ++p) {
+      const auto* merged = std::get_if<grid::Merged>(&entries[p]);
+      if (merged == nullptr || merged->parent != kAbsent) continue;
       SELVO_TRY(auto cell, resolve_cell(default_cell(), p % c_, p / c_, 1, std::nullopt));
-      entries.emplace_back(std::move(cell));
+      entries[p] = CellEntry(std::move(cell));
     }
     const std::size_t r = entries.size() / c_;
     const bool has_gutter = !column_gutter_.empty() || !row_gutter_.empty();
@@ -783,7 +790,8 @@ class Resolver final {
   CellStrokes stroke_;
 
   std::size_t c_ = 1;
-  std::vector<std::optional<CellEntry>> resolved_;
+  // Row-major positions; an empty one holds a reference to no parent.
+  std::vector<CellEntry> resolved_;
   std::size_t auto_ = 0;
   std::vector<PendingHLine> hlines_;
   std::vector<PendingVLine> vlines_;

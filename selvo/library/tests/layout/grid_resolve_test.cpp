@@ -391,7 +391,7 @@ TEST(GridResolve, Budgets) {
       {"a huge number of columns", {.columns = kMaxGridColumns + 1, .children = {}},
        "too many columns were specified @ 1 | a grid has at most 16384 columns"},
       {"a huge number of rows", {.columns = 10, .rows = autos(kMaxGridPositions / 10 + 1), .children = {}},
-       "too many rows were specified @ 1 | a grid has at most 4194304 cells"},
+       "too many rows were specified @ 1 | a grid has at most 1048576 cells"},
   });
 }
 
@@ -491,6 +491,37 @@ TEST(GridResolve, SynthesisStoresTheGrid) {
   Content bad = grid({.children = {cell("a", {.x = 5})}});
   EXPECT_FALSE(GridElem::synthesize(bad, test.engine, chain).has_value());
   EXPECT_EQ((*bad.to_packed<GridElem>())->grid.get(), nullptr);
+}
+
+}  // namespace
+}  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+// The constructors: fields as the set rules read them, then every child
+// converted, with all failing children reported together.
+TEST(GridResolve, Constructors) {
+  auto construct = [](const ElementVtable& elem, std::vector<testing::ArgSpec> args) {
+    testing::TestEngine test;
+    auto result = Func::element(Element(elem)).call_impl(test.engine, test.context,
+                                                         testing::make_args(std::move(args)));
+    if (!result.has_value()) return testing::describe(result);
+    return result.value().as_content().repr();
+  };
+  const Value table_cell = Value::from_content(cell_of<model::TableCell>("t", {}, 300));
+  const Value grid_cell = Value::from_content(cell("g"));
+  EXPECT_EQ(construct(GridElem::kVtable, {{"gutter", testing::int_value(2), 4},
+                                          {"", testing::str_value("a"), 5},
+                                          {"", grid_cell, 6}}),
+            "grid(\n  column-gutter: (auto, auto),\n  row-gutter: (auto, auto),\n"
+            "  children: (cell(body: [a]), cell(body: [g])),\n)");
+  EXPECT_EQ(construct(GridElem::kVtable, {{"", table_cell, 5}, {"", Value::from_int(1), 6}, {"", table_cell, 7}}),
+            "cannot use `table.cell` as a grid cell @ 5 | use `grid.cell` instead ;; "
+            "expected content, found integer @ 6 ;; "
+            "cannot use `table.cell` as a grid cell @ 7 | use `grid.cell` instead");
+  EXPECT_EQ(construct(model::TableElem::kVtable, {{"", grid_cell, 5}}),
+            "cannot use `grid.cell` as a table cell @ 5 | use `table.cell` instead");
 }
 
 }  // namespace

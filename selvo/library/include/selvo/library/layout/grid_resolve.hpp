@@ -21,11 +21,12 @@ struct Engine;
 
 // Budgets for what a document may ask of one grid: a CSV of 100,000
 // columns or `rows: 1000000000` is refused with a clear error instead of
-// exhausting memory. Each resolved position holds a cell with its strokes,
-// so the positions of one grid are bounded as a whole as well.
+// exhausting memory. Each resolved position holds a cell with its strokes
+// (about 2 KiB with its element), so the positions of one grid are bounded
+// as a whole as well: a million cells is some 20,000 pages of table.
 inline constexpr std::size_t kMaxGridColumns = 16'384;
 inline constexpr std::size_t kMaxGridRows = 1'048'576;
-inline constexpr std::size_t kMaxGridPositions = 4'194'304;
+inline constexpr std::size_t kMaxGridPositions = 1'048'576;
 
 // The resolved cell grid of a `grid` or `table` element, read under the
 // styles in force for it, or the errors.
