@@ -563,8 +563,8 @@ class Resolver final {
     if (y.custom()) {
       const std::size_t row = *y.custom();
       if (!in_group) {
-          SELVO_CHECK(check_conflicts(row, rowspan));
-        }
+        SELVO_CHECK(check_conflicts(row, rowspan));
+      }
       for (std::size_t k = 0; k < c_; ++k) {
         if (!occupied(row * c_ + k)) return row * c_ + k;
       }
@@ -592,7 +592,9 @@ class Resolver final {
   }
 
   Step check_conflicts(std::size_t y, std::size_t rowspan) const {
-    const std::size_t end = y + rowspan;
+    // No header or footer lies past the row budget; a larger span fails
+    // once the cell is placed.
+    const std::size_t end = std::min(y + std::min(rowspan, kMaxGridRows), kMaxGridRows);
     if (!headers_.empty()) {
       for (std::size_t row = y; row < end; ++row) {
         if (header_rows_.contains(row)) {

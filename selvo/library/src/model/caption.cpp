@@ -3,13 +3,12 @@
 
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "selvo/library/elements/foundations/sequence_elem.hpp"
 #include "selvo/library/elements/model/figure_caption.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/introspection/counter.hpp"
 #include "selvo/library/model/figure.hpp"
+#include "selvo/library/model/refable.hpp"
 #include "selvo/library/style/getters.hpp"
 
 namespace selvo::library::model {
@@ -57,15 +56,8 @@ DiagResult<Content> realize_caption(const Content& caption, Engine& engine, cons
   if (!numbered) return fields.body;
   SELVO_TRY(Content number, fields.counter.get().display_at(engine, *fields.figure_location, styles,
                                                            **numbering, caption.span()));
-  std::vector<Content> parts;
-  parts.push_back(**supplement);
-  const auto* sequence = (*supplement)->to_packed<foundations::SequenceElem>();
-  const bool empty = sequence != nullptr && (*sequence)->children.empty();
-  if (!empty) parts.push_back(Content::pack(text::TextElem{Str("\u00A0")}));
-  parts.push_back(std::move(number));
-  parts.push_back(caption_separator(caption, styles));
-  parts.push_back(fields.body);
-  return Content::sequence(std::move(parts));
+  return Content::sequence(
+      {supplemented(**supplement, std::move(number)), caption_separator(caption, styles), fields.body});
 }
 
 }  // namespace selvo::library::model
