@@ -11,6 +11,7 @@
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/calc_natives.hpp"
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/data_source.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/str.hpp"

@@ -164,5 +164,22 @@ TEST(Figure, ReferenceAnswers) {
   EXPECT_EQ(ops->supplement(unnumbered).plain_text(), "Table");
 }
 
+// A caption given to the constructor is taken as content; synthesis makes a
+// caption of it.
+TEST(Figure, ConstructedWithACaption) {
+  testing::TestEngine test;
+  auto made = Func::element(FigureElem::elem())
+                  .call_impl(test.engine, test.context,
+                             testing::make_args({{"", Value::from_content(table()), 5},
+                                                 {"caption", testing::str_value("A glacier"), 6}}));
+  ASSERT_TRUE(made.has_value()) << testing::describe(made);
+  Content content = made->as_content();
+  ASSERT_TRUE(FigureElem::synthesize(content, test.engine, StyleChain()).has_value());
+  const auto& caption = fields_of<FigureElem>(content).caption.get();
+  ASSERT_TRUE(caption.has_value());
+  ASSERT_TRUE(caption->is<FigureCaption>());
+  EXPECT_EQ(fields_of<FigureCaption>(*caption).body.plain_text(), "A glacier");
+}
+
 }  // namespace
 }  // namespace selvo::library

@@ -12,6 +12,7 @@
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/data_source.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
@@ -94,6 +95,7 @@ DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, st
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args);
 DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_shared_stroke(Args& args);
 DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name);
+DiagResult<std::optional<std::optional<Content>>> named_option_figure_caption(Args& args);
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args);
