@@ -18,7 +18,9 @@
 #include "selvo/library/elements/model/table_footer.hpp"
 #include "selvo/library/elements/model/table_header.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/syntax/source.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
@@ -522,6 +524,55 @@ TEST(GridResolve, Constructors) {
             "cannot use `table.cell` as a grid cell @ 7 | use `grid.cell` instead");
   EXPECT_EQ(construct(model::TableElem::kVtable, {{"", grid_cell, 5}}),
             "cannot use `grid.cell` as a table cell @ 5 | use `table.cell` instead");
+}
+
+}  // namespace
+}  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+// Where the failing per-cell function below reports its error.
+Span& failure_span() {
+  static Span span;
+  return span;
+}
+
+DiagResult<Value> failing_fill(Engine&, const Context&, Args& args) {
+  args.take();
+  return utils::unexpected(DiagList{SourceDiagnostic::error(failure_span(), std::string_view("no fill"))});
+}
+constinit const NativeFuncData kFailingFill{
+    .call = &failing_fill, .name = "f", .title = "F", .docs = "F.", .path = "f"};
+
+// An error raised outside the grid (in a function of another part of the
+// source) names the grid's call; one at a cell of the grid does not.
+TEST(GridResolve, ErrorsOutsideTheGridNameIt) {
+  const FileId id = FileId::create(syntax::RootedPath(
+      syntax::VirtualRoot::project(), syntax::VirtualPath::create("/grid-test/main.sv").value()));
+  const syntax::Source source = syntax::Source::create(id, "= Title\n*strong* text");
+  testing::TestEngine test;
+  test.world.set_source(id, source);
+  auto node_at = [&](ByteRange range) { return source.find(Span::from_range(id, range)).value().get().span(); };
+  const Span outside = node_at({0, 7});
+  const Span element = node_at({8, 16});
+  const Span inside = node_at({9, 15});
+  failure_span() = outside;
+
+  GridElem with_function{};
+  with_function.fill.set(PerCell<std::optional<Paint>>::function(Func(kFailingFill, outside)));
+  with_function.children.push_back({cell("a")});
+  auto failed = grid_to_cellgrid(Content::pack(std::move(with_function)).spanned(element), test.engine,
+                                 StyleChain());
+  ASSERT_FALSE(failed.has_value());
+  ASSERT_EQ(failed.error()[0].trace.size(), 1U);
+  EXPECT_EQ(failed.error()[0].trace[0], (TraceEntry{TracePoint::call(SharedString("grid")), element}));
+
+  GridElem misplaced{};
+  misplaced.children.push_back({cell_of<GridCell>("a", {.x = 7}, 2).spanned(inside)});
+  auto refused = grid_to_cellgrid(Content::pack(std::move(misplaced)).spanned(element), test.engine, StyleChain());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error()[0].trace.empty());
 }
 
 }  // namespace
