@@ -54,11 +54,11 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
   {
     lib::TracedSpan traced;
     lib::Route route;
-    auto module = selvo::eval::eval(selvo::eval::StdLib::of(*library, routines), tracked,
-                                    Tracked<lib::TracedSpan>(traced), TrackedMut<lib::Sink>(sink), route.track(),
-                                    Tracked<lib::Introspector>(lib::EmptyIntrospector::get()), *source);
-    if (!module) return unexpected(std::move(module).error());
-    content = lib::display_content(std::move(*module).content());
+    SELVO_TRY(auto module,
+        selvo::eval::eval(selvo::eval::StdLib::of(*library, routines), tracked,
+                          Tracked<lib::TracedSpan>(traced), TrackedMut<lib::Sink>(sink), route.track(),
+                          Tracked<lib::Introspector>(lib::EmptyIntrospector::get()), *source));
+    content = lib::display_content(std::move(module).content());
   }
   if (timings) timings->evaluate_seconds += seconds_since(started);
   started = std::chrono::steady_clock::now();
@@ -80,9 +80,8 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
                        Tracked<lib::TracedSpan>(traced),
                        TrackedMut<lib::Sink>(pass_sink),
                        lib::Route()};
-    auto laid = selvo::layout::pages::layout_document(engine, content, styles);
-    if (!laid) return unexpected(std::move(laid).error());
-    std::shared_ptr<const lib::Introspector> introspector = laid->introspector;
+    SELVO_TRY(auto laid, selvo::layout::pages::layout_document(engine, content, styles));
+    std::shared_ptr<const lib::Introspector> introspector = laid.introspector;
     if (!introspector) {
       // A document without one answers nothing, as before any layout.
       introspector = std::shared_ptr<const lib::Introspector>(std::shared_ptr<void>(), &lib::EmptyIntrospector::get());
@@ -98,7 +97,7 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
     }
     if (stable) {
       sink.extend(std::move(pass_sink));
-      document = std::move(*laid);
+      document = std::move(laid);
       break;
     }
     if (pass == lib::convergence::kMaxPasses) {
@@ -106,7 +105,7 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
           lib::convergence::analyze(routines, tracked, history, pass_sink.introspections());
       sink.extend(std::move(pass_sink));
       for (lib::SourceDiagnostic& warning : warnings) sink.warn(std::move(warning));
-      document = std::move(*laid);
+      document = std::move(laid);
       break;
     }
     previous = introspector.get();
@@ -161,9 +160,9 @@ CompileResult compile_world(const PvrWorld& world, CompileTimings* timings) {
 CompileResult compile(std::string_view main_text, std::vector<WorldFile> files, const RenderSettings& settings,
                       CompileTimings* timings) {
   std::shared_ptr<const FontSet> fonts = settings.system_fonts ? FontSet::full() : FontSet::embedded_only();
-  auto world = PvrWorld::with_fonts(main_text, std::move(files), settings, std::move(fonts));
-  if (!world) return unexpected(std::move(world).error());
-  return compile_world(**world, timings);
+  SELVO_TRY(auto world,
+      PvrWorld::with_fonts(main_text, std::move(files), settings, std::move(fonts)));
+  return compile_world(*world, timings);
 }
 
 }  // namespace pilvar::render::compile

@@ -27,9 +27,8 @@ selvo::utils::Expected<Settled, RenderError> settle(const PreparedDoc& prepared,
   std::optional<PreparedDoc> copy;
   for (int pass = 1;; ++pass) {
     const PreparedDoc& current = copy ? *copy : prepared;
-    auto files = convert::virtual_files(current);
-    if (!files) return unexpected(std::move(files).error());
-    CompileResult compiled = compile::compile(current.output.markup, std::move(*files), settings, timings);
+    SELVO_TRY(auto files, convert::virtual_files(current));
+    CompileResult compiled = compile::compile(current.output.markup, std::move(files), settings, timings);
     if (compiled) return Settled{std::move(*compiled), std::move(copy)};
 
     RenderError error = std::move(compiled).error();

@@ -15,6 +15,7 @@
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/layout/stack.hpp"
+#include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"

@@ -18,6 +18,7 @@
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
+#include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"

@@ -12,8 +12,10 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
@@ -22,6 +24,7 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/layout/stack.hpp"
 #include "selvo/library/math/values.hpp"
+#include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"

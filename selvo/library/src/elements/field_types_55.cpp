@@ -15,6 +15,7 @@
 #include "selvo/library/foundations/style_list.hpp"
 #include "selvo/library/introspection/state.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"

@@ -26,6 +26,7 @@
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/csl.hpp"
+#include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"

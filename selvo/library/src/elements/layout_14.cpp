@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 
 namespace selvo::library::field_types {
 
@@ -18,12 +19,13 @@ Block block_non_zero_u32(NonZeroU32 value);
 extern const FieldOps ops_content;
 extern const FieldOps ops_settable_bool;
 extern const FieldOps ops_settable_non_zero_u32;
-extern const FieldOps ops_vector_content;
+extern const FieldOps ops_vector_grid_item;
 
 }  // namespace selvo::library::field_types
 
 namespace selvo::library::arg {
 
+DiagResult<std::vector<GridItem>> all_grid_item(Args& args);
 DiagResult<std::optional<NonZeroU32>> named_nonzero_u32(Args& args);
 
 }  // namespace selvo::library::arg
@@ -33,6 +35,19 @@ namespace selvo::library::layout {
 namespace {
 
 constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
+
+DiagResult<Content> construct_grid_header(Engine&, Args& args) {
+  auto repeat_arg = args.named<bool>("repeat");
+  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
+  auto level_arg = arg::named_nonzero_u32(args);
+  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
+  auto children_arg = arg::all_grid_item(args);
+  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  return Content::pack(GridHeader{
+      .repeat = settable_from(std::move(repeat_arg).value()),
+      .level = settable_from(std::move(level_arg).value()),
+      .children = std::move(children_arg).value()});
+}
 
 DiagResult<Content> construct_hide_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
@@ -65,7 +80,7 @@ const void* default_GridHeader_level() {
 constexpr ElementField kGridHeaderFields[] = {
     {.name = "repeat", .docs = "Whether the header repeats on every page.", .source_file = kSourceFile, .qualified_name = "GridHeader::repeat", .settable = true, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, repeat), .type = "Bool", .elem = &GridHeader::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_GridHeader_repeat},
     {.name = "level", .docs = "The header's level among repeated headers.", .source_file = kSourceFile, .qualified_name = "GridHeader::level", .settable = true, .id = 1, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, level), .type = "NonZeroU32", .elem = &GridHeader::kVtable, .ops = &field_types::ops_settable_non_zero_u32, .input = field_input<NonZeroU32>(), .default_ref = &default_GridHeader_level},
-    {.name = "children", .docs = "The header's cells and lines.", .source_file = kSourceFile, .qualified_name = "GridHeader::children", .positional = true, .variadic = true, .required = true, .id = 2, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, children), .type = "Vec<Content>", .elem = &GridHeader::kVtable, .ops = &field_types::ops_vector_content},
+    {.name = "children", .docs = "The header's cells and lines.", .source_file = kSourceFile, .qualified_name = "GridHeader::children", .positional = true, .variadic = true, .required = true, .id = 2, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, children), .type = "Vec<GridItem>", .elem = &GridHeader::kVtable, .ops = &field_types::ops_vector_grid_item, .input = field_input<GridItem>()},
 };
 constexpr FieldName kGridHeaderNames[] = {{"repeat", 0}, {"level", 1}, {"children", 2}};
 
@@ -87,7 +102,7 @@ const ElementVtable GridHeader::kVtable = {
     {},
     kGridHeaderFields,
     &field_id_in<kGridHeaderNames>,
-    &unbuilt_construct<GridHeader>,
+    &construct_grid_header,
     &set_grid_header,
     nullptr,
     &empty_scope,

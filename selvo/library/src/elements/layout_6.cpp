@@ -13,6 +13,7 @@
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
@@ -29,12 +30,13 @@ extern const FieldOps ops_settable_optional_stroke_length;
 extern const FieldOps ops_settable_outer_valignment;
 extern const FieldOps ops_settable_smart_uint64_t;
 extern const FieldOps ops_settable_uint64_t;
-extern const FieldOps ops_vector_content;
+extern const FieldOps ops_vector_grid_item;
 
 }  // namespace selvo::library::field_types
 
 namespace selvo::library::arg {
 
+DiagResult<std::vector<GridItem>> all_grid_item(Args& args);
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_shared_stroke(Args& args);
 DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name);
@@ -48,6 +50,16 @@ namespace selvo::library::layout {
 namespace {
 
 constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
+
+DiagResult<Content> construct_grid_footer(Engine&, Args& args) {
+  auto repeat_arg = args.named<bool>("repeat");
+  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
+  auto children_arg = arg::all_grid_item(args);
+  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  return Content::pack(GridFooter{
+      .repeat = settable_from(std::move(repeat_arg).value()),
+      .children = std::move(children_arg).value()});
+}
 
 DiagResult<Content> construct_grid_h_line(Engine&, Args& args) {
   auto y_arg = arg::named_smart_usize(args, "y");
@@ -103,7 +115,7 @@ const void* default_GridFooter_repeat() {
 }
 constexpr ElementField kGridFooterFields[] = {
     {.name = "repeat", .docs = "Whether the footer repeats on every page.", .source_file = kSourceFile, .qualified_name = "GridFooter::repeat", .settable = true, .offset = kFieldsOffset<GridFooter> + offsetof(GridFooter, repeat), .type = "Bool", .elem = &GridFooter::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_GridFooter_repeat},
-    {.name = "children", .docs = "The footer's cells and lines.", .source_file = kSourceFile, .qualified_name = "GridFooter::children", .positional = true, .variadic = true, .required = true, .id = 1, .offset = kFieldsOffset<GridFooter> + offsetof(GridFooter, children), .type = "Vec<Content>", .elem = &GridFooter::kVtable, .ops = &field_types::ops_vector_content},
+    {.name = "children", .docs = "The footer's cells and lines.", .source_file = kSourceFile, .qualified_name = "GridFooter::children", .positional = true, .variadic = true, .required = true, .id = 1, .offset = kFieldsOffset<GridFooter> + offsetof(GridFooter, children), .type = "Vec<GridItem>", .elem = &GridFooter::kVtable, .ops = &field_types::ops_vector_grid_item, .input = field_input<GridItem>()},
 };
 constexpr FieldName kGridFooterNames[] = {{"repeat", 0}, {"children", 1}};
 
@@ -148,7 +160,7 @@ const ElementVtable GridFooter::kVtable = {
     {},
     kGridFooterFields,
     &field_id_in<kGridFooterNames>,
-    &unbuilt_construct<GridFooter>,
+    &construct_grid_footer,
     &set_grid_footer,
     nullptr,
     &empty_scope,

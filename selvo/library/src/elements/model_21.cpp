@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/length.hpp"
 
 namespace selvo::library::field_types {
@@ -28,12 +29,13 @@ extern const FieldOps ops_settable_content;
 extern const FieldOps ops_settable_length;
 extern const FieldOps ops_settable_non_zero_u32;
 extern const FieldOps ops_settable_smart_length;
-extern const FieldOps ops_vector_content;
+extern const FieldOps ops_vector_table_item;
 
 }  // namespace selvo::library::field_types
 
 namespace selvo::library::arg {
 
+DiagResult<std::vector<TableItem>> all_table_item(Args& args);
 DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name);
 DiagResult<std::optional<NonZeroU32>> named_nonzero_u32(Args& args);
 DiagResult<std::optional<Content>> named_content(Args& args);
@@ -46,6 +48,19 @@ namespace selvo::library::model {
 namespace {
 
 constexpr std::string_view kSourceFile = "src/elements/model.cpp";
+
+DiagResult<Content> construct_table_header(Engine&, Args& args) {
+  auto repeat_arg = args.named<bool>("repeat");
+  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
+  auto level_arg = arg::named_nonzero_u32(args);
+  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
+  auto children_arg = arg::all_table_item(args);
+  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  return Content::pack(TableHeader{
+      .repeat = settable_from(std::move(repeat_arg).value()),
+      .level = settable_from(std::move(level_arg).value()),
+      .children = std::move(children_arg).value()});
+}
 
 DiagResult<Content> construct_term_item(Engine&, Args& args) {
   auto term_arg = args.expect<Content>("term");
@@ -100,7 +115,7 @@ const void* default_TableHeader_level() {
 constexpr ElementField kTableHeaderFields[] = {
     {.name = "repeat", .docs = "Whether the header repeats on every page.", .source_file = kSourceFile, .qualified_name = "TableHeader::repeat", .settable = true, .offset = kFieldsOffset<TableHeader> + offsetof(TableHeader, repeat), .type = "Bool", .elem = &TableHeader::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_TableHeader_repeat},
     {.name = "level", .docs = "The header's level among repeated headers.", .source_file = kSourceFile, .qualified_name = "TableHeader::level", .settable = true, .id = 1, .offset = kFieldsOffset<TableHeader> + offsetof(TableHeader, level), .type = "NonZeroU32", .elem = &TableHeader::kVtable, .ops = &field_types::ops_settable_non_zero_u32, .input = field_input<NonZeroU32>(), .default_ref = &default_TableHeader_level},
-    {.name = "children", .docs = "The header's cells and lines.", .source_file = kSourceFile, .qualified_name = "TableHeader::children", .positional = true, .variadic = true, .required = true, .id = 2, .offset = kFieldsOffset<TableHeader> + offsetof(TableHeader, children), .type = "Vec<Content>", .elem = &TableHeader::kVtable, .ops = &field_types::ops_vector_content},
+    {.name = "children", .docs = "The header's cells and lines.", .source_file = kSourceFile, .qualified_name = "TableHeader::children", .positional = true, .variadic = true, .required = true, .id = 2, .offset = kFieldsOffset<TableHeader> + offsetof(TableHeader, children), .type = "Vec<TableItem>", .elem = &TableHeader::kVtable, .ops = &field_types::ops_vector_table_item, .input = field_input<TableItem>()},
 };
 constexpr FieldName kTableHeaderNames[] = {{"repeat", 0}, {"level", 1}, {"children", 2}};
 
@@ -156,7 +171,7 @@ const ElementVtable TableHeader::kVtable = {
     {},
     kTableHeaderFields,
     &field_id_in<kTableHeaderNames>,
-    &unbuilt_construct<TableHeader>,
+    &construct_table_header,
     &set_table_header,
     nullptr,
     &empty_scope,

@@ -41,6 +41,7 @@ namespace selvo::library {
 extern template void drop_element<model::FigureElem>(ElementHeader*);
 extern template Content clone_element<model::FigureElem>(const Content&);
 extern template utils::Hash128 hash_element<model::FigureElem>(const Content&);
+extern template bool eq_stored<model::FigureElem>(const Content&, const Content&);
 
 }  // namespace selvo::library
 
@@ -102,7 +103,7 @@ constexpr ElementField kFigureElemFields[] = {
     {.name = "alt", .docs = "The alt of the figure.", .source_file = kSourceFile, .qualified_name = "FigureElem::alt", .settable = true, .id = 1, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, alt), .type = "Option<Str>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_FigureElem_alt},
     {.name = "placement", .docs = "The placement of the figure.", .source_file = kSourceFile, .qualified_name = "FigureElem::placement", .settable = true, .id = 2, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, placement), .type = "Option<Smart<VAlignment>>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_optional_smart_valignment, .input = field_input<std::optional<Smart<VAlignment>>>(), .default_ref = &default_FigureElem_placement},
     {.name = "scope", .docs = "The scope of the figure.", .source_file = kSourceFile, .qualified_name = "FigureElem::scope", .settable = true, .id = 3, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, scope), .type = "PlacementScope", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_placement_scope, .input = field_input<PlacementScope>(), .default_ref = &default_FigureElem_scope},
-    {.name = "caption", .docs = "The caption of the figure.", .source_file = kSourceFile, .qualified_name = "FigureElem::caption", .settable = true, .id = 4, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, caption), .type = "Option<Content>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_optional_content, .default_ref = &default_FigureElem_caption},
+    {.name = "caption", .docs = "The caption of the figure.", .source_file = kSourceFile, .qualified_name = "FigureElem::caption", .settable = true, .id = 4, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, caption), .type = "Option<Content>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_FigureElem_caption},
     {.name = "kind", .docs = "The kind of the figure.", .source_file = kSourceFile, .qualified_name = "FigureElem::kind", .settable = true, .id = 5, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, kind), .type = "Smart<FigureKind>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_smart_figure_kind, .input = field_input<Smart<FigureKind>>(), .default_ref = &default_FigureElem_kind},
     {.name = "supplement", .docs = "The supplement of the figure.", .source_file = kSourceFile, .qualified_name = "FigureElem::supplement", .settable = true, .id = 6, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, supplement), .type = "Smart<Option<Supplement>>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_smart_optional_supplement, .input = field_input<Smart<std::optional<Supplement>>>(), .default_ref = &default_FigureElem_supplement},
     {.name = "numbering", .docs = "The numbering of the figure.", .source_file = kSourceFile, .qualified_name = "FigureElem::numbering", .settable = true, .id = 7, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, numbering), .type = "Option<Numbering>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>(), .default_ref = &default_FigureElem_numbering},
@@ -112,7 +113,8 @@ constexpr ElementField kFigureElemFields[] = {
 };
 constexpr FieldName kFigureElemNames[] = {{"body", 0}, {"alt", 1}, {"placement", 2}, {"scope", 3}, {"caption", 4}, {"kind", 5}, {"supplement", 6}, {"numbering", 7}, {"gap", 8}, {"outlined", 9}, {"counter", 10}};
 constexpr ShowSet kFigureElemShowSet{&FigureElem::show_set};
-constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kFigureElemShowSet}, {Synthesize::kId, &kCapability<Synthesize>}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
+constexpr Synthesize kFigureElemSynthesize{&FigureElem::synthesize};
+constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kFigureElemShowSet}, {Synthesize::kId, &kFigureElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
 constexpr ScopeBinding kFigureElemBinds[] = {{"caption", &FigureCaption::kVtable}};
 
 }  // namespace
@@ -120,7 +122,7 @@ constexpr ScopeBinding kFigureElemBinds[] = {{"caption", &FigureCaption::kVtable
 const ElementVtable FigureElem::kVtable = {
     "figure",
     "Figure",
-    "The figure element.",
+    "A figure with an optional caption.",
     kSourceFile,
     "FigureElem",
     {},
@@ -135,7 +137,7 @@ const ElementVtable FigureElem::kVtable = {
     &clone_element<FigureElem>,
     &hash_element<FigureElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<FigureElem>,
     nullptr,
     &store_of<FigureElem>,
 };

@@ -7,6 +7,7 @@
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/field_defaults.hpp"
 #include "selvo/library/foundations/int.hpp"
@@ -22,6 +23,7 @@ namespace selvo::library::arg {
 
 DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args);
 DiagResult<std::optional<Smart<FigureKind>>> named_smart_figure_kind(Args& args);
+DiagResult<std::optional<std::optional<Content>>> named_option_figure_caption(Args& args);
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
 DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args);
@@ -43,8 +45,9 @@ DiagResult<Styles> set_figure_elem(Engine&, Args& args) {
   auto scope_arg = arg::named_placement_scope(args);
   if (!scope_arg.has_value()) return utils::unexpected(std::move(scope_arg).error());
   if (scope_arg.value()) FigureElem::set_scope(styles, std::move(*scope_arg.value()));
-  auto caption_arg = refuse_waiting_field(FigureElem::kVtable, args, "caption");
+  auto caption_arg = arg::named_option_figure_caption(args);
   if (!caption_arg.has_value()) return utils::unexpected(std::move(caption_arg).error());
+  if (caption_arg.value()) FigureElem::set_caption(styles, std::move(*caption_arg.value()));
   auto kind_arg = arg::named_smart_figure_kind(args);
   if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
   if (kind_arg.value()) FigureElem::set_kind(styles, std::move(*kind_arg.value()));

@@ -14,5 +14,6 @@
 namespace selvo::library {
 
 template utils::Hash128 hash_element<model::FigureElem>(const Content&);
+template bool eq_stored<model::FigureElem>(const Content&, const Content&);
 
 }  // namespace selvo::library

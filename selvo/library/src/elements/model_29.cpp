@@ -56,7 +56,8 @@ DiagResult<Content> construct_figure_caption(Engine&, Args& args) {
       .kind = {},
       .supplement = {},
       .numbering = {},
-      .counter = {}});
+      .counter = {},
+      .figure_location = {}});
 }
 
 DiagResult<Content> construct_strong_elem(Engine&, Args& args) {
@@ -136,7 +137,7 @@ constexpr CapabilityEntry kDividerElemCapabilities[] = {{ShowSet::kId, &kDivider
 const ElementVtable FigureCaption::kVtable = {
     "caption",
     "Caption",
-    "The caption element.",
+    "The caption of a figure.",
     kSourceFile,
     "FigureCaption",
     {},
@@ -151,7 +152,7 @@ const ElementVtable FigureCaption::kVtable = {
     &clone_element<FigureCaption>,
     &hash_element<FigureCaption>,
     &debug_element,
-    nullptr,
+    &eq_stored<FigureCaption>,
     nullptr,
     &store_of<FigureCaption>,
 };

@@ -17,6 +17,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_optional_str(std::optional<Str> value);
 Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value);
 Block block_per_cell_sides_optional_optional_stroke_length(PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value);
 Block block_per_cell_sides_optional_rel(PerCell<Sides<std::optional<Rel>>> value);
@@ -28,7 +29,7 @@ extern const FieldOps ops_settable_per_cell_sides_optional_rel;
 extern const FieldOps ops_settable_per_cell_smart_alignment;
 extern const FieldOps ops_settable_track_sizings;
 extern const FieldOps ops_track_sizings;
-extern const FieldOps ops_vector_content;
+extern const FieldOps ops_vector_table_child;
 
 }  // namespace selvo::library::field_types
 
@@ -90,10 +91,11 @@ constexpr ElementField kTableElemFields[] = {
     {.name = "align", .docs = "Alignment of each cell's content.", .source_file = kSourceFile, .qualified_name = "TableElem::align", .settable = true, .id = 6, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, align), .type = "PerCell<Smart<Alignment>>", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_per_cell_smart_alignment, .input = field_input<PerCell<Smart<Alignment>>>(), .default_ref = &default_TableElem_align},
     {.name = "fill", .docs = "Background of each cell.", .source_file = kSourceFile, .qualified_name = "TableElem::fill", .settable = true, .id = 7, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, fill), .type = "PerCell<Option<Paint>>", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_per_cell_optional_paint, .input = field_input<PerCell<std::optional<Paint>>>(), .default_ref = &default_TableElem_fill},
     {.name = "stroke", .docs = "Strokes around each cell.", .source_file = kSourceFile, .qualified_name = "TableElem::stroke", .settable = true, .folds = true, .id = 8, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, stroke), .type = "PerCell<Sides<Option<Option<Stroke>>>>", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_per_cell_sides_optional_optional_stroke_length, .input = field_input<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), .default_ref = &default_TableElem_stroke},
-    {.name = "children", .docs = "The cells, lines, header and footer.", .source_file = kSourceFile, .qualified_name = "TableElem::children", .positional = true, .variadic = true, .required = true, .id = 9, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, children), .type = "Vec<Content>", .elem = &TableElem::kVtable, .ops = &field_types::ops_vector_content},
+    {.name = "children", .docs = "The cells, lines, header and footer.", .source_file = kSourceFile, .qualified_name = "TableElem::children", .positional = true, .variadic = true, .required = true, .id = 9, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, children), .type = "Vec<TableChild>", .elem = &TableElem::kVtable, .ops = &field_types::ops_vector_table_child, .input = field_input<TableChild>()},
 };
 constexpr FieldName kTableElemNames[] = {{"columns", 0}, {"rows", 1}, {"column-gutter", 3}, {"row-gutter", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"children", 9}};
-constexpr CapabilityEntry kTableElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
+constexpr Synthesize kTableElemSynthesize{&TableElem::synthesize};
+constexpr CapabilityEntry kTableElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kTableElemSynthesize}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
 constexpr std::string_view kTableElemLocalName = "table";
 constexpr ScopeBinding kTableElemBinds[] = {{"cell", &TableCell::kVtable}, {"header", &TableHeader::kVtable}, {"footer", &TableFooter::kVtable}, {"hline", &TableHLine::kVtable}, {"vline", &TableVLine::kVtable}};
 
@@ -102,13 +104,13 @@ constexpr ScopeBinding kTableElemBinds[] = {{"cell", &TableCell::kVtable}, {"hea
 const ElementVtable TableElem::kVtable = {
     "table",
     "Table",
-    "The table element.",
+    "A table of items.",
     kSourceFile,
     "TableElem",
     {},
     kTableElemFields,
     &field_id_in<kTableElemNames>,
-    &unbuilt_construct<TableElem>,
+    &TableElem::construct,
     &TableElem::set,
     &local_name_of<kTableElemLocalName>,
     &scope_binding<kTableElemBinds>,
@@ -145,6 +147,9 @@ void TableElem::set_fill(Styles& styles, PerCell<std::optional<Paint>> value) {
 }
 void TableElem::set_stroke(Styles& styles, PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value) {
   styles.set(Property(elem(), 8, field_types::block_per_cell_sides_optional_optional_stroke_length(std::move(value))));
+}
+void TableElem::set_internal_10(Styles& styles, std::optional<Str> value) {
+  styles.set(Property(elem(), 10, field_types::block_optional_str(std::move(value))));
 }
 
 }  // namespace selvo::library::model

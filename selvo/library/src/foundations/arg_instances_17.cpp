@@ -11,10 +11,11 @@
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/data_source.hpp"
+#include "selvo/library/layout/alignment.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args) { return args.named<std::optional<Smart<VAlignment>>>("placement"); }
 DiagResult<std::optional<Spanned<Smart<std::optional<DataSource>>>>> named_smart_option_data_source(Args& args) { return args.named_spanned<Smart<std::optional<DataSource>>>("theme"); }
-DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_source(Args& args) { return args.named_spanned<Smart<DataSource>>("icc"); }
 
 }  // namespace selvo::library::arg

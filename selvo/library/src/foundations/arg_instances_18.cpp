@@ -15,8 +15,7 @@
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_source(Args& args) { return args.named_spanned<Smart<DataSource>>("icc"); }
 DiagResult<std::optional<Spanned<Smart<CslSource>>>> named_smart_csl_source(Args& args) { return args.named_spanned<Smart<CslSource>>("style"); }
-DiagResult<std::optional<Spanned<OneOrMultiple<DataSource>>>> named_one_or_multiple_data_source(Args& args) { return args.named_spanned<OneOrMultiple<DataSource>>("syntaxes"); }
-DiagResult<std::optional<Spanned<CslSource>>> named_csl_source(Args& args) { return args.named_spanned<CslSource>("style"); }
 
 }  // namespace selvo::library::arg

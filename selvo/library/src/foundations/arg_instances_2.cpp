@@ -10,14 +10,14 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/scale.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Smart<Content>>> find_smart_content(Args& args) { return args.find<Smart<Content>>(); }
+DiagResult<std::optional<Smart<Alignment>>> find_smart_alignment(Args& args) { return args.find<Smart<Alignment>>(); }
 DiagResult<std::optional<Smart<ScaleAmount>>> find_smart_scale_amount(Args& args) { return args.find<Smart<ScaleAmount>>(); }
 DiagResult<std::optional<Smart<std::uint64_t>>> find_smart_u64(Args& args) { return args.find<Smart<std::uint64_t>>(); }
-DiagResult<std::optional<std::optional<Content>>> find_option_content(Args& args) { return args.find<std::optional<Content>>(); }
-DiagResult<std::optional<std::optional<BlockBody>>> find_option_block_body(Args& args) { return args.find<std::optional<BlockBody>>(); }
 
 }  // namespace selvo::library::arg

@@ -11,17 +11,16 @@
 
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<std::optional<Content>>> find_option_content(Args& args) { return args.find<std::optional<Content>>(); }
+DiagResult<std::optional<std::optional<BlockBody>>> find_option_block_body(Args& args) { return args.find<std::optional<BlockBody>>(); }
 DiagResult<std::optional<NonZeroU64>> find_nonzero_usize(Args& args) { return args.find<NonZeroU64>(); }
 DiagResult<std::optional<Rel>> find_rel_length(Args& args) { return args.find<Rel>(); }
 DiagResult<std::optional<Alignment>> find_alignment(Args& args) { return args.find<Alignment>(); }
 DiagResult<std::optional<Angle>> find_angle(Args& args) { return args.find<Angle>(); }
-DiagResult<std::optional<TextSize>> find_text_size(Args& args) { return args.find<TextSize>(); }
-DiagResult<std::optional<Paint>> find_paint(Args& args) { return args.find<Paint>(); }
 
 }  // namespace selvo::library::arg

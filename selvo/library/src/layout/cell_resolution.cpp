@@ -6,6 +6,7 @@
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/style/getters.hpp"
+#include "selvo/library/style/resolve.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library::grid {
@@ -55,6 +56,7 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
   // field over them.
   SideStrokes own_stroke = cell_styles_stroke(static_cast<const E*>(nullptr), styles);
   if (fields.stroke.is_set()) own_stroke = fold(fields.stroke.get(), own_stroke);
+  own_stroke = absolute_strokes(std::move(own_stroke), styles);
   const SideStrokes folded = fold(own_stroke, grid.stroke);
   auto final_side = [](const std::optional<SideStroke>& side) -> SideStroke {
     return side ? *side : SideStroke();
@@ -109,13 +111,40 @@ DiagResult<Cell> resolve_placed(const CellResolver& grid, std::uint64_t x, std::
       [&] { return grid.fill.resolve(grid.engine, grid.context, x, y); },
       [&] { return grid.align.resolve(grid.engine, grid.context, x, y); },
       [&] { return grid.inset.resolve(grid.engine, grid.context, x, y); },
-      [&] { return grid.stroke.resolve(grid.engine, grid.context, x, y); }));
+      [&]() -> DiagResult<SideStrokes> {
+        SELVO_TRY(auto stroke, grid.stroke.resolve(grid.engine, grid.context, x, y));
+        // Single and array strokes were made absolute before placement;
+        // what a function gives is made absolute here.
+        if (grid.stroke.func() != nullptr) stroke = absolute_strokes(std::move(stroke), grid.styles);
+        return stroke;
+      }));
   const bool breakable = breakable_by_default(grid.rows, grid.row_gutter, y, rowspan,
                                               [](const Sizing& sizing) { return sizing.is_auto(); });
   return resolve(std::move(properties), breakable);
 }
 
 }  // namespace
+
+Stroke<Length> absolute_stroke(const Stroke<Length>& stroke, const StyleChain& styles) {
+  auto absolute = [&](const Length& length) { return Length::from_abs(resolve(length, styles)); };
+  Stroke<Length> out = stroke;
+  if (out.thickness) out.thickness = absolute(*out.thickness);
+  if (out.dash && *out.dash) {
+    LengthDashPattern& pattern = **out.dash;
+    pattern.phase = absolute(pattern.phase);
+    for (DashLength<Length>& entry : pattern.array) {
+      if (const Length* length = std::get_if<Length>(&entry)) entry = absolute(*length);
+    }
+  }
+  return out;
+}
+
+SideStrokes absolute_strokes(SideStrokes sides, const StyleChain& styles) {
+  return sides.map([&](std::optional<SideStroke> side) {
+    if (side && *side) **side = absolute_stroke(**side, styles);
+    return side;
+  });
+}
 
 Cell resolve_grid_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
                               ResolvedProperties grid, bool breakable, const StyleChain& styles) {

@@ -1,5 +1,5 @@
-// The set rules of grids and tables: the same fields, with `gutter` standing
-// for both gutters unless they are named.
+// The constructors and set rules of grids and tables: the same fields, with
+// `gutter` standing for both gutters unless they are named.
 
 #include <optional>
 #include <utility>
@@ -13,9 +13,10 @@
 namespace selvo::library {
 namespace {
 
-// The settable fields in field order, read as the constructor reads them.
+// The settable fields in field order, as the constructor and the set rule
+// read them.
 template <class E>
-DiagResult<Styles> set_grid_fields(Args& args) {
+DiagResult<E> read_grid_fields(Args& args) {
   E record{};
   SELVO_TRY(auto columns, arg::named_track_sizings(args, "columns"));
   record.columns = settable_from(std::move(columns));
@@ -34,9 +35,24 @@ DiagResult<Styles> set_grid_fields(Args& args) {
   record.fill = settable_from(std::move(fill));
   SELVO_TRY(auto stroke, arg::named_celled_sides_shared_stroke(args));
   record.stroke = settable_from(std::move(stroke));
+  return record;
+}
+
+template <class E>
+DiagResult<Styles> set_grid_fields(Args& args) {
+  SELVO_TRY(E record, read_grid_fields<E>(args));
   Styles styles;
   push_given_fields<E>(styles, record);
   return styles;
+}
+
+// The fields, then every remaining positional argument as a child; all
+// failing children are reported together.
+template <class E, class ReadChildren>
+DiagResult<Content> construct_grid(Args& args, ReadChildren&& read_children) {
+  SELVO_TRY(E record, read_grid_fields<E>(args));
+  SELVO_TRY(record.children, read_children(args));
+  return Content::pack(std::move(record));
 }
 
 }  // namespace
@@ -44,5 +60,13 @@ DiagResult<Styles> set_grid_fields(Args& args) {
 DiagResult<Styles> layout::GridElem::set(Engine&, Args& args) { return set_grid_fields<GridElem>(args); }
 
 DiagResult<Styles> model::TableElem::set(Engine&, Args& args) { return set_grid_fields<TableElem>(args); }
+
+DiagResult<Content> layout::GridElem::construct(Engine&, Args& args) {
+  return construct_grid<GridElem>(args, &arg::all_grid_child);
+}
+
+DiagResult<Content> model::TableElem::construct(Engine&, Args& args) {
+  return construct_grid<TableElem>(args, &arg::all_table_child);
+}
 
 }  // namespace selvo::library

@@ -4,7 +4,7 @@
 
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/int.hpp"
-#include "selvo/library/foundations/limits.hpp"
+#include "selvo/library/layout/grid_resolve.hpp"
 
 namespace selvo::library {
 
@@ -25,11 +25,12 @@ utils::Expected<TrackSizings, HintedString> FromValue<TrackSizings>::cast(const 
   }
   if (value.is(Kind::Int)) {
     SELVO_TRY(auto count, FromValue<NonZeroU64>::cast(value));
-    // A document chooses the count; beyond what memory could hold it is
-    // refused rather than allocated.
-    if (count.get > kMaxBufferBytes / sizeof(Sizing)) {
-      return utils::unexpected(
-          HintedString{"cannot make " + std::to_string(count.get) + " automatic tracks", {}});
+    // A document chooses the count; no grid may have more tracks than
+    // rows, so a larger count is refused rather than allocated.
+    if (count.get > kMaxGridRows) {
+      return utils::unexpected(HintedString{"cannot make " + std::to_string(count.get) + " automatic tracks",
+                                            {"a grid or table has at most " + std::to_string(kMaxGridRows) +
+                                             " rows"}});
     }
     return TrackSizings{std::vector<Sizing>(count.get)};
   }

@@ -42,12 +42,6 @@ Content stored_supplement(const Settable<Smart<std::optional<Supplement>>>& fiel
 
 // The supplement, a no-break space and the numbers; the numbers alone when
 // the supplement is empty.
-Content supplemented(Content supplement, Content numbers) {
-  if (is_empty_content(supplement)) return numbers;
-  return Content::sequence(
-      {std::move(supplement), Content::pack(text::TextElem{Str("\u00A0")}), std::move(numbers)});
-}
-
 // ---- Headings ----
 
 const OutlinableOps kHeading{
@@ -141,6 +135,12 @@ const std::array<Entry, 3> kEntries{{
 }};
 
 }  // namespace
+
+Content supplemented(Content supplement, Content numbers) {
+  if (is_empty_content(supplement)) return numbers;
+  return Content::sequence(
+      {std::move(supplement), Content::pack(text::TextElem{Str("\u00A0")}), std::move(numbers)});
+}
 
 const OutlinableOps* refable(const Content& element) {
   for (const Entry& entry : kEntries) {

@@ -255,6 +255,15 @@ std::vector<SynthesisCase> synthesis_cases() {
        ". "},
       {"caption in Chinese", caption(), with([](Styles& s) { TextElem::set_lang(s, *Lang::from_code("zh")); }),
        "\u2003"},
+      // The language alone decides: a region neither changes the French
+      // separator nor makes one of its own.
+      {"caption in French of Canada", caption(), with([](Styles& s) {
+         TextElem::set_lang(s, *Lang::from_code("fr"));
+         TextElem::set_region(s, Region::from_code("CA"));
+       }),
+       ".\u00A0\u2013 "},
+      {"caption with a region alone", caption(),
+       with([](Styles& s) { TextElem::set_region(s, Region::from_code("FR")); }), ": "},
       {"caption with its own separator", caption(Smart<Content>(text(" - "))), with(&german), " - "},
       {"caption separator from the styles", caption(),
        with([](Styles& s) { FigureCaption::set_separator(s, Smart<Content>(text(" | "))); }), " | "},

@@ -284,8 +284,8 @@ std::vector<std::string_view> kinds_waiting_for() {
 TEST(ElementTables, CapabilityOperationsStillWaiting) {
   EXPECT_EQ((kinds_waiting_for<ShowSet, &ShowSet::show_set>()), std::vector<std::string_view>{});
   EXPECT_EQ((kinds_waiting_for<Synthesize, &Synthesize::synthesize>()),
-            (std::vector<std::string_view>{"BibliographyElem", "CiteElem", "TableElem", "FigureElem", "RefElem",
-                                           "GridElem", "ImageElem"}));
+            (std::vector<std::string_view>{"BibliographyElem", "CiteElem", "RefElem",
+                                           "ImageElem"}));
 }
 
 TEST(ElementTables, CapabilityAnswers) {
@@ -399,7 +399,7 @@ TEST(ElementTables, OptionalOperations) {
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "FracElem", "EquationElem",
                                                     "ParLineMarker", "LinkMarker", "DirectLinkElem", "TableElem",
-                                                    "TableCell", "HeadingElem",
+                                                    "TableCell", "FigureElem", "FigureCaption", "HeadingElem",
                                                     "OutlineEntry", "GridElem", "GridCell", "HideElem",
                                                     "PagebreakElem",
                                                     "VElem"}));

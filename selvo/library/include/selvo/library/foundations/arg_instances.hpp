@@ -12,6 +12,7 @@
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/data_source.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
@@ -19,6 +20,7 @@
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
@@ -48,6 +50,10 @@ namespace selvo::library::arg {
 DiagResult<std::vector<Packed<model::ListItem>>> all_packed_list_item(Args& args);
 DiagResult<std::vector<Packed<model::EnumItem>>> all_packed_enum_item(Args& args);
 DiagResult<std::vector<Content>> all_content(Args& args);
+DiagResult<std::vector<TableChild>> all_table_child(Args& args);
+DiagResult<std::vector<TableItem>> all_table_item(Args& args);
+DiagResult<std::vector<GridItem>> all_grid_item(Args& args);
+DiagResult<std::vector<GridChild>> all_grid_child(Args& args);
 DiagResult<std::optional<Smart<Content>>> find_smart_content(Args& args);
 DiagResult<std::optional<Smart<Alignment>>> find_smart_alignment(Args& args);
 DiagResult<std::optional<Smart<ScaleAmount>>> find_smart_scale_amount(Args& args);
@@ -89,6 +95,7 @@ DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, st
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args);
 DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_shared_stroke(Args& args);
 DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name);
+DiagResult<std::optional<std::optional<Content>>> named_option_figure_caption(Args& args);
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args);

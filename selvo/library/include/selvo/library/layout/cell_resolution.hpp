@@ -70,6 +70,12 @@ auto resolve_cell_properties(FillFn&& fill, AlignFn&& align, InsetFn&& inset, St
            std::move(resolved_inset), std::move(resolved_stroke)}};
 }
 
+// The stroke with its thickness, dash lengths and phase made absolute under
+// `styles` (em lengths at the font size in force), still as lengths.
+Stroke<Length> absolute_stroke(const Stroke<Length>& stroke, const StyleChain& styles);
+// The same for every side holding a stroke; unset and none sides stay.
+SideStrokes absolute_strokes(SideStrokes sides, const StyleChain& styles);
+
 // ---- Grid and table cells ------------------------------------------------------------------
 
 // What a grid or table gives each of its cells: its row and row-gutter

@@ -2,7 +2,7 @@
 // The values of grids and tables that their elements store: the sizes of
 // the tracks, the per-cell properties (one value for every cell, an array
 // cycled by column, or a function of the cell's position), the side of a
-// track a line lies on, and the resolved cell grid.
+// track a line lies on, and the holder of the resolved cell grid.
 
 #include <cstdint>
 #include <memory>
@@ -173,36 +173,20 @@ struct Cell {
 
 }  // namespace grid
 
-// The resolved cells of a grid or table, in placement order. Built once by
-// the element's synthesis and never changed, so any number of threads may
-// read it; holders share it.
-struct CellGrid {
-  std::vector<grid::Cell> cells;
-
-  friend bool operator==(const CellGrid&, const CellGrid&) = default;
-  friend void hash_into(utils::StableHasher& hasher, const CellGrid& grid) {
-    hash_into(hasher, grid.cells);
-  }
-};
+struct CellGrid;  // layout/cell_grid.hpp
 
 // The stored form of a grid's or table's internal `grid` field: absent until
-// synthesis, then a shared, immutable cell grid. Two holders compare by the
-// grids they hold.
+// synthesis, then a shared, immutable cell grid (built once, then read by
+// any number of threads). Two holders compare by the grids they hold.
 class SharedCellGrid final {
  public:
   SharedCellGrid() = default;
-  explicit SharedCellGrid(CellGrid grid) : grid_(std::make_shared<const CellGrid>(std::move(grid))) {}
+  explicit SharedCellGrid(std::shared_ptr<const CellGrid> grid) : grid_(std::move(grid)) {}
 
   const CellGrid* get() const { return grid_.get(); }
 
-  friend bool operator==(const SharedCellGrid& a, const SharedCellGrid& b) {
-    if (a.grid_ == b.grid_) return true;
-    return a.grid_ && b.grid_ && *a.grid_ == *b.grid_;
-  }
-  friend void hash_into(utils::StableHasher& hasher, const SharedCellGrid& shared) {
-    hasher.write_usize(shared.grid_ ? 1 : 0);
-    if (shared.grid_) hash_into(hasher, *shared.grid_);
-  }
+  friend bool operator==(const SharedCellGrid& a, const SharedCellGrid& b);
+  friend void hash_into(utils::StableHasher& hasher, const SharedCellGrid& shared);
 
  private:
   std::shared_ptr<const CellGrid> grid_;

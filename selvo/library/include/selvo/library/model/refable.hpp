@@ -44,6 +44,10 @@ struct OutlinableOps {
 // The operations of the element's kind when it is referable (every
 // referable kind here is also outlinable), else null.
 const OutlinableOps* refable(const Content& element);
+
+// The supplement, a no-break space and the numbers; the numbers alone after
+// an empty supplement.
+Content supplemented(Content supplement, Content numbers);
 // The same for listing in outlines.
 const OutlinableOps* outlinable(const Content& element);
 

@@ -11,6 +11,7 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
@@ -25,7 +26,10 @@ struct GridElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kColumns = 0, kRows = 1, kGutter = 2, kColumnGutter = 3, kRowGutter = 4, kInset = 5, kAlign = 6, kFill = 7, kStroke = 8, kChildren = 9 };
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static DiagResult<Styles> set(Engine& engine, Args& args);
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_columns(Styles& styles, TrackSizings value);
   static void set_rows(Styles& styles, TrackSizings value);
   static void set_column_gutter(Styles& styles, TrackSizings value);
@@ -43,7 +47,7 @@ struct GridElem final {
   Settable<PerCell<Smart<Alignment>>> align;
   Settable<PerCell<std::optional<Paint>>> fill;
   Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>> stroke;
-  std::vector<Content> children;
+  std::vector<GridChild> children;
   SharedCellGrid grid;
 
   // The stored fields in declaration order (what hashing and equality

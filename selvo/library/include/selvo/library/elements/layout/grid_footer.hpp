@@ -9,6 +9,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/layout/grid_children.hpp"
 
 namespace selvo::library::layout {
 
@@ -21,7 +22,7 @@ struct GridFooter final {
   static void set_repeat(Styles& styles, bool value);
 
   Settable<bool> repeat;
-  std::vector<Content> children;
+  std::vector<GridItem> children;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare

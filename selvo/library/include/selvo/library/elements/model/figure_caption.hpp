@@ -9,6 +9,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/model/figure_kind.hpp"
@@ -34,12 +35,13 @@ struct FigureCaption final {
   Settable<std::optional<Content>> supplement;
   Settable<std::optional<Numbering>> numbering;
   Settable<Counter> counter;
+  std::optional<Location> figure_location;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(position, separator, body, kind, supplement, numbering, counter); }
+  auto stored() const { return std::tie(position, separator, body, kind, supplement, numbering, counter, figure_location); }
 };
 
 }  // namespace selvo::library::model

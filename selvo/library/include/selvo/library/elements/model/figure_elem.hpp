@@ -13,6 +13,7 @@
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
@@ -26,6 +27,8 @@ struct FigureElem final {
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kBody = 0, kAlt = 1, kPlacement = 2, kScope = 3, kCaption = 4, kKind = 5, kSupplement = 6, kNumbering = 7, kGap = 8, kOutlined = 9, kCounter = 10 };
   static Styles show_set(const Content& content, const StyleChain& styles);
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_alt(Styles& styles, std::optional<Str> value);
   static void set_placement(Styles& styles, std::optional<Smart<VAlignment>> value);
   static void set_scope(Styles& styles, PlacementScope value);
@@ -47,12 +50,13 @@ struct FigureElem final {
   Settable<Length> gap;
   Settable<bool> outlined;
   Settable<Counter> counter;
+  std::optional<Locale> locale;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(body, alt, placement, scope, caption, kind, supplement, numbering, gap, outlined, counter); }
+  auto stored() const { return std::tie(body, alt, placement, scope, caption, kind, supplement, numbering, gap, outlined, counter, locale); }
 };
 
 }  // namespace selvo::library::model

@@ -11,6 +11,7 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
@@ -24,8 +25,11 @@ struct TableElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
-  enum FieldId : std::uint8_t { kColumns = 0, kRows = 1, kGutter = 2, kColumnGutter = 3, kRowGutter = 4, kInset = 5, kAlign = 6, kFill = 7, kStroke = 8, kChildren = 9 };
+  enum FieldId : std::uint8_t { kColumns = 0, kRows = 1, kGutter = 2, kColumnGutter = 3, kRowGutter = 4, kInset = 5, kAlign = 6, kFill = 7, kStroke = 8, kChildren = 9, kInternal10 = 10 };
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static DiagResult<Styles> set(Engine& engine, Args& args);
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_columns(Styles& styles, TrackSizings value);
   static void set_rows(Styles& styles, TrackSizings value);
   static void set_column_gutter(Styles& styles, TrackSizings value);
@@ -34,6 +38,7 @@ struct TableElem final {
   static void set_align(Styles& styles, PerCell<Smart<Alignment>> value);
   static void set_fill(Styles& styles, PerCell<std::optional<Paint>> value);
   static void set_stroke(Styles& styles, PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value);
+  static void set_internal_10(Styles& styles, std::optional<Str> value);
 
   Settable<TrackSizings> columns;
   Settable<TrackSizings> rows;
@@ -43,14 +48,15 @@ struct TableElem final {
   Settable<PerCell<Smart<Alignment>>> align;
   Settable<PerCell<std::optional<Paint>>> fill;
   Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>> stroke;
-  std::vector<Content> children;
+  std::vector<TableChild> children;
+  std::optional<Str> summary;
   SharedCellGrid grid;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(columns, rows, column_gutter, row_gutter, inset, align, fill, stroke, children, grid); }
+  auto stored() const { return std::tie(columns, rows, column_gutter, row_gutter, inset, align, fill, stroke, children, summary, grid); }
 };
 
 }  // namespace selvo::library::model

@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/int.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 
 namespace selvo::library::model {
 
@@ -24,7 +25,7 @@ struct TableHeader final {
 
   Settable<bool> repeat;
   Settable<NonZeroU32> level;
-  std::vector<Content> children;
+  std::vector<TableItem> children;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare

@@ -1,0 +1,36 @@
+#pragma once
+// What a figure's caption shows, and the locale a figure records when it is
+// synthesized.
+
+#include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/content.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/utils/hash.hpp"
+
+namespace selvo::library {
+
+struct Engine;
+class StyleChain;
+
+// A figure stores the locale in force where it was synthesized.
+inline void hash_into(utils::StableHasher& hasher, const Locale& locale) {
+  hash_into(hasher, locale.lang.as_str());
+  hasher.write_usize(locale.region ? 1 : 0);
+  if (locale.region) hash_into(hasher, locale.region->as_str());
+}
+
+namespace model {
+
+// The separator between a caption's number and its body: the caption's own
+// when it is content, else a set rule's, else the text language's custom.
+Content caption_separator(const Content& caption, const StyleChain& styles);
+
+// A caption's content: the supplement, a no-break space (unless the
+// supplement is empty), the number of the figure at its location, the
+// separator and the body, when the figure's synthesis gave it a supplement,
+// numbering, counter and location; otherwise the body alone. Fails only
+// when the counter cannot be displayed.
+DiagResult<Content> realize_caption(const Content& caption, Engine& engine, const StyleChain& styles);
+
+}  // namespace model
+}  // namespace selvo::library

@@ -1,0 +1,121 @@
+#include "selvo/library/layout/cell_grid.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library {
+namespace {
+
+// Entry i of `list`, else its last entry, else `fallback`.
+Sizing nth_or_last(const std::vector<Sizing>& list, std::size_t i, const Sizing& fallback) {
+  if (list.empty()) return fallback;
+  return i < list.size() ? list[i] : list.back();
+}
+
+// `count` content tracks, each followed by its gutter when there is gutter;
+// the gutter after the last track is dropped.
+std::vector<Sizing> interleave(const std::vector<Sizing>& sizings, const std::vector<Sizing>& gutter,
+                               std::size_t count, bool has_gutter) {
+  const Sizing automatic;
+  // A missing gutter list is a zero relative length, never `auto`.
+  const Sizing zero(Rel::zero());
+  std::vector<Sizing> out;
+  out.reserve(has_gutter && count > 0 ? 2 * count - 1 : count);
+  for (std::size_t i = 0; i < count; ++i) {
+    out.push_back(nth_or_last(sizings, i, automatic));
+    if (has_gutter && i + 1 < count) out.push_back(nth_or_last(gutter, i, zero));
+  }
+  return out;
+}
+
+}  // namespace
+
+CellGrid CellGrid::new_internal(const Tracks& tracks, const Tracks& gutter,
+                                std::vector<std::vector<grid::Line>> vlines,
+                                std::vector<std::vector<grid::Line>> hlines,
+                                std::vector<grid::Repeatable<grid::Header>> headers,
+                                std::optional<grid::Repeatable<grid::Footer>> footer,
+                                std::vector<grid::CellEntry> entries) {
+  CellGrid grid;
+  grid.has_gutter = !gutter.columns.empty() || !gutter.rows.empty();
+  const std::size_t c = std::max<std::size_t>(1, tracks.columns.size());
+  const std::size_t r = std::max(entries.size() / c, tracks.rows.size());
+  grid.cols = interleave(tracks.columns, gutter.columns, c, grid.has_gutter);
+  grid.rows = interleave(tracks.rows, gutter.rows, r, grid.has_gutter);
+  grid.entries = std::move(entries);
+  grid.vlines = std::move(vlines);
+  grid.hlines = std::move(hlines);
+  grid.headers = std::move(headers);
+  grid.footer = std::move(footer);
+  return grid;
+}
+
+void CellGrid::check_bounds(std::size_t x, std::size_t y) const {
+  if (x >= cols.size()) {
+    utils::fault("cell grid query beyond the columns: x = " + std::to_string(x) + ", " +
+                 std::to_string(cols.size()) + " column tracks");
+  }
+  if (y >= rows.size()) {
+    utils::fault("cell grid query beyond the rows: y = " + std::to_string(y) + ", " +
+                 std::to_string(rows.size()) + " row tracks");
+  }
+}
+
+const grid::CellEntry* CellGrid::entry_at(std::size_t x, std::size_t y) const {
+  std::size_t index = 0;
+  if (has_gutter) {
+    if (x % 2 != 0 || y % 2 != 0) return nullptr;
+    index = content_columns() * (y / 2) + x / 2;
+  } else {
+    index = y * cols.size() + x;
+  }
+  return index < entries.size() ? &entries[index] : nullptr;
+}
+
+grid::TrackPos CellGrid::position_of(std::size_t index) const {
+  const std::size_t c = content_columns();
+  const std::size_t step = has_gutter ? 2 : 1;
+  return {step * (index % c), step * (index / c)};
+}
+
+const grid::Cell* CellGrid::cell(std::size_t x, std::size_t y) const {
+  check_bounds(x, y);
+  const grid::CellEntry* entry = entry_at(x, y);
+  return entry != nullptr ? std::get_if<grid::Cell>(entry) : nullptr;
+}
+
+std::optional<grid::TrackPos> CellGrid::parent_cell_position(std::size_t x, std::size_t y) const {
+  check_bounds(x, y);
+  const grid::CellEntry* entry = entry_at(x, y);
+  if (entry == nullptr) return std::nullopt;
+  if (const auto* merged = std::get_if<grid::Merged>(entry)) return position_of(merged->parent);
+  return grid::TrackPos{x, y};
+}
+
+std::optional<grid::TrackPos> CellGrid::effective_parent_cell_position(std::size_t x,
+                                                                       std::size_t y) const {
+  if (!has_gutter) return parent_cell_position(x, y);
+  // The last track is always a content track, so moving up to the next
+  // even index stays within bounds exactly when (x, y) is.
+  const std::size_t even_x = x + x % 2;
+  const std::size_t even_y = y + y % 2;
+  check_bounds(even_x, even_y);
+  const std::optional<grid::TrackPos> parent = parent_cell_position(even_x, even_y);
+  if (!parent || parent->x > x || parent->y > y) return std::nullopt;
+  return parent;
+}
+
+bool operator==(const SharedCellGrid& a, const SharedCellGrid& b) {
+  if (a.grid_ == b.grid_) return true;
+  return a.grid_ && b.grid_ && *a.grid_ == *b.grid_;
+}
+
+void hash_into(utils::StableHasher& hasher, const SharedCellGrid& shared) {
+  hasher.write_usize(shared.grid_ ? 1 : 0);
+  if (shared.grid_) hash_into(hasher, *shared.grid_);
+}
+
+}  // namespace selvo::library

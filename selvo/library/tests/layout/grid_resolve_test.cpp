@@ -1,0 +1,579 @@
+#include "selvo/library/layout/grid_resolve.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine_fixture.hpp"
+#include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/layout/grid_elem.hpp"
+#include "selvo/library/elements/layout/grid_footer.hpp"
+#include "selvo/library/elements/layout/grid_h_line.hpp"
+#include "selvo/library/elements/layout/grid_header.hpp"
+#include "selvo/library/elements/layout/grid_v_line.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/library/elements/model/table_footer.hpp"
+#include "selvo/library/elements/model/table_header.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/foundations/native.hpp"
+#include "selvo/library/foundations/styles.hpp"
+#include "selvo/syntax/source.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::library {
+namespace {
+
+using layout::GridCell;
+using layout::GridElem;
+using layout::GridFooter;
+using layout::GridHeader;
+using layout::GridHLine;
+using layout::GridVLine;
+
+// ---- Building grids -----------------------------------------------------------------------
+
+Content text(std::string_view body) { return Content::pack(text::TextElem{Str(body)}); }
+
+struct At {
+  std::optional<std::uint64_t> x;
+  std::optional<std::uint64_t> y;
+  std::uint64_t colspan = 1;
+  std::uint64_t rowspan = 1;
+};
+
+template <class C>
+Content cell_of(std::string_view body, At at, std::uint64_t span_number) {
+  C cell{};
+  cell.body = text(body);
+  if (at.x) cell.x.set(Smart<std::uint64_t>(*at.x));
+  if (at.y) cell.y.set(Smart<std::uint64_t>(*at.y));
+  if (at.colspan != 1) cell.colspan.set(NonZeroU64{at.colspan});
+  if (at.rowspan != 1) cell.rowspan.set(NonZeroU64{at.rowspan});
+  return Content::pack(std::move(cell)).spanned(testing::span(span_number));
+}
+
+// Cells carry their body's text and the span 100 + the first character, so
+// that failures name the cell they stand at.
+Content cell(std::string_view body, At at = {}) {
+  return cell_of<GridCell>(body, at, 100 + static_cast<unsigned char>(body.empty() ? 0 : body[0]));
+}
+
+struct LineAt {
+  std::optional<std::uint64_t> index;
+  std::uint64_t start = 0;
+  std::optional<std::uint64_t> end;
+  bool far_side = false;
+};
+
+Content hline(LineAt at = {}) {
+  GridHLine line{};
+  if (at.index) line.y.set(Smart<std::uint64_t>(*at.index));
+  if (at.start != 0) line.start.set(at.start);
+  if (at.end) line.end.set(std::optional<NonZeroU64>(NonZeroU64{*at.end}));
+  if (at.far_side) line.position.set(OuterVAlignment::Bottom);
+  return Content::pack(std::move(line)).spanned(testing::span(50));
+}
+
+Content vline(LineAt at = {}) {
+  GridVLine line{};
+  if (at.index) line.x.set(Smart<std::uint64_t>(*at.index));
+  if (at.far_side) line.position.set(OuterHAlignment::End);
+  return Content::pack(std::move(line)).spanned(testing::span(51));
+}
+
+Content header(std::vector<Content> children, std::uint32_t level = 1) {
+  GridHeader group{};
+  for (Content& child : children) group.children.push_back({std::move(child)});
+  if (level != 1) group.level.set(NonZeroU32{level});
+  return Content::pack(std::move(group)).spanned(testing::span(60));
+}
+
+Content footer(std::vector<Content> children, bool repeat = true) {
+  GridFooter group{};
+  for (Content& child : children) group.children.push_back({std::move(child)});
+  if (!repeat) group.repeat.set(false);
+  return Content::pack(std::move(group)).spanned(testing::span(61));
+}
+
+std::vector<Sizing> autos(std::size_t count) { return std::vector<Sizing>(count); }
+
+struct GridSpec {
+  std::size_t columns = 2;
+  std::vector<Sizing> rows;
+  // Column gutter of this many points (none when zero).
+  double column_gutter = 0;
+  double row_gutter = 0;
+  std::vector<Content> children;
+};
+
+Sizing pt(double points) { return Sizing(Rel::from_length(Length::from_abs(Abs::pt(points)))); }
+
+Content grid(GridSpec spec) {
+  GridElem elem{};
+  elem.columns.set(TrackSizings{autos(spec.columns)});
+  if (!spec.rows.empty()) elem.rows.set(TrackSizings{spec.rows});
+  if (spec.column_gutter != 0) elem.column_gutter.set(TrackSizings{{pt(spec.column_gutter)}});
+  if (spec.row_gutter != 0) elem.row_gutter.set(TrackSizings{{pt(spec.row_gutter)}});
+  for (Content& child : spec.children) elem.children.push_back({std::move(child)});
+  // Detached: errors outside the grid would otherwise be traced through a
+  // world that knows no source for it.
+  return Content::pack(std::move(elem));
+}
+
+// ---- Reading the result -------------------------------------------------------------------
+
+std::string body_of(const grid::Cell& cell) {
+  const auto* packed = cell.body.to_packed<GridCell>();
+  if (packed == nullptr) {
+    const auto* table_cell = cell.body.to_packed<model::TableCell>();
+    return table_cell == nullptr ? "?" : (*table_cell)->body.plain_text();
+  }
+  return (*packed)->body.plain_text();
+}
+
+// Rows separated by " | "; a cell by its body ("_" for a default cell),
+// a covered position by "^" and its parent's index; then the lines, the
+// headers and the footer.
+std::string dump(const CellGrid& g) {
+  std::string out;
+  const std::size_t c = g.content_columns();
+  for (std::size_t i = 0; i < g.entries.size(); ++i) {
+    if (i != 0) out += i % c == 0 ? " | " : " ";
+    if (const auto* merged = std::get_if<grid::Merged>(&g.entries[i])) {
+      out += "^" + std::to_string(merged->parent);
+    } else {
+      const std::string body = body_of(std::get<grid::Cell>(g.entries[i]));
+      out += body.empty() ? "_" : body;
+    }
+  }
+  auto lines = [&](const char* name, const std::vector<std::vector<grid::Line>>& all) {
+    for (const auto& at : all) {
+      for (const grid::Line& line : at) {
+        out += std::string("; ") + name + " " + std::to_string(line.index) +
+               (line.position == LinePosition::After ? " after" : "");
+        if (line.start != 0 || line.end) {
+          out += " " + std::to_string(line.start) + ".." + (line.end ? std::to_string(*line.end) : "");
+        }
+      }
+    }
+  };
+  lines("h", g.hlines);
+  lines("v", g.vlines);
+  for (const auto& h : g.headers) {
+    out += "; header " + std::to_string(h.value.start) + ".." + std::to_string(h.value.end) + " L" +
+           std::to_string(h.value.level) + (h.repeated ? "" : " once") + (h.value.short_lived ? " short" : "");
+  }
+  if (g.footer) {
+    out += "; footer " + std::to_string(g.footer->value.start) + ".." + std::to_string(g.footer->value.end) +
+           (g.footer->repeated ? "" : " once");
+  }
+  return out;
+}
+
+std::string resolve_to_text(const Content& element) {
+  testing::TestEngine test;
+  const StyleChain chain;
+  DiagResult<CellGrid> resolved = element.is<GridElem>() ? grid_to_cellgrid(element, test.engine, chain)
+                                                         : table_to_cellgrid(element, test.engine, chain);
+  if (!resolved) return testing::describe(resolved);
+  return dump(*resolved);
+}
+
+struct Case {
+  const char* label;
+  GridSpec spec;
+  std::string expected;
+};
+
+void run(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(resolve_to_text(grid(c.spec)), c.expected);
+  }
+}
+
+// ---- Placement ----------------------------------------------------------------------------
+
+TEST(GridResolve, Placement) {
+  run({
+      {"five cells in two columns fill a sixth default cell",
+       {.children = {cell("a"), cell("b"), cell("c"), cell("d"), cell("e")}},
+       "a b | c d | e _"},
+      {"four auto rows and one cell give eight entries", {.rows = autos(4), .children = {cell("a")}},
+       "a _ | _ _ | _ _ | _ _"},
+      {"no column sizings give one column", {.columns = 0, .children = {cell("a"), cell("b")}}, "a | b"},
+      {"a colspan past the last column",
+       {.children = {cell("a", {.x = 1, .colspan = 2})}},
+       "cell's colspan would cause it to exceed the available column(s) @ 197 | try placing the cell in another position or reducing its colspan"},
+      {"a full-width automatic cell spanning two rows skips both",
+       {.children = {cell("a", {.colspan = 2, .rowspan = 2}), cell("b")}},
+       "a ^0 | ^0 ^0 | b _"},
+      {"x alone takes the first free row of the column and leaves the automatic position",
+       {.children = {cell("b", {.x = 1}), cell("c", {.x = 1}), cell("a"), cell("d")}},
+       "a b | d c"},
+      {"y alone takes the first empty column of the row",
+       {.children = {cell("a", {.y = 1}), cell("b", {.y = 1})}},
+       "_ _ | a b"},
+      {"a full row named by y",
+       {.children = {cell("a", {.y = 1}), cell("b", {.y = 1}), cell("c", {.y = 1})}},
+       "cell could not be placed in row 1 because it was full @ 199 | try specifying your cells in a different order"},
+      {"an invalid column", {.children = {cell("a", {.x = 2})}},
+       "cell could not be placed at invalid column 2 @ 197"},
+      {"two cells at the same position",
+       {.children = {cell("a", {.x = 0, .y = 0}), cell("b", {.x = 0, .y = 0})}},
+       "attempted to place a second cell at column 0, row 0 @ 198 | try specifying your cells in a different order"},
+      {"a cell where a spanning cell reaches",
+       {.children = {cell("a", {.x = 0, .y = 0, .rowspan = 2}), cell("b", {.x = 0, .y = 1})}},
+       "attempted to place a second cell at column 0, row 1 @ 198 | try specifying your cells in a different order"},
+      {"a spanning cell over a placed one",
+       {.children = {cell("b", {.x = 0, .y = 1}), cell("a", {.x = 0, .y = 0, .rowspan = 2})}},
+       "cell would span a previously placed cell at column 0, row 1 @ 197 | try specifying your cells in a different order or reducing the cell's rowspan or colspan"},
+  });
+}
+
+// ---- Headers and footers ------------------------------------------------------------------
+
+TEST(GridResolve, HeadersAndFooters) {
+  run({
+      {"a header after two cells starts at row 1",
+       {.children = {cell("a"), cell("b"), header({cell("h")})}},
+       "a b | h _; header 1..2 L1 short"},
+      {"a header after three cells skips the partly filled row",
+       {.children = {cell("a"), cell("b"), cell("c"), header({cell("h")})}},
+       "a b | c _ | h _; header 2..3 L1 short"},
+      {"an empty header holds one default cell; automatic cells go below it",
+       {.children = {header({}), cell("a")}},
+       "_ _ | a _; header 0..1 L1"},
+      {"a header placed at row 5 alone; automatic cells skip it",
+       {.rows = {}, .children = {header({cell("h", {.y = 5})}), cell("a"), cell("b")}},
+       "a b | _ _ | _ _ | _ _ | _ _ | h _; header 5..6 L1 short"},
+      {"a cell with y on a header row",
+       {.children = {header({cell("h")}), cell("a", {.y = 0})}},
+       "cell would conflict with header also spanning row 0 @ 197 | try moving the cell or the header"},
+      {"inside the header the same cell is no conflict",
+       {.children = {header({cell("h"), cell("a", {.y = 0})})}},
+       "h a; header 0..1 L1 short"},
+      {"automatic cells after a footer lie past it",
+       {.children = {footer({cell("f")}), cell("a")}},
+       "footer must end at the last row @ 61"},
+      {"a second footer, even after an empty one",
+       {.children = {footer({}), footer({cell("f")})}},
+       "cannot have more than one footer @ 61"},
+      {"a footer with repeat and no body cells does not repeat",
+       {.children = {header({cell("h")}), footer({cell("f")})}},
+       "h _ | f _; header 0..1 L1 short; footer 1..2 once"},
+      {"a body between header and footer: both repeat",
+       {.children = {header({cell("h")}), cell("a"), cell("b"), footer({cell("f")})}},
+       "h _ | a b | f _; header 0..1 L1; footer 2..3"},
+      {"a level-1 header followed by a level-2 header",
+       {.children = {header({cell("h")}), header({cell("i")}, 2), cell("a")}},
+       "h _ | i _ | a _; header 0..1 L1; header 1..2 L2"},
+      {"a level-2 header followed by a level-1 header",
+       {.children = {header({cell("h")}, 2), header({cell("i")}), cell("a")}},
+       "h _ | i _ | a _; header 0..1 L2 short; header 1..2 L1"},
+      {"a header growing up into a taken row",
+       {.children = {cell("a"), cell("b"), header({cell("h", {.x = 0, .y = 0})})}},
+       "cell would cause header to expand to non-empty row 0 @ 204 | try moving its cells to available rows"},
+  });
+}
+
+// ---- Lines --------------------------------------------------------------------------------
+
+TEST(GridResolve, Lines) {
+  const std::vector<Content> six = {cell("a"), cell("b"), cell("c"), cell("d"), cell("e"), cell("f")};
+  auto with = [&](std::vector<Content> extra) {
+    std::vector<Content> children = six;
+    children.insert(children.end(), extra.begin(), extra.end());
+    return children;
+  };
+  run({
+      {"y 3 at the top is the bottom border", {.children = with({hline({.index = 3})})},
+       "a b | c d | e f; h 3"},
+      {"y 3 at the bottom of the bottom border", {.children = with({hline({.index = 3, .far_side = true})})},
+       "cannot place horizontal line at the 'bottom' position of the bottom border (y = 3) @ 50 | set the line's position to 'top' or place it at a smaller 'y' index"},
+      {"y 4 is no row", {.children = with({hline({.index = 4})})},
+       "cannot place horizontal line at invalid row 4 @ 50"},
+      {"the bottom of row 1 is the top of row 2 without gutter",
+       {.children = with({hline({.index = 1, .far_side = true})})}, "a b | c d | e f; h 2"},
+      {"with row gutter it stays on the far side", {.row_gutter = 2, .children = with({hline({.index = 1, .far_side = true})})},
+       "a b | c d | e f; h 1 after"},
+      {"with row gutter in a two-row grid it becomes the bottom border",
+       {.row_gutter = 2, .children = {cell("a"), cell("b"), cell("c"), cell("d"), hline({.index = 1, .far_side = true})}},
+       "a b | c d; h 2"},
+      {"an automatic vline after a full row is the end border, an automatic hline row 1",
+       {.columns = 3, .children = {cell("a"), cell("b"), cell("c"), vline(), hline()}}, "a b c; h 1; v 3"},
+      {"automatic lines first lie at row and column 0", {.children = {hline(), vline(), cell("a")}},
+       "a _; h 0; v 0"},
+      {"a row covered by spans from above moves the line and the next cell",
+       {.children = {cell("a", {.rowspan = 2}), cell("b", {.rowspan = 2}), hline(), cell("c")}},
+       "a b | ^0 ^1 | c _; h 2"},
+      {"a line ending before it starts", {.children = {hline({.index = 0, .start = 2, .end = 1})}},
+       "line cannot end before it starts @ 50"},
+      {"start equal to end is accepted", {.children = {cell("a"), hline({.index = 0, .start = 1, .end = 1})}},
+       "a _; h 0 1..1"},
+      {"an automatic line inside a header moves to the header's start row",
+       {.children = {cell("a"), cell("b"), header({hline(), cell("h")})}},
+       "a b | h _; h 1; header 1..2 L1 short"},
+      {"vline at the end position of the end border",
+       {.children = {cell("a"), vline({.index = 2, .far_side = true})}},
+       "cannot place vertical line at the 'end' position of the end border (x = 2) @ 51 | set the line's position to 'start' or place it at a smaller 'x' index"},
+  });
+}
+
+// ---- Gutter -------------------------------------------------------------------------------
+
+TEST(GridResolve, GutterTracks) {
+  testing::TestEngine test;
+  const StyleChain chain;
+  // 3 columns with a column gutter; three rows, the last below "c".
+  auto resolved = grid_to_cellgrid(
+      grid({.columns = 3, .column_gutter = 1,
+            .children = {cell("a", {.colspan = 2}), cell("b"), cell("c", {.rowspan = 2}), cell("d"), cell("e")}}),
+      test.engine, chain);
+  ASSERT_TRUE(resolved.has_value()) << testing::describe(resolved);
+  const CellGrid& g = *resolved;
+  EXPECT_TRUE(g.has_gutter);
+  ASSERT_EQ(g.cols.size(), 5U);
+  EXPECT_TRUE(g.cols[0].is_auto());
+  EXPECT_EQ(g.cols[1], pt(1));
+  ASSERT_EQ(g.rows.size(), 5U);
+  // No row gutter list: a zero relative length between the rows, not auto.
+  EXPECT_EQ(g.rows[1], Sizing(Rel::zero()));
+
+  EXPECT_EQ(g.cell(1, 0), nullptr);
+  EXPECT_EQ(g.cell(0, 1), nullptr);
+  ASSERT_NE(g.cell(2, 2), nullptr);
+  EXPECT_EQ(body_of(*g.cell(2, 2)), "d");
+  // The gutter between the columns of "a" belongs to it; the one after it
+  // does not, since "b" starts at track 4.
+  EXPECT_EQ(g.effective_parent_cell_position(1, 0), (grid::TrackPos{0, 0}));
+  EXPECT_EQ(g.effective_parent_cell_position(3, 0), std::nullopt);
+  EXPECT_EQ(g.parent_cell_position(2, 0), (grid::TrackPos{0, 0}));
+  // "c" starts at content row 1 and covers row 2 below it.
+  EXPECT_EQ(g.parent_cell_position(0, 4), (grid::TrackPos{0, 2}));
+}
+
+TEST(GridResolve, GutterHeadersAndFooter) {
+  run({
+      {"a header on rows 0 and 1 and a footer on row 2",
+       {.row_gutter = 2,
+        .children = {header({cell("h"), cell("i"), cell("j"), cell("k")}), footer({cell("f")})}},
+       "h i | j k | f _; header 0..4 L1 short; footer 4..5 once"},
+      {"a body row between: the footer takes the gutter before it",
+       {.row_gutter = 2, .children = {header({cell("h")}), cell("a"), footer({cell("f")})}},
+       "h _ | a _ | f _; header 0..2 L1; footer 3..5"},
+  });
+}
+
+TEST(GridResolve, QueryPreconditionsAreInternalFaults) {
+  CellGrid empty = CellGrid::new_internal({{Sizing()}, {}}, {}, {}, {}, {}, std::nullopt, {});
+  EXPECT_EQ(empty.rows.size(), 0U);
+  EXPECT_THROW((void)empty.cell(0, 0), utils::InternalError);
+  EXPECT_THROW((void)empty.parent_cell_position(1, 0), utils::InternalError);
+  // Positions past the stored entries name no cell.
+  CellGrid sparse = CellGrid::new_internal({{Sizing()}, autos(3)}, {}, {}, {}, {}, std::nullopt, {});
+  EXPECT_EQ(sparse.cell(0, 2), nullptr);
+  EXPECT_EQ(sparse.parent_cell_position(0, 2), std::nullopt);
+  EXPECT_EQ(sparse.effective_parent_cell_position(0, 2), std::nullopt);
+}
+
+// ---- Budgets ------------------------------------------------------------------------------
+
+TEST(GridResolve, Budgets) {
+  run({
+      {"an explicit row past the budget",
+       {.children = {cell("a", {.y = kMaxGridRows})}},
+       "cell position too large @ 197 | a grid or table has at most 1048576 rows"},
+      {"a rowspan past the budget",
+       {.children = {cell("a", {.rowspan = 1'000'000'000})}},
+       "cell would span an exceedingly large position @ 197 | try reducing the cell's rowspan or colspan"},
+      {"a huge number of columns", {.columns = kMaxGridColumns + 1, .children = {}},
+       "too many columns were specified @ 1 | a grid has at most 16384 columns"},
+      {"a huge number of rows", {.columns = 10, .rows = autos(kMaxGridPositions / 10 + 1), .children = {}},
+       "too many rows were specified @ 1 | a grid has at most 1048576 cells"},
+  });
+}
+
+// ---- Children -----------------------------------------------------------------------------
+
+TEST(GridResolve, ChildConversions) {
+  struct ChildCase {
+    const char* label;
+    Content content;
+    bool table;
+    bool item;
+    std::string expected;
+  };
+  auto describe = [](const utils::Expected<ConvertedChild, HintedString>& got) -> std::string {
+    if (!got) {
+      std::string out = "error: " + got.error().message;
+      for (const std::string& hint : got.error().hints) out += " (hint: " + hint + ")";
+      return out;
+    }
+    static constexpr const char* kKinds[] = {"header", "footer", "hline", "vline", "cell"};
+    return kKinds[static_cast<int>(got->kind)];
+  };
+  const ChildCase cases[] = {
+      {"a table cell in a grid", cell_of<model::TableCell>("x", {}, 301), false, false,
+       "error: cannot use `table.cell` as a grid cell (hint: use `grid.cell` instead)"},
+      {"a grid cell in a table", cell("x"), true, false,
+       "error: cannot use `grid.cell` as a table cell (hint: use `table.cell` instead)"},
+      {"a grid vline in a table", vline(), true, false,
+       "error: cannot use `grid.vline` as a table line (hint: use `table.vline` instead)"},
+      {"a grid header given to a table", header({}), true, false,
+       "error: cannot use `grid.header` as a table header (hint: use `table.header` instead)"},
+      {"a grid header inside a table header", header({}), true, true,
+       "error: cannot place a grid header within another header or footer"},
+      {"a grid footer inside a grid footer", footer({}), false, true,
+       "error: cannot place a grid footer within another footer or header"},
+      {"a grid header given to a grid", header({}), false, false, "header"},
+      {"text becomes a cell", text("t"), true, false, "cell"},
+  };
+  for (const ChildCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto got = c.table ? (c.item ? table_item_from(c.content) : table_child_from(c.content))
+                       : (c.item ? grid_item_from(c.content) : grid_child_from(c.content));
+    EXPECT_EQ(describe(got), c.expected);
+  }
+  // Wrapped content keeps its span; the new cell carries no kind.
+  auto wrapped = table_child_from(text("t").spanned(testing::span(7)));
+  ASSERT_TRUE(wrapped.has_value());
+  EXPECT_EQ(wrapped->content.span(), testing::span(7));
+  EXPECT_TRUE((*wrapped->content.to_packed<model::TableCell>())->kind.is_auto());
+}
+
+// ---- Tables -------------------------------------------------------------------------------
+
+TEST(GridResolve, TableCellKinds) {
+  model::TableHeader head{};
+  head.children = {{cell_of<model::TableCell>("h", {}, 301)}};
+  head.level.set(NonZeroU32{2});
+  model::TableFooter foot{};
+  model::TableElem table{};
+  table.columns.set(TrackSizings{autos(2)});
+  table.children = {{Content::pack(std::move(head))}, {cell_of<model::TableCell>("a", {}, 303)},
+                    {Content::pack(std::move(foot))}};
+  testing::TestEngine test;
+  const StyleChain chain;
+  auto resolved = table_to_cellgrid(Content::pack(std::move(table)), test.engine, chain);
+  ASSERT_TRUE(resolved.has_value()) << testing::describe(resolved);
+  auto kind_at = [&](std::size_t index) {
+    const auto& entry = std::get<grid::Cell>(resolved->entries[index]);
+    return (*entry.body.to_packed<model::TableCell>())->kind;
+  };
+  EXPECT_EQ(kind_at(0), Smart<CellKind>(CellKind::header(NonZeroU32{2}, TableHeaderScope::Column)));
+  // The filler of the header row keeps no kind.
+  EXPECT_TRUE(kind_at(1).is_auto());
+  EXPECT_EQ(kind_at(2), Smart<CellKind>(CellKind::data()));
+  // The empty footer's default cell.
+  EXPECT_EQ(kind_at(4), Smart<CellKind>(CellKind::footer()));
+  // The table's default inset and stroke reach every cell, made absolute.
+  const grid::Cell& first = std::get<grid::Cell>(resolved->entries[0]);
+  EXPECT_TRUE(first.stroke.left.has_value());
+  const model::TableCell& fields = **first.body.to_packed<model::TableCell>();
+  EXPECT_EQ(fields.inset.get(),
+            Smart<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>::splat(
+                Rel::from_length(Length::from_abs(Abs::pt(5))))));
+}
+
+// The synthesis stores the grid on the element; a failure stores nothing.
+TEST(GridResolve, SynthesisStoresTheGrid) {
+  testing::TestEngine test;
+  const StyleChain chain;
+  Content ok = grid({.children = {cell("a")}});
+  const Content before = ok;
+  ASSERT_TRUE(GridElem::synthesize(ok, test.engine, chain).has_value());
+  ASSERT_NE((*ok.to_packed<GridElem>())->grid.get(), nullptr);
+  EXPECT_EQ((*ok.to_packed<GridElem>())->grid.get()->entries.size(), 2U);
+  EXPECT_EQ((*before.to_packed<GridElem>())->grid.get(), nullptr);
+
+  Content bad = grid({.children = {cell("a", {.x = 5})}});
+  EXPECT_FALSE(GridElem::synthesize(bad, test.engine, chain).has_value());
+  EXPECT_EQ((*bad.to_packed<GridElem>())->grid.get(), nullptr);
+}
+
+}  // namespace
+}  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+// The constructors: fields as the set rules read them, then every child
+// converted, with all failing children reported together.
+TEST(GridResolve, Constructors) {
+  auto construct = [](const ElementVtable& elem, std::vector<testing::ArgSpec> args) {
+    testing::TestEngine test;
+    auto result = Func::element(Element(elem)).call_impl(test.engine, test.context,
+                                                         testing::make_args(std::move(args)));
+    if (!result.has_value()) return testing::describe(result);
+    return result.value().as_content().repr();
+  };
+  const Value table_cell = Value::from_content(cell_of<model::TableCell>("t", {}, 300));
+  const Value grid_cell = Value::from_content(cell("g"));
+  EXPECT_EQ(construct(GridElem::kVtable, {{"gutter", testing::int_value(2), 4},
+                                          {"", testing::str_value("a"), 5},
+                                          {"", grid_cell, 6}}),
+            "grid(\n  column-gutter: (auto, auto),\n  row-gutter: (auto, auto),\n"
+            "  children: (cell(body: [a]), cell(body: [g])),\n)");
+  EXPECT_EQ(construct(GridElem::kVtable, {{"", table_cell, 5}, {"", Value::from_int(1), 6}, {"", table_cell, 7}}),
+            "cannot use `table.cell` as a grid cell @ 5 | use `grid.cell` instead ;; "
+            "expected content, found integer @ 6 ;; "
+            "cannot use `table.cell` as a grid cell @ 7 | use `grid.cell` instead");
+  EXPECT_EQ(construct(model::TableElem::kVtable, {{"", grid_cell, 5}}),
+            "cannot use `grid.cell` as a table cell @ 5 | use `table.cell` instead");
+}
+
+}  // namespace
+}  // namespace selvo::library
+
+namespace selvo::library {
+namespace {
+
+// Where the failing per-cell function below reports its error.
+Span& failure_span() {
+  static Span span;
+  return span;
+}
+
+DiagResult<Value> failing_fill(Engine&, const Context&, Args& args) {
+  args.take();
+  return utils::unexpected(DiagList{SourceDiagnostic::error(failure_span(), std::string_view("no fill"))});
+}
+constinit const NativeFuncData kFailingFill{
+    .call = &failing_fill, .name = "f", .title = "F", .docs = "F.", .path = "f"};
+
+// An error raised outside the grid (in a function of another part of the
+// source) names the grid's call; one at a cell of the grid does not.
+TEST(GridResolve, ErrorsOutsideTheGridNameIt) {
+  const FileId id = FileId::create(syntax::RootedPath(
+      syntax::VirtualRoot::project(), syntax::VirtualPath::create("/grid-test/main.sv").value()));
+  const syntax::Source source = syntax::Source::create(id, "= Title\n*strong* text");
+  testing::TestEngine test;
+  test.world.set_source(id, source);
+  auto node_at = [&](ByteRange range) { return source.find(Span::from_range(id, range)).value().get().span(); };
+  const Span outside = node_at({0, 7});
+  const Span element = node_at({8, 16});
+  const Span inside = node_at({9, 15});
+  failure_span() = outside;
+
+  GridElem with_function{};
+  with_function.fill.set(PerCell<std::optional<Paint>>::function(Func(kFailingFill, outside)));
+  with_function.children.push_back({cell("a")});
+  auto failed = grid_to_cellgrid(Content::pack(std::move(with_function)).spanned(element), test.engine,
+                                 StyleChain());
+  ASSERT_FALSE(failed.has_value());
+  ASSERT_EQ(failed.error()[0].trace.size(), 1U);
+  EXPECT_EQ(failed.error()[0].trace[0], (TraceEntry{TracePoint::call(SharedString("grid")), element}));
+
+  GridElem misplaced{};
+  misplaced.children.push_back({cell_of<GridCell>("a", {.x = 7}, 2).spanned(inside)});
+  auto refused = grid_to_cellgrid(Content::pack(std::move(misplaced)).spanned(element), test.engine, StyleChain());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error()[0].trace.empty());
+}
+
+}  // namespace
+}  // namespace selvo::library
