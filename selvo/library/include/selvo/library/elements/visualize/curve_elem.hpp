@@ -20,6 +20,7 @@ namespace selvo::library::visualize {
 struct CurveElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_fill(Styles& styles, std::optional<Paint> value);
   static void set_fill_rule(Styles& styles, FillRule value);
   static void set_stroke(Styles& styles, Smart<std::optional<Stroke<Length>>> value);

@@ -22,6 +22,8 @@ namespace selvo::library::visualize {
 struct SquareElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
+  static DiagResult<Styles> set(Engine& engine, Args& args);
   static void set_width(Styles& styles, Smart<Rel> value);
   static void set_height(Styles& styles, Sizing value);
   static void set_fill(Styles& styles, std::optional<Paint> value);
