@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -79,14 +80,22 @@ struct Box {
 
 // ---- Paths as polylines -------------------------------------------------------
 
-// One flattened subpath: its vertices, and per vertex whether it lies inside
-// a curve (where the pen turns smoothly) rather than between two segments.
+// One flattened subpath: its vertices; per vertex whether it lies inside a
+// curve (where the pen turns smoothly) rather than between two segments; and
+// per piece between two vertices the true directions of the path where the
+// piece starts and ends (zero where the chord's direction is the path's).
 struct Polyline {
   std::vector<Vec> points;
   std::vector<bool> smooth;
+  std::vector<Vec> starts;
+  std::vector<Vec> ends;
   bool closed = false;
 
-  void push(Vec p, bool inside_curve) {
+  void push(Vec p, bool inside_curve, Vec start = {}, Vec end = {}) {
+    if (!points.empty()) {
+      starts.push_back(start);
+      ends.push_back(end);
+    }
     points.push_back(p);
     smooth.push_back(inside_curve);
   }
@@ -138,9 +147,19 @@ void turning_points(double a, double b, double c, double d, std::vector<double>&
   keep((-qb - root) / (2 * qa));
 }
 
+// The first of the vectors that is not zero.
+Vec first_direction(std::initializer_list<Vec> candidates) {
+  for (Vec v : candidates) {
+    if (!(v == Vec{})) return v;
+  }
+  return {};
+}
+
 void flatten(const Cubic& cubic, int depth, Polyline& out) {
   if (depth >= kMaxFlattenDepth || cubic.flat()) {
-    out.push(cubic.p1, true);
+    const Cubic& c = cubic;
+    out.push(c.p1, true, first_direction({c.c1 - c.p0, c.c2 - c.p0, c.p1 - c.p0}),
+             first_direction({c.p1 - c.c2, c.p1 - c.c1, c.p1 - c.p0}));
     return;
   }
   auto [first, second] = cubic.split(0.5);
@@ -280,37 +299,42 @@ void add_join(Box& box, const Pen& pen, Vec p, Vec in, Vec out, bool smooth) {
 // and are skipped; a piece without length paints only its caps (`dot`).
 void add_piece(Box& box, const Pen& pen, const Polyline& piece, std::optional<Vec> dot_dir) {
   struct Step {
-    Vec from, to, dir;
+    Vec from, to, start, end;  // the directions where the step starts and ends
     bool smooth_end;
   };
   std::vector<Step> steps;
   for (std::size_t i = 0; i + 1 < piece.points.size(); ++i) {
     const Vec d = piece.points[i + 1] - piece.points[i];
     if (length(d) == 0) continue;
-    steps.push_back({piece.points[i], piece.points[i + 1], unit(d), piece.smooth[i + 1]});
+    const Vec chord = unit(d);
+    const Vec start = piece.starts[i] == Vec{} ? chord : unit(piece.starts[i]);
+    const Vec end = piece.ends[i] == Vec{} ? chord : unit(piece.ends[i]);
+    steps.push_back({piece.points[i], piece.points[i + 1], start, end, piece.smooth[i + 1]});
   }
   if (steps.empty()) {
-    if (dot_dir && !piece.points.empty()) {
+    // A dot: butt caps paint nothing there.
+    if (dot_dir && !piece.points.empty() && pen.cap != LineCap::Butt) {
       add_cap(box, pen, piece.points.front(), *dot_dir);
       add_cap(box, pen, piece.points.front(), *dot_dir * -1);
     }
     return;
   }
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    const Vec n = perp(steps[i].dir) * pen.half;
-    box.add(steps[i].from + n);
-    box.add(steps[i].from - n);
-    box.add(steps[i].to + n);
-    box.add(steps[i].to - n);
+    const Vec a = perp(steps[i].start) * pen.half;
+    const Vec b = perp(steps[i].end) * pen.half;
+    box.add(steps[i].from + a);
+    box.add(steps[i].from - a);
+    box.add(steps[i].to + b);
+    box.add(steps[i].to - b);
     if (i + 1 < steps.size()) {
-      add_join(box, pen, steps[i].to, steps[i].dir, steps[i + 1].dir, steps[i].smooth_end);
+      add_join(box, pen, steps[i].to, steps[i].end, steps[i + 1].start, steps[i].smooth_end);
     }
   }
   if (piece.closed) {
-    add_join(box, pen, steps.back().to, steps.back().dir, steps.front().dir, false);
+    add_join(box, pen, steps.back().to, steps.back().end, steps.front().start, false);
   } else {
-    add_cap(box, pen, steps.front().from, steps.front().dir * -1);
-    add_cap(box, pen, steps.back().to, steps.back().dir);
+    add_cap(box, pen, steps.front().from, steps.front().start * -1);
+    add_cap(box, pen, steps.back().to, steps.back().end);
   }
 }
 
@@ -378,6 +402,12 @@ bool add_dashes(Box& box, const Pen& pen, const Polyline& line, const std::vecto
     const Vec b = line.points[i + 1];
     const double seg = length(b - a);
     const Vec dir = seg > 0 ? (b - a) * (1 / seg) : Vec{};
+    // A dash keeps the path's own directions where it covers a piece's
+    // ends; where it cuts a piece, the chord's.
+    double from = 0;
+    auto extend = [&](double to, Vec p, bool smooth) {
+      current.push(p, smooth, from == 0 ? line.starts[i] : Vec{}, to == seg ? line.ends[i] : Vec{});
+    };
     double pos = 0;
     while (remaining <= seg - pos) {
       if (budget == 0) return false;
@@ -386,17 +416,20 @@ bool add_dashes(Box& box, const Pen& pen, const Polyline& line, const std::vecto
       const Vec at = a + dir * pos;
       any_ended = true;
       if (on) {
-        current.push(at, false);
+        extend(pos, at, false);
         emit(std::move(current), dir);
         current = Polyline{};
       }
       entry = (entry + 1) % cycle.size();
       remaining = cycle[entry];
       on = entry % 2 == 0;
-      if (on) current.push(at, false);
+      if (on) {
+        current.push(at, false);
+        from = pos;
+      }
     }
     remaining -= seg - pos;
-    if (on) current.push(b, line.smooth[i + 1]);
+    if (on) extend(seg, b, line.smooth[i + 1]);
   }
 
   if (on && line.closed && !any_ended) {
@@ -406,7 +439,9 @@ bool add_dashes(Box& box, const Pen& pen, const Polyline& line, const std::vecto
   if (on && line.closed && first) {
     // The last dash runs over the start into the first one; they meet at a
     // corner of the path.
-    for (std::size_t i = 1; i < first->points.size(); ++i) current.push(first->points[i], first->smooth[i]);
+    for (std::size_t i = 1; i < first->points.size(); ++i) {
+      current.push(first->points[i], first->smooth[i], first->starts[i - 1], first->ends[i - 1]);
+    }
     first.reset();
     add_piece(box, pen, current, std::nullopt);
   } else if (on) {
