@@ -19,6 +19,7 @@
 #include "selvo/library/foundations/smart.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/layout/set_rules.hpp"
 #include "selvo/library/visualize/curve_component.hpp"
 
 namespace selvo::library {
@@ -98,14 +99,6 @@ DiagResult<CircleElem> take_circle(Args& args) {
   SELVO_TRY(auto radius, args.named<Smart<Length>>("radius"));
   if (radius && radius->custom()) radius = Smart<Length>(*radius->custom() * 2.0);
   return take_shape_fields<CircleElem>(args, extent_of(radius));
-}
-
-template <class E>
-DiagResult<Styles> styles_of_given(DiagResult<E> taken) {
-  if (!taken) return utils::unexpected(std::move(taken).error());
-  Styles styles;
-  push_given_fields<E>(styles, *taken);
-  return styles;
 }
 
 }  // namespace
