@@ -31,6 +31,9 @@ constexpr double kTolerance = 0.01;
 // Halvings of one cubic before it counts as flat whatever its shape: 2^16
 // pieces is far below the tolerance for any curve a page can hold.
 constexpr int kMaxFlattenDepth = 16;
+// The most vertices that the cubics of one curve flatten into; past it, a
+// cubic stands as its control polygon, which holds the curve.
+constexpr std::size_t kMaxFlattenPoints = std::size_t{1} << 20;
 
 struct Vec {
   double x = 0;
@@ -155,21 +158,30 @@ Vec first_direction(std::initializer_list<Vec> candidates) {
   return {};
 }
 
-void flatten(const Cubic& cubic, int depth, Polyline& out) {
+void flatten(const Cubic& cubic, int depth, Polyline& out, std::size_t& budget) {
+  const bool finite = std::isfinite(cubic.p0.x + cubic.p0.y + cubic.c1.x + cubic.c1.y + cubic.c2.x +
+                                    cubic.c2.y + cubic.p1.x + cubic.p1.y);
+  if (budget < 3 || !finite) {
+    out.push(cubic.c1, true);
+    out.push(cubic.c2, true);
+    out.push(cubic.p1, true);
+    return;
+  }
   if (depth >= kMaxFlattenDepth || cubic.flat()) {
+    --budget;
     const Cubic& c = cubic;
     out.push(c.p1, true, first_direction({c.c1 - c.p0, c.c2 - c.p0, c.p1 - c.p0}),
              first_direction({c.p1 - c.c2, c.p1 - c.c1, c.p1 - c.p0}));
     return;
   }
   auto [first, second] = cubic.split(0.5);
-  flatten(first, depth + 1, out);
-  flatten(second, depth + 1, out);
+  flatten(first, depth + 1, out, budget);
+  flatten(second, depth + 1, out, budget);
 }
 
 // Appends the cubic from the polyline's last point: split at its turning
 // points, so that its extremes in x and y are vertices, then flattened.
-void push_cubic(const Cubic& cubic, Polyline& out) {
+void push_cubic(const Cubic& cubic, Polyline& out, std::size_t& budget) {
   std::vector<double> ts;
   turning_points(cubic.p0.x, cubic.c1.x, cubic.c2.x, cubic.p1.x, ts);
   turning_points(cubic.p0.y, cubic.c1.y, cubic.c2.y, cubic.p1.y, ts);
@@ -179,11 +191,11 @@ void push_cubic(const Cubic& cubic, Polyline& out) {
   for (double t : ts) {
     if (t <= done) continue;
     auto [head, tail] = rest.split((t - done) / (1 - done));
-    flatten(head, 0, out);
+    flatten(head, 0, out, budget);
     rest = tail;
     done = t;
   }
-  flatten(rest, 0, out);
+  flatten(rest, 0, out, budget);
   // The end of the cubic is where it meets the next segment.
   out.smooth.back() = false;
 }
@@ -195,6 +207,7 @@ std::vector<Polyline> polylines(const Curve& curve) {
   Polyline current;
   Vec pen;
   Vec start;
+  std::size_t budget = kMaxFlattenPoints;
   auto finish = [&] {
     if (current.points.size() > 1) out.push_back(std::move(current));
     current = Polyline{};
@@ -213,7 +226,7 @@ std::vector<Polyline> polylines(const Curve& curve) {
     } else if (const auto* cubic = std::get_if<CurveItem::Cubic>(&item.v)) {
       ensure_started();
       const Cubic c{pen, vec(cubic->control1), vec(cubic->control2), vec(cubic->to)};
-      push_cubic(c, current);
+      push_cubic(c, current, budget);
       pen = c.p1;
     } else {
       ensure_started();
