@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/visualize/shape.hpp"
 
 namespace selvo::library {
@@ -578,6 +579,74 @@ Rect bbox(const Geometry& geometry, const FixedStroke* stroke) {
     return {min, max};
   }
   return std::get<Curve>(geometry).bbox(stroke);
+}
+
+namespace {
+
+std::string debug_paint(const Paint& paint) {
+  if (const Color* color = paint.color()) return debug(*color);
+  if (const Gradient* gradient = paint.gradient()) return debug(*gradient);
+  return debug(*paint.tiling());
+}
+
+template <class T, class F>
+std::string debug_option(const std::optional<T>& value, F&& inner) {
+  return value ? "Some(" + inner(*value) + ")" : "None";
+}
+
+}  // namespace
+
+std::string debug(const Curve& curve) {
+  std::string out = "Curve [";
+  for (std::size_t i = 0; i < curve.items.size(); ++i) {
+    if (i > 0) out += ", ";
+    std::visit(
+        [&](const auto& entry) {
+          using T = std::decay_t<decltype(entry)>;
+          if constexpr (std::is_same_v<T, CurveItem::Move>) {
+            out += "Move(" + debug(entry.to) + ")";
+          } else if constexpr (std::is_same_v<T, CurveItem::Line>) {
+            out += "Line(" + debug(entry.to) + ")";
+          } else if constexpr (std::is_same_v<T, CurveItem::Cubic>) {
+            out += "Cubic(" + debug(entry.control1) + ", " + debug(entry.control2) + ", " + debug(entry.to) + ")";
+          } else {
+            out += "Close";
+          }
+        },
+        curve.items[i].v);
+  }
+  return out + "]";
+}
+
+std::string debug(const Geometry& geometry) {
+  if (const auto* line = std::get_if<LineGeometry>(&geometry)) return "Line(" + debug(line->end) + ")";
+  if (const auto* rect = std::get_if<RectGeometry>(&geometry)) {
+    return "Rect(Size(" + debug(rect->size.x) + ", " + debug(rect->size.y) + "))";
+  }
+  return debug(std::get<Curve>(geometry));
+}
+
+std::string debug(const FixedStroke& stroke) {
+  static constexpr const char* kCaps[] = {"Butt", "Round", "Square"};
+  static constexpr const char* kJoins[] = {"Miter", "Round", "Bevel"};
+  std::string out = "FixedStroke { paint: " + debug_paint(stroke.paint) + ", thickness: " + debug(stroke.thickness) +
+                    ", cap: " + kCaps[static_cast<int>(stroke.cap)] + ", join: " +
+                    kJoins[static_cast<int>(stroke.join)] + ", dash: ";
+  out += debug_option(stroke.dash, [](const FixedDashPattern& pattern) {
+    std::string text = "DashPattern { array: [";
+    for (std::size_t i = 0; i < pattern.array.size(); ++i) {
+      if (i > 0) text += ", ";
+      text += debug(pattern.array[i]);
+    }
+    return text + "], phase: " + debug(pattern.phase) + " }";
+  });
+  return out + ", miter_limit: " + debug_float(stroke.miter_limit) + " }";
+}
+
+std::string debug(const Shape& shape) {
+  return "Shape { geometry: " + debug(shape.geometry) + ", fill: " + debug_option(shape.fill, debug_paint) +
+         ", fill_rule: " + (shape.fill_rule == FillRule::NonZero ? "NonZero" : "EvenOdd") +
+         ", stroke: " + debug_option(shape.stroke, [](const FixedStroke& s) { return debug(s); }) + " }";
 }
 
 }  // namespace selvo::library

@@ -277,5 +277,17 @@ TEST(PathBoxes, TooManyDashes) {
   EXPECT_GE(box.max.y.to_pt(), 1);
 }
 
+TEST(Shapes, DebugForm) {
+  Shape shape{RectGeometry{{Abs::pt(2), Abs::pt(1)}}, std::nullopt, FillRule::EvenOdd, std::nullopt};
+  EXPECT_EQ(debug(shape), "Shape { geometry: Rect(Size(2.0pt, 1.0pt)), fill: None, fill_rule: EvenOdd, stroke: None }");
+  Curve curve = polyline({pt(0, 0), pt(1, 0)}, true);
+  EXPECT_EQ(debug(curve), "Curve [Move(Point(0.0pt, 0.0pt)), Line(Point(1.0pt, 0.0pt)), Close]");
+  FixedStroke pen;
+  pen.dash = dashes({1}, 0);
+  EXPECT_EQ(debug(pen).find("thickness: 1.0pt, cap: Butt, join: Miter, dash: Some(DashPattern { array: [1.0pt], "
+                            "phase: 0.0pt }), miter_limit: 4.0 }"),
+            debug(pen).find("thickness"));
+}
+
 }  // namespace
 }  // namespace selvo::library

@@ -21,10 +21,8 @@ class Payload final : public ItemPayload {
   std::string debug() const override {
     if constexpr (std::is_same_v<T, TextItem>) {
       return "Text(" + std::string(value_.text.view()) + ")";
-    } else if constexpr (std::is_same_v<T, Shape>) {
-      return "Shape";
     } else {
-      return "Curve";
+      return library::debug(value_);
     }
   }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -135,5 +136,13 @@ struct Shape {
     if (shape.stroke) hash_into(hasher, *shape.stroke);
   }
 };
+
+// The debug forms a frame's dump shows: "Shape { geometry: ..., fill: ...,
+// fill_rule: NonZero, stroke: None }", with "Curve [Move(Point(..)), ...]"
+// for paths.
+std::string debug(const Curve& curve);
+std::string debug(const Geometry& geometry);
+std::string debug(const FixedStroke& stroke);
+std::string debug(const Shape& shape);
 
 }  // namespace selvo::library
