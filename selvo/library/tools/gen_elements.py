@@ -218,8 +218,8 @@ def read_module(path, types):
                 element.set_rule = rest
             elif word == "own":
                 element.own = set(rest.split())
-                if element.own - {"eq", "repr", "debug"}:
-                    raise DataError(f"{where}: own takes eq, repr and debug")
+                if element.own - {"eq", "repr", "debug", "scope"}:
+                    raise DataError(f"{where}: own takes eq, repr, debug and scope")
             elif word == "local-name":
                 element.local_name = rest
             elif word == "binds":
@@ -349,6 +349,8 @@ def struct_lines(element, types):
         out.append("  static std::string repr(const Content& content);")
     if "debug" in element.own:
         out.append("  static std::string debug(const Content& content);")
+    if "scope" in element.own:
+        out.append("  static Scope scope();")
     for cap in element.capabilities:
         if cap in CAPABILITY_OPS and cap not in element.waiting_capabilities:
             out += CAPABILITY_OPS[cap][0]
@@ -631,7 +633,11 @@ def module_body(module, elements, types, casts, getters, split=()):
             out.append(f"constexpr std::string_view k{t}LocalName = {cpp_string(element.local_name)};")
             local_name = f"&local_name_of<k{t}LocalName>"
         scope = "&empty_scope"
-        if element.binds:
+        if "scope" in element.own:
+            if element.binds:
+                raise DataError(f"{element.where}: a kind with its own scope binds its members there")
+            scope = f"&{t}::scope"
+        elif element.binds:
             entries = ", ".join(f"{{{cpp_string(n)}, &{s}::kVtable}}" for n, s in element.binds)
             out.append(f"constexpr ScopeBinding k{t}Binds[] = {{{entries}}};")
             scope = f"&scope_binding<k{t}Binds>"

@@ -17,6 +17,7 @@
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/grid_children.hpp"
@@ -53,6 +54,7 @@ Block block_alignment(Alignment value);
 Block block_alternates(Alternates value);
 Block block_angle(Angle value);
 Block block_artifact_kind(ArtifactKind value);
+Block block_axes_rel(Axes<Rel> value);
 Block block_baseline_pos(BaselinePos value);
 Block block_bool(bool value);
 Block block_bottom_edge(BottomEdge value);
@@ -60,12 +62,12 @@ Block block_cjk_latin_spacing(CjkLatinSpacing value);
 Block block_close_mode(CloseMode value);
 Block block_content(Content value);
 Block block_corners_optional_rel(Corners<std::optional<Rel>> value);
-Block block_costs(Costs value);
 
 Block block_alignment(Alignment value) { return Block::make<Alignment>(std::move(value)); }
 Block block_alternates(Alternates value) { return Block::make<Alternates>(std::move(value)); }
 Block block_angle(Angle value) { return Block::make<Angle>(std::move(value)); }
 Block block_artifact_kind(ArtifactKind value) { return Block::make<ArtifactKind>(std::move(value)); }
+Block block_axes_rel(Axes<Rel> value) { return Block::make<Axes<Rel>>(std::move(value)); }
 Block block_baseline_pos(BaselinePos value) { return Block::make<BaselinePos>(std::move(value)); }
 Block block_bool(bool value) { return Block::make<bool>(std::move(value)); }
 Block block_bottom_edge(BottomEdge value) { return Block::make<BottomEdge>(std::move(value)); }
@@ -73,6 +75,5 @@ Block block_cjk_latin_spacing(CjkLatinSpacing value) { return Block::make<CjkLat
 Block block_close_mode(CloseMode value) { return Block::make<CloseMode>(std::move(value)); }
 Block block_content(Content value) { return Block::make<Content>(std::move(value)); }
 Block block_corners_optional_rel(Corners<std::optional<Rel>> value) { return Block::make<Corners<std::optional<Rel>>>(std::move(value)); }
-Block block_costs(Costs value) { return Block::make<Costs>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

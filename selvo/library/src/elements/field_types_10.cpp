@@ -13,6 +13,8 @@
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
@@ -34,6 +36,8 @@
 
 namespace selvo::library::field_types {
 
+Block block_stroke_length(Stroke<Length> value);
+Block block_stylistic_sets(StylisticSets value);
 Block block_target(Target value);
 Block block_text_dir(TextDir value);
 Block block_text_size(TextSize value);
@@ -41,8 +45,9 @@ Block block_top_edge(TopEdge value);
 Block block_track_sizings(TrackSizings value);
 Block block_uint64_t(std::uint64_t value);
 Block block_vector_uint64_t(std::vector<std::uint64_t> value);
-extern const FieldOps ops_accent;
 
+Block block_stroke_length(Stroke<Length> value) { return Block::make<Stroke<Length>>(std::move(value)); }
+Block block_stylistic_sets(StylisticSets value) { return Block::make<StylisticSets>(std::move(value)); }
 Block block_target(Target value) { return Block::make<Target>(std::move(value)); }
 Block block_text_dir(TextDir value) { return Block::make<TextDir>(std::move(value)); }
 Block block_text_size(TextSize value) { return Block::make<TextSize>(std::move(value)); }
@@ -50,8 +55,5 @@ Block block_top_edge(TopEdge value) { return Block::make<TopEdge>(std::move(valu
 Block block_track_sizings(TrackSizings value) { return Block::make<TrackSizings>(std::move(value)); }
 Block block_uint64_t(std::uint64_t value) { return Block::make<std::uint64_t>(std::move(value)); }
 Block block_vector_uint64_t(std::vector<std::uint64_t> value) { return Block::make<std::vector<std::uint64_t>>(std::move(value)); }
-static_assert(HasFieldValue<FieldValueType<Accent>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_accent = kFieldOps<Accent>;
 
 }  // namespace selvo::library::field_types

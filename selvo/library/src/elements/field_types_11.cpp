@@ -9,25 +9,25 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/array.hpp"
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/kind_casts.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/math/values.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_accent;
 extern const FieldOps ops_array;
-extern const FieldOps ops_bundle_path;
-extern const FieldOps ops_bytes;
+extern const FieldOps ops_axes_rel;
 
+static_assert(HasFieldValue<FieldValueType<Accent>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_accent = kFieldOps<Accent>;
 static_assert(HasFieldValue<FieldValueType<Array>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_array = kFieldOps<Array>;
-static_assert(HasFieldValue<FieldValueType<BundlePath>::Type>,
+static_assert(HasFieldValue<FieldValueType<Axes<Rel>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_bundle_path = kFieldOps<BundlePath>;
-static_assert(HasFieldValue<FieldValueType<Bytes>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_bytes = kFieldOps<Bytes>;
+extern const FieldOps ops_axes_rel = kFieldOps<Axes<Rel>>;
 
 }  // namespace selvo::library::field_types

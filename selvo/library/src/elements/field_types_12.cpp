@@ -15,7 +15,6 @@
 #include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/style_list.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/introspection/counter.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
@@ -31,7 +30,6 @@
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/footnote_body.hpp"
 #include "selvo/library/model/link.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/par_values.hpp"
@@ -45,18 +43,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_bundle_path;
+extern const FieldOps ops_bytes;
 extern const FieldOps ops_content;
-extern const FieldOps ops_counter_key;
-extern const FieldOps ops_footnote_body;
 
+static_assert(HasFieldValue<FieldValueType<BundlePath>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_bundle_path = kFieldOps<BundlePath>;
+static_assert(HasFieldValue<FieldValueType<Bytes>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_bytes = kFieldOps<Bytes>;
 static_assert(HasFieldValue<FieldValueType<Content>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_content = kFieldOps<Content>;
-static_assert(HasFieldValue<FieldValueType<CounterKey>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_counter_key = kFieldOps<CounterKey>;
-static_assert(HasFieldValue<FieldValueType<FootnoteBody>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_footnote_body = kFieldOps<FootnoteBody>;
 
 }  // namespace selvo::library::field_types

@@ -3,31 +3,29 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
-#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/model/csl.hpp"
-#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/numbering.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_counter_key;
+extern const FieldOps ops_footnote_body;
 extern const FieldOps ops_func;
-extern const FieldOps ops_int64_t;
-extern const FieldOps ops_label;
 
+static_assert(HasFieldValue<FieldValueType<CounterKey>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_counter_key = kFieldOps<CounterKey>;
+static_assert(HasFieldValue<FieldValueType<FootnoteBody>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_footnote_body = kFieldOps<FootnoteBody>;
 static_assert(HasFieldValue<FieldValueType<Func>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_func = kFieldOps<Func>;
-static_assert(HasFieldValue<FieldValueType<std::int64_t>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_int64_t = kFieldOps<std::int64_t>;
-static_assert(HasFieldValue<FieldValueType<Label>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_label = kFieldOps<Label>;
 
 }  // namespace selvo::library::field_types

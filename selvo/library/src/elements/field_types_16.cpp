@@ -10,38 +10,28 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/scale.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/style/resolve.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/settings.hpp"
+#include "selvo/library/text/raw_content.hpp"
+#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_alignment;
-extern const FieldOps ops_settable_alternates;
-extern const FieldOps ops_settable_angle;
+extern const FieldOps ops_optional_smart_axes_rel;
+extern const FieldOps ops_paper;
+extern const FieldOps ops_raw_content;
 
-static_assert(HasFieldValue<FieldValueType<Settable<Alignment>>::Type>,
+static_assert(HasFieldValue<FieldValueType<std::optional<Smart<Axes<Rel>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_alignment = kFieldOps<Settable<Alignment>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Alternates>>::Type>,
+extern const FieldOps ops_optional_smart_axes_rel = kFieldOps<std::optional<Smart<Axes<Rel>>>>;
+extern const FieldOps ops_paper = kFieldOps<Paper>;
+static_assert(HasFieldValue<FieldValueType<RawContent>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_alternates = kFieldOps<Settable<Alternates>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Angle>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_angle = kFieldOps<Settable<Angle>>;
+extern const FieldOps ops_raw_content = kFieldOps<RawContent>;
 
 }  // namespace selvo::library::field_types

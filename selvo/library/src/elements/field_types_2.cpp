@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/spacing.hpp"
@@ -27,6 +28,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_costs(Costs value);
 Block block_delimiter_pair(DelimiterPair value);
 Block block_derived_csl_source_csl_style(Derived<CslSource, CslStyle> value);
 Block block_dir(Dir value);
@@ -38,8 +40,8 @@ Block block_font_stretch(FontStretch value);
 Block block_font_style(FontStyle value);
 Block block_font_variations(FontVariations value);
 Block block_font_weight(FontWeight value);
-Block block_frac_style(FracStyle value);
 
+Block block_costs(Costs value) { return Block::make<Costs>(std::move(value)); }
 Block block_delimiter_pair(DelimiterPair value) { return Block::make<DelimiterPair>(std::move(value)); }
 Block block_derived_csl_source_csl_style(Derived<CslSource, CslStyle> value) { return Block::make<Derived<CslSource, CslStyle>>(std::move(value)); }
 Block block_dir(Dir value) { return Block::make<Dir>(std::move(value)); }
@@ -51,6 +53,5 @@ Block block_font_stretch(FontStretch value) { return Block::make<FontStretch>(st
 Block block_font_style(FontStyle value) { return Block::make<FontStyle>(std::move(value)); }
 Block block_font_variations(FontVariations value) { return Block::make<FontVariations>(std::move(value)); }
 Block block_font_weight(FontWeight value) { return Block::make<FontWeight>(std::move(value)); }
-Block block_frac_style(FracStyle value) { return Block::make<FracStyle>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -4,39 +4,34 @@
 
 #include <utility>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/introspection/location_value.hpp"
-#include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/csl.hpp"
-#include "selvo/library/model/figure.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_counter;
-extern const FieldOps ops_settable_delimiter_pair;
-extern const FieldOps ops_settable_derived_csl_source_csl_style;
+extern const FieldOps ops_settable_cjk_latin_spacing;
+extern const FieldOps ops_settable_close_mode;
+extern const FieldOps ops_settable_content;
 
-static_assert(HasFieldValue<FieldValueType<Settable<Counter>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<CjkLatinSpacing>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_counter = kFieldOps<Settable<Counter>>;
-static_assert(HasFieldValue<FieldValueType<Settable<DelimiterPair>>::Type>,
+extern const FieldOps ops_settable_cjk_latin_spacing = kFieldOps<Settable<CjkLatinSpacing>>;
+static_assert(HasFieldValue<FieldValueType<Settable<CloseMode>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_delimiter_pair = kFieldOps<Settable<DelimiterPair>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Derived<CslSource, CslStyle>>>::Type>,
+extern const FieldOps ops_settable_close_mode = kFieldOps<Settable<CloseMode>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Content>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_derived_csl_source_csl_style = kFieldOps<Settable<Derived<CslSource, CslStyle>>>;
+extern const FieldOps ops_settable_content = kFieldOps<Settable<Content>>;
 
 }  // namespace selvo::library::field_types

@@ -4,34 +4,33 @@
 
 #include <utility>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/length.hpp"
+#include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/model/par_values.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/layout/stack.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/csl.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_first_line_indent;
-extern const FieldOps ops_settable_font_features;
-extern const FieldOps ops_settable_font_list;
+extern const FieldOps ops_settable_delimiter_pair;
+extern const FieldOps ops_settable_derived_csl_source_csl_style;
+extern const FieldOps ops_settable_dir;
 
-static_assert(HasFieldValue<FieldValueType<Settable<FirstLineIndent>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<DelimiterPair>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_first_line_indent = kFieldOps<Settable<FirstLineIndent>>;
-static_assert(HasFieldValue<FieldValueType<Settable<FontFeatures>>::Type>,
+extern const FieldOps ops_settable_delimiter_pair = kFieldOps<Settable<DelimiterPair>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Derived<CslSource, CslStyle>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_font_features = kFieldOps<Settable<FontFeatures>>;
-static_assert(HasFieldValue<FieldValueType<Settable<FontList>>::Type>,
+extern const FieldOps ops_settable_derived_csl_source_csl_style = kFieldOps<Settable<Derived<CslSource, CslStyle>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Dir>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_font_list = kFieldOps<Settable<FontList>>;
+extern const FieldOps ops_settable_dir = kFieldOps<Settable<Dir>>;
 
 }  // namespace selvo::library::field_types

@@ -5,41 +5,34 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/model/cell_kind.hpp"
-#include "selvo/library/model/list_marker.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/model/par_values.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_list_marker;
-extern const FieldOps ops_settable_non_zero_u32;
-extern const FieldOps ops_settable_non_zero_u64;
+extern const FieldOps ops_settable_int64_t;
+extern const FieldOps ops_settable_justification_limits;
+extern const FieldOps ops_settable_lang;
 
-static_assert(HasFieldValue<FieldValueType<Settable<ListMarker>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<std::int64_t>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_list_marker = kFieldOps<Settable<ListMarker>>;
-static_assert(HasFieldValue<FieldValueType<Settable<NonZeroU32>>::Type>,
+extern const FieldOps ops_settable_int64_t = kFieldOps<Settable<std::int64_t>>;
+static_assert(HasFieldValue<FieldValueType<Settable<JustificationLimits>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_non_zero_u32 = kFieldOps<Settable<NonZeroU32>>;
-static_assert(HasFieldValue<FieldValueType<Settable<NonZeroU64>>::Type>,
+extern const FieldOps ops_settable_justification_limits = kFieldOps<Settable<JustificationLimits>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Lang>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_non_zero_u64 = kFieldOps<Settable<NonZeroU64>>;
+extern const FieldOps ops_settable_lang = kFieldOps<Settable<Lang>>;
 
 }  // namespace selvo::library::field_types

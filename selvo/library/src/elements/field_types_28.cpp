@@ -10,29 +10,40 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/kind_casts.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/attribution.hpp"
-#include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/model/figure.hpp"
+#include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/par_values.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_numbering;
-extern const FieldOps ops_settable_one_or_multiple_str;
-extern const FieldOps ops_settable_optional_attribution;
+extern const FieldOps ops_settable_length;
+extern const FieldOps ops_settable_line_numbering_scope;
+extern const FieldOps ops_settable_list_marker;
 
-static_assert(HasFieldValue<FieldValueType<Settable<Numbering>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<Length>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_numbering = kFieldOps<Settable<Numbering>>;
-static_assert(HasFieldValue<FieldValueType<Settable<OneOrMultiple<Str>>>::Type>,
+extern const FieldOps ops_settable_length = kFieldOps<Settable<Length>>;
+static_assert(HasFieldValue<FieldValueType<Settable<LineNumberingScope>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_one_or_multiple_str = kFieldOps<Settable<OneOrMultiple<Str>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Attribution>>>::Type>,
+extern const FieldOps ops_settable_line_numbering_scope = kFieldOps<Settable<LineNumberingScope>>;
+static_assert(HasFieldValue<FieldValueType<Settable<ListMarker>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_attribution = kFieldOps<Settable<std::optional<Attribution>>>;
+extern const FieldOps ops_settable_list_marker = kFieldOps<Settable<ListMarker>>;
 
 }  // namespace selvo::library::field_types

@@ -3,6 +3,7 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -10,32 +11,35 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/layout/grid_children.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/csl.hpp"
+#include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_optional_augment;
-extern const FieldOps ops_settable_optional_block_body;
-extern const FieldOps ops_settable_optional_citation_form;
+extern const FieldOps ops_settable_non_zero_u32;
+extern const FieldOps ops_settable_non_zero_u64;
+extern const FieldOps ops_settable_numbering;
 
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Augment>>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<NonZeroU32>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_augment = kFieldOps<Settable<std::optional<Augment>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<BlockBody>>>::Type>,
+extern const FieldOps ops_settable_non_zero_u32 = kFieldOps<Settable<NonZeroU32>>;
+static_assert(HasFieldValue<FieldValueType<Settable<NonZeroU64>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_block_body = kFieldOps<Settable<std::optional<BlockBody>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<CitationForm>>>::Type>,
+extern const FieldOps ops_settable_non_zero_u64 = kFieldOps<Settable<NonZeroU64>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Numbering>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_citation_form = kFieldOps<Settable<std::optional<CitationForm>>>;
+extern const FieldOps ops_settable_numbering = kFieldOps<Settable<Numbering>>;
 
 }  // namespace selvo::library::field_types

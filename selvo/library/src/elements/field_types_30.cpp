@@ -3,53 +3,34 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/introspection/location_value.hpp"
-#include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/containers.hpp"
-#include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/model/csl.hpp"
-#include "selvo/library/model/figure.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/outline_indent.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/style/resolve.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/model/attribution.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_optional_content;
-extern const FieldOps ops_settable_optional_non_zero_u64;
-extern const FieldOps ops_settable_optional_numbering;
+extern const FieldOps ops_settable_one_or_multiple_str;
+extern const FieldOps ops_settable_optional_attribution;
+extern const FieldOps ops_settable_optional_augment;
 
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Content>>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<OneOrMultiple<Str>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_content = kFieldOps<Settable<std::optional<Content>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<NonZeroU64>>>::Type>,
+extern const FieldOps ops_settable_one_or_multiple_str = kFieldOps<Settable<OneOrMultiple<Str>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Attribution>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_non_zero_u64 = kFieldOps<Settable<std::optional<NonZeroU64>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Numbering>>>::Type>,
+extern const FieldOps ops_settable_optional_attribution = kFieldOps<Settable<std::optional<Attribution>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Augment>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_numbering = kFieldOps<Settable<std::optional<Numbering>>>;
+extern const FieldOps ops_settable_optional_augment = kFieldOps<Settable<std::optional<Augment>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,37 +3,53 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/foundations/kind_casts.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/containers.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/layout/stack.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_optional_relationship;
-extern const FieldOps ops_settable_optional_smart_valignment;
-extern const FieldOps ops_settable_optional_spacing;
+extern const FieldOps ops_settable_optional_content;
+extern const FieldOps ops_settable_optional_non_zero_u64;
+extern const FieldOps ops_settable_optional_numbering;
 
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Relationship>>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Content>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_relationship = kFieldOps<Settable<std::optional<Relationship>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Smart<VAlignment>>>>::Type>,
+extern const FieldOps ops_settable_optional_content = kFieldOps<Settable<std::optional<Content>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<NonZeroU64>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_smart_valignment = kFieldOps<Settable<std::optional<Smart<VAlignment>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Spacing>>>::Type>,
+extern const FieldOps ops_settable_optional_non_zero_u64 = kFieldOps<Settable<std::optional<NonZeroU64>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Numbering>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_spacing = kFieldOps<Settable<std::optional<Spacing>>>;
+extern const FieldOps ops_settable_optional_numbering = kFieldOps<Settable<std::optional<Numbering>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,38 +3,37 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/introspection/location_value.hpp"
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
-#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/layout/stack.hpp"
+#include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/model/supplement.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_outer_valignment;
-extern const FieldOps ops_settable_page_bleed;
-extern const FieldOps ops_settable_page_margin;
+extern const FieldOps ops_settable_optional_relationship;
+extern const FieldOps ops_settable_optional_smart_valignment;
+extern const FieldOps ops_settable_optional_spacing;
 
-static_assert(HasFieldValue<FieldValueType<Settable<OuterVAlignment>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Relationship>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_outer_valignment = kFieldOps<Settable<OuterVAlignment>>;
-static_assert(HasFieldValue<FieldValueType<Settable<PageBleed>>::Type>,
+extern const FieldOps ops_settable_optional_relationship = kFieldOps<Settable<std::optional<Relationship>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Smart<VAlignment>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_page_bleed = kFieldOps<Settable<PageBleed>>;
-static_assert(HasFieldValue<FieldValueType<Settable<PageMargin>>::Type>,
+extern const FieldOps ops_settable_optional_smart_valignment = kFieldOps<Settable<std::optional<Smart<VAlignment>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Spacing>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_page_margin = kFieldOps<Settable<PageMargin>>;
+extern const FieldOps ops_settable_optional_spacing = kFieldOps<Settable<std::optional<Spacing>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,7 +3,6 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -11,37 +10,32 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/grid_children.hpp"
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/raw_content.hpp"
-#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_raw_derived_syntaxes;
-extern const FieldOps ops_settable_ref_form;
-extern const FieldOps ops_settable_rel;
+extern const FieldOps ops_settable_paint;
+extern const FieldOps ops_settable_per_cell_optional_paint;
+extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length;
 
-static_assert(HasFieldValue<FieldValueType<Settable<raw::DerivedSyntaxes>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<Paint>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_raw_derived_syntaxes = kFieldOps<Settable<raw::DerivedSyntaxes>>;
-static_assert(HasFieldValue<FieldValueType<Settable<RefForm>>::Type>,
+extern const FieldOps ops_settable_paint = kFieldOps<Settable<Paint>>;
+static_assert(HasFieldValue<FieldValueType<Settable<PerCell<std::optional<Paint>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_ref_form = kFieldOps<Settable<RefForm>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Rel>>::Type>,
+extern const FieldOps ops_settable_per_cell_optional_paint = kFieldOps<Settable<PerCell<std::optional<Paint>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_rel = kFieldOps<Settable<Rel>>;
+extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length = kFieldOps<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
 
 }  // namespace selvo::library::field_types

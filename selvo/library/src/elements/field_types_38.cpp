@@ -3,42 +3,41 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/containers.hpp"
-#include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/layout/grid_children.hpp"
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/model/cell_kind.hpp"
-#include "selvo/library/model/outline_indent.hpp"
-#include "selvo/library/text/settings.hpp"
+#include "selvo/library/model/figure.hpp"
+#include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_selector;
-extern const FieldOps ops_settable_sides_optional_optional_stroke_length;
-extern const FieldOps ops_settable_sides_optional_rel;
+extern const FieldOps ops_settable_per_cell_sides_optional_rel;
+extern const FieldOps ops_settable_per_cell_smart_alignment;
+extern const FieldOps ops_settable_placement_scope;
 
-static_assert(HasFieldValue<FieldValueType<Settable<Selector>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Sides<std::optional<Rel>>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_selector = kFieldOps<Settable<Selector>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Sides<std::optional<std::optional<Stroke<Length>>>>>>::Type>,
+extern const FieldOps ops_settable_per_cell_sides_optional_rel = kFieldOps<Settable<PerCell<Sides<std::optional<Rel>>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Smart<Alignment>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_sides_optional_optional_stroke_length = kFieldOps<Settable<Sides<std::optional<std::optional<Stroke<Length>>>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Sides<std::optional<Rel>>>>::Type>,
+extern const FieldOps ops_settable_per_cell_smart_alignment = kFieldOps<Settable<PerCell<Smart<Alignment>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<PlacementScope>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_sides_optional_rel = kFieldOps<Settable<Sides<std::optional<Rel>>>>;
+extern const FieldOps ops_settable_placement_scope = kFieldOps<Settable<PlacementScope>>;
 
 }  // namespace selvo::library::field_types

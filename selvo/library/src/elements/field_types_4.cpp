@@ -18,6 +18,8 @@
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/layouters.hpp"
@@ -31,20 +33,22 @@
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/footnote_body.hpp"
 #include "selvo/library/model/link.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
-#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+Block block_numbering(Numbering value);
 Block block_one_or_multiple_str(OneOrMultiple<Str> value);
 Block block_optional_attribution(std::optional<Attribution> value);
 Block block_optional_augment(std::optional<Augment> value);
+Block block_optional_axes_rel(std::optional<Axes<Rel>> value);
 Block block_optional_block_body(std::optional<BlockBody> value);
 Block block_optional_citation_form(std::optional<CitationForm> value);
 Block block_optional_content(std::optional<Content> value);
@@ -52,12 +56,12 @@ Block block_optional_destination(std::optional<Destination> value);
 Block block_optional_math_alphabet(std::optional<MathAlphabet> value);
 Block block_optional_non_zero_u64(std::optional<NonZeroU64> value);
 Block block_optional_numbering(std::optional<Numbering> value);
-Block block_optional_paint(std::optional<Paint> value);
-Block block_optional_parity(std::optional<Parity> value);
 
+Block block_numbering(Numbering value) { return Block::make<Numbering>(std::move(value)); }
 Block block_one_or_multiple_str(OneOrMultiple<Str> value) { return Block::make<OneOrMultiple<Str>>(std::move(value)); }
 Block block_optional_attribution(std::optional<Attribution> value) { return Block::make<std::optional<Attribution>>(std::move(value)); }
 Block block_optional_augment(std::optional<Augment> value) { return Block::make<std::optional<Augment>>(std::move(value)); }
+Block block_optional_axes_rel(std::optional<Axes<Rel>> value) { return Block::make<std::optional<Axes<Rel>>>(std::move(value)); }
 Block block_optional_block_body(std::optional<BlockBody> value) { return Block::make<std::optional<BlockBody>>(std::move(value)); }
 Block block_optional_citation_form(std::optional<CitationForm> value) { return Block::make<std::optional<CitationForm>>(std::move(value)); }
 Block block_optional_content(std::optional<Content> value) { return Block::make<std::optional<Content>>(std::move(value)); }
@@ -65,7 +69,5 @@ Block block_optional_destination(std::optional<Destination> value) { return Bloc
 Block block_optional_math_alphabet(std::optional<MathAlphabet> value) { return Block::make<std::optional<MathAlphabet>>(std::move(value)); }
 Block block_optional_non_zero_u64(std::optional<NonZeroU64> value) { return Block::make<std::optional<NonZeroU64>>(std::move(value)); }
 Block block_optional_numbering(std::optional<Numbering> value) { return Block::make<std::optional<Numbering>>(std::move(value)); }
-Block block_optional_paint(std::optional<Paint> value) { return Block::make<std::optional<Paint>>(std::move(value)); }
-Block block_optional_parity(std::optional<Parity> value) { return Block::make<std::optional<Parity>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -3,36 +3,47 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/kind_casts.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/containers.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/figure.hpp"
-#include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_smart_document_format;
-extern const FieldOps ops_settable_smart_figure_kind;
-extern const FieldOps ops_settable_smart_halignment;
+extern const FieldOps ops_settable_sizing;
+extern const FieldOps ops_settable_smart_alignment;
+extern const FieldOps ops_settable_smart_bool;
 
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<DocumentFormat>>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<Sizing>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_document_format = kFieldOps<Settable<Smart<DocumentFormat>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<FigureKind>>>::Type>,
+extern const FieldOps ops_settable_sizing = kFieldOps<Settable<Sizing>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Alignment>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_figure_kind = kFieldOps<Settable<Smart<FigureKind>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<HAlignment>>>::Type>,
+extern const FieldOps ops_settable_smart_alignment = kFieldOps<Settable<Smart<Alignment>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<bool>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_halignment = kFieldOps<Settable<Smart<HAlignment>>>;
+extern const FieldOps ops_settable_smart_bool = kFieldOps<Settable<Smart<bool>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,39 +3,36 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/foundations/kind_casts.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/model/figure.hpp"
+#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_smart_linebreaks;
-extern const FieldOps ops_settable_smart_non_zero_u64;
-extern const FieldOps ops_settable_smart_number_type;
+extern const FieldOps ops_settable_smart_document_format;
+extern const FieldOps ops_settable_smart_figure_kind;
+extern const FieldOps ops_settable_smart_halignment;
 
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Linebreaks>>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<DocumentFormat>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_linebreaks = kFieldOps<Settable<Smart<Linebreaks>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<NonZeroU64>>>::Type>,
+extern const FieldOps ops_settable_smart_document_format = kFieldOps<Settable<Smart<DocumentFormat>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<FigureKind>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_non_zero_u64 = kFieldOps<Settable<Smart<NonZeroU64>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<NumberType>>>::Type>,
+extern const FieldOps ops_settable_smart_figure_kind = kFieldOps<Settable<Smart<FigureKind>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<HAlignment>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_number_type = kFieldOps<Settable<Smart<NumberType>>>;
+extern const FieldOps ops_settable_smart_halignment = kFieldOps<Settable<Smart<HAlignment>>>;
 
 }  // namespace selvo::library::field_types

@@ -5,43 +5,41 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/int.hpp"
-#include "selvo/library/foundations/kind_casts.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/model/csl.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/outline_indent.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
+#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_smart_number_width;
-extern const FieldOps ops_settable_smart_optional_content;
-extern const FieldOps ops_settable_smart_optional_datetime;
+extern const FieldOps ops_settable_smart_icc_profile;
+extern const FieldOps ops_settable_smart_image_scaling;
+extern const FieldOps ops_settable_smart_length;
 
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<NumberWidth>>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<IccProfile>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_number_width = kFieldOps<Settable<Smart<NumberWidth>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Content>>>>::Type>,
+extern const FieldOps ops_settable_smart_icc_profile = kFieldOps<Settable<Smart<IccProfile>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<ImageScaling>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_optional_content = kFieldOps<Settable<Smart<std::optional<Content>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Datetime>>>>::Type>,
+extern const FieldOps ops_settable_smart_image_scaling = kFieldOps<Settable<Smart<ImageScaling>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Length>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_optional_datetime = kFieldOps<Settable<Smart<std::optional<Datetime>>>>;
+extern const FieldOps ops_settable_smart_length = kFieldOps<Settable<Smart<Length>>>;
 
 }  // namespace selvo::library::field_types

@@ -5,44 +5,43 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/int.hpp"
-#include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/foundations/kind_casts.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/figure.hpp"
-#include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_smart_optional_stroke_length;
-extern const FieldOps ops_settable_smart_optional_supplement;
-extern const FieldOps ops_settable_smart_outline_indent;
+extern const FieldOps ops_settable_smart_number_width;
+extern const FieldOps ops_settable_smart_optional_content;
+extern const FieldOps ops_settable_smart_optional_datetime;
 
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Stroke<Length>>>>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<NumberWidth>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_optional_stroke_length = kFieldOps<Settable<Smart<std::optional<Stroke<Length>>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Supplement>>>>::Type>,
+extern const FieldOps ops_settable_smart_number_width = kFieldOps<Settable<Smart<NumberWidth>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Content>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_optional_supplement = kFieldOps<Settable<Smart<std::optional<Supplement>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<OutlineIndent>>>::Type>,
+extern const FieldOps ops_settable_smart_optional_content = kFieldOps<Settable<Smart<std::optional<Content>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Datetime>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_outline_indent = kFieldOps<Settable<Smart<OutlineIndent>>>;
+extern const FieldOps ops_settable_smart_optional_datetime = kFieldOps<Settable<Smart<std::optional<Datetime>>>>;
 
 }  // namespace selvo::library::field_types

@@ -5,41 +5,40 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/containers.hpp"
-#include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/text/raw_content.hpp"
+#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_smart_page_binding;
-extern const FieldOps ops_settable_smart_rel;
-extern const FieldOps ops_settable_smart_scale_amount;
+extern const FieldOps ops_settable_smart_optional_paint;
+extern const FieldOps ops_settable_smart_optional_raw_derived_theme;
+extern const FieldOps ops_settable_smart_optional_str;
 
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<page::Binding>>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Paint>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_page_binding = kFieldOps<Settable<Smart<page::Binding>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Rel>>>::Type>,
+extern const FieldOps ops_settable_smart_optional_paint = kFieldOps<Settable<Smart<std::optional<Paint>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<raw::DerivedTheme>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_rel = kFieldOps<Settable<Smart<Rel>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<ScaleAmount>>>::Type>,
+extern const FieldOps ops_settable_smart_optional_raw_derived_theme = kFieldOps<Settable<Smart<std::optional<raw::DerivedTheme>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Str>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_scale_amount = kFieldOps<Settable<Smart<ScaleAmount>>>;
+extern const FieldOps ops_settable_smart_optional_str = kFieldOps<Settable<Smart<std::optional<Str>>>>;
 
 }  // namespace selvo::library::field_types

@@ -15,8 +15,12 @@
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/axes_value.hpp"
+#include "selvo/library/layout/containers.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
@@ -40,6 +44,8 @@
 
 namespace selvo::library::field_types {
 
+Block block_optional_paint(std::optional<Paint> value);
+Block block_optional_parity(std::optional<Parity> value);
 Block block_optional_region(std::optional<Region> value);
 Block block_optional_relationship(std::optional<Relationship> value);
 Block block_optional_smart_valignment(std::optional<Smart<VAlignment>> value);
@@ -50,9 +56,9 @@ Block block_outer_halignment(OuterHAlignment value);
 Block block_outer_valignment(OuterVAlignment value);
 Block block_page_bleed(PageBleed value);
 Block block_page_margin(PageMargin value);
-Block block_paint(Paint value);
-Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value);
 
+Block block_optional_paint(std::optional<Paint> value) { return Block::make<std::optional<Paint>>(std::move(value)); }
+Block block_optional_parity(std::optional<Parity> value) { return Block::make<std::optional<Parity>>(std::move(value)); }
 Block block_optional_region(std::optional<Region> value) { return Block::make<std::optional<Region>>(std::move(value)); }
 Block block_optional_relationship(std::optional<Relationship> value) { return Block::make<std::optional<Relationship>>(std::move(value)); }
 Block block_optional_smart_valignment(std::optional<Smart<VAlignment>> value) { return Block::make<std::optional<Smart<VAlignment>>>(std::move(value)); }
@@ -63,7 +69,5 @@ Block block_outer_halignment(OuterHAlignment value) { return Block::make<OuterHA
 Block block_outer_valignment(OuterVAlignment value) { return Block::make<OuterVAlignment>(std::move(value)); }
 Block block_page_bleed(PageBleed value) { return Block::make<PageBleed>(std::move(value)); }
 Block block_page_margin(PageMargin value) { return Block::make<PageMargin>(std::move(value)); }
-Block block_paint(Paint value) { return Block::make<Paint>(std::move(value)); }
-Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value) { return Block::make<PerCell<std::optional<Paint>>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -5,41 +5,35 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/angle.hpp"
-#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/math/values.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/cell_kind.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/settings.hpp"
+#include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_smart_uint64_t;
-extern const FieldOps ops_settable_smart_writing_script;
-extern const FieldOps ops_settable_stroke_length;
+extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length;
+extern const FieldOps ops_settable_smart_sides_optional_rel;
+extern const FieldOps ops_settable_smart_smart_quote_dict;
 
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::uint64_t>>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_uint64_t = kFieldOps<Settable<Smart<std::uint64_t>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<WritingScript>>>::Type>,
+extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length = kFieldOps<Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Sides<std::optional<Rel>>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_writing_script = kFieldOps<Settable<Smart<WritingScript>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Stroke<Length>>>::Type>,
+extern const FieldOps ops_settable_smart_sides_optional_rel = kFieldOps<Settable<Smart<Sides<std::optional<Rel>>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<SmartQuoteDict>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_stroke_length = kFieldOps<Settable<Stroke<Length>>>;
+extern const FieldOps ops_settable_smart_smart_quote_dict = kFieldOps<Settable<Smart<SmartQuoteDict>>>;
 
 }  // namespace selvo::library::field_types

@@ -8,29 +8,30 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_stylistic_sets;
-extern const FieldOps ops_settable_target;
-extern const FieldOps ops_settable_text_dir;
+extern const FieldOps ops_settable_smart_spacing;
+extern const FieldOps ops_settable_smart_stroke_length;
+extern const FieldOps ops_settable_smart_text_size;
 
-static_assert(HasFieldValue<FieldValueType<Settable<StylisticSets>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Spacing>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_stylistic_sets = kFieldOps<Settable<StylisticSets>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Target>>::Type>,
+extern const FieldOps ops_settable_smart_spacing = kFieldOps<Settable<Smart<Spacing>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Stroke<Length>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_target = kFieldOps<Settable<Target>>;
-static_assert(HasFieldValue<FieldValueType<Settable<TextDir>>::Type>,
+extern const FieldOps ops_settable_smart_stroke_length = kFieldOps<Settable<Smart<Stroke<Length>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<TextSize>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_text_dir = kFieldOps<Settable<TextDir>>;
+extern const FieldOps ops_settable_smart_text_size = kFieldOps<Settable<Smart<TextSize>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,40 +3,34 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/raw_content.hpp"
-#include "selvo/library/text/raw_derived.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_settable_uint64_t;
-extern const FieldOps ops_settable_vector_content;
-extern const FieldOps ops_smart_length;
+extern const FieldOps ops_settable_stylistic_sets;
+extern const FieldOps ops_settable_target;
+extern const FieldOps ops_settable_text_dir;
 
-static_assert(HasFieldValue<FieldValueType<Settable<std::uint64_t>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<StylisticSets>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_uint64_t = kFieldOps<Settable<std::uint64_t>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::vector<Content>>>::Type>,
+extern const FieldOps ops_settable_stylistic_sets = kFieldOps<Settable<StylisticSets>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Target>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_vector_content = kFieldOps<Settable<std::vector<Content>>>;
-extern const FieldOps ops_smart_length = kFieldOps<Smart<Length>>;
+extern const FieldOps ops_settable_target = kFieldOps<Settable<Target>>;
+static_assert(HasFieldValue<FieldValueType<Settable<TextDir>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_text_dir = kFieldOps<Settable<TextDir>>;
 
 }  // namespace selvo::library::field_types

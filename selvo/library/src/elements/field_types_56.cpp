@@ -3,27 +3,32 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
+#include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/math/values.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/axes_value.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/scale.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_uint64_t;
-extern const FieldOps ops_utils_math_class;
-extern const FieldOps ops_value;
+extern const FieldOps ops_smart_optional_axes_rel;
+extern const FieldOps ops_smart_scale_amount;
+extern const FieldOps ops_smart_spacing;
 
-static_assert(HasFieldValue<FieldValueType<std::uint64_t>::Type>,
+static_assert(HasFieldValue<FieldValueType<Smart<std::optional<Axes<Rel>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_uint64_t = kFieldOps<std::uint64_t>;
-static_assert(HasFieldValue<FieldValueType<utils::MathClass>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_utils_math_class = kFieldOps<utils::MathClass>;
-static_assert(HasFieldValue<FieldValueType<Value>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_value = kFieldOps<Value>;
+extern const FieldOps ops_smart_optional_axes_rel = kFieldOps<Smart<std::optional<Axes<Rel>>>>;
+extern const FieldOps ops_smart_scale_amount = kFieldOps<Smart<ScaleAmount>>;
+extern const FieldOps ops_smart_spacing = kFieldOps<Smart<Spacing>>;
 
 }  // namespace selvo::library::field_types

@@ -5,39 +5,37 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/grid_children.hpp"
-#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/foundations/kind_casts.hpp"
+#include "selvo/library/foundations/style_list.hpp"
+#include "selvo/library/introspection/state.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/list_marker.hpp"
-#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_vector_content;
-extern const FieldOps ops_vector_grid_child;
-extern const FieldOps ops_vector_grid_item;
+extern const FieldOps ops_spacing;
+extern const FieldOps ops_str;
+extern const FieldOps ops_styles;
 
-static_assert(HasFieldValue<FieldValueType<std::vector<Content>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Spacing>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_content = kFieldOps<std::vector<Content>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<GridChild>>::Type>,
+extern const FieldOps ops_spacing = kFieldOps<Spacing>;
+static_assert(HasFieldValue<FieldValueType<Str>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_grid_child = kFieldOps<std::vector<GridChild>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<GridItem>>::Type>,
+extern const FieldOps ops_str = kFieldOps<Str>;
+static_assert(HasFieldValue<FieldValueType<Styles>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_grid_item = kFieldOps<std::vector<GridItem>>;
+extern const FieldOps ops_styles = kFieldOps<Styles>;
 
 }  // namespace selvo::library::field_types

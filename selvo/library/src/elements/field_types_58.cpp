@@ -3,37 +3,34 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/layout/stack.hpp"
+#include "selvo/library/math/values.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_vector_stack_child;
-extern const FieldOps ops_vector_table_child;
-extern const FieldOps ops_vector_table_item;
+extern const FieldOps ops_track_sizings;
+extern const FieldOps ops_uint64_t;
+extern const FieldOps ops_utils_math_class;
 
-static_assert(HasFieldValue<FieldValueType<std::vector<StackChild>>::Type>,
+extern const FieldOps ops_track_sizings = kFieldOps<TrackSizings>;
+static_assert(HasFieldValue<FieldValueType<std::uint64_t>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_stack_child = kFieldOps<std::vector<StackChild>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<TableChild>>::Type>,
+extern const FieldOps ops_uint64_t = kFieldOps<std::uint64_t>;
+static_assert(HasFieldValue<FieldValueType<utils::MathClass>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_table_child = kFieldOps<std::vector<TableChild>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<TableItem>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_table_item = kFieldOps<std::vector<TableItem>>;
+extern const FieldOps ops_utils_math_class = kFieldOps<utils::MathClass>;
 
 }  // namespace selvo::library::field_types

@@ -16,6 +16,7 @@
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/grid_children.hpp"
@@ -38,12 +39,13 @@
 #include "selvo/library/text/raw_content.hpp"
 #include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+Block block_paint(Paint value);
+Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value);
 Block block_per_cell_sides_optional_optional_stroke_length(PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value);
 Block block_per_cell_sides_optional_rel(PerCell<Sides<std::optional<Rel>>> value);
 Block block_per_cell_smart_alignment(PerCell<Smart<Alignment>> value);
@@ -54,9 +56,9 @@ Block block_rel(Rel value);
 Block block_selector(Selector value);
 Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value);
 Block block_sides_optional_rel(Sides<std::optional<Rel>> value);
-Block block_sizing(Sizing value);
-Block block_smart_alignment(Smart<Alignment> value);
 
+Block block_paint(Paint value) { return Block::make<Paint>(std::move(value)); }
+Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value) { return Block::make<PerCell<std::optional<Paint>>>(std::move(value)); }
 Block block_per_cell_sides_optional_optional_stroke_length(PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value) { return Block::make<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(std::move(value)); }
 Block block_per_cell_sides_optional_rel(PerCell<Sides<std::optional<Rel>>> value) { return Block::make<PerCell<Sides<std::optional<Rel>>>>(std::move(value)); }
 Block block_per_cell_smart_alignment(PerCell<Smart<Alignment>> value) { return Block::make<PerCell<Smart<Alignment>>>(std::move(value)); }
@@ -67,7 +69,5 @@ Block block_rel(Rel value) { return Block::make<Rel>(std::move(value)); }
 Block block_selector(Selector value) { return Block::make<Selector>(std::move(value)); }
 Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value) { return Block::make<Sides<std::optional<std::optional<Stroke<Length>>>>>(std::move(value)); }
 Block block_sides_optional_rel(Sides<std::optional<Rel>> value) { return Block::make<Sides<std::optional<Rel>>>(std::move(value)); }
-Block block_sizing(Sizing value) { return Block::make<Sizing>(std::move(value)); }
-Block block_smart_alignment(Smart<Alignment> value) { return Block::make<Smart<Alignment>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

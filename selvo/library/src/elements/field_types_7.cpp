@@ -5,12 +5,10 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/int.hpp"
@@ -19,8 +17,10 @@
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/containers.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
@@ -30,9 +30,7 @@
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/font_casts.hpp"
@@ -44,6 +42,8 @@
 
 namespace selvo::library::field_types {
 
+Block block_sizing(Sizing value);
+Block block_smart_alignment(Smart<Alignment> value);
 Block block_smart_bool(Smart<bool> value);
 Block block_smart_cancel_angle(Smart<CancelAngle> value);
 Block block_smart_cell_kind(Smart<CellKind> value);
@@ -54,9 +54,9 @@ Block block_smart_figure_kind(Smart<FigureKind> value);
 Block block_smart_halignment(Smart<HAlignment> value);
 Block block_smart_icc_profile(Smart<IccProfile> value);
 Block block_smart_image_scaling(Smart<ImageScaling> value);
-Block block_smart_length(Smart<Length> value);
-Block block_smart_linebreaks(Smart<Linebreaks> value);
 
+Block block_sizing(Sizing value) { return Block::make<Sizing>(std::move(value)); }
+Block block_smart_alignment(Smart<Alignment> value) { return Block::make<Smart<Alignment>>(std::move(value)); }
 Block block_smart_bool(Smart<bool> value) { return Block::make<Smart<bool>>(std::move(value)); }
 Block block_smart_cancel_angle(Smart<CancelAngle> value) { return Block::make<Smart<CancelAngle>>(std::move(value)); }
 Block block_smart_cell_kind(Smart<CellKind> value) { return Block::make<Smart<CellKind>>(std::move(value)); }
@@ -67,7 +67,5 @@ Block block_smart_figure_kind(Smart<FigureKind> value) { return Block::make<Smar
 Block block_smart_halignment(Smart<HAlignment> value) { return Block::make<Smart<HAlignment>>(std::move(value)); }
 Block block_smart_icc_profile(Smart<IccProfile> value) { return Block::make<Smart<IccProfile>>(std::move(value)); }
 Block block_smart_image_scaling(Smart<ImageScaling> value) { return Block::make<Smart<ImageScaling>>(std::move(value)); }
-Block block_smart_length(Smart<Length> value) { return Block::make<Smart<Length>>(std::move(value)); }
-Block block_smart_linebreaks(Smart<Linebreaks> value) { return Block::make<Smart<Linebreaks>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

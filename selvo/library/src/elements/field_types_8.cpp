@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/int.hpp"
@@ -18,6 +19,7 @@
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
@@ -28,8 +30,10 @@
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/font_casts.hpp"
@@ -42,6 +46,8 @@
 
 namespace selvo::library::field_types {
 
+Block block_smart_length(Smart<Length> value);
+Block block_smart_linebreaks(Smart<Linebreaks> value);
 Block block_smart_non_zero_u64(Smart<NonZeroU64> value);
 Block block_smart_number_type(Smart<NumberType> value);
 Block block_smart_number_width(Smart<NumberWidth> value);
@@ -52,9 +58,9 @@ Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedThe
 Block block_smart_optional_str(Smart<std::optional<Str>> value);
 Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value);
 Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
-Block block_smart_outline_indent(Smart<OutlineIndent> value);
-Block block_smart_page_binding(Smart<page::Binding> value);
 
+Block block_smart_length(Smart<Length> value) { return Block::make<Smart<Length>>(std::move(value)); }
+Block block_smart_linebreaks(Smart<Linebreaks> value) { return Block::make<Smart<Linebreaks>>(std::move(value)); }
 Block block_smart_non_zero_u64(Smart<NonZeroU64> value) { return Block::make<Smart<NonZeroU64>>(std::move(value)); }
 Block block_smart_number_type(Smart<NumberType> value) { return Block::make<Smart<NumberType>>(std::move(value)); }
 Block block_smart_number_width(Smart<NumberWidth> value) { return Block::make<Smart<NumberWidth>>(std::move(value)); }
@@ -65,7 +71,5 @@ Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedThe
 Block block_smart_optional_str(Smart<std::optional<Str>> value) { return Block::make<Smart<std::optional<Str>>>(std::move(value)); }
 Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value) { return Block::make<Smart<std::optional<Stroke<Length>>>>(std::move(value)); }
 Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value) { return Block::make<Smart<std::optional<Supplement>>>(std::move(value)); }
-Block block_smart_outline_indent(Smart<OutlineIndent> value) { return Block::make<Smart<OutlineIndent>>(std::move(value)); }
-Block block_smart_page_binding(Smart<page::Binding> value) { return Block::make<Smart<page::Binding>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

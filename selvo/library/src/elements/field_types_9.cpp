@@ -12,19 +12,20 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/math/values.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -35,6 +36,8 @@
 
 namespace selvo::library::field_types {
 
+Block block_smart_outline_indent(Smart<OutlineIndent> value);
+Block block_smart_page_binding(Smart<page::Binding> value);
 Block block_smart_rel(Smart<Rel> value);
 Block block_smart_scale_amount(Smart<ScaleAmount> value);
 Block block_smart_sides_optional_optional_stroke_length(Smart<Sides<std::optional<std::optional<Stroke<Length>>>>> value);
@@ -45,9 +48,9 @@ Block block_smart_stroke_length(Smart<Stroke<Length>> value);
 Block block_smart_text_size(Smart<TextSize> value);
 Block block_smart_uint64_t(Smart<std::uint64_t> value);
 Block block_smart_writing_script(Smart<WritingScript> value);
-Block block_stroke_length(Stroke<Length> value);
-Block block_stylistic_sets(StylisticSets value);
 
+Block block_smart_outline_indent(Smart<OutlineIndent> value) { return Block::make<Smart<OutlineIndent>>(std::move(value)); }
+Block block_smart_page_binding(Smart<page::Binding> value) { return Block::make<Smart<page::Binding>>(std::move(value)); }
 Block block_smart_rel(Smart<Rel> value) { return Block::make<Smart<Rel>>(std::move(value)); }
 Block block_smart_scale_amount(Smart<ScaleAmount> value) { return Block::make<Smart<ScaleAmount>>(std::move(value)); }
 Block block_smart_sides_optional_optional_stroke_length(Smart<Sides<std::optional<std::optional<Stroke<Length>>>>> value) { return Block::make<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>(std::move(value)); }
@@ -58,7 +61,5 @@ Block block_smart_stroke_length(Smart<Stroke<Length>> value) { return Block::mak
 Block block_smart_text_size(Smart<TextSize> value) { return Block::make<Smart<TextSize>>(std::move(value)); }
 Block block_smart_uint64_t(Smart<std::uint64_t> value) { return Block::make<Smart<std::uint64_t>>(std::move(value)); }
 Block block_smart_writing_script(Smart<WritingScript> value) { return Block::make<Smart<WritingScript>>(std::move(value)); }
-Block block_stroke_length(Stroke<Length> value) { return Block::make<Stroke<Length>>(std::move(value)); }
-Block block_stylistic_sets(StylisticSets value) { return Block::make<StylisticSets>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -18,19 +18,25 @@
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/axes.hpp"
+#include "selvo/library/layout/rel.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
 Block block_angle(Angle value);
+Block block_axes_rel(Axes<Rel> value);
 Block block_fill_rule(FillRule value);
+Block block_optional_axes_rel(std::optional<Axes<Rel>> value);
 Block block_optional_paint(std::optional<Paint> value);
 Block block_rel(Rel value);
 Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value);
 Block block_stroke_length(Stroke<Length> value);
 extern const FieldOps ops_settable_angle;
+extern const FieldOps ops_settable_axes_rel;
 extern const FieldOps ops_settable_fill_rule;
+extern const FieldOps ops_settable_optional_axes_rel;
 extern const FieldOps ops_settable_optional_paint;
 extern const FieldOps ops_settable_rel;
 extern const FieldOps ops_settable_smart_optional_stroke_length;
@@ -42,7 +48,9 @@ extern const FieldOps ops_vector_content;
 namespace selvo::library::arg {
 
 DiagResult<std::optional<Smart<std::optional<Stroke<Length>>>>> named_smart_option_stroke(Args& args);
+DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args);
 DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args);
+DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args);
 DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name);
 DiagResult<std::optional<FillRule>> named_fill_rule(Args& args);
 DiagResult<std::optional<Stroke<Length>>> named_stroke(Args& args);
@@ -56,9 +64,9 @@ namespace {
 constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
 
 DiagResult<Content> construct_line_elem(Engine&, Args& args) {
-  auto start_arg = refuse_waiting_field(LineElem::kVtable, args, "start");
+  auto start_arg = arg::named_axes_rel_length(args);
   if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
-  auto end_arg = refuse_waiting_field(LineElem::kVtable, args, "end");
+  auto end_arg = arg::named_option_axes_rel_length(args);
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
   auto length_arg = args.named<Rel>("length");
   if (!length_arg.has_value()) return utils::unexpected(std::move(length_arg).error());
@@ -67,33 +75,21 @@ DiagResult<Content> construct_line_elem(Engine&, Args& args) {
   auto stroke_arg = arg::named_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
   return Content::pack(LineElem{
+      .start = settable_from(std::move(start_arg).value()),
+      .end = settable_from(std::move(end_arg).value()),
       .length = settable_from(std::move(length_arg).value()),
       .angle = settable_from(std::move(angle_arg).value()),
       .stroke = settable_from(std::move(stroke_arg).value())});
 }
 
-DiagResult<Content> construct_curve_elem(Engine&, Args& args) {
-  auto fill_arg = arg::named_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  auto fill_rule_arg = arg::named_fill_rule(args);
-  if (!fill_rule_arg.has_value()) return utils::unexpected(std::move(fill_rule_arg).error());
-  auto stroke_arg = arg::named_smart_option_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto components_arg = args.all<Content>();
-  if (!components_arg.has_value()) return utils::unexpected(std::move(components_arg).error());
-  return Content::pack(CurveElem{
-      .fill = settable_from(std::move(fill_arg).value()),
-      .fill_rule = settable_from(std::move(fill_rule_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .components = std::move(components_arg).value()});
-}
-
 DiagResult<Styles> set_line_elem(Engine&, Args& args) {
   Styles styles;
-  auto start_arg = refuse_waiting_field(LineElem::kVtable, args, "start");
+  auto start_arg = arg::named_axes_rel_length(args);
   if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
-  auto end_arg = refuse_waiting_field(LineElem::kVtable, args, "end");
+  if (start_arg.value()) LineElem::set_start(styles, std::move(*start_arg.value()));
+  auto end_arg = arg::named_option_axes_rel_length(args);
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  if (end_arg.value()) LineElem::set_end(styles, std::move(*end_arg.value()));
   auto length_arg = args.named<Rel>("length");
   if (!length_arg.has_value()) return utils::unexpected(std::move(length_arg).error());
   if (length_arg.value()) LineElem::set_length(styles, std::move(*length_arg.value()));
@@ -121,6 +117,14 @@ DiagResult<Styles> set_curve_elem(Engine&, Args& args) {
 }
 
 // ---- LineElem
+const void* default_LineElem_start() {
+  static const Axes<Rel> kValue = Axes<Rel>{};
+  return &kValue;
+}
+const void* default_LineElem_end() {
+  static const std::optional<Axes<Rel>> kValue = std::optional<Axes<Rel>>{};
+  return &kValue;
+}
 const void* default_LineElem_length() {
   static const Rel kValue = Rel{defaults::rel(defaults::pt(30))};
   return &kValue;
@@ -134,8 +138,8 @@ const void* default_LineElem_stroke() {
   return &kValue;
 }
 constexpr ElementField kLineElemFields[] = {
-    {.name = "start", .docs = "The start of the line.", .source_file = kSourceFile, .qualified_name = "LineElem::start", .settable = true, .type = "Point", .waits_for = "Point", .elem = &LineElem::kVtable},
-    {.name = "end", .docs = "The end of the line.", .source_file = kSourceFile, .qualified_name = "LineElem::end", .settable = true, .id = 1, .type = "Point", .waits_for = "Point", .elem = &LineElem::kVtable},
+    {.name = "start", .docs = "The start of the line.", .source_file = kSourceFile, .qualified_name = "LineElem::start", .settable = true, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, start), .type = "Point", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_axes_rel, .input = field_input<Axes<Rel>>(), .default_ref = &default_LineElem_start},
+    {.name = "end", .docs = "The end of the line.", .source_file = kSourceFile, .qualified_name = "LineElem::end", .settable = true, .id = 1, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, end), .type = "Option<Point>", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_optional_axes_rel, .input = field_input<std::optional<Axes<Rel>>>(), .default_ref = &default_LineElem_end},
     {.name = "length", .docs = "The length of the line.", .source_file = kSourceFile, .qualified_name = "LineElem::length", .settable = true, .id = 2, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, length), .type = "Rel", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_LineElem_length},
     {.name = "angle", .docs = "The angle of the line.", .source_file = kSourceFile, .qualified_name = "LineElem::angle", .settable = true, .id = 3, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, angle), .type = "Angle", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_angle, .input = field_input<Angle>(), .default_ref = &default_LineElem_angle},
     {.name = "stroke", .docs = "Folds over outer values.", .source_file = kSourceFile, .qualified_name = "LineElem::stroke", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, stroke), .type = "Stroke", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_stroke_length, .input = field_input<Stroke<Length>>(), .default_ref = &default_LineElem_stroke},
@@ -198,7 +202,7 @@ const ElementVtable CurveElem::kVtable = {
     {},
     kCurveElemFields,
     &field_id_in<kCurveElemNames>,
-    &construct_curve_elem,
+    &CurveElem::construct,
     &set_curve_elem,
     nullptr,
     &scope_binding<kCurveElemBinds>,
@@ -212,6 +216,12 @@ const ElementVtable CurveElem::kVtable = {
     &store_of<CurveElem>,
 };
 
+void LineElem::set_start(Styles& styles, Axes<Rel> value) {
+  styles.set(Property(elem(), 0, field_types::block_axes_rel(std::move(value))));
+}
+void LineElem::set_end(Styles& styles, std::optional<Axes<Rel>> value) {
+  styles.set(Property(elem(), 1, field_types::block_optional_axes_rel(std::move(value))));
+}
 void LineElem::set_length(Styles& styles, Rel value) {
   styles.set(Property(elem(), 2, field_types::block_rel(std::move(value))));
 }

@@ -15,7 +15,11 @@
 namespace selvo::library::field_types {
 
 Block block_bool(bool value);
+extern const FieldOps ops_axes_rel;
+extern const FieldOps ops_optional_axes_rel;
+extern const FieldOps ops_optional_smart_axes_rel;
 extern const FieldOps ops_settable_bool;
+extern const FieldOps ops_smart_optional_axes_rel;
 
 }  // namespace selvo::library::field_types
 
@@ -24,6 +28,45 @@ namespace selvo::library::visualize {
 namespace {
 
 constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
+
+DiagResult<Content> construct_curve_line(Engine&, Args& args) {
+  auto end_arg = args.expect<Axes<Rel>>("end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  auto relative_arg = args.named<bool>("relative");
+  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
+  return Content::pack(CurveLine{
+      .end = std::move(end_arg).value(),
+      .relative = settable_from(std::move(relative_arg).value())});
+}
+
+DiagResult<Content> construct_curve_quad(Engine&, Args& args) {
+  auto control_arg = args.expect<Smart<std::optional<Axes<Rel>>>>("control");
+  if (!control_arg.has_value()) return utils::unexpected(std::move(control_arg).error());
+  auto end_arg = args.expect<Axes<Rel>>("end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  auto relative_arg = args.named<bool>("relative");
+  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
+  return Content::pack(CurveQuad{
+      .control = std::move(control_arg).value(),
+      .end = std::move(end_arg).value(),
+      .relative = settable_from(std::move(relative_arg).value())});
+}
+
+DiagResult<Content> construct_curve_cubic(Engine&, Args& args) {
+  auto control_start_arg = args.expect<std::optional<Smart<Axes<Rel>>>>("control-start");
+  if (!control_start_arg.has_value()) return utils::unexpected(std::move(control_start_arg).error());
+  auto control_end_arg = args.expect<std::optional<Axes<Rel>>>("control-end");
+  if (!control_end_arg.has_value()) return utils::unexpected(std::move(control_end_arg).error());
+  auto end_arg = args.expect<Axes<Rel>>("end");
+  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
+  auto relative_arg = args.named<bool>("relative");
+  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
+  return Content::pack(CurveCubic{
+      .control_start = std::move(control_start_arg).value(),
+      .control_end = std::move(control_end_arg).value(),
+      .end = std::move(end_arg).value(),
+      .relative = settable_from(std::move(relative_arg).value())});
+}
 
 DiagResult<Styles> set_curve_line(Engine&, Args& args) {
   Styles styles;
@@ -55,7 +98,7 @@ const void* default_CurveLine_relative() {
   return &kValue;
 }
 constexpr ElementField kCurveLineFields[] = {
-    {.name = "end", .docs = "The point at which the line shall end.", .source_file = kSourceFile, .qualified_name = "CurveLine::end", .positional = true, .required = true, .type = "Point", .waits_for = "Point", .elem = &CurveLine::kVtable},
+    {.name = "end", .docs = "The point at which the line shall end.", .source_file = kSourceFile, .qualified_name = "CurveLine::end", .positional = true, .required = true, .offset = kFieldsOffset<CurveLine> + offsetof(CurveLine, end), .type = "Point", .elem = &CurveLine::kVtable, .ops = &field_types::ops_axes_rel, .input = field_input<Axes<Rel>>()},
     {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSourceFile, .qualified_name = "CurveLine::relative", .settable = true, .id = 1, .offset = kFieldsOffset<CurveLine> + offsetof(CurveLine, relative), .type = "Bool", .elem = &CurveLine::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveLine_relative},
 };
 constexpr FieldName kCurveLineNames[] = {{"end", 0}, {"relative", 1}};
@@ -66,8 +109,8 @@ const void* default_CurveQuad_relative() {
   return &kValue;
 }
 constexpr ElementField kCurveQuadFields[] = {
-    {.name = "control", .docs = "The control point of the quadratic Bézier curve.", .source_file = kSourceFile, .qualified_name = "CurveQuad::control", .positional = true, .required = true, .type = "Option<Smart<Point>>", .waits_for = "Point", .elem = &CurveQuad::kVtable},
-    {.name = "end", .docs = "The point at which the segment shall end.", .source_file = kSourceFile, .qualified_name = "CurveQuad::end", .positional = true, .required = true, .id = 1, .type = "Point", .waits_for = "Point", .elem = &CurveQuad::kVtable},
+    {.name = "control", .docs = "The control point of the quadratic Bézier curve.", .source_file = kSourceFile, .qualified_name = "CurveQuad::control", .positional = true, .required = true, .offset = kFieldsOffset<CurveQuad> + offsetof(CurveQuad, control), .type = "Smart<Option<Point>>", .elem = &CurveQuad::kVtable, .ops = &field_types::ops_smart_optional_axes_rel, .input = field_input<Smart<std::optional<Axes<Rel>>>>()},
+    {.name = "end", .docs = "The point at which the segment shall end.", .source_file = kSourceFile, .qualified_name = "CurveQuad::end", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<CurveQuad> + offsetof(CurveQuad, end), .type = "Point", .elem = &CurveQuad::kVtable, .ops = &field_types::ops_axes_rel, .input = field_input<Axes<Rel>>()},
     {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSourceFile, .qualified_name = "CurveQuad::relative", .settable = true, .id = 2, .offset = kFieldsOffset<CurveQuad> + offsetof(CurveQuad, relative), .type = "Bool", .elem = &CurveQuad::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveQuad_relative},
 };
 constexpr FieldName kCurveQuadNames[] = {{"control", 0}, {"end", 1}, {"relative", 2}};
@@ -78,9 +121,9 @@ const void* default_CurveCubic_relative() {
   return &kValue;
 }
 constexpr ElementField kCurveCubicFields[] = {
-    {.name = "control-start", .docs = "The control point going out from the start of the curve segment.", .source_file = kSourceFile, .qualified_name = "CurveCubic::control_start", .positional = true, .required = true, .type = "Option<Smart<Point>>", .waits_for = "Point", .elem = &CurveCubic::kVtable},
-    {.name = "control-end", .docs = "The control point going into the end point of the curve segment.", .source_file = kSourceFile, .qualified_name = "CurveCubic::control_end", .positional = true, .required = true, .id = 1, .type = "Option<Point>", .waits_for = "Point", .elem = &CurveCubic::kVtable},
-    {.name = "end", .docs = "The point at which the segment shall end.", .source_file = kSourceFile, .qualified_name = "CurveCubic::end", .positional = true, .required = true, .id = 2, .type = "Point", .waits_for = "Point", .elem = &CurveCubic::kVtable},
+    {.name = "control-start", .docs = "The control point going out from the start of the curve segment.", .source_file = kSourceFile, .qualified_name = "CurveCubic::control_start", .positional = true, .required = true, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, control_start), .type = "Option<Smart<Point>>", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_optional_smart_axes_rel, .input = field_input<std::optional<Smart<Axes<Rel>>>>()},
+    {.name = "control-end", .docs = "The control point going into the end point of the curve segment.", .source_file = kSourceFile, .qualified_name = "CurveCubic::control_end", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, control_end), .type = "Option<Point>", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_optional_axes_rel, .input = field_input<std::optional<Axes<Rel>>>()},
+    {.name = "end", .docs = "The point at which the segment shall end.", .source_file = kSourceFile, .qualified_name = "CurveCubic::end", .positional = true, .required = true, .id = 2, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, end), .type = "Point", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_axes_rel, .input = field_input<Axes<Rel>>()},
     {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSourceFile, .qualified_name = "CurveCubic::relative", .settable = true, .id = 3, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, relative), .type = "Bool", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveCubic_relative},
 };
 constexpr FieldName kCurveCubicNames[] = {{"control-start", 0}, {"control-end", 1}, {"end", 2}, {"relative", 3}};
@@ -96,7 +139,7 @@ const ElementVtable CurveLine::kVtable = {
     {},
     kCurveLineFields,
     &field_id_in<kCurveLineNames>,
-    &unbuilt_construct<CurveLine>,
+    &construct_curve_line,
     &set_curve_line,
     nullptr,
     &empty_scope,
@@ -119,7 +162,7 @@ const ElementVtable CurveQuad::kVtable = {
     {},
     kCurveQuadFields,
     &field_id_in<kCurveQuadNames>,
-    &unbuilt_construct<CurveQuad>,
+    &construct_curve_quad,
     &set_curve_quad,
     nullptr,
     &empty_scope,
@@ -142,7 +185,7 @@ const ElementVtable CurveCubic::kVtable = {
     {},
     kCurveCubicFields,
     &field_id_in<kCurveCubicNames>,
-    &unbuilt_construct<CurveCubic>,
+    &construct_curve_cubic,
     &set_curve_cubic,
     nullptr,
     &empty_scope,

@@ -22,6 +22,7 @@ Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> va
 extern const FieldOps ops_settable_fill_rule;
 extern const FieldOps ops_settable_optional_paint;
 extern const FieldOps ops_settable_smart_optional_stroke_length;
+extern const FieldOps ops_vector_axes_rel;
 
 }  // namespace selvo::library::field_types
 
@@ -38,6 +39,22 @@ namespace selvo::library::visualize {
 namespace {
 
 constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
+
+DiagResult<Content> construct_polygon_elem(Engine&, Args& args) {
+  auto fill_arg = arg::named_option_paint(args);
+  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  auto fill_rule_arg = arg::named_fill_rule(args);
+  if (!fill_rule_arg.has_value()) return utils::unexpected(std::move(fill_rule_arg).error());
+  auto stroke_arg = arg::named_smart_option_stroke(args);
+  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  auto vertices_arg = args.all<Axes<Rel>>();
+  if (!vertices_arg.has_value()) return utils::unexpected(std::move(vertices_arg).error());
+  return Content::pack(PolygonElem{
+      .fill = settable_from(std::move(fill_arg).value()),
+      .fill_rule = settable_from(std::move(fill_rule_arg).value()),
+      .stroke = settable_from(std::move(stroke_arg).value()),
+      .vertices = std::move(vertices_arg).value()});
+}
 
 DiagResult<Styles> set_polygon_elem(Engine&, Args& args) {
   Styles styles;
@@ -70,7 +87,7 @@ constexpr ElementField kPolygonElemFields[] = {
     {.name = "fill", .docs = "The fill of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::fill", .settable = true, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, fill), .type = "Option<Paint>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_PolygonElem_fill},
     {.name = "fill-rule", .docs = "The fill rule of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::fill_rule", .settable = true, .id = 1, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, fill_rule), .type = "FillRule", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_fill_rule, .input = field_input<FillRule>(), .default_ref = &default_PolygonElem_fill_rule},
     {.name = "stroke", .docs = "The stroke of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::stroke", .settable = true, .folds = true, .id = 2, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, stroke), .type = "Smart<Option<Stroke>>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_smart_optional_stroke_length, .input = field_input<Smart<std::optional<Stroke<Length>>>>(), .default_ref = &default_PolygonElem_stroke},
-    {.name = "vertices", .docs = "The vertices of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::vertices", .positional = true, .variadic = true, .required = true, .id = 3, .type = "Vec<Point>", .waits_for = "Point", .elem = &PolygonElem::kVtable},
+    {.name = "vertices", .docs = "The vertices of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::vertices", .positional = true, .variadic = true, .required = true, .id = 3, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, vertices), .type = "Vec<Point>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_vector_axes_rel, .input = field_input<std::vector<Axes<Rel>>>()},
 };
 constexpr FieldName kPolygonElemNames[] = {{"fill", 0}, {"fill-rule", 1}, {"stroke", 2}, {"vertices", 3}};
 
@@ -85,10 +102,10 @@ const ElementVtable PolygonElem::kVtable = {
     {},
     kPolygonElemFields,
     &field_id_in<kPolygonElemNames>,
-    &unbuilt_construct<PolygonElem>,
+    &construct_polygon_elem,
     &set_polygon_elem,
     nullptr,
-    &empty_scope,
+    &PolygonElem::scope,
     &no_capability,
     &drop_element<PolygonElem>,
     &clone_element<PolygonElem>,

@@ -16,6 +16,7 @@ namespace selvo::library::field_types {
 
 Block block_bool(bool value);
 Block block_close_mode(CloseMode value);
+extern const FieldOps ops_axes_rel;
 extern const FieldOps ops_settable_bool;
 extern const FieldOps ops_settable_close_mode;
 
@@ -38,6 +39,16 @@ DiagResult<Content> construct_curve_close(Engine&, Args& args) {
   if (!mode_arg.has_value()) return utils::unexpected(std::move(mode_arg).error());
   return Content::pack(CurveClose{
       .mode = settable_from(std::move(mode_arg).value())});
+}
+
+DiagResult<Content> construct_curve_move(Engine&, Args& args) {
+  auto start_arg = args.expect<Axes<Rel>>("start");
+  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
+  auto relative_arg = args.named<bool>("relative");
+  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
+  return Content::pack(CurveMove{
+      .start = std::move(start_arg).value(),
+      .relative = settable_from(std::move(relative_arg).value())});
 }
 
 DiagResult<Styles> set_curve_close(Engine&, Args& args) {
@@ -72,7 +83,7 @@ const void* default_CurveMove_relative() {
   return &kValue;
 }
 constexpr ElementField kCurveMoveFields[] = {
-    {.name = "start", .docs = "The starting point for the new component.", .source_file = kSourceFile, .qualified_name = "CurveMove::start", .positional = true, .required = true, .type = "Point", .waits_for = "Point", .elem = &CurveMove::kVtable},
+    {.name = "start", .docs = "The starting point for the new component.", .source_file = kSourceFile, .qualified_name = "CurveMove::start", .positional = true, .required = true, .offset = kFieldsOffset<CurveMove> + offsetof(CurveMove, start), .type = "Point", .elem = &CurveMove::kVtable, .ops = &field_types::ops_axes_rel, .input = field_input<Axes<Rel>>()},
     {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSourceFile, .qualified_name = "CurveMove::relative", .settable = true, .id = 1, .offset = kFieldsOffset<CurveMove> + offsetof(CurveMove, relative), .type = "Bool", .elem = &CurveMove::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveMove_relative},
 };
 constexpr FieldName kCurveMoveNames[] = {{"start", 0}, {"relative", 1}};
@@ -111,7 +122,7 @@ const ElementVtable CurveMove::kVtable = {
     {},
     kCurveMoveFields,
     &field_id_in<kCurveMoveNames>,
-    &unbuilt_construct<CurveMove>,
+    &construct_curve_move,
     &set_curve_move,
     nullptr,
     &empty_scope,

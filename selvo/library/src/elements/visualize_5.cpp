@@ -102,7 +102,7 @@ constexpr FieldName kRectElemNames[] = {{"width", 0}, {"height", 1}, {"fill", 2}
 
 const ElementVtable RectElem::kVtable = {
     "rect",
-    "Rect",
+    "Rectangle",
     "The rect element.",
     kSourceFile,
     "RectElem",

@@ -1,6 +1,7 @@
-#include "selvo/library/layout/axes.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 
 #include <utility>
+#include <vector>
 
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/value.hpp"
@@ -30,6 +31,10 @@ utils::Expected<Axes<T>, HintedString> FromValue<Axes<T>>::cast(const Value& val
   SELVO_TRY(auto x, FromValue<T>::cast(items[0]));
   SELVO_TRY(auto y, FromValue<T>::cast(items[1]));
   return Axes<T>{std::move(x), std::move(y)};
+}
+
+Value into_value(const Axes<Rel>& point) {
+  return Value::from_array(Array(std::vector<Value>{Value::from_rel(point.x), Value::from_rel(point.y)}));
 }
 
 template struct FromValue<Axes<Rel>>;

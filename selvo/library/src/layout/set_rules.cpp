@@ -156,15 +156,6 @@ DiagResult<ScaleElem> take_scale_fields(Args& args) {
   return scale;
 }
 
-// The set-rule styles of the fields a record was given.
-template <class E>
-DiagResult<Styles> styles_of_given(DiagResult<E> taken) {
-  if (!taken) return utils::unexpected(std::move(taken).error());
-  Styles styles;
-  push_given_fields<E>(styles, *taken);
-  return styles;
-}
-
 Content pagebreak(bool boundary) {
   PagebreakElem elem;
   elem.weak = true;

@@ -97,9 +97,9 @@ TEST(GeneratedConstructors, WaitingKindsKeepThePlaceholder) {
 // A named settable field that waits for its type holds no constructor back:
 // it is refused only when given, at its value, after the fields before it.
 TEST(GeneratedConstructors, WaitingNamedFieldsAreRefusedWhenGiven) {
-  EXPECT_EQ(construct(visualize::LineElem::kVtable, {}).rfind("line(", 0), 0u);
-  EXPECT_EQ(construct(visualize::LineElem::kVtable, {{"start", int_value(1), 4}}),
-            "the field `start` of `line` cannot be set yet @ 4");
+  EXPECT_EQ(construct(math::EquationElem::kVtable, {{"", body("a"), 5}}).rfind("equation(", 0), 0u);
+  EXPECT_EQ(construct(math::EquationElem::kVtable, {{"number-align", int_value(1), 4}, {"", body("a"), 5}}),
+            "the field `number-align` of `equation` cannot be set yet @ 4");
   // Fields that were waiting take their values now.
   EXPECT_EQ(construct(model::HeadingElem::kVtable,
                       {{"numbering", str_value("1."), 4}, {"", body("a"), 5}}),
@@ -149,9 +149,9 @@ TEST(GeneratedSetRules, PushEachGivenField) {
        {{"numbering", str_value("1.a"), 4}}, "Styles [Set(heading.numbering: Some(\"1.a\"))]"},
       {"heading, a numbering that is no pattern", model::HeadingElem::kVtable,
        {{"numbering", str_value("x"), 4}}, "invalid numbering pattern @ 4"},
-      {"line, a field that waits for its type", visualize::LineElem::kVtable,
-       {{"start", int_value(1), 4}},
-       "the field `start` of `line` cannot be set yet @ 4"},
+      {"equation, a field that waits for its type", math::EquationElem::kVtable,
+       {{"number-align", int_value(1), 4}},
+       "the field `number-align` of `equation` cannot be set yet @ 4"},
       {"figure, a kind of no kind", model::FigureElem::kVtable,
        {{"kind", int_value(1), 4}},
        "expected function, string, or auto, found integer @ 4"},

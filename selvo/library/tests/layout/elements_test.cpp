@@ -7,7 +7,7 @@
 #include "engine_fixture.hpp"
 #include "selvo/library/elements/foundations.hpp"
 #include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/visualize.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/layout/layout_natives.hpp"
@@ -319,10 +319,11 @@ TEST(SetRules, FieldsThatWaitAreRefusedWhenGiven) {
     std::vector<ArgSpec> args;
     std::string error;
   };
-  const std::string start_of = "the field `start` of `line` cannot be set yet";
+  const std::string align_of = "the field `number-align` of `equation` cannot be set yet";
   const Case cases[] = {
-      {"line call", false, &visualize::LineElem::kVtable, {{"start", pt(1), 10}}, start_of},
-      {"line set", true, &visualize::LineElem::kVtable, {{"start", pt(1), 10}}, start_of},
+      {"equation call", false, &math::EquationElem::kVtable,
+       {{"number-align", pt(1), 10}, {"", Value::from_str(Str("a")), 11}}, align_of},
+      {"equation set", true, &math::EquationElem::kVtable, {{"number-align", pt(1), 10}}, align_of},
       {"block: an earlier field fails first", true, &BlockElem::kVtable,
        {{"fill", pt(1), 10}, {"stroke", pt(1), 11}}, "expected color, gradient, tiling, or none, found length"},
       {"block: stroke is read", true, &BlockElem::kVtable, {{"stroke", Value::from_int(1), 10}},

@@ -18,6 +18,7 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/axes.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/grid_children.hpp"
@@ -96,6 +97,7 @@ DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args);
 DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_shared_stroke(Args& args);
 DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Content>>> named_option_figure_caption(Args& args);
+DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args);
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args);
@@ -124,6 +126,7 @@ DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length
 DiagResult<std::optional<PerCell<Sides<std::optional<Rel>>>>> named_celled_sides_rel_length(Args& args);
 DiagResult<std::optional<PerCell<Smart<Alignment>>>> named_celled_smart_alignment(Args& args);
 DiagResult<std::optional<PerCell<std::optional<Paint>>>> named_celled_option_paint(Args& args);
+DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args);
 DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args);
 DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args);
 DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name);

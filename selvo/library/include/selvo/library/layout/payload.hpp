@@ -23,10 +23,8 @@ class Payload : public ItemPayload {
   std::string debug() const override {
     if constexpr (std::is_same_v<T, TextItem>) {
       return "Text(" + std::string(value_.text.view()) + ")";
-    } else if constexpr (std::is_same_v<T, Shape>) {
-      return "Shape";
     } else {
-      return "Curve";
+      return library::debug(value_);
     }
   }
 

@@ -1,14 +1,27 @@
 #pragma once
-// What the constructors and set rules of the layout elements share beyond
-// their records: the page breaks that every page constructor inserts.
+// What the constructors and set rules of the elements share beyond their
+// records: the styles of a record read as its constructor reads it, and the
+// page breaks that every page constructor inserts.
+
+#include <utility>
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/content.hpp"
+#include "selvo/library/foundations/styles.hpp"
 
 namespace selvo::library {
 
 class Args;
-class Styles;
+
+// The set rule of a kind that reads its arguments into a record as its
+// constructor does (shorthands resolved): one property per field given.
+template <class E>
+DiagResult<Styles> styles_of_given(DiagResult<E> taken) {
+  if (!taken) return utils::unexpected(std::move(taken).error());
+  Styles styles;
+  push_given_fields<E>(styles, *taken);
+  return styles;
+}
 
 namespace layout {
 

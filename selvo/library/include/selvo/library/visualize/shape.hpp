@@ -3,12 +3,16 @@
 // with an optional fill and an optional fixed stroke. Coordinates are frame
 // local (y downwards) and relative to the item's position.
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/layout/point.hpp"
+#include "selvo/library/layout/rect.hpp"
 #include "selvo/library/layout/size.hpp"
 #include "selvo/library/visualize/stroke.hpp"
 #include "selvo/utils/hash.hpp"
@@ -60,6 +64,21 @@ struct CurveItem {
 struct Curve {
   std::vector<CurveItem> items;
 
+  // The closed path of a rectangle from the origin to `size`.
+  static Curve rect(Size size);
+  // The ellipse inscribed in the box from the origin to `size`: a move and
+  // four cubic segments, clockwise on the page from the middle of the left
+  // side, without a close item.
+  static Curve ellipse(Size size);
+
+  // The smallest rectangle holding what the path paints: its drawn segments
+  // (not their control points), and with a stroke the stroke's outline
+  // (joins, caps and dashes as the PDF writer draws them). A path without
+  // drawn segments gives the empty rectangle at the origin.
+  Rect bbox(const FixedStroke* stroke = nullptr) const;
+  // Moves every point of the path by `offset`.
+  void translate(Point offset);
+
   void move_to(Point p) { items.emplace_back(CurveItem::Move{p}); }
   void line_to(Point p) { items.emplace_back(CurveItem::Line{p}); }
   void cubic_to(Point c1, Point c2, Point p) { items.emplace_back(CurveItem::Cubic{c1, c2, p}); }
@@ -92,6 +111,18 @@ inline void hash_into(utils::StableHasher& hasher, const RectGeometry& rect) {
   hash_into(hasher, rect.size);
 }
 
+// What a geometry paints, with the stroke when one is given.
+Rect bbox(const Geometry& geometry, const FixedStroke* stroke = nullptr);
+
+// The most vertices `polygon.regular` builds: already a circle to the eye,
+// and a count beyond it would only exhaust memory.
+inline constexpr std::uint64_t kMaxPolygonVertices = std::uint64_t{1} << 16;
+
+// The most dashes that an outline's box is computed from one by one; a
+// pattern that is finer for its path gives the box of every dash the
+// path could carry instead.
+inline constexpr std::size_t kMaxDashes = std::size_t{1} << 20;
+
 struct Shape {
   Geometry geometry;
   std::optional<Paint> fill;
@@ -105,5 +136,13 @@ struct Shape {
     if (shape.stroke) hash_into(hasher, *shape.stroke);
   }
 };
+
+// The debug forms a frame's dump shows: "Shape { geometry: ..., fill: ...,
+// fill_rule: NonZero, stroke: None }", with "Curve [Move(Point(..)), ...]"
+// for paths.
+std::string debug(const Curve& curve);
+std::string debug(const Geometry& geometry);
+std::string debug(const FixedStroke& stroke);
+std::string debug(const Shape& shape);
 
 }  // namespace selvo::library

@@ -23,6 +23,8 @@ struct CircleElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kRadius = 0, kWidth = 1, kHeight = 2, kFill = 3, kStroke = 4, kInset = 5, kOutset = 6, kBody = 7 };
+  static DiagResult<Content> construct(Engine& engine, Args& args);
+  static DiagResult<Styles> set(Engine& engine, Args& args);
   static void set_width(Styles& styles, Smart<Rel> value);
   static void set_height(Styles& styles, Sizing value);
   static void set_fill(Styles& styles, std::optional<Paint> value);

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <tuple>
+#include <optional>
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/layout/axes_value.hpp"
 
 namespace selvo::library::visualize {
 
@@ -19,16 +21,16 @@ struct CurveCubic final {
   enum FieldId : std::uint8_t { kControlStart = 0, kControlEnd = 1, kEnd = 2, kRelative = 3 };
   static void set_relative(Styles& styles, bool value);
 
+  std::optional<Smart<Axes<Rel>>> control_start;
+  std::optional<Axes<Rel>> control_end;
+  Axes<Rel> end;
   Settable<bool> relative;
-  // control_start: waits for Point.
-  // control_end: waits for Point.
-  // end: waits for Point.
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(relative); }
+  auto stored() const { return std::tie(control_start, control_end, end, relative); }
 };
 
 }  // namespace selvo::library::visualize

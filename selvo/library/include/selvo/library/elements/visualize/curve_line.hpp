@@ -8,6 +8,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/layout/axes_value.hpp"
 
 namespace selvo::library::visualize {
 
@@ -19,14 +20,14 @@ struct CurveLine final {
   enum FieldId : std::uint8_t { kEnd = 0, kRelative = 1 };
   static void set_relative(Styles& styles, bool value);
 
+  Axes<Rel> end;
   Settable<bool> relative;
-  // end: waits for Point.
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(relative); }
+  auto stored() const { return std::tie(end, relative); }
 };
 
 }  // namespace selvo::library::visualize

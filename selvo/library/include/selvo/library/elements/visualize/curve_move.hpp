@@ -8,6 +8,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/layout/axes_value.hpp"
 
 namespace selvo::library::visualize {
 
@@ -19,14 +20,14 @@ struct CurveMove final {
   enum FieldId : std::uint8_t { kStart = 0, kRelative = 1 };
   static void set_relative(Styles& styles, bool value);
 
+  Axes<Rel> start;
   Settable<bool> relative;
-  // start: waits for Point.
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(relative); }
+  auto stored() const { return std::tie(start, relative); }
 };
 
 }  // namespace selvo::library::visualize

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <tuple>
+#include <optional>
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/layout/axes_value.hpp"
 
 namespace selvo::library::visualize {
 
@@ -19,15 +21,15 @@ struct CurveQuad final {
   enum FieldId : std::uint8_t { kControl = 0, kEnd = 1, kRelative = 2 };
   static void set_relative(Styles& styles, bool value);
 
+  Smart<std::optional<Axes<Rel>>> control;
+  Axes<Rel> end;
   Settable<bool> relative;
-  // control: waits for Point.
-  // end: waits for Point.
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(relative); }
+  auto stored() const { return std::tie(control, end, relative); }
 };
 
 }  // namespace selvo::library::visualize

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <tuple>
+#include <optional>
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
@@ -20,21 +22,23 @@ struct LineElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kStart = 0, kEnd = 1, kLength = 2, kAngle = 3, kStroke = 4 };
+  static void set_start(Styles& styles, Axes<Rel> value);
+  static void set_end(Styles& styles, std::optional<Axes<Rel>> value);
   static void set_length(Styles& styles, Rel value);
   static void set_angle(Styles& styles, Angle value);
   static void set_stroke(Styles& styles, Stroke<Length> value);
 
+  Settable<Axes<Rel>> start;
+  Settable<std::optional<Axes<Rel>>> end;
   Settable<Rel> length;
   Settable<Angle> angle;
   Settable<Stroke<Length>> stroke;
-  // start: waits for Point.
-  // end: waits for Point.
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(length, angle, stroke); }
+  auto stored() const { return std::tie(start, end, length, angle, stroke); }
 };
 
 }  // namespace selvo::library::visualize

@@ -4,12 +4,14 @@
 
 #include <tuple>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
@@ -21,6 +23,7 @@ struct PolygonElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kFill = 0, kFillRule = 1, kStroke = 2, kVertices = 3 };
+  static Scope scope();
   static void set_fill(Styles& styles, std::optional<Paint> value);
   static void set_fill_rule(Styles& styles, FillRule value);
   static void set_stroke(Styles& styles, Smart<std::optional<Stroke<Length>>> value);
@@ -28,13 +31,13 @@ struct PolygonElem final {
   Settable<std::optional<Paint>> fill;
   Settable<FillRule> fill_rule;
   Settable<Smart<std::optional<Stroke<Length>>>> stroke;
-  // vertices: waits for Point.
+  std::vector<Axes<Rel>> vertices;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(fill, fill_rule, stroke); }
+  auto stored() const { return std::tie(fill, fill_rule, stroke, vertices); }
 };
 
 }  // namespace selvo::library::visualize
