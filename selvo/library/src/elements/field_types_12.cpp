@@ -33,6 +33,7 @@
 #include "selvo/library/model/link.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/par_values.hpp"
+#include "selvo/library/model/pdf_marker_kind.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/font_casts.hpp"

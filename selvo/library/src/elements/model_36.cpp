@@ -21,11 +21,11 @@ Block block_optional_non_zero_u64(std::optional<NonZeroU64> value);
 Block block_selector(Selector value);
 Block block_smart_optional_content(Smart<std::optional<Content>> value);
 Block block_smart_outline_indent(Smart<OutlineIndent> value);
+extern const FieldOps ops_location;
 extern const FieldOps ops_settable_optional_non_zero_u64;
 extern const FieldOps ops_settable_selector;
 extern const FieldOps ops_settable_smart_optional_content;
 extern const FieldOps ops_settable_smart_outline_indent;
-extern const FieldOps ops_str;
 
 }  // namespace selvo::library::field_types
 
@@ -107,7 +107,7 @@ constexpr ScopeBinding kOutlineElemBinds[] = {{"entry", &OutlineEntry::kVtable}}
 
 // ---- PrefixInfo
 constexpr ElementField kPrefixInfoFields[] = {
-    {.name = "key", .docs = "The key that identifies the aligned prefixes.", .source_file = kSource, .qualified_name = "PrefixInfo::key", .positional = true, .required = true, .offset = kFieldsOffset<PrefixInfo> + offsetof(PrefixInfo, key), .type = "Str", .elem = &PrefixInfo::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
+    {.name = "key", .docs = "The location of the outline whose prefixes are aligned.", .source_file = kSource, .qualified_name = "PrefixInfo::key", .positional = true, .required = true, .offset = kFieldsOffset<PrefixInfo> + offsetof(PrefixInfo, key), .type = "Location", .elem = &PrefixInfo::kVtable, .ops = &field_types::ops_location, .input = field_input<Location>()},
 };
 constexpr FieldName kPrefixInfoNames[] = {{"key", 0}};
 constexpr CapabilityEntry kPrefixInfoCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {QueryHidden::kId, &kCapability<QueryHidden>}};
@@ -155,7 +155,7 @@ const ElementVtable PrefixInfo::kVtable = {
     &clone_element<PrefixInfo>,
     &hash_element<PrefixInfo>,
     &debug_element,
-    nullptr,
+    &eq_stored<PrefixInfo>,
     nullptr,
     &store_of<PrefixInfo>,
 };

@@ -176,7 +176,7 @@ const ElementVtable PdfMarkerTag::kVtable = {
     &clone_element<PdfMarkerTag>,
     &hash_element<PdfMarkerTag>,
     &debug_element,
-    nullptr,
+    &eq_stored<PdfMarkerTag>,
     nullptr,
     &store_of<PdfMarkerTag>,
 };

@@ -8,6 +8,8 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 
 namespace selvo::library::model {
 
@@ -16,13 +18,15 @@ struct PrefixInfo final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
-  Str key;
+  Location key;
+  NonZeroU64 level;
+  double inset{};
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(key); }
+  auto stored() const { return std::tie(key, level, inset); }
 };
 
 }  // namespace selvo::library::model

@@ -8,6 +8,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/model/pdf_marker_kind.hpp"
 
 namespace selvo::library::pdf {
 
@@ -17,13 +18,13 @@ struct PdfMarkerTag final {
   static Element elem() { return Element(kVtable); }
 
   Content body;
-  // kind: waits for PdfMarkerKind.
+  PdfMarkerKind kind;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(body); }
+  auto stored() const { return std::tie(body, kind); }
 };
 
 }  // namespace selvo::library::pdf
