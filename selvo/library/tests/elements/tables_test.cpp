@@ -397,9 +397,9 @@ TEST(ElementTables, OptionalOperations) {
   // comparison of every stored field.
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
-                                                    "CounterDisplayElem", "FracElem", "EquationElem",
-                                                    "LinkMarker", "DirectLinkElem", "TableElem",
-                                                    "TableCell", "HeadingElem",
+                                                    "CounterDisplayElem", "PdfMarkerTag", "FracElem",
+                                                    "EquationElem", "LinkMarker", "DirectLinkElem",
+                                                    "TableElem", "TableCell", "HeadingElem", "PrefixInfo",
                                                     "OutlineEntry", "GridElem", "GridCell", "HideElem",
                                                     "PagebreakElem",
                                                     "VElem"}));

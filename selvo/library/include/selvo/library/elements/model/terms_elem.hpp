@@ -3,12 +3,12 @@
 #pragma once
 
 #include <tuple>
+#include <vector>
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/array.hpp"
 #include "selvo/library/layout/length.hpp"
 
 namespace selvo::library::model {
@@ -17,6 +17,7 @@ namespace selvo::library::model {
 struct TermsElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_tight(Styles& styles, bool value);
   static void set_separator(Styles& styles, Content value);
   static void set_indent(Styles& styles, Length value);
@@ -28,7 +29,7 @@ struct TermsElem final {
   Settable<Length> indent;
   Settable<Length> hanging_indent;
   Settable<Smart<Length>> spacing;
-  Array children;
+  std::vector<Content> children;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
