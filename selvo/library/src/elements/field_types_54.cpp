@@ -11,6 +11,7 @@
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
@@ -20,14 +21,12 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_smart_length;
 extern const FieldOps ops_smart_scale_amount;
 extern const FieldOps ops_smart_spacing;
-extern const FieldOps ops_spacing;
 
+extern const FieldOps ops_smart_length = kFieldOps<Smart<Length>>;
 extern const FieldOps ops_smart_scale_amount = kFieldOps<Smart<ScaleAmount>>;
 extern const FieldOps ops_smart_spacing = kFieldOps<Smart<Spacing>>;
-static_assert(HasFieldValue<FieldValueType<Spacing>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_spacing = kFieldOps<Spacing>;
 
 }  // namespace selvo::library::field_types

@@ -20,6 +20,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/model/given_fields.hpp"
 #include "selvo/library/model/numbering.hpp"
 
 namespace selvo::library {
@@ -109,11 +110,6 @@ Packed<TermItem> term_item_styled(Packed<TermItem> item, const Styles& styles) {
 
 // ---- Constructors -----------------------------------------------------------------
 
-namespace {
-
-// Stores what the kind's set rule read from the arguments in the element's
-// own fields: the constructor reads the same named arguments in the same
-// order, and a value given to it is the element's, not a style.
 void store_given(Content& element, const Styles& given) {
   const StyleChain chain(given);
   const auto fields = element.vtable().fields;
@@ -123,6 +119,8 @@ void store_given(Content& element, const Styles& given) {
     fields[property->id].materialize(element, chain);
   }
 }
+
+namespace {
 
 template <class Item>
 std::vector<Content> as_contents(std::vector<Packed<Item>> items) {
