@@ -5,7 +5,6 @@
 #include "selvo/library/elements/model/prefix_info.hpp"
 
 #include <cstddef>
-#include <optional>
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/derived.hpp"
@@ -13,7 +12,6 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/model/outline_indent.hpp"
 
 namespace selvo::library::field_types {
 
@@ -29,51 +27,11 @@ extern const FieldOps ops_settable_smart_outline_indent;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library::arg {
-
-DiagResult<std::optional<Smart<std::optional<Content>>>> named_smart_option_content(Args& args, std::string_view name);
-DiagResult<std::optional<Smart<OutlineIndent>>> named_smart_outline_indent(Args& args);
-DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name);
-
-}  // namespace selvo::library::arg
-
 namespace selvo::library::model {
 
 namespace {
 
 constexpr std::string_view kSource = "src/elements/model.cpp";
-
-DiagResult<Content> construct_outline_elem(Engine&, Args& args) {
-  auto title_arg = arg::named_smart_option_content(args, "title");
-  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
-  auto target_arg = refuse_waiting_field(OutlineElem::kVtable, args, "target");
-  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
-  auto depth_arg = arg::named_option_nonzero_usize(args, "depth");
-  if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
-  auto indent_arg = arg::named_smart_outline_indent(args);
-  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
-  return Content::pack(OutlineElem{
-      .title = settable_from(std::move(title_arg).value()),
-      .target = {},
-      .depth = settable_from(std::move(depth_arg).value()),
-      .indent = settable_from(std::move(indent_arg).value())});
-}
-
-DiagResult<Styles> set_outline_elem(Engine&, Args& args) {
-  Styles styles;
-  auto title_arg = arg::named_smart_option_content(args, "title");
-  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
-  if (title_arg.value()) OutlineElem::set_title(styles, std::move(*title_arg.value()));
-  auto target_arg = refuse_waiting_field(OutlineElem::kVtable, args, "target");
-  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
-  auto depth_arg = arg::named_option_nonzero_usize(args, "depth");
-  if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
-  if (depth_arg.value()) OutlineElem::set_depth(styles, std::move(*depth_arg.value()));
-  auto indent_arg = arg::named_smart_outline_indent(args);
-  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
-  if (indent_arg.value()) OutlineElem::set_indent(styles, std::move(*indent_arg.value()));
-  return styles;
-}
 
 // ---- OutlineElem
 const void* default_OutlineElem_title() {
@@ -123,8 +81,8 @@ const ElementVtable OutlineElem::kVtable = {
     kOutlineElemKeywords,
     kOutlineElemFields,
     &field_id_in<kOutlineElemNames>,
-    &construct_outline_elem,
-    &set_outline_elem,
+    &OutlineElem::construct,
+    &OutlineElem::set,
     &local_name_of<kOutlineElemLocalName>,
     &scope_binding<kOutlineElemBinds>,
     &capability_in<kOutlineElemCapabilities>,

@@ -17,6 +17,8 @@
 #include "selvo/library/elements/pdf/pdf_marker_tag.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/arg_instances.hpp"
+#include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/native.hpp"
@@ -24,6 +26,7 @@
 #include "selvo/library/introspection/counter.hpp"
 #include "selvo/library/introspection/introspection.hpp"
 #include "selvo/library/introspection/locator.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/library/layout/layouters.hpp"
@@ -82,6 +85,37 @@ std::uint64_t bounded_level(std::uint64_t level) { return std::clamp<std::uint64
 }  // namespace
 
 // ---- The outline ------------------------------------------------------------------
+
+namespace {
+
+// The four named fields, in order; the target must be locatable, since the
+// outline finds its entries by a query.
+DiagResult<OutlineElem> take_outline_fields(Args& args) {
+  OutlineElem out;
+  SELVO_TRY(auto title, arg::named_smart_option_content(args, "title"));
+  if (title) out.title.set(std::move(*title));
+  SELVO_TRY(auto target, args.named<LocatableSelector>("target"));
+  if (target) out.target.set(std::move(target->selector));
+  SELVO_TRY(auto depth, arg::named_option_nonzero_usize(args, "depth"));
+  if (depth) out.depth.set(*depth);
+  SELVO_TRY(auto indent, arg::named_smart_outline_indent(args));
+  if (indent) out.indent.set(std::move(*indent));
+  return out;
+}
+
+}  // namespace
+
+DiagResult<Content> OutlineElem::construct(Engine&, Args& args) {
+  SELVO_TRY(OutlineElem outline, take_outline_fields(args));
+  return Content::pack(std::move(outline));
+}
+
+DiagResult<Styles> OutlineElem::set(Engine&, Args& args) {
+  SELVO_TRY(OutlineElem given, take_outline_fields(args));
+  Styles styles;
+  push_given_fields<OutlineElem>(styles, given);
+  return styles;
+}
 
 utils::Expected<const OutlinableOps*, HintedString> outline_as_outlinable(const Content& element) {
   if (const OutlinableOps* ops = outlinable(element)) return ops;

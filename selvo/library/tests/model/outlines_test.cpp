@@ -16,6 +16,7 @@
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/elements/visualize/rect_elem.hpp"
 #include "selvo/library/foundations/context.hpp"
+#include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/library/layout/regions.hpp"
@@ -108,6 +109,30 @@ TEST(OutlineGathering, FlatListAndTree) {
     auto tree = model::outline_realize_tree(element, t.engine, StyleChain());
     ASSERT_TRUE(tree.has_value()) << c.name;
     EXPECT_EQ(dump(*tree), c.tree) << c.name;
+  }
+}
+
+TEST(OutlineConstructor, TargetMustBeLocatable) {
+  const Value kHeading = Value::from_func(Func::element(HeadingElem::elem()));
+  const Value kRect = Value::from_func(Func::element(visualize::RectElem::elem()));
+  struct Case {
+    const char* name;
+    std::vector<testing::ArgSpec> args;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"headings", {{"target", kHeading, 5}, {"depth", Value::from_int(2), 6}}, "ok"},
+      {"rectangles are never located", {{"target", kRect, 5}}, "rect is not locatable @ 5"},
+      {"a depth of zero", {{"depth", Value::from_int(0), 6}}, "number must be positive @ 6"},
+  };
+  for (const Case& c : cases) {
+    testing::TestEngine t;
+    Args construct_args = testing::make_args(c.args);
+    EXPECT_EQ(testing::describe(OutlineElem::kVtable.construct(t.engine, construct_args)), c.outcome) << c.name;
+    Args set_args = testing::make_args(c.args);
+    auto styles = OutlineElem::kVtable.set(t.engine, set_args);
+    EXPECT_EQ(testing::describe(styles), c.outcome) << c.name;
+    if (styles) EXPECT_EQ(styles->entries().size(), c.args.size()) << c.name;
   }
 }
 

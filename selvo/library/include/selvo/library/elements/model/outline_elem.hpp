@@ -19,6 +19,8 @@ namespace selvo::library::model {
 struct OutlineElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
+  static DiagResult<Styles> set(Engine& engine, Args& args);
   static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_title(Styles& styles, Smart<std::optional<Content>> value);
   static void set_target(Styles& styles, Selector value);
