@@ -3,6 +3,7 @@
 #pragma once
 
 #include <tuple>
+#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element.hpp"
@@ -21,6 +22,7 @@ struct QuoteElem final {
   static void set_block(Styles& styles, bool value);
   static void set_quotes(Styles& styles, Smart<bool> value);
   static void set_attribution(Styles& styles, std::optional<Attribution> value);
+  static void set_internal_4(Styles& styles, std::uint64_t value);
 
   Settable<bool> block;
   Settable<Smart<bool>> quotes;
