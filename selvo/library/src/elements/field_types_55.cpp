@@ -10,7 +10,6 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/style_list.hpp"
 #include "selvo/library/introspection/state.hpp"
 #include "selvo/library/layout/length.hpp"

@@ -1,10 +1,12 @@
-// The constructor of `pdf.attach`: the path as written and as resolved,
-// and the data given or read through the world.
+// The constructors of the files a document carries: `pdf.attach` (the
+// path as written and as resolved, and the data given or read through the
+// world) and `asset`.
 
 #include <utility>
 
 #include "selvo/library/model/attach_path.hpp"
 
+#include "selvo/library/elements/model/asset_elem.hpp"
 #include "selvo/library/elements/pdf/attach_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/args.hpp"
@@ -38,4 +40,24 @@ DiagResult<Content> AttachElem::construct(Engine& engine, Args& args) {
 }
 
 }  // namespace pdf
+
+namespace model {
+
+DiagResult<Content> AssetElem::construct(Engine&, Args& args) {
+  SELVO_TRY(BundlePath path, args.expect<BundlePath>("path"));
+  SELVO_TRY(Spanned<Value> data, args.expect_spanned<Value>("data"));
+  Bytes bytes;
+  if (data.v.is(Kind::Bytes)) {
+    bytes = data.v.as_bytes();
+  } else if (data.v.is(Kind::Str) || data.v.is(Kind::Symbol)) {
+    SELVO_TRY(Str text, at_span(FromValue<Str>::cast(data.v), data.span));
+    bytes = Bytes(utils::SharedString(text.view()));
+  } else {
+    return utils::unexpected(
+        error_at_span(data.span, (CastInfo::of(Kind::Str) + CastInfo::of(Kind::Bytes)).error(data.v)));
+  }
+  return Content::pack(AssetElem{.path = std::move(path), .data = std::move(bytes)});
+}
+
+}  // namespace model
 }  // namespace selvo::library

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "selvo/library/elements/model/asset_elem.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/elements/pdf/attach_elem.hpp"
@@ -82,6 +83,35 @@ TEST(PdfAttach, DataGivenOrReadThroughTheWorld) {
     t.world.set_file(file("/data.csv"), bytes_of("root"));
     Args args = args_in_chapter(c.args);
     EXPECT_EQ(describe_attach(pdf::AttachElem::kVtable.construct(t.engine, args)), c.outcome) << c.name;
+  }
+}
+
+TEST(Asset, DataFromBytesOrText) {
+  struct Case {
+    const char* name;
+    std::vector<ArgSpec> args;
+    std::string outcome;
+  };
+  const Value kPath = Value::from_str(Str("css/site.css"));
+  const Case cases[] = {
+      {"bytes", {{"", kPath, 5}, {"", Value::from_bytes(bytes_of("b{}")), 6}}, "css/site.css | b{}"},
+      {"a string as UTF-8", {{"", kPath, 5}, {"", Value::from_str(Str("\u00E9")), 6}}, "css/site.css | \u00E9"},
+      {"an integer", {{"", kPath, 5}, {"", Value::from_int(1), 6}}, "expected string or bytes, found integer @ 6"},
+      {"no data", {{"", kPath, 5}}, "missing argument: data @ 3"},
+      {"a backslash", {{"", Value::from_str(Str("a\\b")), 5}, {"", Value::from_str(Str("x")), 6}},
+       "path must not contain a backslash @ 5 | use forward slashes instead: `\"a/b\"`"},
+  };
+  for (const Case& c : cases) {
+    testing::TestEngine t;
+    Args args = testing::make_args(c.args);
+    auto made = model::AssetElem::kVtable.construct(t.engine, args);
+    std::string shown = testing::describe(made);
+    if (made) {
+      const model::AssetElem& fields = fields_of<model::AssetElem>(*made);
+      const std::span<const std::uint8_t> data = fields.data.as_slice();
+      shown = std::string(fields.path.vpath().text_without_slash()) + " | " + std::string(data.begin(), data.end());
+    }
+    EXPECT_EQ(shown, c.outcome) << c.name;
   }
 }
 

@@ -16,9 +16,10 @@ namespace selvo::library::model {
 struct AssetElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
 
   BundlePath path;
-  Str data;
+  Bytes data;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
