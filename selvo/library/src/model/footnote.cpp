@@ -15,7 +15,9 @@
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/foundations/args.hpp"
 #include "selvo/library/introspection/introspection.hpp"
+#include "selvo/library/model/given_fields.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/text/terms.hpp"
@@ -90,6 +92,14 @@ DiagResult<Content> footnote_realize(const Content& footnote, Engine& engine, co
   SELVO_TRY(Content number, footnote_counter().display_at(engine, declared, styles, numbering, footnote.span()));
   Str alt = footnote_alt_text(styles, number.plain_text());
   return linked_number(declared.variant(1), std::move(number), std::move(alt), footnote.span());
+}
+
+DiagResult<Content> FootnoteEntry::construct(Engine& engine, Args& args) {
+  SELVO_TRY(Content note, args.expect<Content>("note"));
+  SELVO_TRY(Styles given, kVtable.set(engine, args));
+  Content entry = Content::pack(FootnoteEntry{.note = as_footnote(note)});
+  store_given(entry, given);
+  return entry;
 }
 
 DiagResult<std::pair<Content, Content>> footnote_entry_realize(const Content& entry, Engine& engine,

@@ -169,5 +169,36 @@ TEST(FootnoteEntryParts, NumberLinksBackToTheMark) {
   }
 }
 
+TEST(FootnoteEntryConstructor, WrapsPlainContentInAFootnote) {
+  testing::TestEngine t;
+  const Value note = Value::from_content(footnote(text_content("n")));
+  struct Case {
+    const char* name;
+    std::vector<testing::ArgSpec> args;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"a footnote stays itself", {{"", note, 5}}, "footnote n"},
+      {"plain content becomes a footnote's body", {{"", Value::from_content(text_content("p")), 5}}, "footnote p"},
+      {"a string too", {{"", Value::from_str(Str("s")), 5}}, "footnote s"},
+      {"named fields are the entry's own", {{"", note, 5}, {"gap", Value::from_length(Length::from_em(Em(1))), 6}},
+       "footnote n, own gap"},
+      {"no note", {}, "missing argument: note @ 3"},
+  };
+  for (const Case& c : cases) {
+    Args args = testing::make_args(c.args);
+    auto made = FootnoteEntry::kVtable.construct(t.engine, args);
+    std::string shown = testing::describe(made);
+    if (made) {
+      const FootnoteEntry& fields = fields_of<FootnoteEntry>(*made);
+      shown = fields.note.is<FootnoteElem>()
+                  ? "footnote " + fields_of<FootnoteElem>(fields.note).body.as_content()->plain_text()
+                  : "not a footnote";
+      if (fields.gap.is_set()) shown += ", own gap";
+    }
+    EXPECT_EQ(shown, c.outcome) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace selvo::library

@@ -16,6 +16,7 @@ namespace selvo::library::model {
 struct FootnoteEntry final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_separator(Styles& styles, Content value);
   static void set_clearance(Styles& styles, Length value);
