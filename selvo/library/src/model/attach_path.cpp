@@ -22,4 +22,6 @@ Value field_value(const AttachPath& path) {
   return Value::from_str(Str(*path.given.text()));
 }
 
+CastInfo FromValue<AttachPath>::info() { return FromValue<PathOrStr>::info(); }
+
 }  // namespace selvo::library

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/path.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/value.hpp"
@@ -24,5 +25,12 @@ struct AttachPath {
 
 // The path or string as written.
 Value field_value(const AttachPath& path);
+
+// What the argument takes: a path or a string (the constructor resolves it
+// against the current file, so there is no cast from a value alone).
+template <>
+struct FromValue<AttachPath> {
+  static CastInfo info();
+};
 
 }  // namespace selvo::library
