@@ -27,15 +27,7 @@ Bytes bytes_of(std::string_view text) { return Bytes(std::vector<std::uint8_t>(t
 // Arguments written in the source file /chapters/one.pvr; each value's
 // span is its number there.
 Args args_in_chapter(std::vector<ArgSpec> specs) {
-  const FileId source = file("/chapters/one.pvr");
-  const auto at = [&](std::uint64_t n) { return Span::from_number(source, n).value(); };
-  std::vector<Arg> items;
-  for (ArgSpec& spec : specs) {
-    std::optional<Str> name;
-    if (!spec.name.empty()) name = Str(spec.name);
-    items.push_back(Arg{at(spec.at + 1000), std::move(name), {std::move(spec.value), at(spec.at)}});
-  }
-  return Args(at(3), std::move(items));
+  return testing::make_args_in(file("/chapters/one.pvr"), std::move(specs));
 }
 
 // "resolved path | data | relationship" of an attachment, or the failure.
