@@ -62,7 +62,7 @@ struct Category {
   std::optional<BindingCategory> category;
 };
 // A row bound only when the builder has a feature.
-enum class Feature : std::uint8_t { Always, Html, Assets };
+enum class Feature : std::uint8_t { Always, Html, Assets, A11yExtras };
 
 // One row: a type by kind or by record, a native function, an element, a
 // named module, or a group of definitions.
@@ -225,6 +225,8 @@ const Entry kMath[] = {
 const Entry kPdf[] = {
     {Category{BindingCategory::Pdf}},
     {&pdf::AttachElem::kVtable}, {&pdf::ArtifactElem::kVtable},
+    {&kPdfTableSummary, {}, Feature::A11yExtras}, {&kPdfHeaderCell, {}, Feature::A11yExtras},
+    {&kPdfDataCell, {}, Feature::A11yExtras},
 };
 
 bool wanted(Feature feature, const LibraryFeatures& features) {
@@ -232,6 +234,7 @@ bool wanted(Feature feature, const LibraryFeatures& features) {
     case Feature::Always: return true;
     case Feature::Html: return features.html;
     case Feature::Assets: return features.assets;
+    case Feature::A11yExtras: return features.a11y_extras;
   }
   return false;
 }
@@ -318,6 +321,7 @@ void hash_into(utils::StableHasher& hasher, const Library& library) {
   hash_into(hasher, library.math);
   hasher.write_usize(library.features.html);
   hasher.write_usize(library.features.assets);
+  hasher.write_usize(library.features.a11y_extras);
 }
 
 Library LibraryBuilder::build() const {

@@ -8,24 +8,24 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/array.hpp"
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/layout/axes_value.hpp"
-#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/math/values.hpp"
+#include "selvo/library/model/attach_path.hpp"
 
 namespace selvo::library::field_types {
 
 extern const FieldOps ops_accent;
-extern const FieldOps ops_array;
+extern const FieldOps ops_attach_path;
 extern const FieldOps ops_axes_rel;
 
 static_assert(HasFieldValue<FieldValueType<Accent>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_accent = kFieldOps<Accent>;
-static_assert(HasFieldValue<FieldValueType<Array>::Type>,
+static_assert(HasFieldValue<FieldValueType<AttachPath>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_array = kFieldOps<Array>;
+extern const FieldOps ops_attach_path = kFieldOps<AttachPath>;
 static_assert(HasFieldValue<FieldValueType<Axes<Rel>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_axes_rel = kFieldOps<Axes<Rel>>;

@@ -14,27 +14,27 @@
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/axes_value.hpp"
-#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/layout/stack.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_dir;
 extern const FieldOps ops_settable_figure_kind;
 extern const FieldOps ops_settable_fill_rule;
-extern const FieldOps ops_settable_first_line_indent;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Dir>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_dir = kFieldOps<Settable<Dir>>;
 static_assert(HasFieldValue<FieldValueType<Settable<FigureKind>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_figure_kind = kFieldOps<Settable<FigureKind>>;
 static_assert(HasFieldValue<FieldValueType<Settable<FillRule>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_fill_rule = kFieldOps<Settable<FillRule>>;
-static_assert(HasFieldValue<FieldValueType<Settable<FirstLineIndent>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_first_line_indent = kFieldOps<Settable<FirstLineIndent>>;
 
 }  // namespace selvo::library::field_types

@@ -10,7 +10,6 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
@@ -32,18 +31,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_lang;
 extern const FieldOps ops_settable_length;
 extern const FieldOps ops_settable_line_numbering_scope;
-extern const FieldOps ops_settable_list_marker;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Lang>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_lang = kFieldOps<Settable<Lang>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Length>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_length = kFieldOps<Settable<Length>>;
 static_assert(HasFieldValue<FieldValueType<Settable<LineNumberingScope>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_line_numbering_scope = kFieldOps<Settable<LineNumberingScope>>;
-static_assert(HasFieldValue<FieldValueType<Settable<ListMarker>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_list_marker = kFieldOps<Settable<ListMarker>>;
 
 }  // namespace selvo::library::field_types

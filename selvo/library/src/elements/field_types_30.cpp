@@ -3,6 +3,7 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -13,24 +14,25 @@
 #include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/math/values.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/numbering.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_numbering;
 extern const FieldOps ops_settable_one_or_multiple_str;
 extern const FieldOps ops_settable_optional_attribution;
-extern const FieldOps ops_settable_optional_augment;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Numbering>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_numbering = kFieldOps<Settable<Numbering>>;
 static_assert(HasFieldValue<FieldValueType<Settable<OneOrMultiple<Str>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_one_or_multiple_str = kFieldOps<Settable<OneOrMultiple<Str>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Attribution>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_attribution = kFieldOps<Settable<std::optional<Attribution>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Augment>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_augment = kFieldOps<Settable<std::optional<Augment>>>;
 
 }  // namespace selvo::library::field_types

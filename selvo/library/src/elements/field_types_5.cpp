@@ -28,6 +28,7 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/layout/stack.hpp"
 #include "selvo/library/math/values.hpp"
+#include "selvo/library/model/attach_path.hpp"
 #include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"

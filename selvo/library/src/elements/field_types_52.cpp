@@ -13,12 +13,9 @@
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/angle.hpp"
-#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/math/values.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/font_casts.hpp"
@@ -29,18 +26,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_text_size;
 extern const FieldOps ops_settable_smart_uint64_t;
 extern const FieldOps ops_settable_smart_writing_script;
-extern const FieldOps ops_settable_stroke_length;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<TextSize>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_text_size = kFieldOps<Settable<Smart<TextSize>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::uint64_t>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_uint64_t = kFieldOps<Settable<Smart<std::uint64_t>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<WritingScript>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_writing_script = kFieldOps<Settable<Smart<WritingScript>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Stroke<Length>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_stroke_length = kFieldOps<Settable<Stroke<Length>>>;
 
 }  // namespace selvo::library::field_types

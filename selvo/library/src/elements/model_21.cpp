@@ -22,13 +22,13 @@ Block block_content(Content value);
 Block block_length(Length value);
 Block block_non_zero_u32(NonZeroU32 value);
 Block block_smart_length(Smart<Length> value);
-extern const FieldOps ops_array;
 extern const FieldOps ops_content;
 extern const FieldOps ops_settable_bool;
 extern const FieldOps ops_settable_content;
 extern const FieldOps ops_settable_length;
 extern const FieldOps ops_settable_non_zero_u32;
 extern const FieldOps ops_settable_smart_length;
+extern const FieldOps ops_vector_content;
 extern const FieldOps ops_vector_table_item;
 
 }  // namespace selvo::library::field_types
@@ -146,7 +146,7 @@ constexpr ElementField kTermsElemFields[] = {
     {.name = "indent", .docs = "Indentation of every item.", .source_file = kSourceFile, .qualified_name = "TermsElem::indent", .settable = true, .id = 2, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, indent), .type = "Length", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_TermsElem_indent},
     {.name = "hanging-indent", .docs = "Hanging indent of the description's continuation lines, in addition to indent.", .source_file = kSourceFile, .qualified_name = "TermsElem::hanging_indent", .settable = true, .id = 3, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, hanging_indent), .type = "Length", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_TermsElem_hanging_indent},
     {.name = "spacing", .docs = "Space between items.", .source_file = kSourceFile, .qualified_name = "TermsElem::spacing", .settable = true, .id = 4, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, spacing), .type = "Smart<Length>", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_TermsElem_spacing},
-    {.name = "children", .docs = "The items, each a TermItem element.", .source_file = kSourceFile, .qualified_name = "TermsElem::children", .positional = true, .variadic = true, .required = true, .id = 5, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, children), .type = "Array", .elem = &TermsElem::kVtable, .ops = &field_types::ops_array, .input = field_input<Array>()},
+    {.name = "children", .docs = "The items, each a TermItem element.", .source_file = kSourceFile, .qualified_name = "TermsElem::children", .positional = true, .variadic = true, .required = true, .id = 5, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, children), .type = "Vec<Content>", .elem = &TermsElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kTermsElemNames[] = {{"tight", 0}, {"separator", 1}, {"indent", 2}, {"hanging-indent", 3}, {"spacing", 4}, {"children", 5}};
 constexpr CapabilityEntry kTermsElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -194,7 +194,7 @@ const ElementVtable TermsElem::kVtable = {
     {},
     kTermsElemFields,
     &field_id_in<kTermsElemNames>,
-    &unbuilt_construct<TermsElem>,
+    &TermsElem::construct,
     &set_terms_elem,
     nullptr,
     &scope_binding<kTermsElemBinds>,

@@ -5,7 +5,6 @@
 #include "selvo/library/elements/model/prefix_info.hpp"
 
 #include <cstddef>
-#include <optional>
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/derived.hpp"
@@ -13,7 +12,6 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/model/outline_indent.hpp"
 
 namespace selvo::library::field_types {
 
@@ -21,59 +19,19 @@ Block block_optional_non_zero_u64(std::optional<NonZeroU64> value);
 Block block_selector(Selector value);
 Block block_smart_optional_content(Smart<std::optional<Content>> value);
 Block block_smart_outline_indent(Smart<OutlineIndent> value);
+extern const FieldOps ops_location;
 extern const FieldOps ops_settable_optional_non_zero_u64;
 extern const FieldOps ops_settable_selector;
 extern const FieldOps ops_settable_smart_optional_content;
 extern const FieldOps ops_settable_smart_outline_indent;
-extern const FieldOps ops_str;
 
 }  // namespace selvo::library::field_types
-
-namespace selvo::library::arg {
-
-DiagResult<std::optional<Smart<std::optional<Content>>>> named_smart_option_content(Args& args, std::string_view name);
-DiagResult<std::optional<Smart<OutlineIndent>>> named_smart_outline_indent(Args& args);
-DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name);
-
-}  // namespace selvo::library::arg
 
 namespace selvo::library::model {
 
 namespace {
 
 constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
-DiagResult<Content> construct_outline_elem(Engine&, Args& args) {
-  auto title_arg = arg::named_smart_option_content(args, "title");
-  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
-  auto target_arg = refuse_waiting_field(OutlineElem::kVtable, args, "target");
-  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
-  auto depth_arg = arg::named_option_nonzero_usize(args, "depth");
-  if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
-  auto indent_arg = arg::named_smart_outline_indent(args);
-  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
-  return Content::pack(OutlineElem{
-      .title = settable_from(std::move(title_arg).value()),
-      .target = {},
-      .depth = settable_from(std::move(depth_arg).value()),
-      .indent = settable_from(std::move(indent_arg).value())});
-}
-
-DiagResult<Styles> set_outline_elem(Engine&, Args& args) {
-  Styles styles;
-  auto title_arg = arg::named_smart_option_content(args, "title");
-  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
-  if (title_arg.value()) OutlineElem::set_title(styles, std::move(*title_arg.value()));
-  auto target_arg = refuse_waiting_field(OutlineElem::kVtable, args, "target");
-  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
-  auto depth_arg = arg::named_option_nonzero_usize(args, "depth");
-  if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
-  if (depth_arg.value()) OutlineElem::set_depth(styles, std::move(*depth_arg.value()));
-  auto indent_arg = arg::named_smart_outline_indent(args);
-  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
-  if (indent_arg.value()) OutlineElem::set_indent(styles, std::move(*indent_arg.value()));
-  return styles;
-}
 
 // ---- OutlineElem
 const void* default_OutlineElem_title() {
@@ -107,7 +65,7 @@ constexpr ScopeBinding kOutlineElemBinds[] = {{"entry", &OutlineEntry::kVtable}}
 
 // ---- PrefixInfo
 constexpr ElementField kPrefixInfoFields[] = {
-    {.name = "key", .docs = "The key that identifies the aligned prefixes.", .source_file = kSourceFile, .qualified_name = "PrefixInfo::key", .positional = true, .required = true, .offset = kFieldsOffset<PrefixInfo> + offsetof(PrefixInfo, key), .type = "Str", .elem = &PrefixInfo::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
+    {.name = "key", .docs = "The location of the outline whose prefixes are aligned.", .source_file = kSourceFile, .qualified_name = "PrefixInfo::key", .positional = true, .required = true, .offset = kFieldsOffset<PrefixInfo> + offsetof(PrefixInfo, key), .type = "Location", .elem = &PrefixInfo::kVtable, .ops = &field_types::ops_location, .input = field_input<Location>()},
 };
 constexpr FieldName kPrefixInfoNames[] = {{"key", 0}};
 constexpr CapabilityEntry kPrefixInfoCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {QueryHidden::kId, &kCapability<QueryHidden>}};
@@ -123,8 +81,8 @@ const ElementVtable OutlineElem::kVtable = {
     kOutlineElemKeywords,
     kOutlineElemFields,
     &field_id_in<kOutlineElemNames>,
-    &construct_outline_elem,
-    &set_outline_elem,
+    &OutlineElem::construct,
+    &OutlineElem::set,
     &local_name_of<kOutlineElemLocalName>,
     &scope_binding<kOutlineElemBinds>,
     &capability_in<kOutlineElemCapabilities>,
@@ -155,7 +113,7 @@ const ElementVtable PrefixInfo::kVtable = {
     &clone_element<PrefixInfo>,
     &hash_element<PrefixInfo>,
     &debug_element,
-    nullptr,
+    &eq_stored<PrefixInfo>,
     nullptr,
     &store_of<PrefixInfo>,
 };

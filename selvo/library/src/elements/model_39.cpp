@@ -61,25 +61,6 @@ DiagResult<Content> construct_footnote_marker(Engine&, Args&) {
   return Content::pack(FootnoteMarker{});
 }
 
-DiagResult<Content> construct_footnote_entry(Engine&, Args& args) {
-  auto note_arg = args.expect<Content>("note");
-  if (!note_arg.has_value()) return utils::unexpected(std::move(note_arg).error());
-  auto separator_arg = arg::named_content(args);
-  if (!separator_arg.has_value()) return utils::unexpected(std::move(separator_arg).error());
-  auto clearance_arg = arg::named_length(args, "clearance");
-  if (!clearance_arg.has_value()) return utils::unexpected(std::move(clearance_arg).error());
-  auto gap_arg = arg::named_length(args, "gap");
-  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
-  auto indent_arg = arg::named_length(args, "indent");
-  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
-  return Content::pack(FootnoteEntry{
-      .note = std::move(note_arg).value(),
-      .separator = settable_from(std::move(separator_arg).value()),
-      .clearance = settable_from(std::move(clearance_arg).value()),
-      .gap = settable_from(std::move(gap_arg).value()),
-      .indent = settable_from(std::move(indent_arg).value())});
-}
-
 DiagResult<Styles> set_footnote_elem(Engine&, Args& args) {
   Styles styles;
   auto numbering_arg = arg::named_numbering(args);
@@ -232,7 +213,7 @@ const ElementVtable FootnoteEntry::kVtable = {
     {},
     kFootnoteEntryFields,
     &field_id_in<kFootnoteEntryNames>,
-    &construct_footnote_entry,
+    &FootnoteEntry::construct,
     &set_footnote_entry,
     nullptr,
     &empty_scope,

@@ -24,13 +24,13 @@ Block block_list_marker(ListMarker value);
 Block block_smart_length(Smart<Length> value);
 Block block_uint64_t(std::uint64_t value);
 extern const FieldOps ops_bundle_path;
+extern const FieldOps ops_bytes;
 extern const FieldOps ops_content;
 extern const FieldOps ops_settable_alignment;
 extern const FieldOps ops_settable_bool;
 extern const FieldOps ops_settable_length;
 extern const FieldOps ops_settable_list_marker;
 extern const FieldOps ops_settable_smart_length;
-extern const FieldOps ops_str;
 extern const FieldOps ops_vector_content;
 
 }  // namespace selvo::library::field_types
@@ -127,7 +127,7 @@ constexpr CapabilityEntry kListItemCapabilities[] = {{Tagged::kId, &kCapability<
 // ---- AssetElem
 constexpr ElementField kAssetElemFields[] = {
     {.name = "path", .docs = "Where in the bundle the file is placed.", .source_file = kSourceFile, .qualified_name = "AssetElem::path", .positional = true, .required = true, .offset = kFieldsOffset<AssetElem> + offsetof(AssetElem, path), .type = "BundlePath", .elem = &AssetElem::kVtable, .ops = &field_types::ops_bundle_path, .input = field_input<BundlePath>()},
-    {.name = "data", .docs = "The file's contents.", .source_file = kSourceFile, .qualified_name = "AssetElem::data", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<AssetElem> + offsetof(AssetElem, data), .type = "Str", .elem = &AssetElem::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
+    {.name = "data", .docs = "The file's contents: bytes, or a string written as UTF-8.", .source_file = kSourceFile, .qualified_name = "AssetElem::data", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<AssetElem> + offsetof(AssetElem, data), .type = "Bytes", .elem = &AssetElem::kVtable, .ops = &field_types::ops_bytes, .input = field_input<Bytes>()},
 };
 constexpr FieldName kAssetElemNames[] = {{"path", 0}, {"data", 1}};
 constexpr CapabilityEntry kAssetElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -189,7 +189,7 @@ const ElementVtable AssetElem::kVtable = {
     {},
     kAssetElemFields,
     &field_id_in<kAssetElemNames>,
-    &unbuilt_construct<AssetElem>,
+    &AssetElem::construct,
     &empty_set,
     nullptr,
     &empty_scope,

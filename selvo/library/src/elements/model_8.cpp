@@ -20,6 +20,7 @@ Block block_bool(bool value);
 Block block_optional_attribution(std::optional<Attribution> value);
 Block block_smart_bool(Smart<bool> value);
 Block block_smart_uint64_t(Smart<std::uint64_t> value);
+Block block_uint64_t(std::uint64_t value);
 extern const FieldOps ops_content;
 extern const FieldOps ops_settable_bool;
 extern const FieldOps ops_settable_optional_attribution;
@@ -185,6 +186,9 @@ void QuoteElem::set_quotes(Styles& styles, Smart<bool> value) {
 }
 void QuoteElem::set_attribution(Styles& styles, std::optional<Attribution> value) {
   styles.set(Property(elem(), 2, field_types::block_optional_attribution(std::move(value))));
+}
+void QuoteElem::set_internal_4(Styles& styles, std::uint64_t value) {
+  styles.set(Property(elem(), 4, field_types::block_uint64_t(std::move(value))));
 }
 
 }  // namespace selvo::library::model

@@ -18,12 +18,12 @@ namespace selvo::library::field_types {
 Block block_artifact_kind(ArtifactKind value);
 Block block_optional_relationship(std::optional<Relationship> value);
 Block block_optional_str(std::optional<Str> value);
+extern const FieldOps ops_attach_path;
 extern const FieldOps ops_bytes;
 extern const FieldOps ops_content;
 extern const FieldOps ops_settable_artifact_kind;
 extern const FieldOps ops_settable_optional_relationship;
 extern const FieldOps ops_settable_optional_str;
-extern const FieldOps ops_str;
 
 }  // namespace selvo::library::field_types
 
@@ -47,25 +47,6 @@ DiagResult<Content> construct_artifact_elem(Engine&, Args& args) {
   return Content::pack(ArtifactElem{
       .kind = settable_from(std::move(kind_arg).value()),
       .body = std::move(body_arg).value()});
-}
-
-DiagResult<Content> construct_attach_elem(Engine&, Args& args) {
-  auto path_arg = args.expect<Str>("path");
-  if (!path_arg.has_value()) return utils::unexpected(std::move(path_arg).error());
-  auto data_arg = args.expect<Bytes>("data");
-  if (!data_arg.has_value()) return utils::unexpected(std::move(data_arg).error());
-  auto relationship_arg = args.named<std::optional<Relationship>>("relationship");
-  if (!relationship_arg.has_value()) return utils::unexpected(std::move(relationship_arg).error());
-  auto mime_type_arg = args.named<std::optional<Str>>("mime-type");
-  if (!mime_type_arg.has_value()) return utils::unexpected(std::move(mime_type_arg).error());
-  auto description_arg = args.named<std::optional<Str>>("description");
-  if (!description_arg.has_value()) return utils::unexpected(std::move(description_arg).error());
-  return Content::pack(AttachElem{
-      .path = std::move(path_arg).value(),
-      .data = std::move(data_arg).value(),
-      .relationship = settable_from(std::move(relationship_arg).value()),
-      .mime_type = settable_from(std::move(mime_type_arg).value()),
-      .description = settable_from(std::move(description_arg).value())});
 }
 
 DiagResult<Styles> set_artifact_elem(Engine&, Args& args) {
@@ -123,7 +104,7 @@ const void* default_AttachElem_description() {
   return &kValue;
 }
 constexpr ElementField kAttachElemFields[] = {
-    {.name = "path", .docs = "The path of the file to attach.", .source_file = kSourceFile, .qualified_name = "AttachElem::path", .positional = true, .required = true, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, path), .type = "Str", .elem = &AttachElem::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
+    {.name = "path", .docs = "The path of the file to attach.", .source_file = kSourceFile, .qualified_name = "AttachElem::path", .positional = true, .required = true, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, path), .type = "AttachPath", .elem = &AttachElem::kVtable, .ops = &field_types::ops_attach_path, .input = field_input<AttachPath>()},
     {.name = "data", .docs = "The data of the attached file.", .source_file = kSourceFile, .qualified_name = "AttachElem::data", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, data), .type = "Bytes", .elem = &AttachElem::kVtable, .ops = &field_types::ops_bytes, .input = field_input<Bytes>()},
     {.name = "relationship", .docs = "The relationship of the attached file to the document.", .source_file = kSourceFile, .qualified_name = "AttachElem::relationship", .settable = true, .id = 2, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, relationship), .type = "Option<Relationship>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_relationship, .input = field_input<std::optional<Relationship>>(), .default_ref = &default_AttachElem_relationship},
     {.name = "mime-type", .docs = "The MIME type of the attached file.", .source_file = kSourceFile, .qualified_name = "AttachElem::mime_type", .settable = true, .id = 3, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, mime_type), .type = "Option<Str>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_AttachElem_mime_type},
@@ -176,7 +157,7 @@ const ElementVtable PdfMarkerTag::kVtable = {
     &clone_element<PdfMarkerTag>,
     &hash_element<PdfMarkerTag>,
     &debug_element,
-    nullptr,
+    &eq_stored<PdfMarkerTag>,
     nullptr,
     &store_of<PdfMarkerTag>,
 };
@@ -190,7 +171,7 @@ const ElementVtable AttachElem::kVtable = {
     kAttachElemKeywords,
     kAttachElemFields,
     &field_id_in<kAttachElemNames>,
-    &construct_attach_elem,
+    &AttachElem::construct,
     &set_attach_elem,
     nullptr,
     &empty_scope,

@@ -16,6 +16,7 @@ namespace selvo::library::arg {
 
 DiagResult<std::vector<Packed<model::ListItem>>> all_packed_list_item(Args& args) { return args.all<Packed<model::ListItem>>(); }
 DiagResult<std::vector<Packed<model::EnumItem>>> all_packed_enum_item(Args& args) { return args.all<Packed<model::EnumItem>>(); }
+DiagResult<std::vector<Packed<model::TermItem>>> all_packed_term_item(Args& args) { return args.all<Packed<model::TermItem>>(); }
 DiagResult<std::vector<Content>> all_content(Args& args) { return args.all<Content>(); }
 DiagResult<std::vector<TableChild>> all_table_child(Args& args) { return args.all<TableChild>(); }
 DiagResult<std::vector<TableItem>> all_table_item(Args& args) { return args.all<TableItem>(); }

@@ -10,6 +10,8 @@
 #include "selvo/library/elements/model/enum_item.hpp"
 #include "selvo/library/elements/model/list_elem.hpp"
 #include "selvo/library/elements/model/list_item.hpp"
+#include "selvo/library/elements/model/term_item.hpp"
+#include "selvo/library/elements/model/terms_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/foundations/args.hpp"
@@ -18,6 +20,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/model/given_fields.hpp"
 #include "selvo/library/model/numbering.hpp"
 
 namespace selvo::library {
@@ -72,15 +75,41 @@ utils::Expected<Packed<model::EnumItem>, HintedString> FromValue<Packed<model::E
   return item_of<model::EnumItem>(std::move(content), &enum_item_around);
 }
 
+CastInfo FromValue<Packed<model::TermItem>>::info() {
+  return CastInfo::of(Kind::Array) + FromValue<Content>::info();
+}
+
+bool FromValue<Packed<model::TermItem>>::castable(const Value& value) {
+  return value.is(Kind::Array) || detail::castable<Content>(value);
+}
+
+utils::Expected<Packed<model::TermItem>, HintedString> FromValue<Packed<model::TermItem>>::cast(
+    const Value& value) {
+  if (value.is(Kind::Array)) {
+    const Array& entries = value.as_array();
+    if (entries.size() != 2) return utils::unexpected(HintedString{"array must contain exactly two entries", {}});
+    SELVO_TRY(auto term, FromValue<Content>::cast(entries[0]));
+    SELVO_TRY(auto description, FromValue<Content>::cast(entries[1]));
+    return Packed<model::TermItem>(model::TermItem{std::move(term), std::move(description)});
+  }
+  if (!detail::castable<Content>(value)) return utils::unexpected(info().error(value));
+  SELVO_TRY(auto content, FromValue<Content>::cast(value));
+  if (const auto* item = content.to_packed<model::TermItem>()) return *item;
+  return utils::unexpected(HintedString{"expected term item or array", {}});
+}
+
 namespace model {
+
+Packed<TermItem> term_item_styled(Packed<TermItem> item, const Styles& styles) {
+  // Made the item's own first, so that content sharing it keeps its look.
+  TermItem& fields = item.to_packed_mut<TermItem>()->fields_mut();
+  fields.term = std::move(fields.term).styled_with_map(styles);
+  fields.description = std::move(fields.description).styled_with_map(styles);
+  return item;
+}
 
 // ---- Constructors -----------------------------------------------------------------
 
-namespace {
-
-// Stores what the kind's set rule read from the arguments in the element's
-// own fields: the constructor reads the same named arguments in the same
-// order, and a value given to it is the element's, not a style.
 void store_given(Content& element, const Styles& given) {
   const StyleChain chain(given);
   const auto fields = element.vtable().fields;
@@ -91,18 +120,21 @@ void store_given(Content& element, const Styles& given) {
   }
 }
 
+namespace {
+
 template <class Item>
 std::vector<Content> as_contents(std::vector<Packed<Item>> items) {
   return std::vector<Content>(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
 // Arrays given as items were never meant to be items: each one warns.
-void warn_array_items(Engine& engine, const Args& args) {
+void warn_array_items(Engine& engine, const Args& args, std::string_view item, std::string_view instead) {
   for (const Arg& arg : args.items) {
     if (arg.name || !arg.value.v.is(Kind::Array)) continue;
     SourceDiagnostic warning = SourceDiagnostic::warning(
-        arg.value.span, SharedString("implicit conversion from array to `enum.item` is deprecated"));
-    warning.hint(SharedString("use `enum.item(number)[body]` instead"));
+        arg.value.span,
+        SharedString("implicit conversion from array to `" + std::string(item) + "` is deprecated"));
+    warning.hint(SharedString("use `" + std::string(instead) + "` instead"));
     warning.hint(SharedString("this conversion was never documented and is being phased out"));
     engine.sink.warn(std::move(warning));
   }
@@ -120,9 +152,18 @@ DiagResult<Content> ListElem::construct(Engine& engine, Args& args) {
 
 DiagResult<Content> EnumElem::construct(Engine& engine, Args& args) {
   SELVO_TRY(Styles given, kVtable.set(engine, args));
-  warn_array_items(engine, args);
+  warn_array_items(engine, args, "enum.item", "enum.item(number)[body]");
   SELVO_TRY(auto children, arg::all_packed_enum_item(args));
   Content list = Content::pack(EnumElem{.children = as_contents(std::move(children))});
+  store_given(list, given);
+  return list;
+}
+
+DiagResult<Content> TermsElem::construct(Engine& engine, Args& args) {
+  SELVO_TRY(Styles given, kVtable.set(engine, args));
+  warn_array_items(engine, args, "terms.item", "terms.item(term, description)");
+  SELVO_TRY(auto children, arg::all_packed_term_item(args));
+  Content list = Content::pack(TermsElem{.children = as_contents(std::move(children))});
   store_given(list, given);
   return list;
 }

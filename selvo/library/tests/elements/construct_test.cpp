@@ -91,7 +91,6 @@ TEST(GeneratedConstructors, WaitingKindsKeepThePlaceholder) {
   EXPECT_EQ(construct(model::HeadingElem::kVtable, {{"", body("a"), 5}}), "heading(body: [a])");
   EXPECT_EQ(construct(math::MatElem::kVtable, {{"", body("a"), 5}}),
             "the element `mat` cannot be constructed yet @ 3");
-  EXPECT_EQ(construct(model::TermsElem::kVtable, {}), "the element `terms` cannot be constructed yet @ 3");
 }
 
 // A named settable field that waits for its type holds no constructor back:

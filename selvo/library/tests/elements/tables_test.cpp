@@ -397,9 +397,10 @@ TEST(ElementTables, OptionalOperations) {
   // comparison of every stored field.
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
-                                                    "CounterDisplayElem", "FracElem", "EquationElem",
-                                                    "ParLineMarker", "LinkMarker", "DirectLinkElem", "TableElem",
-                                                    "TableCell", "FigureElem", "FigureCaption", "HeadingElem",
+                                                    "CounterDisplayElem", "PdfMarkerTag", "FracElem",
+                                                    "EquationElem", "ParLineMarker", "LinkMarker", "DirectLinkElem",
+                                                    "TableElem", "TableCell", "FigureElem", "FigureCaption",
+                                                    "HeadingElem", "PrefixInfo",
                                                     "OutlineEntry", "GridElem", "GridCell", "HideElem",
                                                     "PagebreakElem",
                                                     "VElem"}));

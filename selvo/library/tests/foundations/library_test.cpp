@@ -55,6 +55,28 @@ TEST(LibraryTest, FeaturesAddHtmlAndAsset) {
   EXPECT_EQ(at("par"), at("asset") + 1);
 }
 
+// The pdf module lists attachments and artifacts; the table functions only
+// in a library built with them, after those two.
+TEST(LibraryTest, PdfModuleListsTableFunctionsOnlyWithTheirFeature) {
+  struct Case {
+    const char* name;
+    LibraryFeatures features;
+    std::vector<std::string> bindings;
+  };
+  const Case cases[] = {
+      {"no features", {}, {"attach", "artifact"}},
+      {"the table functions",
+       {.a11y_extras = true},
+       {"attach", "artifact", "table-summary", "header-cell", "data-cell"}},
+  };
+  for (const Case& c : cases) {
+    const Library library = LibraryBuilder{.features = c.features}.build();
+    const Module& pdf = module_at(library.global.scope(), "pdf");
+    EXPECT_EQ(pdf.name()->str(), "pdf") << c.name;
+    EXPECT_EQ(names(pdf.scope()), c.bindings) << c.name;
+  }
+}
+
 TEST(LibraryTest, EntriesHaveTheirKindsAndCategories) {
   struct Row {
     std::string_view name;

@@ -1,5 +1,6 @@
-// Bullet and numbered lists: constructors and item casts, the deprecation
-// warning, and how the items of a numbered list are numbered.
+// Bullet, numbered and term lists: constructors and item casts, the
+// deprecation warning, how the items of a numbered list are numbered, and
+// restyling a term item.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include "selvo/library/elements/model/enum_item.hpp"
 #include "selvo/library/elements/model/list_elem.hpp"
 #include "selvo/library/elements/model/list_item.hpp"
+#include "selvo/library/elements/model/term_item.hpp"
+#include "selvo/library/elements/model/terms_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/element.hpp"
@@ -25,6 +28,8 @@ using model::EnumElem;
 using model::EnumItem;
 using model::ListElem;
 using model::ListItem;
+using model::TermItem;
+using model::TermsElem;
 using testing::ArgSpec;
 using testing::int_value;
 using testing::make_args;
@@ -33,14 +38,23 @@ using testing::str_value;
 Content text_content(std::string_view text) { return Content::pack(text::TextElem{Str(text)}); }
 Value content_value(std::string_view text) { return Value::from_content(text_content(text)); }
 Value array_of(std::vector<Value> items) { return Value::from_array(Array(std::move(items))); }
+Value item_value(std::string_view term, std::string_view description) {
+  return Value::from_content(Content::pack(TermItem{text_content(term), text_content(description)}));
+}
 
 // The items as "number:body" ("auto" or "-" for an unset number) for
-// numbered lists, the bodies for bullet lists.
+// numbered lists, "term:description" for term lists, the bodies for bullet
+// lists.
 std::string items_of(const Content& list) {
   std::string out;
   const auto add = [&](std::string item) { out += (out.empty() ? "" : " ") + item; };
   if (const auto* bullets = list.to_packed<ListElem>()) {
     for (const Content& child : (*bullets)->children) add(fields_of<ListItem>(child).body.plain_text());
+  } else if (const auto* terms = list.to_packed<TermsElem>()) {
+    for (const Content& child : (*terms)->children) {
+      const TermItem& item = fields_of<TermItem>(child);
+      add(item.term.plain_text() + ":" + item.description.plain_text());
+    }
   } else if (const auto* numbered = list.to_packed<EnumElem>()) {
     for (const Content& child : (*numbered)->children) {
       const EnumItem& item = fields_of<EnumItem>(child);
@@ -90,14 +104,35 @@ TEST(ListConstructor, Failures) {
   }
 }
 
+struct ConstructorCase {
+  const char* name;
+  std::vector<ArgSpec> args;
+  const char* outcome;
+  std::size_t warnings;
+};
+
+// Constructs a list per case: its items (or the failure), and one
+// deprecation warning naming `item` per array given.
+void check_constructor(const ElementVtable& kind, std::span<const ConstructorCase> cases, std::string_view item,
+                       std::string_view instead) {
+  for (const ConstructorCase& c : cases) {
+    testing::TestEngine t;
+    Args args = make_args(c.args);
+    DiagResult<Content> list = kind.construct(t.engine, args);
+    EXPECT_EQ(list ? items_of(*list) : testing::describe(list), c.outcome) << c.name;
+    const DiagList& warnings = t.sink.warnings();
+    ASSERT_EQ(warnings.size(), c.warnings) << c.name;
+    for (const SourceDiagnostic& warning : warnings) {
+      EXPECT_EQ(warning.message.str(), "implicit conversion from array to `" + std::string(item) + "` is deprecated");
+      ASSERT_EQ(warning.hints.size(), 2u);
+      EXPECT_EQ(warning.hints[0].text.str(), "use `" + std::string(instead) + "` instead");
+      EXPECT_EQ(warning.hints[1].text.str(), "this conversion was never documented and is being phased out");
+    }
+  }
+}
+
 TEST(EnumConstructor, ItemsAndDeprecatedArrays) {
-  struct Case {
-    const char* name;
-    std::vector<ArgSpec> args;
-    const char* outcome;
-    std::size_t warnings;
-  };
-  const Case cases[] = {
+  const ConstructorCase cases[] = {
       {"content items", {{"", content_value("a"), 8}, {"", content_value("b"), 2}}, "-:a -:b", 0},
       {"an array item", {{"", array_of({int_value(5), content_value("x")}), 3}}, "5:x", 1},
       {"an auto number in an array", {{"", array_of({Value::auto_(), content_value("x")}), 3}}, "auto:x", 1},
@@ -113,20 +148,7 @@ TEST(EnumConstructor, ItemsAndDeprecatedArrays) {
        "number must be at least zero @ 6", 1},
       {"a number is no item", {{"", int_value(3), 7}}, "expected array or content, found integer @ 7", 0},
   };
-  for (const Case& c : cases) {
-    testing::TestEngine t;
-    Args args = make_args(c.args);
-    DiagResult<Content> list = EnumElem::kVtable.construct(t.engine, args);
-    EXPECT_EQ(list ? items_of(*list) : testing::describe(list), c.outcome) << c.name;
-    const DiagList& warnings = t.sink.warnings();
-    ASSERT_EQ(warnings.size(), c.warnings) << c.name;
-    for (const SourceDiagnostic& warning : warnings) {
-      EXPECT_EQ(warning.message.str(), "implicit conversion from array to `enum.item` is deprecated");
-      ASSERT_EQ(warning.hints.size(), 2u);
-      EXPECT_EQ(warning.hints[0].text.str(), "use `enum.item(number)[body]` instead");
-      EXPECT_EQ(warning.hints[1].text.str(), "this conversion was never documented and is being phased out");
-    }
-  }
+  check_constructor(EnumElem::kVtable, cases, "enum.item", "enum.item(number)[body]");
 }
 
 TEST(EnumConstructor, OwnFieldsWinOverRules) {
@@ -206,6 +228,57 @@ TEST(EnumLabel, PatternsByLevelAndFullNumbers) {
     ASSERT_TRUE(shown.has_value()) << c.name;
     EXPECT_EQ(shown->plain_text(), c.shown) << c.name;
   }
+}
+
+TEST(TermsConstructor, ItemsConversionsAndGatheredErrors) {
+  const ConstructorCase cases[] = {
+      {"no items", {}, "", 0},
+      {"term items", {{"", item_value("a", "b"), 2}, {"", item_value("c", "d"), 3}}, "a:b c:d", 0},
+      {"an array of two strings", {{"", array_of({str_value("t"), str_value("d")}), 4}}, "t:d", 1},
+      {"an array of three strings",
+       {{"", array_of({str_value("a"), str_value("b"), str_value("c")}), 5}},
+       "array must contain exactly two entries @ 5",
+       1},
+      {"plain content", {{"", content_value("x"), 6}}, "expected term item or array @ 6", 0},
+      {"an integer", {{"", int_value(1), 7}}, "expected array or content, found integer @ 7", 0},
+      {"every failing item is reported",
+       {{"", item_value("a", "b"), 2}, {"", int_value(1), 8}, {"", content_value("x"), 9}},
+       "expected array or content, found integer @ 8 ;; expected term item or array @ 9",
+       0},
+  };
+  check_constructor(TermsElem::kVtable, cases, "terms.item", "terms.item(term, description)");
+}
+
+TEST(TermsConstructor, NamedFieldsAreTheElementsOwn) {
+  testing::TestEngine t;
+  Args args = make_args({{"tight", Value::from_bool(false), 2}, {"", item_value("a", "b"), 3}});
+  DiagResult<Content> list = TermsElem::kVtable.construct(t.engine, args);
+  ASSERT_TRUE(list.has_value()) << testing::describe(list);
+  const TermsElem& fields = fields_of<TermsElem>(*list);
+  ASSERT_TRUE(fields.tight.is_set());
+  EXPECT_FALSE(fields.tight.get());
+  EXPECT_FALSE(fields.spacing.is_set());
+}
+
+TEST(TermsConstructor, WithoutItemsTightIsLeftToTheStyles) {
+  testing::TestEngine t;
+  Args args = make_args({});
+  DiagResult<Content> list = TermsElem::kVtable.construct(t.engine, args);
+  ASSERT_TRUE(list.has_value());
+  EXPECT_FALSE(fields_of<TermsElem>(*list).tight.is_set());
+}
+
+TEST(TermItemStyled, LeavesSharedItemsAlone) {
+  const Packed<TermItem> item(TermItem{text_content("t"), text_content("d")});
+  const Content shared = item;
+  Styles rules;
+  text::TextElem::set_size(rules, TextSize{Length::from_abs(Abs::pt(20))});
+  const Packed<TermItem> styled = model::term_item_styled(item, rules);
+  EXPECT_NE(Content(styled), shared);
+  EXPECT_EQ(fields_of<TermItem>(shared).term, text_content("t"));
+  EXPECT_NE(fields_of<TermItem>(styled).term, text_content("t"));
+  EXPECT_NE(fields_of<TermItem>(styled).description, text_content("d"));
+  EXPECT_EQ(fields_of<TermItem>(styled).term.plain_text(), "t");
 }
 
 }  // namespace

@@ -52,14 +52,20 @@ struct ArgSpec {
   std::uint64_t at;
 };
 
-inline Args make_args(std::vector<ArgSpec> specs, std::uint64_t list_span = 3) {
+// As make_args, with every span in the given file.
+inline Args make_args_in(FileId file, std::vector<ArgSpec> specs, std::uint64_t list_span = 3) {
+  const auto at = [&](std::uint64_t number) { return Span::from_number(file, number).value(); };
   std::vector<Arg> items;
   for (ArgSpec& spec : specs) {
     std::optional<Str> name;
     if (!spec.name.empty()) name = Str(spec.name);
-    items.push_back(Arg{span(spec.at + 1000), std::move(name), {std::move(spec.value), span(spec.at)}});
+    items.push_back(Arg{at(spec.at + 1000), std::move(name), {std::move(spec.value), at(spec.at)}});
   }
-  return Args(span(list_span), std::move(items));
+  return Args(at(list_span), std::move(items));
+}
+
+inline Args make_args(std::vector<ArgSpec> specs, std::uint64_t list_span = 3) {
+  return make_args_in(FileId::from_raw(1).value(), std::move(specs), list_span);
 }
 
 // The diagnostics of a failure, as "message @ span number | hint | hint",

@@ -38,15 +38,7 @@ struct Files {
   void put(std::string_view at, std::string_view bytes) { t.world.set_file(file_id(at), Bytes(Str(bytes))); }
   Span at(std::uint64_t number) const { return Span::from_number(main, number).value(); }
   // As make_args, with every span in the calling document.
-  Args args(std::vector<ArgSpec> specs) const {
-    std::vector<Arg> items;
-    for (ArgSpec& spec : specs) {
-      std::optional<Str> name;
-      if (!spec.name.empty()) name = Str(spec.name);
-      items.push_back(Arg{at(spec.at + 1000), std::move(name), {std::move(spec.value), at(spec.at)}});
-    }
-    return Args(at(3), std::move(items));
-  }
+  Args args(std::vector<ArgSpec> specs) const { return testing::make_args_in(main, std::move(specs)); }
 };
 
 inline Value bytes_value(std::string_view bytes) { return Value::from_bytes(Bytes(Str(bytes))); }

@@ -24,6 +24,9 @@ struct LibraryFeatures {
   bool html = false;
   // Binds the element `asset` among the model definitions.
   bool assets = false;
+  // Binds the pdf module's table functions `table-summary`, `header-cell`
+  // and `data-cell`.
+  bool a11y_extras = false;
 
   friend bool operator==(const LibraryFeatures&, const LibraryFeatures&) = default;
 };

@@ -50,6 +50,7 @@ namespace selvo::library::arg {
 
 DiagResult<std::vector<Packed<model::ListItem>>> all_packed_list_item(Args& args);
 DiagResult<std::vector<Packed<model::EnumItem>>> all_packed_enum_item(Args& args);
+DiagResult<std::vector<Packed<model::TermItem>>> all_packed_term_item(Args& args);
 DiagResult<std::vector<Content>> all_content(Args& args);
 DiagResult<std::vector<TableChild>> all_table_child(Args& args);
 DiagResult<std::vector<TableItem>> all_table_item(Args& args);

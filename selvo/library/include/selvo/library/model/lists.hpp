@@ -21,9 +21,12 @@ class NumberingPattern;
 class Numbering;
 class StyleChain;
 
+class Styles;
+
 namespace model {
 struct ListItem;
 struct EnumItem;
+struct TermItem;
 }  // namespace model
 
 // A value as a bullet item: content that is an item stays that item, other
@@ -44,7 +47,20 @@ struct FromValue<Packed<model::EnumItem>> {
   static utils::Expected<Packed<model::EnumItem>, HintedString> cast(const Value& value);
 };
 
+// A value as a term item: an array of exactly two entries (the term, the
+// description), or content that is a term item.
+template <>
+struct FromValue<Packed<model::TermItem>> {
+  static CastInfo info();
+  static bool castable(const Value& value);
+  static utils::Expected<Packed<model::TermItem>, HintedString> cast(const Value& value);
+};
+
 namespace model {
+
+// The item with the styles applied to its term and its description; an
+// item shared with other content is copied first.
+Packed<TermItem> term_item_styled(Packed<TermItem> item, const Styles& styles);
 
 // The numbers of a numbered list's items, given each item's own number
 // (none for the running number): from `start`, or 1 (the item count when

@@ -18,9 +18,10 @@ struct AssetElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kPath = 0, kData = 1 };
+  static DiagResult<Content> construct(Engine& engine, Args& args);
 
   BundlePath path;
-  Str data;
+  Bytes data;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare

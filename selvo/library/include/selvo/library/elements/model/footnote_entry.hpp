@@ -18,6 +18,7 @@ struct FootnoteEntry final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kNote = 0, kSeparator = 1, kClearance = 2, kGap = 3, kIndent = 4 };
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_separator(Styles& styles, Content value);
   static void set_clearance(Styles& styles, Length value);

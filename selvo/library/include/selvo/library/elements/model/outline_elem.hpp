@@ -21,6 +21,8 @@ struct OutlineElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kTitle = 0, kTarget = 1, kDepth = 2, kIndent = 3 };
+  static DiagResult<Content> construct(Engine& engine, Args& args);
+  static DiagResult<Styles> set(Engine& engine, Args& args);
   static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_title(Styles& styles, Smart<std::optional<Content>> value);
   static void set_target(Styles& styles, Selector value);

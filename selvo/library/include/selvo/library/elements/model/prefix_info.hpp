@@ -8,6 +8,8 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 
 namespace selvo::library::model {
 
@@ -18,13 +20,15 @@ struct PrefixInfo final {
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kKey = 0 };
 
-  Str key;
+  Location key;
+  NonZeroU64 level;
+  double inset{};
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(key); }
+  auto stored() const { return std::tie(key, level, inset); }
 };
 
 }  // namespace selvo::library::model

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <tuple>
+#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element.hpp"
@@ -18,11 +19,12 @@ struct QuoteElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
-  enum FieldId : std::uint8_t { kBlock = 0, kQuotes = 1, kAttribution = 2, kBody = 3 };
+  enum FieldId : std::uint8_t { kBlock = 0, kQuotes = 1, kAttribution = 2, kBody = 3, kInternal4 = 4 };
   static Styles show_set(const Content& content, const StyleChain& styles);
   static void set_block(Styles& styles, bool value);
   static void set_quotes(Styles& styles, Smart<bool> value);
   static void set_attribution(Styles& styles, std::optional<Attribution> value);
+  static void set_internal_4(Styles& styles, std::uint64_t value);
 
   Settable<bool> block;
   Settable<Smart<bool>> quotes;

@@ -51,12 +51,13 @@ struct TableElem final {
   std::vector<TableChild> children;
   std::optional<Str> summary;
   SharedCellGrid grid;
+  std::optional<std::optional<Str>> summary;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(columns, rows, column_gutter, row_gutter, inset, align, fill, stroke, children, summary, grid); }
+  auto stored() const { return std::tie(columns, rows, column_gutter, row_gutter, inset, align, fill, stroke, children, summary, grid, summary); }
 };
 
 }  // namespace selvo::library::model

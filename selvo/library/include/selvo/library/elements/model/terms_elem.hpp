@@ -3,12 +3,12 @@
 #pragma once
 
 #include <tuple>
+#include <vector>
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/array.hpp"
 #include "selvo/library/layout/length.hpp"
 
 namespace selvo::library::model {
@@ -19,6 +19,7 @@ struct TermsElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kTight = 0, kSeparator = 1, kIndent = 2, kHangingIndent = 3, kSpacing = 4, kChildren = 5 };
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_tight(Styles& styles, bool value);
   static void set_separator(Styles& styles, Content value);
   static void set_indent(Styles& styles, Length value);
@@ -30,7 +31,7 @@ struct TermsElem final {
   Settable<Length> indent;
   Settable<Length> hanging_indent;
   Settable<Smart<Length>> spacing;
-  Array children;
+  std::vector<Content> children;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare

@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/model/attach_path.hpp"
 
 namespace selvo::library::pdf {
 
@@ -19,11 +20,12 @@ struct AttachElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kPath = 0, kData = 1, kRelationship = 2, kMimeType = 3, kDescription = 4 };
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static void set_relationship(Styles& styles, std::optional<Relationship> value);
   static void set_mime_type(Styles& styles, std::optional<Str> value);
   static void set_description(Styles& styles, std::optional<Str> value);
 
-  Str path;
+  AttachPath path;
   Bytes data;
   Settable<std::optional<Relationship>> relationship;
   Settable<std::optional<Str>> mime_type;

@@ -8,6 +8,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/model/pdf_marker_kind.hpp"
 
 namespace selvo::library::pdf {
 
@@ -19,13 +20,13 @@ struct PdfMarkerTag final {
   enum FieldId : std::uint8_t { kBody = 0 };
 
   Content body;
-  // kind: waits for PdfMarkerKind.
+  PdfMarkerKind kind;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(body); }
+  auto stored() const { return std::tie(body, kind); }
 };
 
 }  // namespace selvo::library::pdf
