@@ -18,8 +18,6 @@
 #include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/grid_children.hpp"
-#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"

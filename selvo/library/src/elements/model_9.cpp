@@ -17,7 +17,6 @@
 
 namespace selvo::library::field_types {
 
-Block block_optional_str(std::optional<Str> value);
 Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value);
 Block block_per_cell_sides_optional_optional_stroke_length(PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value);
 Block block_per_cell_sides_optional_rel(PerCell<Sides<std::optional<Rel>>> value);
@@ -147,9 +146,6 @@ void TableElem::set_fill(Styles& styles, PerCell<std::optional<Paint>> value) {
 }
 void TableElem::set_stroke(Styles& styles, PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value) {
   styles.set(Property(elem(), 8, field_types::block_per_cell_sides_optional_optional_stroke_length(std::move(value))));
-}
-void TableElem::set_internal_10(Styles& styles, std::optional<Str> value) {
-  styles.set(Property(elem(), 10, field_types::block_optional_str(std::move(value))));
 }
 
 }  // namespace selvo::library::model

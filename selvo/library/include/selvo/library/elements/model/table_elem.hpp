@@ -25,7 +25,7 @@ struct TableElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
-  enum FieldId : std::uint8_t { kColumns = 0, kRows = 1, kGutter = 2, kColumnGutter = 3, kRowGutter = 4, kInset = 5, kAlign = 6, kFill = 7, kStroke = 8, kChildren = 9, kInternal10 = 10 };
+  enum FieldId : std::uint8_t { kColumns = 0, kRows = 1, kGutter = 2, kColumnGutter = 3, kRowGutter = 4, kInset = 5, kAlign = 6, kFill = 7, kStroke = 8, kChildren = 9 };
   static DiagResult<Content> construct(Engine& engine, Args& args);
   static DiagResult<Styles> set(Engine& engine, Args& args);
   static DiagResult<void> synthesize(Content& content, Engine& engine,
@@ -38,7 +38,6 @@ struct TableElem final {
   static void set_align(Styles& styles, PerCell<Smart<Alignment>> value);
   static void set_fill(Styles& styles, PerCell<std::optional<Paint>> value);
   static void set_stroke(Styles& styles, PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value);
-  static void set_internal_10(Styles& styles, std::optional<Str> value);
 
   Settable<TrackSizings> columns;
   Settable<TrackSizings> rows;
@@ -49,7 +48,6 @@ struct TableElem final {
   Settable<PerCell<std::optional<Paint>>> fill;
   Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>> stroke;
   std::vector<TableChild> children;
-  std::optional<Str> summary;
   SharedCellGrid grid;
   std::optional<std::optional<Str>> summary;
 
@@ -57,7 +55,7 @@ struct TableElem final {
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(columns, rows, column_gutter, row_gutter, inset, align, fill, stroke, children, summary, grid, summary); }
+  auto stored() const { return std::tie(columns, rows, column_gutter, row_gutter, inset, align, fill, stroke, children, grid, summary); }
 };
 
 }  // namespace selvo::library::model
