@@ -7,11 +7,44 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
 #include <cmath>
 #include <exception>
 
 namespace selvo::library::visualize::pdf_reader {
 namespace {
+
+// Opened documents live in memo caches, which the process destroys at exit
+// after the reader's own static data is gone; destroying a document then
+// reads freed memory. So a document that outlives the process's exit is
+// kept (still reachable) instead of destroyed.
+std::atomic<bool> exiting{false};
+
+void keep_past_exit(QPDF* reader) {
+  static auto* kept = new std::vector<QPDF*>;
+  static std::mutex mutex;
+  const std::lock_guard lock(mutex);
+  kept->push_back(reader);
+}
+
+struct ReaderDeleter {
+  void operator()(QPDF* reader) const {
+    if (exiting.load()) {
+      keep_past_exit(reader);
+      return;
+    }
+    delete reader;
+  }
+};
+
+// Registered once the reader's static data exists, so that it runs before
+// that data is destroyed.
+void watch_exit() {
+  static const bool registered = std::atexit([] { exiting.store(true); }) == 0;
+  (void)registered;
+}
 
 bool read_box(QPDFObjectHandle box, Box& out) {
   if (!box.isRectangle()) return false;
@@ -40,12 +73,13 @@ Page read_page(QPDFObjectHandle object) {
 Opened open(const std::uint8_t* data, std::size_t size) {
   Opened opened;
   try {
-    auto reader = std::make_shared<QPDF>();
+    std::shared_ptr<QPDF> reader(new QPDF(), ReaderDeleter{});
     reader->setSuppressWarnings(true);
     reader->setAttemptRecovery(true);
     reader->processMemoryFile("image", reinterpret_cast<const char*>(data), size, nullptr);
     for (const QPDFObjectHandle& page : reader->getAllPages()) opened.pages.push_back(read_page(page));
     opened.optional_content = reader->getRoot().hasKey("/OCProperties");
+    watch_exit();
     opened.document = std::move(reader);
     opened.status = Status::Ok;
   } catch (const QPDFExc& error) {

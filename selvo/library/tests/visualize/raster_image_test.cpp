@@ -275,8 +275,7 @@ TEST(RasterImage, DensityFromTheFile) {
       {"jpeg at 300 dpi", with_metadata(picture, ".jpg", std::nullopt, 300.0), ExchangeFormat::Jpg, 300.0},
       {"png at 72 dpi", with_metadata(picture, ".png", std::nullopt, 72.0), ExchangeFormat::Png, 72.009},
       {"webp at 150 dpi", with_metadata(picture, ".webp", std::nullopt, 150.0), ExchangeFormat::Webp, 150.0},
-      {"webp without metadata", save(picture, ".webp", vips::VImage::option()->set("strip", true)),
-       ExchangeFormat::Webp, std::nullopt},
+      {"gif", save(picture, ".gif"), ExchangeFormat::Gif, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
