@@ -33,6 +33,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_stylistic_sets(StylisticSets value);
 Block block_target(Target value);
 Block block_text_dir(TextDir value);
 Block block_text_size(TextSize value);
@@ -42,6 +43,7 @@ Block block_uint64_t(std::uint64_t value);
 Block block_vector_uint64_t(std::vector<std::uint64_t> value);
 extern const FieldOps ops_accent;
 
+Block block_stylistic_sets(StylisticSets value) { return Block::make<StylisticSets>(std::move(value)); }
 Block block_target(Target value) { return Block::make<Target>(std::move(value)); }
 Block block_text_dir(TextDir value) { return Block::make<TextDir>(std::move(value)); }
 Block block_text_size(TextSize value) { return Block::make<TextSize>(std::move(value)); }

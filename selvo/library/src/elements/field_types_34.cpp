@@ -9,6 +9,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
@@ -22,18 +23,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_outer_halignment;
 extern const FieldOps ops_settable_outer_valignment;
 extern const FieldOps ops_settable_page_bleed;
-extern const FieldOps ops_settable_page_margin;
 
+static_assert(HasFieldValue<FieldValueType<Settable<OuterHAlignment>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_outer_halignment = kFieldOps<Settable<OuterHAlignment>>;
 static_assert(HasFieldValue<FieldValueType<Settable<OuterVAlignment>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_outer_valignment = kFieldOps<Settable<OuterVAlignment>>;
 static_assert(HasFieldValue<FieldValueType<Settable<PageBleed>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_page_bleed = kFieldOps<Settable<PageBleed>>;
-static_assert(HasFieldValue<FieldValueType<Settable<PageMargin>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_page_margin = kFieldOps<Settable<PageMargin>>;
 
 }  // namespace selvo::library::field_types

@@ -3,31 +3,35 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/text/raw_content.hpp"
+#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_vector_content;
+extern const FieldOps ops_smart_length;
 extern const FieldOps ops_smart_scale_amount;
-extern const FieldOps ops_smart_spacing;
-extern const FieldOps ops_spacing;
 
-extern const FieldOps ops_smart_scale_amount = kFieldOps<Smart<ScaleAmount>>;
-extern const FieldOps ops_smart_spacing = kFieldOps<Smart<Spacing>>;
-static_assert(HasFieldValue<FieldValueType<Spacing>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<std::vector<Content>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_spacing = kFieldOps<Spacing>;
+extern const FieldOps ops_settable_vector_content = kFieldOps<Settable<std::vector<Content>>>;
+extern const FieldOps ops_smart_length = kFieldOps<Smart<Length>>;
+extern const FieldOps ops_smart_scale_amount = kFieldOps<Smart<ScaleAmount>>;
 
 }  // namespace selvo::library::field_types

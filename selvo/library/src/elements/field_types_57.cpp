@@ -17,8 +17,6 @@
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/layout/stack.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
@@ -27,18 +25,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_utils_math_class;
+extern const FieldOps ops_value;
 extern const FieldOps ops_vector_content;
-extern const FieldOps ops_vector_stack_child;
-extern const FieldOps ops_vector_vector_content;
 
+static_assert(HasFieldValue<FieldValueType<utils::MathClass>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_utils_math_class = kFieldOps<utils::MathClass>;
+static_assert(HasFieldValue<FieldValueType<Value>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_value = kFieldOps<Value>;
 static_assert(HasFieldValue<FieldValueType<std::vector<Content>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_vector_content = kFieldOps<std::vector<Content>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<StackChild>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_stack_child = kFieldOps<std::vector<StackChild>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<std::vector<Content>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_vector_content = kFieldOps<std::vector<std::vector<Content>>>;
 
 }  // namespace selvo::library::field_types

@@ -30,6 +30,8 @@
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
@@ -44,9 +46,9 @@ Block block_smart_spacing(Smart<Spacing> value);
 Block block_smart_stroke_length(Smart<Stroke<Length>> value);
 Block block_smart_text_size(Smart<TextSize> value);
 Block block_smart_uint64_t(Smart<std::uint64_t> value);
+Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value);
 Block block_smart_writing_script(Smart<WritingScript> value);
 Block block_stroke_length(Stroke<Length> value);
-Block block_stylistic_sets(StylisticSets value);
 
 Block block_smart_rel(Smart<Rel> value) { return Block::make<Smart<Rel>>(std::move(value)); }
 Block block_smart_scale_amount(Smart<ScaleAmount> value) { return Block::make<Smart<ScaleAmount>>(std::move(value)); }
@@ -57,8 +59,8 @@ Block block_smart_spacing(Smart<Spacing> value) { return Block::make<Smart<Spaci
 Block block_smart_stroke_length(Smart<Stroke<Length>> value) { return Block::make<Smart<Stroke<Length>>>(std::move(value)); }
 Block block_smart_text_size(Smart<TextSize> value) { return Block::make<Smart<TextSize>>(std::move(value)); }
 Block block_smart_uint64_t(Smart<std::uint64_t> value) { return Block::make<Smart<std::uint64_t>>(std::move(value)); }
+Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value) { return Block::make<Smart<visualize::ImageFormat>>(std::move(value)); }
 Block block_smart_writing_script(Smart<WritingScript> value) { return Block::make<Smart<WritingScript>>(std::move(value)); }
 Block block_stroke_length(Stroke<Length> value) { return Block::make<Stroke<Length>>(std::move(value)); }
-Block block_stylistic_sets(StylisticSets value) { return Block::make<StylisticSets>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -10,13 +10,14 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/visualize/image_format.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::arg {
 
 DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args) { return args.named<std::optional<Paint>>("fill"); }
 DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args) { return args.named<Smart<DocumentFormat>>("format"); }
+DiagResult<std::optional<Smart<visualize::ImageFormat>>> named_smart_image_format(Args& args) { return args.named<Smart<visualize::ImageFormat>>("format"); }
 DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args) { return args.named<Smart<ImageScaling>>("scaling"); }
-DiagResult<std::optional<std::optional<CitationForm>>> named_option_citation_form(Args& args) { return args.named<std::optional<CitationForm>>("form"); }
 
 }  // namespace selvo::library::arg

@@ -9,18 +9,13 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args) { return args.named<Corners<std::optional<Rel>>>("radius"); }
-DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name) { return args.named<TrackSizings>(name); }
-DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return args.named<HAlignment>("align"); }
-DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name) { return args.named<OuterHAlignment>(name); }
-DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args) { return args.named<OuterVAlignment>("position"); }
-DiagResult<std::optional<Dir>> named_dir(Args& args) { return args.named<Dir>("dir"); }
+DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
+DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name) { return args.named<Sides<std::optional<Rel>>>(name); }
 
 }  // namespace selvo::library::arg

@@ -9,21 +9,18 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/list_marker.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_values.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/rel.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Target>> named_target(Args& args) { return args.named<Target>("target"); }
-DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args) { return args.named<ArtifactKind>("kind"); }
-DiagResult<std::optional<FracStyle>> named_frac_style(Args& args) { return args.named<FracStyle>("style"); }
-DiagResult<std::optional<DelimiterPair>> named_delimiter_pair(Args& args) { return args.named<DelimiterPair>("delim"); }
-DiagResult<std::optional<Numbering>> named_numbering(Args& args) { return args.named<Numbering>("numbering"); }
-DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args) { return args.named<FirstLineIndent>("first-line-indent"); }
-DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args) { return args.named<JustificationLimits>("justification-limits"); }
-DiagResult<std::optional<ListMarker>> named_list_marker(Args& args) { return args.named<ListMarker>("marker"); }
+DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args) { return args.named<Corners<std::optional<Rel>>>("radius"); }
+DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name) { return args.named<TrackSizings>(name); }
+DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return args.named<HAlignment>("align"); }
+DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name) { return args.named<OuterHAlignment>(name); }
+DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args) { return args.named<OuterVAlignment>("position"); }
+DiagResult<std::optional<Dir>> named_dir(Args& args) { return args.named<Dir>("dir"); }
 
 }  // namespace selvo::library::arg

@@ -10,20 +10,20 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/angle.hpp"
-#include "selvo/library/layout/containers.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/list_marker.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/par_values.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<RefForm>> named_ref_form(Args& args) { return args.named<RefForm>("form"); }
-DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name) { return args.named<Angle>(name); }
-DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args) { return args.named<PlacementScope>("scope"); }
-DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name) { return args.named<Length>(name); }
-DiagResult<std::optional<BaselinePos>> named_baseline_pos(Args& args) { return args.named<BaselinePos>("baseline"); }
-DiagResult<std::optional<Sizing>> named_sizing(Args& args, std::string_view name) { return args.named<Sizing>(name); }
-DiagResult<std::optional<CloseMode>> named_close_mode(Args& args) { return args.named<CloseMode>("mode"); }
-DiagResult<std::optional<ImageFit>> named_image_fit(Args& args) { return args.named<ImageFit>("fit"); }
+DiagResult<std::optional<Target>> named_target(Args& args) { return args.named<Target>("target"); }
+DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args) { return args.named<ArtifactKind>("kind"); }
+DiagResult<std::optional<FracStyle>> named_frac_style(Args& args) { return args.named<FracStyle>("style"); }
+DiagResult<std::optional<DelimiterPair>> named_delimiter_pair(Args& args) { return args.named<DelimiterPair>("delim"); }
+DiagResult<std::optional<Numbering>> named_numbering(Args& args) { return args.named<Numbering>("numbering"); }
+DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args) { return args.named<FirstLineIndent>("first-line-indent"); }
+DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args) { return args.named<JustificationLimits>("justification-limits"); }
+DiagResult<std::optional<ListMarker>> named_list_marker(Args& args) { return args.named<ListMarker>("marker"); }
 
 }  // namespace selvo::library::arg

@@ -1,7 +1,5 @@
 // PDF pages as images: the displayed size of a page from its boxes and
 // rotation, missing pages, refused files, and sharing of opened documents.
-// The PDFs are written here, object by object, with a correct
-// cross-reference table.
 
 #include "selvo/library/visualize/pdf_image.hpp"
 
@@ -10,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf_builder.hpp"
+
 namespace selvo::library::visualize {
 namespace {
 
@@ -17,25 +17,7 @@ Bytes bytes_of(std::string_view text) {
   return Bytes::copy_from({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-// A PDF whose objects are numbered from 1 in order; the first is the
-// catalogue. `trailer_extra` goes into the trailer dictionary.
-std::string pdf_of(const std::vector<std::string>& objects, const std::string& trailer_extra = "") {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    std::string number = std::to_string(offset);
-    out += std::string(10 - number.size(), '0') + number + " 00000 n \n";
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + trailer_extra +
-         " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
+using testing::pdf_of;
 
 // One page with the given entries (boxes, rotation).
 std::string one_page(const std::string& page_entries, const std::string& pages_entries = "",

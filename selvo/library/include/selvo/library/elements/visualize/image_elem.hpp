@@ -14,6 +14,8 @@
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 
 namespace selvo::library::visualize {
 
@@ -21,6 +23,7 @@ namespace selvo::library::visualize {
 struct ImageElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static void set_format(Styles& styles, Smart<visualize::ImageFormat> value);
   static void set_width(Styles& styles, Smart<Rel> value);
   static void set_height(Styles& styles, Sizing value);
   static void set_alt(Styles& styles, std::optional<Str> value);
@@ -29,6 +32,8 @@ struct ImageElem final {
   static void set_scaling(Styles& styles, Smart<ImageScaling> value);
   static void set_icc(Styles& styles, Smart<IccProfile> value);
 
+  ImageSource source;
+  Settable<Smart<visualize::ImageFormat>> format;
   Settable<Smart<Rel>> width;
   Settable<Sizing> height;
   Settable<std::optional<Str>> alt;
@@ -36,14 +41,12 @@ struct ImageElem final {
   Settable<ImageFit> fit;
   Settable<Smart<ImageScaling>> scaling;
   Settable<Smart<IccProfile>> icc;
-  // source: waits for ImageSource.
-  // format: waits for ImageFormat.
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(width, height, alt, page, fit, scaling, icc); }
+  auto stored() const { return std::tie(source, format, width, height, alt, page, fit, scaling, icc); }
 };
 
 }  // namespace selvo::library::visualize
