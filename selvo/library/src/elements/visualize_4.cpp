@@ -120,6 +120,10 @@ DiagResult<Styles> set_image_elem(Engine& engine, Args& args) {
 }
 
 // ---- ImageElem
+const void* default_ImageElem_format() {
+  static const Smart<visualize::ImageFormat> kValue = Smart<visualize::ImageFormat>{};
+  return &kValue;
+}
 const void* default_ImageElem_width() {
   static const Smart<Rel> kValue = Smart<Rel>{};
   return &kValue;
@@ -150,7 +154,7 @@ const void* default_ImageElem_icc() {
 }
 constexpr ElementField kImageElemFields[] = {
     {.name = "source", .docs = "The source of the image.", .source_file = kSource, .qualified_name = "ImageElem::source", .positional = true, .required = true, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, source), .type = "ImageSource", .elem = &ImageElem::kVtable, .ops = &field_types::ops_image_source, .input = field_input<DataSource>()},
-    {.name = "format", .docs = "The format of the image.", .source_file = kSource, .qualified_name = "ImageElem::format", .settable = true, .id = 1, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, format), .type = "Smart<ImageFormat>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_visualize_image_format, .input = field_input<Smart<visualize::ImageFormat>>()},
+    {.name = "format", .docs = "The format of the image.", .source_file = kSource, .qualified_name = "ImageElem::format", .settable = true, .id = 1, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, format), .type = "Smart<ImageFormat>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_visualize_image_format, .input = field_input<Smart<visualize::ImageFormat>>(), .default_ref = &default_ImageElem_format},
     {.name = "width", .docs = "The width of the image.", .source_file = kSource, .qualified_name = "ImageElem::width", .settable = true, .id = 2, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, width), .type = "Smart<Rel>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_ImageElem_width},
     {.name = "height", .docs = "The height of the image.", .source_file = kSource, .qualified_name = "ImageElem::height", .settable = true, .id = 3, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, height), .type = "Sizing", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_ImageElem_height},
     {.name = "alt", .docs = "The alt of the image.", .source_file = kSource, .qualified_name = "ImageElem::alt", .settable = true, .id = 4, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, alt), .type = "Option<Str>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_ImageElem_alt},
