@@ -10,7 +10,7 @@
 
 #include "selvo/utils/memo.hpp"
 #include "selvo/utils/timing.hpp"
-#include "vips_session.hpp"
+#include "selvo/utils/vips_session.hpp"
 
 namespace selvo::library::visualize {
 
@@ -243,9 +243,9 @@ vips::VImage normalise(vips::VImage image, ExchangeFormat format) {
 
 utils::Expected<RasterImageInner, std::string> decode_exchange(const Bytes& data, ExchangeFormat format,
                                                                const std::optional<Bytes>& passed_icc) {
-  if (!detail::ensure_vips()) return unexpected(std::string("failed to decode image (the decoder could not start)"));
+  if (!utils::ensure_vips()) return unexpected(std::string("failed to decode image (the decoder could not start)"));
   const std::span<const std::uint8_t> bytes = data.as_slice();
-  const auto alone = detail::vips_alone();
+  const auto alone = utils::vips_alone();
   vips_error_clear();
   try {
     std::unique_ptr<VipsBlob, BlobDeleter> blob(vips_blob_new(nullptr, bytes.data(), bytes.size()));
@@ -291,7 +291,7 @@ utils::Expected<RasterImageInner, std::string> decode_exchange(const Bytes& data
     return RasterImageInner{data, RasterFormat{format}, std::move(pixels), orientation, std::move(icc),
                             positive(density)};
   } catch (const vips::VError& error) {
-    return unexpected("failed to decode image (" + detail::vips_message(error) + ")");
+    return unexpected("failed to decode image (" + utils::vips_message(error) + ")");
   }
 }
 

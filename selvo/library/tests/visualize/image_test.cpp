@@ -225,6 +225,25 @@ TEST(ImageElem, EqualImagesAreShared) {
   EXPECT_EQ(first->dpi(), 72.0);
 }
 
+TEST(ImageElem, EqualityAndHashAgree) {
+  Fixture f;
+  const auto make = [&](std::vector<std::pair<const char*, Value>> named) {
+    return f.image(bytes(kPng), std::move(named)).value();
+  };
+  const Content plain = make({});
+  const Content same = make({});
+  const Content cover = make({{"fit", str("cover")}});
+  const Content other_alt = make({{"alt", str("x")}});
+  EXPECT_TRUE(plain == same);
+  EXPECT_EQ(plain.field_hash(), same.field_hash());
+  // An explicit field differs from an unset one, even when it holds the
+  // default.
+  for (const Content* other : {&cover, &other_alt}) {
+    EXPECT_FALSE(plain == *other);
+    EXPECT_NE(plain.field_hash(), other->field_hash());
+  }
+}
+
 TEST(ImageElem, SourceReadsBackAsGiven) {
   Fixture f;
   f.file("/img/a.PNG", kPng);

@@ -1,14 +1,14 @@
-#include "vips_session.hpp"
+#include "selvo/utils/vips_session.hpp"
 
 #include <vips/vips8>
 
-namespace selvo::library::visualize::detail {
+namespace selvo::utils {
 
 bool ensure_vips() {
   static std::once_flag once;
   static bool started = false;
   std::call_once(once, [] {
-    started = VIPS_INIT("selvo") == 0;
+    started = VIPS_INIT("pilvar") == 0;
     if (!started) return;
     vips_cache_set_max(0);
     vips_concurrency_set(1);
@@ -16,10 +16,16 @@ bool ensure_vips() {
   return started;
 }
 
-std::unique_lock<std::mutex> vips_alone() {
-  static std::mutex mutex;
-  return std::unique_lock(mutex);
+namespace {
+std::shared_mutex& vips_mutex() {
+  static std::shared_mutex mutex;
+  return mutex;
 }
+}  // namespace
+
+std::unique_lock<std::shared_mutex> vips_alone() { return std::unique_lock(vips_mutex()); }
+
+std::shared_lock<std::shared_mutex> vips_shared() { return std::shared_lock(vips_mutex()); }
 
 std::string vips_message(const vips::VError& error) {
   std::string text = error.what();
@@ -38,4 +44,4 @@ std::string vips_message(const vips::VError& error) {
   return out.empty() ? "the image could not be decoded" : out;
 }
 
-}  // namespace selvo::library::visualize::detail
+}  // namespace selvo::utils
