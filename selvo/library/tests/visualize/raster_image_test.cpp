@@ -412,6 +412,7 @@ TEST(RasterImage, IccProfileInForce) {
   const Case cases[] = {
       {"embedded in a png", png, ExchangeFormat::Png, std::nullopt, profile},
       {"embedded in a jpeg", jpeg, ExchangeFormat::Jpg, std::nullopt, profile},
+      {"embedded in a webp", save(with_profile, ".webp"), ExchangeFormat::Webp, std::nullopt, profile},
       {"passed replaces the file's own", png, ExchangeFormat::Png, passed, passed},
       {"none", save(quadrant_image(4, 4), ".png"), ExchangeFormat::Png, std::nullopt, std::nullopt},
   };
