@@ -20,6 +20,7 @@
 #include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_locale.hpp"
 #include "selvo/library/visualize/image_source.hpp"
 
 namespace selvo::library::field_types {

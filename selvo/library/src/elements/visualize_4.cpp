@@ -87,7 +87,8 @@ DiagResult<Content> construct_image_elem(Engine& engine, Args& args) {
       .page = settable_from(std::move(page_arg).value()),
       .fit = settable_from(std::move(fit_arg).value()),
       .scaling = settable_from(std::move(scaling_arg).value()),
-      .icc = settable_from(std::move(icc_arg).value())});
+      .icc = settable_from(std::move(icc_arg).value()),
+      .locale = {}});
 }
 
 DiagResult<Styles> set_image_elem(Engine& engine, Args& args) {
@@ -164,7 +165,8 @@ constexpr ElementField kImageElemFields[] = {
     {.name = "icc", .docs = "The icc of the image.", .source_file = kSource, .qualified_name = "ImageElem::icc", .settable = true, .id = 8, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, icc), .type = "Smart<IccProfile>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_icc_profile, .input = field_input<Smart<DataSource>>(), .default_ref = &default_ImageElem_icc},
 };
 constexpr FieldName kImageElemNames[] = {{"source", 0}, {"format", 1}, {"width", 2}, {"height", 3}, {"alt", 4}, {"page", 5}, {"fit", 6}, {"scaling", 7}, {"icc", 8}};
-constexpr CapabilityEntry kImageElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
+constexpr Synthesize kImageElemSynthesize{&ImageElem::synthesize};
+constexpr CapabilityEntry kImageElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kImageElemSynthesize}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
 constexpr std::string_view kImageElemLocalName = "figure";
 
 }  // namespace
@@ -187,7 +189,7 @@ const ElementVtable ImageElem::kVtable = {
     &clone_element<ImageElem>,
     &hash_element<ImageElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<ImageElem>,
     nullptr,
     &store_of<ImageElem>,
 };

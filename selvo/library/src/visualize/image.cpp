@@ -157,6 +157,23 @@ std::string debug(const Image& image) {
   return out + " }";
 }
 
+}  // namespace selvo::library::visualize
+
+namespace selvo::library {
+
+// Records the text locale in force, which assistive descriptions follow.
+DiagResult<void> visualize::ImageElem::synthesize(Content& content, Engine&, const StyleChain& styles) {
+  const Locale locale = Locale::get_in(styles);
+  Packed<ImageElem>* elem = content.to_packed_mut<ImageElem>();
+  if (elem == nullptr) utils::fault("image synthesis of another element");
+  elem->fields_mut().locale = locale;
+  return {};
+}
+
+}  // namespace selvo::library
+
+namespace selvo::library::visualize {
+
 DiagResult<Image> decode_image(const Content& content, Engine& engine, const StyleChain& styles) {
   const ImageElem& elem = fields_of<ImageElem>(content);
   const Span span = content.span();

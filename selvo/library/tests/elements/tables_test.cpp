@@ -285,7 +285,7 @@ TEST(ElementTables, CapabilityOperationsStillWaiting) {
   EXPECT_EQ((kinds_waiting_for<ShowSet, &ShowSet::show_set>()), std::vector<std::string_view>{});
   EXPECT_EQ((kinds_waiting_for<Synthesize, &Synthesize::synthesize>()),
             (std::vector<std::string_view>{"BibliographyElem", "CiteElem", "TableElem", "FigureElem", "RefElem",
-                                           "GridElem", "ImageElem"}));
+                                           "GridElem"}));
 }
 
 TEST(ElementTables, CapabilityAnswers) {
@@ -402,7 +402,7 @@ TEST(ElementTables, OptionalOperations) {
                                                     "TableCell", "HeadingElem",
                                                     "OutlineEntry", "GridElem", "GridCell", "HideElem",
                                                     "PagebreakElem",
-                                                    "VElem"}));
+                                                    "VElem", "ImageElem"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
                                                       "TextElem", "SpaceElem"}));
 }

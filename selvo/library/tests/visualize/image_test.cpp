@@ -244,6 +244,22 @@ TEST(ImageElem, EqualityAndHashAgree) {
   }
 }
 
+TEST(ImageElem, SynthesisRecordsTheLocale) {
+  Fixture f;
+  Content plain = f.image(bytes(kPng)).value();
+  Content synthesized = plain;
+  ASSERT_TRUE(ImageElem::synthesize(synthesized, f.t.engine, StyleChain()).has_value());
+  EXPECT_FALSE(fields_of<ImageElem>(plain).locale.has_value());
+  EXPECT_EQ(fields_of<ImageElem>(synthesized).locale, Locale{});
+  // Equality and the hash both see the locale, so they never disagree.
+  EXPECT_FALSE(plain == synthesized);
+  EXPECT_NE(plain.field_hash(), synthesized.field_hash());
+  Content again = plain;
+  ASSERT_TRUE(ImageElem::synthesize(again, f.t.engine, StyleChain()).has_value());
+  EXPECT_TRUE(again == synthesized);
+  EXPECT_EQ(again.field_hash(), synthesized.field_hash());
+}
+
 TEST(ImageElem, SourceReadsBackAsGiven) {
   Fixture f;
   f.file("/img/a.PNG", kPng);

@@ -15,6 +15,7 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_locale.hpp"
 #include "selvo/library/visualize/image_source.hpp"
 
 namespace selvo::library::visualize {
@@ -23,6 +24,8 @@ namespace selvo::library::visualize {
 struct ImageElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_format(Styles& styles, Smart<visualize::ImageFormat> value);
   static void set_width(Styles& styles, Smart<Rel> value);
   static void set_height(Styles& styles, Sizing value);
@@ -41,12 +44,13 @@ struct ImageElem final {
   Settable<ImageFit> fit;
   Settable<Smart<ImageScaling>> scaling;
   Settable<Smart<IccProfile>> icc;
+  std::optional<Locale> locale;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(source, format, width, height, alt, page, fit, scaling, icc); }
+  auto stored() const { return std::tie(source, format, width, height, alt, page, fit, scaling, icc, locale); }
 };
 
 }  // namespace selvo::library::visualize
