@@ -201,6 +201,52 @@ std::optional<Bytes> blob_field(const vips::VImage& image, const char* name) {
   return Bytes::copy_from({static_cast<const std::uint8_t*>(blob), length});
 }
 
+// A GIF file's embedded ICC profile: the data of the application extension
+// "ICCRGBG1" with the authentication code "012", its sub-blocks joined.
+std::optional<Bytes> gif_profile(std::span<const std::uint8_t> data) {
+  if (data.size() < 13) return std::nullopt;
+  std::size_t at = 13;
+  // The global colour table, when the screen descriptor has one.
+  if (data[10] & 0x80) at += 3 * (std::size_t{2} << (data[10] & 0x07));
+  // Sub-blocks from `at`: a size byte, then that many bytes, up to a zero size.
+  const auto skip_blocks = [&](std::vector<std::uint8_t>* out) {
+    while (at < data.size()) {
+      const std::size_t size = data[at++];
+      if (size == 0) return true;
+      if (size > data.size() - at) return false;
+      if (out != nullptr) out->insert(out->end(), data.begin() + at, data.begin() + at + size);
+      at += size;
+    }
+    return false;
+  };
+  while (at < data.size()) {
+    const std::uint8_t introducer = data[at++];
+    if (introducer == 0x3B) return std::nullopt;  // the trailer
+    if (introducer == 0x2C) {
+      // An image: its descriptor, its local colour table, the code size,
+      // then its data.
+      if (data.size() - at < 10) return std::nullopt;
+      const std::uint8_t packed = data[at + 8];
+      at += 9;
+      if (packed & 0x80) at += 3 * (std::size_t{2} << (packed & 0x07));
+      at += 1;
+      if (at > data.size() || !skip_blocks(nullptr)) return std::nullopt;
+      continue;
+    }
+    if (introducer != 0x21 || at >= data.size()) return std::nullopt;
+    const std::uint8_t label = data[at++];
+    if (label == 0xFF && data.size() - at >= 12 && data[at] == 11 &&
+        std::memcmp(data.data() + at + 1, "ICCRGBG1012", 11) == 0) {
+      at += 12;
+      std::vector<std::uint8_t> profile;
+      if (!skip_blocks(&profile) || profile.empty()) return std::nullopt;
+      return Bytes(std::move(profile));
+    }
+    if (!skip_blocks(nullptr)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 vips::VImage open_image(VipsBlob* blob, ExchangeFormat format) {
   vips::VOption* options = vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR);
   switch (format) {
@@ -259,6 +305,7 @@ utils::Expected<RasterImageInner, std::string> decode_exchange(const Bytes& data
       return unexpected(std::string("file is too large"));
     }
     std::optional<Bytes> icc = passed_icc ? passed_icc : blob_field(image, "icc-profile-data");
+    if (!icc && format == ExchangeFormat::Gif) icc = gif_profile(bytes);
     std::optional<raster_detail::ExifFields> exif;
     if (std::optional<Bytes> exif_data = blob_field(image, "exif-data")) {
       exif = raster_detail::read_exif(exif_data->as_slice());

@@ -8,6 +8,7 @@
 #include <vips/vips8>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -388,6 +389,26 @@ TEST(RasterImage, PngDensity) {
   }
 }
 
+// A GIF carries its profile in an application extension, here placed after
+// the screen descriptor and its colour table, split into sub-blocks.
+Bytes gif_with_profile(const Bytes& gif, const Bytes& profile) {
+  std::vector<std::uint8_t> data(gif.as_slice().begin(), gif.as_slice().end());
+  std::size_t at = 13;
+  if (data[10] & 0x80) at += 3 * (std::size_t{2} << (data[10] & 0x07));
+  std::vector<std::uint8_t> block = {0x21, 0xFF, 11};
+  for (char c : std::string_view("ICCRGBG1012")) block.push_back(static_cast<std::uint8_t>(c));
+  const std::span<const std::uint8_t> bytes = profile.as_slice();
+  for (std::size_t i = 0; i < bytes.size(); i += 255) {
+    const std::size_t n = std::min<std::size_t>(255, bytes.size() - i);
+    block.push_back(static_cast<std::uint8_t>(n));
+    block.insert(block.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(i + n));
+  }
+  block.push_back(0);
+  data.insert(data.begin() + static_cast<std::ptrdiff_t>(at), block.begin(), block.end());
+  return Bytes(std::move(data));
+}
+
 TEST(RasterImage, IccProfileInForce) {
   start_vips();
   VipsBlob* srgb = nullptr;
@@ -413,6 +434,8 @@ TEST(RasterImage, IccProfileInForce) {
       {"embedded in a png", png, ExchangeFormat::Png, std::nullopt, profile},
       {"embedded in a jpeg", jpeg, ExchangeFormat::Jpg, std::nullopt, profile},
       {"embedded in a webp", save(with_profile, ".webp"), ExchangeFormat::Webp, std::nullopt, profile},
+      {"embedded in a gif", gif_with_profile(save(quadrant_image(4, 4), ".gif"), profile), ExchangeFormat::Gif,
+       std::nullopt, profile},
       {"passed replaces the file's own", png, ExchangeFormat::Png, passed, passed},
       {"none", save(quadrant_image(4, 4), ".png"), ExchangeFormat::Png, std::nullopt, std::nullopt},
   };
