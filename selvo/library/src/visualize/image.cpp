@@ -30,9 +30,6 @@ constexpr std::uint8_t kPageId = 5;
 constexpr std::uint8_t kScalingId = 7;
 constexpr std::uint8_t kIccId = 8;
 
-// Format sniffing reads no further than this.
-constexpr std::size_t kSniffLength = 2048;
-
 bool is_svg(std::span<const std::uint8_t> data) {
   if (data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B) return true;
   const std::string_view head(reinterpret_cast<const char*>(data.data()), std::min(data.size(), kSniffLength));

@@ -12,7 +12,7 @@
 namespace selvo::library::visualize {
 
 bool is_pdf(std::span<const std::uint8_t> data) {
-  const std::string_view head(reinterpret_cast<const char*>(data.data()), std::min<std::size_t>(data.size(), 2048));
+  const std::string_view head(reinterpret_cast<const char*>(data.data()), std::min(data.size(), kSniffLength));
   return head.find("%PDF-") != std::string_view::npos;
 }
 

@@ -21,6 +21,9 @@ class VirtualPath;
 
 namespace selvo::library::visualize {
 
+// Format sniffing reads no further into a file than this.
+inline constexpr std::size_t kSniffLength = 2048;
+
 // In this order (their indices are hashed).
 enum class ExchangeFormat : std::uint8_t { Png, Jpg, Gif, Webp };
 enum class VectorFormat : std::uint8_t { Svg, Pdf };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "selvo/library/foundations/bytes.hpp"
+#include "selvo/library/visualize/image_format.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
 
@@ -18,7 +19,7 @@ class QPDF;
 
 namespace selvo::library::visualize {
 
-// Whether "%PDF-" starts within the first 2048 bytes.
+// Whether "%PDF-" starts within the first `kSniffLength` bytes.
 bool is_pdf(std::span<const std::uint8_t> data);
 
 enum class PdfLoadError : std::uint8_t {
