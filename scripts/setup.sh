@@ -13,7 +13,7 @@ packages=(
   zlib1g-dev libvips-dev libpugixml-dev libgif-dev libgumbo-dev
   libharfbuzz-dev libfreetype-dev libfontconfig-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libfyaml-dev liburiparser-dev liblcms2-dev
-  libonig-dev libplist-dev libtomlplusplus-dev
+  libonig-dev libplist-dev libtomlplusplus-dev libqpdf-dev libexif-dev
   # fonts embedded at build time (cmake/PilvarFonts.cmake)
   fonts-jetbrains-mono fonts-noto-core fonts-noto-color-emoji fonts-stix
   # hyphenation, with the patterns embedded at build time (cmake/PilvarHyphen.cmake)

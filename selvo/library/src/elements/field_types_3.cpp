@@ -35,6 +35,9 @@
 #include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_locale.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 

@@ -3,13 +3,17 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+<<<<<<< HEAD
 #include <cstdint>
+=======
+>>>>>>> h-images
 #include <optional>
 #include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+<<<<<<< HEAD
 #include "selvo/library/foundations/style_list.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_children.hpp"
@@ -32,5 +36,24 @@ extern const FieldOps ops_track_sizings = kFieldOps<TrackSizings>;
 static_assert(HasFieldValue<FieldValueType<std::uint64_t>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_uint64_t = kFieldOps<std::uint64_t>;
+=======
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/layout/stack.hpp"
+#include "selvo/library/math/values.hpp"
+
+namespace selvo::library::field_types {
+
+extern const FieldOps ops_vector_stack_child;
+extern const FieldOps ops_vector_vector_content;
+
+static_assert(HasFieldValue<FieldValueType<std::vector<StackChild>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_vector_stack_child = kFieldOps<std::vector<StackChild>>;
+static_assert(HasFieldValue<FieldValueType<std::vector<std::vector<Content>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_vector_vector_content = kFieldOps<std::vector<std::vector<Content>>>;
+>>>>>>> h-images
 
 }  // namespace selvo::library::field_types

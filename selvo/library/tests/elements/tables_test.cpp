@@ -284,8 +284,7 @@ std::vector<std::string_view> kinds_waiting_for() {
 TEST(ElementTables, CapabilityOperationsStillWaiting) {
   EXPECT_EQ((kinds_waiting_for<ShowSet, &ShowSet::show_set>()), std::vector<std::string_view>{});
   EXPECT_EQ((kinds_waiting_for<Synthesize, &Synthesize::synthesize>()),
-            (std::vector<std::string_view>{"BibliographyElem", "CiteElem", "RefElem",
-                                           "ImageElem"}));
+            (std::vector<std::string_view>{"BibliographyElem", "CiteElem", "RefElem"}));
 }
 
 TEST(ElementTables, CapabilityAnswers) {
@@ -403,7 +402,7 @@ TEST(ElementTables, OptionalOperations) {
                                                     "HeadingElem", "PrefixInfo",
                                                     "OutlineEntry", "GridElem", "GridCell", "HideElem",
                                                     "PagebreakElem",
-                                                    "VElem"}));
+                                                    "VElem", "ImageElem"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
                                                       "TextElem", "SpaceElem"}));
 }

@@ -47,6 +47,7 @@
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/color_casts.hpp"
+#include "selvo/library/visualize/image_format.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 #include "selvo/library/foundations/arg_instances.hpp"

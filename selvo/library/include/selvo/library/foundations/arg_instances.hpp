@@ -43,6 +43,7 @@
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
+#include "selvo/library/visualize/image_format.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
@@ -108,6 +109,7 @@ DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& arg
 DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args);
 DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_stroke(Args& args);
 DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args);
+DiagResult<std::optional<Smart<visualize::ImageFormat>>> named_smart_image_format(Args& args);
 DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args);
 DiagResult<std::optional<std::optional<CitationForm>>> named_option_citation_form(Args& args);
 DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args);
@@ -116,6 +118,7 @@ DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(A
 DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args);
 DiagResult<std::optional<Spanned<Smart<std::optional<DataSource>>>>> named_smart_option_data_source(Args& args);
 DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_source(Args& args);
+DiagResult<Spanned<DataSource>> expect_spanned_data_source(Args& args, std::string_view name);
 DiagResult<std::optional<Spanned<Smart<CslSource>>>> named_smart_csl_source(Args& args);
 DiagResult<std::optional<Spanned<OneOrMultiple<DataSource>>>> named_one_or_multiple_data_source(Args& args);
 DiagResult<std::optional<Spanned<CslSource>>> named_csl_source(Args& args);

@@ -90,4 +90,11 @@ DiagResult<std::optional<T>> load_given(Engine& engine,
   return std::optional<T>(std::move(loaded));
 }
 
+// The same for a required argument: it is there, or the instance failed.
+template <class T>
+DiagResult<T> load_given(Engine& engine, DiagResult<Spanned<typename Load<T>::Source>> given) {
+  if (!given) return utils::unexpected(std::move(given).error());
+  return Load<T>::load(engine, std::move(*given));
+}
+
 }  // namespace selvo::library

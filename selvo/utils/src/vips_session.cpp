@@ -1,10 +1,8 @@
-#include "vips_session.hpp"
+#include "selvo/utils/vips_session.hpp"
 
 #include <vips/vips8>
 
-#include <mutex>
-
-namespace pilvar::emit::image::detail {
+namespace selvo::utils {
 
 bool ensure_vips() {
   static std::once_flag once;
@@ -46,4 +44,4 @@ std::string vips_message(const vips::VError& error) {
   return out.empty() ? "the image could not be decoded" : out;
 }
 
-}  // namespace pilvar::emit::image::detail
+}  // namespace selvo::utils
