@@ -37,6 +37,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_smart_writing_script(Smart<WritingScript> value);
 Block block_stroke_length(Stroke<Length> value);
 Block block_stylistic_sets(StylisticSets value);
 Block block_target(Target value);
@@ -47,6 +48,7 @@ Block block_track_sizings(TrackSizings value);
 Block block_uint64_t(std::uint64_t value);
 Block block_vector_uint64_t(std::vector<std::uint64_t> value);
 
+Block block_smart_writing_script(Smart<WritingScript> value) { return Block::make<Smart<WritingScript>>(std::move(value)); }
 Block block_stroke_length(Stroke<Length> value) { return Block::make<Stroke<Length>>(std::move(value)); }
 Block block_stylistic_sets(StylisticSets value) { return Block::make<StylisticSets>(std::move(value)); }
 Block block_target(Target value) { return Block::make<Target>(std::move(value)); }

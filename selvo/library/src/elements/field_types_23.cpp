@@ -9,32 +9,30 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/layout/stack.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_derived_csl_source_csl_style;
 extern const FieldOps ops_settable_dir;
 extern const FieldOps ops_settable_figure_kind;
-extern const FieldOps ops_settable_fill_rule;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Derived<CslSource, CslStyle>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_derived_csl_source_csl_style = kFieldOps<Settable<Derived<CslSource, CslStyle>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Dir>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_dir = kFieldOps<Settable<Dir>>;
 static_assert(HasFieldValue<FieldValueType<Settable<FigureKind>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_figure_kind = kFieldOps<Settable<FigureKind>>;
-static_assert(HasFieldValue<FieldValueType<Settable<FillRule>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_fill_rule = kFieldOps<Settable<FillRule>>;
 
 }  // namespace selvo::library::field_types

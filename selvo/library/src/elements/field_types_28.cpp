@@ -17,7 +17,6 @@
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
@@ -25,24 +24,25 @@
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_justification_limits;
 extern const FieldOps ops_settable_lang;
 extern const FieldOps ops_settable_length;
-extern const FieldOps ops_settable_line_numbering_scope;
 
+static_assert(HasFieldValue<FieldValueType<Settable<JustificationLimits>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_justification_limits = kFieldOps<Settable<JustificationLimits>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Lang>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_lang = kFieldOps<Settable<Lang>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Length>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_length = kFieldOps<Settable<Length>>;
-static_assert(HasFieldValue<FieldValueType<Settable<LineNumberingScope>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_line_numbering_scope = kFieldOps<Settable<LineNumberingScope>>;
 
 }  // namespace selvo::library::field_types

@@ -19,18 +19,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_per_cell_optional_paint;
 extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length;
 extern const FieldOps ops_settable_per_cell_sides_optional_rel;
-extern const FieldOps ops_settable_per_cell_smart_alignment;
 
+static_assert(HasFieldValue<FieldValueType<Settable<PerCell<std::optional<Paint>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_per_cell_optional_paint = kFieldOps<Settable<PerCell<std::optional<Paint>>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length = kFieldOps<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Sides<std::optional<Rel>>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_per_cell_sides_optional_rel = kFieldOps<Settable<PerCell<Sides<std::optional<Rel>>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Smart<Alignment>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_per_cell_smart_alignment = kFieldOps<Settable<PerCell<Smart<Alignment>>>>;
 
 }  // namespace selvo::library::field_types

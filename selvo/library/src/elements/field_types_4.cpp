@@ -31,7 +31,6 @@
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/csl.hpp"
-#include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/footnote_body.hpp"
 #include "selvo/library/model/link.hpp"
@@ -39,6 +38,7 @@
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 

@@ -16,18 +16,13 @@
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes_value.hpp"
-#include "selvo/library/layout/containers.hpp"
-#include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -36,18 +31,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_ref_form;
 extern const FieldOps ops_settable_rel;
 extern const FieldOps ops_settable_selector;
-extern const FieldOps ops_settable_sides_optional_optional_stroke_length;
 
+static_assert(HasFieldValue<FieldValueType<Settable<RefForm>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_ref_form = kFieldOps<Settable<RefForm>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Rel>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_rel = kFieldOps<Settable<Rel>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Selector>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_selector = kFieldOps<Settable<Selector>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Sides<std::optional<std::optional<Stroke<Length>>>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_sides_optional_optional_stroke_length = kFieldOps<Settable<Sides<std::optional<std::optional<Stroke<Length>>>>>>;
 
 }  // namespace selvo::library::field_types

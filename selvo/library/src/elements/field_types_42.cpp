@@ -11,8 +11,6 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
-#include "selvo/library/introspection/location_value.hpp"
-#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
@@ -20,7 +18,6 @@
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/cell_kind.hpp"
-#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
@@ -31,18 +28,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_alignment;
 extern const FieldOps ops_settable_smart_bool;
 extern const FieldOps ops_settable_smart_cancel_angle;
-extern const FieldOps ops_settable_smart_content;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Alignment>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_alignment = kFieldOps<Settable<Smart<Alignment>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<bool>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_bool = kFieldOps<Settable<Smart<bool>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<CancelAngle>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_cancel_angle = kFieldOps<Settable<Smart<CancelAngle>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Content>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_content = kFieldOps<Settable<Smart<Content>>>;
 
 }  // namespace selvo::library::field_types

@@ -10,7 +10,6 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
@@ -18,26 +17,24 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_stroke_length;
 extern const FieldOps ops_settable_smart_text_size;
 extern const FieldOps ops_settable_smart_uint64_t;
-extern const FieldOps ops_settable_smart_writing_script;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Stroke<Length>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_stroke_length = kFieldOps<Settable<Smart<Stroke<Length>>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<TextSize>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_text_size = kFieldOps<Settable<Smart<TextSize>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::uint64_t>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_uint64_t = kFieldOps<Settable<Smart<std::uint64_t>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<WritingScript>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_writing_script = kFieldOps<Settable<Smart<WritingScript>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,57 +3,38 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-<<<<<<< HEAD
 #include <cstdint>
-=======
->>>>>>> h-images
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-<<<<<<< HEAD
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/style_list.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/grid_children.hpp"
-#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/introspection/state.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_spacing;
+extern const FieldOps ops_str;
 extern const FieldOps ops_styles;
-extern const FieldOps ops_track_sizings;
-extern const FieldOps ops_uint64_t;
 
+static_assert(HasFieldValue<FieldValueType<Spacing>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_spacing = kFieldOps<Spacing>;
+static_assert(HasFieldValue<FieldValueType<Str>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_str = kFieldOps<Str>;
 static_assert(HasFieldValue<FieldValueType<Styles>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_styles = kFieldOps<Styles>;
-extern const FieldOps ops_track_sizings = kFieldOps<TrackSizings>;
-static_assert(HasFieldValue<FieldValueType<std::uint64_t>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_uint64_t = kFieldOps<std::uint64_t>;
-=======
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/layout/stack.hpp"
-#include "selvo/library/math/values.hpp"
-
-namespace selvo::library::field_types {
-
-extern const FieldOps ops_vector_stack_child;
-extern const FieldOps ops_vector_vector_content;
-
-static_assert(HasFieldValue<FieldValueType<std::vector<StackChild>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_stack_child = kFieldOps<std::vector<StackChild>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<std::vector<Content>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_vector_content = kFieldOps<std::vector<std::vector<Content>>>;
->>>>>>> h-images
 
 }  // namespace selvo::library::field_types

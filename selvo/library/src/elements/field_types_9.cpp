@@ -26,11 +26,12 @@
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
@@ -47,7 +48,7 @@ Block block_smart_spacing(Smart<Spacing> value);
 Block block_smart_stroke_length(Smart<Stroke<Length>> value);
 Block block_smart_text_size(Smart<TextSize> value);
 Block block_smart_uint64_t(Smart<std::uint64_t> value);
-Block block_smart_writing_script(Smart<WritingScript> value);
+Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value);
 
 Block block_smart_outline_indent(Smart<OutlineIndent> value) { return Block::make<Smart<OutlineIndent>>(std::move(value)); }
 Block block_smart_page_binding(Smart<page::Binding> value) { return Block::make<Smart<page::Binding>>(std::move(value)); }
@@ -60,6 +61,6 @@ Block block_smart_spacing(Smart<Spacing> value) { return Block::make<Smart<Spaci
 Block block_smart_stroke_length(Smart<Stroke<Length>> value) { return Block::make<Smart<Stroke<Length>>>(std::move(value)); }
 Block block_smart_text_size(Smart<TextSize> value) { return Block::make<Smart<TextSize>>(std::move(value)); }
 Block block_smart_uint64_t(Smart<std::uint64_t> value) { return Block::make<Smart<std::uint64_t>>(std::move(value)); }
-Block block_smart_writing_script(Smart<WritingScript> value) { return Block::make<Smart<WritingScript>>(std::move(value)); }
+Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value) { return Block::make<Smart<visualize::ImageFormat>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

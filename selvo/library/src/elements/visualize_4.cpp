@@ -15,6 +15,7 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/visualize/image_format.hpp"
 
 namespace selvo::library::field_types {
 
@@ -25,6 +26,8 @@ Block block_sizing(Sizing value);
 Block block_smart_icc_profile(Smart<IccProfile> value);
 Block block_smart_image_scaling(Smart<ImageScaling> value);
 Block block_smart_rel(Smart<Rel> value);
+Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value);
+extern const FieldOps ops_image_source;
 extern const FieldOps ops_settable_image_fit;
 extern const FieldOps ops_settable_non_zero_u64;
 extern const FieldOps ops_settable_optional_str;
@@ -32,6 +35,7 @@ extern const FieldOps ops_settable_sizing;
 extern const FieldOps ops_settable_smart_icc_profile;
 extern const FieldOps ops_settable_smart_image_scaling;
 extern const FieldOps ops_settable_smart_rel;
+extern const FieldOps ops_settable_smart_visualize_image_format;
 
 }  // namespace selvo::library::field_types
 
@@ -39,8 +43,10 @@ namespace selvo::library::arg {
 
 DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
+DiagResult<std::optional<Smart<visualize::ImageFormat>>> named_smart_image_format(Args& args);
 DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args);
 DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_source(Args& args);
+DiagResult<Spanned<DataSource>> expect_spanned_data_source(Args& args, std::string_view name);
 DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);
 DiagResult<std::optional<Sizing>> named_sizing(Args& args, std::string_view name);
 DiagResult<std::optional<ImageFit>> named_image_fit(Args& args);
@@ -53,10 +59,43 @@ namespace {
 
 constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
 
+DiagResult<Content> construct_image_elem(Engine& engine, Args& args) {
+  auto source_arg = load_given<ImageSource>(engine, arg::expect_spanned_data_source(args, "source"));
+  if (!source_arg.has_value()) return utils::unexpected(std::move(source_arg).error());
+  auto format_arg = arg::named_smart_image_format(args);
+  if (!format_arg.has_value()) return utils::unexpected(std::move(format_arg).error());
+  auto width_arg = arg::named_smart_rel_length(args, "width");
+  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
+  auto height_arg = arg::named_sizing(args, "height");
+  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
+  auto alt_arg = arg::named_option_string(args, "alt");
+  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
+  auto page_arg = arg::named_nonzero_usize(args, "page");
+  if (!page_arg.has_value()) return utils::unexpected(std::move(page_arg).error());
+  auto fit_arg = arg::named_image_fit(args);
+  if (!fit_arg.has_value()) return utils::unexpected(std::move(fit_arg).error());
+  auto scaling_arg = arg::named_smart_image_scaling(args);
+  if (!scaling_arg.has_value()) return utils::unexpected(std::move(scaling_arg).error());
+  auto icc_arg = load_given<Smart<IccProfile>>(engine, arg::named_smart_icc_data_source(args));
+  if (!icc_arg.has_value()) return utils::unexpected(std::move(icc_arg).error());
+  return Content::pack(ImageElem{
+      .source = std::move(source_arg).value(),
+      .format = settable_from(std::move(format_arg).value()),
+      .width = settable_from(std::move(width_arg).value()),
+      .height = settable_from(std::move(height_arg).value()),
+      .alt = settable_from(std::move(alt_arg).value()),
+      .page = settable_from(std::move(page_arg).value()),
+      .fit = settable_from(std::move(fit_arg).value()),
+      .scaling = settable_from(std::move(scaling_arg).value()),
+      .icc = settable_from(std::move(icc_arg).value()),
+      .locale = {}});
+}
+
 DiagResult<Styles> set_image_elem(Engine& engine, Args& args) {
   Styles styles;
-  auto format_arg = refuse_waiting_field(ImageElem::kVtable, args, "format");
+  auto format_arg = arg::named_smart_image_format(args);
   if (!format_arg.has_value()) return utils::unexpected(std::move(format_arg).error());
+  if (format_arg.value()) ImageElem::set_format(styles, std::move(*format_arg.value()));
   auto width_arg = arg::named_smart_rel_length(args, "width");
   if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
   if (width_arg.value()) ImageElem::set_width(styles, std::move(*width_arg.value()));
@@ -82,6 +121,10 @@ DiagResult<Styles> set_image_elem(Engine& engine, Args& args) {
 }
 
 // ---- ImageElem
+const void* default_ImageElem_format() {
+  static const Smart<visualize::ImageFormat> kValue = Smart<visualize::ImageFormat>{};
+  return &kValue;
+}
 const void* default_ImageElem_width() {
   static const Smart<Rel> kValue = Smart<Rel>{};
   return &kValue;
@@ -111,8 +154,8 @@ const void* default_ImageElem_icc() {
   return &kValue;
 }
 constexpr ElementField kImageElemFields[] = {
-    {.name = "source", .docs = "The source of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::source", .positional = true, .required = true, .type = "ImageSource", .waits_for = "ImageSource", .elem = &ImageElem::kVtable},
-    {.name = "format", .docs = "The format of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::format", .settable = true, .id = 1, .type = "Smart<ImageFormat>", .waits_for = "ImageFormat", .elem = &ImageElem::kVtable},
+    {.name = "source", .docs = "The source of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::source", .positional = true, .required = true, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, source), .type = "ImageSource", .elem = &ImageElem::kVtable, .ops = &field_types::ops_image_source, .input = field_input<DataSource>()},
+    {.name = "format", .docs = "The format of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::format", .settable = true, .id = 1, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, format), .type = "Smart<ImageFormat>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_visualize_image_format, .input = field_input<Smart<visualize::ImageFormat>>(), .default_ref = &default_ImageElem_format},
     {.name = "width", .docs = "The width of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::width", .settable = true, .id = 2, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, width), .type = "Smart<Rel>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_ImageElem_width},
     {.name = "height", .docs = "The height of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::height", .settable = true, .id = 3, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, height), .type = "Sizing", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_ImageElem_height},
     {.name = "alt", .docs = "The alt of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::alt", .settable = true, .id = 4, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, alt), .type = "Option<Str>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_ImageElem_alt},
@@ -122,7 +165,8 @@ constexpr ElementField kImageElemFields[] = {
     {.name = "icc", .docs = "The icc of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::icc", .settable = true, .id = 8, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, icc), .type = "Smart<IccProfile>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_icc_profile, .input = field_input<Smart<DataSource>>(), .default_ref = &default_ImageElem_icc},
 };
 constexpr FieldName kImageElemNames[] = {{"source", 0}, {"format", 1}, {"width", 2}, {"height", 3}, {"alt", 4}, {"page", 5}, {"fit", 6}, {"scaling", 7}, {"icc", 8}};
-constexpr CapabilityEntry kImageElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
+constexpr Synthesize kImageElemSynthesize{&ImageElem::synthesize};
+constexpr CapabilityEntry kImageElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kImageElemSynthesize}, {AutoFigureKind::kId, &kCapability<AutoFigureKind>}};
 constexpr std::string_view kImageElemLocalName = "figure";
 
 }  // namespace
@@ -136,7 +180,7 @@ const ElementVtable ImageElem::kVtable = {
     {},
     kImageElemFields,
     &field_id_in<kImageElemNames>,
-    &unbuilt_construct<ImageElem>,
+    &construct_image_elem,
     &set_image_elem,
     &local_name_of<kImageElemLocalName>,
     &empty_scope,
@@ -145,11 +189,14 @@ const ElementVtable ImageElem::kVtable = {
     &clone_element<ImageElem>,
     &hash_element<ImageElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<ImageElem>,
     nullptr,
     &store_of<ImageElem>,
 };
 
+void ImageElem::set_format(Styles& styles, Smart<visualize::ImageFormat> value) {
+  styles.set(Property(elem(), 1, field_types::block_smart_visualize_image_format(std::move(value))));
+}
 void ImageElem::set_width(Styles& styles, Smart<Rel> value) {
   styles.set(Property(elem(), 2, field_types::block_smart_rel(std::move(value))));
 }

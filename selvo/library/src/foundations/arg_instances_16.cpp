@@ -10,12 +10,13 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/visualize/image_format.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Smart<visualize::ImageFormat>>> named_smart_image_format(Args& args) { return args.named<Smart<visualize::ImageFormat>>("format"); }
 DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args) { return args.named<Smart<ImageScaling>>("scaling"); }
 DiagResult<std::optional<std::optional<CitationForm>>> named_option_citation_form(Args& args) { return args.named<std::optional<CitationForm>>("form"); }
 DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args) { return args.named<std::optional<Parity>>("to"); }
-DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name) { return args.named<OneOrMultiple<Str>>(name); }
 
 }  // namespace selvo::library::arg

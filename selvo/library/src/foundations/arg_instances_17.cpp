@@ -13,6 +13,7 @@
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name) { return args.named<OneOrMultiple<Str>>(name); }
 DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(Args& args) { return args.named<Smart<std::optional<Str>>>("group"); }
 DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args) { return args.named<std::optional<Smart<VAlignment>>>("placement"); }
 

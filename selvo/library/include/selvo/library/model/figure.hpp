@@ -5,19 +5,13 @@
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/locale_field.hpp"
 #include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
 
 struct Engine;
 class StyleChain;
-
-// A figure stores the locale in force where it was synthesized.
-inline void hash_into(utils::StableHasher& hasher, const Locale& locale) {
-  hash_into(hasher, locale.lang.as_str());
-  hasher.write_usize(locale.region ? 1 : 0);
-  if (locale.region) hash_into(hasher, locale.region->as_str());
-}
 
 namespace model {
 

@@ -13,10 +13,10 @@
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/figure.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/locale_field.hpp"
 
 namespace selvo::library::model {
 

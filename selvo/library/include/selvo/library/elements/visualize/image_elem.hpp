@@ -13,7 +13,10 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 
 namespace selvo::library::visualize {
 
@@ -23,6 +26,9 @@ struct ImageElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kSource = 0, kFormat = 1, kWidth = 2, kHeight = 3, kAlt = 4, kPage = 5, kFit = 6, kScaling = 7, kIcc = 8 };
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
+  static void set_format(Styles& styles, Smart<visualize::ImageFormat> value);
   static void set_width(Styles& styles, Smart<Rel> value);
   static void set_height(Styles& styles, Sizing value);
   static void set_alt(Styles& styles, std::optional<Str> value);
@@ -31,6 +37,8 @@ struct ImageElem final {
   static void set_scaling(Styles& styles, Smart<ImageScaling> value);
   static void set_icc(Styles& styles, Smart<IccProfile> value);
 
+  ImageSource source;
+  Settable<Smart<visualize::ImageFormat>> format;
   Settable<Smart<Rel>> width;
   Settable<Sizing> height;
   Settable<std::optional<Str>> alt;
@@ -38,14 +46,13 @@ struct ImageElem final {
   Settable<ImageFit> fit;
   Settable<Smart<ImageScaling>> scaling;
   Settable<Smart<IccProfile>> icc;
-  // source: waits for ImageSource.
-  // format: waits for ImageFormat.
+  std::optional<Locale> locale;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(width, height, alt, page, fit, scaling, icc); }
+  auto stored() const { return std::tie(source, format, width, height, alt, page, fit, scaling, icc, locale); }
 };
 
 }  // namespace selvo::library::visualize

@@ -1,6 +1,6 @@
 #pragma once
-// The locale an image element records at synthesis, as a stored field: its
-// hash and debug form.
+// The locale that figures and images record at synthesis, as a stored
+// field: its hash and debug form.
 
 #include <string>
 
