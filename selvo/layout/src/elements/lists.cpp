@@ -69,9 +69,13 @@ struct ListLayoutSettings {
   library::Alignment marker_align = library::Alignment(library::HAlignment::End);
 };
 
-Content tagged(Content body) {
+using MarkerKind = library::PdfMarkerKind::Variant;
+
+// The body marked with its role for accessible output.
+Content tagged(Content body, MarkerKind kind) {
   const library::Span span = body.span();
-  return Content::pack(library::pdf::PdfMarkerTag{std::move(body)}).spanned(span);
+  return Content::pack(library::pdf::PdfMarkerTag{std::move(body), library::PdfMarkerKind::of(kind)})
+      .spanned(span);
 }
 
 Length par_leading(const StyleChain& styles) {
@@ -269,7 +273,8 @@ DiagResult<Fragment> layout_list(const Content& elem, Engine& engine, Locator& l
     library::Styles deeper;
     set_list_depth(deeper, 1);
     const Content body = item != nullptr ? (*item)->body : child;
-    items.push_back({tagged(marker), tagged(item_body(body, settings.tight, std::move(deeper)))});
+    items.push_back({tagged(marker, MarkerKind::ListItemLabel),
+                     tagged(item_body(body, settings.tight, std::move(deeper)), MarkerKind::ListItemBody)});
   }
   return layout_items(std::move(settings), std::move(items), engine, locator, styles, regions);
 }
@@ -311,7 +316,8 @@ DiagResult<Fragment> layout_enum(const Content& elem, Engine& engine, Locator& l
     library::Styles nested;
     set_enum_parents(nested, {numbers[i]});
     items.push_back(
-        {tagged(std::move(marker)), tagged(item_body(body, settings.tight, std::move(nested)))});
+        {tagged(std::move(marker), MarkerKind::ListItemLabel),
+         tagged(item_body(body, settings.tight, std::move(nested)), MarkerKind::ListItemBody)});
   }
   return layout_items(std::move(settings), std::move(items), engine, locator, styles, regions);
 }
@@ -359,20 +365,20 @@ DiagResult<Content> terms_rule(const Content& content, Engine&, const StyleChain
   }
   el::StackElem stack{};
   stack.spacing = std::optional<Spacing>(Spacing(Rel::from_length(gap)));
-  for (const library::Value& value : terms.children) {
-    const Content child = library::display_content(value);
+  for (const Content& child : terms.children) {
     const auto* item = child.to_packed<md::TermItem>();
     if (item == nullptr) continue;
     std::vector<Content> parts;
     if (outdent) parts.push_back(*outdent);
     const library::Span term_span = (*item)->term.span();
-    parts.push_back(tagged(Content::pack(md::StrongElem{{}, (*item)->term}).spanned(term_span)));
+    parts.push_back(
+        tagged(Content::pack(md::StrongElem{{}, (*item)->term}).spanned(term_span), MarkerKind::TermsItemLabel));
     parts.push_back(Content::pack(library::pdf::ArtifactElem{{}, separator}).spanned(separator.span()));
     parts.push_back((*item)->description);
     if (!tight) parts.push_back(Content::pack(md::ParbreakElem{}));
     Content sequence = Content::sequence(std::move(parts));
     if (sequence.span().is_detached()) sequence.set_span(child.span());
-    stack.children.push_back(library::StackChild{tagged(std::move(sequence))});
+    stack.children.push_back(library::StackChild{tagged(std::move(sequence), MarkerKind::TermsItemBody)});
   }
 
   el::PadElem pad{};

@@ -273,7 +273,7 @@ TEST(RulesGolden, Lists) {
   top.children = {Content::pack(md::ListItem{par("t:2:10")})};
 
   md::TermsElem terms{};
-  terms.children = {Value::from_content(Content::pack(md::TermItem{text("t:1:10"), blk("d:10:40")}))};
+  terms.children = {Content::pack(md::TermItem{text("t:1:10"), blk("d:10:40")})};
 
   const std::vector<Case> cases = {
       {"nested bullet lists take the markers by depth", nested, 200},
