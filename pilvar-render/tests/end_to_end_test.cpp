@@ -129,15 +129,16 @@ INSTANTIATE_TEST_SUITE_P(
                                "Hello world This is plain text in two paragraphs", 1},
                       FileCase{"long.txt", kLongText.c_str(), "Line number 1 of the file Line number 60 of the file",
                                2},
-                      FileCase{"pages.txt", kPagedText, "First page text Second page text Third page text", 3}));
+                      FileCase{"pages.txt", kPagedText, "First page text Second page text Third page text", 3},
+                      FileCase{"hello.py", "def main():\n    print(\"hello source\")\n\nmain()\n",
+                               "hello py def main print hello source main", 1}));
 
-// These kinds need the native show rules of headings, lists, raw text and
-// tables, which paged layout does not have yet; they run once it does.
+// These kinds need tables (Markdown tables, the CSV and JSON views), which
+// paged layout cannot lay out until the grid layouter lands, and Markdown's
+// formula; they run once they can.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_FilesWaitingForShowRules, EndToEnd,
+    DISABLED_FilesWaitingForTables, EndToEnd,
     ::testing::Values(
-        FileCase{"hello.py", "def main():\n    print(\"hello source\")\n\nmain()\n",
-                 "hello py def main print hello source main", 1},
         FileCase{"guide.md",
                  "# Title heading\n\nSome *emphasis* and **strong** text.\n\n## Second level\n\n- first item\n"
                  "- second item\n\n1. one\n2. two\n\n| Name | Value |\n|------|-------|\n| alpha | 1 |\n"
