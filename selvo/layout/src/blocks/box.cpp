@@ -28,7 +28,6 @@ using library::Rel;
 using library::Sizing;
 using library::layout::BoxElem;
 
-constexpr std::uint8_t kClipField = 8;
 // Script shifts when no font of the families can be loaded, in em.
 constexpr double kSuperscriptRise = 0.5;
 constexpr double kSubscriptRise = -0.2;
@@ -90,7 +89,7 @@ library::DiagResult<Frame> inline_box_layout(library::Engine& engine, const libr
     SELVO_CHECK(grow_by_inset(frame, inset, box.span()));
   }
 
-  blocks::Decoration decoration = blocks::Decoration::read<BoxElem>(elem, chain, kClipField);
+  blocks::Decoration decoration = blocks::Decoration::read<BoxElem>(elem, chain, BoxElem::kClip);
   decoration.apply(frame, box.span(), true);
   if (const auto label = box.label()) frame.label(*label);
 

@@ -9,6 +9,8 @@
 
 #include "selvo/layout/blocks.hpp"
 #include "selvo/layout/shapes.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
+#include "selvo/library/elements/layout/box_elem.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/library/style/folded.hpp"
@@ -22,12 +24,16 @@ T own_folded(const library::Settable<T>& own, const StyleChain& chain, std::uint
   return own.is_set() ? library::fold_style_values(own.get(), outer) : outer;
 }
 
-// Field ids shared by the block and box records.
-inline constexpr std::uint8_t kFillField = 3;
-inline constexpr std::uint8_t kStrokeField = 4;
-inline constexpr std::uint8_t kRadiusField = 5;
-inline constexpr std::uint8_t kInsetField = 6;
-inline constexpr std::uint8_t kOutsetField = 7;
+// Field ids shared by the block and box records, which declare their
+// decoration in the same places.
+inline constexpr std::uint8_t kFillField = library::layout::BlockElem::kFill;
+inline constexpr std::uint8_t kStrokeField = library::layout::BlockElem::kStroke;
+inline constexpr std::uint8_t kRadiusField = library::layout::BlockElem::kRadius;
+inline constexpr std::uint8_t kInsetField = library::layout::BlockElem::kInset;
+inline constexpr std::uint8_t kOutsetField = library::layout::BlockElem::kOutset;
+static_assert(library::layout::BoxElem::kFill == kFillField && library::layout::BoxElem::kStroke == kStrokeField &&
+              library::layout::BoxElem::kRadius == kRadiusField && library::layout::BoxElem::kInset == kInsetField &&
+              library::layout::BoxElem::kOutset == kOutsetField);
 
 class Decoration final {
  public:

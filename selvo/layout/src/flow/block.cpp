@@ -39,8 +39,6 @@ using library::layout::BlockElem;
 using utils::Tracked;
 using utils::TrackedMut;
 
-constexpr std::uint8_t kClipField = 11;
-
 template <class T>
 using BlockCache = utils::MemoCache<DiagResult<T>, Tracked<World>, Tracked<Introspector>,
                                     Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<Route>,
@@ -141,7 +139,7 @@ DiagResult<Frame> layout_unbreakable(Engine& engine, Locator& locator, const Con
   }
 
   blocks::Decoration decoration =
-      blocks::Decoration::read<BlockElem>(start.block.elem, start.styles, kClipField);
+      blocks::Decoration::read<BlockElem>(start.block.elem, start.styles, BlockElem::kClip);
   decoration.apply(frame, content.span(), true);
   if (const auto label = content.label()) frame.label(*label);
   start.timing.reset();
@@ -217,7 +215,7 @@ DiagResult<Fragment> layout_breakable(Engine& engine, Locator& locator, const Co
   }
 
   blocks::Decoration decoration =
-      blocks::Decoration::read<BlockElem>(start.block.elem, start.styles, kClipField);
+      blocks::Decoration::read<BlockElem>(start.block.elem, start.styles, BlockElem::kClip);
   std::vector<Frame>& frames = fragment.frames_mut();
   // A first frame left empty because the content starts in the next region
   // gets neither background nor label.

@@ -13,13 +13,10 @@
 namespace selvo::library::math {
 namespace {
 
-constexpr std::uint8_t kBlockId = 0;
-constexpr std::uint8_t kSupplementId = 3;
-
 }  // namespace
 
 Styles EquationElem::show_set(const Content& content, const StyleChain& styles) {
-  const bool block = own_or_styles<EquationElem>(fields_of<EquationElem>(content).block, styles, kBlockId, false);
+  const bool block = own_or_styles<EquationElem>(fields_of<EquationElem>(content).block, styles, EquationElem::kBlock, false);
   Styles out;
   if (block) {
     layout::AlignElem::set_alignment(out, HAlignment::Center);
@@ -34,7 +31,7 @@ Styles EquationElem::show_set(const Content& content, const StyleChain& styles) 
 
 DiagResult<void> EquationElem::synthesize(Content& content, Engine& engine, const StyleChain& styles) {
   const auto given = own_or_styles<EquationElem>(fields_of<EquationElem>(content).supplement, styles,
-                                                 kSupplementId, Smart<std::optional<Supplement>>());
+                                                 EquationElem::kSupplement, Smart<std::optional<Supplement>>());
   SELVO_TRY(Content supplement, synthesize_supplement(given, "equation", engine, styles, content));
   content.to_packed_mut<EquationElem>()->fields_mut().supplement.set(
       Smart<std::optional<Supplement>>(std::optional<Supplement>(std::move(supplement))));

@@ -19,12 +19,6 @@
 namespace selvo::library::model {
 namespace {
 
-constexpr std::uint8_t kLevelId = 0;
-constexpr std::uint8_t kDepthId = 1;
-constexpr std::uint8_t kOffsetId = 2;
-constexpr std::uint8_t kNumberingId = 3;
-constexpr std::uint8_t kSupplementId = 4;
-
 // Text size, and space above the block, in units of the surrounding text,
 // by level (the last row serves every deeper level). The space below is
 // 0.75 of the surrounding text at every level.
@@ -42,10 +36,10 @@ Smart<Spacing> em_spacing(double em) { return Spacing(Rel::from_length(Length::f
 
 NonZeroU64 resolve_heading_level(const HeadingElem& heading, const StyleChain& styles) {
   const Smart<NonZeroU64> level =
-      own_or_styles<HeadingElem>(heading.level, styles, kLevelId, Smart<NonZeroU64>());
+      own_or_styles<HeadingElem>(heading.level, styles, HeadingElem::kLevel, Smart<NonZeroU64>());
   if (level.custom()) return *level.custom();
-  const std::uint64_t offset = own_or_styles<HeadingElem>(heading.offset, styles, kOffsetId, std::uint64_t{0});
-  const NonZeroU64 depth = own_or_styles<HeadingElem>(heading.depth, styles, kDepthId, NonZeroU64{1});
+  const std::uint64_t offset = own_or_styles<HeadingElem>(heading.offset, styles, HeadingElem::kOffset, std::uint64_t{0});
+  const NonZeroU64 depth = own_or_styles<HeadingElem>(heading.depth, styles, HeadingElem::kDepth, NonZeroU64{1});
   // Saturating: a sum beyond every number is still deeper than the deepest
   // level, which synthesis refuses.
   std::uint64_t level_sum = 0;
@@ -75,13 +69,13 @@ DiagResult<void> HeadingElem::synthesize(Content& content, Engine& engine, const
                                          ", found " + std::to_string(level.get),
                                      {"the level is `offset` + `depth` when `level` is auto"}}));
   }
-  const auto given = own_or_styles<HeadingElem>(heading.supplement, styles, kSupplementId,
+  const auto given = own_or_styles<HeadingElem>(heading.supplement, styles, HeadingElem::kSupplement,
                                                 Smart<std::optional<Supplement>>());
   SELVO_TRY(Content supplement, synthesize_supplement(given, "heading", engine, styles, content));
 
   std::optional<Str> numbers;
   const std::optional<Numbering> numbering = own_or_styles<HeadingElem>(
-      heading.numbering, styles, kNumberingId, std::optional<Numbering>());
+      heading.numbering, styles, HeadingElem::kNumbering, std::optional<Numbering>());
   if (numbering && content.location()) {
     const Counter counter(CounterKey::selector(Selector::elem(elem())));
     // A failing display is dropped here: the show rule meets it again.

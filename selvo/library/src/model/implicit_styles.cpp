@@ -27,9 +27,6 @@ namespace {
 Rel em(double value) { return Rel::from_length(Length::from_em(Em(value))); }
 Smart<Spacing> em_spacing(double value) { return Spacing(em(value)); }
 
-constexpr std::uint8_t kQuoteBlockId = 0;
-constexpr std::uint8_t kParLeadingId = 0;
-
 // Pushes the element's own value of a settable field through `set`, when
 // the element holds one.
 template <class T>
@@ -61,7 +58,7 @@ Styles TitleElem::show_set(const Content&, const StyleChain&) {
 
 Styles QuoteElem::show_set(const Content& content, const StyleChain& styles) {
   Styles out;
-  if (!own_or_styles<QuoteElem>(fields_of<QuoteElem>(content).block, styles, kQuoteBlockId, false)) {
+  if (!own_or_styles<QuoteElem>(fields_of<QuoteElem>(content).block, styles, QuoteElem::kBlock, false)) {
     return out;
   }
   layout::PadElem::set_left(out, em(1.0));
@@ -77,7 +74,7 @@ Styles OutlineElem::show_set(const Content& content, const StyleChain& styles) {
   HeadingElem::set_numbering(out, std::nullopt);
   ParElem::set_justify(out, false);
   // Entries are blocks spaced like the lines of a paragraph.
-  const Length leading = styles.get<Length>(ParElem::elem(), kParLeadingId, Length::from_em(Em(0.65)));
+  const Length leading = styles.get<Length>(ParElem::elem(), ParElem::kLeading, Length::from_em(Em(0.65)));
   layout::BlockElem::set_above(out, Smart<Spacing>(Spacing(Rel::from_length(leading))));
   // How an entry, wherever its show rule runs, finds its outline.
   OutlineEntry::set_internal_3(out, content);

@@ -33,11 +33,6 @@ namespace {
 
 using text::RawElem;
 
-constexpr std::uint8_t kBlockId = 1;
-constexpr std::uint8_t kLangId = 2;
-constexpr std::uint8_t kThemeId = 5;
-constexpr std::uint8_t kTabSizeId = 6;
-constexpr std::uint8_t kTargetId = 0;
 constexpr std::uint64_t kDefaultTabSize = 2;
 
 ProcessColor rgba_color(std::uint32_t rgba) {
@@ -120,15 +115,15 @@ std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles,
     }
   } else {
     // The tab size given to the element itself counts before set rules.
-    const std::uint64_t tab_size = own_or_styles<RawElem>(elem.tab_size, styles, kTabSizeId, kDefaultTabSize);
+    const std::uint64_t tab_size = own_or_styles<RawElem>(elem.tab_size, styles, RawElem::kTabSize, kDefaultTabSize);
     joined = expand_tabs(elem.text.get().view(), tab_size);
     lines = syntax::split_newlines(joined);
   }
-  const std::optional<Str> lang = own_or_styles<RawElem, std::optional<Str>>(elem.lang, styles, kLangId, std::nullopt);
+  const std::optional<Str> lang = own_or_styles<RawElem, std::optional<Str>>(elem.lang, styles, RawElem::kLang, std::nullopt);
   const std::optional<std::string_view> token =
       lang ? std::optional<std::string_view>(lang->view()) : std::nullopt;
   const Smart<std::optional<DerivedTheme>> theme =
-      own_or_styles<RawElem, Smart<std::optional<DerivedTheme>>>(elem.theme, styles, kThemeId, {});
+      own_or_styles<RawElem, Smart<std::optional<DerivedTheme>>>(elem.theme, styles, RawElem::kTheme, {});
   // The rules' definitions, then the element's own; read only when a
   // language is looked up in them.
   const LoadedSyntaxes syntaxes = [&elem, &styles] {
@@ -137,7 +132,7 @@ std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles,
   };
   const std::vector<HighlightedLine> highlighted = raw::highlight_lines(lines, token, syntaxes, theme_choice(theme));
   const PieceTarget target{routines != nullptr ? routines->html_span_filled : nullptr,
-                           styles.get<Target>(foundations::TargetElem::elem(), kTargetId, Target::Paged) ==
+                           styles.get<Target>(foundations::TargetElem::elem(), foundations::TargetElem::kTarget, Target::Paged) ==
                                Target::Html};
 
   const auto count = static_cast<std::int64_t>(highlighted.size());
@@ -174,7 +169,7 @@ Styles text::RawElem::show_set(const Content& content, const StyleChain& styles)
   TextElem::set_size(out, TextSize{Length::from_em(Em(0.8))});
   TextElem::set_font(out, FontList{{FontFamily::with_coverage("DejaVu Sans Mono", std::nullopt)}});
   TextElem::set_cjk_latin_spacing(out, CjkLatinSpacing::None);
-  if (own_or_styles<RawElem>(fields_of<RawElem>(content).block, styles, raw::kBlockId, false)) {
+  if (own_or_styles<RawElem>(fields_of<RawElem>(content).block, styles, raw::RawElem::kBlock, false)) {
     model::ParElem::set_justify(out, false);
   }
   return out;
@@ -195,7 +190,7 @@ std::vector<Content> highlight_lines(const Content& raw, const StyleChain& style
 DiagResult<void> text::RawElem::synthesize(Content& content, Engine& engine, const StyleChain& styles) {
   const RawElem& fields = fields_of<RawElem>(content);
   const std::uint64_t tab_size =
-      own_or_styles<RawElem>(fields.tab_size, styles, raw::kTabSizeId, raw::kDefaultTabSize);
+      own_or_styles<RawElem>(fields.tab_size, styles, raw::RawElem::kTabSize, raw::kDefaultTabSize);
   if (tab_size > raw::kMaxTabSize && raw::has_tab(fields.text)) {
     return utils::unexpected(DiagList{SourceDiagnostic::error(
         content.span(), "tab size must be at most " + std::to_string(raw::kMaxTabSize))});
