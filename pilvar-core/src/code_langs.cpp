@@ -9,7 +9,7 @@ namespace {
 
 using code_langs::CodeLang;
 
-constexpr std::array<CodeLang, 55> kTable = {{
+constexpr std::array<CodeLang, 55> kCodeLangs = {{
     {"py", "python", "python"},     {"js", "javascript", "js"},     {"mjs", "javascript", "js"},
     {"cjs", "javascript", "js"},    {"ts", "typescript", "ts"},     {"tsx", "tsx", "tsx"},
     {"jsx", "jsx", "tsx"},          {"json", "json", "json"},       {"jsonc", "jsonc", "json"},
@@ -51,10 +51,10 @@ std::string_view to_string(DataFormat format) {
 
 namespace code_langs {
 
-std::span<const CodeLang> table() { return kTable; }
+std::span<const CodeLang> table() { return kCodeLangs; }
 
 const CodeLang* find(std::string_view extension) {
-  for (const CodeLang& row : kTable) {
+  for (const CodeLang& row : kCodeLangs) {
     if (ascii::iequals(row.extension, extension)) return &row;
   }
   return nullptr;

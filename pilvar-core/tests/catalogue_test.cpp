@@ -13,7 +13,7 @@
 #include "pilvar/core/i18n.hpp"
 
 namespace pilvar::core {
-namespace {
+namespace catalogue_test {
 
 using Json = nlohmann::ordered_json;
 
@@ -178,5 +178,5 @@ TEST(EmbeddedData, MatchesTheDataFiles) {
   EXPECT_EQ(i18n::embedded_file("i18n/fr.json"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace catalogue_test
 }  // namespace pilvar::core

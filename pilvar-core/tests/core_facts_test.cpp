@@ -9,7 +9,7 @@
 #include "pilvar/core/i18n.hpp"
 
 namespace pilvar::core {
-namespace {
+namespace core_facts_test {
 
 TEST(Encodings, ViewsAndSlugs) {
   const auto views = encodings::views();
@@ -80,5 +80,5 @@ TEST(EngineInfo, ReportsTheRealTarget) {
             R"({"name":"Pilvar","version":"1.8.3","targetOs":"linux","targetArch":"x86_64"})");
 }
 
-}  // namespace
+}  // namespace core_facts_test
 }  // namespace pilvar::core

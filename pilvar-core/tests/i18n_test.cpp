@@ -11,7 +11,7 @@
 #include "pilvar/core/pseudo.hpp"
 
 namespace pilvar::core {
-namespace {
+namespace i18n_test {
 
 using i18n::Var;
 
@@ -179,5 +179,5 @@ TEST(Pseudo, Transform) {
   EXPECT_EQ(i18n::fill(i18n::pseudo::transform("Hi {name}"), {{"name", "Ann"}}), "\u27E6Hî Ann ~~~~\u27E7");
 }
 
-}  // namespace
+}  // namespace i18n_test
 }  // namespace pilvar::core

@@ -5,7 +5,7 @@
 #include "pilvar/core/scan.hpp"
 
 namespace pilvar::core {
-namespace {
+namespace kinds_test {
 
 std::vector<std::uint8_t> bytes(std::initializer_list<int> values) {
   std::vector<std::uint8_t> out;
@@ -121,5 +121,5 @@ TEST(Scan, OptionsJson) {
   EXPECT_FALSE(ScanOptions::from_json(nlohmann::ordered_json::parse(R"({"subfolders": 1})")).has_value());
 }
 
-}  // namespace
+}  // namespace kinds_test
 }  // namespace pilvar::core

@@ -9,7 +9,7 @@
 #include "pilvar/core/naming.hpp"
 
 namespace pilvar::core::naming {
-namespace {
+namespace naming_test {
 
 using plan::OutputPlan;
 using plan::PlanInput;
@@ -297,5 +297,5 @@ TEST(Paths, DisplayAndFolderNames) {
   EXPECT_EQ(paths::extended_path("/a/b c"), "/a/b c");
 }
 
-}  // namespace
+}  // namespace naming_test
 }  // namespace pilvar::core::naming

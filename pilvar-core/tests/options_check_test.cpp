@@ -11,7 +11,7 @@
 #include "pilvar/core/options_check.hpp"
 
 namespace pilvar::core {
-namespace {
+namespace options_check_test {
 
 using Vars = std::map<std::string, std::string>;
 
@@ -181,5 +181,5 @@ TEST(OptionsCheck, EveryCodeHasItsText) {
             "Usa de 25.4 a 5080 mm.");
 }
 
-}  // namespace
+}  // namespace options_check_test
 }  // namespace pilvar::core

@@ -16,7 +16,7 @@
 #endif
 
 namespace pilvar::core {
-namespace {
+namespace options_test {
 
 ConvertOptions parsed(std::string_view json) {
   auto result = ConvertOptions::parse(json);
@@ -417,5 +417,5 @@ TEST(Options, WatermarkText) {
   EXPECT_EQ(Watermark::custom_text("\u3000Nota\u00A0").text(Lang::Es), "Nota");
 }
 
-}  // namespace
+}  // namespace options_test
 }  // namespace pilvar::core

@@ -8,7 +8,7 @@
 #include "pilvar/core/region.hpp"
 
 namespace pilvar::core {
-namespace {
+namespace page_test {
 
 std::string margin_problem(const Margins& margins, double width, double height) {
   const auto result = margins.validate(width, height);
@@ -120,5 +120,5 @@ TEST(Limits, LandscapeUsesTheLongSideForLines) {
   EXPECT_EQ(limits::estimate_pages(95 * 51 + 1, o, false), 2u);
 }
 
-}  // namespace
+}  // namespace page_test
 }  // namespace pilvar::core

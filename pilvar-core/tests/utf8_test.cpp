@@ -5,7 +5,7 @@
 #include <string>
 
 namespace pilvar::core::utf8 {
-namespace {
+namespace utf8_test {
 
 struct TrimCase {
   std::string text;
@@ -35,5 +35,5 @@ TEST(Utf8, TrimsByTheWhiteSpaceProperty) {
   }
 }
 
-}  // namespace
+}  // namespace utf8_test
 }  // namespace pilvar::core::utf8

@@ -7,7 +7,7 @@
 #include "pilvar/core/warning.hpp"
 
 namespace pilvar::core {
-namespace {
+namespace warning_test {
 
 using Vars = std::map<std::string, std::string>;
 using W = Warning;
@@ -105,5 +105,5 @@ TEST(WarningView, CountedMessagesPickTheirForm) {
             "3 fórmulas se muestran como código fuente porque no se pudieron componer.");
 }
 
-}  // namespace
+}  // namespace warning_test
 }  // namespace pilvar::core

@@ -5,7 +5,7 @@
 #include "pilvar/emit/formats/ansi.hpp"
 
 namespace pilvar::emit::formats::ansi {
-namespace {
+namespace ansi_test {
 
 struct Case {
   const char* name;
@@ -44,5 +44,5 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"intermediate_then_end", "\x1b(", "\x1b(", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace ansi_test
 }  // namespace pilvar::emit::formats::ansi

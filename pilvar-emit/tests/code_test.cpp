@@ -8,7 +8,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit::code {
-namespace {
+namespace code_test {
 
 using core::AutoToggle;
 
@@ -247,5 +247,5 @@ TEST(CodeHeader, NamesTheLanguageAndCountsLines) {
   EXPECT_EQ(header_info("h", 12, core::Lang::Es), "C \u00B7 12 l\u00EDneas");
 }
 
-}  // namespace
+}  // namespace code_test
 }  // namespace pilvar::emit::code

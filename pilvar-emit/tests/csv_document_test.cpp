@@ -9,7 +9,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit::table::csv {
-namespace {
+namespace csv_document_test {
 
 using text::table::Row;
 using text::table::Table;
@@ -190,5 +190,5 @@ TEST(GridArgs, FormulaRecordsOfCellsLandAtTheirCalls) {
   }
 }
 
-}  // namespace
+}  // namespace csv_document_test
 }  // namespace pilvar::emit::table::csv

@@ -10,7 +10,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit {
-namespace {
+namespace document_test {
 
 using core::ConvertOptions;
 using core::SourceKind;
@@ -165,5 +165,5 @@ TEST(Document, CarriesTheBodyFields) {
   EXPECT_EQ(out.name, " name ");
 }
 
-}  // namespace
+}  // namespace document_test
 }  // namespace pilvar::emit

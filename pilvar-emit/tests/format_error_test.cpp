@@ -12,7 +12,7 @@
 #include "pilvar/emit/formats/format_error.hpp"
 
 namespace pilvar::emit::formats {
-namespace {
+namespace format_error_test {
 
 using Kind = FormatError::Kind;
 
@@ -138,5 +138,5 @@ TEST(FormatError, CatalogueMessagesUseOnlyCarriedValues) {
             core::i18n::plain(core::Lang::En, "error.ebook.damaged"));
 }
 
-}  // namespace
+}  // namespace format_error_test
 }  // namespace pilvar::emit::formats

@@ -5,7 +5,7 @@
 #include "pilvar/emit/svo/hf.hpp"
 
 namespace pilvar::emit::svo::hf {
-namespace {
+namespace hf_test {
 
 std::vector<Part> slot_split(std::string_view text) { return split(text, kSlotTokens); }
 
@@ -69,5 +69,5 @@ TEST(Slot, ContextTextArrivesAsLiteral) {
   EXPECT_EQ(slot_val("{title}{author}", context).markup, R"(("a\"b\\c#x", ))");
 }
 
-}  // namespace
+}  // namespace hf_test
 }  // namespace pilvar::emit::svo::hf

@@ -10,7 +10,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit::merge {
-namespace {
+namespace merge_test {
 
 using Folders = std::vector<std::vector<std::string>>;
 
@@ -129,5 +129,5 @@ TEST(EmitMerged, HeadingOffsetsFollowFolderDepth) {
   test::expect_golden(out.markup.substr(out.markup.find("#set heading")), "merge/tree.svo");
 }
 
-}  // namespace
+}  // namespace merge_test
 }  // namespace pilvar::emit::merge

@@ -9,7 +9,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit::pdf {
-namespace {
+namespace pdf_pages_test {
 
 PreparedPdf prepared(std::vector<core::PageDims> pages) {
   return PreparedPdf{"report.pdf", std::move(pages),
@@ -85,5 +85,5 @@ TEST(PdfPages, AnEmptyPdfWritesNoPage) {
   EXPECT_EQ(body.files.size(), 1u);
 }
 
-}  // namespace
+}  // namespace pdf_pages_test
 }  // namespace pilvar::emit::pdf

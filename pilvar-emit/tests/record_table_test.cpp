@@ -6,7 +6,7 @@
 #include "pilvar/emit/formats/records.hpp"
 
 namespace pilvar::emit::formats::records {
-namespace {
+namespace record_table_test {
 
 // A record of leaf fields whose cell text is the key in capitals.
 Record rec(std::initializer_list<std::string_view> keys) {
@@ -83,5 +83,5 @@ TEST(DetectTable, NumericColumns) {
   EXPECT_EQ(table->numeric, (std::vector<bool>{false, true}));
 }
 
-}  // namespace
+}  // namespace record_table_test
 }  // namespace pilvar::emit::formats::records

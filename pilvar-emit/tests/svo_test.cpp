@@ -8,7 +8,7 @@
 #include "pilvar/emit/svo/literal.hpp"
 
 namespace pilvar::emit::svo {
-namespace {
+namespace svo_test {
 
 using math::Formula;
 using namespace std::string_literals;
@@ -237,5 +237,5 @@ TEST(Label, AcceptsOnlyCheckedNames) {
   }
 }
 
-}  // namespace
+}  // namespace svo_test
 }  // namespace pilvar::emit::svo

@@ -12,7 +12,7 @@ namespace hints {
 void PrintTo(const Hint& hint, std::ostream* os) { *os << '(' << hint.word << ", " << to_string(hint.style) << ')'; }
 
 }  // namespace hints
-namespace {
+namespace table_hints_test {
 
 using hints::Hint;
 using hints::Style;
@@ -97,5 +97,5 @@ TEST(HintsVal, ArrayPerColumnOfWordAndStylePairs) {
   EXPECT_EQ(hints_val(Hints(0)).markup, "()");
 }
 
-}  // namespace
+}  // namespace table_hints_test
 }  // namespace pilvar::emit::table

@@ -10,7 +10,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit::text {
-namespace {
+namespace text_test {
 
 using core::TextStyle;
 
@@ -154,5 +154,5 @@ TEST(TextBody, TerminalEscapesRemovedOnTheWay) {
   EXPECT_EQ(body.plain, "Error: disk full\nretry later\n");
 }
 
-}  // namespace
+}  // namespace text_test
 }  // namespace pilvar::emit::text

@@ -3,7 +3,7 @@
 #include "pilvar/emit/virtual_files.hpp"
 
 namespace pilvar::emit {
-namespace {
+namespace virtual_files_test {
 
 SharedBytes bytes(std::initializer_list<std::uint8_t> b) {
   return std::make_shared<const std::vector<std::uint8_t>>(b);
@@ -22,5 +22,5 @@ TEST(VirtualFiles, NumbersFromFirstAndKeepsKeys) {
   EXPECT_EQ(later.register_file("x", bytes({}), "svg"), "/inputs/7.svg");
 }
 
-}  // namespace
+}  // namespace virtual_files_test
 }  // namespace pilvar::emit

@@ -5,7 +5,7 @@
 #include "pilvar/render/compile.hpp"
 
 namespace pilvar::render {
-namespace {
+namespace compile_test {
 
 namespace lib = selvo::library;
 
@@ -119,5 +119,5 @@ TEST(RenderErrorFromDiagnostics, PicksTheFirstError) {
   EXPECT_FALSE(chosen.standard);
 }
 
-}  // namespace
+}  // namespace compile_test
 }  // namespace pilvar::render

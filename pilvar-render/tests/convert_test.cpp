@@ -11,7 +11,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace pilvar::render {
-namespace {
+namespace convert_test {
 
 RenderSettings quiet_settings() {
   RenderSettings settings;
@@ -199,5 +199,5 @@ TEST(MathFallback, ErrorThatOutlastsTheFallbacksIsReturned) {
   EXPECT_NE(settled.error().message.find("undefined-outside"), std::string::npos) << settled.error().message;
 }
 
-}  // namespace
+}  // namespace convert_test
 }  // namespace pilvar::render

@@ -13,7 +13,7 @@
 #include "pilvar/render/theme.hpp"
 
 namespace pilvar::render {
-namespace {
+namespace diagnose_test {
 
 namespace lib = selvo::library;
 using diagnose::Box;
@@ -338,5 +338,5 @@ TEST(DiagnoseDocument, DISABLED_ClippedTextIsMeasuredByItsVisiblePart) {
   }
 }
 
-}  // namespace
+}  // namespace diagnose_test
 }  // namespace pilvar::render

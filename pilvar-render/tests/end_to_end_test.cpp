@@ -19,7 +19,7 @@
 #include "selvo/layout/document.hpp"
 
 namespace pilvar::render {
-namespace {
+namespace end_to_end_test {
 
 struct Tool {
   int status = -1;
@@ -152,5 +152,5 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"data.json", "{\"name\": \"Pilvar\", \"version\": 3, \"tags\": [\"a\", \"b\"]}\n",
                  "name Pilvar version 3 tags a b", 1}));
 
-}  // namespace
+}  // namespace end_to_end_test
 }  // namespace pilvar::render

@@ -4,7 +4,7 @@
 #include "selvo/kit/embedded_fonts.hpp"
 
 namespace pilvar::render {
-namespace {
+namespace fonts_test {
 
 TEST(FontSet, EmbeddedFacesComeFirstInTableOrder) {
   const auto embedded = selvo::kit::embedded_fonts();
@@ -34,5 +34,5 @@ TEST(FontSet, SystemFacesFollowAndAnUnreadableOneStaysMissing) {
   EXPECT_TRUE(set.font(0));
 }
 
-}  // namespace
+}  // namespace fonts_test
 }  // namespace pilvar::render

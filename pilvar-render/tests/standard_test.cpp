@@ -5,7 +5,7 @@
 #include "pilvar/render/export.hpp"
 
 namespace pilvar::render {
-namespace {
+namespace standard_test {
 
 using Kind = StandardFailure::Kind;
 
@@ -98,5 +98,5 @@ TEST(ExportOptions, NoTimestampOutsideTheYears) {
   EXPECT_FALSE(exporter::options({false, false, false}, 253'402'300'800).timestamp);
 }
 
-}  // namespace
+}  // namespace standard_test
 }  // namespace pilvar::render

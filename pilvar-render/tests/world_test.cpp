@@ -11,7 +11,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace pilvar::render {
-namespace {
+namespace world_test {
 
 namespace lib = selvo::library;
 
@@ -182,5 +182,5 @@ TEST(PvrWorld, InvalidFixedDateIsASettingsError) {
   }
 }
 
-}  // namespace
+}  // namespace world_test
 }  // namespace pilvar::render

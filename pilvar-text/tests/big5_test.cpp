@@ -14,7 +14,7 @@
 #include "selvo/utils/utf8.hpp"
 
 namespace pilvar::text::detail {
-namespace {
+namespace big5_test {
 
 constexpr std::size_t kPointers = 126 * 157;
 
@@ -80,5 +80,5 @@ TEST(Big5, Errors) {
   EXPECT_EQ(lookup_label("big5-hkscs"), &big5);
 }
 
-}  // namespace
+}  // namespace big5_test
 }  // namespace pilvar::text::detail

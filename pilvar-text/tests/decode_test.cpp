@@ -7,7 +7,7 @@
 #include <string>
 
 namespace pilvar::text {
-namespace {
+namespace decode_test {
 
 using decode::decode_with;
 using namespace std::string_literals;
@@ -197,5 +197,5 @@ TEST(Decode, ValidUtf8IsReturnedWhole) {
   EXPECT_EQ(d.source, EncodingSource::Utf8);
 }
 
-}  // namespace
+}  // namespace decode_test
 }  // namespace pilvar::text

@@ -9,7 +9,7 @@
 #include "detect.hpp"
 
 namespace pilvar::text::detail {
-namespace {
+namespace detect_test {
 
 struct Case {
   const char* name;
@@ -134,5 +134,5 @@ TEST(Detect, RealDetectorFindsTheEncodingPastAnAsciiSample) {
   EXPECT_EQ(detect(input).name, "windows-1251");
 }
 
-}  // namespace
+}  // namespace detect_test
 }  // namespace pilvar::text::detail

@@ -6,7 +6,7 @@
 #include "pilvar/text/json_stream.hpp"
 
 namespace pilvar::text::json {
-namespace {
+namespace json_stream_test {
 
 using events::Events;
 using K = EventKind;
@@ -212,5 +212,5 @@ TEST(JsonUnescape, DecodesOneStringLiteral) {
   for (const Case& c : cases) EXPECT_EQ(unescape::unescape(c.raw), c.decoded) << c.raw;
 }
 
-}  // namespace
+}  // namespace json_stream_test
 }  // namespace pilvar::text::json

@@ -5,7 +5,7 @@
 #include "pilvar/text/markdown_score.hpp"
 
 namespace pilvar::text::markdown_score {
-namespace {
+namespace markdown_score_test {
 
 struct Counted {
   std::uint32_t headings = 0, list_items = 0, fence_lines = 0, table_rules = 0, bold_spans = 0, links = 0;
@@ -142,5 +142,5 @@ TEST(MarkdownScore, LongLinesStayFast) {
   EXPECT_EQ(markdown_score(bars).table_rules, 1u);
 }
 
-}  // namespace
+}  // namespace markdown_score_test
 }  // namespace pilvar::text::markdown_score

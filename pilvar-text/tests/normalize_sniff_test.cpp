@@ -6,7 +6,7 @@
 #include "pilvar/text/sniff.hpp"
 
 namespace pilvar::text {
-namespace {
+namespace normalize_sniff_test {
 
 using namespace std::string_literals;
 using sniff::looks_like_text;
@@ -74,5 +74,5 @@ TEST(Sniff, CutUtf16SplitsAPairAtTheSampleEnd) {
   EXPECT_TRUE(looks_like_text(bytes));
 }
 
-}  // namespace
+}  // namespace normalize_sniff_test
 }  // namespace pilvar::text

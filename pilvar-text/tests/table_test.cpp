@@ -10,7 +10,7 @@
 #include "table/csv_reader.hpp"
 
 namespace pilvar::text::table {
-namespace {
+namespace table_test {
 
 using core::CsvDelimiter;
 using core::TableHeader;
@@ -305,5 +305,5 @@ TEST(CountRecords, CountsRecordsHeaderIncluded) {
   EXPECT_EQ(count_records("a,b\n\xFF,1\nc,d\n", "csv"), 1u);
 }
 
-}  // namespace
+}  // namespace table_test
 }  // namespace pilvar::text::table

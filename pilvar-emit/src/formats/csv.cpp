@@ -48,7 +48,7 @@ void write_padding(std::string& markup, std::vector<math::Formula>& formulas, st
 
 }  // namespace
 
-TableView TableView::of(const text::table::Table& table) {
+TableView TableView::of(const pilvar::text::table::Table& table) {
   TableView view;
   view.rows = table.rows;
   view.numeric = table.numeric;
@@ -129,7 +129,7 @@ std::vector<svo::Arg> grid_args(const TableView& table, const core::ConvertOptio
   return args;
 }
 
-EmitBody emit_body(const text::table::Table& table, const SourceFacts& source, const EmitContext& context) {
+EmitBody emit_body(const pilvar::text::table::Table& table, const SourceFacts& source, const EmitContext& context) {
   EmitBody body;
   body.name = std::string(emit::detail::trim(source.name));
   body.lang = context.lang;

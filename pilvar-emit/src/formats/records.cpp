@@ -68,7 +68,7 @@ std::optional<RecordTable> detect_table(std::span<const Item> items) {
     }
     table.rows.push_back(std::move(row));
   }
-  table.numeric = text::table::numeric::numeric_columns(table.rows, table.columns.size());
+  table.numeric = pilvar::text::table::numeric::numeric_columns(table.rows, table.columns.size());
   return table;
 }
 

@@ -316,13 +316,13 @@ void emit_table(MdContext& ctx, const Node& table_node, svo::SvoBuf& buf, const 
   std::vector<const Node*> body_rows;
   for (const Node& row : table_node.children) (row.flag ? header_rows : body_rows).push_back(&row);
 
-  std::vector<text::table::Row> numeric_rows;
+  std::vector<pilvar::text::table::Row> numeric_rows;
   for (const Node* row : body_rows) {
-    text::table::Row cells;
+    pilvar::text::table::Row cells;
     for (const Node& cell : row->children) cells.push_back(plain_text(cell));
     numeric_rows.push_back(std::move(cells));
   }
-  const std::vector<bool> numeric = text::table::numeric::numeric_columns(numeric_rows, columns);
+  const std::vector<bool> numeric = pilvar::text::table::numeric::numeric_columns(numeric_rows, columns);
   std::string align = "(";
   for (std::size_t i = 0; i < table_node.aligns.size(); ++i) {
     switch (table_node.aligns[i]) {

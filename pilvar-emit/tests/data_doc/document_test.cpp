@@ -14,7 +14,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit::formats::data {
-namespace {
+namespace document_test {
 
 using xml::parse::ProblemKind;
 
@@ -221,5 +221,5 @@ TEST(DataValues, ProblemTexts) {
   for (const Case& c : cases) EXPECT_EQ(problem_text(core::Lang::En, c.problem), c.text);
 }
 
-}  // namespace
+}  // namespace document_test
 }  // namespace pilvar::emit::formats::data

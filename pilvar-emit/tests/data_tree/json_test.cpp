@@ -7,7 +7,7 @@
 #include "pilvar/emit/formats/data/json.hpp"
 #include "pilvar/emit/formats/data/tree.hpp"
 
-namespace {
+namespace json_test {
 
 using namespace pilvar::emit::formats::data;
 using json::DataProblem;
@@ -211,4 +211,4 @@ TEST(NodeCompact, DeepTreeNeedsNoRecursion) {
   }
 }
 
-}  // namespace
+}  // namespace json_test

@@ -9,7 +9,7 @@
 #include "pilvar/emit/formats/data/tree.hpp"
 #include "pilvar/emit/formats/xml/parse.hpp"
 
-namespace {
+namespace plist_test {
 
 using namespace pilvar::emit::formats;
 using data::DataNode;
@@ -126,4 +126,4 @@ TEST(PlistToData, RejectedShapes) {
   for (const auto& text : cases) EXPECT_FALSE(convert(text).has_value()) << text;
 }
 
-}  // namespace
+}  // namespace plist_test

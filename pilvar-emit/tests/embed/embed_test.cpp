@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace pilvar::emit::formats::embed {
-namespace {
+namespace embed_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -156,5 +156,5 @@ TEST(RegisterEmbedded, NumbersPathsAndKeepsKeys) {
   EXPECT_EQ(register_embedded(later, "x", EmbedSource{png}, std::nullopt)->path, "/inputs/5.png");
 }
 
-}  // namespace
+}  // namespace embed_test
 }  // namespace pilvar::emit::formats::embed

@@ -13,7 +13,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit::formats::epub::emit {
-namespace {
+namespace emit_test {
 
 using state::Event;
 using test::book_container;
@@ -381,5 +381,5 @@ INSTANTIATE_TEST_SUITE_P(Forms, BookSuite, ::testing::Values(BookForm::Archive, 
                            return std::string(test::form_name(info.param));
                          });
 
-}  // namespace
+}  // namespace emit_test
 }  // namespace pilvar::emit::formats::epub::emit

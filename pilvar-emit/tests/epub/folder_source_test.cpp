@@ -17,7 +17,7 @@
 #include "support/scratch_folder.hpp"
 
 namespace pilvar::emit::formats::epub::source {
-namespace {
+namespace folder_source_test {
 
 namespace fs = std::filesystem;
 using Kind = FormatError::Kind;
@@ -219,5 +219,5 @@ TEST(FolderSource, SkipsNamesThatAreNotUtf8AndReadsUnderARootThatIsNot) {
   EXPECT_EQ(text(source.read("ok.txt").value()), "fine");
 }
 
-}  // namespace
+}  // namespace folder_source_test
 }  // namespace pilvar::emit::formats::epub::source

@@ -12,7 +12,7 @@
 #include "support/epub_book.hpp"
 
 namespace pilvar::emit::formats::epub::host {
-namespace {
+namespace host_test {
 
 using html::BookLink;
 using html::ImageFailure;
@@ -262,5 +262,5 @@ TEST_F(BookHostTest, MarksAreHandedOutOnce) {
   EXPECT_EQ(state_->events, (std::vector<Event>{{Event::Mark{4}}, {Event::Mark{5}}}));
 }
 
-}  // namespace
+}  // namespace host_test
 }  // namespace pilvar::emit::formats::epub::host

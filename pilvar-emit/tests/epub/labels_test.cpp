@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace pilvar::emit::formats::epub::labels {
-namespace {
+namespace labels_test {
 
 struct SanitizeCase {
   const char* name;
@@ -103,5 +103,5 @@ TEST(LabelsTest, ChapterLabelsAndUnknownIds) {
   EXPECT_EQ(own.id(0, ""), std::nullopt);
 }
 
-}  // namespace
+}  // namespace labels_test
 }  // namespace pilvar::emit::formats::epub::labels

@@ -24,7 +24,7 @@ void PrintTo(const SpineRef& ref, std::ostream* out) {
   *out << "{idref '" << ref.idref << "', " << (ref.linear ? "linear" : "non-linear") << "}";
 }
 
-namespace {
+namespace package_test {
 
 using Kind = FormatError::Kind;
 
@@ -389,5 +389,5 @@ TEST(Package, ReadsAPackedBook) {
   EXPECT_FALSE(order[1].linear);
 }
 
-}  // namespace
+}  // namespace package_test
 }  // namespace pilvar::emit::formats::epub::package

@@ -6,7 +6,7 @@
 #include "pilvar/emit/formats/epub/paths.hpp"
 
 namespace pilvar::emit::formats::epub::paths {
-namespace {
+namespace paths_test {
 
 Resolved local(std::string path, std::optional<std::string> fragment = std::nullopt) {
   return LocalRef{std::move(path), std::move(fragment)};
@@ -94,5 +94,5 @@ TEST(PercentDecode, DecodesEscapesAndRepairsTheBytes) {
   EXPECT_EQ(percent_decode("%E2%82%AC"), "\xE2\x82\xAC");
 }
 
-}  // namespace
+}  // namespace paths_test
 }  // namespace pilvar::emit::formats::epub::paths

@@ -14,7 +14,7 @@
 #include "support/epub_book.hpp"
 
 namespace pilvar::emit::formats::epub {
-namespace {
+namespace read_test {
 
 using Kind = FormatError::Kind;
 
@@ -113,11 +113,11 @@ TEST(NavItemTest, FirstItemWithTheToken) {
   EXPECT_EQ(read::nav_item({}), nullptr);
 }
 
-}  // namespace
+}  // namespace read_test
 }  // namespace pilvar::emit::formats::epub
 
 namespace pilvar::emit::formats::epub {
-namespace {
+namespace read_test {
 
 using test::book_container;
 using test::book_package;
@@ -275,5 +275,5 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + "_" + std::string(test::form_name(std::get<1>(info.param)));
     });
 
-}  // namespace
+}  // namespace read_test
 }  // namespace pilvar::emit::formats::epub

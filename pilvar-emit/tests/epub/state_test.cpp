@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace pilvar::emit::formats::epub::state {
-namespace {
+namespace state_test {
 
 using toc::TocEntry;
 
@@ -111,5 +111,5 @@ TEST(BookStateTest, FindsBookImagesIgnoringCase) {
   EXPECT_EQ(state.book_image("img/c.png"), nullptr);
 }
 
-}  // namespace
+}  // namespace state_test
 }  // namespace pilvar::emit::formats::epub::state

@@ -7,7 +7,7 @@
 #include "pilvar/emit/formats/epub/toc.hpp"
 
 namespace pilvar::emit::formats::epub::toc {
-namespace {
+namespace toc_test {
 
 constexpr std::string_view kNavPath = "OEBPS/nav.xhtml";
 constexpr std::string_view kNcxPath = "OEBPS/toc.ncx";
@@ -184,5 +184,5 @@ TEST(TocEntryTest, DeepUnlabelledItemKeepsOnlyFlattenedDescendants) {
   EXPECT_EQ(render(entry("", LocalRef{"own", std::nullopt}, children, 11)), "A[B>b],C");
 }
 
-}  // namespace
+}  // namespace toc_test
 }  // namespace pilvar::emit::formats::epub::toc

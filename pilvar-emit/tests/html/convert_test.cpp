@@ -11,7 +11,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit::formats::html {
-namespace {
+namespace convert_test {
 
 using test::FakeBook;
 using test::FakeHost;
@@ -392,5 +392,5 @@ TEST(HtmlBook, AccessibleHeadingWithOnlyAnImageShowsTheImage) {
   EXPECT_EQ(out.markup.markup, "#pvr-book-image(\"/inputs/0.png\", alt: \"H\", px: (1, 1))\n\n");
 }
 
-}  // namespace
+}  // namespace convert_test
 }  // namespace pilvar::emit::formats::html

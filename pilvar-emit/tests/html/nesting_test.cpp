@@ -11,7 +11,7 @@
 #include "pilvar/emit/formats/html/parse.hpp"
 
 namespace pilvar::emit::formats::html {
-namespace {
+namespace nesting_test {
 
 using parse::parse_document;
 using parse::parse_fragment;
@@ -173,5 +173,5 @@ TEST(HtmlNesting, AttributesPastTheLimitAreLeftOut) {
   }
 }
 
-}  // namespace
+}  // namespace nesting_test
 }  // namespace pilvar::emit::formats::html

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace node_test {
 
 using namespace pilvar::emit::formats::html;
 
@@ -112,4 +112,4 @@ TEST(HtmlSvg, XmlNames) {
   EXPECT_FALSE(is_xml_name("\u00e9"));
 }
 
-}  // namespace
+}  // namespace node_test

@@ -7,7 +7,7 @@
 
 #include "pilvar/emit/formats/html/xhtml.hpp"
 
-namespace {
+namespace parse_test {
 
 using namespace pilvar::emit::formats::html;
 using pilvar::emit::formats::html::parse::parse_document;
@@ -151,4 +151,4 @@ TEST(HtmlParse, ShallowInputIsNotTooDeep) {
   EXPECT_FALSE(parse_document("<div><div><p>x</p></div></div>").too_deep);
 }
 
-}  // namespace
+}  // namespace parse_test

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-namespace {
+namespace xhtml_test {
 
 using namespace pilvar::emit::formats::html;
 using namespace pilvar::emit::formats::html::xhtml;
@@ -139,4 +139,4 @@ TEST(Xhtml, XmlProblemsPassThrough) {
   EXPECT_EQ(parsed.error().line, 2u);
 }
 
-}  // namespace
+}  // namespace xhtml_test

@@ -10,7 +10,7 @@
 #include "pilvar/emit/image/convert.hpp"
 
 namespace pilvar::emit::image::convert {
-namespace {
+namespace convert_test {
 
 using testing::ByteVec;
 using testing::decode;
@@ -196,5 +196,5 @@ TEST(ImageConvert, RefusesPicturesBeyondTheDecodeAllowance) {
   EXPECT_NE(big_tiff.error().view().find("512 MiB"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace convert_test
 }  // namespace pilvar::emit::image::convert

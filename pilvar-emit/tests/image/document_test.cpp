@@ -13,7 +13,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit::image::emit {
-namespace {
+namespace document_test {
 
 using testing::read_fixture;
 
@@ -187,5 +187,5 @@ TEST(ImageCaption, Pages) {
   EXPECT_EQ(page_caption("none.png", 0, 0, core::Lang::En), "none.png");
 }
 
-}  // namespace
+}  // namespace document_test
 }  // namespace pilvar::emit::image::emit

@@ -11,7 +11,7 @@
 #include "pilvar/emit/image/info.hpp"
 
 namespace pilvar::emit::image {
-namespace {
+namespace facts_test {
 
 using namespace testing;
 using namespace std::string_view_literals;
@@ -339,5 +339,5 @@ TEST(ImageInfo, SvgThatCannotBeRead) {
   EXPECT_TRUE(got->external_refs);
 }
 
-}  // namespace
+}  // namespace facts_test
 }  // namespace pilvar::emit::image

@@ -10,7 +10,7 @@
 #include "pilvar/emit/image/info.hpp"
 
 namespace pilvar::emit::image::convert {
-namespace {
+namespace png_encode_test {
 
 using testing::ByteVec;
 using testing::decode;
@@ -88,5 +88,5 @@ TEST(PngEncode, RefusesSizesThatDoNotMatch) {
   }
 }
 
-}  // namespace
+}  // namespace png_encode_test
 }  // namespace pilvar::emit::image::convert

@@ -13,7 +13,7 @@
 #include "pilvar/emit/image/convert.hpp"
 
 namespace pilvar::emit::image {
-namespace {
+namespace prepare_test {
 
 using namespace testing;  // NOLINT: the shared image test builders
 
@@ -253,5 +253,5 @@ TEST(ImagePrepare, PageFromConvertedNotesReductionOnce) {
   EXPECT_EQ(notes, (std::vector{ImageNote::FirstFrameOnly, ImageNote::ImageConverted}));
 }
 
-}  // namespace
+}  // namespace prepare_test
 }  // namespace pilvar::emit::image

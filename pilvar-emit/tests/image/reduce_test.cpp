@@ -10,7 +10,7 @@
 #include "pilvar/emit/image/info.hpp"
 
 namespace pilvar::emit::image::reduce {
-namespace {
+namespace reduce_test {
 
 using namespace image::testing;  // NOLINT: the shared image test builders
 
@@ -243,5 +243,5 @@ TEST(ImageReduce, NoResultKeepsThePreparedBytes) {
   }
 }
 
-}  // namespace
+}  // namespace reduce_test
 }  // namespace pilvar::emit::image::reduce

@@ -11,7 +11,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit::formats::lyrics {
-namespace {
+namespace document_test {
 
 constexpr LyricsOptions kShown{0, core::LrcTimestamps::Show, core::LrcOrder::Time};
 constexpr LyricsOptions kHidden{0, core::LrcTimestamps::Hide, core::LrcOrder::Time};
@@ -220,5 +220,5 @@ TEST(LyricsDocument, OptionsFromConversionOptions) {
   EXPECT_EQ(lyrics.order, core::LrcOrder::File);
 }
 
-}  // namespace
+}  // namespace document_test
 }  // namespace pilvar::emit::formats::lyrics

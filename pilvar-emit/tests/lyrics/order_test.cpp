@@ -11,7 +11,7 @@
 #include "pilvar/emit/formats/lyrics/parse.hpp"
 
 namespace pilvar::emit::formats::lyrics::order {
-namespace {
+namespace order_test {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
@@ -150,5 +150,5 @@ TEST(LyricOrder, HugeRepetitionFallsBackToWrittenOrder) {
   EXPECT_EQ(arrange(parse::parse(chorus), false, 0).front().size(), 50U);
 }
 
-}  // namespace
+}  // namespace order_test
 }  // namespace pilvar::emit::formats::lyrics::order

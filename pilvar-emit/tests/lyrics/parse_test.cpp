@@ -9,7 +9,7 @@
 #include "pilvar/emit/formats/lyrics/parse.hpp"
 
 namespace pilvar::emit::formats::lyrics::parse {
-namespace {
+namespace parse_test {
 
 RawLine lyric(std::vector<std::uint64_t> times, std::string text) {
   return {RawLine::Lyric{std::move(times), std::move(text)}};
@@ -156,5 +156,5 @@ TEST(LrcParse, InvalidUtf8StaysAsWritten) {
   EXPECT_EQ(sheet.lines, (std::vector<RawLine>{text("\xff[00:01.00]x"), lyric({1'000}, "\xfe \xfd")}));
 }
 
-}  // namespace
+}  // namespace parse_test
 }  // namespace pilvar::emit::formats::lyrics::parse

@@ -6,7 +6,7 @@
 #include "pilvar/emit/markdown/html/entities.hpp"
 
 namespace pilvar::emit::markdown::html::entities {
-namespace {
+namespace html_entities_test {
 
 struct Case {
   const char* name;
@@ -82,11 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"mixed_with_text", "x&lt;y&#62;z", "x<y>z"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+}  // namespace html_entities_test
 }  // namespace pilvar::emit::markdown::html::entities
 
 namespace pilvar::emit::formats::html {
-namespace {
+namespace html_entities_test {
 
 TEST(NamedReferences, HoldsTheEntriesWrittenWithSemicolon) {
   const NamedReferences& refs = named_references();
@@ -123,5 +123,5 @@ TEST(NamedReferences, MissesNamesNotInTheTable) {
   }
 }
 
-}  // namespace
+}  // namespace html_entities_test
 }  // namespace pilvar::emit::formats::html

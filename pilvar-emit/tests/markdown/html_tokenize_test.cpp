@@ -17,7 +17,7 @@ void PrintTo(const Start& s, std::ostream* os) {
 void PrintTo(const End& e, std::ostream* os) { *os << "</" << e.name << ">"; }
 void PrintTo(const Text& t, std::ostream* os) { *os << "Text(\"" << t.text << "\")"; }
 
-namespace {
+namespace html_tokenize_test {
 
 Token start(std::string name, std::vector<Attribute> attributes = {}) {
   return Start{std::move(name), std::move(attributes), false};
@@ -157,5 +157,5 @@ TEST(TokenizeUnclosed, RepeatedOpenTagsStayText) {
   }
 }
 
-}  // namespace
+}  // namespace html_tokenize_test
 }  // namespace pilvar::emit::markdown::html::tokenize

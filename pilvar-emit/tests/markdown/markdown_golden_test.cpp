@@ -15,7 +15,7 @@
 #include "support/emit_body.hpp"
 
 namespace pilvar::emit::markdown {
-namespace {
+namespace markdown_golden_test {
 
 std::string read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -78,5 +78,5 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.fixture) + (*info.param.variant ? std::string("_") + info.param.variant : "");
     });
 
-}  // namespace
+}  // namespace markdown_golden_test
 }  // namespace pilvar::emit::markdown

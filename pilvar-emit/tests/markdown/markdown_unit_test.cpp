@@ -10,7 +10,7 @@
 #include "pilvar/emit/markdown/session.hpp"
 
 namespace pilvar::emit::markdown {
-namespace {
+namespace markdown_unit_test {
 
 TEST(UrlScheme, ReadsOnlyRealSchemes) {
   struct Case {
@@ -293,11 +293,11 @@ TEST(FrontMatter, ManyKeysAreReadInLinearTime) {
   }
 }
 
-}  // namespace
+}  // namespace markdown_unit_test
 }  // namespace pilvar::emit::markdown
 
 namespace pilvar::emit::markdown {
-namespace {
+namespace markdown_unit_test {
 
 // Escaped brackets and parentheses mean the character alone unless a
 // matching closer makes a formula of them; either way no link takes them.
@@ -415,5 +415,5 @@ TEST(Footnotes, EveryUnreferencedDefinitionReachesTheNotes) {
   EXPECT_LT(second, mine);
 }
 
-}  // namespace
+}  // namespace markdown_unit_test
 }  // namespace pilvar::emit::markdown

@@ -12,7 +12,7 @@
 #include "selvo/utils/message_result.hpp"
 
 namespace pilvar::emit::math {
-namespace {
+namespace convert_test {
 
 // Writes its source back as markup, fails on "boom" and refuses "no".
 class FakeTranslator final : public latex::Translator {
@@ -115,5 +115,5 @@ TEST(CaughtFailureScope, NestsAndNeverGoesBelowZero) {
   EXPECT_EQ(caught_failure_depth(), 0u);
 }
 
-}  // namespace
+}  // namespace convert_test
 }  // namespace pilvar::emit::math

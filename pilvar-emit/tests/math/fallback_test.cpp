@@ -7,7 +7,7 @@
 #include "pilvar/emit/svo/buf.hpp"
 
 namespace pilvar::emit {
-namespace {
+namespace fallback_test {
 
 using core::Warning;
 
@@ -113,5 +113,5 @@ TEST(FallBack, AssembledDocument) {
   EXPECT_EQ(fallback_count(out), 1u);
 }
 
-}  // namespace
+}  // namespace fallback_test
 }  // namespace pilvar::emit

@@ -9,7 +9,7 @@
 #include "selvo/syntax/parser.hpp"
 
 namespace pilvar::emit::math {
-namespace {
+namespace guard_test {
 
 std::optional<std::string> check_text(std::string_view text) {
   return guard::check(selvo::syntax::parse_math(text));
@@ -152,5 +152,5 @@ TEST(AllowedNames, IncludesCommandsAndExtrasButNotForbidden) {
     EXPECT_FALSE(names.contains(name)) << name;
 }
 
-}  // namespace
+}  // namespace guard_test
 }  // namespace pilvar::emit::math

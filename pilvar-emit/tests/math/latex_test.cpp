@@ -6,7 +6,7 @@
 #include "pilvar/emit/math/latex.hpp"
 
 namespace pilvar::emit::math {
-namespace {
+namespace latex_test {
 
 std::string markup_of(std::string_view source) {
   const Conversion c = convert_uncached(source);
@@ -106,5 +106,5 @@ TEST(Translator, EveryCommandOfTheTableTranslatesToCheckedMarkup) {
   }
 }
 
-}  // namespace
+}  // namespace latex_test
 }  // namespace pilvar::emit::math

@@ -21,7 +21,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit::formats::notebook {
-namespace {
+namespace document_test {
 
 using core::ConvertOptions;
 
@@ -537,5 +537,5 @@ TEST(NotebookFormulas, LatexResults) {
   }
 }
 
-}  // namespace
+}  // namespace document_test
 }  // namespace pilvar::emit::formats::notebook

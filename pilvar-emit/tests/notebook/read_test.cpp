@@ -14,7 +14,7 @@
 #include "pilvar/emit/formats/notebook/read.hpp"
 
 namespace pilvar::emit::formats::notebook {
-namespace {
+namespace read_test {
 
 using Result = selvo::utils::Expected<std::shared_ptr<const Notebook>, FormatError>;
 
@@ -409,5 +409,5 @@ TEST(NotebookModel, TextLenOfErrorsAndRichResults) {
             std::string(R"({"a":"x\ny","b":[1,2]})").size());
 }
 
-}  // namespace
+}  // namespace read_test
 }  // namespace pilvar::emit::formats::notebook

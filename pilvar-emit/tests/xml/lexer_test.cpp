@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace pilvar::emit::formats::xml::lexer {
-namespace {
+namespace lexer_test {
 
 using K = TokenKind;
 
@@ -113,5 +113,5 @@ TEST(XmlPreservesSpace, MatchesNameAndValueExactly) {
   EXPECT_FALSE(preserves_space("<p>"));
 }
 
-}  // namespace
+}  // namespace lexer_test
 }  // namespace pilvar::emit::formats::xml::lexer

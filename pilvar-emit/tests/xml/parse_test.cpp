@@ -17,7 +17,7 @@ void PrintTo(const FoundProblem& p, std::ostream* os) {
   *os << "offset " << p.offset << " problem " << static_cast<int>(p.problem);
 }
 
-namespace {
+namespace parse_test {
 
 using P = ProblemKind;
 
@@ -400,5 +400,5 @@ TEST(XmlProblem, MapsTheXmlKinds) {
   EXPECT_EQ(line_at("a\nb\n", 100), 3u);
 }
 
-}  // namespace
+}  // namespace parse_test
 }  // namespace pilvar::emit::formats::xml::parse

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace pilvar::emit::formats::xml::pretty {
-namespace {
+namespace pretty_test {
 
 struct Case {
   const char* name;
@@ -69,5 +69,5 @@ TEST(XmlReindentDepth, TextThatWouldGrowManyTimesIsReturnedAsWritten) {
   EXPECT_EQ(reindent(deep), deep);
 }
 
-}  // namespace
+}  // namespace pretty_test
 }  // namespace pilvar::emit::formats::xml::pretty

@@ -10,7 +10,7 @@
 #include "support/golden.hpp"
 
 namespace pilvar::emit::formats::xml::readable {
-namespace {
+namespace readable_test {
 
 struct Shown {
   std::string markup;
@@ -155,5 +155,5 @@ TEST(XmlReadable, Collapse) {
   EXPECT_EQ(collapse(" \n "), "");
 }
 
-}  // namespace
+}  // namespace readable_test
 }  // namespace pilvar::emit::formats::xml::readable

@@ -7,7 +7,7 @@
 #include "pilvar/core/options.hpp"
 
 namespace pilvar::emit::formats::xml {
-namespace {
+namespace xml_check_test {
 
 TEST(ParsedXmlCheck, ReportsTheParsersProblem) {
   const ParsedXmlCheck check;
@@ -35,5 +35,5 @@ TEST(ParsedXmlCheck, ListingsUseItWhenNoneIsGiven) {
   EXPECT_EQ(warning->problem, core::XmlProblem::BadAttribute);
 }
 
-}  // namespace
+}  // namespace xml_check_test
 }  // namespace pilvar::emit::formats::xml

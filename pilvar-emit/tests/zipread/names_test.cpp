@@ -9,7 +9,7 @@
 #include "pilvar/emit/formats/zipread/names.hpp"
 
 namespace pilvar::emit::formats::zipread {
-namespace {
+namespace names_test {
 
 struct NormalizeCase {
   std::string_view path;
@@ -157,5 +157,5 @@ TEST(ZipDeclaredEntries, ReadsTheEndRecords) {
   }
 }
 
-}  // namespace
+}  // namespace names_test
 }  // namespace pilvar::emit::formats::zipread

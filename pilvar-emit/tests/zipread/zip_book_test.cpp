@@ -11,7 +11,7 @@
 #include "support/zip_archive.hpp"
 
 namespace pilvar::emit::formats::zipread {
-namespace {
+namespace zip_book_test {
 
 using pilvar::test::ArchiveBytes;
 using pilvar::test::make_zip;
@@ -274,5 +274,5 @@ TEST(ZipBook, ServesAsABookSource) {
   EXPECT_EQ(source->notes().size(), 1u);
 }
 
-}  // namespace
+}  // namespace zip_book_test
 }  // namespace pilvar::emit::formats::zipread

@@ -41,7 +41,7 @@
 #include "selvo/syntax/path.hpp"
 
 namespace pilvar::render::templates {
-namespace {
+namespace templates_test {
 
 using selvo::eval::EvalMode;
 using selvo::library::DiagResult;
@@ -388,5 +388,5 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"eval(\"argmin_x\", mode: \"math\", scope: pvr-latex-scope)",
              "attach(base: op(text: [arg min], limits: true), b: [x])"}));
 
-}  // namespace
+}  // namespace templates_test
 }  // namespace pilvar::render::templates

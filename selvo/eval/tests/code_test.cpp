@@ -6,7 +6,7 @@
 #include "harness.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace code_test {
 
 class CodeTest : public ::testing::TestWithParam<Case> {};
 
@@ -268,11 +268,11 @@ TEST(Syntax, ErrorsFailTheEvaluation) {
   EXPECT_GE(result.error().size(), 2u);
 }
 
-}  // namespace
+}  // namespace code_test
 }  // namespace selvo::eval::testing
 
 namespace selvo::eval::testing {
-namespace {
+namespace code_test {
 
 TEST(Routines, LibraryEvalReachesTheEvaluator) {
   Harness harness;
@@ -319,5 +319,5 @@ TEST(Routines, LibraryEvalSeesTheWorldsLibrary) {
   }
 }
 
-}  // namespace
+}  // namespace code_test
 }  // namespace selvo::eval::testing

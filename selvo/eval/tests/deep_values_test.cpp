@@ -13,7 +13,7 @@
 #include "selvo/library/foundations/ops.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace deep_values_test {
 
 class DeepValueTest : public ::testing::TestWithParam<Case> {};
 
@@ -150,5 +150,5 @@ TEST(DeepValueTest, WalksFitTheirStackAllowance) {
   }
 }
 
-}  // namespace
+}  // namespace deep_values_test
 }  // namespace selvo::eval::testing

@@ -9,7 +9,7 @@
 #include "selvo/eval/cancel.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace flow_test {
 
 class FlowTest : public ::testing::TestWithParam<Case> {};
 
@@ -232,5 +232,5 @@ TEST(Cancellation, StopsLoopsAndCallsWithoutCachingTheStop) {
   EXPECT_EQ(after.outcome(after.run("let f() = 1; f()")), "1");
 }
 
-}  // namespace
+}  // namespace flow_test
 }  // namespace selvo::eval::testing

@@ -9,7 +9,7 @@
 #include "harness.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace imports_test {
 
 FileId project_file(std::string_view path) {
   return FileId::create(syntax::RootedPath(syntax::VirtualRoot::project(),
@@ -185,5 +185,5 @@ TEST(Package, ManifestFailures) {
   }
 }
 
-}  // namespace
+}  // namespace imports_test
 }  // namespace selvo::eval::testing

@@ -21,7 +21,7 @@
 #include "selvo/library/visualize/color.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace library_test {
 
 std::vector<std::string> names(const Scope& scope) {
   std::vector<std::string> out;
@@ -200,5 +200,5 @@ TEST(Warnings, DiscardedUpdatesGetTheSecondHint) {
             "are content that must end up in the document to have an effect");
 }
 
-}  // namespace
+}  // namespace library_test
 }  // namespace selvo::eval::testing

@@ -18,7 +18,7 @@
 #include "selvo/library/model/link.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace markup_test {
 
 Content markup(Harness& harness, std::string_view text) {
   DiagResult<Value> result = harness.run(text, EvalMode::Markup);
@@ -247,5 +247,5 @@ TEST(Markup, TopLevelReturnKeepsNothingAfterIt) {
   EXPECT_EQ(harness.outcome(result), "error: cannot return outside of function @ `return`");
 }
 
-}  // namespace
+}  // namespace markup_test
 }  // namespace selvo::eval::testing

@@ -17,7 +17,7 @@
 #include "selvo/library/math/natives.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace math_test {
 
 // The element functions that the rows call, and a few values to call.
 Scope math_scope() {
@@ -261,5 +261,5 @@ TEST(Math, MathModeEvaluatesTheChildren) {
   EXPECT_EQ(harness.outcome(harness.run("x^2", EvalMode::Math)).substr(0, 6), "attach");
 }
 
-}  // namespace
+}  // namespace math_test
 }  // namespace selvo::eval::testing

@@ -8,7 +8,7 @@
 #include "harness.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace module_test {
 
 FileId file_at(std::string_view path) {
   return FileId::create(syntax::RootedPath(syntax::VirtualRoot::project(),
@@ -117,11 +117,11 @@ TEST(Deduplicate, KeepsTheFirstOfEachLocationAndMessage) {
   EXPECT_EQ(deduplicate(DiagList{}).size(), 0u);
 }
 
-}  // namespace
+}  // namespace module_test
 }  // namespace selvo::eval::testing
 
 namespace selvo::eval::testing {
-namespace {
+namespace module_test {
 
 TEST(MainFile, InvalidUtf8HintsAboutTheExtension) {
   struct Row {
@@ -164,11 +164,11 @@ TEST(MainFile, OtherErrorsHaveNoHints) {
   EXPECT_TRUE(diags[0].hints.empty());
 }
 
-}  // namespace
+}  // namespace module_test
 }  // namespace selvo::eval::testing
 
 namespace selvo::eval::testing {
-namespace {
+namespace module_test {
 
 const syntax::SyntaxNode* first_of_kind(const syntax::SyntaxNode& node, syntax::SyntaxKind kind) {
   if (node.kind() == kind) return &node;
@@ -206,5 +206,5 @@ TEST(Tracing, TracedSpanElsewhereTracesNothing) {
   EXPECT_EQ(run.harness.sink.values().size(), 0u);
 }
 
-}  // namespace
+}  // namespace module_test
 }  // namespace selvo::eval::testing

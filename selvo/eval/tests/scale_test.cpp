@@ -12,7 +12,7 @@
 #include "selvo/library/elements/foundations/styled_elem.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace scale_test {
 
 std::string repeated(std::string_view piece, std::size_t times) {
   std::string out;
@@ -158,5 +158,5 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"((1,), (1.0,), \"a\", \"a\", none, none).dedup()", "((1,), \"a\", none)"},
         Case{"(1, 2, 3).dedup(key: x => calc.rem(x, 2))", "(1, 2)"}));
 
-}  // namespace
+}  // namespace scale_test
 }  // namespace selvo::eval::testing

@@ -14,7 +14,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace stack_test {
 
 constexpr std::size_t kSmallStack = 512 * 1024;
 
@@ -118,5 +118,5 @@ TEST(CallDepth, CallsBeyondEightyLevelsFailBeforeTheCallee) {
   EXPECT_EQ(eval_at_depth(79, "#undefined(1)"), "unknown variable: undefined");
 }
 
-}  // namespace
+}  // namespace stack_test
 }  // namespace selvo::eval::testing

@@ -7,7 +7,7 @@
 #include "harness.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace value_sizes_test {
 
 class ValueSizeTest : public ::testing::TestWithParam<Case> {};
 
@@ -92,5 +92,5 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let a = (1,); a = a + { a = (5,); (2,) }; a", "(1, 2)"},
         Case{"let a = (1,); a = a + 2", "error: cannot add array and integer @ `a + 2`"}));
 
-}  // namespace
+}  // namespace value_sizes_test
 }  // namespace selvo::eval::testing

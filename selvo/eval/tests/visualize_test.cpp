@@ -9,7 +9,7 @@
 #include "selvo/library/library.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace visualize_test {
 
 class VisualizeTest : public ::testing::TestWithParam<Case> {};
 
@@ -93,5 +93,5 @@ INSTANTIATE_TEST_SUITE_P(
              "error: cannot lay out the body of a tiling: no layout engine is available @ "
              "`tiling(size: (5pt, 5pt))[x]`"}));
 
-}  // namespace
+}  // namespace visualize_test
 }  // namespace selvo::eval::testing

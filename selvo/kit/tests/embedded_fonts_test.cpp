@@ -7,7 +7,7 @@
 #include "selvo/library/text/font_book.hpp"
 
 namespace selvo::kit {
-namespace {
+namespace embedded_fonts_test {
 
 using library::FontBook;
 using library::FontStyle;
@@ -91,5 +91,5 @@ TEST(EmbeddedFonts, FallbackFindsSymbolsAndEmoji) {
   EXPECT_EQ(book.select_fallback(nullptr, {}, "\U000F0000"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace embedded_fonts_test
 }  // namespace selvo::kit

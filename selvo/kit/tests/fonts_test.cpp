@@ -10,7 +10,7 @@
 #include "selvo/kit/fonts.hpp"
 
 namespace selvo::kit {
-namespace {
+namespace fonts_test {
 
 namespace fs = std::filesystem;
 
@@ -117,5 +117,5 @@ TEST(SystemFonts, ScanFindsInstalledFaces) {
   }
 }
 
-}  // namespace
+}  // namespace fonts_test
 }  // namespace selvo::kit

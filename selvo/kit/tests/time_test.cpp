@@ -3,7 +3,7 @@
 #include "selvo/kit/time.hpp"
 
 namespace selvo::kit {
-namespace {
+namespace time_test {
 
 using library::Datetime;
 using library::TodayOffset;
@@ -54,5 +54,5 @@ TEST(Time, SystemClockIsReadOnce) {
   EXPECT_TRUE(clock.today(std::nullopt).has_value());
 }
 
-}  // namespace
+}  // namespace time_test
 }  // namespace selvo::kit

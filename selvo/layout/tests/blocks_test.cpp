@@ -24,7 +24,7 @@
 #include "support/flow_fixture.hpp"
 
 namespace selvo::layout::testing {
-namespace {
+namespace blocks_test {
 
 Rel pt_rel(double points) { return Rel::from_length(Length::from_abs(Abs::pt(points))); }
 Rel ratio_rel(double ratio) { return Rel::from_ratio(Ratio(ratio)); }
@@ -545,5 +545,5 @@ TEST(InlineBoxGolden, BoxesWithInsetBaselineAndShifts) {
   expect_golden("inline_boxes.txt", out);
 }
 
-}  // namespace
+}  // namespace blocks_test
 }  // namespace selvo::layout::testing

@@ -16,7 +16,7 @@
 #include "support/flow_fixture.hpp"
 
 namespace selvo::layout::testing {
-namespace {
+namespace flow_parts_test {
 
 using flow::Child;
 
@@ -327,5 +327,5 @@ TEST(FlowEntry, MeasureGivesTheSizeOfTheOneFrame) {
   EXPECT_EQ(size->y, Abs::pt(25));
 }
 
-}  // namespace
+}  // namespace flow_parts_test
 }  // namespace selvo::layout::testing

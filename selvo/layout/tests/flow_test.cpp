@@ -12,7 +12,7 @@
 #include "support/flow_fixture.hpp"
 
 namespace selvo::layout::testing {
-namespace {
+namespace flow_test {
 
 struct Case {
   std::string name;
@@ -261,5 +261,5 @@ TEST(FlowGolden, ColumnBacklog) {
                 describe(flow.layout({Flow::par("a:12:10")}, regions.regions, 3, Rel::zero())));
 }
 
-}  // namespace
+}  // namespace flow_test
 }  // namespace selvo::layout::testing

@@ -14,7 +14,7 @@
 #include "support/insertions.hpp"
 
 namespace selvo::layout::testing {
-namespace {
+namespace footnotes_test {
 
 struct Case {
   std::string name;
@@ -111,5 +111,5 @@ TEST(Footnotes, NestedFlowsLeaveThemToThePage) {
   EXPECT_EQ(laid_out->frames()[0].height(), Abs::pt(10));
 }
 
-}  // namespace
+}  // namespace footnotes_test
 }  // namespace selvo::layout::testing

@@ -18,7 +18,7 @@
 #include "support/insertions.hpp"
 
 namespace selvo::layout::testing {
-namespace {
+namespace line_numbers_test {
 
 struct Marker {
   double y;
@@ -135,5 +135,5 @@ TEST(LineNumberGolden, ComposedColumns) {
   expect_golden("line_numbers_columns.txt", chosen_locations_only(describe(laid_out)));
 }
 
-}  // namespace
+}  // namespace line_numbers_test
 }  // namespace selvo::layout::testing

@@ -14,7 +14,7 @@
 #include "selvo/library/layout/transform.hpp"
 
 namespace selvo::layout {
-namespace {
+namespace paged_introspector_test {
 
 using library::Abs;
 using library::Content;
@@ -235,5 +235,5 @@ TEST(PagedIntrospector, LocatorPicksTheNearestCandidateAfterTheAnchor) {
   EXPECT_EQ(introspector.locator(700, Location(1)), std::nullopt);
 }
 
-}  // namespace
+}  // namespace paged_introspector_test
 }  // namespace selvo::layout

@@ -19,7 +19,7 @@
 #include "support/pages_fixture.hpp"
 
 namespace selvo::layout::testing {
-namespace {
+namespace pages_test {
 
 using library::CounterKey;
 using library::CounterState;
@@ -391,5 +391,5 @@ TEST(PageItems, UnfinishedStartTagsMoveBehindThePageBreak) {
   }
 }
 
-}  // namespace
+}  // namespace pages_test
 }  // namespace selvo::layout::testing

@@ -13,7 +13,7 @@
 #include "selvo/library/layout/payload.hpp"
 
 namespace selvo::layout {
-namespace {
+namespace shapes_test {
 
 using library::Corners;
 using library::Curve;
@@ -222,5 +222,5 @@ TEST(StyledRect, BackgroundGrowsByTheOutsetBeneathTheContents) {
       library::payload_as<Shape>(std::get<library::ShapeItem>(frame.items()[1].second.v).shape)->geometry));
 }
 
-}  // namespace
+}  // namespace shapes_test
 }  // namespace selvo::layout

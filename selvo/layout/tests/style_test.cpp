@@ -11,7 +11,7 @@
 #include "selvo/library/text/internal_fields.hpp"
 
 namespace selvo::layout {
-namespace {
+namespace style_test {
 
 using library::StyleChain;
 using library::Styles;
@@ -63,5 +63,5 @@ TEST(LayoutStyle, SideStrokesResolveTheirLengths) {
   EXPECT_FALSE(resolved.bottom.has_value());
 }
 
-}  // namespace
+}  // namespace style_test
 }  // namespace selvo::layout

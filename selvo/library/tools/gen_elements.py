@@ -411,7 +411,7 @@ def field_entry(element, field, types, casts):
     qualified = f"{t}::{field.name.replace('-', '_')}"
     items = [f".name = {cpp_string(field.name)}",
              f".docs = {cpp_string(' '.join(field.docs))}",
-             ".source_file = kSourceFile",
+             f".source_file = {cpp_string(element.source)}",
              f".qualified_name = {cpp_string(qualified)}"]
     items += [f".{flag} = true" for flag in FLAGS if field.flags[flag]]
     if field.fold:
@@ -562,7 +562,6 @@ def module_source(module, elements, types, casts, getters, all_elements, split=(
     """The source of some of the module's kinds (all of them, or a share when
     the module is split so that no file costs much to compile); the rules of
     the kinds in `split` are in sources of their own."""
-    source = elements[0].source if elements else ""
     moved = glue_declarations([e for e in elements if e.type_name in split], casts, types)
     body = module_body(module, elements, types, casts, getters, split)
     text = "\n".join(body)
@@ -575,8 +574,7 @@ def module_source(module, elements, types, casts, getters, all_elements, split=(
     if moved:
         out += [f"namespace selvo::library::{module}::glue {{", ""] + moved
         out += ["", f"}}  // namespace selvo::library::{module}::glue", ""]
-    out += [f"namespace selvo::library::{module} {{", "", "namespace {", "",
-            f"constexpr std::string_view kSourceFile = {cpp_string(source)};", ""]
+    out += [f"namespace selvo::library::{module} {{", "", "namespace {", ""]
     for declaration in moved:
         name = declaration.split("(")[0].split()[-1]
         out.append(f"using glue::{name};")
@@ -658,7 +656,7 @@ def module_body(module, elements, types, casts, getters, split=()):
             f"    {cpp_string(element.name)},",
             f"    {cpp_string(element.title)},",
             f"    {cpp_string(' '.join(element.docs))},",
-            "    kSourceFile,",
+            f"    {cpp_string(element.source)},",
             f"    {cpp_string(t)},",
             f"    {keywords},",
             f"    {fields},",

@@ -6,7 +6,7 @@
 #include "support/samples.hpp"
 
 namespace selvo::pdf {
-namespace {
+namespace convert_test {
 
 using namespace selvo::library;
 
@@ -169,13 +169,13 @@ TEST(LongLines, ExceedTheArrayLimitOnlyInOldFiles) {
   EXPECT_EQ(testing::qpdf_check(*current).status, 0);
 }
 
-}  // namespace
+}  // namespace convert_test
 }  // namespace selvo::pdf
 
 #include "util/identity.hpp"
 
 namespace selvo::pdf {
-namespace {
+namespace convert_test {
 
 using library::Abs;
 using library::Stroke;
@@ -219,11 +219,11 @@ TEST(TextDecoration, EqualityFollowsEachField) {
   EXPECT_EQ((TextDecoration{1, std::nullopt, std::nullopt}), (TextDecoration{1, std::nullopt, std::nullopt}));
 }
 
-}  // namespace
+}  // namespace convert_test
 }  // namespace selvo::pdf
 
 namespace selvo::pdf {
-namespace {
+namespace convert_test {
 
 using namespace selvo::library;
 
@@ -264,5 +264,5 @@ TEST(Walk, ImagesAreRefusedUntilTheyCanBeWritten) {
   EXPECT_EQ(std::string(result.error()[0].message.view()), "images cannot be exported to PDF yet");
 }
 
-}  // namespace
+}  // namespace convert_test
 }  // namespace selvo::pdf

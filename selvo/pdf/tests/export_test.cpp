@@ -5,7 +5,7 @@
 #include "support/samples.hpp"
 
 namespace selvo::pdf {
-namespace {
+namespace export_test {
 
 using namespace selvo::library;
 using testing::as_text;
@@ -270,11 +270,11 @@ TEST(Export, DocumentDateFollowsTheDocumentAndTheTimestamp) {
   }
 }
 
-}  // namespace
+}  // namespace export_test
 }  // namespace selvo::pdf
 
 namespace selvo::pdf {
-namespace {
+namespace export_test {
 
 using namespace selvo::library;
 
@@ -303,5 +303,5 @@ TEST(Export, VariableFontsBecomeStaticInstances) {
   EXPECT_NE(text.find("glyf"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace export_test
 }  // namespace selvo::pdf

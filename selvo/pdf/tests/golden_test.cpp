@@ -6,7 +6,7 @@
 #include "support/samples.hpp"
 
 namespace selvo::pdf {
-namespace {
+namespace golden_test {
 
 using namespace selvo::library;
 
@@ -54,5 +54,5 @@ TEST(Golden, SamplePage) {
   testing::expect_golden(testing::dump_pdf(bytes), "sample_page.golden");
 }
 
-}  // namespace
+}  // namespace golden_test
 }  // namespace selvo::pdf

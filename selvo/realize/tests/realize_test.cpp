@@ -28,7 +28,7 @@
 #include "state.hpp"
 
 namespace selvo::realize {
-namespace {
+namespace realize_test {
 
 using namespace library;
 using namespace library::foundations;
@@ -898,5 +898,5 @@ TEST(Spaces, CollapseStartsAtTheGivenIndex) {
   EXPECT_EQ(sink[1].content, &a);
 }
 
-}  // namespace
+}  // namespace realize_test
 }  // namespace selvo::realize

@@ -14,7 +14,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::syntax::ast {
-namespace {
+namespace ast_test {
 
 using K = SyntaxKind;
 using utils::SharedString;
@@ -677,5 +677,5 @@ TEST(Ast, EveryAccessorOnEmptyNodes) {
   EXPECT_FALSE(LetBinding::from_untyped(n)->init());
 }
 
-}  // namespace
+}  // namespace ast_test
 }  // namespace selvo::syntax::ast

@@ -7,7 +7,7 @@
 #include "selvo/syntax/utf8.hpp"
 
 namespace selvo::syntax {
-namespace {
+namespace chars_test {
 
 TEST(CharClasses, Newlines) {
   for (char32_t c : {0x0A, 0x0B, 0x0C, 0x0D, 0x85, 0x2028, 0x2029}) {
@@ -111,5 +111,5 @@ TEST(Utf8, DecodingIllFormedInputCoversEveryByte) {
   EXPECT_EQ(out, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
 
-}  // namespace
+}  // namespace chars_test
 }  // namespace selvo::syntax

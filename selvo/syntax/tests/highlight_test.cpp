@@ -9,7 +9,7 @@
 #include "selvo/syntax/parser.hpp"
 
 namespace selvo::syntax::highlight {
-namespace {
+namespace highlight_test {
 
 enum class Mode { Markup, Code, Math };
 
@@ -106,5 +106,5 @@ TEST(Tags, HaveTheirScopeNames) {
   EXPECT_EQ(tm_scope(Tag::Error), "invalid.selvo");
 }
 
-}  // namespace
+}  // namespace highlight_test
 }  // namespace selvo::syntax::highlight

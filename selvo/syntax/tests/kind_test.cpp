@@ -8,7 +8,7 @@
 #include <string>
 
 namespace selvo::syntax {
-namespace {
+namespace kind_test {
 
 TEST(SyntaxKind, NamesMatchTheTableForEveryKind) {
   // The expected names are spelled out here, independently of the generated list.
@@ -124,5 +124,5 @@ TEST(SyntaxMode, Numbering) {
   EXPECT_EQ(static_cast<int>(SyntaxMode::Code), 2);
 }
 
-}  // namespace
+}  // namespace kind_test
 }  // namespace selvo::syntax

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace selvo::syntax {
-namespace {
+namespace lexer_test {
 
 using K = SyntaxKind;
 using M = SyntaxMode;
@@ -468,5 +468,5 @@ TEST(Lexer, IllFormedInputIsLossless) {
   }
 }
 
-}  // namespace
+}  // namespace lexer_test
 }  // namespace selvo::syntax

@@ -12,7 +12,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::syntax {
-namespace {
+namespace node_test {
 
 using K = SyntaxKind;
 using utils::SharedString;
@@ -326,11 +326,11 @@ TEST(LinkedNode, FindRange) {
   EXPECT_FALSE(root.find_range({1, 3}));
 }
 
-}  // namespace
+}  // namespace node_test
 }  // namespace selvo::syntax
 
 namespace selvo::syntax {
-namespace {
+namespace node_test {
 
 // `a/a/.../a` nested one level per slash, the bottom `a` a warned error.
 SyntaxNode deep_chain(std::size_t depth) {
@@ -466,5 +466,5 @@ TEST(SyntaxNode, MovesLeaveEmptyLeavesAndMayTakeFromTheirOwnTree) {
   EXPECT_EQ(warned.full_text(), "*a*");
 }
 
-}  // namespace
+}  // namespace node_test
 }  // namespace selvo::syntax

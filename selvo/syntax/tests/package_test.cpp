@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace selvo::syntax {
-namespace {
+namespace package_test {
 
 TEST(PackageSpec, ParsesAndDisplaysBack) {
   auto spec = PackageSpec::from_str("@local/example:0.1.0");
@@ -95,5 +95,5 @@ TEST(PackageManifest, Validation) {
   EXPECT_EQ(fresh.validate(spec).error(), "package requires Selvo 0.16 or newer (current version is 0.15.1)");
 }
 
-}  // namespace
+}  // namespace package_test
 }  // namespace selvo::syntax

@@ -11,7 +11,7 @@
 #include "selvo/syntax/lexer.hpp"
 
 namespace selvo::syntax {
-namespace {
+namespace parser_test {
 
 enum class Entry { Markup, Code, Math };
 
@@ -461,5 +461,5 @@ TEST(Parser, LosslessOnAssortedInput) {
   }
 }
 
-}  // namespace
+}  // namespace parser_test
 }  // namespace selvo::syntax

@@ -9,7 +9,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::syntax {
-namespace {
+namespace path_test {
 
 VirtualPath vp(std::string_view text) { return VirtualPath::create(text).value(); }
 
@@ -145,5 +145,5 @@ TEST(FileId, ConcurrentInterningAgrees) {
   for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[0][i].get().vpath().text(), "/concurrent/" + std::to_string(i));
 }
 
-}  // namespace
+}  // namespace path_test
 }  // namespace selvo::syntax

@@ -5,7 +5,7 @@
 #include "selvo/syntax/path.hpp"
 
 namespace selvo::syntax {
-namespace {
+namespace source_test {
 
 FileId file(std::string_view path) {
   return FileId::create(RootedPath(VirtualRoot::project(), VirtualPath::create(path).value()));
@@ -59,5 +59,5 @@ TEST(Source, Hashing) {
   EXPECT_EQ(utils::hash128(a), utils::hash128(a.hash()));
 }
 
-}  // namespace
+}  // namespace source_test
 }  // namespace selvo::syntax

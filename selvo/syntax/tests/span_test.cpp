@@ -5,7 +5,7 @@
 #include "selvo/syntax/lines.hpp"
 
 namespace selvo::syntax {
-namespace {
+namespace span_test {
 
 FileId file(std::uint16_t raw) { return *FileId::from_raw(raw); }
 
@@ -98,5 +98,5 @@ TEST(Lines, Conversions) {
   EXPECT_EQ(Lines("").line_column_to_byte(0, 0), 0u);
 }
 
-}  // namespace
+}  // namespace span_test
 }  // namespace selvo::syntax

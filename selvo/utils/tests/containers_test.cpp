@@ -10,7 +10,7 @@
 #include "selvo/utils/shared_vec.hpp"
 
 namespace selvo::utils {
-namespace {
+namespace containers_test {
 
 using namespace std::string_view_literals;
 
@@ -230,5 +230,5 @@ TEST(OrderedMap, CollidingHashesNeverConfuseKeys) {
   EXPECT_EQ(map.find(50), nullptr);
 }
 
-}  // namespace
+}  // namespace containers_test
 }  // namespace selvo::utils

@@ -10,7 +10,7 @@
 #include "selvo/utils/arc.hpp"
 
 namespace selvo::utils {
-namespace {
+namespace drop_test {
 
 constexpr int kLinks = 1000000;
 
@@ -54,5 +54,5 @@ TEST(Drop, RunsNestedFreesAfterTheRunningOne) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
 }
 
-}  // namespace
+}  // namespace drop_test
 }  // namespace selvo::utils

@@ -12,7 +12,7 @@
 #include "selvo/utils/shared_string.hpp"
 
 namespace selvo::utils {
-namespace {
+namespace fault_test {
 
 TEST(Fault, CatchFaultsPassesResultsThrough) {
   auto ok = catch_faults([] { return 42; });
@@ -100,5 +100,5 @@ static_assert(!std::is_constructible_v<Expected<bool, int>, Expected<int, int>>)
 static_assert(std::is_convertible_v<bool, Expected<bool, int>>);
 static_assert(std::is_convertible_v<int, Expected<long, int>>);
 
-}  // namespace
+}  // namespace fault_test
 }  // namespace selvo::utils

@@ -10,7 +10,7 @@
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::utils::grapheme {
-namespace {
+namespace grapheme_test {
 
 struct ConformanceCase {
   int line;
@@ -204,5 +204,5 @@ TEST(Grapheme, EveryByteStringAgreesBothWays) {
   }
 }
 
-}  // namespace
+}  // namespace grapheme_test
 }  // namespace selvo::utils::grapheme

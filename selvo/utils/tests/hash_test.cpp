@@ -11,7 +11,7 @@
 #include "selvo/utils/hash.hpp"
 
 namespace selvo::utils {
-namespace {
+namespace hash_test {
 
 Hash128 make_hash(std::uint64_t high, std::uint64_t low) { return (Hash128{high} << 64) | low; }
 
@@ -208,5 +208,5 @@ TEST(ManuallyHash, FeedsTheGivenHash) {
   EXPECT_EQ(hash128(manual), expected.finish128());
 }
 
-}  // namespace
+}  // namespace hash_test
 }  // namespace selvo::utils

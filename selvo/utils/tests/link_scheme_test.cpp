@@ -7,7 +7,7 @@
 #include "selvo/utils/link_scheme.hpp"
 
 namespace selvo::utils {
-namespace {
+namespace link_scheme_test {
 
 TEST(LinkScheme, Classifies) {
   using K = LinkTargetKind;
@@ -83,5 +83,5 @@ TEST(LinkScheme, MessageShowsAShortTarget) {
   EXPECT_EQ(shown_link_target("a\xff" "b"), "a\uFFFD" "b");
 }
 
-}  // namespace
+}  // namespace link_scheme_test
 }  // namespace selvo::utils

@@ -13,7 +13,7 @@
 #include "selvo/utils/pico.hpp"
 
 namespace selvo::utils {
-namespace {
+namespace pico_test {
 
 constexpr std::uint64_t kInline = std::uint64_t{1} << 63;
 
@@ -129,5 +129,5 @@ TEST(ResolvedPicoStr, DisplaysWithWidthAndAlignment) {
   EXPECT_EQ(out.str(), "ab    |  accept-charset");
 }
 
-}  // namespace
+}  // namespace pico_test
 }  // namespace selvo::utils

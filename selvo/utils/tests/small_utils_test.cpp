@@ -13,7 +13,7 @@
 #include "selvo/utils/version.hpp"
 
 namespace selvo::utils {
-namespace {
+namespace small_utils_test {
 
 TEST(RoundWithPrecision, Table) {
   struct Case {
@@ -206,5 +206,5 @@ TEST(DefaultMathClass, OverridesAndUnicodeData) {
   }
 }
 
-}  // namespace
+}  // namespace small_utils_test
 }  // namespace selvo::utils

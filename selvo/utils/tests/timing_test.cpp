@@ -6,7 +6,7 @@
 #include "selvo/utils/timing.hpp"
 
 namespace selvo::utils {
-namespace {
+namespace timing_test {
 
 // Turns recording on for one test and off again.
 class Timing : public ::testing::Test {
@@ -81,5 +81,5 @@ TEST_F(Timing, ThreadsGetIdsInTheOrderTheyFirstRecord) {
   EXPECT_EQ(TimingScope::create_impl("pdf").thread_id(), here);
 }
 
-}  // namespace
+}  // namespace timing_test
 }  // namespace selvo::utils

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace selvo::utils::utf8 {
-namespace {
+namespace utf8_test {
 
 constexpr char32_t R = kReplacement;
 
@@ -190,5 +190,5 @@ TEST(Utf8, ReplacedRunsAreMaximalSubparts) {
   }
 }
 
-}  // namespace
+}  // namespace utf8_test
 }  // namespace selvo::utils::utf8

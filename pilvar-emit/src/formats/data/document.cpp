@@ -18,8 +18,8 @@
 namespace pilvar::emit::formats::data {
 namespace {
 
-namespace events = text::json::events;
-using text::json::EventKind;
+namespace events = pilvar::text::json::events;
+using pilvar::text::json::EventKind;
 
 // Container starts and scalars read before the end or the first error.
 std::uint64_t count_until_error(std::string_view line) {

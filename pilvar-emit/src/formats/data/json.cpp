@@ -15,9 +15,9 @@ namespace pilvar::emit::formats::data::json {
 
 namespace {
 
-namespace events = text::json::events;
-using text::json::EventKind;
-using text::json::JsonError;
+namespace events = pilvar::text::json::events;
+using pilvar::text::json::EventKind;
+using pilvar::text::json::JsonError;
 
 // One container still open while the text is read.
 struct Open {
@@ -48,15 +48,15 @@ DataProblem problem_of(const JsonError& error, std::string_view text, const even
   return {std::max<std::uint64_t>(error.line, 1), ProblemKind::JsonSyntax};
 }
 
-ScalarKind scalar_kind(text::json::ScalarKind kind) {
+ScalarKind scalar_kind(pilvar::text::json::ScalarKind kind) {
   switch (kind) {
-    case text::json::ScalarKind::String:
+    case pilvar::text::json::ScalarKind::String:
       return ScalarKind::String;
-    case text::json::ScalarKind::Number:
+    case pilvar::text::json::ScalarKind::Number:
       return ScalarKind::Number;
-    case text::json::ScalarKind::Bool:
+    case pilvar::text::json::ScalarKind::Bool:
       return ScalarKind::Bool;
-    case text::json::ScalarKind::Null:
+    case pilvar::text::json::ScalarKind::Null:
       break;
   }
   return ScalarKind::Null;
@@ -146,7 +146,7 @@ selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text) {
       if (!root) selvo::utils::fault("JSON text ended without a value");
       return ParsedJson{std::move(*root), duplicate_keys};
     }
-    const text::json::Event& event = *next.value();
+    const pilvar::text::json::Event& event = *next.value();
     switch (event.kind) {
       case EventKind::ObjectStart:
       case EventKind::ArrayStart:
@@ -160,14 +160,14 @@ selvo::utils::Expected<ParsedJson, DataProblem> parse(std::string_view text) {
         break;
       case EventKind::Key:
         if (stack.empty() || !stack.back().object) selvo::utils::fault("JSON key outside an object");
-        stack.back().pending = Key{text::json::unescape::unescape(event.raw), std::string(event.raw)};
+        stack.back().pending = Key{pilvar::text::json::unescape::unescape(event.raw), std::string(event.raw)};
         break;
       case EventKind::Scalar: {
         if (++values > kMaxValues) return unexpected(too_many());
         DataNode::Scalar scalar;
         scalar.kind = scalar_kind(event.scalar);
         scalar.raw = std::string(event.raw);
-        scalar.text = scalar.kind == ScalarKind::String ? text::json::unescape::unescape(event.raw) : scalar.raw;
+        scalar.text = scalar.kind == ScalarKind::String ? pilvar::text::json::unescape::unescape(event.raw) : scalar.raw;
         attach(DataNode{std::move(scalar)});
         break;
       }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "finite.hpp"
 #include "flow/flow.hpp"
 #include "rules/fields.hpp"
 #include "selvo/layout/elements.hpp"
@@ -31,7 +32,7 @@ using library::Transform;
 namespace {
 
 // A number of a transform; zero where it is not a number.
-Ratio number(double value) { return Ratio(std::isnan(value) ? 0.0 : value); }
+Ratio ratio_or_zero(double value) { return Ratio(nan_to_zero(value)); }
 
 struct Bounds {
   Point offset;
@@ -142,8 +143,8 @@ DiagResult<Frame> layout_rotate(const Content& elem, Engine& engine, Locator& lo
   const RotateElem& rotate = **elem.to_packed<RotateElem>();
   const Angle angle = rules::field<RotateElem>(rotate.angle, styles, 0);
   Transformed how;
-  how.transform = Transform{number(angle.cos()), number(angle.sin()), number(-angle.sin()),
-                            number(angle.cos()), Abs::zero(), Abs::zero()};
+  how.transform = Transform{ratio_or_zero(angle.cos()), ratio_or_zero(angle.sin()), ratio_or_zero(-angle.sin()),
+                            ratio_or_zero(angle.cos()), Abs::zero(), Abs::zero()};
   how.origin = origin_of(rotate, styles, 1);
   how.reflow = rules::field<RotateElem>(rotate.reflow, styles, 2);
   how.reflow_size = finite(region.size)
@@ -160,7 +161,7 @@ DiagResult<Frame> layout_skew(const Content& elem, Engine& engine, Locator& loca
   const Angle ax = rules::field<SkewElem>(skew.ax, styles, 0);
   const Angle ay = rules::field<SkewElem>(skew.ay, styles, 1);
   Transformed how;
-  how.transform = Transform{Ratio::one(), number(ay.tan()), number(ax.tan()), Ratio::one(),
+  how.transform = Transform{Ratio::one(), ratio_or_zero(ay.tan()), ratio_or_zero(ax.tan()), Ratio::one(),
                             Abs::zero(), Abs::zero()};
   how.origin = origin_of(skew, styles, 2);
   how.reflow = rules::field<SkewElem>(skew.reflow, styles, 3);
@@ -197,7 +198,7 @@ DiagResult<Frame> layout_scale(const Content& elem, Engine& engine, Locator& loc
   const double fy = factors->y.get();
 
   Transformed how;
-  how.transform = Transform::scale(number(fx), number(fy));
+  how.transform = Transform::scale(ratio_or_zero(fx), ratio_or_zero(fy));
   how.origin = origin_of(scale, styles, 3);
   how.reflow = rules::field<ScaleElem>(scale.reflow, styles, 4);
   how.keep_baseline = !(fy < 0.0);

@@ -17,6 +17,7 @@
 #include <span>
 #include <string_view>
 
+#include "finite.hpp"
 #include "inline/hyphenate.hpp"
 #include "selvo/layout/inline/linebreak.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
@@ -279,7 +280,6 @@ constexpr double kHyphenCost = 135.0;
 constexpr double kRuntCost = 100.0;
 constexpr double kHyphenWidthEm = 0.33;
 
-double finite_or_zero(double value) { return std::isfinite(value) ? value : 0.0; }
 
 double base_looseness(double ratio) {
   const double cost = kLoosenessScale * std::pow(std::abs(ratio), 3) + 1;

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "finite.hpp"
 #include "inline/glyph_path.hpp"
 #include "selvo/layout/shapes.hpp"
 #include "selvo/library/layout/payload.hpp"
@@ -28,7 +29,7 @@ using library::TextItem;
 
 namespace {
 
-Abs finite_or_zero(double raw) { return std::isfinite(raw) ? Abs::raw(raw) : Abs::zero(); }
+Abs finite_abs(double raw) { return Abs::raw(finite_or_zero(raw)); }
 
 // Gradients and tilings of the text fill span the whole text frame, not
 // each line piece.
@@ -113,7 +114,7 @@ std::vector<double> glyph_crossings(const TextItem& text, Abs x, Abs width, Abs 
 void draw_line(Frame& frame, const library::LineDecoration& line, library::LineMetrics metrics, bool can_evade,
                Abs extent, const TextItem& text, Abs width, Abs shift, Point pos) {
   const Abs size = text.size;
-  Abs offset = line.offset ? *line.offset : finite_or_zero(-(metrics.position.get() * size.to_raw()));
+  Abs offset = line.offset ? *line.offset : finite_abs(-(metrics.position.get() * size.to_raw()));
   offset -= shift;
   FixedStroke fallback;
   fallback.paint = as_decoration(text.fill);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "finite.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/utils/fault.hpp"
@@ -57,7 +58,6 @@ double to_em(Abs length, Abs text_size) {
 }
 
 // The scalar rule: a result that is not a number is 0.
-double number(double value) { return std::isnan(value) ? 0.0 : value; }
 
 }  // namespace
 
@@ -122,10 +122,10 @@ GlyphAdjustability ShapedGlyph::base_adjustability(CjkPunctuationConvention conv
   if (is_space_like()) {
     const auto spacing = limits.spacing.value_or(JustificationLimits::Limits<library::Rel>{
         library::Rel::from_ratio(library::Ratio(2.0 / 3.0)), library::Rel::from_ratio(library::Ratio(1.5))});
-    const double stretch = number((spacing.max.rel.get() - 1.0) * a + spacing.max.abs.em.get() +
+    const double stretch = nan_to_zero((spacing.max.rel.get() - 1.0) * a + spacing.max.abs.em.get() +
                                   tracking.max.em.get() +
                                   to_em(spacing.max.abs.abs + tracking.max.abs, text_size));
-    const double shrink = number((1.0 - spacing.min.rel.get()) * a - spacing.min.abs.em.get() -
+    const double shrink = nan_to_zero((1.0 - spacing.min.rel.get()) * a - spacing.min.abs.em.get() -
                                  tracking.min.em.get() -
                                  to_em(spacing.min.abs.abs + tracking.min.abs, text_size));
     out.right_stretch = Em(std::max(0.0, stretch));
@@ -138,8 +138,8 @@ GlyphAdjustability ShapedGlyph::base_adjustability(CjkPunctuationConvention conv
     out.left_shrink = Em(a / 4.0);
     out.right_shrink = Em(a / 4.0);
   } else if (cluster_end) {
-    const double stretch = number(tracking.max.em.get() + to_em(tracking.max.abs, text_size));
-    const double shrink = number(-(tracking.min.em.get() + to_em(tracking.min.abs, text_size)));
+    const double stretch = nan_to_zero(tracking.max.em.get() + to_em(tracking.max.abs, text_size));
+    const double shrink = nan_to_zero(-(tracking.min.em.get() + to_em(tracking.min.abs, text_size)));
     out.right_stretch = Em(std::max(0.0, stretch));
     out.right_shrink = Em(std::min(shrink, 0.75 * a));
   }

@@ -12,8 +12,6 @@ namespace selvo::layout::pages {
 
 namespace {
 
-Abs number(Abs value) { return std::isnan(value.to_raw()) ? Abs::zero() : value; }
-
 // Every tag of the frame, nested frames included, in item order.
 void gather_tags(const Frame& frame, std::vector<ElementTag>& out) {
   for (const auto& [point, item] : frame.items()) {

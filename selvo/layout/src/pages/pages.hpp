@@ -2,6 +2,7 @@
 // The steps of document layout: the page items that realized content is cut
 // into, the layout of one page run, and the finishing of one page.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +22,9 @@ namespace selvo::layout::pages {
 
 using library::ElementTag;
 using library::Parity;
+
+// A length that resolved to NaN (from a ratio of an unbounded side) counts as zero.
+inline Abs number(Abs value) { return std::isnan(value.to_raw()) ? Abs::zero() : value; }
 
 // ---- Collection -------------------------------------------------------------------------
 

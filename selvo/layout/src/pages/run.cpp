@@ -59,8 +59,6 @@ constexpr double kDefaultHeightMm = 297;
 // The default margin is this share of the page's smaller side.
 constexpr double kDefaultMarginShare = 2.5 / 21.0;
 
-Abs number(Abs value) { return std::isnan(value.to_raw()) ? Abs::zero() : value; }
-
 Abs resolve_rel(const library::Rel& rel, Abs whole, const StyleChain& chain) {
   return number(rel.rel.apply_to(whole) + library::resolve(rel.abs, chain));
 }

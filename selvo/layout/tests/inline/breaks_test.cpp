@@ -14,7 +14,7 @@
 #include "selvo/layout/inline/linebreak.hpp"
 
 namespace selvo::layout::inline_ {
-namespace {
+namespace breaks_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 
@@ -183,5 +183,5 @@ TEST(BreakOpportunities, ManyThreadsSeeTheSameStream) {
   for (const V& out : seen) EXPECT_EQ(out, expected);
 }
 
-}  // namespace
+}  // namespace breaks_test
 }  // namespace selvo::layout::inline_

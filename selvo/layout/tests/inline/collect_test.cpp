@@ -26,7 +26,7 @@
 #include "selvo/library/elements/text/text_elem.hpp"
 
 namespace selvo::layout::inline_ {
-namespace {
+namespace collect_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 using library::Content;
@@ -446,5 +446,5 @@ TEST_F(Settings, DriverHandsThePreparedParagraphToLineLayout) {
   EXPECT_EQ(handed.available, Abs::pt(100));
 }
 
-}  // namespace
+}  // namespace collect_test
 }  // namespace selvo::layout::inline_

@@ -25,7 +25,7 @@
 #include "support/golden.hpp"
 
 namespace selvo::layout::inline_ {
-namespace {
+namespace decorate_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 using library::Decoration;
@@ -578,5 +578,5 @@ TEST(Decorations, ParagraphsMatchTheirGoldenDumps) {
   }
 }
 
-}  // namespace
+}  // namespace decorate_test
 }  // namespace selvo::layout::inline_

@@ -14,7 +14,7 @@
 #include "fixtures.hpp"
 
 namespace selvo::layout::inline_ {
-namespace {
+namespace line_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 using line::Dash;
@@ -203,11 +203,11 @@ TEST(BuildLine, BreakersOverRealLines) {
   EXPECT_EQ(linebreak_optimized(p, Abs::pt(14), builder).size(), 3u);
 }
 
-}  // namespace
+}  // namespace line_test
 }  // namespace selvo::layout::inline_
 
 namespace selvo::layout::inline_ {
-namespace {
+namespace line_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 using line::Line;
@@ -316,6 +316,6 @@ TEST_F(Committing, JustificationStretchesThenShrinks) {
               1e-6);
 }
 
-}  // namespace
+}  // namespace line_test
 }  // namespace selvo::layout::inline_
 

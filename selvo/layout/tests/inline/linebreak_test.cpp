@@ -18,7 +18,7 @@
 #include "measuring_builder.hpp"
 
 namespace selvo::layout::inline_ {
-namespace {
+namespace linebreak_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 
@@ -262,5 +262,5 @@ TEST(OptimizedBreaking, EstimateFindsTheEnd) {
   EXPECT_TRUE(estimate.back().kind.is_forced());
 }
 
-}  // namespace
+}  // namespace linebreak_test
 }  // namespace selvo::layout::inline_

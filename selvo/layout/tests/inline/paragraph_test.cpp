@@ -20,7 +20,7 @@
 #include "support/golden.hpp"
 
 namespace selvo::layout::inline_ {
-namespace {
+namespace paragraph_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 using layout::testing::describe;
@@ -190,5 +190,5 @@ TEST(InlineLayout, ThreePagesOfPlainTextAreStable) {
   expect_golden("par_three_pages.txt", without_locations(first));
 }
 
-}  // namespace
+}  // namespace paragraph_test
 }  // namespace selvo::layout::inline_

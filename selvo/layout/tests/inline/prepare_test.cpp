@@ -13,7 +13,7 @@
 #include "selvo/library/introspection/location.hpp"
 
 namespace selvo::layout::inline_ {
-namespace {
+namespace prepare_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 using collect::Segment;
@@ -210,5 +210,5 @@ TEST(Prepare, CjkLatinSpacingDetails) {
   EXPECT_DOUBLE_EQ(mixed.items[0].item.text()->glyphs.all()[0].advance.get(), 1.0);
 }
 
-}  // namespace
+}  // namespace prepare_test
 }  // namespace selvo::layout::inline_

@@ -13,7 +13,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::layout::inline_ {
-namespace {
+namespace shaped_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 using Convention = CjkPunctuationConvention;
@@ -180,5 +180,5 @@ TEST(GlyphWalk, BreaksAndScriptKinds) {
   EXPECT_EQ(seen, U"b|c^");
 }
 
-}  // namespace
+}  // namespace shaped_test
 }  // namespace selvo::layout::inline_

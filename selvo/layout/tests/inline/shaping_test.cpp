@@ -14,7 +14,7 @@
 #include "fixtures.hpp"
 
 namespace selvo::layout::inline_ {
-namespace {
+namespace shaping_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 
@@ -233,5 +233,5 @@ TEST(ShapePlans, ThreadsShapeAlike) {
   EXPECT_EQ(same, std::vector<int>(8, 1));
 }
 
-}  // namespace
+}  // namespace shaping_test
 }  // namespace selvo::layout::inline_

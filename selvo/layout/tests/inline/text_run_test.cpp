@@ -12,7 +12,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::layout::inline_ {
-namespace {
+namespace text_run_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 
@@ -237,5 +237,5 @@ TEST(Build, LongLinesKeepExactGlyphMapping) {
   EXPECT_EQ(items[0]->text_of(last), "a");
 }
 
-}  // namespace
+}  // namespace text_run_test
 }  // namespace selvo::layout::inline_

@@ -60,7 +60,7 @@
 #include "support/flow_fixture.hpp"
 
 namespace selvo::layout::testing {
-namespace {
+namespace rules_test {
 
 namespace md = library::model;
 namespace tx = library::text;
@@ -737,5 +737,5 @@ TEST(StructureRules, QuotesGetMarksInlineAndPadsAsBlocks) {
   EXPECT_TRUE(padded->is<el::PadElem>());
 }
 
-}  // namespace
+}  // namespace rules_test
 }  // namespace selvo::layout::testing

@@ -36,8 +36,6 @@ namespace selvo::library::foundations {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/foundations.cpp";
-
 DiagResult<Content> construct_target_elem(Engine&, Args& args) {
   auto target_arg = arg::named_target(args);
   if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
@@ -55,7 +53,7 @@ DiagResult<Styles> set_target_elem(Engine&, Args& args) {
 
 // ---- SymbolElem
 constexpr ElementField kSymbolElemFields[] = {
-    {.name = "text", .docs = "The symbol's text.", .source_file = kSourceFile, .qualified_name = "SymbolElem::text", .positional = true, .required = true, .offset = kFieldsOffset<SymbolElem> + offsetof(SymbolElem, text), .type = "Str", .elem = &SymbolElem::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
+    {.name = "text", .docs = "The symbol's text.", .source_file = "src/elements/foundations.cpp", .qualified_name = "SymbolElem::text", .positional = true, .required = true, .offset = kFieldsOffset<SymbolElem> + offsetof(SymbolElem, text), .type = "Str", .elem = &SymbolElem::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
 };
 constexpr FieldName kSymbolElemNames[] = {{"text", 0}};
 constexpr PlainText kSymbolElemPlainText{&SymbolElem::plain_text};
@@ -63,14 +61,14 @@ constexpr CapabilityEntry kSymbolElemCapabilities[] = {{PlainText::kId, &kSymbol
 
 // ---- SequenceElem
 constexpr ElementField kSequenceElemFields[] = {
-    {.name = "children", .docs = "The elements.", .source_file = kSourceFile, .qualified_name = "SequenceElem::children", .positional = true, .required = true, .offset = kFieldsOffset<SequenceElem> + offsetof(SequenceElem, children), .type = "Vec<Content>", .elem = &SequenceElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
+    {.name = "children", .docs = "The elements.", .source_file = "src/elements/foundations.cpp", .qualified_name = "SequenceElem::children", .positional = true, .required = true, .offset = kFieldsOffset<SequenceElem> + offsetof(SequenceElem, children), .type = "Vec<Content>", .elem = &SequenceElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kSequenceElemNames[] = {{"children", 0}};
 
 // ---- StyledElem
 constexpr ElementField kStyledElemFields[] = {
-    {.name = "child", .docs = "The content.", .source_file = kSourceFile, .qualified_name = "StyledElem::child", .positional = true, .required = true, .offset = kFieldsOffset<StyledElem> + offsetof(StyledElem, child), .type = "Content", .elem = &StyledElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "styles", .docs = "The styles.", .source_file = kSourceFile, .qualified_name = "StyledElem::styles", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<StyledElem> + offsetof(StyledElem, styles), .type = "Styles", .elem = &StyledElem::kVtable, .ops = &field_types::ops_styles, .input = field_input<Styles>()},
+    {.name = "child", .docs = "The content.", .source_file = "src/elements/foundations.cpp", .qualified_name = "StyledElem::child", .positional = true, .required = true, .offset = kFieldsOffset<StyledElem> + offsetof(StyledElem, child), .type = "Content", .elem = &StyledElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "styles", .docs = "The styles.", .source_file = "src/elements/foundations.cpp", .qualified_name = "StyledElem::styles", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<StyledElem> + offsetof(StyledElem, styles), .type = "Styles", .elem = &StyledElem::kVtable, .ops = &field_types::ops_styles, .input = field_input<Styles>()},
 };
 constexpr FieldName kStyledElemNames[] = {{"child", 0}, {"styles", 1}};
 
@@ -83,7 +81,7 @@ const void* default_TargetElem_target() {
   return &kValue;
 }
 constexpr ElementField kTargetElemFields[] = {
-    {.name = "target", .docs = "The export target: paged, html or bundle.", .source_file = kSourceFile, .qualified_name = "TargetElem::target", .settable = true, .offset = kFieldsOffset<TargetElem> + offsetof(TargetElem, target), .type = "Target", .elem = &TargetElem::kVtable, .ops = &field_types::ops_settable_target, .input = field_input<Target>(), .default_ref = &default_TargetElem_target},
+    {.name = "target", .docs = "The export target: paged, html or bundle.", .source_file = "src/elements/foundations.cpp", .qualified_name = "TargetElem::target", .settable = true, .offset = kFieldsOffset<TargetElem> + offsetof(TargetElem, target), .type = "Target", .elem = &TargetElem::kVtable, .ops = &field_types::ops_settable_target, .input = field_input<Target>(), .default_ref = &default_TargetElem_target},
 };
 constexpr FieldName kTargetElemNames[] = {{"target", 0}};
 
@@ -93,7 +91,7 @@ const ElementVtable SymbolElem::kVtable = {
     "symbol",
     "Symbol",
     "The symbol element.",
-    kSourceFile,
+    "src/elements/foundations.cpp",
     "SymbolElem",
     {},
     kSymbolElemFields,
@@ -116,7 +114,7 @@ const ElementVtable SequenceElem::kVtable = {
     "sequence",
     "Sequence",
     "A sequence of content.",
-    kSourceFile,
+    "src/elements/foundations.cpp",
     "SequenceElem",
     {},
     kSequenceElemFields,
@@ -139,7 +137,7 @@ const ElementVtable StyledElem::kVtable = {
     "styled",
     "Styled",
     "The styled element.",
-    kSourceFile,
+    "src/elements/foundations.cpp",
     "StyledElem",
     {},
     kStyledElemFields,
@@ -162,7 +160,7 @@ const ElementVtable ContextElem::kVtable = {
     "context",
     "Context",
     "The context element.",
-    kSourceFile,
+    "src/elements/foundations.cpp",
     "ContextElem",
     {},
     {},
@@ -185,7 +183,7 @@ const ElementVtable TargetElem::kVtable = {
     "target",
     "Target",
     "The target element.",
-    kSourceFile,
+    "src/elements/foundations.cpp",
     "TargetElem",
     {},
     kTargetElemFields,

@@ -23,8 +23,6 @@ namespace selvo::library::html {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/html.cpp";
-
 DiagResult<Content> construct_frame_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -48,15 +46,15 @@ const void* default_HtmlElem_body() {
   return &kValue;
 }
 constexpr ElementField kHtmlElemFields[] = {
-    {.name = "tag", .docs = "The element's HTML tag.", .source_file = kSourceFile, .qualified_name = "HtmlElem::tag", .positional = true, .required = true, .type = "HtmlTag", .waits_for = "HtmlTag", .elem = &HtmlElem::kVtable},
-    {.name = "attrs", .docs = "The element's HTML attributes.", .source_file = kSourceFile, .qualified_name = "HtmlElem::attrs", .settable = true, .id = 1, .type = "HtmlAttrs", .waits_for = "HtmlAttrs", .elem = &HtmlElem::kVtable},
-    {.name = "body", .docs = "The element's content.", .source_file = kSourceFile, .qualified_name = "HtmlElem::body", .positional = true, .settable = true, .id = 2, .offset = kFieldsOffset<HtmlElem> + offsetof(HtmlElem, body), .type = "Option<Content>", .elem = &HtmlElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_HtmlElem_body},
+    {.name = "tag", .docs = "The element's HTML tag.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::tag", .positional = true, .required = true, .type = "HtmlTag", .waits_for = "HtmlTag", .elem = &HtmlElem::kVtable},
+    {.name = "attrs", .docs = "The element's HTML attributes.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::attrs", .settable = true, .id = 1, .type = "HtmlAttrs", .waits_for = "HtmlAttrs", .elem = &HtmlElem::kVtable},
+    {.name = "body", .docs = "The element's content.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::body", .positional = true, .settable = true, .id = 2, .offset = kFieldsOffset<HtmlElem> + offsetof(HtmlElem, body), .type = "Option<Content>", .elem = &HtmlElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_HtmlElem_body},
 };
 constexpr FieldName kHtmlElemNames[] = {{"tag", 0}, {"attrs", 1}, {"body", 2}};
 
 // ---- FrameElem
 constexpr ElementField kFrameElemFields[] = {
-    {.name = "body", .docs = "The content that shall be laid out.", .source_file = kSourceFile, .qualified_name = "FrameElem::body", .positional = true, .required = true, .offset = kFieldsOffset<FrameElem> + offsetof(FrameElem, body), .type = "Content", .elem = &FrameElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "body", .docs = "The content that shall be laid out.", .source_file = "src/elements/html.cpp", .qualified_name = "FrameElem::body", .positional = true, .required = true, .offset = kFieldsOffset<FrameElem> + offsetof(FrameElem, body), .type = "Content", .elem = &FrameElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kFrameElemNames[] = {{"body", 0}};
 
@@ -66,7 +64,7 @@ const ElementVtable HtmlElem::kVtable = {
     "elem",
     "Elem",
     "The elem element.",
-    kSourceFile,
+    "src/elements/html.cpp",
     "HtmlElem",
     {},
     kHtmlElemFields,
@@ -89,7 +87,7 @@ const ElementVtable FrameElem::kVtable = {
     "frame",
     "Frame",
     "The frame element.",
-    kSourceFile,
+    "src/elements/html.cpp",
     "FrameElem",
     {},
     kFrameElemFields,

@@ -26,21 +26,19 @@ namespace selvo::library::introspection {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/introspection.cpp";
-
 // ---- TagElem
 constexpr CapabilityEntry kTagElemCapabilities[] = {{LabelSkipped::kId, &kCapability<LabelSkipped>}};
 
 // ---- StateUpdateElem
 constexpr ElementField kStateUpdateElemFields[] = {
-    {.name = "key", .docs = "The key of the state to update.", .source_file = kSourceFile, .qualified_name = "StateUpdateElem::key", .positional = true, .required = true, .offset = kFieldsOffset<StateUpdateElem> + offsetof(StateUpdateElem, key), .type = "Str", .elem = &StateUpdateElem::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
+    {.name = "key", .docs = "The key of the state to update.", .source_file = "src/elements/introspection.cpp", .qualified_name = "StateUpdateElem::key", .positional = true, .required = true, .offset = kFieldsOffset<StateUpdateElem> + offsetof(StateUpdateElem, key), .type = "Str", .elem = &StateUpdateElem::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
 };
 constexpr FieldName kStateUpdateElemNames[] = {{"key", 0}};
 constexpr CapabilityEntry kStateUpdateElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- CounterUpdateElem
 constexpr ElementField kCounterUpdateElemFields[] = {
-    {.name = "key", .docs = "The key of the counter to update.", .source_file = kSourceFile, .qualified_name = "CounterUpdateElem::key", .positional = true, .required = true, .offset = kFieldsOffset<CounterUpdateElem> + offsetof(CounterUpdateElem, key), .type = "CounterKey", .elem = &CounterUpdateElem::kVtable, .ops = &field_types::ops_counter_key, .input = field_input<CounterKey>()},
+    {.name = "key", .docs = "The key of the counter to update.", .source_file = "src/elements/introspection.cpp", .qualified_name = "CounterUpdateElem::key", .positional = true, .required = true, .offset = kFieldsOffset<CounterUpdateElem> + offsetof(CounterUpdateElem, key), .type = "CounterKey", .elem = &CounterUpdateElem::kVtable, .ops = &field_types::ops_counter_key, .input = field_input<CounterKey>()},
 };
 constexpr FieldName kCounterUpdateElemNames[] = {{"key", 0}};
 constexpr CapabilityEntry kCounterUpdateElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Count::kId, &kCapability<Count>}};
@@ -50,7 +48,7 @@ constexpr CapabilityEntry kCounterDisplayElemCapabilities[] = {{Locatable::kId, 
 
 // ---- MetadataElem
 constexpr ElementField kMetadataElemFields[] = {
-    {.name = "value", .docs = "The value to embed into the document.", .source_file = kSourceFile, .qualified_name = "MetadataElem::value", .positional = true, .required = true, .offset = kFieldsOffset<MetadataElem> + offsetof(MetadataElem, value), .type = "Value", .elem = &MetadataElem::kVtable, .ops = &field_types::ops_value, .input = field_input<Value>()},
+    {.name = "value", .docs = "The value to embed into the document.", .source_file = "src/elements/introspection.cpp", .qualified_name = "MetadataElem::value", .positional = true, .required = true, .offset = kFieldsOffset<MetadataElem> + offsetof(MetadataElem, value), .type = "Value", .elem = &MetadataElem::kVtable, .ops = &field_types::ops_value, .input = field_input<Value>()},
 };
 constexpr FieldName kMetadataElemNames[] = {{"value", 0}};
 constexpr CapabilityEntry kMetadataElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -61,7 +59,7 @@ const ElementVtable TagElem::kVtable = {
     "tag",
     "Tag",
     "The tag element.",
-    kSourceFile,
+    "src/elements/introspection.cpp",
     "TagElem",
     {},
     {},
@@ -84,7 +82,7 @@ const ElementVtable StateUpdateElem::kVtable = {
     "state-update",
     "State Update",
     "The state update element.",
-    kSourceFile,
+    "src/elements/introspection.cpp",
     "StateUpdateElem",
     {},
     kStateUpdateElemFields,
@@ -107,7 +105,7 @@ const ElementVtable CounterUpdateElem::kVtable = {
     "counter-update",
     "Counter Update",
     "The counter update element.",
-    kSourceFile,
+    "src/elements/introspection.cpp",
     "CounterUpdateElem",
     {},
     kCounterUpdateElemFields,
@@ -130,7 +128,7 @@ const ElementVtable CounterDisplayElem::kVtable = {
     "counter-display",
     "Counter Display",
     "The counter display element.",
-    kSourceFile,
+    "src/elements/introspection.cpp",
     "CounterDisplayElem",
     {},
     {},
@@ -153,7 +151,7 @@ const ElementVtable MetadataElem::kVtable = {
     "metadata",
     "Metadata",
     "The metadata element.",
-    kSourceFile,
+    "src/elements/introspection.cpp",
     "MetadataElem",
     {},
     kMetadataElemFields,

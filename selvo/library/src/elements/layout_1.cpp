@@ -23,8 +23,6 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
-
 // ---- PadElem
 const void* default_PadElem_left() {
   static const Rel kValue = Rel{};
@@ -55,14 +53,14 @@ const void* default_PadElem_rest() {
   return &kValue;
 }
 constexpr ElementField kPadElemFields[] = {
-    {.name = "left", .docs = "Space added on the left.", .source_file = kSourceFile, .qualified_name = "PadElem::left", .settable = true, .offset = kFieldsOffset<PadElem> + offsetof(PadElem, left), .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_left},
-    {.name = "top", .docs = "Space added at the top.", .source_file = kSourceFile, .qualified_name = "PadElem::top", .settable = true, .id = 1, .offset = kFieldsOffset<PadElem> + offsetof(PadElem, top), .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_top},
-    {.name = "right", .docs = "Space added on the right.", .source_file = kSourceFile, .qualified_name = "PadElem::right", .settable = true, .id = 2, .offset = kFieldsOffset<PadElem> + offsetof(PadElem, right), .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_right},
-    {.name = "bottom", .docs = "Space added at the bottom.", .source_file = kSourceFile, .qualified_name = "PadElem::bottom", .settable = true, .id = 3, .offset = kFieldsOffset<PadElem> + offsetof(PadElem, bottom), .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_bottom},
-    {.name = "x", .docs = "Shorthand for left and right.", .source_file = kSourceFile, .qualified_name = "PadElem::x", .store = FieldStore::ParameterOnly, .id = 4, .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_x},
-    {.name = "y", .docs = "Shorthand for top and bottom.", .source_file = kSourceFile, .qualified_name = "PadElem::y", .store = FieldStore::ParameterOnly, .id = 5, .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_y},
-    {.name = "rest", .docs = "Shorthand for all four sides.", .source_file = kSourceFile, .qualified_name = "PadElem::rest", .store = FieldStore::ParameterOnly, .id = 6, .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_rest},
-    {.name = "body", .docs = "The padded content.", .source_file = kSourceFile, .qualified_name = "PadElem::body", .positional = true, .required = true, .id = 7, .offset = kFieldsOffset<PadElem> + offsetof(PadElem, body), .type = "Content", .elem = &PadElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "left", .docs = "Space added on the left.", .source_file = "src/elements/layout.cpp", .qualified_name = "PadElem::left", .settable = true, .offset = kFieldsOffset<PadElem> + offsetof(PadElem, left), .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_left},
+    {.name = "top", .docs = "Space added at the top.", .source_file = "src/elements/layout.cpp", .qualified_name = "PadElem::top", .settable = true, .id = 1, .offset = kFieldsOffset<PadElem> + offsetof(PadElem, top), .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_top},
+    {.name = "right", .docs = "Space added on the right.", .source_file = "src/elements/layout.cpp", .qualified_name = "PadElem::right", .settable = true, .id = 2, .offset = kFieldsOffset<PadElem> + offsetof(PadElem, right), .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_right},
+    {.name = "bottom", .docs = "Space added at the bottom.", .source_file = "src/elements/layout.cpp", .qualified_name = "PadElem::bottom", .settable = true, .id = 3, .offset = kFieldsOffset<PadElem> + offsetof(PadElem, bottom), .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_bottom},
+    {.name = "x", .docs = "Shorthand for left and right.", .source_file = "src/elements/layout.cpp", .qualified_name = "PadElem::x", .store = FieldStore::ParameterOnly, .id = 4, .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_x},
+    {.name = "y", .docs = "Shorthand for top and bottom.", .source_file = "src/elements/layout.cpp", .qualified_name = "PadElem::y", .store = FieldStore::ParameterOnly, .id = 5, .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_y},
+    {.name = "rest", .docs = "Shorthand for all four sides.", .source_file = "src/elements/layout.cpp", .qualified_name = "PadElem::rest", .store = FieldStore::ParameterOnly, .id = 6, .type = "Rel", .elem = &PadElem::kVtable, .ops = &field_types::ops_rel, .input = field_input<Rel>(), .default_ref = &default_PadElem_rest},
+    {.name = "body", .docs = "The padded content.", .source_file = "src/elements/layout.cpp", .qualified_name = "PadElem::body", .positional = true, .required = true, .id = 7, .offset = kFieldsOffset<PadElem> + offsetof(PadElem, body), .type = "Content", .elem = &PadElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kPadElemNames[] = {{"left", 0}, {"top", 1}, {"right", 2}, {"bottom", 3}, {"body", 7}};
 
@@ -72,7 +70,7 @@ const ElementVtable PadElem::kVtable = {
     "pad",
     "Padding",
     "Adds spacing around content.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "PadElem",
     {},
     kPadElemFields,

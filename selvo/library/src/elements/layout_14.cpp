@@ -34,8 +34,6 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
-
 DiagResult<Content> construct_grid_header(Engine&, Args& args) {
   auto repeat_arg = args.named<bool>("repeat");
   if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
@@ -78,15 +76,15 @@ const void* default_GridHeader_level() {
   return &kValue;
 }
 constexpr ElementField kGridHeaderFields[] = {
-    {.name = "repeat", .docs = "Whether the header repeats on every page.", .source_file = kSourceFile, .qualified_name = "GridHeader::repeat", .settable = true, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, repeat), .type = "Bool", .elem = &GridHeader::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_GridHeader_repeat},
-    {.name = "level", .docs = "The header's level among repeated headers.", .source_file = kSourceFile, .qualified_name = "GridHeader::level", .settable = true, .id = 1, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, level), .type = "NonZeroU32", .elem = &GridHeader::kVtable, .ops = &field_types::ops_settable_non_zero_u32, .input = field_input<NonZeroU32>(), .default_ref = &default_GridHeader_level},
-    {.name = "children", .docs = "The header's cells and lines.", .source_file = kSourceFile, .qualified_name = "GridHeader::children", .positional = true, .variadic = true, .required = true, .id = 2, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, children), .type = "Vec<GridItem>", .elem = &GridHeader::kVtable, .ops = &field_types::ops_vector_grid_item, .input = field_input<GridItem>()},
+    {.name = "repeat", .docs = "Whether the header repeats on every page.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridHeader::repeat", .settable = true, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, repeat), .type = "Bool", .elem = &GridHeader::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_GridHeader_repeat},
+    {.name = "level", .docs = "The header's level among repeated headers.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridHeader::level", .settable = true, .id = 1, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, level), .type = "NonZeroU32", .elem = &GridHeader::kVtable, .ops = &field_types::ops_settable_non_zero_u32, .input = field_input<NonZeroU32>(), .default_ref = &default_GridHeader_level},
+    {.name = "children", .docs = "The header's cells and lines.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridHeader::children", .positional = true, .variadic = true, .required = true, .id = 2, .offset = kFieldsOffset<GridHeader> + offsetof(GridHeader, children), .type = "Vec<GridItem>", .elem = &GridHeader::kVtable, .ops = &field_types::ops_vector_grid_item, .input = field_input<GridItem>()},
 };
 constexpr FieldName kGridHeaderNames[] = {{"repeat", 0}, {"level", 1}, {"children", 2}};
 
 // ---- HideElem
 constexpr ElementField kHideElemFields[] = {
-    {.name = "body", .docs = "The content to hide.", .source_file = kSourceFile, .qualified_name = "HideElem::body", .positional = true, .required = true, .offset = kFieldsOffset<HideElem> + offsetof(HideElem, body), .type = "Content", .elem = &HideElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "body", .docs = "The content to hide.", .source_file = "src/elements/layout.cpp", .qualified_name = "HideElem::body", .positional = true, .required = true, .offset = kFieldsOffset<HideElem> + offsetof(HideElem, body), .type = "Content", .elem = &HideElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kHideElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kHideElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
@@ -97,7 +95,7 @@ const ElementVtable GridHeader::kVtable = {
     "header",
     "Grid Header",
     "The grid header element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "GridHeader",
     {},
     kGridHeaderFields,
@@ -120,7 +118,7 @@ const ElementVtable HideElem::kVtable = {
     "hide",
     "Hide",
     "Hides content without affecting layout.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "HideElem",
     {},
     kHideElemFields,

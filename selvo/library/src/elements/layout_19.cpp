@@ -37,8 +37,6 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
-
 DiagResult<Content> construct_pagebreak_elem(Engine&, Args& args) {
   auto weak_arg = args.named<bool>("weak");
   if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
@@ -89,8 +87,8 @@ const void* default_PagebreakElem_to() {
   return &kValue;
 }
 constexpr ElementField kPagebreakElemFields[] = {
-    {.name = "weak", .docs = "If true, the page break is skipped if the current page is already empty.", .source_file = kSourceFile, .qualified_name = "PagebreakElem::weak", .settable = true, .offset = kFieldsOffset<PagebreakElem> + offsetof(PagebreakElem, weak), .type = "Bool", .elem = &PagebreakElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_PagebreakElem_weak},
-    {.name = "to", .docs = "If given, ensures that the next page is an even or odd page.", .source_file = kSourceFile, .qualified_name = "PagebreakElem::to", .settable = true, .id = 1, .offset = kFieldsOffset<PagebreakElem> + offsetof(PagebreakElem, to), .type = "Option<Parity>", .elem = &PagebreakElem::kVtable, .ops = &field_types::ops_settable_optional_parity, .input = field_input<std::optional<Parity>>(), .default_ref = &default_PagebreakElem_to},
+    {.name = "weak", .docs = "If true, the page break is skipped if the current page is already empty.", .source_file = "src/elements/layout.cpp", .qualified_name = "PagebreakElem::weak", .settable = true, .offset = kFieldsOffset<PagebreakElem> + offsetof(PagebreakElem, weak), .type = "Bool", .elem = &PagebreakElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_PagebreakElem_weak},
+    {.name = "to", .docs = "If given, ensures that the next page is an even or odd page.", .source_file = "src/elements/layout.cpp", .qualified_name = "PagebreakElem::to", .settable = true, .id = 1, .offset = kFieldsOffset<PagebreakElem> + offsetof(PagebreakElem, to), .type = "Option<Parity>", .elem = &PagebreakElem::kVtable, .ops = &field_types::ops_settable_optional_parity, .input = field_input<std::optional<Parity>>(), .default_ref = &default_PagebreakElem_to},
 };
 constexpr FieldName kPagebreakElemNames[] = {{"weak", 0}, {"to", 1}};
 
@@ -100,8 +98,8 @@ const void* default_AlignElem_alignment() {
   return &kValue;
 }
 constexpr ElementField kAlignElemFields[] = {
-    {.name = "alignment", .docs = "Where the body goes in its container.", .source_file = kSourceFile, .qualified_name = "AlignElem::alignment", .positional = true, .settable = true, .folds = true, .offset = kFieldsOffset<AlignElem> + offsetof(AlignElem, alignment), .type = "Alignment", .elem = &AlignElem::kVtable, .ops = &field_types::ops_settable_alignment, .input = field_input<Alignment>(), .default_ref = &default_AlignElem_alignment},
-    {.name = "body", .docs = "The aligned content.", .source_file = kSourceFile, .qualified_name = "AlignElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<AlignElem> + offsetof(AlignElem, body), .type = "Content", .elem = &AlignElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "alignment", .docs = "Where the body goes in its container.", .source_file = "src/elements/layout.cpp", .qualified_name = "AlignElem::alignment", .positional = true, .settable = true, .folds = true, .offset = kFieldsOffset<AlignElem> + offsetof(AlignElem, alignment), .type = "Alignment", .elem = &AlignElem::kVtable, .ops = &field_types::ops_settable_alignment, .input = field_input<Alignment>(), .default_ref = &default_AlignElem_alignment},
+    {.name = "body", .docs = "The aligned content.", .source_file = "src/elements/layout.cpp", .qualified_name = "AlignElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<AlignElem> + offsetof(AlignElem, body), .type = "Content", .elem = &AlignElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kAlignElemNames[] = {{"alignment", 0}, {"body", 1}};
 
@@ -111,7 +109,7 @@ const ElementVtable PagebreakElem::kVtable = {
     "pagebreak",
     "Page Break",
     "The page break element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "PagebreakElem",
     {},
     kPagebreakElemFields,
@@ -134,7 +132,7 @@ const ElementVtable AlignElem::kVtable = {
     "align",
     "Align",
     "The align element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "AlignElem",
     {},
     kAlignElemFields,

@@ -54,8 +54,6 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
-
 DiagResult<Content> construct_place_elem(Engine&, Args& args) {
   auto alignment_arg = arg::find_smart_alignment(args);
   if (!alignment_arg.has_value()) return utils::unexpected(std::move(alignment_arg).error());
@@ -158,13 +156,13 @@ const void* default_PlaceElem_dy() {
   return &kValue;
 }
 constexpr ElementField kPlaceElemFields[] = {
-    {.name = "alignment", .docs = "Where in the container the body goes.", .source_file = kSourceFile, .qualified_name = "PlaceElem::alignment", .positional = true, .settable = true, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, alignment), .type = "Smart<Alignment>", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_settable_smart_alignment, .input = field_input<Smart<Alignment>>(), .default_ref = &default_PlaceElem_alignment},
-    {.name = "scope", .docs = "What the placement is relative to.", .source_file = kSourceFile, .qualified_name = "PlaceElem::scope", .settable = true, .id = 1, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, scope), .type = "PlacementScope", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_settable_placement_scope, .input = field_input<PlacementScope>(), .default_ref = &default_PlaceElem_scope},
-    {.name = "float", .docs = "Whether the body floats to the top or bottom instead of being placed at a fixed position.", .source_file = kSourceFile, .qualified_name = "PlaceElem::float", .settable = true, .id = 2, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, float_), .type = "Bool", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_PlaceElem_float_},
-    {.name = "clearance", .docs = "Space between a float and the flow content next to it.", .source_file = kSourceFile, .qualified_name = "PlaceElem::clearance", .settable = true, .id = 3, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, clearance), .type = "Length", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_PlaceElem_clearance},
-    {.name = "dx", .docs = "Horizontal displacement of the placed body.", .source_file = kSourceFile, .qualified_name = "PlaceElem::dx", .settable = true, .id = 4, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, dx), .type = "Rel", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_PlaceElem_dx},
-    {.name = "dy", .docs = "Vertical displacement of the placed body.", .source_file = kSourceFile, .qualified_name = "PlaceElem::dy", .settable = true, .id = 5, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, dy), .type = "Rel", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_PlaceElem_dy},
-    {.name = "body", .docs = "The content to place.", .source_file = kSourceFile, .qualified_name = "PlaceElem::body", .positional = true, .required = true, .id = 6, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, body), .type = "Content", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "alignment", .docs = "Where in the container the body goes.", .source_file = "src/elements/layout.cpp", .qualified_name = "PlaceElem::alignment", .positional = true, .settable = true, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, alignment), .type = "Smart<Alignment>", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_settable_smart_alignment, .input = field_input<Smart<Alignment>>(), .default_ref = &default_PlaceElem_alignment},
+    {.name = "scope", .docs = "What the placement is relative to.", .source_file = "src/elements/layout.cpp", .qualified_name = "PlaceElem::scope", .settable = true, .id = 1, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, scope), .type = "PlacementScope", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_settable_placement_scope, .input = field_input<PlacementScope>(), .default_ref = &default_PlaceElem_scope},
+    {.name = "float", .docs = "Whether the body floats to the top or bottom instead of being placed at a fixed position.", .source_file = "src/elements/layout.cpp", .qualified_name = "PlaceElem::float", .settable = true, .id = 2, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, float_), .type = "Bool", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_PlaceElem_float_},
+    {.name = "clearance", .docs = "Space between a float and the flow content next to it.", .source_file = "src/elements/layout.cpp", .qualified_name = "PlaceElem::clearance", .settable = true, .id = 3, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, clearance), .type = "Length", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_PlaceElem_clearance},
+    {.name = "dx", .docs = "Horizontal displacement of the placed body.", .source_file = "src/elements/layout.cpp", .qualified_name = "PlaceElem::dx", .settable = true, .id = 4, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, dx), .type = "Rel", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_PlaceElem_dx},
+    {.name = "dy", .docs = "Vertical displacement of the placed body.", .source_file = "src/elements/layout.cpp", .qualified_name = "PlaceElem::dy", .settable = true, .id = 5, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, dy), .type = "Rel", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_PlaceElem_dy},
+    {.name = "body", .docs = "The content to place.", .source_file = "src/elements/layout.cpp", .qualified_name = "PlaceElem::body", .positional = true, .required = true, .id = 6, .offset = kFieldsOffset<PlaceElem> + offsetof(PlaceElem, body), .type = "Content", .elem = &PlaceElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kPlaceElemNames[] = {{"alignment", 0}, {"scope", 1}, {"float", 2}, {"clearance", 3}, {"dx", 4}, {"dy", 5}, {"body", 6}};
 constexpr CapabilityEntry kPlaceElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {QueryHidden::kId, &kCapability<QueryHidden>}};
@@ -182,9 +180,9 @@ const void* default_StackElem_spacing() {
   return &kValue;
 }
 constexpr ElementField kStackElemFields[] = {
-    {.name = "dir", .docs = "The direction in which the children follow each other.", .source_file = kSourceFile, .qualified_name = "StackElem::dir", .settable = true, .offset = kFieldsOffset<StackElem> + offsetof(StackElem, dir), .type = "Dir", .elem = &StackElem::kVtable, .ops = &field_types::ops_settable_dir, .input = field_input<Dir>(), .default_ref = &default_StackElem_dir},
-    {.name = "spacing", .docs = "Spacing put between two adjacent content children.", .source_file = kSourceFile, .qualified_name = "StackElem::spacing", .settable = true, .id = 1, .offset = kFieldsOffset<StackElem> + offsetof(StackElem, spacing), .type = "Option<Spacing>", .elem = &StackElem::kVtable, .ops = &field_types::ops_settable_optional_spacing, .input = field_input<std::optional<Spacing>>(), .default_ref = &default_StackElem_spacing},
-    {.name = "children", .docs = "The children in order.", .source_file = kSourceFile, .qualified_name = "StackElem::children", .positional = true, .variadic = true, .required = true, .id = 2, .offset = kFieldsOffset<StackElem> + offsetof(StackElem, children), .type = "Vec<StackChild>", .elem = &StackElem::kVtable, .ops = &field_types::ops_vector_stack_child, .input = field_input<std::vector<StackChild>>()},
+    {.name = "dir", .docs = "The direction in which the children follow each other.", .source_file = "src/elements/layout.cpp", .qualified_name = "StackElem::dir", .settable = true, .offset = kFieldsOffset<StackElem> + offsetof(StackElem, dir), .type = "Dir", .elem = &StackElem::kVtable, .ops = &field_types::ops_settable_dir, .input = field_input<Dir>(), .default_ref = &default_StackElem_dir},
+    {.name = "spacing", .docs = "Spacing put between two adjacent content children.", .source_file = "src/elements/layout.cpp", .qualified_name = "StackElem::spacing", .settable = true, .id = 1, .offset = kFieldsOffset<StackElem> + offsetof(StackElem, spacing), .type = "Option<Spacing>", .elem = &StackElem::kVtable, .ops = &field_types::ops_settable_optional_spacing, .input = field_input<std::optional<Spacing>>(), .default_ref = &default_StackElem_spacing},
+    {.name = "children", .docs = "The children in order.", .source_file = "src/elements/layout.cpp", .qualified_name = "StackElem::children", .positional = true, .variadic = true, .required = true, .id = 2, .offset = kFieldsOffset<StackElem> + offsetof(StackElem, children), .type = "Vec<StackChild>", .elem = &StackElem::kVtable, .ops = &field_types::ops_vector_stack_child, .input = field_input<std::vector<StackChild>>()},
 };
 constexpr FieldName kStackElemNames[] = {{"dir", 0}, {"spacing", 1}, {"children", 2}};
 
@@ -194,7 +192,7 @@ const ElementVtable PlaceElem::kVtable = {
     "place",
     "Place",
     "The place element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "PlaceElem",
     {},
     kPlaceElemFields,
@@ -217,7 +215,7 @@ const ElementVtable FlushElem::kVtable = {
     "flush",
     "Flush",
     "The flush element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "FlushElem",
     {},
     {},
@@ -240,7 +238,7 @@ const ElementVtable StackElem::kVtable = {
     "stack",
     "Stack",
     "The stack element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "StackElem",
     {},
     kStackElemFields,

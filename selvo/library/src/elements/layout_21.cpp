@@ -44,8 +44,6 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
-
 DiagResult<Content> construct_repeat_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -144,9 +142,9 @@ const void* default_RepeatElem_justify() {
   return &kValue;
 }
 constexpr ElementField kRepeatElemFields[] = {
-    {.name = "body", .docs = "The content to repeat.", .source_file = kSourceFile, .qualified_name = "RepeatElem::body", .positional = true, .required = true, .offset = kFieldsOffset<RepeatElem> + offsetof(RepeatElem, body), .type = "Content", .elem = &RepeatElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "gap", .docs = "Space between two repetitions.", .source_file = kSourceFile, .qualified_name = "RepeatElem::gap", .settable = true, .id = 1, .offset = kFieldsOffset<RepeatElem> + offsetof(RepeatElem, gap), .type = "Length", .elem = &RepeatElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_RepeatElem_gap},
-    {.name = "justify", .docs = "Whether the leftover width is spread over the gaps so that the repetitions fill the width exactly.", .source_file = kSourceFile, .qualified_name = "RepeatElem::justify", .settable = true, .id = 2, .offset = kFieldsOffset<RepeatElem> + offsetof(RepeatElem, justify), .type = "Bool", .elem = &RepeatElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_RepeatElem_justify},
+    {.name = "body", .docs = "The content to repeat.", .source_file = "src/elements/layout.cpp", .qualified_name = "RepeatElem::body", .positional = true, .required = true, .offset = kFieldsOffset<RepeatElem> + offsetof(RepeatElem, body), .type = "Content", .elem = &RepeatElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "gap", .docs = "Space between two repetitions.", .source_file = "src/elements/layout.cpp", .qualified_name = "RepeatElem::gap", .settable = true, .id = 1, .offset = kFieldsOffset<RepeatElem> + offsetof(RepeatElem, gap), .type = "Length", .elem = &RepeatElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_RepeatElem_gap},
+    {.name = "justify", .docs = "Whether the leftover width is spread over the gaps so that the repetitions fill the width exactly.", .source_file = "src/elements/layout.cpp", .qualified_name = "RepeatElem::justify", .settable = true, .id = 2, .offset = kFieldsOffset<RepeatElem> + offsetof(RepeatElem, justify), .type = "Bool", .elem = &RepeatElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_RepeatElem_justify},
 };
 constexpr FieldName kRepeatElemNames[] = {{"body", 0}, {"gap", 1}, {"justify", 2}};
 constexpr CapabilityEntry kRepeatElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
@@ -161,9 +159,9 @@ const void* default_ColumnsElem_gutter() {
   return &kValue;
 }
 constexpr ElementField kColumnsElemFields[] = {
-    {.name = "count", .docs = "Number of columns.", .source_file = kSourceFile, .qualified_name = "ColumnsElem::count", .positional = true, .settable = true, .offset = kFieldsOffset<ColumnsElem> + offsetof(ColumnsElem, count), .type = "NonZeroUsize", .elem = &ColumnsElem::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_ColumnsElem_count},
-    {.name = "gutter", .docs = "Space between two adjacent columns.", .source_file = kSourceFile, .qualified_name = "ColumnsElem::gutter", .settable = true, .id = 1, .offset = kFieldsOffset<ColumnsElem> + offsetof(ColumnsElem, gutter), .type = "Rel", .elem = &ColumnsElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_ColumnsElem_gutter},
-    {.name = "body", .docs = "Content laid out into the columns.", .source_file = kSourceFile, .qualified_name = "ColumnsElem::body", .positional = true, .required = true, .id = 2, .offset = kFieldsOffset<ColumnsElem> + offsetof(ColumnsElem, body), .type = "Content", .elem = &ColumnsElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "count", .docs = "Number of columns.", .source_file = "src/elements/layout.cpp", .qualified_name = "ColumnsElem::count", .positional = true, .settable = true, .offset = kFieldsOffset<ColumnsElem> + offsetof(ColumnsElem, count), .type = "NonZeroUsize", .elem = &ColumnsElem::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_ColumnsElem_count},
+    {.name = "gutter", .docs = "Space between two adjacent columns.", .source_file = "src/elements/layout.cpp", .qualified_name = "ColumnsElem::gutter", .settable = true, .id = 1, .offset = kFieldsOffset<ColumnsElem> + offsetof(ColumnsElem, gutter), .type = "Rel", .elem = &ColumnsElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_ColumnsElem_gutter},
+    {.name = "body", .docs = "Content laid out into the columns.", .source_file = "src/elements/layout.cpp", .qualified_name = "ColumnsElem::body", .positional = true, .required = true, .id = 2, .offset = kFieldsOffset<ColumnsElem> + offsetof(ColumnsElem, body), .type = "Content", .elem = &ColumnsElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kColumnsElemNames[] = {{"count", 0}, {"gutter", 1}, {"body", 2}};
 
@@ -173,13 +171,13 @@ const void* default_ColbreakElem_weak() {
   return &kValue;
 }
 constexpr ElementField kColbreakElemFields[] = {
-    {.name = "weak", .docs = "Whether the break is weak.", .source_file = kSourceFile, .qualified_name = "ColbreakElem::weak", .settable = true, .offset = kFieldsOffset<ColbreakElem> + offsetof(ColbreakElem, weak), .type = "Bool", .elem = &ColbreakElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_ColbreakElem_weak},
+    {.name = "weak", .docs = "Whether the break is weak.", .source_file = "src/elements/layout.cpp", .qualified_name = "ColbreakElem::weak", .settable = true, .offset = kFieldsOffset<ColbreakElem> + offsetof(ColbreakElem, weak), .type = "Bool", .elem = &ColbreakElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_ColbreakElem_weak},
 };
 constexpr FieldName kColbreakElemNames[] = {{"weak", 0}};
 
 // ---- LayoutElem
 constexpr ElementField kLayoutElemFields[] = {
-    {.name = "func", .docs = "The user function called at layout time.", .source_file = kSourceFile, .qualified_name = "LayoutElem::func", .positional = true, .required = true, .offset = kFieldsOffset<LayoutElem> + offsetof(LayoutElem, func), .type = "Func", .elem = &LayoutElem::kVtable, .ops = &field_types::ops_func, .input = field_input<Func>()},
+    {.name = "func", .docs = "The user function called at layout time.", .source_file = "src/elements/layout.cpp", .qualified_name = "LayoutElem::func", .positional = true, .required = true, .offset = kFieldsOffset<LayoutElem> + offsetof(LayoutElem, func), .type = "Func", .elem = &LayoutElem::kVtable, .ops = &field_types::ops_func, .input = field_input<Func>()},
 };
 constexpr FieldName kLayoutElemNames[] = {{"func", 0}};
 constexpr CapabilityEntry kLayoutElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -190,8 +188,8 @@ const void* default_HElem_weak() {
   return &kValue;
 }
 constexpr ElementField kHElemFields[] = {
-    {.name = "amount", .docs = "How much space.", .source_file = kSourceFile, .qualified_name = "HElem::amount", .positional = true, .required = true, .offset = kFieldsOffset<HElem> + offsetof(HElem, amount), .type = "Spacing", .elem = &HElem::kVtable, .ops = &field_types::ops_spacing, .input = field_input<Spacing>()},
-    {.name = "weak", .docs = "Whether the spacing is weak.", .source_file = kSourceFile, .qualified_name = "HElem::weak", .settable = true, .id = 1, .offset = kFieldsOffset<HElem> + offsetof(HElem, weak), .type = "Bool", .elem = &HElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_HElem_weak},
+    {.name = "amount", .docs = "How much space.", .source_file = "src/elements/layout.cpp", .qualified_name = "HElem::amount", .positional = true, .required = true, .offset = kFieldsOffset<HElem> + offsetof(HElem, amount), .type = "Spacing", .elem = &HElem::kVtable, .ops = &field_types::ops_spacing, .input = field_input<Spacing>()},
+    {.name = "weak", .docs = "Whether the spacing is weak.", .source_file = "src/elements/layout.cpp", .qualified_name = "HElem::weak", .settable = true, .id = 1, .offset = kFieldsOffset<HElem> + offsetof(HElem, weak), .type = "Bool", .elem = &HElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_HElem_weak},
 };
 constexpr FieldName kHElemNames[] = {{"amount", 0}, {"weak", 1}};
 
@@ -201,7 +199,7 @@ const ElementVtable RepeatElem::kVtable = {
     "repeat",
     "Repeat",
     "The repeat element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "RepeatElem",
     {},
     kRepeatElemFields,
@@ -224,7 +222,7 @@ const ElementVtable ColumnsElem::kVtable = {
     "columns",
     "Columns",
     "The columns element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "ColumnsElem",
     {},
     kColumnsElemFields,
@@ -247,7 +245,7 @@ const ElementVtable ColbreakElem::kVtable = {
     "colbreak",
     "Column Break",
     "The colbreak element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "ColbreakElem",
     {},
     kColbreakElemFields,
@@ -270,7 +268,7 @@ const ElementVtable LayoutElem::kVtable = {
     "layout",
     "Layout",
     "The layout element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "LayoutElem",
     {},
     kLayoutElemFields,
@@ -293,7 +291,7 @@ const ElementVtable HElem::kVtable = {
     "h",
     "Spacing (H)",
     "The spacing (H) element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "HElem",
     {},
     kHElemFields,

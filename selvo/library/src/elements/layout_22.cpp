@@ -22,8 +22,6 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
-
 DiagResult<Content> construct_v_elem(Engine&, Args& args) {
   auto amount_arg = args.expect<Spacing>("amount");
   if (!amount_arg.has_value()) return utils::unexpected(std::move(amount_arg).error());
@@ -50,8 +48,8 @@ const void* default_VElem_weak() {
   return &kValue;
 }
 constexpr ElementField kVElemFields[] = {
-    {.name = "amount", .docs = "How much spacing to insert.", .source_file = kSourceFile, .qualified_name = "VElem::amount", .positional = true, .required = true, .offset = kFieldsOffset<VElem> + offsetof(VElem, amount), .type = "Spacing", .elem = &VElem::kVtable, .ops = &field_types::ops_spacing, .input = field_input<Spacing>()},
-    {.name = "weak", .docs = "Whether the spacing collapses at the start or end of a flow.", .source_file = kSourceFile, .qualified_name = "VElem::weak", .settable = true, .id = 1, .offset = kFieldsOffset<VElem> + offsetof(VElem, weak), .type = "Bool", .elem = &VElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_VElem_weak},
+    {.name = "amount", .docs = "How much spacing to insert.", .source_file = "src/elements/layout.cpp", .qualified_name = "VElem::amount", .positional = true, .required = true, .offset = kFieldsOffset<VElem> + offsetof(VElem, amount), .type = "Spacing", .elem = &VElem::kVtable, .ops = &field_types::ops_spacing, .input = field_input<Spacing>()},
+    {.name = "weak", .docs = "Whether the spacing collapses at the start or end of a flow.", .source_file = "src/elements/layout.cpp", .qualified_name = "VElem::weak", .settable = true, .id = 1, .offset = kFieldsOffset<VElem> + offsetof(VElem, weak), .type = "Bool", .elem = &VElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_VElem_weak},
 };
 constexpr FieldName kVElemNames[] = {{"amount", 0}, {"weak", 1}};
 
@@ -61,7 +59,7 @@ const ElementVtable VElem::kVtable = {
     "v",
     "Spacing (V)",
     "The spacing (V) element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "VElem",
     {},
     kVElemFields,

@@ -38,8 +38,6 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
-
 DiagResult<Content> construct_move_elem(Engine&, Args& args) {
   auto dx_arg = arg::named_rel_length(args, "dx");
   if (!dx_arg.has_value()) return utils::unexpected(std::move(dx_arg).error());
@@ -76,9 +74,9 @@ const void* default_MoveElem_dy() {
   return &kValue;
 }
 constexpr ElementField kMoveElemFields[] = {
-    {.name = "dx", .docs = "The dx of the move.", .source_file = kSourceFile, .qualified_name = "MoveElem::dx", .settable = true, .offset = kFieldsOffset<MoveElem> + offsetof(MoveElem, dx), .type = "Rel", .elem = &MoveElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_MoveElem_dx},
-    {.name = "dy", .docs = "The dy of the move.", .source_file = kSourceFile, .qualified_name = "MoveElem::dy", .settable = true, .id = 1, .offset = kFieldsOffset<MoveElem> + offsetof(MoveElem, dy), .type = "Rel", .elem = &MoveElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_MoveElem_dy},
-    {.name = "body", .docs = "The body of the move.", .source_file = kSourceFile, .qualified_name = "MoveElem::body", .positional = true, .required = true, .id = 2, .offset = kFieldsOffset<MoveElem> + offsetof(MoveElem, body), .type = "Content", .elem = &MoveElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "dx", .docs = "The dx of the move.", .source_file = "src/elements/layout.cpp", .qualified_name = "MoveElem::dx", .settable = true, .offset = kFieldsOffset<MoveElem> + offsetof(MoveElem, dx), .type = "Rel", .elem = &MoveElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_MoveElem_dx},
+    {.name = "dy", .docs = "The dy of the move.", .source_file = "src/elements/layout.cpp", .qualified_name = "MoveElem::dy", .settable = true, .id = 1, .offset = kFieldsOffset<MoveElem> + offsetof(MoveElem, dy), .type = "Rel", .elem = &MoveElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_MoveElem_dy},
+    {.name = "body", .docs = "The body of the move.", .source_file = "src/elements/layout.cpp", .qualified_name = "MoveElem::body", .positional = true, .required = true, .id = 2, .offset = kFieldsOffset<MoveElem> + offsetof(MoveElem, body), .type = "Content", .elem = &MoveElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kMoveElemNames[] = {{"dx", 0}, {"dy", 1}, {"body", 2}};
 
@@ -100,12 +98,12 @@ const void* default_ScaleElem_reflow() {
   return &kValue;
 }
 constexpr ElementField kScaleElemFields[] = {
-    {.name = "factor", .docs = "The factor of the scale.", .source_file = kSourceFile, .qualified_name = "ScaleElem::factor", .store = FieldStore::ParameterOnly, .type = "Smart<ScaleAmount>", .elem = &ScaleElem::kVtable, .ops = &field_types::ops_smart_scale_amount, .input = field_input<Smart<ScaleAmount>>()},
-    {.name = "x", .docs = "The x of the scale.", .source_file = kSourceFile, .qualified_name = "ScaleElem::x", .settable = true, .id = 1, .offset = kFieldsOffset<ScaleElem> + offsetof(ScaleElem, x), .type = "Smart<ScaleAmount>", .elem = &ScaleElem::kVtable, .ops = &field_types::ops_settable_smart_scale_amount, .input = field_input<Smart<ScaleAmount>>(), .default_ref = &default_ScaleElem_x},
-    {.name = "y", .docs = "The y of the scale.", .source_file = kSourceFile, .qualified_name = "ScaleElem::y", .settable = true, .id = 2, .offset = kFieldsOffset<ScaleElem> + offsetof(ScaleElem, y), .type = "Smart<ScaleAmount>", .elem = &ScaleElem::kVtable, .ops = &field_types::ops_settable_smart_scale_amount, .input = field_input<Smart<ScaleAmount>>(), .default_ref = &default_ScaleElem_y},
-    {.name = "origin", .docs = "The origin of the scale.", .source_file = kSourceFile, .qualified_name = "ScaleElem::origin", .settable = true, .id = 3, .offset = kFieldsOffset<ScaleElem> + offsetof(ScaleElem, origin), .type = "Alignment", .elem = &ScaleElem::kVtable, .ops = &field_types::ops_settable_alignment, .input = field_input<Alignment>(), .default_ref = &default_ScaleElem_origin},
-    {.name = "reflow", .docs = "The reflow of the scale.", .source_file = kSourceFile, .qualified_name = "ScaleElem::reflow", .settable = true, .id = 4, .offset = kFieldsOffset<ScaleElem> + offsetof(ScaleElem, reflow), .type = "Bool", .elem = &ScaleElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_ScaleElem_reflow},
-    {.name = "body", .docs = "The body of the scale.", .source_file = kSourceFile, .qualified_name = "ScaleElem::body", .positional = true, .required = true, .id = 5, .offset = kFieldsOffset<ScaleElem> + offsetof(ScaleElem, body), .type = "Content", .elem = &ScaleElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "factor", .docs = "The factor of the scale.", .source_file = "src/elements/layout.cpp", .qualified_name = "ScaleElem::factor", .store = FieldStore::ParameterOnly, .type = "Smart<ScaleAmount>", .elem = &ScaleElem::kVtable, .ops = &field_types::ops_smart_scale_amount, .input = field_input<Smart<ScaleAmount>>()},
+    {.name = "x", .docs = "The x of the scale.", .source_file = "src/elements/layout.cpp", .qualified_name = "ScaleElem::x", .settable = true, .id = 1, .offset = kFieldsOffset<ScaleElem> + offsetof(ScaleElem, x), .type = "Smart<ScaleAmount>", .elem = &ScaleElem::kVtable, .ops = &field_types::ops_settable_smart_scale_amount, .input = field_input<Smart<ScaleAmount>>(), .default_ref = &default_ScaleElem_x},
+    {.name = "y", .docs = "The y of the scale.", .source_file = "src/elements/layout.cpp", .qualified_name = "ScaleElem::y", .settable = true, .id = 2, .offset = kFieldsOffset<ScaleElem> + offsetof(ScaleElem, y), .type = "Smart<ScaleAmount>", .elem = &ScaleElem::kVtable, .ops = &field_types::ops_settable_smart_scale_amount, .input = field_input<Smart<ScaleAmount>>(), .default_ref = &default_ScaleElem_y},
+    {.name = "origin", .docs = "The origin of the scale.", .source_file = "src/elements/layout.cpp", .qualified_name = "ScaleElem::origin", .settable = true, .id = 3, .offset = kFieldsOffset<ScaleElem> + offsetof(ScaleElem, origin), .type = "Alignment", .elem = &ScaleElem::kVtable, .ops = &field_types::ops_settable_alignment, .input = field_input<Alignment>(), .default_ref = &default_ScaleElem_origin},
+    {.name = "reflow", .docs = "The reflow of the scale.", .source_file = "src/elements/layout.cpp", .qualified_name = "ScaleElem::reflow", .settable = true, .id = 4, .offset = kFieldsOffset<ScaleElem> + offsetof(ScaleElem, reflow), .type = "Bool", .elem = &ScaleElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_ScaleElem_reflow},
+    {.name = "body", .docs = "The body of the scale.", .source_file = "src/elements/layout.cpp", .qualified_name = "ScaleElem::body", .positional = true, .required = true, .id = 5, .offset = kFieldsOffset<ScaleElem> + offsetof(ScaleElem, body), .type = "Content", .elem = &ScaleElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kScaleElemNames[] = {{"x", 1}, {"y", 2}, {"origin", 3}, {"reflow", 4}, {"body", 5}};
 
@@ -115,7 +113,7 @@ const ElementVtable InlineElem::kVtable = {
     "inline",
     "Inline",
     "The inline element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "InlineElem",
     {},
     {},
@@ -138,7 +136,7 @@ const ElementVtable MoveElem::kVtable = {
     "move",
     "Move",
     "The move element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "MoveElem",
     {},
     kMoveElemFields,
@@ -161,7 +159,7 @@ const ElementVtable ScaleElem::kVtable = {
     "scale",
     "Scale",
     "Scales content without affecting layout.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "ScaleElem",
     {},
     kScaleElemFields,

@@ -34,8 +34,6 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
-
 DiagResult<Content> construct_skew_elem(Engine&, Args& args) {
   auto ax_arg = args.named<Angle>("ax");
   if (!ax_arg.has_value()) return utils::unexpected(std::move(ax_arg).error());
@@ -120,11 +118,11 @@ const void* default_SkewElem_reflow() {
   return &kValue;
 }
 constexpr ElementField kSkewElemFields[] = {
-    {.name = "ax", .docs = "The ax of the skew.", .source_file = kSourceFile, .qualified_name = "SkewElem::ax", .settable = true, .offset = kFieldsOffset<SkewElem> + offsetof(SkewElem, ax), .type = "Angle", .elem = &SkewElem::kVtable, .ops = &field_types::ops_settable_angle, .input = field_input<Angle>(), .default_ref = &default_SkewElem_ax},
-    {.name = "ay", .docs = "The ay of the skew.", .source_file = kSourceFile, .qualified_name = "SkewElem::ay", .settable = true, .id = 1, .offset = kFieldsOffset<SkewElem> + offsetof(SkewElem, ay), .type = "Angle", .elem = &SkewElem::kVtable, .ops = &field_types::ops_settable_angle, .input = field_input<Angle>(), .default_ref = &default_SkewElem_ay},
-    {.name = "origin", .docs = "The origin of the skew.", .source_file = kSourceFile, .qualified_name = "SkewElem::origin", .settable = true, .id = 2, .offset = kFieldsOffset<SkewElem> + offsetof(SkewElem, origin), .type = "Alignment", .elem = &SkewElem::kVtable, .ops = &field_types::ops_settable_alignment, .input = field_input<Alignment>(), .default_ref = &default_SkewElem_origin},
-    {.name = "reflow", .docs = "The reflow of the skew.", .source_file = kSourceFile, .qualified_name = "SkewElem::reflow", .settable = true, .id = 3, .offset = kFieldsOffset<SkewElem> + offsetof(SkewElem, reflow), .type = "Bool", .elem = &SkewElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SkewElem_reflow},
-    {.name = "body", .docs = "The body of the skew.", .source_file = kSourceFile, .qualified_name = "SkewElem::body", .positional = true, .required = true, .id = 4, .offset = kFieldsOffset<SkewElem> + offsetof(SkewElem, body), .type = "Content", .elem = &SkewElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "ax", .docs = "The ax of the skew.", .source_file = "src/elements/layout.cpp", .qualified_name = "SkewElem::ax", .settable = true, .offset = kFieldsOffset<SkewElem> + offsetof(SkewElem, ax), .type = "Angle", .elem = &SkewElem::kVtable, .ops = &field_types::ops_settable_angle, .input = field_input<Angle>(), .default_ref = &default_SkewElem_ax},
+    {.name = "ay", .docs = "The ay of the skew.", .source_file = "src/elements/layout.cpp", .qualified_name = "SkewElem::ay", .settable = true, .id = 1, .offset = kFieldsOffset<SkewElem> + offsetof(SkewElem, ay), .type = "Angle", .elem = &SkewElem::kVtable, .ops = &field_types::ops_settable_angle, .input = field_input<Angle>(), .default_ref = &default_SkewElem_ay},
+    {.name = "origin", .docs = "The origin of the skew.", .source_file = "src/elements/layout.cpp", .qualified_name = "SkewElem::origin", .settable = true, .id = 2, .offset = kFieldsOffset<SkewElem> + offsetof(SkewElem, origin), .type = "Alignment", .elem = &SkewElem::kVtable, .ops = &field_types::ops_settable_alignment, .input = field_input<Alignment>(), .default_ref = &default_SkewElem_origin},
+    {.name = "reflow", .docs = "The reflow of the skew.", .source_file = "src/elements/layout.cpp", .qualified_name = "SkewElem::reflow", .settable = true, .id = 3, .offset = kFieldsOffset<SkewElem> + offsetof(SkewElem, reflow), .type = "Bool", .elem = &SkewElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SkewElem_reflow},
+    {.name = "body", .docs = "The body of the skew.", .source_file = "src/elements/layout.cpp", .qualified_name = "SkewElem::body", .positional = true, .required = true, .id = 4, .offset = kFieldsOffset<SkewElem> + offsetof(SkewElem, body), .type = "Content", .elem = &SkewElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kSkewElemNames[] = {{"ax", 0}, {"ay", 1}, {"origin", 2}, {"reflow", 3}, {"body", 4}};
 
@@ -142,10 +140,10 @@ const void* default_RotateElem_reflow() {
   return &kValue;
 }
 constexpr ElementField kRotateElemFields[] = {
-    {.name = "angle", .docs = "The angle of the rotate.", .source_file = kSourceFile, .qualified_name = "RotateElem::angle", .positional = true, .settable = true, .offset = kFieldsOffset<RotateElem> + offsetof(RotateElem, angle), .type = "Angle", .elem = &RotateElem::kVtable, .ops = &field_types::ops_settable_angle, .input = field_input<Angle>(), .default_ref = &default_RotateElem_angle},
-    {.name = "origin", .docs = "The origin of the rotate.", .source_file = kSourceFile, .qualified_name = "RotateElem::origin", .settable = true, .id = 1, .offset = kFieldsOffset<RotateElem> + offsetof(RotateElem, origin), .type = "Alignment", .elem = &RotateElem::kVtable, .ops = &field_types::ops_settable_alignment, .input = field_input<Alignment>(), .default_ref = &default_RotateElem_origin},
-    {.name = "reflow", .docs = "The reflow of the rotate.", .source_file = kSourceFile, .qualified_name = "RotateElem::reflow", .settable = true, .id = 2, .offset = kFieldsOffset<RotateElem> + offsetof(RotateElem, reflow), .type = "Bool", .elem = &RotateElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_RotateElem_reflow},
-    {.name = "body", .docs = "The body of the rotate.", .source_file = kSourceFile, .qualified_name = "RotateElem::body", .positional = true, .required = true, .id = 3, .offset = kFieldsOffset<RotateElem> + offsetof(RotateElem, body), .type = "Content", .elem = &RotateElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "angle", .docs = "The angle of the rotate.", .source_file = "src/elements/layout.cpp", .qualified_name = "RotateElem::angle", .positional = true, .settable = true, .offset = kFieldsOffset<RotateElem> + offsetof(RotateElem, angle), .type = "Angle", .elem = &RotateElem::kVtable, .ops = &field_types::ops_settable_angle, .input = field_input<Angle>(), .default_ref = &default_RotateElem_angle},
+    {.name = "origin", .docs = "The origin of the rotate.", .source_file = "src/elements/layout.cpp", .qualified_name = "RotateElem::origin", .settable = true, .id = 1, .offset = kFieldsOffset<RotateElem> + offsetof(RotateElem, origin), .type = "Alignment", .elem = &RotateElem::kVtable, .ops = &field_types::ops_settable_alignment, .input = field_input<Alignment>(), .default_ref = &default_RotateElem_origin},
+    {.name = "reflow", .docs = "The reflow of the rotate.", .source_file = "src/elements/layout.cpp", .qualified_name = "RotateElem::reflow", .settable = true, .id = 2, .offset = kFieldsOffset<RotateElem> + offsetof(RotateElem, reflow), .type = "Bool", .elem = &RotateElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_RotateElem_reflow},
+    {.name = "body", .docs = "The body of the rotate.", .source_file = "src/elements/layout.cpp", .qualified_name = "RotateElem::body", .positional = true, .required = true, .id = 3, .offset = kFieldsOffset<RotateElem> + offsetof(RotateElem, body), .type = "Content", .elem = &RotateElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kRotateElemNames[] = {{"angle", 0}, {"origin", 1}, {"reflow", 2}, {"body", 3}};
 
@@ -155,7 +153,7 @@ const ElementVtable SkewElem::kVtable = {
     "skew",
     "Skew",
     "The skew element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "SkewElem",
     {},
     kSkewElemFields,
@@ -178,7 +176,7 @@ const ElementVtable RotateElem::kVtable = {
     "rotate",
     "Rotate",
     "The rotate element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "RotateElem",
     {},
     kRotateElemFields,

@@ -49,8 +49,6 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
-
 DiagResult<Content> construct_grid_footer(Engine&, Args& args) {
   auto repeat_arg = args.named<bool>("repeat");
   if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
@@ -114,8 +112,8 @@ const void* default_GridFooter_repeat() {
   return &kValue;
 }
 constexpr ElementField kGridFooterFields[] = {
-    {.name = "repeat", .docs = "Whether the footer repeats on every page.", .source_file = kSourceFile, .qualified_name = "GridFooter::repeat", .settable = true, .offset = kFieldsOffset<GridFooter> + offsetof(GridFooter, repeat), .type = "Bool", .elem = &GridFooter::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_GridFooter_repeat},
-    {.name = "children", .docs = "The footer's cells and lines.", .source_file = kSourceFile, .qualified_name = "GridFooter::children", .positional = true, .variadic = true, .required = true, .id = 1, .offset = kFieldsOffset<GridFooter> + offsetof(GridFooter, children), .type = "Vec<GridItem>", .elem = &GridFooter::kVtable, .ops = &field_types::ops_vector_grid_item, .input = field_input<GridItem>()},
+    {.name = "repeat", .docs = "Whether the footer repeats on every page.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridFooter::repeat", .settable = true, .offset = kFieldsOffset<GridFooter> + offsetof(GridFooter, repeat), .type = "Bool", .elem = &GridFooter::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_GridFooter_repeat},
+    {.name = "children", .docs = "The footer's cells and lines.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridFooter::children", .positional = true, .variadic = true, .required = true, .id = 1, .offset = kFieldsOffset<GridFooter> + offsetof(GridFooter, children), .type = "Vec<GridItem>", .elem = &GridFooter::kVtable, .ops = &field_types::ops_vector_grid_item, .input = field_input<GridItem>()},
 };
 constexpr FieldName kGridFooterNames[] = {{"repeat", 0}, {"children", 1}};
 
@@ -141,11 +139,11 @@ const void* default_GridHLine_position() {
   return &kValue;
 }
 constexpr ElementField kGridHLineFields[] = {
-    {.name = "y", .docs = "The row above which the line is placed.", .source_file = kSourceFile, .qualified_name = "GridHLine::y", .settable = true, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, y), .type = "Smart<Uint>", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_GridHLine_y},
-    {.name = "start", .docs = "The first column the line covers.", .source_file = kSourceFile, .qualified_name = "GridHLine::start", .settable = true, .id = 1, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, start), .type = "Uint", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_GridHLine_start},
-    {.name = "end", .docs = "The column before which the line ends; none extends it to the end.", .source_file = kSourceFile, .qualified_name = "GridHLine::end", .settable = true, .id = 2, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, end), .type = "Option<NonZeroUsize>", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_GridHLine_end},
-    {.name = "stroke", .docs = "The line's stroke.", .source_file = kSourceFile, .qualified_name = "GridHLine::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, stroke), .type = "Option<Stroke>", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_optional_stroke_length, .input = field_input<std::optional<Stroke<Length>>>(), .default_ref = &default_GridHLine_stroke},
-    {.name = "position", .docs = "Which side of the track the line is placed on.", .source_file = kSourceFile, .qualified_name = "GridHLine::position", .settable = true, .id = 4, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, position), .type = "OuterVAlignment", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_outer_valignment, .input = field_input<OuterVAlignment>(), .default_ref = &default_GridHLine_position},
+    {.name = "y", .docs = "The row above which the line is placed.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridHLine::y", .settable = true, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, y), .type = "Smart<Uint>", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_GridHLine_y},
+    {.name = "start", .docs = "The first column the line covers.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridHLine::start", .settable = true, .id = 1, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, start), .type = "Uint", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_GridHLine_start},
+    {.name = "end", .docs = "The column before which the line ends; none extends it to the end.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridHLine::end", .settable = true, .id = 2, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, end), .type = "Option<NonZeroUsize>", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_GridHLine_end},
+    {.name = "stroke", .docs = "The line's stroke.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridHLine::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, stroke), .type = "Option<Stroke>", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_optional_stroke_length, .input = field_input<std::optional<Stroke<Length>>>(), .default_ref = &default_GridHLine_stroke},
+    {.name = "position", .docs = "Which side of the track the line is placed on.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridHLine::position", .settable = true, .id = 4, .offset = kFieldsOffset<GridHLine> + offsetof(GridHLine, position), .type = "OuterVAlignment", .elem = &GridHLine::kVtable, .ops = &field_types::ops_settable_outer_valignment, .input = field_input<OuterVAlignment>(), .default_ref = &default_GridHLine_position},
 };
 constexpr FieldName kGridHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
@@ -155,7 +153,7 @@ const ElementVtable GridFooter::kVtable = {
     "footer",
     "Grid Footer",
     "The grid footer element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "GridFooter",
     {},
     kGridFooterFields,
@@ -178,7 +176,7 @@ const ElementVtable GridHLine::kVtable = {
     "hline",
     "Grid Horizontal Line",
     "The grid horizontal line element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "GridHLine",
     {},
     kGridHLineFields,

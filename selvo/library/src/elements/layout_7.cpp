@@ -43,8 +43,6 @@ namespace selvo::library::layout {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/layout.cpp";
-
 DiagResult<Content> construct_grid_v_line(Engine&, Args& args) {
   auto x_arg = arg::named_smart_usize(args, "x");
   if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
@@ -106,11 +104,11 @@ const void* default_GridVLine_position() {
   return &kValue;
 }
 constexpr ElementField kGridVLineFields[] = {
-    {.name = "x", .docs = "The column before which the line is placed.", .source_file = kSourceFile, .qualified_name = "GridVLine::x", .settable = true, .offset = kFieldsOffset<GridVLine> + offsetof(GridVLine, x), .type = "Smart<Uint>", .elem = &GridVLine::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_GridVLine_x},
-    {.name = "start", .docs = "The first row the line covers.", .source_file = kSourceFile, .qualified_name = "GridVLine::start", .settable = true, .id = 1, .offset = kFieldsOffset<GridVLine> + offsetof(GridVLine, start), .type = "Uint", .elem = &GridVLine::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_GridVLine_start},
-    {.name = "end", .docs = "The row before which the line ends; none extends it to the end.", .source_file = kSourceFile, .qualified_name = "GridVLine::end", .settable = true, .id = 2, .offset = kFieldsOffset<GridVLine> + offsetof(GridVLine, end), .type = "Option<NonZeroUsize>", .elem = &GridVLine::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_GridVLine_end},
-    {.name = "stroke", .docs = "The line's stroke.", .source_file = kSourceFile, .qualified_name = "GridVLine::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<GridVLine> + offsetof(GridVLine, stroke), .type = "Option<Stroke>", .elem = &GridVLine::kVtable, .ops = &field_types::ops_settable_optional_stroke_length, .input = field_input<std::optional<Stroke<Length>>>(), .default_ref = &default_GridVLine_stroke},
-    {.name = "position", .docs = "Which side of the track the line is placed on.", .source_file = kSourceFile, .qualified_name = "GridVLine::position", .settable = true, .id = 4, .offset = kFieldsOffset<GridVLine> + offsetof(GridVLine, position), .type = "OuterHAlignment", .elem = &GridVLine::kVtable, .ops = &field_types::ops_settable_outer_halignment, .input = field_input<OuterHAlignment>(), .default_ref = &default_GridVLine_position},
+    {.name = "x", .docs = "The column before which the line is placed.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridVLine::x", .settable = true, .offset = kFieldsOffset<GridVLine> + offsetof(GridVLine, x), .type = "Smart<Uint>", .elem = &GridVLine::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_GridVLine_x},
+    {.name = "start", .docs = "The first row the line covers.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridVLine::start", .settable = true, .id = 1, .offset = kFieldsOffset<GridVLine> + offsetof(GridVLine, start), .type = "Uint", .elem = &GridVLine::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_GridVLine_start},
+    {.name = "end", .docs = "The row before which the line ends; none extends it to the end.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridVLine::end", .settable = true, .id = 2, .offset = kFieldsOffset<GridVLine> + offsetof(GridVLine, end), .type = "Option<NonZeroUsize>", .elem = &GridVLine::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_GridVLine_end},
+    {.name = "stroke", .docs = "The line's stroke.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridVLine::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<GridVLine> + offsetof(GridVLine, stroke), .type = "Option<Stroke>", .elem = &GridVLine::kVtable, .ops = &field_types::ops_settable_optional_stroke_length, .input = field_input<std::optional<Stroke<Length>>>(), .default_ref = &default_GridVLine_stroke},
+    {.name = "position", .docs = "Which side of the track the line is placed on.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridVLine::position", .settable = true, .id = 4, .offset = kFieldsOffset<GridVLine> + offsetof(GridVLine, position), .type = "OuterHAlignment", .elem = &GridVLine::kVtable, .ops = &field_types::ops_settable_outer_halignment, .input = field_input<OuterHAlignment>(), .default_ref = &default_GridVLine_position},
 };
 constexpr FieldName kGridVLineNames[] = {{"x", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
@@ -120,7 +118,7 @@ const ElementVtable GridVLine::kVtable = {
     "vline",
     "Grid Vertical Line",
     "The grid vertical line element.",
-    kSourceFile,
+    "src/elements/layout.cpp",
     "GridVLine",
     {},
     kGridVLineFields,

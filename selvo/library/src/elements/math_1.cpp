@@ -36,8 +36,6 @@ namespace selvo::library::math {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/math.cpp";
-
 DiagResult<Content> construct_align_point_elem(Engine&, Args&) {
   return Content::pack(AlignPointElem{});
 }
@@ -90,8 +88,8 @@ constexpr CapabilityEntry kAlignPointElemCapabilities[] = {{MathMarker::kId, &kC
 
 // ---- ClassElem
 constexpr ElementField kClassElemFields[] = {
-    {.name = "class", .docs = "The class of the class.", .source_file = kSourceFile, .qualified_name = "ClassElem::class", .positional = true, .required = true, .offset = kFieldsOffset<ClassElem> + offsetof(ClassElem, class_), .type = "MathClass", .elem = &ClassElem::kVtable, .ops = &field_types::ops_utils_math_class, .input = field_input<utils::MathClass>()},
-    {.name = "body", .docs = "The body of the class.", .source_file = kSourceFile, .qualified_name = "ClassElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<ClassElem> + offsetof(ClassElem, body), .type = "Content", .elem = &ClassElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "class", .docs = "The class of the class.", .source_file = "src/elements/math.cpp", .qualified_name = "ClassElem::class", .positional = true, .required = true, .offset = kFieldsOffset<ClassElem> + offsetof(ClassElem, class_), .type = "MathClass", .elem = &ClassElem::kVtable, .ops = &field_types::ops_utils_math_class, .input = field_input<utils::MathClass>()},
+    {.name = "body", .docs = "The body of the class.", .source_file = "src/elements/math.cpp", .qualified_name = "ClassElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<ClassElem> + offsetof(ClassElem, body), .type = "Content", .elem = &ClassElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kClassElemNames[] = {{"class", 0}, {"body", 1}};
 constexpr CapabilityEntry kClassElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -102,15 +100,15 @@ const void* default_LrElem_size() {
   return &kValue;
 }
 constexpr ElementField kLrElemFields[] = {
-    {.name = "size", .docs = "The size of the lr.", .source_file = kSourceFile, .qualified_name = "LrElem::size", .settable = true, .offset = kFieldsOffset<LrElem> + offsetof(LrElem, size), .type = "Rel", .elem = &LrElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_LrElem_size},
-    {.name = "body", .docs = "The body of the lr.", .source_file = kSourceFile, .qualified_name = "LrElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<LrElem> + offsetof(LrElem, body), .type = "Content", .elem = &LrElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "size", .docs = "The size of the lr.", .source_file = "src/elements/math.cpp", .qualified_name = "LrElem::size", .settable = true, .offset = kFieldsOffset<LrElem> + offsetof(LrElem, size), .type = "Rel", .elem = &LrElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_LrElem_size},
+    {.name = "body", .docs = "The body of the lr.", .source_file = "src/elements/math.cpp", .qualified_name = "LrElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<LrElem> + offsetof(LrElem, body), .type = "Content", .elem = &LrElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kLrElemNames[] = {{"size", 0}, {"body", 1}};
 constexpr CapabilityEntry kLrElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- MidElem
 constexpr ElementField kMidElemFields[] = {
-    {.name = "body", .docs = "The body of the mid.", .source_file = kSourceFile, .qualified_name = "MidElem::body", .positional = true, .required = true, .offset = kFieldsOffset<MidElem> + offsetof(MidElem, body), .type = "Content", .elem = &MidElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "body", .docs = "The body of the mid.", .source_file = "src/elements/math.cpp", .qualified_name = "MidElem::body", .positional = true, .required = true, .offset = kFieldsOffset<MidElem> + offsetof(MidElem, body), .type = "Content", .elem = &MidElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kMidElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kMidElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -121,8 +119,8 @@ const void* default_OpElem_limits() {
   return &kValue;
 }
 constexpr ElementField kOpElemFields[] = {
-    {.name = "text", .docs = "The text of the text Operator.", .source_file = kSourceFile, .qualified_name = "OpElem::text", .positional = true, .required = true, .offset = kFieldsOffset<OpElem> + offsetof(OpElem, text), .type = "Content", .elem = &OpElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "limits", .docs = "The limits of the text Operator.", .source_file = kSourceFile, .qualified_name = "OpElem::limits", .settable = true, .id = 1, .offset = kFieldsOffset<OpElem> + offsetof(OpElem, limits), .type = "Bool", .elem = &OpElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_OpElem_limits},
+    {.name = "text", .docs = "The text of the text Operator.", .source_file = "src/elements/math.cpp", .qualified_name = "OpElem::text", .positional = true, .required = true, .offset = kFieldsOffset<OpElem> + offsetof(OpElem, text), .type = "Content", .elem = &OpElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "limits", .docs = "The limits of the text Operator.", .source_file = "src/elements/math.cpp", .qualified_name = "OpElem::limits", .settable = true, .id = 1, .offset = kFieldsOffset<OpElem> + offsetof(OpElem, limits), .type = "Bool", .elem = &OpElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_OpElem_limits},
 };
 constexpr FieldName kOpElemNames[] = {{"text", 0}, {"limits", 1}};
 constexpr CapabilityEntry kOpElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -133,7 +131,7 @@ const ElementVtable AlignPointElem::kVtable = {
     "align-point",
     "Alignment Point",
     "The alignment point element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "AlignPointElem",
     {},
     {},
@@ -156,7 +154,7 @@ const ElementVtable ClassElem::kVtable = {
     "class",
     "Class",
     "The class element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "ClassElem",
     {},
     kClassElemFields,
@@ -179,7 +177,7 @@ const ElementVtable LrElem::kVtable = {
     "lr",
     "Left/Right",
     "The left/right element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "LrElem",
     {},
     kLrElemFields,
@@ -202,7 +200,7 @@ const ElementVtable MidElem::kVtable = {
     "mid",
     "Mid",
     "The mid element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "MidElem",
     {},
     kMidElemFields,
@@ -225,7 +223,7 @@ const ElementVtable OpElem::kVtable = {
     "op",
     "Text Operator",
     "The text operator element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "OpElem",
     {},
     kOpElemFields,

@@ -25,8 +25,6 @@ namespace selvo::library::math {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/math.cpp";
-
 DiagResult<Content> construct_underline_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -90,7 +88,7 @@ DiagResult<Styles> set_underbracket_elem(Engine&, Args& args) {
 
 // ---- UnderlineElem
 constexpr ElementField kUnderlineElemFields[] = {
-    {.name = "body", .docs = "The content above the line.", .source_file = kSourceFile, .qualified_name = "UnderlineElem::body", .positional = true, .required = true, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, body), .type = "Content", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "body", .docs = "The content above the line.", .source_file = "src/elements/math.cpp", .qualified_name = "UnderlineElem::body", .positional = true, .required = true, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, body), .type = "Content", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kUnderlineElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kUnderlineElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -101,8 +99,8 @@ const void* default_UnderbraceElem_annotation() {
   return &kValue;
 }
 constexpr ElementField kUnderbraceElemFields[] = {
-    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = kSourceFile, .qualified_name = "UnderbraceElem::body", .positional = true, .required = true, .offset = kFieldsOffset<UnderbraceElem> + offsetof(UnderbraceElem, body), .type = "Content", .elem = &UnderbraceElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = kSourceFile, .qualified_name = "UnderbraceElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<UnderbraceElem> + offsetof(UnderbraceElem, annotation), .type = "Option<Content>", .elem = &UnderbraceElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_UnderbraceElem_annotation},
+    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = "src/elements/math.cpp", .qualified_name = "UnderbraceElem::body", .positional = true, .required = true, .offset = kFieldsOffset<UnderbraceElem> + offsetof(UnderbraceElem, body), .type = "Content", .elem = &UnderbraceElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = "src/elements/math.cpp", .qualified_name = "UnderbraceElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<UnderbraceElem> + offsetof(UnderbraceElem, annotation), .type = "Option<Content>", .elem = &UnderbraceElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_UnderbraceElem_annotation},
 };
 constexpr FieldName kUnderbraceElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kUnderbraceElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -113,8 +111,8 @@ const void* default_OverbraceElem_annotation() {
   return &kValue;
 }
 constexpr ElementField kOverbraceElemFields[] = {
-    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = kSourceFile, .qualified_name = "OverbraceElem::body", .positional = true, .required = true, .offset = kFieldsOffset<OverbraceElem> + offsetof(OverbraceElem, body), .type = "Content", .elem = &OverbraceElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = kSourceFile, .qualified_name = "OverbraceElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<OverbraceElem> + offsetof(OverbraceElem, annotation), .type = "Option<Content>", .elem = &OverbraceElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_OverbraceElem_annotation},
+    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = "src/elements/math.cpp", .qualified_name = "OverbraceElem::body", .positional = true, .required = true, .offset = kFieldsOffset<OverbraceElem> + offsetof(OverbraceElem, body), .type = "Content", .elem = &OverbraceElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = "src/elements/math.cpp", .qualified_name = "OverbraceElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<OverbraceElem> + offsetof(OverbraceElem, annotation), .type = "Option<Content>", .elem = &OverbraceElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_OverbraceElem_annotation},
 };
 constexpr FieldName kOverbraceElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kOverbraceElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -125,8 +123,8 @@ const void* default_UnderbracketElem_annotation() {
   return &kValue;
 }
 constexpr ElementField kUnderbracketElemFields[] = {
-    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = kSourceFile, .qualified_name = "UnderbracketElem::body", .positional = true, .required = true, .offset = kFieldsOffset<UnderbracketElem> + offsetof(UnderbracketElem, body), .type = "Content", .elem = &UnderbracketElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = kSourceFile, .qualified_name = "UnderbracketElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<UnderbracketElem> + offsetof(UnderbracketElem, annotation), .type = "Option<Content>", .elem = &UnderbracketElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_UnderbracketElem_annotation},
+    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = "src/elements/math.cpp", .qualified_name = "UnderbracketElem::body", .positional = true, .required = true, .offset = kFieldsOffset<UnderbracketElem> + offsetof(UnderbracketElem, body), .type = "Content", .elem = &UnderbracketElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = "src/elements/math.cpp", .qualified_name = "UnderbracketElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<UnderbracketElem> + offsetof(UnderbracketElem, annotation), .type = "Option<Content>", .elem = &UnderbracketElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_UnderbracketElem_annotation},
 };
 constexpr FieldName kUnderbracketElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kUnderbracketElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -137,7 +135,7 @@ const ElementVtable UnderlineElem::kVtable = {
     "underline",
     "Underline",
     "The underline element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "UnderlineElem",
     {},
     kUnderlineElemFields,
@@ -160,7 +158,7 @@ const ElementVtable UnderbraceElem::kVtable = {
     "underbrace",
     "Underbrace",
     "The underbrace element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "UnderbraceElem",
     {},
     kUnderbraceElemFields,
@@ -183,7 +181,7 @@ const ElementVtable OverbraceElem::kVtable = {
     "overbrace",
     "Overbrace",
     "The overbrace element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "OverbraceElem",
     {},
     kOverbraceElemFields,
@@ -206,7 +204,7 @@ const ElementVtable UnderbracketElem::kVtable = {
     "underbracket",
     "Underbracket",
     "The underbracket element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "UnderbracketElem",
     {},
     kUnderbracketElemFields,

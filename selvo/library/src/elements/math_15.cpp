@@ -25,8 +25,6 @@ namespace selvo::library::math {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/math.cpp";
-
 DiagResult<Content> construct_overbracket_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -105,8 +103,8 @@ const void* default_OverbracketElem_annotation() {
   return &kValue;
 }
 constexpr ElementField kOverbracketElemFields[] = {
-    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = kSourceFile, .qualified_name = "OverbracketElem::body", .positional = true, .required = true, .offset = kFieldsOffset<OverbracketElem> + offsetof(OverbracketElem, body), .type = "Content", .elem = &OverbracketElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = kSourceFile, .qualified_name = "OverbracketElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<OverbracketElem> + offsetof(OverbracketElem, annotation), .type = "Option<Content>", .elem = &OverbracketElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_OverbracketElem_annotation},
+    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = "src/elements/math.cpp", .qualified_name = "OverbracketElem::body", .positional = true, .required = true, .offset = kFieldsOffset<OverbracketElem> + offsetof(OverbracketElem, body), .type = "Content", .elem = &OverbracketElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = "src/elements/math.cpp", .qualified_name = "OverbracketElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<OverbracketElem> + offsetof(OverbracketElem, annotation), .type = "Option<Content>", .elem = &OverbracketElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_OverbracketElem_annotation},
 };
 constexpr FieldName kOverbracketElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kOverbracketElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -117,8 +115,8 @@ const void* default_UnderparenElem_annotation() {
   return &kValue;
 }
 constexpr ElementField kUnderparenElemFields[] = {
-    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = kSourceFile, .qualified_name = "UnderparenElem::body", .positional = true, .required = true, .offset = kFieldsOffset<UnderparenElem> + offsetof(UnderparenElem, body), .type = "Content", .elem = &UnderparenElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = kSourceFile, .qualified_name = "UnderparenElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<UnderparenElem> + offsetof(UnderparenElem, annotation), .type = "Option<Content>", .elem = &UnderparenElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_UnderparenElem_annotation},
+    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = "src/elements/math.cpp", .qualified_name = "UnderparenElem::body", .positional = true, .required = true, .offset = kFieldsOffset<UnderparenElem> + offsetof(UnderparenElem, body), .type = "Content", .elem = &UnderparenElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = "src/elements/math.cpp", .qualified_name = "UnderparenElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<UnderparenElem> + offsetof(UnderparenElem, annotation), .type = "Option<Content>", .elem = &UnderparenElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_UnderparenElem_annotation},
 };
 constexpr FieldName kUnderparenElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kUnderparenElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -129,8 +127,8 @@ const void* default_OverparenElem_annotation() {
   return &kValue;
 }
 constexpr ElementField kOverparenElemFields[] = {
-    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = kSourceFile, .qualified_name = "OverparenElem::body", .positional = true, .required = true, .offset = kFieldsOffset<OverparenElem> + offsetof(OverparenElem, body), .type = "Content", .elem = &OverparenElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = kSourceFile, .qualified_name = "OverparenElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<OverparenElem> + offsetof(OverparenElem, annotation), .type = "Option<Content>", .elem = &OverparenElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_OverparenElem_annotation},
+    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = "src/elements/math.cpp", .qualified_name = "OverparenElem::body", .positional = true, .required = true, .offset = kFieldsOffset<OverparenElem> + offsetof(OverparenElem, body), .type = "Content", .elem = &OverparenElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = "src/elements/math.cpp", .qualified_name = "OverparenElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<OverparenElem> + offsetof(OverparenElem, annotation), .type = "Option<Content>", .elem = &OverparenElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_OverparenElem_annotation},
 };
 constexpr FieldName kOverparenElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kOverparenElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -141,8 +139,8 @@ const void* default_UndershellElem_annotation() {
   return &kValue;
 }
 constexpr ElementField kUndershellElemFields[] = {
-    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = kSourceFile, .qualified_name = "UndershellElem::body", .positional = true, .required = true, .offset = kFieldsOffset<UndershellElem> + offsetof(UndershellElem, body), .type = "Content", .elem = &UndershellElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = kSourceFile, .qualified_name = "UndershellElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<UndershellElem> + offsetof(UndershellElem, annotation), .type = "Option<Content>", .elem = &UndershellElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_UndershellElem_annotation},
+    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = "src/elements/math.cpp", .qualified_name = "UndershellElem::body", .positional = true, .required = true, .offset = kFieldsOffset<UndershellElem> + offsetof(UndershellElem, body), .type = "Content", .elem = &UndershellElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = "src/elements/math.cpp", .qualified_name = "UndershellElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<UndershellElem> + offsetof(UndershellElem, annotation), .type = "Option<Content>", .elem = &UndershellElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_UndershellElem_annotation},
 };
 constexpr FieldName kUndershellElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kUndershellElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -153,7 +151,7 @@ const ElementVtable OverbracketElem::kVtable = {
     "overbracket",
     "Overbracket",
     "The overbracket element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "OverbracketElem",
     {},
     kOverbracketElemFields,
@@ -176,7 +174,7 @@ const ElementVtable UnderparenElem::kVtable = {
     "underparen",
     "Underparen",
     "The underparen element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "UnderparenElem",
     {},
     kUnderparenElemFields,
@@ -199,7 +197,7 @@ const ElementVtable OverparenElem::kVtable = {
     "overparen",
     "Overparen",
     "The overparen element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "OverparenElem",
     {},
     kOverparenElemFields,
@@ -222,7 +220,7 @@ const ElementVtable UndershellElem::kVtable = {
     "undershell",
     "Undershell",
     "The undershell element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "UndershellElem",
     {},
     kUndershellElemFields,

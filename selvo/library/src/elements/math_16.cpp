@@ -23,8 +23,6 @@ namespace selvo::library::math {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/math.cpp";
-
 DiagResult<Content> construct_overshell_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -56,15 +54,15 @@ const void* default_OvershellElem_annotation() {
   return &kValue;
 }
 constexpr ElementField kOvershellElemFields[] = {
-    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = kSourceFile, .qualified_name = "OvershellElem::body", .positional = true, .required = true, .offset = kFieldsOffset<OvershellElem> + offsetof(OvershellElem, body), .type = "Content", .elem = &OvershellElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = kSourceFile, .qualified_name = "OvershellElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<OvershellElem> + offsetof(OvershellElem, annotation), .type = "Option<Content>", .elem = &OvershellElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_OvershellElem_annotation},
+    {.name = "body", .docs = "The content above or below which the brace or bracket is placed.", .source_file = "src/elements/math.cpp", .qualified_name = "OvershellElem::body", .positional = true, .required = true, .offset = kFieldsOffset<OvershellElem> + offsetof(OvershellElem, body), .type = "Content", .elem = &OvershellElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "annotation", .docs = "The optional content placed beyond the brace or bracket.", .source_file = "src/elements/math.cpp", .qualified_name = "OvershellElem::annotation", .positional = true, .settable = true, .id = 1, .offset = kFieldsOffset<OvershellElem> + offsetof(OvershellElem, annotation), .type = "Option<Content>", .elem = &OvershellElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_OvershellElem_annotation},
 };
 constexpr FieldName kOvershellElemNames[] = {{"body", 0}, {"annotation", 1}};
 constexpr CapabilityEntry kOvershellElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- OverlineElem
 constexpr ElementField kOverlineElemFields[] = {
-    {.name = "body", .docs = "The content below the line.", .source_file = kSourceFile, .qualified_name = "OverlineElem::body", .positional = true, .required = true, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, body), .type = "Content", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "body", .docs = "The content below the line.", .source_file = "src/elements/math.cpp", .qualified_name = "OverlineElem::body", .positional = true, .required = true, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, body), .type = "Content", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kOverlineElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kOverlineElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -75,7 +73,7 @@ const ElementVtable OvershellElem::kVtable = {
     "overshell",
     "Overshell",
     "The overshell element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "OvershellElem",
     {},
     kOvershellElemFields,
@@ -98,7 +96,7 @@ const ElementVtable OverlineElem::kVtable = {
     "overline",
     "Overline",
     "The overline element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "OverlineElem",
     {},
     kOverlineElemFields,

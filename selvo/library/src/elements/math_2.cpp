@@ -36,8 +36,6 @@ namespace selvo::library::math {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/math.cpp";
-
 DiagResult<Content> construct_frac_elem(Engine&, Args& args) {
   auto num_arg = args.expect<Content>("num");
   if (!num_arg.has_value()) return utils::unexpected(std::move(num_arg).error());
@@ -95,17 +93,17 @@ const void* default_FracElem_style() {
   return &kValue;
 }
 constexpr ElementField kFracElemFields[] = {
-    {.name = "num", .docs = "The fraction's numerator.", .source_file = kSourceFile, .qualified_name = "FracElem::num", .positional = true, .required = true, .offset = kFieldsOffset<FracElem> + offsetof(FracElem, num), .type = "Content", .elem = &FracElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "denom", .docs = "The fraction's denominator.", .source_file = kSourceFile, .qualified_name = "FracElem::denom", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<FracElem> + offsetof(FracElem, denom), .type = "Content", .elem = &FracElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "style", .docs = "How the fraction is displayed.", .source_file = kSourceFile, .qualified_name = "FracElem::style", .settable = true, .id = 2, .offset = kFieldsOffset<FracElem> + offsetof(FracElem, style), .type = "FracStyle", .elem = &FracElem::kVtable, .ops = &field_types::ops_settable_frac_style, .input = field_input<FracStyle>(), .default_ref = &default_FracElem_style},
+    {.name = "num", .docs = "The fraction's numerator.", .source_file = "src/elements/math.cpp", .qualified_name = "FracElem::num", .positional = true, .required = true, .offset = kFieldsOffset<FracElem> + offsetof(FracElem, num), .type = "Content", .elem = &FracElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "denom", .docs = "The fraction's denominator.", .source_file = "src/elements/math.cpp", .qualified_name = "FracElem::denom", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<FracElem> + offsetof(FracElem, denom), .type = "Content", .elem = &FracElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "style", .docs = "How the fraction is displayed.", .source_file = "src/elements/math.cpp", .qualified_name = "FracElem::style", .settable = true, .id = 2, .offset = kFieldsOffset<FracElem> + offsetof(FracElem, style), .type = "FracStyle", .elem = &FracElem::kVtable, .ops = &field_types::ops_settable_frac_style, .input = field_input<FracStyle>(), .default_ref = &default_FracElem_style},
 };
 constexpr FieldName kFracElemNames[] = {{"num", 0}, {"denom", 1}, {"style", 2}};
 constexpr CapabilityEntry kFracElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- BinomElem
 constexpr ElementField kBinomElemFields[] = {
-    {.name = "upper", .docs = "The upper of the binom.", .source_file = kSourceFile, .qualified_name = "BinomElem::upper", .positional = true, .required = true, .offset = kFieldsOffset<BinomElem> + offsetof(BinomElem, upper), .type = "Content", .elem = &BinomElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "lower", .docs = "The lower of the binom.", .source_file = kSourceFile, .qualified_name = "BinomElem::lower", .positional = true, .variadic = true, .required = true, .id = 1, .offset = kFieldsOffset<BinomElem> + offsetof(BinomElem, lower), .type = "Vec<Content>", .elem = &BinomElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
+    {.name = "upper", .docs = "The upper of the binom.", .source_file = "src/elements/math.cpp", .qualified_name = "BinomElem::upper", .positional = true, .required = true, .offset = kFieldsOffset<BinomElem> + offsetof(BinomElem, upper), .type = "Content", .elem = &BinomElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "lower", .docs = "The lower of the binom.", .source_file = "src/elements/math.cpp", .qualified_name = "BinomElem::lower", .positional = true, .variadic = true, .required = true, .id = 1, .offset = kFieldsOffset<BinomElem> + offsetof(BinomElem, lower), .type = "Vec<Content>", .elem = &BinomElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kBinomElemNames[] = {{"upper", 0}, {"lower", 1}};
 constexpr CapabilityEntry kBinomElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -116,8 +114,8 @@ const void* default_RootElem_index() {
   return &kValue;
 }
 constexpr ElementField kRootElemFields[] = {
-    {.name = "index", .docs = "The index of the root.", .source_file = kSourceFile, .qualified_name = "RootElem::index", .positional = true, .settable = true, .offset = kFieldsOffset<RootElem> + offsetof(RootElem, index), .type = "Option<Content>", .elem = &RootElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_RootElem_index},
-    {.name = "radicand", .docs = "The radicand of the root.", .source_file = kSourceFile, .qualified_name = "RootElem::radicand", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<RootElem> + offsetof(RootElem, radicand), .type = "Content", .elem = &RootElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "index", .docs = "The index of the root.", .source_file = "src/elements/math.cpp", .qualified_name = "RootElem::index", .positional = true, .settable = true, .offset = kFieldsOffset<RootElem> + offsetof(RootElem, index), .type = "Option<Content>", .elem = &RootElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_RootElem_index},
+    {.name = "radicand", .docs = "The radicand of the root.", .source_file = "src/elements/math.cpp", .qualified_name = "RootElem::radicand", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<RootElem> + offsetof(RootElem, radicand), .type = "Content", .elem = &RootElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kRootElemNames[] = {{"index", 0}, {"radicand", 1}};
 constexpr CapabilityEntry kRootElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -128,7 +126,7 @@ const ElementVtable FracElem::kVtable = {
     "frac",
     "Fraction",
     "The fraction element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "FracElem",
     {},
     kFracElemFields,
@@ -151,7 +149,7 @@ const ElementVtable BinomElem::kVtable = {
     "binom",
     "Binomial",
     "The binomial element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "BinomElem",
     {},
     kBinomElemFields,
@@ -174,7 +172,7 @@ const ElementVtable RootElem::kVtable = {
     "root",
     "Root",
     "The root element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "RootElem",
     {},
     kRootElemFields,

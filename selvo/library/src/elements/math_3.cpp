@@ -32,8 +32,6 @@ namespace selvo::library::math {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/math.cpp";
-
 DiagResult<Content> construct_accent_elem(Engine&, Args& args) {
   auto base_arg = args.expect<Content>("base");
   if (!base_arg.has_value()) return utils::unexpected(std::move(base_arg).error());
@@ -71,10 +69,10 @@ const void* default_AccentElem_dotless() {
   return &kValue;
 }
 constexpr ElementField kAccentElemFields[] = {
-    {.name = "base", .docs = "The base of the accent.", .source_file = kSourceFile, .qualified_name = "AccentElem::base", .positional = true, .required = true, .offset = kFieldsOffset<AccentElem> + offsetof(AccentElem, base), .type = "Content", .elem = &AccentElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "accent", .docs = "The accent of the accent.", .source_file = kSourceFile, .qualified_name = "AccentElem::accent", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<AccentElem> + offsetof(AccentElem, accent), .type = "Accent", .elem = &AccentElem::kVtable, .ops = &field_types::ops_accent, .input = field_input<Accent>()},
-    {.name = "size", .docs = "The size of the accent.", .source_file = kSourceFile, .qualified_name = "AccentElem::size", .settable = true, .id = 2, .offset = kFieldsOffset<AccentElem> + offsetof(AccentElem, size), .type = "Rel", .elem = &AccentElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_AccentElem_size},
-    {.name = "dotless", .docs = "The dotless of the accent.", .source_file = kSourceFile, .qualified_name = "AccentElem::dotless", .settable = true, .id = 3, .offset = kFieldsOffset<AccentElem> + offsetof(AccentElem, dotless), .type = "Bool", .elem = &AccentElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_AccentElem_dotless},
+    {.name = "base", .docs = "The base of the accent.", .source_file = "src/elements/math.cpp", .qualified_name = "AccentElem::base", .positional = true, .required = true, .offset = kFieldsOffset<AccentElem> + offsetof(AccentElem, base), .type = "Content", .elem = &AccentElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "accent", .docs = "The accent of the accent.", .source_file = "src/elements/math.cpp", .qualified_name = "AccentElem::accent", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<AccentElem> + offsetof(AccentElem, accent), .type = "Accent", .elem = &AccentElem::kVtable, .ops = &field_types::ops_accent, .input = field_input<Accent>()},
+    {.name = "size", .docs = "The size of the accent.", .source_file = "src/elements/math.cpp", .qualified_name = "AccentElem::size", .settable = true, .id = 2, .offset = kFieldsOffset<AccentElem> + offsetof(AccentElem, size), .type = "Rel", .elem = &AccentElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_AccentElem_size},
+    {.name = "dotless", .docs = "The dotless of the accent.", .source_file = "src/elements/math.cpp", .qualified_name = "AccentElem::dotless", .settable = true, .id = 3, .offset = kFieldsOffset<AccentElem> + offsetof(AccentElem, dotless), .type = "Bool", .elem = &AccentElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_AccentElem_dotless},
 };
 constexpr FieldName kAccentElemNames[] = {{"base", 0}, {"accent", 1}, {"size", 2}, {"dotless", 3}};
 constexpr CapabilityEntry kAccentElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -85,7 +83,7 @@ const ElementVtable AccentElem::kVtable = {
     "accent",
     "Accent",
     "The accent element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "AccentElem",
     {},
     kAccentElemFields,

@@ -30,8 +30,6 @@ namespace selvo::library::math {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/math.cpp";
-
 DiagResult<Content> construct_attach_elem(Engine&, Args& args) {
   auto base_arg = args.expect<Content>("base");
   if (!base_arg.has_value()) return utils::unexpected(std::move(base_arg).error());
@@ -113,20 +111,20 @@ const void* default_AttachElem_br() {
   return &kValue;
 }
 constexpr ElementField kAttachElemFields[] = {
-    {.name = "base", .docs = "The base of the attach.", .source_file = kSourceFile, .qualified_name = "AttachElem::base", .positional = true, .required = true, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, base), .type = "Content", .elem = &AttachElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "t", .docs = "The t of the attach.", .source_file = kSourceFile, .qualified_name = "AttachElem::t", .settable = true, .id = 1, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, t), .type = "Option<Content>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_AttachElem_t},
-    {.name = "b", .docs = "The b of the attach.", .source_file = kSourceFile, .qualified_name = "AttachElem::b", .settable = true, .id = 2, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, b), .type = "Option<Content>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_AttachElem_b},
-    {.name = "tl", .docs = "The tl of the attach.", .source_file = kSourceFile, .qualified_name = "AttachElem::tl", .settable = true, .id = 3, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, tl), .type = "Option<Content>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_AttachElem_tl},
-    {.name = "bl", .docs = "The bl of the attach.", .source_file = kSourceFile, .qualified_name = "AttachElem::bl", .settable = true, .id = 4, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, bl), .type = "Option<Content>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_AttachElem_bl},
-    {.name = "tr", .docs = "The tr of the attach.", .source_file = kSourceFile, .qualified_name = "AttachElem::tr", .settable = true, .id = 5, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, tr), .type = "Option<Content>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_AttachElem_tr},
-    {.name = "br", .docs = "The br of the attach.", .source_file = kSourceFile, .qualified_name = "AttachElem::br", .settable = true, .id = 6, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, br), .type = "Option<Content>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_AttachElem_br},
+    {.name = "base", .docs = "The base of the attach.", .source_file = "src/elements/math.cpp", .qualified_name = "AttachElem::base", .positional = true, .required = true, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, base), .type = "Content", .elem = &AttachElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "t", .docs = "The t of the attach.", .source_file = "src/elements/math.cpp", .qualified_name = "AttachElem::t", .settable = true, .id = 1, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, t), .type = "Option<Content>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_AttachElem_t},
+    {.name = "b", .docs = "The b of the attach.", .source_file = "src/elements/math.cpp", .qualified_name = "AttachElem::b", .settable = true, .id = 2, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, b), .type = "Option<Content>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_AttachElem_b},
+    {.name = "tl", .docs = "The tl of the attach.", .source_file = "src/elements/math.cpp", .qualified_name = "AttachElem::tl", .settable = true, .id = 3, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, tl), .type = "Option<Content>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_AttachElem_tl},
+    {.name = "bl", .docs = "The bl of the attach.", .source_file = "src/elements/math.cpp", .qualified_name = "AttachElem::bl", .settable = true, .id = 4, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, bl), .type = "Option<Content>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_AttachElem_bl},
+    {.name = "tr", .docs = "The tr of the attach.", .source_file = "src/elements/math.cpp", .qualified_name = "AttachElem::tr", .settable = true, .id = 5, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, tr), .type = "Option<Content>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_AttachElem_tr},
+    {.name = "br", .docs = "The br of the attach.", .source_file = "src/elements/math.cpp", .qualified_name = "AttachElem::br", .settable = true, .id = 6, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, br), .type = "Option<Content>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_AttachElem_br},
 };
 constexpr FieldName kAttachElemNames[] = {{"base", 0}, {"t", 1}, {"b", 2}, {"tl", 3}, {"bl", 4}, {"tr", 5}, {"br", 6}};
 constexpr CapabilityEntry kAttachElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- ScriptsElem
 constexpr ElementField kScriptsElemFields[] = {
-    {.name = "body", .docs = "The body of the scripts.", .source_file = kSourceFile, .qualified_name = "ScriptsElem::body", .positional = true, .required = true, .offset = kFieldsOffset<ScriptsElem> + offsetof(ScriptsElem, body), .type = "Content", .elem = &ScriptsElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "body", .docs = "The body of the scripts.", .source_file = "src/elements/math.cpp", .qualified_name = "ScriptsElem::body", .positional = true, .required = true, .offset = kFieldsOffset<ScriptsElem> + offsetof(ScriptsElem, body), .type = "Content", .elem = &ScriptsElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kScriptsElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kScriptsElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -137,7 +135,7 @@ const ElementVtable AttachElem::kVtable = {
     "attach",
     "Attach",
     "The attach element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "AttachElem",
     {},
     kAttachElemFields,
@@ -160,7 +158,7 @@ const ElementVtable ScriptsElem::kVtable = {
     "scripts",
     "Scripts",
     "The scripts element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "ScriptsElem",
     {},
     kScriptsElemFields,

@@ -43,8 +43,6 @@ namespace selvo::library::math {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/math.cpp";
-
 DiagResult<Content> construct_limits_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -136,8 +134,8 @@ const void* default_LimitsElem_inline_() {
   return &kValue;
 }
 constexpr ElementField kLimitsElemFields[] = {
-    {.name = "body", .docs = "The body of the limits.", .source_file = kSourceFile, .qualified_name = "LimitsElem::body", .positional = true, .required = true, .offset = kFieldsOffset<LimitsElem> + offsetof(LimitsElem, body), .type = "Content", .elem = &LimitsElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "inline", .docs = "The inline of the limits.", .source_file = kSourceFile, .qualified_name = "LimitsElem::inline", .settable = true, .id = 1, .offset = kFieldsOffset<LimitsElem> + offsetof(LimitsElem, inline_), .type = "Bool", .elem = &LimitsElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_LimitsElem_inline_},
+    {.name = "body", .docs = "The body of the limits.", .source_file = "src/elements/math.cpp", .qualified_name = "LimitsElem::body", .positional = true, .required = true, .offset = kFieldsOffset<LimitsElem> + offsetof(LimitsElem, body), .type = "Content", .elem = &LimitsElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "inline", .docs = "The inline of the limits.", .source_file = "src/elements/math.cpp", .qualified_name = "LimitsElem::inline", .settable = true, .id = 1, .offset = kFieldsOffset<LimitsElem> + offsetof(LimitsElem, inline_), .type = "Bool", .elem = &LimitsElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_LimitsElem_inline_},
 };
 constexpr FieldName kLimitsElemNames[] = {{"body", 0}, {"inline", 1}};
 constexpr CapabilityEntry kLimitsElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -148,15 +146,15 @@ const void* default_StretchElem_size() {
   return &kValue;
 }
 constexpr ElementField kStretchElemFields[] = {
-    {.name = "body", .docs = "The body of the stretch.", .source_file = kSourceFile, .qualified_name = "StretchElem::body", .positional = true, .required = true, .offset = kFieldsOffset<StretchElem> + offsetof(StretchElem, body), .type = "Content", .elem = &StretchElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "size", .docs = "The size of the stretch.", .source_file = kSourceFile, .qualified_name = "StretchElem::size", .settable = true, .id = 1, .offset = kFieldsOffset<StretchElem> + offsetof(StretchElem, size), .type = "Rel", .elem = &StretchElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_StretchElem_size},
+    {.name = "body", .docs = "The body of the stretch.", .source_file = "src/elements/math.cpp", .qualified_name = "StretchElem::body", .positional = true, .required = true, .offset = kFieldsOffset<StretchElem> + offsetof(StretchElem, body), .type = "Content", .elem = &StretchElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "size", .docs = "The size of the stretch.", .source_file = "src/elements/math.cpp", .qualified_name = "StretchElem::size", .settable = true, .id = 1, .offset = kFieldsOffset<StretchElem> + offsetof(StretchElem, size), .type = "Rel", .elem = &StretchElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_StretchElem_size},
 };
 constexpr FieldName kStretchElemNames[] = {{"body", 0}, {"size", 1}};
 constexpr CapabilityEntry kStretchElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
 
 // ---- PrimesElem
 constexpr ElementField kPrimesElemFields[] = {
-    {.name = "count", .docs = "The count of the primes.", .source_file = kSourceFile, .qualified_name = "PrimesElem::count", .positional = true, .required = true, .offset = kFieldsOffset<PrimesElem> + offsetof(PrimesElem, count), .type = "Uint", .elem = &PrimesElem::kVtable, .ops = &field_types::ops_uint64_t, .input = field_input<std::uint64_t>()},
+    {.name = "count", .docs = "The count of the primes.", .source_file = "src/elements/math.cpp", .qualified_name = "PrimesElem::count", .positional = true, .required = true, .offset = kFieldsOffset<PrimesElem> + offsetof(PrimesElem, count), .type = "Uint", .elem = &PrimesElem::kVtable, .ops = &field_types::ops_uint64_t, .input = field_input<std::uint64_t>()},
 };
 constexpr FieldName kPrimesElemNames[] = {{"count", 0}};
 constexpr CapabilityEntry kPrimesElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -183,12 +181,12 @@ const void* default_CancelElem_stroke() {
   return &kValue;
 }
 constexpr ElementField kCancelElemFields[] = {
-    {.name = "body", .docs = "The body of the cancel.", .source_file = kSourceFile, .qualified_name = "CancelElem::body", .positional = true, .required = true, .offset = kFieldsOffset<CancelElem> + offsetof(CancelElem, body), .type = "Content", .elem = &CancelElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "length", .docs = "The length of the cancel.", .source_file = kSourceFile, .qualified_name = "CancelElem::length", .settable = true, .id = 1, .offset = kFieldsOffset<CancelElem> + offsetof(CancelElem, length), .type = "Rel", .elem = &CancelElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_CancelElem_length},
-    {.name = "inverted", .docs = "The inverted of the cancel.", .source_file = kSourceFile, .qualified_name = "CancelElem::inverted", .settable = true, .id = 2, .offset = kFieldsOffset<CancelElem> + offsetof(CancelElem, inverted), .type = "Bool", .elem = &CancelElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CancelElem_inverted},
-    {.name = "cross", .docs = "The cross of the cancel.", .source_file = kSourceFile, .qualified_name = "CancelElem::cross", .settable = true, .id = 3, .offset = kFieldsOffset<CancelElem> + offsetof(CancelElem, cross), .type = "Bool", .elem = &CancelElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CancelElem_cross},
-    {.name = "angle", .docs = "The angle of the cancel.", .source_file = kSourceFile, .qualified_name = "CancelElem::angle", .settable = true, .id = 4, .offset = kFieldsOffset<CancelElem> + offsetof(CancelElem, angle), .type = "Smart<CancelAngle>", .elem = &CancelElem::kVtable, .ops = &field_types::ops_settable_smart_cancel_angle, .input = field_input<Smart<CancelAngle>>(), .default_ref = &default_CancelElem_angle},
-    {.name = "stroke", .docs = "The stroke of the cancel.", .source_file = kSourceFile, .qualified_name = "CancelElem::stroke", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<CancelElem> + offsetof(CancelElem, stroke), .type = "Stroke", .elem = &CancelElem::kVtable, .ops = &field_types::ops_settable_stroke_length, .input = field_input<Stroke<Length>>(), .default_ref = &default_CancelElem_stroke},
+    {.name = "body", .docs = "The body of the cancel.", .source_file = "src/elements/math.cpp", .qualified_name = "CancelElem::body", .positional = true, .required = true, .offset = kFieldsOffset<CancelElem> + offsetof(CancelElem, body), .type = "Content", .elem = &CancelElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "length", .docs = "The length of the cancel.", .source_file = "src/elements/math.cpp", .qualified_name = "CancelElem::length", .settable = true, .id = 1, .offset = kFieldsOffset<CancelElem> + offsetof(CancelElem, length), .type = "Rel", .elem = &CancelElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_CancelElem_length},
+    {.name = "inverted", .docs = "The inverted of the cancel.", .source_file = "src/elements/math.cpp", .qualified_name = "CancelElem::inverted", .settable = true, .id = 2, .offset = kFieldsOffset<CancelElem> + offsetof(CancelElem, inverted), .type = "Bool", .elem = &CancelElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CancelElem_inverted},
+    {.name = "cross", .docs = "The cross of the cancel.", .source_file = "src/elements/math.cpp", .qualified_name = "CancelElem::cross", .settable = true, .id = 3, .offset = kFieldsOffset<CancelElem> + offsetof(CancelElem, cross), .type = "Bool", .elem = &CancelElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CancelElem_cross},
+    {.name = "angle", .docs = "The angle of the cancel.", .source_file = "src/elements/math.cpp", .qualified_name = "CancelElem::angle", .settable = true, .id = 4, .offset = kFieldsOffset<CancelElem> + offsetof(CancelElem, angle), .type = "Smart<CancelAngle>", .elem = &CancelElem::kVtable, .ops = &field_types::ops_settable_smart_cancel_angle, .input = field_input<Smart<CancelAngle>>(), .default_ref = &default_CancelElem_angle},
+    {.name = "stroke", .docs = "The stroke of the cancel.", .source_file = "src/elements/math.cpp", .qualified_name = "CancelElem::stroke", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<CancelElem> + offsetof(CancelElem, stroke), .type = "Stroke", .elem = &CancelElem::kVtable, .ops = &field_types::ops_settable_stroke_length, .input = field_input<Stroke<Length>>(), .default_ref = &default_CancelElem_stroke},
 };
 constexpr FieldName kCancelElemNames[] = {{"body", 0}, {"length", 1}, {"inverted", 2}, {"cross", 3}, {"angle", 4}, {"stroke", 5}};
 constexpr CapabilityEntry kCancelElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -199,7 +197,7 @@ const ElementVtable LimitsElem::kVtable = {
     "limits",
     "Limits",
     "The limits element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "LimitsElem",
     {},
     kLimitsElemFields,
@@ -222,7 +220,7 @@ const ElementVtable StretchElem::kVtable = {
     "stretch",
     "Stretch",
     "The stretch element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "StretchElem",
     {},
     kStretchElemFields,
@@ -245,7 +243,7 @@ const ElementVtable PrimesElem::kVtable = {
     "primes",
     "Primes",
     "The primes element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "PrimesElem",
     {},
     kPrimesElemFields,
@@ -268,7 +266,7 @@ const ElementVtable CancelElem::kVtable = {
     "cancel",
     "Cancel",
     "The cancel element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "CancelElem",
     {},
     kCancelElemFields,

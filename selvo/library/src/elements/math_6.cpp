@@ -41,8 +41,6 @@ namespace selvo::library::math {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/math.cpp";
-
 DiagResult<Content> construct_vec_elem(Engine&, Args& args) {
   auto delim_arg = arg::named_delimiter_pair(args);
   if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
@@ -117,10 +115,10 @@ const void* default_VecElem_gap() {
   return &kValue;
 }
 constexpr ElementField kVecElemFields[] = {
-    {.name = "delim", .docs = "The delim of the vec.", .source_file = kSourceFile, .qualified_name = "VecElem::delim", .settable = true, .offset = kFieldsOffset<VecElem> + offsetof(VecElem, delim), .type = "DelimiterPair", .elem = &VecElem::kVtable, .ops = &field_types::ops_settable_delimiter_pair, .input = field_input<DelimiterPair>(), .default_ref = &default_VecElem_delim},
-    {.name = "align", .docs = "The align of the vec.", .source_file = kSourceFile, .qualified_name = "VecElem::align", .settable = true, .id = 1, .offset = kFieldsOffset<VecElem> + offsetof(VecElem, align), .type = "HAlignment", .elem = &VecElem::kVtable, .ops = &field_types::ops_settable_halignment, .input = field_input<HAlignment>(), .default_ref = &default_VecElem_align},
-    {.name = "gap", .docs = "The gap of the vec.", .source_file = kSourceFile, .qualified_name = "VecElem::gap", .settable = true, .id = 2, .offset = kFieldsOffset<VecElem> + offsetof(VecElem, gap), .type = "Rel", .elem = &VecElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_VecElem_gap},
-    {.name = "children", .docs = "The children of the vec.", .source_file = kSourceFile, .qualified_name = "VecElem::children", .positional = true, .variadic = true, .required = true, .id = 3, .offset = kFieldsOffset<VecElem> + offsetof(VecElem, children), .type = "Vec<Content>", .elem = &VecElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<Content>()},
+    {.name = "delim", .docs = "The delim of the vec.", .source_file = "src/elements/math.cpp", .qualified_name = "VecElem::delim", .settable = true, .offset = kFieldsOffset<VecElem> + offsetof(VecElem, delim), .type = "DelimiterPair", .elem = &VecElem::kVtable, .ops = &field_types::ops_settable_delimiter_pair, .input = field_input<DelimiterPair>(), .default_ref = &default_VecElem_delim},
+    {.name = "align", .docs = "The align of the vec.", .source_file = "src/elements/math.cpp", .qualified_name = "VecElem::align", .settable = true, .id = 1, .offset = kFieldsOffset<VecElem> + offsetof(VecElem, align), .type = "HAlignment", .elem = &VecElem::kVtable, .ops = &field_types::ops_settable_halignment, .input = field_input<HAlignment>(), .default_ref = &default_VecElem_align},
+    {.name = "gap", .docs = "The gap of the vec.", .source_file = "src/elements/math.cpp", .qualified_name = "VecElem::gap", .settable = true, .id = 2, .offset = kFieldsOffset<VecElem> + offsetof(VecElem, gap), .type = "Rel", .elem = &VecElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_VecElem_gap},
+    {.name = "children", .docs = "The children of the vec.", .source_file = "src/elements/math.cpp", .qualified_name = "VecElem::children", .positional = true, .variadic = true, .required = true, .id = 3, .offset = kFieldsOffset<VecElem> + offsetof(VecElem, children), .type = "Vec<Content>", .elem = &VecElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<Content>()},
 };
 constexpr FieldName kVecElemNames[] = {{"delim", 0}, {"align", 1}, {"gap", 2}, {"children", 3}};
 constexpr CapabilityEntry kVecElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -139,10 +137,10 @@ const void* default_CasesElem_gap() {
   return &kValue;
 }
 constexpr ElementField kCasesElemFields[] = {
-    {.name = "delim", .docs = "The delim of the cases.", .source_file = kSourceFile, .qualified_name = "CasesElem::delim", .settable = true, .offset = kFieldsOffset<CasesElem> + offsetof(CasesElem, delim), .type = "DelimiterPair", .elem = &CasesElem::kVtable, .ops = &field_types::ops_settable_delimiter_pair, .input = field_input<DelimiterPair>(), .default_ref = &default_CasesElem_delim},
-    {.name = "reverse", .docs = "The reverse of the cases.", .source_file = kSourceFile, .qualified_name = "CasesElem::reverse", .settable = true, .id = 1, .offset = kFieldsOffset<CasesElem> + offsetof(CasesElem, reverse), .type = "Bool", .elem = &CasesElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CasesElem_reverse},
-    {.name = "gap", .docs = "The gap of the cases.", .source_file = kSourceFile, .qualified_name = "CasesElem::gap", .settable = true, .id = 2, .offset = kFieldsOffset<CasesElem> + offsetof(CasesElem, gap), .type = "Rel", .elem = &CasesElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_CasesElem_gap},
-    {.name = "children", .docs = "The children of the cases.", .source_file = kSourceFile, .qualified_name = "CasesElem::children", .positional = true, .variadic = true, .required = true, .id = 3, .offset = kFieldsOffset<CasesElem> + offsetof(CasesElem, children), .type = "Vec<Content>", .elem = &CasesElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<Content>()},
+    {.name = "delim", .docs = "The delim of the cases.", .source_file = "src/elements/math.cpp", .qualified_name = "CasesElem::delim", .settable = true, .offset = kFieldsOffset<CasesElem> + offsetof(CasesElem, delim), .type = "DelimiterPair", .elem = &CasesElem::kVtable, .ops = &field_types::ops_settable_delimiter_pair, .input = field_input<DelimiterPair>(), .default_ref = &default_CasesElem_delim},
+    {.name = "reverse", .docs = "The reverse of the cases.", .source_file = "src/elements/math.cpp", .qualified_name = "CasesElem::reverse", .settable = true, .id = 1, .offset = kFieldsOffset<CasesElem> + offsetof(CasesElem, reverse), .type = "Bool", .elem = &CasesElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CasesElem_reverse},
+    {.name = "gap", .docs = "The gap of the cases.", .source_file = "src/elements/math.cpp", .qualified_name = "CasesElem::gap", .settable = true, .id = 2, .offset = kFieldsOffset<CasesElem> + offsetof(CasesElem, gap), .type = "Rel", .elem = &CasesElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_CasesElem_gap},
+    {.name = "children", .docs = "The children of the cases.", .source_file = "src/elements/math.cpp", .qualified_name = "CasesElem::children", .positional = true, .variadic = true, .required = true, .id = 3, .offset = kFieldsOffset<CasesElem> + offsetof(CasesElem, children), .type = "Vec<Content>", .elem = &CasesElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<Content>()},
 };
 constexpr FieldName kCasesElemNames[] = {{"delim", 0}, {"reverse", 1}, {"gap", 2}, {"children", 3}};
 constexpr CapabilityEntry kCasesElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -153,7 +151,7 @@ const ElementVtable VecElem::kVtable = {
     "vec",
     "Vec",
     "The vec element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "VecElem",
     {},
     kVecElemFields,
@@ -176,7 +174,7 @@ const ElementVtable CasesElem::kVtable = {
     "cases",
     "Cases",
     "The cases element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "CasesElem",
     {},
     kCasesElemFields,

@@ -29,8 +29,6 @@ namespace selvo::library::math {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/math.cpp";
-
 // ---- MatElem
 const void* default_MatElem_delim() {
   static const DelimiterPair kValue = DelimiterPair{DelimiterPair{{U'('}, {U')'}}};
@@ -57,13 +55,13 @@ const void* default_MatElem_column_gap() {
   return &kValue;
 }
 constexpr ElementField kMatElemFields[] = {
-    {.name = "delim", .docs = "The delim of the mat.", .source_file = kSourceFile, .qualified_name = "MatElem::delim", .settable = true, .offset = kFieldsOffset<MatElem> + offsetof(MatElem, delim), .type = "DelimiterPair", .elem = &MatElem::kVtable, .ops = &field_types::ops_settable_delimiter_pair, .input = field_input<DelimiterPair>(), .default_ref = &default_MatElem_delim},
-    {.name = "align", .docs = "The align of the mat.", .source_file = kSourceFile, .qualified_name = "MatElem::align", .settable = true, .id = 1, .offset = kFieldsOffset<MatElem> + offsetof(MatElem, align), .type = "HAlignment", .elem = &MatElem::kVtable, .ops = &field_types::ops_settable_halignment, .input = field_input<HAlignment>(), .default_ref = &default_MatElem_align},
-    {.name = "augment", .docs = "The augment of the mat.", .source_file = kSourceFile, .qualified_name = "MatElem::augment", .settable = true, .folds = true, .id = 2, .offset = kFieldsOffset<MatElem> + offsetof(MatElem, augment), .type = "Option<Augment>", .elem = &MatElem::kVtable, .ops = &field_types::ops_settable_optional_augment, .input = field_input<std::optional<Augment>>(), .default_ref = &default_MatElem_augment},
-    {.name = "gap", .docs = "The gap of the mat.", .source_file = kSourceFile, .qualified_name = "MatElem::gap", .store = FieldStore::ParameterOnly, .id = 3, .type = "Rel", .elem = &MatElem::kVtable, .ops = &field_types::ops_rel, .input = field_input<Rel>(), .default_ref = &default_MatElem_gap},
-    {.name = "row-gap", .docs = "The row gap of the mat.", .source_file = kSourceFile, .qualified_name = "MatElem::row_gap", .settable = true, .id = 4, .offset = kFieldsOffset<MatElem> + offsetof(MatElem, row_gap), .type = "Rel", .elem = &MatElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_MatElem_row_gap},
-    {.name = "column-gap", .docs = "The column gap of the mat.", .source_file = kSourceFile, .qualified_name = "MatElem::column_gap", .settable = true, .id = 5, .offset = kFieldsOffset<MatElem> + offsetof(MatElem, column_gap), .type = "Rel", .elem = &MatElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_MatElem_column_gap},
-    {.name = "rows", .docs = "The rows of the mat.", .source_file = kSourceFile, .qualified_name = "MatElem::rows", .positional = true, .variadic = true, .required = true, .id = 6, .offset = kFieldsOffset<MatElem> + offsetof(MatElem, rows), .type = "Vec<Vec<Content>>", .elem = &MatElem::kVtable, .ops = &field_types::ops_vector_vector_content, .input = field_input<std::vector<std::vector<Content>>>()},
+    {.name = "delim", .docs = "The delim of the mat.", .source_file = "src/elements/math.cpp", .qualified_name = "MatElem::delim", .settable = true, .offset = kFieldsOffset<MatElem> + offsetof(MatElem, delim), .type = "DelimiterPair", .elem = &MatElem::kVtable, .ops = &field_types::ops_settable_delimiter_pair, .input = field_input<DelimiterPair>(), .default_ref = &default_MatElem_delim},
+    {.name = "align", .docs = "The align of the mat.", .source_file = "src/elements/math.cpp", .qualified_name = "MatElem::align", .settable = true, .id = 1, .offset = kFieldsOffset<MatElem> + offsetof(MatElem, align), .type = "HAlignment", .elem = &MatElem::kVtable, .ops = &field_types::ops_settable_halignment, .input = field_input<HAlignment>(), .default_ref = &default_MatElem_align},
+    {.name = "augment", .docs = "The augment of the mat.", .source_file = "src/elements/math.cpp", .qualified_name = "MatElem::augment", .settable = true, .folds = true, .id = 2, .offset = kFieldsOffset<MatElem> + offsetof(MatElem, augment), .type = "Option<Augment>", .elem = &MatElem::kVtable, .ops = &field_types::ops_settable_optional_augment, .input = field_input<std::optional<Augment>>(), .default_ref = &default_MatElem_augment},
+    {.name = "gap", .docs = "The gap of the mat.", .source_file = "src/elements/math.cpp", .qualified_name = "MatElem::gap", .store = FieldStore::ParameterOnly, .id = 3, .type = "Rel", .elem = &MatElem::kVtable, .ops = &field_types::ops_rel, .input = field_input<Rel>(), .default_ref = &default_MatElem_gap},
+    {.name = "row-gap", .docs = "The row gap of the mat.", .source_file = "src/elements/math.cpp", .qualified_name = "MatElem::row_gap", .settable = true, .id = 4, .offset = kFieldsOffset<MatElem> + offsetof(MatElem, row_gap), .type = "Rel", .elem = &MatElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_MatElem_row_gap},
+    {.name = "column-gap", .docs = "The column gap of the mat.", .source_file = "src/elements/math.cpp", .qualified_name = "MatElem::column_gap", .settable = true, .id = 5, .offset = kFieldsOffset<MatElem> + offsetof(MatElem, column_gap), .type = "Rel", .elem = &MatElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_MatElem_column_gap},
+    {.name = "rows", .docs = "The rows of the mat.", .source_file = "src/elements/math.cpp", .qualified_name = "MatElem::rows", .positional = true, .variadic = true, .required = true, .id = 6, .offset = kFieldsOffset<MatElem> + offsetof(MatElem, rows), .type = "Vec<Vec<Content>>", .elem = &MatElem::kVtable, .ops = &field_types::ops_vector_vector_content, .input = field_input<std::vector<std::vector<Content>>>()},
 };
 constexpr FieldName kMatElemNames[] = {{"delim", 0}, {"align", 1}, {"augment", 2}, {"row-gap", 4}, {"column-gap", 5}, {"rows", 6}};
 constexpr CapabilityEntry kMatElemCapabilities[] = {{MathMarker::kId, &kCapability<MathMarker>}};
@@ -74,7 +72,7 @@ const ElementVtable MatElem::kVtable = {
     "mat",
     "Mat",
     "The mat element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "MatElem",
     {},
     kMatElemFields,

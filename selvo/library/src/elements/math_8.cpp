@@ -49,8 +49,6 @@ namespace selvo::library::math {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/math.cpp";
-
 using glue::construct_equation_elem;
 using glue::set_equation_elem;
 
@@ -76,12 +74,12 @@ const void* default_EquationElem_alt() {
   return &kValue;
 }
 constexpr ElementField kEquationElemFields[] = {
-    {.name = "block", .docs = "The block of the equation.", .source_file = kSourceFile, .qualified_name = "EquationElem::block", .settable = true, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, block), .type = "Bool", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_EquationElem_block},
-    {.name = "numbering", .docs = "The numbering of the equation.", .source_file = kSourceFile, .qualified_name = "EquationElem::numbering", .settable = true, .id = 1, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, numbering), .type = "Option<Numbering>", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>(), .default_ref = &default_EquationElem_numbering},
-    {.name = "number-align", .docs = "The number align of the equation.", .source_file = kSourceFile, .qualified_name = "EquationElem::number_align", .settable = true, .id = 2, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, number_align), .type = "Alignment", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_alignment, .default_ref = &default_EquationElem_number_align},
-    {.name = "supplement", .docs = "The supplement of the equation.", .source_file = kSourceFile, .qualified_name = "EquationElem::supplement", .settable = true, .id = 3, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, supplement), .type = "Smart<Option<Supplement>>", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_smart_optional_supplement, .input = field_input<Smart<std::optional<Supplement>>>(), .default_ref = &default_EquationElem_supplement},
-    {.name = "alt", .docs = "The alt of the equation.", .source_file = kSourceFile, .qualified_name = "EquationElem::alt", .settable = true, .id = 4, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, alt), .type = "Option<Str>", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_EquationElem_alt},
-    {.name = "body", .docs = "The body of the equation.", .source_file = kSourceFile, .qualified_name = "EquationElem::body", .positional = true, .required = true, .id = 5, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, body), .type = "Content", .elem = &EquationElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "block", .docs = "The block of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::block", .settable = true, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, block), .type = "Bool", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_EquationElem_block},
+    {.name = "numbering", .docs = "The numbering of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::numbering", .settable = true, .id = 1, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, numbering), .type = "Option<Numbering>", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>(), .default_ref = &default_EquationElem_numbering},
+    {.name = "number-align", .docs = "The number align of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::number_align", .settable = true, .id = 2, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, number_align), .type = "Alignment", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_alignment, .default_ref = &default_EquationElem_number_align},
+    {.name = "supplement", .docs = "The supplement of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::supplement", .settable = true, .id = 3, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, supplement), .type = "Smart<Option<Supplement>>", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_smart_optional_supplement, .input = field_input<Smart<std::optional<Supplement>>>(), .default_ref = &default_EquationElem_supplement},
+    {.name = "alt", .docs = "The alt of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::alt", .settable = true, .id = 4, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, alt), .type = "Option<Str>", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_EquationElem_alt},
+    {.name = "body", .docs = "The body of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::body", .positional = true, .required = true, .id = 5, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, body), .type = "Content", .elem = &EquationElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kEquationElemNames[] = {{"block", 0}, {"numbering", 1}, {"number-align", 2}, {"supplement", 3}, {"alt", 4}, {"body", 5}};
 constexpr ShowSet kEquationElemShowSet{&EquationElem::show_set};
@@ -95,7 +93,7 @@ const ElementVtable EquationElem::kVtable = {
     "equation",
     "Equation",
     "The equation element.",
-    kSourceFile,
+    "src/elements/math.cpp",
     "EquationElem",
     {},
     kEquationElemFields,

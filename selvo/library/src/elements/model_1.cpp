@@ -40,8 +40,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_csl_indent_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -90,12 +88,12 @@ const void* default_BibliographyElem_group() {
   return &kValue;
 }
 constexpr ElementField kBibliographyElemFields[] = {
-    {.name = "sources", .docs = "The sources of the bibliography.", .source_file = kSourceFile, .qualified_name = "BibliographyElem::sources", .positional = true, .required = true, .type = "Bibliography", .waits_for = "Bibliography", .elem = &BibliographyElem::kVtable},
-    {.name = "title", .docs = "The title of the bibliography.", .source_file = kSourceFile, .qualified_name = "BibliographyElem::title", .settable = true, .id = 1, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, title), .type = "Smart<Option<Content>>", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_smart_optional_content, .input = field_input<Smart<std::optional<Content>>>(), .default_ref = &default_BibliographyElem_title},
-    {.name = "full", .docs = "The full of the bibliography.", .source_file = kSourceFile, .qualified_name = "BibliographyElem::full", .settable = true, .id = 2, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, full), .type = "Bool", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_BibliographyElem_full},
-    {.name = "style", .docs = "The style of the bibliography.", .source_file = kSourceFile, .qualified_name = "BibliographyElem::style", .settable = true, .id = 3, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, style), .type = "Derived<CslSource, CslStyle>", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_derived_csl_source_csl_style, .input = field_input<CslSource>(), .default_ref = &default_BibliographyElem_style},
-    {.name = "target", .docs = "The target of the bibliography.", .source_file = kSourceFile, .qualified_name = "BibliographyElem::target", .settable = true, .id = 4, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, target), .type = "Smart<Option<Str>>", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_smart_optional_str, .default_ref = &default_BibliographyElem_target},
-    {.name = "group", .docs = "The group of the bibliography.", .source_file = kSourceFile, .qualified_name = "BibliographyElem::group", .settable = true, .id = 5, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, group), .type = "Smart<Option<Str>>", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_smart_optional_str, .input = field_input<Smart<std::optional<Str>>>(), .default_ref = &default_BibliographyElem_group},
+    {.name = "sources", .docs = "The sources of the bibliography.", .source_file = "src/elements/model.cpp", .qualified_name = "BibliographyElem::sources", .positional = true, .required = true, .type = "Bibliography", .waits_for = "Bibliography", .elem = &BibliographyElem::kVtable},
+    {.name = "title", .docs = "The title of the bibliography.", .source_file = "src/elements/model.cpp", .qualified_name = "BibliographyElem::title", .settable = true, .id = 1, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, title), .type = "Smart<Option<Content>>", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_smart_optional_content, .input = field_input<Smart<std::optional<Content>>>(), .default_ref = &default_BibliographyElem_title},
+    {.name = "full", .docs = "The full of the bibliography.", .source_file = "src/elements/model.cpp", .qualified_name = "BibliographyElem::full", .settable = true, .id = 2, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, full), .type = "Bool", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_BibliographyElem_full},
+    {.name = "style", .docs = "The style of the bibliography.", .source_file = "src/elements/model.cpp", .qualified_name = "BibliographyElem::style", .settable = true, .id = 3, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, style), .type = "Derived<CslSource, CslStyle>", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_derived_csl_source_csl_style, .input = field_input<CslSource>(), .default_ref = &default_BibliographyElem_style},
+    {.name = "target", .docs = "The target of the bibliography.", .source_file = "src/elements/model.cpp", .qualified_name = "BibliographyElem::target", .settable = true, .id = 4, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, target), .type = "Smart<Option<Str>>", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_smart_optional_str, .default_ref = &default_BibliographyElem_target},
+    {.name = "group", .docs = "The group of the bibliography.", .source_file = "src/elements/model.cpp", .qualified_name = "BibliographyElem::group", .settable = true, .id = 5, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, group), .type = "Smart<Option<Str>>", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_smart_optional_str, .input = field_input<Smart<std::optional<Str>>>(), .default_ref = &default_BibliographyElem_group},
 };
 constexpr FieldName kBibliographyElemNames[] = {{"sources", 0}, {"title", 1}, {"full", 2}, {"style", 3}, {"target", 4}, {"group", 5}};
 constexpr ShowSet kBibliographyElemShowSet{&BibliographyElem::show_set};
@@ -104,7 +102,7 @@ constexpr std::string_view kBibliographyElemLocalName = "bibliography";
 
 // ---- CslIndentElem
 constexpr ElementField kCslIndentElemFields[] = {
-    {.name = "body", .docs = "The indented content.", .source_file = kSourceFile, .qualified_name = "CslIndentElem::body", .positional = true, .required = true, .offset = kFieldsOffset<CslIndentElem> + offsetof(CslIndentElem, body), .type = "Content", .elem = &CslIndentElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "body", .docs = "The indented content.", .source_file = "src/elements/model.cpp", .qualified_name = "CslIndentElem::body", .positional = true, .required = true, .offset = kFieldsOffset<CslIndentElem> + offsetof(CslIndentElem, body), .type = "Content", .elem = &CslIndentElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kCslIndentElemNames[] = {{"body", 0}};
 
@@ -114,7 +112,7 @@ const ElementVtable BibliographyElem::kVtable = {
     "bibliography",
     "Bibliography",
     "The bibliography element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "BibliographyElem",
     {},
     kBibliographyElemFields,
@@ -137,7 +135,7 @@ const ElementVtable CslIndentElem::kVtable = {
     "csl-indent",
     "CSL Indent",
     "The CSL indent element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "CslIndentElem",
     {},
     kCslIndentElemFields,

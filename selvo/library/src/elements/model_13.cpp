@@ -49,8 +49,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_table_footer(Engine&, Args& args) {
   auto repeat_arg = args.named<bool>("repeat");
   if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
@@ -114,8 +112,8 @@ const void* default_TableFooter_repeat() {
   return &kValue;
 }
 constexpr ElementField kTableFooterFields[] = {
-    {.name = "repeat", .docs = "Whether the footer repeats on every page.", .source_file = kSourceFile, .qualified_name = "TableFooter::repeat", .settable = true, .offset = kFieldsOffset<TableFooter> + offsetof(TableFooter, repeat), .type = "Bool", .elem = &TableFooter::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_TableFooter_repeat},
-    {.name = "children", .docs = "The footer's cells and lines.", .source_file = kSourceFile, .qualified_name = "TableFooter::children", .positional = true, .variadic = true, .required = true, .id = 1, .offset = kFieldsOffset<TableFooter> + offsetof(TableFooter, children), .type = "Vec<TableItem>", .elem = &TableFooter::kVtable, .ops = &field_types::ops_vector_table_item, .input = field_input<TableItem>()},
+    {.name = "repeat", .docs = "Whether the footer repeats on every page.", .source_file = "src/elements/model.cpp", .qualified_name = "TableFooter::repeat", .settable = true, .offset = kFieldsOffset<TableFooter> + offsetof(TableFooter, repeat), .type = "Bool", .elem = &TableFooter::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_TableFooter_repeat},
+    {.name = "children", .docs = "The footer's cells and lines.", .source_file = "src/elements/model.cpp", .qualified_name = "TableFooter::children", .positional = true, .variadic = true, .required = true, .id = 1, .offset = kFieldsOffset<TableFooter> + offsetof(TableFooter, children), .type = "Vec<TableItem>", .elem = &TableFooter::kVtable, .ops = &field_types::ops_vector_table_item, .input = field_input<TableItem>()},
 };
 constexpr FieldName kTableFooterNames[] = {{"repeat", 0}, {"children", 1}};
 
@@ -141,11 +139,11 @@ const void* default_TableHLine_position() {
   return &kValue;
 }
 constexpr ElementField kTableHLineFields[] = {
-    {.name = "y", .docs = "The row above which the line is placed.", .source_file = kSourceFile, .qualified_name = "TableHLine::y", .settable = true, .offset = kFieldsOffset<TableHLine> + offsetof(TableHLine, y), .type = "Smart<Uint>", .elem = &TableHLine::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_TableHLine_y},
-    {.name = "start", .docs = "The first column the line covers.", .source_file = kSourceFile, .qualified_name = "TableHLine::start", .settable = true, .id = 1, .offset = kFieldsOffset<TableHLine> + offsetof(TableHLine, start), .type = "Uint", .elem = &TableHLine::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_TableHLine_start},
-    {.name = "end", .docs = "The column before which the line ends; none extends it to the end.", .source_file = kSourceFile, .qualified_name = "TableHLine::end", .settable = true, .id = 2, .offset = kFieldsOffset<TableHLine> + offsetof(TableHLine, end), .type = "Option<NonZeroUsize>", .elem = &TableHLine::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_TableHLine_end},
-    {.name = "stroke", .docs = "The line's stroke.", .source_file = kSourceFile, .qualified_name = "TableHLine::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<TableHLine> + offsetof(TableHLine, stroke), .type = "Option<Stroke>", .elem = &TableHLine::kVtable, .ops = &field_types::ops_settable_optional_stroke_length, .input = field_input<std::optional<Stroke<Length>>>(), .default_ref = &default_TableHLine_stroke},
-    {.name = "position", .docs = "Which side of the track the line is placed on.", .source_file = kSourceFile, .qualified_name = "TableHLine::position", .settable = true, .id = 4, .offset = kFieldsOffset<TableHLine> + offsetof(TableHLine, position), .type = "OuterVAlignment", .elem = &TableHLine::kVtable, .ops = &field_types::ops_settable_outer_valignment, .input = field_input<OuterVAlignment>(), .default_ref = &default_TableHLine_position},
+    {.name = "y", .docs = "The row above which the line is placed.", .source_file = "src/elements/model.cpp", .qualified_name = "TableHLine::y", .settable = true, .offset = kFieldsOffset<TableHLine> + offsetof(TableHLine, y), .type = "Smart<Uint>", .elem = &TableHLine::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_TableHLine_y},
+    {.name = "start", .docs = "The first column the line covers.", .source_file = "src/elements/model.cpp", .qualified_name = "TableHLine::start", .settable = true, .id = 1, .offset = kFieldsOffset<TableHLine> + offsetof(TableHLine, start), .type = "Uint", .elem = &TableHLine::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_TableHLine_start},
+    {.name = "end", .docs = "The column before which the line ends; none extends it to the end.", .source_file = "src/elements/model.cpp", .qualified_name = "TableHLine::end", .settable = true, .id = 2, .offset = kFieldsOffset<TableHLine> + offsetof(TableHLine, end), .type = "Option<NonZeroUsize>", .elem = &TableHLine::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_TableHLine_end},
+    {.name = "stroke", .docs = "The line's stroke.", .source_file = "src/elements/model.cpp", .qualified_name = "TableHLine::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<TableHLine> + offsetof(TableHLine, stroke), .type = "Option<Stroke>", .elem = &TableHLine::kVtable, .ops = &field_types::ops_settable_optional_stroke_length, .input = field_input<std::optional<Stroke<Length>>>(), .default_ref = &default_TableHLine_stroke},
+    {.name = "position", .docs = "Which side of the track the line is placed on.", .source_file = "src/elements/model.cpp", .qualified_name = "TableHLine::position", .settable = true, .id = 4, .offset = kFieldsOffset<TableHLine> + offsetof(TableHLine, position), .type = "OuterVAlignment", .elem = &TableHLine::kVtable, .ops = &field_types::ops_settable_outer_valignment, .input = field_input<OuterVAlignment>(), .default_ref = &default_TableHLine_position},
 };
 constexpr FieldName kTableHLineNames[] = {{"y", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
@@ -155,7 +153,7 @@ const ElementVtable TableFooter::kVtable = {
     "footer",
     "Table Footer",
     "The table footer element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "TableFooter",
     {},
     kTableFooterFields,
@@ -178,7 +176,7 @@ const ElementVtable TableHLine::kVtable = {
     "hline",
     "Table Horizontal Line",
     "The table horizontal line element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "TableHLine",
     {},
     kTableHLineFields,

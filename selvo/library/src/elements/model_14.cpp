@@ -43,8 +43,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_table_v_line(Engine&, Args& args) {
   auto x_arg = arg::named_smart_usize(args, "x");
   if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
@@ -106,11 +104,11 @@ const void* default_TableVLine_position() {
   return &kValue;
 }
 constexpr ElementField kTableVLineFields[] = {
-    {.name = "x", .docs = "The column before which the line is placed.", .source_file = kSourceFile, .qualified_name = "TableVLine::x", .settable = true, .offset = kFieldsOffset<TableVLine> + offsetof(TableVLine, x), .type = "Smart<Uint>", .elem = &TableVLine::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_TableVLine_x},
-    {.name = "start", .docs = "The first row the line covers.", .source_file = kSourceFile, .qualified_name = "TableVLine::start", .settable = true, .id = 1, .offset = kFieldsOffset<TableVLine> + offsetof(TableVLine, start), .type = "Uint", .elem = &TableVLine::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_TableVLine_start},
-    {.name = "end", .docs = "The row before which the line ends; none extends it to the end.", .source_file = kSourceFile, .qualified_name = "TableVLine::end", .settable = true, .id = 2, .offset = kFieldsOffset<TableVLine> + offsetof(TableVLine, end), .type = "Option<NonZeroUsize>", .elem = &TableVLine::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_TableVLine_end},
-    {.name = "stroke", .docs = "The line's stroke.", .source_file = kSourceFile, .qualified_name = "TableVLine::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<TableVLine> + offsetof(TableVLine, stroke), .type = "Option<Stroke>", .elem = &TableVLine::kVtable, .ops = &field_types::ops_settable_optional_stroke_length, .input = field_input<std::optional<Stroke<Length>>>(), .default_ref = &default_TableVLine_stroke},
-    {.name = "position", .docs = "Which side of the track the line is placed on.", .source_file = kSourceFile, .qualified_name = "TableVLine::position", .settable = true, .id = 4, .offset = kFieldsOffset<TableVLine> + offsetof(TableVLine, position), .type = "OuterHAlignment", .elem = &TableVLine::kVtable, .ops = &field_types::ops_settable_outer_halignment, .input = field_input<OuterHAlignment>(), .default_ref = &default_TableVLine_position},
+    {.name = "x", .docs = "The column before which the line is placed.", .source_file = "src/elements/model.cpp", .qualified_name = "TableVLine::x", .settable = true, .offset = kFieldsOffset<TableVLine> + offsetof(TableVLine, x), .type = "Smart<Uint>", .elem = &TableVLine::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_TableVLine_x},
+    {.name = "start", .docs = "The first row the line covers.", .source_file = "src/elements/model.cpp", .qualified_name = "TableVLine::start", .settable = true, .id = 1, .offset = kFieldsOffset<TableVLine> + offsetof(TableVLine, start), .type = "Uint", .elem = &TableVLine::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_TableVLine_start},
+    {.name = "end", .docs = "The row before which the line ends; none extends it to the end.", .source_file = "src/elements/model.cpp", .qualified_name = "TableVLine::end", .settable = true, .id = 2, .offset = kFieldsOffset<TableVLine> + offsetof(TableVLine, end), .type = "Option<NonZeroUsize>", .elem = &TableVLine::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_TableVLine_end},
+    {.name = "stroke", .docs = "The line's stroke.", .source_file = "src/elements/model.cpp", .qualified_name = "TableVLine::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<TableVLine> + offsetof(TableVLine, stroke), .type = "Option<Stroke>", .elem = &TableVLine::kVtable, .ops = &field_types::ops_settable_optional_stroke_length, .input = field_input<std::optional<Stroke<Length>>>(), .default_ref = &default_TableVLine_stroke},
+    {.name = "position", .docs = "Which side of the track the line is placed on.", .source_file = "src/elements/model.cpp", .qualified_name = "TableVLine::position", .settable = true, .id = 4, .offset = kFieldsOffset<TableVLine> + offsetof(TableVLine, position), .type = "OuterHAlignment", .elem = &TableVLine::kVtable, .ops = &field_types::ops_settable_outer_halignment, .input = field_input<OuterHAlignment>(), .default_ref = &default_TableVLine_position},
 };
 constexpr FieldName kTableVLineNames[] = {{"x", 0}, {"start", 1}, {"end", 2}, {"stroke", 3}, {"position", 4}};
 
@@ -120,7 +118,7 @@ const ElementVtable TableVLine::kVtable = {
     "vline",
     "Table Vertical Line",
     "The table vertical line element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "TableVLine",
     {},
     kTableVLineFields,

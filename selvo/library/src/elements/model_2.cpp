@@ -44,8 +44,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_csl_light_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -109,7 +107,7 @@ DiagResult<Styles> set_par_elem(Engine&, Args& args) {
 
 // ---- CslLightElem
 constexpr ElementField kCslLightElemFields[] = {
-    {.name = "body", .docs = "The de-emphasized content.", .source_file = kSourceFile, .qualified_name = "CslLightElem::body", .positional = true, .required = true, .offset = kFieldsOffset<CslLightElem> + offsetof(CslLightElem, body), .type = "Content", .elem = &CslLightElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "body", .docs = "The de-emphasized content.", .source_file = "src/elements/model.cpp", .qualified_name = "CslLightElem::body", .positional = true, .required = true, .offset = kFieldsOffset<CslLightElem> + offsetof(CslLightElem, body), .type = "Content", .elem = &CslLightElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kCslLightElemNames[] = {{"body", 0}};
 
@@ -143,14 +141,14 @@ const void* default_ParElem_hanging_indent() {
   return &kValue;
 }
 constexpr ElementField kParElemFields[] = {
-    {.name = "leading", .docs = "Space between the bottom edge of one line and the top edge of the next.", .source_file = kSourceFile, .qualified_name = "ParElem::leading", .settable = true, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, leading), .type = "Length", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_ParElem_leading},
-    {.name = "spacing", .docs = "Space between paragraphs, from the bottom edge of one paragraph's last line to the top edge of the next one's first line.", .source_file = kSourceFile, .qualified_name = "ParElem::spacing", .settable = true, .id = 1, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, spacing), .type = "Length", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_ParElem_spacing},
-    {.name = "justify", .docs = "Whether lines are justified to the full width.", .source_file = kSourceFile, .qualified_name = "ParElem::justify", .settable = true, .id = 2, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, justify), .type = "Bool", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_ParElem_justify},
-    {.name = "justification-limits", .docs = "Bounds of how far word spaces and letter spacing may shrink or grow while justifying.", .source_file = kSourceFile, .qualified_name = "ParElem::justification_limits", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, justification_limits), .type = "JustificationLimits", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_justification_limits, .input = field_input<JustificationLimits>(), .default_ref = &default_ParElem_justification_limits},
-    {.name = "linebreaks", .docs = "How line breaks are chosen.", .source_file = kSourceFile, .qualified_name = "ParElem::linebreaks", .settable = true, .id = 4, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, linebreaks), .type = "Smart<Linebreaks>", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_smart_linebreaks, .input = field_input<Smart<Linebreaks>>(), .default_ref = &default_ParElem_linebreaks},
-    {.name = "first-line-indent", .docs = "Indent of a paragraph's first line, and whether it applies to every paragraph.", .source_file = kSourceFile, .qualified_name = "ParElem::first_line_indent", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, first_line_indent), .type = "FirstLineIndent", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_first_line_indent, .input = field_input<FirstLineIndent>(), .default_ref = &default_ParElem_first_line_indent},
-    {.name = "hanging-indent", .docs = "Indent of every line but the first.", .source_file = kSourceFile, .qualified_name = "ParElem::hanging_indent", .settable = true, .id = 6, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, hanging_indent), .type = "Length", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_ParElem_hanging_indent},
-    {.name = "body", .docs = "The paragraph's content.", .source_file = kSourceFile, .qualified_name = "ParElem::body", .positional = true, .required = true, .id = 7, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, body), .type = "Content", .elem = &ParElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "leading", .docs = "Space between the bottom edge of one line and the top edge of the next.", .source_file = "src/elements/model.cpp", .qualified_name = "ParElem::leading", .settable = true, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, leading), .type = "Length", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_ParElem_leading},
+    {.name = "spacing", .docs = "Space between paragraphs, from the bottom edge of one paragraph's last line to the top edge of the next one's first line.", .source_file = "src/elements/model.cpp", .qualified_name = "ParElem::spacing", .settable = true, .id = 1, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, spacing), .type = "Length", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_ParElem_spacing},
+    {.name = "justify", .docs = "Whether lines are justified to the full width.", .source_file = "src/elements/model.cpp", .qualified_name = "ParElem::justify", .settable = true, .id = 2, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, justify), .type = "Bool", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_ParElem_justify},
+    {.name = "justification-limits", .docs = "Bounds of how far word spaces and letter spacing may shrink or grow while justifying.", .source_file = "src/elements/model.cpp", .qualified_name = "ParElem::justification_limits", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, justification_limits), .type = "JustificationLimits", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_justification_limits, .input = field_input<JustificationLimits>(), .default_ref = &default_ParElem_justification_limits},
+    {.name = "linebreaks", .docs = "How line breaks are chosen.", .source_file = "src/elements/model.cpp", .qualified_name = "ParElem::linebreaks", .settable = true, .id = 4, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, linebreaks), .type = "Smart<Linebreaks>", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_smart_linebreaks, .input = field_input<Smart<Linebreaks>>(), .default_ref = &default_ParElem_linebreaks},
+    {.name = "first-line-indent", .docs = "Indent of a paragraph's first line, and whether it applies to every paragraph.", .source_file = "src/elements/model.cpp", .qualified_name = "ParElem::first_line_indent", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, first_line_indent), .type = "FirstLineIndent", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_first_line_indent, .input = field_input<FirstLineIndent>(), .default_ref = &default_ParElem_first_line_indent},
+    {.name = "hanging-indent", .docs = "Indent of every line but the first.", .source_file = "src/elements/model.cpp", .qualified_name = "ParElem::hanging_indent", .settable = true, .id = 6, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, hanging_indent), .type = "Length", .elem = &ParElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_ParElem_hanging_indent},
+    {.name = "body", .docs = "The paragraph's content.", .source_file = "src/elements/model.cpp", .qualified_name = "ParElem::body", .positional = true, .required = true, .id = 7, .offset = kFieldsOffset<ParElem> + offsetof(ParElem, body), .type = "Content", .elem = &ParElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kParElemNames[] = {{"leading", 0}, {"spacing", 1}, {"justify", 2}, {"justification-limits", 3}, {"linebreaks", 4}, {"first-line-indent", 5}, {"hanging-indent", 6}, {"body", 7}};
 constexpr CapabilityEntry kParElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -162,7 +160,7 @@ const ElementVtable CslLightElem::kVtable = {
     "csl-light",
     "CSL Light",
     "The CSL light element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "CslLightElem",
     {},
     kCslLightElemFields,
@@ -185,7 +183,7 @@ const ElementVtable ParElem::kVtable = {
     "par",
     "Paragraph",
     "The paragraph element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "ParElem",
     {},
     kParElemFields,

@@ -47,8 +47,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_table_header(Engine&, Args& args) {
   auto repeat_arg = args.named<bool>("repeat");
   if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
@@ -113,9 +111,9 @@ const void* default_TableHeader_level() {
   return &kValue;
 }
 constexpr ElementField kTableHeaderFields[] = {
-    {.name = "repeat", .docs = "Whether the header repeats on every page.", .source_file = kSourceFile, .qualified_name = "TableHeader::repeat", .settable = true, .offset = kFieldsOffset<TableHeader> + offsetof(TableHeader, repeat), .type = "Bool", .elem = &TableHeader::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_TableHeader_repeat},
-    {.name = "level", .docs = "The header's level among repeated headers.", .source_file = kSourceFile, .qualified_name = "TableHeader::level", .settable = true, .id = 1, .offset = kFieldsOffset<TableHeader> + offsetof(TableHeader, level), .type = "NonZeroU32", .elem = &TableHeader::kVtable, .ops = &field_types::ops_settable_non_zero_u32, .input = field_input<NonZeroU32>(), .default_ref = &default_TableHeader_level},
-    {.name = "children", .docs = "The header's cells and lines.", .source_file = kSourceFile, .qualified_name = "TableHeader::children", .positional = true, .variadic = true, .required = true, .id = 2, .offset = kFieldsOffset<TableHeader> + offsetof(TableHeader, children), .type = "Vec<TableItem>", .elem = &TableHeader::kVtable, .ops = &field_types::ops_vector_table_item, .input = field_input<TableItem>()},
+    {.name = "repeat", .docs = "Whether the header repeats on every page.", .source_file = "src/elements/model.cpp", .qualified_name = "TableHeader::repeat", .settable = true, .offset = kFieldsOffset<TableHeader> + offsetof(TableHeader, repeat), .type = "Bool", .elem = &TableHeader::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_TableHeader_repeat},
+    {.name = "level", .docs = "The header's level among repeated headers.", .source_file = "src/elements/model.cpp", .qualified_name = "TableHeader::level", .settable = true, .id = 1, .offset = kFieldsOffset<TableHeader> + offsetof(TableHeader, level), .type = "NonZeroU32", .elem = &TableHeader::kVtable, .ops = &field_types::ops_settable_non_zero_u32, .input = field_input<NonZeroU32>(), .default_ref = &default_TableHeader_level},
+    {.name = "children", .docs = "The header's cells and lines.", .source_file = "src/elements/model.cpp", .qualified_name = "TableHeader::children", .positional = true, .variadic = true, .required = true, .id = 2, .offset = kFieldsOffset<TableHeader> + offsetof(TableHeader, children), .type = "Vec<TableItem>", .elem = &TableHeader::kVtable, .ops = &field_types::ops_vector_table_item, .input = field_input<TableItem>()},
 };
 constexpr FieldName kTableHeaderNames[] = {{"repeat", 0}, {"level", 1}, {"children", 2}};
 
@@ -141,12 +139,12 @@ const void* default_TermsElem_spacing() {
   return &kValue;
 }
 constexpr ElementField kTermsElemFields[] = {
-    {.name = "tight", .docs = "True: items are spaced by paragraph leading.", .source_file = kSourceFile, .qualified_name = "TermsElem::tight", .settable = true, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, tight), .type = "Bool", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_TermsElem_tight},
-    {.name = "separator", .docs = "Placed between each term and its description.", .source_file = kSourceFile, .qualified_name = "TermsElem::separator", .settable = true, .id = 1, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, separator), .type = "Content", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_content, .input = field_input<Content>(), .default_ref = &default_TermsElem_separator},
-    {.name = "indent", .docs = "Indentation of every item.", .source_file = kSourceFile, .qualified_name = "TermsElem::indent", .settable = true, .id = 2, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, indent), .type = "Length", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_TermsElem_indent},
-    {.name = "hanging-indent", .docs = "Hanging indent of the description's continuation lines, in addition to indent.", .source_file = kSourceFile, .qualified_name = "TermsElem::hanging_indent", .settable = true, .id = 3, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, hanging_indent), .type = "Length", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_TermsElem_hanging_indent},
-    {.name = "spacing", .docs = "Space between items.", .source_file = kSourceFile, .qualified_name = "TermsElem::spacing", .settable = true, .id = 4, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, spacing), .type = "Smart<Length>", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_TermsElem_spacing},
-    {.name = "children", .docs = "The items, each a TermItem element.", .source_file = kSourceFile, .qualified_name = "TermsElem::children", .positional = true, .variadic = true, .required = true, .id = 5, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, children), .type = "Vec<Content>", .elem = &TermsElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
+    {.name = "tight", .docs = "True: items are spaced by paragraph leading.", .source_file = "src/elements/model.cpp", .qualified_name = "TermsElem::tight", .settable = true, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, tight), .type = "Bool", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_TermsElem_tight},
+    {.name = "separator", .docs = "Placed between each term and its description.", .source_file = "src/elements/model.cpp", .qualified_name = "TermsElem::separator", .settable = true, .id = 1, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, separator), .type = "Content", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_content, .input = field_input<Content>(), .default_ref = &default_TermsElem_separator},
+    {.name = "indent", .docs = "Indentation of every item.", .source_file = "src/elements/model.cpp", .qualified_name = "TermsElem::indent", .settable = true, .id = 2, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, indent), .type = "Length", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_TermsElem_indent},
+    {.name = "hanging-indent", .docs = "Hanging indent of the description's continuation lines, in addition to indent.", .source_file = "src/elements/model.cpp", .qualified_name = "TermsElem::hanging_indent", .settable = true, .id = 3, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, hanging_indent), .type = "Length", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_TermsElem_hanging_indent},
+    {.name = "spacing", .docs = "Space between items.", .source_file = "src/elements/model.cpp", .qualified_name = "TermsElem::spacing", .settable = true, .id = 4, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, spacing), .type = "Smart<Length>", .elem = &TermsElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_TermsElem_spacing},
+    {.name = "children", .docs = "The items, each a TermItem element.", .source_file = "src/elements/model.cpp", .qualified_name = "TermsElem::children", .positional = true, .variadic = true, .required = true, .id = 5, .offset = kFieldsOffset<TermsElem> + offsetof(TermsElem, children), .type = "Vec<Content>", .elem = &TermsElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kTermsElemNames[] = {{"tight", 0}, {"separator", 1}, {"indent", 2}, {"hanging-indent", 3}, {"spacing", 4}, {"children", 5}};
 constexpr CapabilityEntry kTermsElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -154,8 +152,8 @@ constexpr ScopeBinding kTermsElemBinds[] = {{"item", &TermItem::kVtable}};
 
 // ---- TermItem
 constexpr ElementField kTermItemFields[] = {
-    {.name = "term", .docs = "The term being described.", .source_file = kSourceFile, .qualified_name = "TermItem::term", .positional = true, .required = true, .offset = kFieldsOffset<TermItem> + offsetof(TermItem, term), .type = "Content", .elem = &TermItem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "description", .docs = "The description of the term.", .source_file = kSourceFile, .qualified_name = "TermItem::description", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<TermItem> + offsetof(TermItem, description), .type = "Content", .elem = &TermItem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "term", .docs = "The term being described.", .source_file = "src/elements/model.cpp", .qualified_name = "TermItem::term", .positional = true, .required = true, .offset = kFieldsOffset<TermItem> + offsetof(TermItem, term), .type = "Content", .elem = &TermItem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "description", .docs = "The description of the term.", .source_file = "src/elements/model.cpp", .qualified_name = "TermItem::description", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<TermItem> + offsetof(TermItem, description), .type = "Content", .elem = &TermItem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kTermItemNames[] = {{"term", 0}, {"description", 1}};
 constexpr CapabilityEntry kTermItemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
@@ -166,7 +164,7 @@ const ElementVtable TableHeader::kVtable = {
     "header",
     "Table Header",
     "The table header element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "TableHeader",
     {},
     kTableHeaderFields,
@@ -189,7 +187,7 @@ const ElementVtable TermsElem::kVtable = {
     "terms",
     "Term List",
     "The term list element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "TermsElem",
     {},
     kTermsElemFields,
@@ -212,7 +210,7 @@ const ElementVtable TermItem::kVtable = {
     "item",
     "Term List Item",
     "The term list item element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "TermItem",
     {},
     kTermItemFields,

@@ -27,8 +27,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_title_elem(Engine&, Args& args) {
   auto body_arg = arg::find_smart_content(args);
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -50,7 +48,7 @@ const void* default_TitleElem_body() {
   return &kValue;
 }
 constexpr ElementField kTitleElemFields[] = {
-    {.name = "body", .docs = "The title's content.", .source_file = kSourceFile, .qualified_name = "TitleElem::body", .positional = true, .settable = true, .offset = kFieldsOffset<TitleElem> + offsetof(TitleElem, body), .type = "Smart<Content>", .elem = &TitleElem::kVtable, .ops = &field_types::ops_settable_smart_content, .input = field_input<Smart<Content>>(), .default_ref = &default_TitleElem_body},
+    {.name = "body", .docs = "The title's content.", .source_file = "src/elements/model.cpp", .qualified_name = "TitleElem::body", .positional = true, .settable = true, .offset = kFieldsOffset<TitleElem> + offsetof(TitleElem, body), .type = "Smart<Content>", .elem = &TitleElem::kVtable, .ops = &field_types::ops_settable_smart_content, .input = field_input<Smart<Content>>(), .default_ref = &default_TitleElem_body},
 };
 constexpr FieldName kTitleElemNames[] = {{"body", 0}};
 constexpr ShowSet kTitleElemShowSet{&TitleElem::show_set};
@@ -62,7 +60,7 @@ const ElementVtable TitleElem::kVtable = {
     "title",
     "Title",
     "The title element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "TitleElem",
     {},
     kTitleElemFields,

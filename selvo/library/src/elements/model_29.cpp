@@ -40,8 +40,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_figure_caption(Engine&, Args& args) {
   auto position_arg = arg::named_outer_valignment(args);
   if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
@@ -103,13 +101,13 @@ const void* default_FigureCaption_separator() {
   return &kValue;
 }
 constexpr ElementField kFigureCaptionFields[] = {
-    {.name = "position", .docs = "The position of the caption.", .source_file = kSourceFile, .qualified_name = "FigureCaption::position", .settable = true, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, position), .type = "OuterVAlignment", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_settable_outer_valignment, .input = field_input<OuterVAlignment>(), .default_ref = &default_FigureCaption_position},
-    {.name = "separator", .docs = "The separator of the caption.", .source_file = kSourceFile, .qualified_name = "FigureCaption::separator", .settable = true, .id = 1, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, separator), .type = "Smart<Content>", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_settable_smart_content, .input = field_input<Smart<Content>>(), .default_ref = &default_FigureCaption_separator},
-    {.name = "body", .docs = "The body of the caption.", .source_file = kSourceFile, .qualified_name = "FigureCaption::body", .positional = true, .required = true, .id = 2, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, body), .type = "Content", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "kind", .docs = "The kind of the caption.", .source_file = kSourceFile, .qualified_name = "FigureCaption::kind", .synthesized = true, .id = 3, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, kind), .type = "FigureKind", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_settable_figure_kind, .input = field_input<FigureKind>()},
-    {.name = "supplement", .docs = "The supplement of the caption.", .source_file = kSourceFile, .qualified_name = "FigureCaption::supplement", .synthesized = true, .id = 4, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, supplement), .type = "Option<Content>", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>()},
-    {.name = "numbering", .docs = "The numbering of the caption.", .source_file = kSourceFile, .qualified_name = "FigureCaption::numbering", .synthesized = true, .id = 5, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, numbering), .type = "Option<Numbering>", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>()},
-    {.name = "counter", .docs = "The counter of the caption.", .source_file = kSourceFile, .qualified_name = "FigureCaption::counter", .synthesized = true, .id = 6, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, counter), .type = "Counter", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_settable_counter, .input = field_input<Counter>()},
+    {.name = "position", .docs = "The position of the caption.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureCaption::position", .settable = true, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, position), .type = "OuterVAlignment", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_settable_outer_valignment, .input = field_input<OuterVAlignment>(), .default_ref = &default_FigureCaption_position},
+    {.name = "separator", .docs = "The separator of the caption.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureCaption::separator", .settable = true, .id = 1, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, separator), .type = "Smart<Content>", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_settable_smart_content, .input = field_input<Smart<Content>>(), .default_ref = &default_FigureCaption_separator},
+    {.name = "body", .docs = "The body of the caption.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureCaption::body", .positional = true, .required = true, .id = 2, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, body), .type = "Content", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "kind", .docs = "The kind of the caption.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureCaption::kind", .synthesized = true, .id = 3, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, kind), .type = "FigureKind", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_settable_figure_kind, .input = field_input<FigureKind>()},
+    {.name = "supplement", .docs = "The supplement of the caption.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureCaption::supplement", .synthesized = true, .id = 4, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, supplement), .type = "Option<Content>", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>()},
+    {.name = "numbering", .docs = "The numbering of the caption.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureCaption::numbering", .synthesized = true, .id = 5, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, numbering), .type = "Option<Numbering>", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>()},
+    {.name = "counter", .docs = "The counter of the caption.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureCaption::counter", .synthesized = true, .id = 6, .offset = kFieldsOffset<FigureCaption> + offsetof(FigureCaption, counter), .type = "Counter", .elem = &FigureCaption::kVtable, .ops = &field_types::ops_settable_counter, .input = field_input<Counter>()},
 };
 constexpr FieldName kFigureCaptionNames[] = {{"position", 0}, {"separator", 1}, {"body", 2}, {"kind", 3}, {"supplement", 4}, {"numbering", 5}, {"counter", 6}};
 constexpr Synthesize kFigureCaptionSynthesize{&FigureCaption::synthesize};
@@ -121,8 +119,8 @@ const void* default_StrongElem_delta() {
   return &kValue;
 }
 constexpr ElementField kStrongElemFields[] = {
-    {.name = "delta", .docs = "The amount added to the font weight.", .source_file = kSourceFile, .qualified_name = "StrongElem::delta", .settable = true, .offset = kFieldsOffset<StrongElem> + offsetof(StrongElem, delta), .type = "Int", .elem = &StrongElem::kVtable, .ops = &field_types::ops_settable_int64_t, .input = field_input<std::int64_t>(), .default_ref = &default_StrongElem_delta},
-    {.name = "body", .docs = "The content to emphasize strongly.", .source_file = kSourceFile, .qualified_name = "StrongElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<StrongElem> + offsetof(StrongElem, body), .type = "Content", .elem = &StrongElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "delta", .docs = "The amount added to the font weight.", .source_file = "src/elements/model.cpp", .qualified_name = "StrongElem::delta", .settable = true, .offset = kFieldsOffset<StrongElem> + offsetof(StrongElem, delta), .type = "Int", .elem = &StrongElem::kVtable, .ops = &field_types::ops_settable_int64_t, .input = field_input<std::int64_t>(), .default_ref = &default_StrongElem_delta},
+    {.name = "body", .docs = "The content to emphasize strongly.", .source_file = "src/elements/model.cpp", .qualified_name = "StrongElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<StrongElem> + offsetof(StrongElem, body), .type = "Content", .elem = &StrongElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kStrongElemNames[] = {{"delta", 0}, {"body", 1}};
 constexpr CapabilityEntry kStrongElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -138,7 +136,7 @@ const ElementVtable FigureCaption::kVtable = {
     "caption",
     "Caption",
     "The caption of a figure.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "FigureCaption",
     {},
     kFigureCaptionFields,
@@ -161,7 +159,7 @@ const ElementVtable StrongElem::kVtable = {
     "strong",
     "Strong Emphasis",
     "The strong emphasis element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "StrongElem",
     kStrongElemKeywords,
     kStrongElemFields,
@@ -184,7 +182,7 @@ const ElementVtable DividerElem::kVtable = {
     "divider",
     "Divider",
     "The divider element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "DividerElem",
     {},
     {},

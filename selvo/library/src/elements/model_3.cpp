@@ -38,8 +38,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_parbreak_elem(Engine&, Args&) {
   return Content::pack(ParbreakElem{});
 }
@@ -86,11 +84,11 @@ const void* default_ParLine_numbering_scope() {
   return &kValue;
 }
 constexpr ElementField kParLineFields[] = {
-    {.name = "numbering", .docs = "How each line is numbered.", .source_file = kSourceFile, .qualified_name = "ParLine::numbering", .settable = true, .store = FieldStore::StyleOnly, .type = "Option<Numbering>", .elem = &ParLine::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>(), .default_ref = &default_ParLine_numbering},
-    {.name = "number-align", .docs = "Alignment of the numbers among themselves.", .source_file = kSourceFile, .qualified_name = "ParLine::number_align", .settable = true, .store = FieldStore::StyleOnly, .id = 1, .type = "Smart<HAlignment>", .elem = &ParLine::kVtable, .ops = &field_types::ops_settable_smart_halignment, .input = field_input<Smart<HAlignment>>(), .default_ref = &default_ParLine_number_align},
-    {.name = "number-margin", .docs = "The margin that holds the numbers.", .source_file = kSourceFile, .qualified_name = "ParLine::number_margin", .settable = true, .store = FieldStore::StyleOnly, .id = 2, .type = "OuterHAlignment", .elem = &ParLine::kVtable, .ops = &field_types::ops_settable_outer_halignment, .input = field_input<OuterHAlignment>(), .default_ref = &default_ParLine_number_margin},
-    {.name = "number-clearance", .docs = "Distance between the numbers and the text.", .source_file = kSourceFile, .qualified_name = "ParLine::number_clearance", .settable = true, .store = FieldStore::StyleOnly, .id = 3, .type = "Smart<Length>", .elem = &ParLine::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_ParLine_number_clearance},
-    {.name = "numbering-scope", .docs = "When the line counter restarts: never, or on every page.", .source_file = kSourceFile, .qualified_name = "ParLine::numbering_scope", .settable = true, .store = FieldStore::StyleOnly, .id = 4, .type = "LineNumberingScope", .elem = &ParLine::kVtable, .ops = &field_types::ops_settable_line_numbering_scope, .input = field_input<LineNumberingScope>(), .default_ref = &default_ParLine_numbering_scope},
+    {.name = "numbering", .docs = "How each line is numbered.", .source_file = "src/elements/model.cpp", .qualified_name = "ParLine::numbering", .settable = true, .store = FieldStore::StyleOnly, .type = "Option<Numbering>", .elem = &ParLine::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>(), .default_ref = &default_ParLine_numbering},
+    {.name = "number-align", .docs = "Alignment of the numbers among themselves.", .source_file = "src/elements/model.cpp", .qualified_name = "ParLine::number_align", .settable = true, .store = FieldStore::StyleOnly, .id = 1, .type = "Smart<HAlignment>", .elem = &ParLine::kVtable, .ops = &field_types::ops_settable_smart_halignment, .input = field_input<Smart<HAlignment>>(), .default_ref = &default_ParLine_number_align},
+    {.name = "number-margin", .docs = "The margin that holds the numbers.", .source_file = "src/elements/model.cpp", .qualified_name = "ParLine::number_margin", .settable = true, .store = FieldStore::StyleOnly, .id = 2, .type = "OuterHAlignment", .elem = &ParLine::kVtable, .ops = &field_types::ops_settable_outer_halignment, .input = field_input<OuterHAlignment>(), .default_ref = &default_ParLine_number_margin},
+    {.name = "number-clearance", .docs = "Distance between the numbers and the text.", .source_file = "src/elements/model.cpp", .qualified_name = "ParLine::number_clearance", .settable = true, .store = FieldStore::StyleOnly, .id = 3, .type = "Smart<Length>", .elem = &ParLine::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_ParLine_number_clearance},
+    {.name = "numbering-scope", .docs = "When the line counter restarts: never, or on every page.", .source_file = "src/elements/model.cpp", .qualified_name = "ParLine::numbering_scope", .settable = true, .store = FieldStore::StyleOnly, .id = 4, .type = "LineNumberingScope", .elem = &ParLine::kVtable, .ops = &field_types::ops_settable_line_numbering_scope, .input = field_input<LineNumberingScope>(), .default_ref = &default_ParLine_numbering_scope},
 };
 constexpr FieldName kParLineNames[] = {{"numbering", 0}, {"number-align", 1}, {"number-margin", 2}, {"number-clearance", 3}, {"numbering-scope", 4}};
 constexpr CapabilityEntry kParLineCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -108,7 +106,7 @@ const ElementVtable ParLine::kVtable = {
     "line",
     "Paragraph Line",
     "The paragraph line element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "ParLine",
     kParLineKeywords,
     kParLineFields,
@@ -131,7 +129,7 @@ const ElementVtable ParLineMarker::kVtable = {
     "par-line-marker",
     "Par Line Marker",
     "The par line marker element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "ParLineMarker",
     {},
     {},
@@ -154,7 +152,7 @@ const ElementVtable ParbreakElem::kVtable = {
     "parbreak",
     "Paragraph Break",
     "The paragraph break element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "ParbreakElem",
     {},
     {},

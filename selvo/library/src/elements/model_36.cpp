@@ -31,8 +31,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 // ---- OutlineElem
 const void* default_OutlineElem_title() {
   static const Smart<std::optional<Content>> kValue = Smart<std::optional<Content>>{};
@@ -51,10 +49,10 @@ const void* default_OutlineElem_indent() {
   return &kValue;
 }
 constexpr ElementField kOutlineElemFields[] = {
-    {.name = "title", .docs = "Auto: a heading with the localized term for \"outline\" in the text language (see Algorithms).", .source_file = kSourceFile, .qualified_name = "OutlineElem::title", .settable = true, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, title), .type = "Smart<Option<Content>>", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_smart_optional_content, .input = field_input<Smart<std::optional<Content>>>(), .default_ref = &default_OutlineElem_title},
-    {.name = "target", .docs = "Which elements are listed.", .source_file = kSourceFile, .qualified_name = "OutlineElem::target", .settable = true, .id = 1, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, target), .type = "Selector", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_selector, .default_ref = &default_OutlineElem_target},
-    {.name = "depth", .docs = "Largest level that is listed.", .source_file = kSourceFile, .qualified_name = "OutlineElem::depth", .settable = true, .id = 2, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, depth), .type = "Option<NonZeroUsize>", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_OutlineElem_depth},
-    {.name = "indent", .docs = "How entries are indented.", .source_file = kSourceFile, .qualified_name = "OutlineElem::indent", .settable = true, .id = 3, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, indent), .type = "Smart<OutlineIndent>", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_smart_outline_indent, .input = field_input<Smart<OutlineIndent>>(), .default_ref = &default_OutlineElem_indent},
+    {.name = "title", .docs = "Auto: a heading with the localized term for \"outline\" in the text language (see Algorithms).", .source_file = "src/elements/model.cpp", .qualified_name = "OutlineElem::title", .settable = true, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, title), .type = "Smart<Option<Content>>", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_smart_optional_content, .input = field_input<Smart<std::optional<Content>>>(), .default_ref = &default_OutlineElem_title},
+    {.name = "target", .docs = "Which elements are listed.", .source_file = "src/elements/model.cpp", .qualified_name = "OutlineElem::target", .settable = true, .id = 1, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, target), .type = "Selector", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_selector, .default_ref = &default_OutlineElem_target},
+    {.name = "depth", .docs = "Largest level that is listed.", .source_file = "src/elements/model.cpp", .qualified_name = "OutlineElem::depth", .settable = true, .id = 2, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, depth), .type = "Option<NonZeroUsize>", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_optional_non_zero_u64, .input = field_input<std::optional<NonZeroU64>>(), .default_ref = &default_OutlineElem_depth},
+    {.name = "indent", .docs = "How entries are indented.", .source_file = "src/elements/model.cpp", .qualified_name = "OutlineElem::indent", .settable = true, .id = 3, .offset = kFieldsOffset<OutlineElem> + offsetof(OutlineElem, indent), .type = "Smart<OutlineIndent>", .elem = &OutlineElem::kVtable, .ops = &field_types::ops_settable_smart_outline_indent, .input = field_input<Smart<OutlineIndent>>(), .default_ref = &default_OutlineElem_indent},
 };
 constexpr FieldName kOutlineElemNames[] = {{"title", 0}, {"target", 1}, {"depth", 2}, {"indent", 3}};
 constexpr ShowSet kOutlineElemShowSet{&OutlineElem::show_set};
@@ -65,7 +63,7 @@ constexpr ScopeBinding kOutlineElemBinds[] = {{"entry", &OutlineEntry::kVtable}}
 
 // ---- PrefixInfo
 constexpr ElementField kPrefixInfoFields[] = {
-    {.name = "key", .docs = "The location of the outline whose prefixes are aligned.", .source_file = kSourceFile, .qualified_name = "PrefixInfo::key", .positional = true, .required = true, .offset = kFieldsOffset<PrefixInfo> + offsetof(PrefixInfo, key), .type = "Location", .elem = &PrefixInfo::kVtable, .ops = &field_types::ops_location, .input = field_input<Location>()},
+    {.name = "key", .docs = "The location of the outline whose prefixes are aligned.", .source_file = "src/elements/model.cpp", .qualified_name = "PrefixInfo::key", .positional = true, .required = true, .offset = kFieldsOffset<PrefixInfo> + offsetof(PrefixInfo, key), .type = "Location", .elem = &PrefixInfo::kVtable, .ops = &field_types::ops_location, .input = field_input<Location>()},
 };
 constexpr FieldName kPrefixInfoNames[] = {{"key", 0}};
 constexpr CapabilityEntry kPrefixInfoCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {QueryHidden::kId, &kCapability<QueryHidden>}};
@@ -76,7 +74,7 @@ const ElementVtable OutlineElem::kVtable = {
     "outline",
     "Outline",
     "The outline element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "OutlineElem",
     kOutlineElemKeywords,
     kOutlineElemFields,
@@ -99,7 +97,7 @@ const ElementVtable PrefixInfo::kVtable = {
     "prefix-info",
     "Prefix Info",
     "The prefix info element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "PrefixInfo",
     {},
     kPrefixInfoFields,

@@ -33,8 +33,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_outline_entry(Engine&, Args& args) {
   auto level_arg = arg::expect_nonzero_usize(args, "level");
   if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
@@ -63,9 +61,9 @@ const void* default_OutlineEntry_fill() {
   return &kValue;
 }
 constexpr ElementField kOutlineEntryFields[] = {
-    {.name = "level", .docs = "The nesting level of this outline entry.", .source_file = kSourceFile, .qualified_name = "OutlineEntry::level", .positional = true, .required = true, .offset = kFieldsOffset<OutlineEntry> + offsetof(OutlineEntry, level), .type = "NonZeroUsize", .elem = &OutlineEntry::kVtable, .ops = &field_types::ops_non_zero_u64, .input = field_input<NonZeroU64>()},
-    {.name = "element", .docs = "The element this entry refers to.", .source_file = kSourceFile, .qualified_name = "OutlineEntry::element", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<OutlineEntry> + offsetof(OutlineEntry, element), .type = "Content", .elem = &OutlineEntry::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "fill", .docs = "Content to fill the space between the title and the page number.", .source_file = kSourceFile, .qualified_name = "OutlineEntry::fill", .settable = true, .id = 2, .offset = kFieldsOffset<OutlineEntry> + offsetof(OutlineEntry, fill), .type = "Option<Content>", .elem = &OutlineEntry::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_OutlineEntry_fill},
+    {.name = "level", .docs = "The nesting level of this outline entry.", .source_file = "src/elements/model.cpp", .qualified_name = "OutlineEntry::level", .positional = true, .required = true, .offset = kFieldsOffset<OutlineEntry> + offsetof(OutlineEntry, level), .type = "NonZeroUsize", .elem = &OutlineEntry::kVtable, .ops = &field_types::ops_non_zero_u64, .input = field_input<NonZeroU64>()},
+    {.name = "element", .docs = "The element this entry refers to.", .source_file = "src/elements/model.cpp", .qualified_name = "OutlineEntry::element", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<OutlineEntry> + offsetof(OutlineEntry, element), .type = "Content", .elem = &OutlineEntry::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "fill", .docs = "Content to fill the space between the title and the page number.", .source_file = "src/elements/model.cpp", .qualified_name = "OutlineEntry::fill", .settable = true, .id = 2, .offset = kFieldsOffset<OutlineEntry> + offsetof(OutlineEntry, fill), .type = "Option<Content>", .elem = &OutlineEntry::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_OutlineEntry_fill},
 };
 constexpr FieldName kOutlineEntryNames[] = {{"level", 0}, {"element", 1}, {"fill", 2}};
 constexpr CapabilityEntry kOutlineEntryCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -76,7 +74,7 @@ const ElementVtable OutlineEntry::kVtable = {
     "entry",
     "Outline Entry",
     "The outline entry element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "OutlineEntry",
     {},
     kOutlineEntryFields,

@@ -40,8 +40,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_document_elem(Engine&, Args& args) {
   auto path_arg = args.expect<BundlePath>("path");
   if (!path_arg.has_value()) return utils::unexpected(std::move(path_arg).error());
@@ -119,14 +117,14 @@ const void* default_DocumentElem_date() {
   return &kValue;
 }
 constexpr ElementField kDocumentElemFields[] = {
-    {.name = "path", .docs = "Where the document is placed inside a bundle.", .source_file = kSourceFile, .qualified_name = "DocumentElem::path", .positional = true, .required = true, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, path), .type = "BundlePath", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_bundle_path, .input = field_input<BundlePath>()},
-    {.name = "format", .docs = "Output format of the document in a bundle.", .source_file = kSourceFile, .qualified_name = "DocumentElem::format", .settable = true, .id = 1, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, format), .type = "Smart<DocumentFormat>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_smart_document_format, .input = field_input<Smart<DocumentFormat>>(), .default_ref = &default_DocumentElem_format},
-    {.name = "title", .docs = "The document's title (window or tab title of viewers).", .source_file = kSourceFile, .qualified_name = "DocumentElem::title", .settable = true, .id = 2, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, title), .type = "Option<Content>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_DocumentElem_title},
-    {.name = "author", .docs = "The document's authors.", .source_file = kSourceFile, .qualified_name = "DocumentElem::author", .settable = true, .id = 3, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, author), .type = "OneOrMultiple<Str>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_one_or_multiple_str, .input = field_input<OneOrMultiple<Str>>(), .default_ref = &default_DocumentElem_author},
-    {.name = "description", .docs = "The document's description.", .source_file = kSourceFile, .qualified_name = "DocumentElem::description", .settable = true, .id = 4, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, description), .type = "Option<Content>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_DocumentElem_description},
-    {.name = "keywords", .docs = "The document's keywords.", .source_file = kSourceFile, .qualified_name = "DocumentElem::keywords", .settable = true, .id = 5, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, keywords), .type = "OneOrMultiple<Str>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_one_or_multiple_str, .input = field_input<OneOrMultiple<Str>>(), .default_ref = &default_DocumentElem_keywords},
-    {.name = "date", .docs = "Creation date: auto means the current date and time, none means no date is embedded.", .source_file = kSourceFile, .qualified_name = "DocumentElem::date", .settable = true, .id = 6, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, date), .type = "Smart<Option<Datetime>>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_smart_optional_datetime, .input = field_input<Smart<std::optional<Datetime>>>(), .default_ref = &default_DocumentElem_date},
-    {.name = "body", .docs = "The content of the document (bundle target only).", .source_file = kSourceFile, .qualified_name = "DocumentElem::body", .positional = true, .required = true, .id = 7, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, body), .type = "Content", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "path", .docs = "Where the document is placed inside a bundle.", .source_file = "src/elements/model.cpp", .qualified_name = "DocumentElem::path", .positional = true, .required = true, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, path), .type = "BundlePath", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_bundle_path, .input = field_input<BundlePath>()},
+    {.name = "format", .docs = "Output format of the document in a bundle.", .source_file = "src/elements/model.cpp", .qualified_name = "DocumentElem::format", .settable = true, .id = 1, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, format), .type = "Smart<DocumentFormat>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_smart_document_format, .input = field_input<Smart<DocumentFormat>>(), .default_ref = &default_DocumentElem_format},
+    {.name = "title", .docs = "The document's title (window or tab title of viewers).", .source_file = "src/elements/model.cpp", .qualified_name = "DocumentElem::title", .settable = true, .id = 2, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, title), .type = "Option<Content>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_DocumentElem_title},
+    {.name = "author", .docs = "The document's authors.", .source_file = "src/elements/model.cpp", .qualified_name = "DocumentElem::author", .settable = true, .id = 3, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, author), .type = "OneOrMultiple<Str>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_one_or_multiple_str, .input = field_input<OneOrMultiple<Str>>(), .default_ref = &default_DocumentElem_author},
+    {.name = "description", .docs = "The document's description.", .source_file = "src/elements/model.cpp", .qualified_name = "DocumentElem::description", .settable = true, .id = 4, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, description), .type = "Option<Content>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_DocumentElem_description},
+    {.name = "keywords", .docs = "The document's keywords.", .source_file = "src/elements/model.cpp", .qualified_name = "DocumentElem::keywords", .settable = true, .id = 5, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, keywords), .type = "OneOrMultiple<Str>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_one_or_multiple_str, .input = field_input<OneOrMultiple<Str>>(), .default_ref = &default_DocumentElem_keywords},
+    {.name = "date", .docs = "Creation date: auto means the current date and time, none means no date is embedded.", .source_file = "src/elements/model.cpp", .qualified_name = "DocumentElem::date", .settable = true, .id = 6, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, date), .type = "Smart<Option<Datetime>>", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_settable_smart_optional_datetime, .input = field_input<Smart<std::optional<Datetime>>>(), .default_ref = &default_DocumentElem_date},
+    {.name = "body", .docs = "The content of the document (bundle target only).", .source_file = "src/elements/model.cpp", .qualified_name = "DocumentElem::body", .positional = true, .required = true, .id = 7, .offset = kFieldsOffset<DocumentElem> + offsetof(DocumentElem, body), .type = "Content", .elem = &DocumentElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kDocumentElemNames[] = {{"path", 0}, {"format", 1}, {"title", 2}, {"author", 3}, {"description", 4}, {"keywords", 5}, {"date", 6}, {"body", 7}};
 constexpr ShowSet kDocumentElemShowSet{&DocumentElem::show_set};
@@ -138,7 +136,7 @@ const ElementVtable DocumentElem::kVtable = {
     "document",
     "Document",
     "The document element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "DocumentElem",
     {},
     kDocumentElemFields,

@@ -41,8 +41,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_footnote_elem(Engine&, Args& args) {
   auto numbering_arg = arg::named_numbering(args);
   if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
@@ -92,8 +90,8 @@ const void* default_FootnoteElem_numbering() {
   return &kValue;
 }
 constexpr ElementField kFootnoteElemFields[] = {
-    {.name = "numbering", .docs = "How footnote marks and entries are numbered.", .source_file = kSourceFile, .qualified_name = "FootnoteElem::numbering", .settable = true, .offset = kFieldsOffset<FootnoteElem> + offsetof(FootnoteElem, numbering), .type = "Numbering", .elem = &FootnoteElem::kVtable, .ops = &field_types::ops_settable_numbering, .input = field_input<Numbering>(), .default_ref = &default_FootnoteElem_numbering},
-    {.name = "body", .docs = "The content of the note, or the label of another footnote that this one points to.", .source_file = kSourceFile, .qualified_name = "FootnoteElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<FootnoteElem> + offsetof(FootnoteElem, body), .type = "FootnoteBody", .elem = &FootnoteElem::kVtable, .ops = &field_types::ops_footnote_body, .input = field_input<FootnoteBody>()},
+    {.name = "numbering", .docs = "How footnote marks and entries are numbered.", .source_file = "src/elements/model.cpp", .qualified_name = "FootnoteElem::numbering", .settable = true, .offset = kFieldsOffset<FootnoteElem> + offsetof(FootnoteElem, numbering), .type = "Numbering", .elem = &FootnoteElem::kVtable, .ops = &field_types::ops_settable_numbering, .input = field_input<Numbering>(), .default_ref = &default_FootnoteElem_numbering},
+    {.name = "body", .docs = "The content of the note, or the label of another footnote that this one points to.", .source_file = "src/elements/model.cpp", .qualified_name = "FootnoteElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<FootnoteElem> + offsetof(FootnoteElem, body), .type = "FootnoteBody", .elem = &FootnoteElem::kVtable, .ops = &field_types::ops_footnote_body, .input = field_input<FootnoteBody>()},
 };
 constexpr FieldName kFootnoteElemNames[] = {{"numbering", 0}, {"body", 1}};
 constexpr CapabilityEntry kFootnoteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Count::kId, &kCapability<Count>}};
@@ -123,11 +121,11 @@ const void* default_FootnoteEntry_indent() {
   return &kValue;
 }
 constexpr ElementField kFootnoteEntryFields[] = {
-    {.name = "note", .docs = "The footnote that this entry shows.", .source_file = kSourceFile, .qualified_name = "FootnoteEntry::note", .positional = true, .required = true, .offset = kFieldsOffset<FootnoteEntry> + offsetof(FootnoteEntry, note), .type = "Content", .elem = &FootnoteEntry::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-    {.name = "separator", .docs = "The separator between the document body and the footnote listing.", .source_file = kSourceFile, .qualified_name = "FootnoteEntry::separator", .settable = true, .id = 1, .offset = kFieldsOffset<FootnoteEntry> + offsetof(FootnoteEntry, separator), .type = "Content", .elem = &FootnoteEntry::kVtable, .ops = &field_types::ops_settable_content, .input = field_input<Content>(), .default_ref = &default_FootnoteEntry_separator},
-    {.name = "clearance", .docs = "Space between the document body and the separator.", .source_file = kSourceFile, .qualified_name = "FootnoteEntry::clearance", .settable = true, .id = 2, .offset = kFieldsOffset<FootnoteEntry> + offsetof(FootnoteEntry, clearance), .type = "Length", .elem = &FootnoteEntry::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_FootnoteEntry_clearance},
-    {.name = "gap", .docs = "Space between two entries.", .source_file = kSourceFile, .qualified_name = "FootnoteEntry::gap", .settable = true, .id = 3, .offset = kFieldsOffset<FootnoteEntry> + offsetof(FootnoteEntry, gap), .type = "Length", .elem = &FootnoteEntry::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_FootnoteEntry_gap},
-    {.name = "indent", .docs = "Indent of each entry.", .source_file = kSourceFile, .qualified_name = "FootnoteEntry::indent", .settable = true, .id = 4, .offset = kFieldsOffset<FootnoteEntry> + offsetof(FootnoteEntry, indent), .type = "Length", .elem = &FootnoteEntry::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_FootnoteEntry_indent},
+    {.name = "note", .docs = "The footnote that this entry shows.", .source_file = "src/elements/model.cpp", .qualified_name = "FootnoteEntry::note", .positional = true, .required = true, .offset = kFieldsOffset<FootnoteEntry> + offsetof(FootnoteEntry, note), .type = "Content", .elem = &FootnoteEntry::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "separator", .docs = "The separator between the document body and the footnote listing.", .source_file = "src/elements/model.cpp", .qualified_name = "FootnoteEntry::separator", .settable = true, .id = 1, .offset = kFieldsOffset<FootnoteEntry> + offsetof(FootnoteEntry, separator), .type = "Content", .elem = &FootnoteEntry::kVtable, .ops = &field_types::ops_settable_content, .input = field_input<Content>(), .default_ref = &default_FootnoteEntry_separator},
+    {.name = "clearance", .docs = "Space between the document body and the separator.", .source_file = "src/elements/model.cpp", .qualified_name = "FootnoteEntry::clearance", .settable = true, .id = 2, .offset = kFieldsOffset<FootnoteEntry> + offsetof(FootnoteEntry, clearance), .type = "Length", .elem = &FootnoteEntry::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_FootnoteEntry_clearance},
+    {.name = "gap", .docs = "Space between two entries.", .source_file = "src/elements/model.cpp", .qualified_name = "FootnoteEntry::gap", .settable = true, .id = 3, .offset = kFieldsOffset<FootnoteEntry> + offsetof(FootnoteEntry, gap), .type = "Length", .elem = &FootnoteEntry::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_FootnoteEntry_gap},
+    {.name = "indent", .docs = "Indent of each entry.", .source_file = "src/elements/model.cpp", .qualified_name = "FootnoteEntry::indent", .settable = true, .id = 4, .offset = kFieldsOffset<FootnoteEntry> + offsetof(FootnoteEntry, indent), .type = "Length", .elem = &FootnoteEntry::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_FootnoteEntry_indent},
 };
 constexpr FieldName kFootnoteEntryNames[] = {{"note", 0}, {"separator", 1}, {"clearance", 2}, {"gap", 3}, {"indent", 4}};
 constexpr ShowSet kFootnoteEntryShowSet{&FootnoteEntry::show_set};
@@ -139,7 +137,7 @@ const ElementVtable FootnoteElem::kVtable = {
     "footnote",
     "Footnote",
     "The footnote element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "FootnoteElem",
     {},
     kFootnoteElemFields,
@@ -162,7 +160,7 @@ const ElementVtable FootnoteContainer::kVtable = {
     "footnote-container",
     "Footnote Container",
     "The footnote container element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "FootnoteContainer",
     {},
     {},
@@ -185,7 +183,7 @@ const ElementVtable FootnoteMarker::kVtable = {
     "footnote-marker",
     "Footnote Marker",
     "The footnote marker element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "FootnoteMarker",
     {},
     {},
@@ -208,7 +206,7 @@ const ElementVtable FootnoteEntry::kVtable = {
     "entry",
     "Footnote Entry",
     "The footnote entry element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "FootnoteEntry",
     {},
     kFootnoteEntryFields,

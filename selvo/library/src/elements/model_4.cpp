@@ -42,8 +42,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_cite_elem(Engine& engine, Args& args) {
   auto key_arg = args.expect<Label>("key");
   if (!key_arg.has_value()) return utils::unexpected(std::move(key_arg).error());
@@ -102,24 +100,24 @@ const void* default_CiteElem_style() {
   return &kValue;
 }
 constexpr ElementField kCiteElemFields[] = {
-    {.name = "key", .docs = "The key of the cite.", .source_file = kSourceFile, .qualified_name = "CiteElem::key", .positional = true, .required = true, .offset = kFieldsOffset<CiteElem> + offsetof(CiteElem, key), .type = "Label", .elem = &CiteElem::kVtable, .ops = &field_types::ops_label, .input = field_input<Label>()},
-    {.name = "supplement", .docs = "The supplement of the cite.", .source_file = kSourceFile, .qualified_name = "CiteElem::supplement", .settable = true, .id = 1, .offset = kFieldsOffset<CiteElem> + offsetof(CiteElem, supplement), .type = "Option<Content>", .elem = &CiteElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_CiteElem_supplement},
-    {.name = "form", .docs = "The form of the cite.", .source_file = kSourceFile, .qualified_name = "CiteElem::form", .settable = true, .id = 2, .offset = kFieldsOffset<CiteElem> + offsetof(CiteElem, form), .type = "Option<CitationForm>", .elem = &CiteElem::kVtable, .ops = &field_types::ops_settable_optional_citation_form, .input = field_input<std::optional<CitationForm>>(), .default_ref = &default_CiteElem_form},
-    {.name = "style", .docs = "The style of the cite.", .source_file = kSourceFile, .qualified_name = "CiteElem::style", .settable = true, .id = 3, .offset = kFieldsOffset<CiteElem> + offsetof(CiteElem, style), .type = "Smart<Derived<CslSource, CslStyle>>", .elem = &CiteElem::kVtable, .ops = &field_types::ops_settable_smart_derived_csl_source_csl_style, .input = field_input<Smart<CslSource>>(), .default_ref = &default_CiteElem_style},
+    {.name = "key", .docs = "The key of the cite.", .source_file = "src/elements/model.cpp", .qualified_name = "CiteElem::key", .positional = true, .required = true, .offset = kFieldsOffset<CiteElem> + offsetof(CiteElem, key), .type = "Label", .elem = &CiteElem::kVtable, .ops = &field_types::ops_label, .input = field_input<Label>()},
+    {.name = "supplement", .docs = "The supplement of the cite.", .source_file = "src/elements/model.cpp", .qualified_name = "CiteElem::supplement", .settable = true, .id = 1, .offset = kFieldsOffset<CiteElem> + offsetof(CiteElem, supplement), .type = "Option<Content>", .elem = &CiteElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_CiteElem_supplement},
+    {.name = "form", .docs = "The form of the cite.", .source_file = "src/elements/model.cpp", .qualified_name = "CiteElem::form", .settable = true, .id = 2, .offset = kFieldsOffset<CiteElem> + offsetof(CiteElem, form), .type = "Option<CitationForm>", .elem = &CiteElem::kVtable, .ops = &field_types::ops_settable_optional_citation_form, .input = field_input<std::optional<CitationForm>>(), .default_ref = &default_CiteElem_form},
+    {.name = "style", .docs = "The style of the cite.", .source_file = "src/elements/model.cpp", .qualified_name = "CiteElem::style", .settable = true, .id = 3, .offset = kFieldsOffset<CiteElem> + offsetof(CiteElem, style), .type = "Smart<Derived<CslSource, CslStyle>>", .elem = &CiteElem::kVtable, .ops = &field_types::ops_settable_smart_derived_csl_source_csl_style, .input = field_input<Smart<CslSource>>(), .default_ref = &default_CiteElem_style},
 };
 constexpr FieldName kCiteElemNames[] = {{"key", 0}, {"supplement", 1}, {"form", 2}, {"style", 3}};
 constexpr CapabilityEntry kCiteElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Synthesize::kId, &kCapability<Synthesize>}};
 
 // ---- CiteGroup
 constexpr ElementField kCiteGroupFields[] = {
-    {.name = "children", .docs = "The citations.", .source_file = kSourceFile, .qualified_name = "CiteGroup::children", .positional = true, .required = true, .offset = kFieldsOffset<CiteGroup> + offsetof(CiteGroup, children), .type = "Vec<Content>", .elem = &CiteGroup::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
+    {.name = "children", .docs = "The citations.", .source_file = "src/elements/model.cpp", .qualified_name = "CiteGroup::children", .positional = true, .required = true, .offset = kFieldsOffset<CiteGroup> + offsetof(CiteGroup, children), .type = "Vec<Content>", .elem = &CiteGroup::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kCiteGroupNames[] = {{"children", 0}};
 constexpr CapabilityEntry kCiteGroupCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
 
 // ---- EmphElem
 constexpr ElementField kEmphElemFields[] = {
-    {.name = "body", .docs = "The content to emphasize.", .source_file = kSourceFile, .qualified_name = "EmphElem::body", .positional = true, .required = true, .offset = kFieldsOffset<EmphElem> + offsetof(EmphElem, body), .type = "Content", .elem = &EmphElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "body", .docs = "The content to emphasize.", .source_file = "src/elements/model.cpp", .qualified_name = "EmphElem::body", .positional = true, .required = true, .offset = kFieldsOffset<EmphElem> + offsetof(EmphElem, body), .type = "Content", .elem = &EmphElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kEmphElemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kEmphElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -131,7 +129,7 @@ const ElementVtable CiteElem::kVtable = {
     "cite",
     "Cite",
     "The cite element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "CiteElem",
     {},
     kCiteElemFields,
@@ -154,7 +152,7 @@ const ElementVtable CiteGroup::kVtable = {
     "cite-group",
     "Cite Group",
     "The cite group element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "CiteGroup",
     {},
     kCiteGroupFields,
@@ -177,7 +175,7 @@ const ElementVtable EmphElem::kVtable = {
     "emph",
     "Emphasis",
     "The emphasis element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "EmphElem",
     kEmphElemKeywords,
     kEmphElemFields,

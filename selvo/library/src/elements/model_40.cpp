@@ -35,8 +35,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_ref_elem(Engine&, Args& args) {
   auto target_arg = args.expect<Label>("target");
   if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
@@ -73,11 +71,11 @@ const void* default_RefElem_form() {
   return &kValue;
 }
 constexpr ElementField kRefElemFields[] = {
-    {.name = "target", .docs = "The label to reference: a label of the document or, in the normal form, a bibliography key.", .source_file = kSourceFile, .qualified_name = "RefElem::target", .positional = true, .required = true, .offset = kFieldsOffset<RefElem> + offsetof(RefElem, target), .type = "Label", .elem = &RefElem::kVtable, .ops = &field_types::ops_label, .input = field_input<Label>()},
-    {.name = "supplement", .docs = "Normal form: replaces the referenced element's supplement (for a citation: the citation's supplement, for example a page number).", .source_file = kSourceFile, .qualified_name = "RefElem::supplement", .settable = true, .id = 1, .offset = kFieldsOffset<RefElem> + offsetof(RefElem, supplement), .type = "Smart<Option<Supplement>>", .elem = &RefElem::kVtable, .ops = &field_types::ops_settable_smart_optional_supplement, .input = field_input<Smart<std::optional<Supplement>>>(), .default_ref = &default_RefElem_supplement},
-    {.name = "form", .docs = "Which form of reference to produce.", .source_file = kSourceFile, .qualified_name = "RefElem::form", .settable = true, .id = 2, .offset = kFieldsOffset<RefElem> + offsetof(RefElem, form), .type = "RefForm", .elem = &RefElem::kVtable, .ops = &field_types::ops_settable_ref_form, .input = field_input<RefForm>(), .default_ref = &default_RefElem_form},
-    {.name = "citation", .docs = "The citation built from the reference.", .source_file = kSourceFile, .qualified_name = "RefElem::citation", .synthesized = true, .id = 3, .offset = kFieldsOffset<RefElem> + offsetof(RefElem, citation), .type = "Option<Content>", .elem = &RefElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>()},
-    {.name = "element", .docs = "The referenced element.", .source_file = kSourceFile, .qualified_name = "RefElem::element", .synthesized = true, .id = 4, .offset = kFieldsOffset<RefElem> + offsetof(RefElem, element), .type = "Option<Content>", .elem = &RefElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>()},
+    {.name = "target", .docs = "The label to reference: a label of the document or, in the normal form, a bibliography key.", .source_file = "src/elements/model.cpp", .qualified_name = "RefElem::target", .positional = true, .required = true, .offset = kFieldsOffset<RefElem> + offsetof(RefElem, target), .type = "Label", .elem = &RefElem::kVtable, .ops = &field_types::ops_label, .input = field_input<Label>()},
+    {.name = "supplement", .docs = "Normal form: replaces the referenced element's supplement (for a citation: the citation's supplement, for example a page number).", .source_file = "src/elements/model.cpp", .qualified_name = "RefElem::supplement", .settable = true, .id = 1, .offset = kFieldsOffset<RefElem> + offsetof(RefElem, supplement), .type = "Smart<Option<Supplement>>", .elem = &RefElem::kVtable, .ops = &field_types::ops_settable_smart_optional_supplement, .input = field_input<Smart<std::optional<Supplement>>>(), .default_ref = &default_RefElem_supplement},
+    {.name = "form", .docs = "Which form of reference to produce.", .source_file = "src/elements/model.cpp", .qualified_name = "RefElem::form", .settable = true, .id = 2, .offset = kFieldsOffset<RefElem> + offsetof(RefElem, form), .type = "RefForm", .elem = &RefElem::kVtable, .ops = &field_types::ops_settable_ref_form, .input = field_input<RefForm>(), .default_ref = &default_RefElem_form},
+    {.name = "citation", .docs = "The citation built from the reference.", .source_file = "src/elements/model.cpp", .qualified_name = "RefElem::citation", .synthesized = true, .id = 3, .offset = kFieldsOffset<RefElem> + offsetof(RefElem, citation), .type = "Option<Content>", .elem = &RefElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>()},
+    {.name = "element", .docs = "The referenced element.", .source_file = "src/elements/model.cpp", .qualified_name = "RefElem::element", .synthesized = true, .id = 4, .offset = kFieldsOffset<RefElem> + offsetof(RefElem, element), .type = "Option<Content>", .elem = &RefElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>()},
 };
 constexpr FieldName kRefElemNames[] = {{"target", 0}, {"supplement", 1}, {"form", 2}, {"citation", 3}, {"element", 4}};
 constexpr CapabilityEntry kRefElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}};
@@ -88,7 +86,7 @@ const ElementVtable RefElem::kVtable = {
     "ref",
     "Reference",
     "The reference element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "RefElem",
     {},
     kRefElemFields,

@@ -24,12 +24,10 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 // ---- LinkElem
 constexpr ElementField kLinkElemFields[] = {
-    {.name = "dest", .docs = "The destination the link points to.", .source_file = kSourceFile, .qualified_name = "LinkElem::dest", .positional = true, .required = true, .offset = kFieldsOffset<LinkElem> + offsetof(LinkElem, dest), .type = "LinkTarget", .elem = &LinkElem::kVtable, .ops = &field_types::ops_link_target, .input = field_input<LinkTarget>()},
-    {.name = "body", .docs = "The content that should become a link.", .source_file = kSourceFile, .qualified_name = "LinkElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<LinkElem> + offsetof(LinkElem, body), .type = "Content", .elem = &LinkElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "dest", .docs = "The destination the link points to.", .source_file = "src/elements/model.cpp", .qualified_name = "LinkElem::dest", .positional = true, .required = true, .offset = kFieldsOffset<LinkElem> + offsetof(LinkElem, dest), .type = "LinkTarget", .elem = &LinkElem::kVtable, .ops = &field_types::ops_link_target, .input = field_input<LinkTarget>()},
+    {.name = "body", .docs = "The content that should become a link.", .source_file = "src/elements/model.cpp", .qualified_name = "LinkElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<LinkElem> + offsetof(LinkElem, body), .type = "Content", .elem = &LinkElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kLinkElemNames[] = {{"dest", 0}, {"body", 1}};
 constexpr CapabilityEntry kLinkElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -45,7 +43,7 @@ const ElementVtable LinkElem::kVtable = {
     "link",
     "Link",
     "The link element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "LinkElem",
     {},
     kLinkElemFields,
@@ -68,7 +66,7 @@ const ElementVtable LinkMarker::kVtable = {
     "link-marker",
     "Link Marker",
     "The link marker element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "LinkMarker",
     {},
     {},
@@ -91,7 +89,7 @@ const ElementVtable DirectLinkElem::kVtable = {
     "direct-link",
     "Direct Link",
     "The direct link element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "DirectLinkElem",
     {},
     {},

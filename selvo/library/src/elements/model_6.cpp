@@ -47,8 +47,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_list_item(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
   if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
@@ -105,13 +103,13 @@ const void* default_ListElem_marker_align() {
   return &kValue;
 }
 constexpr ElementField kListElemFields[] = {
-    {.name = "tight", .docs = "Spacing of the items when spacing is auto: paragraph leading if true, paragraph spacing if false.", .source_file = kSourceFile, .qualified_name = "ListElem::tight", .settable = true, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, tight), .type = "Bool", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_ListElem_tight},
-    {.name = "marker", .docs = "The marker that introduces each item.", .source_file = kSourceFile, .qualified_name = "ListElem::marker", .settable = true, .id = 1, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, marker), .type = "ListMarker", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_list_marker, .input = field_input<ListMarker>(), .default_ref = &default_ListElem_marker},
-    {.name = "indent", .docs = "Indent of each item.", .source_file = kSourceFile, .qualified_name = "ListElem::indent", .settable = true, .id = 2, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, indent), .type = "Length", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_ListElem_indent},
-    {.name = "body-indent", .docs = "Space between the marker and the item's body.", .source_file = kSourceFile, .qualified_name = "ListElem::body_indent", .settable = true, .id = 3, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, body_indent), .type = "Length", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_ListElem_body_indent},
-    {.name = "spacing", .docs = "Space between the items.", .source_file = kSourceFile, .qualified_name = "ListElem::spacing", .settable = true, .id = 4, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, spacing), .type = "Smart<Length>", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_ListElem_spacing},
-    {.name = "marker-align", .docs = "Alignment of the markers: horizontally relative to the other markers of the same list, vertically relative to the item.", .source_file = kSourceFile, .qualified_name = "ListElem::marker_align", .settable = true, .id = 5, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, marker_align), .type = "Alignment", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_alignment, .input = field_input<Alignment>(), .default_ref = &default_ListElem_marker_align},
-    {.name = "children", .docs = "The items, in order.", .source_file = kSourceFile, .qualified_name = "ListElem::children", .positional = true, .variadic = true, .required = true, .id = 6, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, children), .type = "Vec<Content>", .elem = &ListElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
+    {.name = "tight", .docs = "Spacing of the items when spacing is auto: paragraph leading if true, paragraph spacing if false.", .source_file = "src/elements/model.cpp", .qualified_name = "ListElem::tight", .settable = true, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, tight), .type = "Bool", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_ListElem_tight},
+    {.name = "marker", .docs = "The marker that introduces each item.", .source_file = "src/elements/model.cpp", .qualified_name = "ListElem::marker", .settable = true, .id = 1, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, marker), .type = "ListMarker", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_list_marker, .input = field_input<ListMarker>(), .default_ref = &default_ListElem_marker},
+    {.name = "indent", .docs = "Indent of each item.", .source_file = "src/elements/model.cpp", .qualified_name = "ListElem::indent", .settable = true, .id = 2, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, indent), .type = "Length", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_ListElem_indent},
+    {.name = "body-indent", .docs = "Space between the marker and the item's body.", .source_file = "src/elements/model.cpp", .qualified_name = "ListElem::body_indent", .settable = true, .id = 3, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, body_indent), .type = "Length", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_ListElem_body_indent},
+    {.name = "spacing", .docs = "Space between the items.", .source_file = "src/elements/model.cpp", .qualified_name = "ListElem::spacing", .settable = true, .id = 4, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, spacing), .type = "Smart<Length>", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_ListElem_spacing},
+    {.name = "marker-align", .docs = "Alignment of the markers: horizontally relative to the other markers of the same list, vertically relative to the item.", .source_file = "src/elements/model.cpp", .qualified_name = "ListElem::marker_align", .settable = true, .id = 5, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, marker_align), .type = "Alignment", .elem = &ListElem::kVtable, .ops = &field_types::ops_settable_alignment, .input = field_input<Alignment>(), .default_ref = &default_ListElem_marker_align},
+    {.name = "children", .docs = "The items, in order.", .source_file = "src/elements/model.cpp", .qualified_name = "ListElem::children", .positional = true, .variadic = true, .required = true, .id = 6, .offset = kFieldsOffset<ListElem> + offsetof(ListElem, children), .type = "Vec<Content>", .elem = &ListElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kListElemNames[] = {{"tight", 0}, {"marker", 1}, {"indent", 2}, {"body-indent", 3}, {"spacing", 4}, {"marker-align", 5}, {"children", 6}};
 constexpr CapabilityEntry kListElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -119,15 +117,15 @@ constexpr ScopeBinding kListElemBinds[] = {{"item", &ListItem::kVtable}};
 
 // ---- ListItem
 constexpr ElementField kListItemFields[] = {
-    {.name = "body", .docs = "The item's body.", .source_file = kSourceFile, .qualified_name = "ListItem::body", .positional = true, .required = true, .offset = kFieldsOffset<ListItem> + offsetof(ListItem, body), .type = "Content", .elem = &ListItem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "body", .docs = "The item's body.", .source_file = "src/elements/model.cpp", .qualified_name = "ListItem::body", .positional = true, .required = true, .offset = kFieldsOffset<ListItem> + offsetof(ListItem, body), .type = "Content", .elem = &ListItem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kListItemNames[] = {{"body", 0}};
 constexpr CapabilityEntry kListItemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- AssetElem
 constexpr ElementField kAssetElemFields[] = {
-    {.name = "path", .docs = "Where in the bundle the file is placed.", .source_file = kSourceFile, .qualified_name = "AssetElem::path", .positional = true, .required = true, .offset = kFieldsOffset<AssetElem> + offsetof(AssetElem, path), .type = "BundlePath", .elem = &AssetElem::kVtable, .ops = &field_types::ops_bundle_path, .input = field_input<BundlePath>()},
-    {.name = "data", .docs = "The file's contents: bytes, or a string written as UTF-8.", .source_file = kSourceFile, .qualified_name = "AssetElem::data", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<AssetElem> + offsetof(AssetElem, data), .type = "Bytes", .elem = &AssetElem::kVtable, .ops = &field_types::ops_bytes, .input = field_input<Bytes>()},
+    {.name = "path", .docs = "Where in the bundle the file is placed.", .source_file = "src/elements/model.cpp", .qualified_name = "AssetElem::path", .positional = true, .required = true, .offset = kFieldsOffset<AssetElem> + offsetof(AssetElem, path), .type = "BundlePath", .elem = &AssetElem::kVtable, .ops = &field_types::ops_bundle_path, .input = field_input<BundlePath>()},
+    {.name = "data", .docs = "The file's contents: bytes, or a string written as UTF-8.", .source_file = "src/elements/model.cpp", .qualified_name = "AssetElem::data", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<AssetElem> + offsetof(AssetElem, data), .type = "Bytes", .elem = &AssetElem::kVtable, .ops = &field_types::ops_bytes, .input = field_input<Bytes>()},
 };
 constexpr FieldName kAssetElemNames[] = {{"path", 0}, {"data", 1}};
 constexpr CapabilityEntry kAssetElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -138,7 +136,7 @@ const ElementVtable ListElem::kVtable = {
     "list",
     "Bullet List",
     "The bullet list element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "ListElem",
     {},
     kListElemFields,
@@ -161,7 +159,7 @@ const ElementVtable ListItem::kVtable = {
     "item",
     "Bullet List Item",
     "The bullet list item element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "ListItem",
     {},
     kListItemFields,
@@ -184,7 +182,7 @@ const ElementVtable AssetElem::kVtable = {
     "asset",
     "Asset",
     "The asset element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "AssetElem",
     {},
     kAssetElemFields,

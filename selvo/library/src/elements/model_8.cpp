@@ -41,8 +41,6 @@ namespace selvo::library::model {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/model.cpp";
-
 DiagResult<Content> construct_enum_item(Engine&, Args& args) {
   auto number_arg = arg::find_smart_u64(args);
   if (!number_arg.has_value()) return utils::unexpected(std::move(number_arg).error());
@@ -97,8 +95,8 @@ const void* default_EnumItem_number() {
   return &kValue;
 }
 constexpr ElementField kEnumItemFields[] = {
-    {.name = "number", .docs = "The item's own number.", .source_file = kSourceFile, .qualified_name = "EnumItem::number", .positional = true, .settable = true, .offset = kFieldsOffset<EnumItem> + offsetof(EnumItem, number), .type = "Smart<Uint>", .elem = &EnumItem::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_EnumItem_number},
-    {.name = "body", .docs = "The item's content.", .source_file = kSourceFile, .qualified_name = "EnumItem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<EnumItem> + offsetof(EnumItem, body), .type = "Content", .elem = &EnumItem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "number", .docs = "The item's own number.", .source_file = "src/elements/model.cpp", .qualified_name = "EnumItem::number", .positional = true, .settable = true, .offset = kFieldsOffset<EnumItem> + offsetof(EnumItem, number), .type = "Smart<Uint>", .elem = &EnumItem::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_EnumItem_number},
+    {.name = "body", .docs = "The item's content.", .source_file = "src/elements/model.cpp", .qualified_name = "EnumItem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<EnumItem> + offsetof(EnumItem, body), .type = "Content", .elem = &EnumItem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kEnumItemNames[] = {{"number", 0}, {"body", 1}};
 constexpr CapabilityEntry kEnumItemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
@@ -117,10 +115,10 @@ const void* default_QuoteElem_attribution() {
   return &kValue;
 }
 constexpr ElementField kQuoteElemFields[] = {
-    {.name = "block", .docs = "Whether this is a block quote.", .source_file = kSourceFile, .qualified_name = "QuoteElem::block", .settable = true, .offset = kFieldsOffset<QuoteElem> + offsetof(QuoteElem, block), .type = "Bool", .elem = &QuoteElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_QuoteElem_block},
-    {.name = "quotes", .docs = "Whether double quotes are added around this quote.", .source_file = kSourceFile, .qualified_name = "QuoteElem::quotes", .settable = true, .id = 1, .offset = kFieldsOffset<QuoteElem> + offsetof(QuoteElem, quotes), .type = "Smart<Bool>", .elem = &QuoteElem::kVtable, .ops = &field_types::ops_settable_smart_bool, .input = field_input<Smart<bool>>(), .default_ref = &default_QuoteElem_quotes},
-    {.name = "attribution", .docs = "The attribution of this quote.", .source_file = kSourceFile, .qualified_name = "QuoteElem::attribution", .settable = true, .id = 2, .offset = kFieldsOffset<QuoteElem> + offsetof(QuoteElem, attribution), .type = "Option<Attribution>", .elem = &QuoteElem::kVtable, .ops = &field_types::ops_settable_optional_attribution, .input = field_input<std::optional<Attribution>>(), .default_ref = &default_QuoteElem_attribution},
-    {.name = "body", .docs = "The quote.", .source_file = kSourceFile, .qualified_name = "QuoteElem::body", .positional = true, .required = true, .id = 3, .offset = kFieldsOffset<QuoteElem> + offsetof(QuoteElem, body), .type = "Content", .elem = &QuoteElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "block", .docs = "Whether this is a block quote.", .source_file = "src/elements/model.cpp", .qualified_name = "QuoteElem::block", .settable = true, .offset = kFieldsOffset<QuoteElem> + offsetof(QuoteElem, block), .type = "Bool", .elem = &QuoteElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_QuoteElem_block},
+    {.name = "quotes", .docs = "Whether double quotes are added around this quote.", .source_file = "src/elements/model.cpp", .qualified_name = "QuoteElem::quotes", .settable = true, .id = 1, .offset = kFieldsOffset<QuoteElem> + offsetof(QuoteElem, quotes), .type = "Smart<Bool>", .elem = &QuoteElem::kVtable, .ops = &field_types::ops_settable_smart_bool, .input = field_input<Smart<bool>>(), .default_ref = &default_QuoteElem_quotes},
+    {.name = "attribution", .docs = "The attribution of this quote.", .source_file = "src/elements/model.cpp", .qualified_name = "QuoteElem::attribution", .settable = true, .id = 2, .offset = kFieldsOffset<QuoteElem> + offsetof(QuoteElem, attribution), .type = "Option<Attribution>", .elem = &QuoteElem::kVtable, .ops = &field_types::ops_settable_optional_attribution, .input = field_input<std::optional<Attribution>>(), .default_ref = &default_QuoteElem_attribution},
+    {.name = "body", .docs = "The quote.", .source_file = "src/elements/model.cpp", .qualified_name = "QuoteElem::body", .positional = true, .required = true, .id = 3, .offset = kFieldsOffset<QuoteElem> + offsetof(QuoteElem, body), .type = "Content", .elem = &QuoteElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kQuoteElemNames[] = {{"block", 0}, {"quotes", 1}, {"attribution", 2}, {"body", 3}};
 constexpr ShowSet kQuoteElemShowSet{&QuoteElem::show_set};
@@ -132,7 +130,7 @@ const ElementVtable EnumItem::kVtable = {
     "item",
     "Numbered List Item",
     "The numbered list item element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "EnumItem",
     {},
     kEnumItemFields,
@@ -155,7 +153,7 @@ const ElementVtable QuoteElem::kVtable = {
     "quote",
     "Quote",
     "The quote element.",
-    kSourceFile,
+    "src/elements/model.cpp",
     "QuoteElem",
     {},
     kQuoteElemFields,

@@ -37,8 +37,6 @@ namespace selvo::library::pdf {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/pdf.cpp";
-
 DiagResult<Content> construct_artifact_elem(Engine&, Args& args) {
   auto kind_arg = arg::named_artifact_kind(args);
   if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
@@ -77,15 +75,15 @@ const void* default_ArtifactElem_kind() {
   return &kValue;
 }
 constexpr ElementField kArtifactElemFields[] = {
-    {.name = "kind", .docs = "What sort of artifact the body is.", .source_file = kSourceFile, .qualified_name = "ArtifactElem::kind", .settable = true, .offset = kFieldsOffset<ArtifactElem> + offsetof(ArtifactElem, kind), .type = "ArtifactKind", .elem = &ArtifactElem::kVtable, .ops = &field_types::ops_settable_artifact_kind, .input = field_input<ArtifactKind>(), .default_ref = &default_ArtifactElem_kind},
-    {.name = "body", .docs = "The content that is an artifact.", .source_file = kSourceFile, .qualified_name = "ArtifactElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<ArtifactElem> + offsetof(ArtifactElem, body), .type = "Content", .elem = &ArtifactElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "kind", .docs = "What sort of artifact the body is.", .source_file = "src/elements/pdf.cpp", .qualified_name = "ArtifactElem::kind", .settable = true, .offset = kFieldsOffset<ArtifactElem> + offsetof(ArtifactElem, kind), .type = "ArtifactKind", .elem = &ArtifactElem::kVtable, .ops = &field_types::ops_settable_artifact_kind, .input = field_input<ArtifactKind>(), .default_ref = &default_ArtifactElem_kind},
+    {.name = "body", .docs = "The content that is an artifact.", .source_file = "src/elements/pdf.cpp", .qualified_name = "ArtifactElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<ArtifactElem> + offsetof(ArtifactElem, body), .type = "Content", .elem = &ArtifactElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kArtifactElemNames[] = {{"kind", 0}, {"body", 1}};
 constexpr CapabilityEntry kArtifactElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
 
 // ---- PdfMarkerTag
 constexpr ElementField kPdfMarkerTagFields[] = {
-    {.name = "body", .docs = "The content that the marker tags.", .source_file = kSourceFile, .qualified_name = "PdfMarkerTag::body", .positional = true, .required = true, .offset = kFieldsOffset<PdfMarkerTag> + offsetof(PdfMarkerTag, body), .type = "Content", .elem = &PdfMarkerTag::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "body", .docs = "The content that the marker tags.", .source_file = "src/elements/pdf.cpp", .qualified_name = "PdfMarkerTag::body", .positional = true, .required = true, .offset = kFieldsOffset<PdfMarkerTag> + offsetof(PdfMarkerTag, body), .type = "Content", .elem = &PdfMarkerTag::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kPdfMarkerTagNames[] = {{"body", 0}};
 constexpr CapabilityEntry kPdfMarkerTagCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
@@ -104,11 +102,11 @@ const void* default_AttachElem_description() {
   return &kValue;
 }
 constexpr ElementField kAttachElemFields[] = {
-    {.name = "path", .docs = "The path of the file to attach.", .source_file = kSourceFile, .qualified_name = "AttachElem::path", .positional = true, .required = true, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, path), .type = "AttachPath", .elem = &AttachElem::kVtable, .ops = &field_types::ops_attach_path, .input = field_input<AttachPath>()},
-    {.name = "data", .docs = "The data of the attached file.", .source_file = kSourceFile, .qualified_name = "AttachElem::data", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, data), .type = "Bytes", .elem = &AttachElem::kVtable, .ops = &field_types::ops_bytes, .input = field_input<Bytes>()},
-    {.name = "relationship", .docs = "The relationship of the attached file to the document.", .source_file = kSourceFile, .qualified_name = "AttachElem::relationship", .settable = true, .id = 2, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, relationship), .type = "Option<Relationship>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_relationship, .input = field_input<std::optional<Relationship>>(), .default_ref = &default_AttachElem_relationship},
-    {.name = "mime-type", .docs = "The MIME type of the attached file.", .source_file = kSourceFile, .qualified_name = "AttachElem::mime_type", .settable = true, .id = 3, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, mime_type), .type = "Option<Str>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_AttachElem_mime_type},
-    {.name = "description", .docs = "A description of the attached file.", .source_file = kSourceFile, .qualified_name = "AttachElem::description", .settable = true, .id = 4, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, description), .type = "Option<Str>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_AttachElem_description},
+    {.name = "path", .docs = "The path of the file to attach.", .source_file = "src/elements/pdf.cpp", .qualified_name = "AttachElem::path", .positional = true, .required = true, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, path), .type = "AttachPath", .elem = &AttachElem::kVtable, .ops = &field_types::ops_attach_path, .input = field_input<AttachPath>()},
+    {.name = "data", .docs = "The data of the attached file.", .source_file = "src/elements/pdf.cpp", .qualified_name = "AttachElem::data", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, data), .type = "Bytes", .elem = &AttachElem::kVtable, .ops = &field_types::ops_bytes, .input = field_input<Bytes>()},
+    {.name = "relationship", .docs = "The relationship of the attached file to the document.", .source_file = "src/elements/pdf.cpp", .qualified_name = "AttachElem::relationship", .settable = true, .id = 2, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, relationship), .type = "Option<Relationship>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_relationship, .input = field_input<std::optional<Relationship>>(), .default_ref = &default_AttachElem_relationship},
+    {.name = "mime-type", .docs = "The MIME type of the attached file.", .source_file = "src/elements/pdf.cpp", .qualified_name = "AttachElem::mime_type", .settable = true, .id = 3, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, mime_type), .type = "Option<Str>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_AttachElem_mime_type},
+    {.name = "description", .docs = "A description of the attached file.", .source_file = "src/elements/pdf.cpp", .qualified_name = "AttachElem::description", .settable = true, .id = 4, .offset = kFieldsOffset<AttachElem> + offsetof(AttachElem, description), .type = "Option<Str>", .elem = &AttachElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_AttachElem_description},
 };
 constexpr FieldName kAttachElemNames[] = {{"path", 0}, {"data", 1}, {"relationship", 2}, {"mime-type", 3}, {"description", 4}};
 constexpr CapabilityEntry kAttachElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}};
@@ -120,7 +118,7 @@ const ElementVtable ArtifactElem::kVtable = {
     "artifact",
     "Artifact",
     "The artifact element.",
-    kSourceFile,
+    "src/elements/pdf.cpp",
     "ArtifactElem",
     {},
     kArtifactElemFields,
@@ -143,7 +141,7 @@ const ElementVtable PdfMarkerTag::kVtable = {
     "pdf-marker-tag",
     "Pdf Marker Tag",
     "The pdf marker tag element.",
-    kSourceFile,
+    "src/elements/pdf.cpp",
     "PdfMarkerTag",
     {},
     kPdfMarkerTagFields,
@@ -166,7 +164,7 @@ const ElementVtable AttachElem::kVtable = {
     "attach",
     "Attach",
     "The attach element.",
-    kSourceFile,
+    "src/elements/pdf.cpp",
     "AttachElem",
     kAttachElemKeywords,
     kAttachElemFields,

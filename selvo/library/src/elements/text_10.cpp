@@ -43,8 +43,6 @@ namespace selvo::library::text {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/text.cpp";
-
 DiagResult<Content> construct_overline_elem(Engine&, Args& args) {
   auto stroke_arg = arg::named_smart_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
@@ -139,12 +137,12 @@ const void* default_OverlineElem_background() {
   return &kValue;
 }
 constexpr ElementField kOverlineElemFields[] = {
-    {.name = "stroke", .docs = "How to stroke the line.", .source_file = kSourceFile, .qualified_name = "OverlineElem::stroke", .settable = true, .folds = true, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, stroke), .type = "Smart<Stroke>", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_settable_smart_stroke_length, .input = field_input<Smart<Stroke<Length>>>(), .default_ref = &default_OverlineElem_stroke},
-    {.name = "offset", .docs = "The position of the line relative to the baseline.", .source_file = kSourceFile, .qualified_name = "OverlineElem::offset", .settable = true, .id = 1, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, offset), .type = "Smart<Length>", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_OverlineElem_offset},
-    {.name = "extent", .docs = "The amount by which to extend the line beyond (or within) the content.", .source_file = kSourceFile, .qualified_name = "OverlineElem::extent", .settable = true, .id = 2, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, extent), .type = "Length", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_OverlineElem_extent},
-    {.name = "evade", .docs = "Whether the line skips sections in which it would collide with glyphs.", .source_file = kSourceFile, .qualified_name = "OverlineElem::evade", .settable = true, .id = 3, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, evade), .type = "Bool", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_OverlineElem_evade},
-    {.name = "background", .docs = "Whether the line is placed behind the content.", .source_file = kSourceFile, .qualified_name = "OverlineElem::background", .settable = true, .id = 4, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, background), .type = "Bool", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_OverlineElem_background},
-    {.name = "body", .docs = "The content to decorate.", .source_file = kSourceFile, .qualified_name = "OverlineElem::body", .positional = true, .required = true, .id = 5, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, body), .type = "Content", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "stroke", .docs = "How to stroke the line.", .source_file = "src/elements/text.cpp", .qualified_name = "OverlineElem::stroke", .settable = true, .folds = true, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, stroke), .type = "Smart<Stroke>", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_settable_smart_stroke_length, .input = field_input<Smart<Stroke<Length>>>(), .default_ref = &default_OverlineElem_stroke},
+    {.name = "offset", .docs = "The position of the line relative to the baseline.", .source_file = "src/elements/text.cpp", .qualified_name = "OverlineElem::offset", .settable = true, .id = 1, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, offset), .type = "Smart<Length>", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_OverlineElem_offset},
+    {.name = "extent", .docs = "The amount by which to extend the line beyond (or within) the content.", .source_file = "src/elements/text.cpp", .qualified_name = "OverlineElem::extent", .settable = true, .id = 2, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, extent), .type = "Length", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_OverlineElem_extent},
+    {.name = "evade", .docs = "Whether the line skips sections in which it would collide with glyphs.", .source_file = "src/elements/text.cpp", .qualified_name = "OverlineElem::evade", .settable = true, .id = 3, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, evade), .type = "Bool", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_OverlineElem_evade},
+    {.name = "background", .docs = "Whether the line is placed behind the content.", .source_file = "src/elements/text.cpp", .qualified_name = "OverlineElem::background", .settable = true, .id = 4, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, background), .type = "Bool", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_OverlineElem_background},
+    {.name = "body", .docs = "The content to decorate.", .source_file = "src/elements/text.cpp", .qualified_name = "OverlineElem::body", .positional = true, .required = true, .id = 5, .offset = kFieldsOffset<OverlineElem> + offsetof(OverlineElem, body), .type = "Content", .elem = &OverlineElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kOverlineElemNames[] = {{"stroke", 0}, {"offset", 1}, {"extent", 2}, {"evade", 3}, {"background", 4}, {"body", 5}};
 constexpr CapabilityEntry kOverlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -163,10 +161,10 @@ const void* default_SubElem_size() {
   return &kValue;
 }
 constexpr ElementField kSubElemFields[] = {
-    {.name = "typographic", .docs = "Whether to use the font's dedicated glyphs when they exist.", .source_file = kSourceFile, .qualified_name = "SubElem::typographic", .settable = true, .offset = kFieldsOffset<SubElem> + offsetof(SubElem, typographic), .type = "Bool", .elem = &SubElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SubElem_typographic},
-    {.name = "baseline", .docs = "The baseline shift of synthesized glyphs.", .source_file = kSourceFile, .qualified_name = "SubElem::baseline", .settable = true, .id = 1, .offset = kFieldsOffset<SubElem> + offsetof(SubElem, baseline), .type = "Smart<Length>", .elem = &SubElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_SubElem_baseline},
-    {.name = "size", .docs = "The font size of synthesized glyphs.", .source_file = kSourceFile, .qualified_name = "SubElem::size", .settable = true, .id = 2, .offset = kFieldsOffset<SubElem> + offsetof(SubElem, size), .type = "Smart<TextSize>", .elem = &SubElem::kVtable, .ops = &field_types::ops_settable_smart_text_size, .input = field_input<Smart<TextSize>>(), .default_ref = &default_SubElem_size},
-    {.name = "body", .docs = "The text to display.", .source_file = kSourceFile, .qualified_name = "SubElem::body", .positional = true, .required = true, .id = 3, .offset = kFieldsOffset<SubElem> + offsetof(SubElem, body), .type = "Content", .elem = &SubElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "typographic", .docs = "Whether to use the font's dedicated glyphs when they exist.", .source_file = "src/elements/text.cpp", .qualified_name = "SubElem::typographic", .settable = true, .offset = kFieldsOffset<SubElem> + offsetof(SubElem, typographic), .type = "Bool", .elem = &SubElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SubElem_typographic},
+    {.name = "baseline", .docs = "The baseline shift of synthesized glyphs.", .source_file = "src/elements/text.cpp", .qualified_name = "SubElem::baseline", .settable = true, .id = 1, .offset = kFieldsOffset<SubElem> + offsetof(SubElem, baseline), .type = "Smart<Length>", .elem = &SubElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_SubElem_baseline},
+    {.name = "size", .docs = "The font size of synthesized glyphs.", .source_file = "src/elements/text.cpp", .qualified_name = "SubElem::size", .settable = true, .id = 2, .offset = kFieldsOffset<SubElem> + offsetof(SubElem, size), .type = "Smart<TextSize>", .elem = &SubElem::kVtable, .ops = &field_types::ops_settable_smart_text_size, .input = field_input<Smart<TextSize>>(), .default_ref = &default_SubElem_size},
+    {.name = "body", .docs = "The text to display.", .source_file = "src/elements/text.cpp", .qualified_name = "SubElem::body", .positional = true, .required = true, .id = 3, .offset = kFieldsOffset<SubElem> + offsetof(SubElem, body), .type = "Content", .elem = &SubElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kSubElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"size", 2}, {"body", 3}};
 constexpr CapabilityEntry kSubElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
@@ -177,7 +175,7 @@ const ElementVtable OverlineElem::kVtable = {
     "overline",
     "Overline",
     "Adds a line over text.",
-    kSourceFile,
+    "src/elements/text.cpp",
     "OverlineElem",
     {},
     kOverlineElemFields,
@@ -200,7 +198,7 @@ const ElementVtable SubElem::kVtable = {
     "sub",
     "Subscript",
     "Renders text in subscript.",
-    kSourceFile,
+    "src/elements/text.cpp",
     "SubElem",
     {},
     kSubElemFields,

@@ -37,8 +37,6 @@ namespace selvo::library::text {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/text.cpp";
-
 DiagResult<Content> construct_super_elem(Engine&, Args& args) {
   auto typographic_arg = args.named<bool>("typographic");
   if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
@@ -102,10 +100,10 @@ const void* default_SuperElem_size() {
   return &kValue;
 }
 constexpr ElementField kSuperElemFields[] = {
-    {.name = "typographic", .docs = "Whether to use the font's dedicated glyphs when they exist.", .source_file = kSourceFile, .qualified_name = "SuperElem::typographic", .settable = true, .offset = kFieldsOffset<SuperElem> + offsetof(SuperElem, typographic), .type = "Bool", .elem = &SuperElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SuperElem_typographic},
-    {.name = "baseline", .docs = "The baseline shift of synthesized glyphs.", .source_file = kSourceFile, .qualified_name = "SuperElem::baseline", .settable = true, .id = 1, .offset = kFieldsOffset<SuperElem> + offsetof(SuperElem, baseline), .type = "Smart<Length>", .elem = &SuperElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_SuperElem_baseline},
-    {.name = "size", .docs = "The font size of synthesized glyphs.", .source_file = kSourceFile, .qualified_name = "SuperElem::size", .settable = true, .id = 2, .offset = kFieldsOffset<SuperElem> + offsetof(SuperElem, size), .type = "Smart<TextSize>", .elem = &SuperElem::kVtable, .ops = &field_types::ops_settable_smart_text_size, .input = field_input<Smart<TextSize>>(), .default_ref = &default_SuperElem_size},
-    {.name = "body", .docs = "The text to display.", .source_file = kSourceFile, .qualified_name = "SuperElem::body", .positional = true, .required = true, .id = 3, .offset = kFieldsOffset<SuperElem> + offsetof(SuperElem, body), .type = "Content", .elem = &SuperElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "typographic", .docs = "Whether to use the font's dedicated glyphs when they exist.", .source_file = "src/elements/text.cpp", .qualified_name = "SuperElem::typographic", .settable = true, .offset = kFieldsOffset<SuperElem> + offsetof(SuperElem, typographic), .type = "Bool", .elem = &SuperElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SuperElem_typographic},
+    {.name = "baseline", .docs = "The baseline shift of synthesized glyphs.", .source_file = "src/elements/text.cpp", .qualified_name = "SuperElem::baseline", .settable = true, .id = 1, .offset = kFieldsOffset<SuperElem> + offsetof(SuperElem, baseline), .type = "Smart<Length>", .elem = &SuperElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_SuperElem_baseline},
+    {.name = "size", .docs = "The font size of synthesized glyphs.", .source_file = "src/elements/text.cpp", .qualified_name = "SuperElem::size", .settable = true, .id = 2, .offset = kFieldsOffset<SuperElem> + offsetof(SuperElem, size), .type = "Smart<TextSize>", .elem = &SuperElem::kVtable, .ops = &field_types::ops_settable_smart_text_size, .input = field_input<Smart<TextSize>>(), .default_ref = &default_SuperElem_size},
+    {.name = "body", .docs = "The text to display.", .source_file = "src/elements/text.cpp", .qualified_name = "SuperElem::body", .positional = true, .required = true, .id = 3, .offset = kFieldsOffset<SuperElem> + offsetof(SuperElem, body), .type = "Content", .elem = &SuperElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kSuperElemNames[] = {{"typographic", 0}, {"baseline", 1}, {"size", 2}, {"body", 3}};
 constexpr CapabilityEntry kSuperElemCapabilities[] = {{Tagged::kId, &kCapability<Tagged>}};
@@ -120,7 +118,7 @@ const void* default_LinebreakElem_justify() {
   return &kValue;
 }
 constexpr ElementField kLinebreakElemFields[] = {
-    {.name = "justify", .docs = "Whether to justify the line before the break. This is useful if you found a better line break opportunity in your justified text than the layout engine did.", .source_file = kSourceFile, .qualified_name = "LinebreakElem::justify", .settable = true, .offset = kFieldsOffset<LinebreakElem> + offsetof(LinebreakElem, justify), .type = "Bool", .elem = &LinebreakElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_LinebreakElem_justify},
+    {.name = "justify", .docs = "Whether to justify the line before the break. This is useful if you found a better line break opportunity in your justified text than the layout engine did.", .source_file = "src/elements/text.cpp", .qualified_name = "LinebreakElem::justify", .settable = true, .offset = kFieldsOffset<LinebreakElem> + offsetof(LinebreakElem, justify), .type = "Bool", .elem = &LinebreakElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_LinebreakElem_justify},
 };
 constexpr FieldName kLinebreakElemNames[] = {{"justify", 0}};
 
@@ -130,7 +128,7 @@ const ElementVtable SuperElem::kVtable = {
     "super",
     "Superscript",
     "Renders text in superscript.",
-    kSourceFile,
+    "src/elements/text.cpp",
     "SuperElem",
     {},
     kSuperElemFields,
@@ -153,7 +151,7 @@ const ElementVtable SpaceElem::kVtable = {
     "space",
     "Space",
     "A text space.",
-    kSourceFile,
+    "src/elements/text.cpp",
     "SpaceElem",
     {},
     {},
@@ -176,7 +174,7 @@ const ElementVtable LinebreakElem::kVtable = {
     "linebreak",
     "Line Break",
     "Inserts a line break. Advances the paragraph to the next line. A single trailing line break at the end of a paragraph is ignored, but more than one creates additional empty lines. The markup form, a backslash followed by whitespace, always creates an unjustified break.",
-    kSourceFile,
+    "src/elements/text.cpp",
     "LinebreakElem",
     {},
     kLinebreakElemFields,

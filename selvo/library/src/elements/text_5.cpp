@@ -32,8 +32,6 @@ namespace selvo::library::text {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/text.cpp";
-
 DiagResult<Content> construct_smallcaps_elem(Engine&, Args& args) {
   auto all_arg = args.named<bool>("all");
   if (!all_arg.has_value()) return utils::unexpected(std::move(all_arg).error());
@@ -91,8 +89,8 @@ const void* default_SmallcapsElem_all() {
   return &kValue;
 }
 constexpr ElementField kSmallcapsElemFields[] = {
-    {.name = "all", .docs = "Whether to turn uppercase letters into small capitals as well.", .source_file = kSourceFile, .qualified_name = "SmallcapsElem::all", .settable = true, .offset = kFieldsOffset<SmallcapsElem> + offsetof(SmallcapsElem, all), .type = "Bool", .elem = &SmallcapsElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SmallcapsElem_all},
-    {.name = "body", .docs = "The content to display in small capitals.", .source_file = kSourceFile, .qualified_name = "SmallcapsElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<SmallcapsElem> + offsetof(SmallcapsElem, body), .type = "Content", .elem = &SmallcapsElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "all", .docs = "Whether to turn uppercase letters into small capitals as well.", .source_file = "src/elements/text.cpp", .qualified_name = "SmallcapsElem::all", .settable = true, .offset = kFieldsOffset<SmallcapsElem> + offsetof(SmallcapsElem, all), .type = "Bool", .elem = &SmallcapsElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SmallcapsElem_all},
+    {.name = "body", .docs = "The content to display in small capitals.", .source_file = "src/elements/text.cpp", .qualified_name = "SmallcapsElem::body", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<SmallcapsElem> + offsetof(SmallcapsElem, body), .type = "Content", .elem = &SmallcapsElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kSmallcapsElemNames[] = {{"all", 0}, {"body", 1}};
 
@@ -114,10 +112,10 @@ const void* default_SmartQuoteElem_quotes() {
   return &kValue;
 }
 constexpr ElementField kSmartQuoteElemFields[] = {
-    {.name = "double", .docs = "A double quote mark (false: a single quote mark).", .source_file = kSourceFile, .qualified_name = "SmartQuoteElem::double", .settable = true, .offset = kFieldsOffset<SmartQuoteElem> + offsetof(SmartQuoteElem, double_), .type = "Bool", .elem = &SmartQuoteElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SmartQuoteElem_double_},
-    {.name = "enabled", .docs = "Smart quotes are on.", .source_file = kSourceFile, .qualified_name = "SmartQuoteElem::enabled", .settable = true, .id = 1, .offset = kFieldsOffset<SmartQuoteElem> + offsetof(SmartQuoteElem, enabled), .type = "Bool", .elem = &SmartQuoteElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SmartQuoteElem_enabled},
-    {.name = "alternative", .docs = "Use the language's alternative quotes (no effect for languages without them, or for a kind of quote given explicitly by quotes).", .source_file = kSourceFile, .qualified_name = "SmartQuoteElem::alternative", .settable = true, .id = 2, .offset = kFieldsOffset<SmartQuoteElem> + offsetof(SmartQuoteElem, alternative), .type = "Bool", .elem = &SmartQuoteElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SmartQuoteElem_alternative},
-    {.name = "quotes", .docs = "Custom quotes.", .source_file = kSourceFile, .qualified_name = "SmartQuoteElem::quotes", .settable = true, .id = 3, .offset = kFieldsOffset<SmartQuoteElem> + offsetof(SmartQuoteElem, quotes), .type = "Smart<SmartQuoteDict>", .elem = &SmartQuoteElem::kVtable, .ops = &field_types::ops_settable_smart_smart_quote_dict, .input = field_input<Smart<SmartQuoteDict>>(), .default_ref = &default_SmartQuoteElem_quotes},
+    {.name = "double", .docs = "A double quote mark (false: a single quote mark).", .source_file = "src/elements/text.cpp", .qualified_name = "SmartQuoteElem::double", .settable = true, .offset = kFieldsOffset<SmartQuoteElem> + offsetof(SmartQuoteElem, double_), .type = "Bool", .elem = &SmartQuoteElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SmartQuoteElem_double_},
+    {.name = "enabled", .docs = "Smart quotes are on.", .source_file = "src/elements/text.cpp", .qualified_name = "SmartQuoteElem::enabled", .settable = true, .id = 1, .offset = kFieldsOffset<SmartQuoteElem> + offsetof(SmartQuoteElem, enabled), .type = "Bool", .elem = &SmartQuoteElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SmartQuoteElem_enabled},
+    {.name = "alternative", .docs = "Use the language's alternative quotes (no effect for languages without them, or for a kind of quote given explicitly by quotes).", .source_file = "src/elements/text.cpp", .qualified_name = "SmartQuoteElem::alternative", .settable = true, .id = 2, .offset = kFieldsOffset<SmartQuoteElem> + offsetof(SmartQuoteElem, alternative), .type = "Bool", .elem = &SmartQuoteElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_SmartQuoteElem_alternative},
+    {.name = "quotes", .docs = "Custom quotes.", .source_file = "src/elements/text.cpp", .qualified_name = "SmartQuoteElem::quotes", .settable = true, .id = 3, .offset = kFieldsOffset<SmartQuoteElem> + offsetof(SmartQuoteElem, quotes), .type = "Smart<SmartQuoteDict>", .elem = &SmartQuoteElem::kVtable, .ops = &field_types::ops_settable_smart_smart_quote_dict, .input = field_input<Smart<SmartQuoteDict>>(), .default_ref = &default_SmartQuoteElem_quotes},
 };
 constexpr FieldName kSmartQuoteElemNames[] = {{"double", 0}, {"enabled", 1}, {"alternative", 2}, {"quotes", 3}};
 constexpr PlainText kSmartQuoteElemPlainText{&SmartQuoteElem::plain_text};
@@ -129,7 +127,7 @@ const ElementVtable SmallcapsElem::kVtable = {
     "smallcaps",
     "Small Capitals",
     "Displays text in small capitals.",
-    kSourceFile,
+    "src/elements/text.cpp",
     "SmallcapsElem",
     {},
     kSmallcapsElemFields,
@@ -152,7 +150,7 @@ const ElementVtable SmartQuoteElem::kVtable = {
     "smartquote",
     "Smartquote",
     "The smartquote element.",
-    kSourceFile,
+    "src/elements/text.cpp",
     "SmartQuoteElem",
     {},
     kSmartQuoteElemFields,

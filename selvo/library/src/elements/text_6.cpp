@@ -49,8 +49,6 @@ namespace selvo::library::text {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/text.cpp";
-
 DiagResult<Content> construct_raw_elem(Engine& engine, Args& args) {
   auto text_arg = args.expect<RawContent>("text");
   if (!text_arg.has_value()) return utils::unexpected(std::move(text_arg).error());
@@ -126,14 +124,14 @@ const void* default_RawElem_tab_size() {
   return &kValue;
 }
 constexpr ElementField kRawElemFields[] = {
-    {.name = "text", .docs = "The text of the raw Text / Code.", .source_file = kSourceFile, .qualified_name = "RawElem::text", .positional = true, .required = true, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, text), .type = "RawContent", .elem = &RawElem::kVtable, .ops = &field_types::ops_raw_content, .input = field_input<RawContent>()},
-    {.name = "block", .docs = "The block of the raw Text / Code.", .source_file = kSourceFile, .qualified_name = "RawElem::block", .settable = true, .id = 1, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, block), .type = "Bool", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_RawElem_block},
-    {.name = "lang", .docs = "The lang of the raw Text / Code.", .source_file = kSourceFile, .qualified_name = "RawElem::lang", .settable = true, .id = 2, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, lang), .type = "Option<Str>", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_RawElem_lang},
-    {.name = "align", .docs = "The align of the raw Text / Code.", .source_file = kSourceFile, .qualified_name = "RawElem::align", .settable = true, .id = 3, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, align), .type = "HAlignment", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_halignment, .input = field_input<HAlignment>(), .default_ref = &default_RawElem_align},
-    {.name = "syntaxes", .docs = "The syntaxes of the raw Text / Code.", .source_file = kSourceFile, .qualified_name = "RawElem::syntaxes", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, syntaxes), .type = "RawSyntaxes", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_raw_derived_syntaxes, .input = field_input<OneOrMultiple<DataSource>>(), .default_ref = &default_RawElem_syntaxes},
-    {.name = "theme", .docs = "The theme of the raw Text / Code.", .source_file = kSourceFile, .qualified_name = "RawElem::theme", .settable = true, .id = 5, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, theme), .type = "Smart<Option<RawTheme>>", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_smart_optional_raw_derived_theme, .input = field_input<Smart<std::optional<DataSource>>>(), .default_ref = &default_RawElem_theme},
-    {.name = "tab-size", .docs = "The tab size of the raw Text / Code.", .source_file = kSourceFile, .qualified_name = "RawElem::tab_size", .settable = true, .id = 6, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, tab_size), .type = "Uint", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_RawElem_tab_size},
-    {.name = "lines", .docs = "The lines of the raw Text / Code.", .source_file = kSourceFile, .qualified_name = "RawElem::lines", .synthesized = true, .id = 7, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, lines), .type = "Vec<Content>", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_vector_content, .input = field_input<std::vector<Content>>()},
+    {.name = "text", .docs = "The text of the raw Text / Code.", .source_file = "src/elements/text.cpp", .qualified_name = "RawElem::text", .positional = true, .required = true, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, text), .type = "RawContent", .elem = &RawElem::kVtable, .ops = &field_types::ops_raw_content, .input = field_input<RawContent>()},
+    {.name = "block", .docs = "The block of the raw Text / Code.", .source_file = "src/elements/text.cpp", .qualified_name = "RawElem::block", .settable = true, .id = 1, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, block), .type = "Bool", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_RawElem_block},
+    {.name = "lang", .docs = "The lang of the raw Text / Code.", .source_file = "src/elements/text.cpp", .qualified_name = "RawElem::lang", .settable = true, .id = 2, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, lang), .type = "Option<Str>", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_RawElem_lang},
+    {.name = "align", .docs = "The align of the raw Text / Code.", .source_file = "src/elements/text.cpp", .qualified_name = "RawElem::align", .settable = true, .id = 3, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, align), .type = "HAlignment", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_halignment, .input = field_input<HAlignment>(), .default_ref = &default_RawElem_align},
+    {.name = "syntaxes", .docs = "The syntaxes of the raw Text / Code.", .source_file = "src/elements/text.cpp", .qualified_name = "RawElem::syntaxes", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, syntaxes), .type = "RawSyntaxes", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_raw_derived_syntaxes, .input = field_input<OneOrMultiple<DataSource>>(), .default_ref = &default_RawElem_syntaxes},
+    {.name = "theme", .docs = "The theme of the raw Text / Code.", .source_file = "src/elements/text.cpp", .qualified_name = "RawElem::theme", .settable = true, .id = 5, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, theme), .type = "Smart<Option<RawTheme>>", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_smart_optional_raw_derived_theme, .input = field_input<Smart<std::optional<DataSource>>>(), .default_ref = &default_RawElem_theme},
+    {.name = "tab-size", .docs = "The tab size of the raw Text / Code.", .source_file = "src/elements/text.cpp", .qualified_name = "RawElem::tab_size", .settable = true, .id = 6, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, tab_size), .type = "Uint", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_RawElem_tab_size},
+    {.name = "lines", .docs = "The lines of the raw Text / Code.", .source_file = "src/elements/text.cpp", .qualified_name = "RawElem::lines", .synthesized = true, .id = 7, .offset = kFieldsOffset<RawElem> + offsetof(RawElem, lines), .type = "Vec<Content>", .elem = &RawElem::kVtable, .ops = &field_types::ops_settable_vector_content, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kRawElemNames[] = {{"text", 0}, {"block", 1}, {"lang", 2}, {"align", 3}, {"syntaxes", 4}, {"theme", 5}, {"tab-size", 6}, {"lines", 7}};
 constexpr ShowSet kRawElemShowSet{&RawElem::show_set};
@@ -149,7 +147,7 @@ const ElementVtable RawElem::kVtable = {
     "raw",
     "Raw Text / Code",
     "The raw text / code element.",
-    kSourceFile,
+    "src/elements/text.cpp",
     "RawElem",
     {},
     kRawElemFields,

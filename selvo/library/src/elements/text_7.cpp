@@ -41,8 +41,6 @@ namespace selvo::library::text {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/text.cpp";
-
 DiagResult<Content> construct_raw_line(Engine&, Args& args) {
   auto number_arg = args.expect<std::int64_t>("number");
   if (!number_arg.has_value()) return utils::unexpected(std::move(number_arg).error());
@@ -103,10 +101,10 @@ DiagResult<Styles> set_underline_elem(Engine&, Args& args) {
 
 // ---- RawLine
 constexpr ElementField kRawLineFields[] = {
-    {.name = "number", .docs = "\"The line number of the raw line inside of the raw block, starts at 1.\".", .source_file = kSourceFile, .qualified_name = "RawLine::number", .positional = true, .required = true, .offset = kFieldsOffset<RawLine> + offsetof(RawLine, number), .type = "Int", .elem = &RawLine::kVtable, .ops = &field_types::ops_int64_t, .input = field_input<std::int64_t>()},
-    {.name = "count", .docs = "\"The total number of lines in the raw block.\".", .source_file = kSourceFile, .qualified_name = "RawLine::count", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<RawLine> + offsetof(RawLine, count), .type = "Int", .elem = &RawLine::kVtable, .ops = &field_types::ops_int64_t, .input = field_input<std::int64_t>()},
-    {.name = "text", .docs = "\"The line of raw text.\".", .source_file = kSourceFile, .qualified_name = "RawLine::text", .positional = true, .required = true, .id = 2, .offset = kFieldsOffset<RawLine> + offsetof(RawLine, text), .type = "Str", .elem = &RawLine::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
-    {.name = "body", .docs = "\"The highlighted raw text.\".", .source_file = kSourceFile, .qualified_name = "RawLine::body", .positional = true, .required = true, .id = 3, .offset = kFieldsOffset<RawLine> + offsetof(RawLine, body), .type = "Content", .elem = &RawLine::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "number", .docs = "\"The line number of the raw line inside of the raw block, starts at 1.\".", .source_file = "src/elements/text.cpp", .qualified_name = "RawLine::number", .positional = true, .required = true, .offset = kFieldsOffset<RawLine> + offsetof(RawLine, number), .type = "Int", .elem = &RawLine::kVtable, .ops = &field_types::ops_int64_t, .input = field_input<std::int64_t>()},
+    {.name = "count", .docs = "\"The total number of lines in the raw block.\".", .source_file = "src/elements/text.cpp", .qualified_name = "RawLine::count", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<RawLine> + offsetof(RawLine, count), .type = "Int", .elem = &RawLine::kVtable, .ops = &field_types::ops_int64_t, .input = field_input<std::int64_t>()},
+    {.name = "text", .docs = "\"The line of raw text.\".", .source_file = "src/elements/text.cpp", .qualified_name = "RawLine::text", .positional = true, .required = true, .id = 2, .offset = kFieldsOffset<RawLine> + offsetof(RawLine, text), .type = "Str", .elem = &RawLine::kVtable, .ops = &field_types::ops_str, .input = field_input<Str>()},
+    {.name = "body", .docs = "\"The highlighted raw text.\".", .source_file = "src/elements/text.cpp", .qualified_name = "RawLine::body", .positional = true, .required = true, .id = 3, .offset = kFieldsOffset<RawLine> + offsetof(RawLine, body), .type = "Content", .elem = &RawLine::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kRawLineNames[] = {{"number", 0}, {"count", 1}, {"text", 2}, {"body", 3}};
 constexpr PlainText kRawLinePlainText{&RawLine::plain_text};
@@ -134,12 +132,12 @@ const void* default_UnderlineElem_background() {
   return &kValue;
 }
 constexpr ElementField kUnderlineElemFields[] = {
-    {.name = "stroke", .docs = "How to stroke the line.", .source_file = kSourceFile, .qualified_name = "UnderlineElem::stroke", .settable = true, .folds = true, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, stroke), .type = "Smart<Stroke>", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_settable_smart_stroke_length, .input = field_input<Smart<Stroke<Length>>>(), .default_ref = &default_UnderlineElem_stroke},
-    {.name = "offset", .docs = "The position of the line relative to the baseline.", .source_file = kSourceFile, .qualified_name = "UnderlineElem::offset", .settable = true, .id = 1, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, offset), .type = "Smart<Length>", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_UnderlineElem_offset},
-    {.name = "extent", .docs = "The amount by which to extend the line beyond (or within) the content.", .source_file = kSourceFile, .qualified_name = "UnderlineElem::extent", .settable = true, .id = 2, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, extent), .type = "Length", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_UnderlineElem_extent},
-    {.name = "evade", .docs = "Whether the line skips sections in which it would collide with glyphs.", .source_file = kSourceFile, .qualified_name = "UnderlineElem::evade", .settable = true, .id = 3, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, evade), .type = "Bool", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_UnderlineElem_evade},
-    {.name = "background", .docs = "Whether the line is placed behind the content.", .source_file = kSourceFile, .qualified_name = "UnderlineElem::background", .settable = true, .id = 4, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, background), .type = "Bool", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_UnderlineElem_background},
-    {.name = "body", .docs = "The content to decorate.", .source_file = kSourceFile, .qualified_name = "UnderlineElem::body", .positional = true, .required = true, .id = 5, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, body), .type = "Content", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "stroke", .docs = "How to stroke the line.", .source_file = "src/elements/text.cpp", .qualified_name = "UnderlineElem::stroke", .settable = true, .folds = true, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, stroke), .type = "Smart<Stroke>", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_settable_smart_stroke_length, .input = field_input<Smart<Stroke<Length>>>(), .default_ref = &default_UnderlineElem_stroke},
+    {.name = "offset", .docs = "The position of the line relative to the baseline.", .source_file = "src/elements/text.cpp", .qualified_name = "UnderlineElem::offset", .settable = true, .id = 1, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, offset), .type = "Smart<Length>", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_UnderlineElem_offset},
+    {.name = "extent", .docs = "The amount by which to extend the line beyond (or within) the content.", .source_file = "src/elements/text.cpp", .qualified_name = "UnderlineElem::extent", .settable = true, .id = 2, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, extent), .type = "Length", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_UnderlineElem_extent},
+    {.name = "evade", .docs = "Whether the line skips sections in which it would collide with glyphs.", .source_file = "src/elements/text.cpp", .qualified_name = "UnderlineElem::evade", .settable = true, .id = 3, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, evade), .type = "Bool", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_UnderlineElem_evade},
+    {.name = "background", .docs = "Whether the line is placed behind the content.", .source_file = "src/elements/text.cpp", .qualified_name = "UnderlineElem::background", .settable = true, .id = 4, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, background), .type = "Bool", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_UnderlineElem_background},
+    {.name = "body", .docs = "The content to decorate.", .source_file = "src/elements/text.cpp", .qualified_name = "UnderlineElem::body", .positional = true, .required = true, .id = 5, .offset = kFieldsOffset<UnderlineElem> + offsetof(UnderlineElem, body), .type = "Content", .elem = &UnderlineElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kUnderlineElemNames[] = {{"stroke", 0}, {"offset", 1}, {"extent", 2}, {"evade", 3}, {"background", 4}, {"body", 5}};
 constexpr CapabilityEntry kUnderlineElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -150,7 +148,7 @@ const ElementVtable RawLine::kVtable = {
     "line",
     "Line",
     "The line element.",
-    kSourceFile,
+    "src/elements/text.cpp",
     "RawLine",
     {},
     kRawLineFields,
@@ -173,7 +171,7 @@ const ElementVtable UnderlineElem::kVtable = {
     "underline",
     "Underline",
     "Underlines text.",
-    kSourceFile,
+    "src/elements/text.cpp",
     "UnderlineElem",
     {},
     kUnderlineElemFields,

@@ -38,8 +38,6 @@ namespace selvo::library::text {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/text.cpp";
-
 DiagResult<Content> construct_strike_elem(Engine&, Args& args) {
   auto stroke_arg = arg::named_smart_stroke(args);
   if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
@@ -94,11 +92,11 @@ const void* default_StrikeElem_background() {
   return &kValue;
 }
 constexpr ElementField kStrikeElemFields[] = {
-    {.name = "stroke", .docs = "How to stroke the line.", .source_file = kSourceFile, .qualified_name = "StrikeElem::stroke", .settable = true, .folds = true, .offset = kFieldsOffset<StrikeElem> + offsetof(StrikeElem, stroke), .type = "Smart<Stroke>", .elem = &StrikeElem::kVtable, .ops = &field_types::ops_settable_smart_stroke_length, .input = field_input<Smart<Stroke<Length>>>(), .default_ref = &default_StrikeElem_stroke},
-    {.name = "offset", .docs = "The position of the line relative to the baseline.", .source_file = kSourceFile, .qualified_name = "StrikeElem::offset", .settable = true, .id = 1, .offset = kFieldsOffset<StrikeElem> + offsetof(StrikeElem, offset), .type = "Smart<Length>", .elem = &StrikeElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_StrikeElem_offset},
-    {.name = "extent", .docs = "The amount by which to extend the line beyond (or within) the content.", .source_file = kSourceFile, .qualified_name = "StrikeElem::extent", .settable = true, .id = 2, .offset = kFieldsOffset<StrikeElem> + offsetof(StrikeElem, extent), .type = "Length", .elem = &StrikeElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_StrikeElem_extent},
-    {.name = "background", .docs = "Whether the line is placed behind the content.", .source_file = kSourceFile, .qualified_name = "StrikeElem::background", .settable = true, .id = 3, .offset = kFieldsOffset<StrikeElem> + offsetof(StrikeElem, background), .type = "Bool", .elem = &StrikeElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_StrikeElem_background},
-    {.name = "body", .docs = "The content to decorate.", .source_file = kSourceFile, .qualified_name = "StrikeElem::body", .positional = true, .required = true, .id = 4, .offset = kFieldsOffset<StrikeElem> + offsetof(StrikeElem, body), .type = "Content", .elem = &StrikeElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "stroke", .docs = "How to stroke the line.", .source_file = "src/elements/text.cpp", .qualified_name = "StrikeElem::stroke", .settable = true, .folds = true, .offset = kFieldsOffset<StrikeElem> + offsetof(StrikeElem, stroke), .type = "Smart<Stroke>", .elem = &StrikeElem::kVtable, .ops = &field_types::ops_settable_smart_stroke_length, .input = field_input<Smart<Stroke<Length>>>(), .default_ref = &default_StrikeElem_stroke},
+    {.name = "offset", .docs = "The position of the line relative to the baseline.", .source_file = "src/elements/text.cpp", .qualified_name = "StrikeElem::offset", .settable = true, .id = 1, .offset = kFieldsOffset<StrikeElem> + offsetof(StrikeElem, offset), .type = "Smart<Length>", .elem = &StrikeElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_StrikeElem_offset},
+    {.name = "extent", .docs = "The amount by which to extend the line beyond (or within) the content.", .source_file = "src/elements/text.cpp", .qualified_name = "StrikeElem::extent", .settable = true, .id = 2, .offset = kFieldsOffset<StrikeElem> + offsetof(StrikeElem, extent), .type = "Length", .elem = &StrikeElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_StrikeElem_extent},
+    {.name = "background", .docs = "Whether the line is placed behind the content.", .source_file = "src/elements/text.cpp", .qualified_name = "StrikeElem::background", .settable = true, .id = 3, .offset = kFieldsOffset<StrikeElem> + offsetof(StrikeElem, background), .type = "Bool", .elem = &StrikeElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_StrikeElem_background},
+    {.name = "body", .docs = "The content to decorate.", .source_file = "src/elements/text.cpp", .qualified_name = "StrikeElem::body", .positional = true, .required = true, .id = 4, .offset = kFieldsOffset<StrikeElem> + offsetof(StrikeElem, body), .type = "Content", .elem = &StrikeElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kStrikeElemNames[] = {{"stroke", 0}, {"offset", 1}, {"extent", 2}, {"background", 3}, {"body", 4}};
 constexpr CapabilityEntry kStrikeElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -109,7 +107,7 @@ const ElementVtable StrikeElem::kVtable = {
     "strike",
     "Strikethrough",
     "Strikes through text.",
-    kSourceFile,
+    "src/elements/text.cpp",
     "StrikeElem",
     {},
     kStrikeElemFields,

@@ -48,8 +48,6 @@ namespace selvo::library::text {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/text.cpp";
-
 DiagResult<Content> construct_highlight_elem(Engine&, Args& args) {
   auto fill_arg = arg::named_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
@@ -124,13 +122,13 @@ const void* default_HighlightElem_radius() {
   return &kValue;
 }
 constexpr ElementField kHighlightElemFields[] = {
-    {.name = "fill", .docs = "The colour to highlight the text with.", .source_file = kSourceFile, .qualified_name = "HighlightElem::fill", .settable = true, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, fill), .type = "Option<Paint>", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_HighlightElem_fill},
-    {.name = "stroke", .docs = "The border of the highlight rectangle.", .source_file = kSourceFile, .qualified_name = "HighlightElem::stroke", .settable = true, .folds = true, .id = 1, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, stroke), .type = "Sides<Option<Option<Stroke>>>", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_settable_sides_optional_optional_stroke_length, .input = field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), .default_ref = &default_HighlightElem_stroke},
-    {.name = "top-edge", .docs = "The top end of the background rectangle.", .source_file = kSourceFile, .qualified_name = "HighlightElem::top_edge", .settable = true, .id = 2, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, top_edge), .type = "TopEdge", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_settable_top_edge, .input = field_input<TopEdge>(), .default_ref = &default_HighlightElem_top_edge},
-    {.name = "bottom-edge", .docs = "The bottom end of the background rectangle.", .source_file = kSourceFile, .qualified_name = "HighlightElem::bottom_edge", .settable = true, .id = 3, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, bottom_edge), .type = "BottomEdge", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_settable_bottom_edge, .input = field_input<BottomEdge>(), .default_ref = &default_HighlightElem_bottom_edge},
-    {.name = "extent", .docs = "How far the background extends to the sides beyond the content (within it if negative).", .source_file = kSourceFile, .qualified_name = "HighlightElem::extent", .settable = true, .id = 4, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, extent), .type = "Length", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_HighlightElem_extent},
-    {.name = "radius", .docs = "How much to round the rectangle's corners.", .source_file = kSourceFile, .qualified_name = "HighlightElem::radius", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, radius), .type = "Corners<Option<Rel>>", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_settable_corners_optional_rel, .input = field_input<Corners<std::optional<Rel>>>(), .default_ref = &default_HighlightElem_radius},
-    {.name = "body", .docs = "The content to highlight.", .source_file = kSourceFile, .qualified_name = "HighlightElem::body", .positional = true, .required = true, .id = 6, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, body), .type = "Content", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "fill", .docs = "The colour to highlight the text with.", .source_file = "src/elements/text.cpp", .qualified_name = "HighlightElem::fill", .settable = true, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, fill), .type = "Option<Paint>", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_HighlightElem_fill},
+    {.name = "stroke", .docs = "The border of the highlight rectangle.", .source_file = "src/elements/text.cpp", .qualified_name = "HighlightElem::stroke", .settable = true, .folds = true, .id = 1, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, stroke), .type = "Sides<Option<Option<Stroke>>>", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_settable_sides_optional_optional_stroke_length, .input = field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), .default_ref = &default_HighlightElem_stroke},
+    {.name = "top-edge", .docs = "The top end of the background rectangle.", .source_file = "src/elements/text.cpp", .qualified_name = "HighlightElem::top_edge", .settable = true, .id = 2, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, top_edge), .type = "TopEdge", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_settable_top_edge, .input = field_input<TopEdge>(), .default_ref = &default_HighlightElem_top_edge},
+    {.name = "bottom-edge", .docs = "The bottom end of the background rectangle.", .source_file = "src/elements/text.cpp", .qualified_name = "HighlightElem::bottom_edge", .settable = true, .id = 3, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, bottom_edge), .type = "BottomEdge", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_settable_bottom_edge, .input = field_input<BottomEdge>(), .default_ref = &default_HighlightElem_bottom_edge},
+    {.name = "extent", .docs = "How far the background extends to the sides beyond the content (within it if negative).", .source_file = "src/elements/text.cpp", .qualified_name = "HighlightElem::extent", .settable = true, .id = 4, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, extent), .type = "Length", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_HighlightElem_extent},
+    {.name = "radius", .docs = "How much to round the rectangle's corners.", .source_file = "src/elements/text.cpp", .qualified_name = "HighlightElem::radius", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, radius), .type = "Corners<Option<Rel>>", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_settable_corners_optional_rel, .input = field_input<Corners<std::optional<Rel>>>(), .default_ref = &default_HighlightElem_radius},
+    {.name = "body", .docs = "The content to highlight.", .source_file = "src/elements/text.cpp", .qualified_name = "HighlightElem::body", .positional = true, .required = true, .id = 6, .offset = kFieldsOffset<HighlightElem> + offsetof(HighlightElem, body), .type = "Content", .elem = &HighlightElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
 };
 constexpr FieldName kHighlightElemNames[] = {{"fill", 0}, {"stroke", 1}, {"top-edge", 2}, {"bottom-edge", 3}, {"extent", 4}, {"radius", 5}, {"body", 6}};
 constexpr CapabilityEntry kHighlightElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}};
@@ -141,7 +139,7 @@ const ElementVtable HighlightElem::kVtable = {
     "highlight",
     "Highlight",
     "Highlights text with a background color.",
-    kSourceFile,
+    "src/elements/text.cpp",
     "HighlightElem",
     {},
     kHighlightElemFields,

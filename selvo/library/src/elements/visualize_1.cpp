@@ -61,8 +61,6 @@ namespace selvo::library::visualize {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
-
 DiagResult<Content> construct_line_elem(Engine&, Args& args) {
   auto start_arg = arg::named_axes_rel_length(args);
   if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
@@ -138,11 +136,11 @@ const void* default_LineElem_stroke() {
   return &kValue;
 }
 constexpr ElementField kLineElemFields[] = {
-    {.name = "start", .docs = "The start of the line.", .source_file = kSourceFile, .qualified_name = "LineElem::start", .settable = true, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, start), .type = "Point", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_axes_rel, .input = field_input<Axes<Rel>>(), .default_ref = &default_LineElem_start},
-    {.name = "end", .docs = "The end of the line.", .source_file = kSourceFile, .qualified_name = "LineElem::end", .settable = true, .id = 1, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, end), .type = "Option<Point>", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_optional_axes_rel, .input = field_input<std::optional<Axes<Rel>>>(), .default_ref = &default_LineElem_end},
-    {.name = "length", .docs = "The length of the line.", .source_file = kSourceFile, .qualified_name = "LineElem::length", .settable = true, .id = 2, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, length), .type = "Rel", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_LineElem_length},
-    {.name = "angle", .docs = "The angle of the line.", .source_file = kSourceFile, .qualified_name = "LineElem::angle", .settable = true, .id = 3, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, angle), .type = "Angle", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_angle, .input = field_input<Angle>(), .default_ref = &default_LineElem_angle},
-    {.name = "stroke", .docs = "Folds over outer values.", .source_file = kSourceFile, .qualified_name = "LineElem::stroke", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, stroke), .type = "Stroke", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_stroke_length, .input = field_input<Stroke<Length>>(), .default_ref = &default_LineElem_stroke},
+    {.name = "start", .docs = "The start of the line.", .source_file = "src/elements/visualize.cpp", .qualified_name = "LineElem::start", .settable = true, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, start), .type = "Point", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_axes_rel, .input = field_input<Axes<Rel>>(), .default_ref = &default_LineElem_start},
+    {.name = "end", .docs = "The end of the line.", .source_file = "src/elements/visualize.cpp", .qualified_name = "LineElem::end", .settable = true, .id = 1, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, end), .type = "Option<Point>", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_optional_axes_rel, .input = field_input<std::optional<Axes<Rel>>>(), .default_ref = &default_LineElem_end},
+    {.name = "length", .docs = "The length of the line.", .source_file = "src/elements/visualize.cpp", .qualified_name = "LineElem::length", .settable = true, .id = 2, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, length), .type = "Rel", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_rel, .input = field_input<Rel>(), .default_ref = &default_LineElem_length},
+    {.name = "angle", .docs = "The angle of the line.", .source_file = "src/elements/visualize.cpp", .qualified_name = "LineElem::angle", .settable = true, .id = 3, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, angle), .type = "Angle", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_angle, .input = field_input<Angle>(), .default_ref = &default_LineElem_angle},
+    {.name = "stroke", .docs = "Folds over outer values.", .source_file = "src/elements/visualize.cpp", .qualified_name = "LineElem::stroke", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<LineElem> + offsetof(LineElem, stroke), .type = "Stroke", .elem = &LineElem::kVtable, .ops = &field_types::ops_settable_stroke_length, .input = field_input<Stroke<Length>>(), .default_ref = &default_LineElem_stroke},
 };
 constexpr FieldName kLineElemNames[] = {{"start", 0}, {"end", 1}, {"length", 2}, {"angle", 3}, {"stroke", 4}};
 
@@ -160,10 +158,10 @@ const void* default_CurveElem_stroke() {
   return &kValue;
 }
 constexpr ElementField kCurveElemFields[] = {
-    {.name = "fill", .docs = "How to fill the curve.", .source_file = kSourceFile, .qualified_name = "CurveElem::fill", .settable = true, .offset = kFieldsOffset<CurveElem> + offsetof(CurveElem, fill), .type = "Option<Paint>", .elem = &CurveElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_CurveElem_fill},
-    {.name = "fill-rule", .docs = "The drawing rule used to fill the curve.", .source_file = kSourceFile, .qualified_name = "CurveElem::fill_rule", .settable = true, .id = 1, .offset = kFieldsOffset<CurveElem> + offsetof(CurveElem, fill_rule), .type = "FillRule", .elem = &CurveElem::kVtable, .ops = &field_types::ops_settable_fill_rule, .input = field_input<FillRule>(), .default_ref = &default_CurveElem_fill_rule},
-    {.name = "stroke", .docs = "How to stroke the curve.", .source_file = kSourceFile, .qualified_name = "CurveElem::stroke", .settable = true, .folds = true, .id = 2, .offset = kFieldsOffset<CurveElem> + offsetof(CurveElem, stroke), .type = "Smart<Option<Stroke>>", .elem = &CurveElem::kVtable, .ops = &field_types::ops_settable_smart_optional_stroke_length, .input = field_input<Smart<std::optional<Stroke<Length>>>>(), .default_ref = &default_CurveElem_stroke},
-    {.name = "components", .docs = "The components of the curve.", .source_file = kSourceFile, .qualified_name = "CurveElem::components", .positional = true, .variadic = true, .required = true, .id = 3, .offset = kFieldsOffset<CurveElem> + offsetof(CurveElem, components), .type = "Vec<Content>", .elem = &CurveElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
+    {.name = "fill", .docs = "How to fill the curve.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveElem::fill", .settable = true, .offset = kFieldsOffset<CurveElem> + offsetof(CurveElem, fill), .type = "Option<Paint>", .elem = &CurveElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_CurveElem_fill},
+    {.name = "fill-rule", .docs = "The drawing rule used to fill the curve.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveElem::fill_rule", .settable = true, .id = 1, .offset = kFieldsOffset<CurveElem> + offsetof(CurveElem, fill_rule), .type = "FillRule", .elem = &CurveElem::kVtable, .ops = &field_types::ops_settable_fill_rule, .input = field_input<FillRule>(), .default_ref = &default_CurveElem_fill_rule},
+    {.name = "stroke", .docs = "How to stroke the curve.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveElem::stroke", .settable = true, .folds = true, .id = 2, .offset = kFieldsOffset<CurveElem> + offsetof(CurveElem, stroke), .type = "Smart<Option<Stroke>>", .elem = &CurveElem::kVtable, .ops = &field_types::ops_settable_smart_optional_stroke_length, .input = field_input<Smart<std::optional<Stroke<Length>>>>(), .default_ref = &default_CurveElem_stroke},
+    {.name = "components", .docs = "The components of the curve.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveElem::components", .positional = true, .variadic = true, .required = true, .id = 3, .offset = kFieldsOffset<CurveElem> + offsetof(CurveElem, components), .type = "Vec<Content>", .elem = &CurveElem::kVtable, .ops = &field_types::ops_vector_content, .input = field_input<std::vector<Content>>()},
 };
 constexpr FieldName kCurveElemNames[] = {{"fill", 0}, {"fill-rule", 1}, {"stroke", 2}, {"components", 3}};
 constexpr ScopeBinding kCurveElemBinds[] = {{"move", &CurveMove::kVtable}, {"line", &CurveLine::kVtable}, {"quad", &CurveQuad::kVtable}, {"cubic", &CurveCubic::kVtable}, {"close", &CurveClose::kVtable}};
@@ -174,7 +172,7 @@ const ElementVtable LineElem::kVtable = {
     "line",
     "Line",
     "The line element.",
-    kSourceFile,
+    "src/elements/visualize.cpp",
     "LineElem",
     {},
     kLineElemFields,
@@ -197,7 +195,7 @@ const ElementVtable CurveElem::kVtable = {
     "curve",
     "Curve",
     "The curve element.",
-    kSourceFile,
+    "src/elements/visualize.cpp",
     "CurveElem",
     {},
     kCurveElemFields,

@@ -48,8 +48,6 @@ namespace selvo::library::visualize {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
-
 DiagResult<Content> construct_ellipse_elem(Engine&, Args& args) {
   auto width_arg = arg::named_smart_rel_length(args, "width");
   if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
@@ -131,13 +129,13 @@ const void* default_EllipseElem_body() {
   return &kValue;
 }
 constexpr ElementField kEllipseElemFields[] = {
-    {.name = "width", .docs = "The shape's width.", .source_file = kSourceFile, .qualified_name = "EllipseElem::width", .settable = true, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, width), .type = "Smart<Rel>", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_EllipseElem_width},
-    {.name = "height", .docs = "The shape's height.", .source_file = kSourceFile, .qualified_name = "EllipseElem::height", .settable = true, .id = 1, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, height), .type = "Sizing", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_EllipseElem_height},
-    {.name = "fill", .docs = "How to fill the shape.", .source_file = kSourceFile, .qualified_name = "EllipseElem::fill", .settable = true, .id = 2, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, fill), .type = "Option<Paint>", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_EllipseElem_fill},
-    {.name = "stroke", .docs = "How to stroke the ellipse.", .source_file = kSourceFile, .qualified_name = "EllipseElem::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, stroke), .type = "Smart<Option<Stroke>>", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_smart_optional_stroke_length, .input = field_input<Smart<std::optional<Stroke<Length>>>>(), .default_ref = &default_EllipseElem_stroke},
-    {.name = "inset", .docs = "How much to pad the shape's content.", .source_file = kSourceFile, .qualified_name = "EllipseElem::inset", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, inset), .type = "Sides<Option<Rel>>", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_EllipseElem_inset},
-    {.name = "outset", .docs = "How much to expand the shape's size without affecting the layout.", .source_file = kSourceFile, .qualified_name = "EllipseElem::outset", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, outset), .type = "Sides<Option<Rel>>", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_EllipseElem_outset},
-    {.name = "body", .docs = "The content to place into the shape.", .source_file = kSourceFile, .qualified_name = "EllipseElem::body", .positional = true, .settable = true, .id = 6, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, body), .type = "Option<Content>", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_EllipseElem_body},
+    {.name = "width", .docs = "The shape's width.", .source_file = "src/elements/visualize.cpp", .qualified_name = "EllipseElem::width", .settable = true, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, width), .type = "Smart<Rel>", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_EllipseElem_width},
+    {.name = "height", .docs = "The shape's height.", .source_file = "src/elements/visualize.cpp", .qualified_name = "EllipseElem::height", .settable = true, .id = 1, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, height), .type = "Sizing", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_EllipseElem_height},
+    {.name = "fill", .docs = "How to fill the shape.", .source_file = "src/elements/visualize.cpp", .qualified_name = "EllipseElem::fill", .settable = true, .id = 2, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, fill), .type = "Option<Paint>", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_EllipseElem_fill},
+    {.name = "stroke", .docs = "How to stroke the ellipse.", .source_file = "src/elements/visualize.cpp", .qualified_name = "EllipseElem::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, stroke), .type = "Smart<Option<Stroke>>", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_smart_optional_stroke_length, .input = field_input<Smart<std::optional<Stroke<Length>>>>(), .default_ref = &default_EllipseElem_stroke},
+    {.name = "inset", .docs = "How much to pad the shape's content.", .source_file = "src/elements/visualize.cpp", .qualified_name = "EllipseElem::inset", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, inset), .type = "Sides<Option<Rel>>", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_EllipseElem_inset},
+    {.name = "outset", .docs = "How much to expand the shape's size without affecting the layout.", .source_file = "src/elements/visualize.cpp", .qualified_name = "EllipseElem::outset", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, outset), .type = "Sides<Option<Rel>>", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_EllipseElem_outset},
+    {.name = "body", .docs = "The content to place into the shape.", .source_file = "src/elements/visualize.cpp", .qualified_name = "EllipseElem::body", .positional = true, .settable = true, .id = 6, .offset = kFieldsOffset<EllipseElem> + offsetof(EllipseElem, body), .type = "Option<Content>", .elem = &EllipseElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_EllipseElem_body},
 };
 constexpr FieldName kEllipseElemNames[] = {{"width", 0}, {"height", 1}, {"fill", 2}, {"stroke", 3}, {"inset", 4}, {"outset", 5}, {"body", 6}};
 
@@ -147,7 +145,7 @@ const ElementVtable EllipseElem::kVtable = {
     "ellipse",
     "Ellipse",
     "The ellipse element.",
-    kSourceFile,
+    "src/elements/visualize.cpp",
     "EllipseElem",
     {},
     kEllipseElemFields,

@@ -40,8 +40,6 @@ namespace selvo::library::visualize {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
-
 // ---- CircleElem
 const void* default_CircleElem_radius() {
   static const Length kValue = Length{};
@@ -76,14 +74,14 @@ const void* default_CircleElem_body() {
   return &kValue;
 }
 constexpr ElementField kCircleElemFields[] = {
-    {.name = "radius", .docs = "The circle's radius.", .source_file = kSourceFile, .qualified_name = "CircleElem::radius", .store = FieldStore::ParameterOnly, .type = "Length", .elem = &CircleElem::kVtable, .ops = &field_types::ops_length, .input = field_input<Length>(), .default_ref = &default_CircleElem_radius},
-    {.name = "width", .docs = "The shape's width.", .source_file = kSourceFile, .qualified_name = "CircleElem::width", .settable = true, .id = 1, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, width), .type = "Smart<Rel>", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_CircleElem_width},
-    {.name = "height", .docs = "The shape's height.", .source_file = kSourceFile, .qualified_name = "CircleElem::height", .settable = true, .id = 2, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, height), .type = "Sizing", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_CircleElem_height},
-    {.name = "fill", .docs = "How to fill the shape.", .source_file = kSourceFile, .qualified_name = "CircleElem::fill", .settable = true, .id = 3, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, fill), .type = "Option<Paint>", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_CircleElem_fill},
-    {.name = "stroke", .docs = "How to stroke the circle.", .source_file = kSourceFile, .qualified_name = "CircleElem::stroke", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, stroke), .type = "Smart<Option<Stroke>>", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_smart_optional_stroke_length, .input = field_input<Smart<std::optional<Stroke<Length>>>>(), .default_ref = &default_CircleElem_stroke},
-    {.name = "inset", .docs = "How much to pad the shape's content.", .source_file = kSourceFile, .qualified_name = "CircleElem::inset", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, inset), .type = "Sides<Option<Rel>>", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_CircleElem_inset},
-    {.name = "outset", .docs = "How much to expand the shape's size without affecting the layout.", .source_file = kSourceFile, .qualified_name = "CircleElem::outset", .settable = true, .folds = true, .id = 6, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, outset), .type = "Sides<Option<Rel>>", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_CircleElem_outset},
-    {.name = "body", .docs = "The content to place into the shape.", .source_file = kSourceFile, .qualified_name = "CircleElem::body", .positional = true, .settable = true, .id = 7, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, body), .type = "Option<Content>", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_CircleElem_body},
+    {.name = "radius", .docs = "The circle's radius.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CircleElem::radius", .store = FieldStore::ParameterOnly, .type = "Length", .elem = &CircleElem::kVtable, .ops = &field_types::ops_length, .input = field_input<Length>(), .default_ref = &default_CircleElem_radius},
+    {.name = "width", .docs = "The shape's width.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CircleElem::width", .settable = true, .id = 1, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, width), .type = "Smart<Rel>", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_CircleElem_width},
+    {.name = "height", .docs = "The shape's height.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CircleElem::height", .settable = true, .id = 2, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, height), .type = "Sizing", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_CircleElem_height},
+    {.name = "fill", .docs = "How to fill the shape.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CircleElem::fill", .settable = true, .id = 3, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, fill), .type = "Option<Paint>", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_CircleElem_fill},
+    {.name = "stroke", .docs = "How to stroke the circle.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CircleElem::stroke", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, stroke), .type = "Smart<Option<Stroke>>", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_smart_optional_stroke_length, .input = field_input<Smart<std::optional<Stroke<Length>>>>(), .default_ref = &default_CircleElem_stroke},
+    {.name = "inset", .docs = "How much to pad the shape's content.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CircleElem::inset", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, inset), .type = "Sides<Option<Rel>>", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_CircleElem_inset},
+    {.name = "outset", .docs = "How much to expand the shape's size without affecting the layout.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CircleElem::outset", .settable = true, .folds = true, .id = 6, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, outset), .type = "Sides<Option<Rel>>", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_CircleElem_outset},
+    {.name = "body", .docs = "The content to place into the shape.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CircleElem::body", .positional = true, .settable = true, .id = 7, .offset = kFieldsOffset<CircleElem> + offsetof(CircleElem, body), .type = "Option<Content>", .elem = &CircleElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_CircleElem_body},
 };
 constexpr FieldName kCircleElemNames[] = {{"width", 1}, {"height", 2}, {"fill", 3}, {"stroke", 4}, {"inset", 5}, {"outset", 6}, {"body", 7}};
 
@@ -93,7 +91,7 @@ const ElementVtable CircleElem::kVtable = {
     "circle",
     "Circle",
     "The circle element.",
-    kSourceFile,
+    "src/elements/visualize.cpp",
     "CircleElem",
     {},
     kCircleElemFields,

@@ -27,8 +27,6 @@ namespace selvo::library::visualize {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
-
 DiagResult<Content> construct_curve_line(Engine&, Args& args) {
   auto end_arg = args.expect<Axes<Rel>>("end");
   if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
@@ -98,8 +96,8 @@ const void* default_CurveLine_relative() {
   return &kValue;
 }
 constexpr ElementField kCurveLineFields[] = {
-    {.name = "end", .docs = "The point at which the line shall end.", .source_file = kSourceFile, .qualified_name = "CurveLine::end", .positional = true, .required = true, .offset = kFieldsOffset<CurveLine> + offsetof(CurveLine, end), .type = "Point", .elem = &CurveLine::kVtable, .ops = &field_types::ops_axes_rel, .input = field_input<Axes<Rel>>()},
-    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSourceFile, .qualified_name = "CurveLine::relative", .settable = true, .id = 1, .offset = kFieldsOffset<CurveLine> + offsetof(CurveLine, relative), .type = "Bool", .elem = &CurveLine::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveLine_relative},
+    {.name = "end", .docs = "The point at which the line shall end.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveLine::end", .positional = true, .required = true, .offset = kFieldsOffset<CurveLine> + offsetof(CurveLine, end), .type = "Point", .elem = &CurveLine::kVtable, .ops = &field_types::ops_axes_rel, .input = field_input<Axes<Rel>>()},
+    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveLine::relative", .settable = true, .id = 1, .offset = kFieldsOffset<CurveLine> + offsetof(CurveLine, relative), .type = "Bool", .elem = &CurveLine::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveLine_relative},
 };
 constexpr FieldName kCurveLineNames[] = {{"end", 0}, {"relative", 1}};
 
@@ -109,9 +107,9 @@ const void* default_CurveQuad_relative() {
   return &kValue;
 }
 constexpr ElementField kCurveQuadFields[] = {
-    {.name = "control", .docs = "The control point of the quadratic Bézier curve.", .source_file = kSourceFile, .qualified_name = "CurveQuad::control", .positional = true, .required = true, .offset = kFieldsOffset<CurveQuad> + offsetof(CurveQuad, control), .type = "Smart<Option<Point>>", .elem = &CurveQuad::kVtable, .ops = &field_types::ops_smart_optional_axes_rel, .input = field_input<Smart<std::optional<Axes<Rel>>>>()},
-    {.name = "end", .docs = "The point at which the segment shall end.", .source_file = kSourceFile, .qualified_name = "CurveQuad::end", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<CurveQuad> + offsetof(CurveQuad, end), .type = "Point", .elem = &CurveQuad::kVtable, .ops = &field_types::ops_axes_rel, .input = field_input<Axes<Rel>>()},
-    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSourceFile, .qualified_name = "CurveQuad::relative", .settable = true, .id = 2, .offset = kFieldsOffset<CurveQuad> + offsetof(CurveQuad, relative), .type = "Bool", .elem = &CurveQuad::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveQuad_relative},
+    {.name = "control", .docs = "The control point of the quadratic Bézier curve.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveQuad::control", .positional = true, .required = true, .offset = kFieldsOffset<CurveQuad> + offsetof(CurveQuad, control), .type = "Smart<Option<Point>>", .elem = &CurveQuad::kVtable, .ops = &field_types::ops_smart_optional_axes_rel, .input = field_input<Smart<std::optional<Axes<Rel>>>>()},
+    {.name = "end", .docs = "The point at which the segment shall end.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveQuad::end", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<CurveQuad> + offsetof(CurveQuad, end), .type = "Point", .elem = &CurveQuad::kVtable, .ops = &field_types::ops_axes_rel, .input = field_input<Axes<Rel>>()},
+    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveQuad::relative", .settable = true, .id = 2, .offset = kFieldsOffset<CurveQuad> + offsetof(CurveQuad, relative), .type = "Bool", .elem = &CurveQuad::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveQuad_relative},
 };
 constexpr FieldName kCurveQuadNames[] = {{"control", 0}, {"end", 1}, {"relative", 2}};
 
@@ -121,10 +119,10 @@ const void* default_CurveCubic_relative() {
   return &kValue;
 }
 constexpr ElementField kCurveCubicFields[] = {
-    {.name = "control-start", .docs = "The control point going out from the start of the curve segment.", .source_file = kSourceFile, .qualified_name = "CurveCubic::control_start", .positional = true, .required = true, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, control_start), .type = "Option<Smart<Point>>", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_optional_smart_axes_rel, .input = field_input<std::optional<Smart<Axes<Rel>>>>()},
-    {.name = "control-end", .docs = "The control point going into the end point of the curve segment.", .source_file = kSourceFile, .qualified_name = "CurveCubic::control_end", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, control_end), .type = "Option<Point>", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_optional_axes_rel, .input = field_input<std::optional<Axes<Rel>>>()},
-    {.name = "end", .docs = "The point at which the segment shall end.", .source_file = kSourceFile, .qualified_name = "CurveCubic::end", .positional = true, .required = true, .id = 2, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, end), .type = "Point", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_axes_rel, .input = field_input<Axes<Rel>>()},
-    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSourceFile, .qualified_name = "CurveCubic::relative", .settable = true, .id = 3, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, relative), .type = "Bool", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveCubic_relative},
+    {.name = "control-start", .docs = "The control point going out from the start of the curve segment.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveCubic::control_start", .positional = true, .required = true, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, control_start), .type = "Option<Smart<Point>>", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_optional_smart_axes_rel, .input = field_input<std::optional<Smart<Axes<Rel>>>>()},
+    {.name = "control-end", .docs = "The control point going into the end point of the curve segment.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveCubic::control_end", .positional = true, .required = true, .id = 1, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, control_end), .type = "Option<Point>", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_optional_axes_rel, .input = field_input<std::optional<Axes<Rel>>>()},
+    {.name = "end", .docs = "The point at which the segment shall end.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveCubic::end", .positional = true, .required = true, .id = 2, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, end), .type = "Point", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_axes_rel, .input = field_input<Axes<Rel>>()},
+    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveCubic::relative", .settable = true, .id = 3, .offset = kFieldsOffset<CurveCubic> + offsetof(CurveCubic, relative), .type = "Bool", .elem = &CurveCubic::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveCubic_relative},
 };
 constexpr FieldName kCurveCubicNames[] = {{"control-start", 0}, {"control-end", 1}, {"end", 2}, {"relative", 3}};
 
@@ -134,7 +132,7 @@ const ElementVtable CurveLine::kVtable = {
     "line",
     "Curve Line",
     "The curve line element.",
-    kSourceFile,
+    "src/elements/visualize.cpp",
     "CurveLine",
     {},
     kCurveLineFields,
@@ -157,7 +155,7 @@ const ElementVtable CurveQuad::kVtable = {
     "quad",
     "Curve Quadratic Segment",
     "The curve quadratic segment element.",
-    kSourceFile,
+    "src/elements/visualize.cpp",
     "CurveQuad",
     {},
     kCurveQuadFields,
@@ -180,7 +178,7 @@ const ElementVtable CurveCubic::kVtable = {
     "cubic",
     "Curve Cubic Segment",
     "The curve cubic segment element.",
-    kSourceFile,
+    "src/elements/visualize.cpp",
     "CurveCubic",
     {},
     kCurveCubicFields,

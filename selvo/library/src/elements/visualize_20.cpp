@@ -38,8 +38,6 @@ namespace selvo::library::visualize {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
-
 DiagResult<Content> construct_polygon_elem(Engine&, Args& args) {
   auto fill_arg = arg::named_option_paint(args);
   if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
@@ -84,10 +82,10 @@ const void* default_PolygonElem_stroke() {
   return &kValue;
 }
 constexpr ElementField kPolygonElemFields[] = {
-    {.name = "fill", .docs = "The fill of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::fill", .settable = true, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, fill), .type = "Option<Paint>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_PolygonElem_fill},
-    {.name = "fill-rule", .docs = "The fill rule of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::fill_rule", .settable = true, .id = 1, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, fill_rule), .type = "FillRule", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_fill_rule, .input = field_input<FillRule>(), .default_ref = &default_PolygonElem_fill_rule},
-    {.name = "stroke", .docs = "The stroke of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::stroke", .settable = true, .folds = true, .id = 2, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, stroke), .type = "Smart<Option<Stroke>>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_smart_optional_stroke_length, .input = field_input<Smart<std::optional<Stroke<Length>>>>(), .default_ref = &default_PolygonElem_stroke},
-    {.name = "vertices", .docs = "The vertices of the polygon.", .source_file = kSourceFile, .qualified_name = "PolygonElem::vertices", .positional = true, .variadic = true, .required = true, .id = 3, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, vertices), .type = "Vec<Point>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_vector_axes_rel, .input = field_input<std::vector<Axes<Rel>>>()},
+    {.name = "fill", .docs = "The fill of the polygon.", .source_file = "src/elements/visualize.cpp", .qualified_name = "PolygonElem::fill", .settable = true, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, fill), .type = "Option<Paint>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_PolygonElem_fill},
+    {.name = "fill-rule", .docs = "The fill rule of the polygon.", .source_file = "src/elements/visualize.cpp", .qualified_name = "PolygonElem::fill_rule", .settable = true, .id = 1, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, fill_rule), .type = "FillRule", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_fill_rule, .input = field_input<FillRule>(), .default_ref = &default_PolygonElem_fill_rule},
+    {.name = "stroke", .docs = "The stroke of the polygon.", .source_file = "src/elements/visualize.cpp", .qualified_name = "PolygonElem::stroke", .settable = true, .folds = true, .id = 2, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, stroke), .type = "Smart<Option<Stroke>>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_settable_smart_optional_stroke_length, .input = field_input<Smart<std::optional<Stroke<Length>>>>(), .default_ref = &default_PolygonElem_stroke},
+    {.name = "vertices", .docs = "The vertices of the polygon.", .source_file = "src/elements/visualize.cpp", .qualified_name = "PolygonElem::vertices", .positional = true, .variadic = true, .required = true, .id = 3, .offset = kFieldsOffset<PolygonElem> + offsetof(PolygonElem, vertices), .type = "Vec<Point>", .elem = &PolygonElem::kVtable, .ops = &field_types::ops_vector_axes_rel, .input = field_input<std::vector<Axes<Rel>>>()},
 };
 constexpr FieldName kPolygonElemNames[] = {{"fill", 0}, {"fill-rule", 1}, {"stroke", 2}, {"vertices", 3}};
 
@@ -97,7 +95,7 @@ const ElementVtable PolygonElem::kVtable = {
     "polygon",
     "Polygon",
     "The polygon element.",
-    kSourceFile,
+    "src/elements/visualize.cpp",
     "PolygonElem",
     {},
     kPolygonElemFields,

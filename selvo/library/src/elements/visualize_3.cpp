@@ -32,8 +32,6 @@ namespace selvo::library::visualize {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
-
 DiagResult<Content> construct_curve_close(Engine&, Args& args) {
   auto mode_arg = arg::named_close_mode(args);
   if (!mode_arg.has_value()) return utils::unexpected(std::move(mode_arg).error());
@@ -73,7 +71,7 @@ const void* default_CurveClose_mode() {
   return &kValue;
 }
 constexpr ElementField kCurveCloseFields[] = {
-    {.name = "mode", .docs = "How to close the curve.", .source_file = kSourceFile, .qualified_name = "CurveClose::mode", .settable = true, .offset = kFieldsOffset<CurveClose> + offsetof(CurveClose, mode), .type = "CloseMode", .elem = &CurveClose::kVtable, .ops = &field_types::ops_settable_close_mode, .input = field_input<CloseMode>(), .default_ref = &default_CurveClose_mode},
+    {.name = "mode", .docs = "How to close the curve.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveClose::mode", .settable = true, .offset = kFieldsOffset<CurveClose> + offsetof(CurveClose, mode), .type = "CloseMode", .elem = &CurveClose::kVtable, .ops = &field_types::ops_settable_close_mode, .input = field_input<CloseMode>(), .default_ref = &default_CurveClose_mode},
 };
 constexpr FieldName kCurveCloseNames[] = {{"mode", 0}};
 
@@ -83,8 +81,8 @@ const void* default_CurveMove_relative() {
   return &kValue;
 }
 constexpr ElementField kCurveMoveFields[] = {
-    {.name = "start", .docs = "The starting point for the new component.", .source_file = kSourceFile, .qualified_name = "CurveMove::start", .positional = true, .required = true, .offset = kFieldsOffset<CurveMove> + offsetof(CurveMove, start), .type = "Point", .elem = &CurveMove::kVtable, .ops = &field_types::ops_axes_rel, .input = field_input<Axes<Rel>>()},
-    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = kSourceFile, .qualified_name = "CurveMove::relative", .settable = true, .id = 1, .offset = kFieldsOffset<CurveMove> + offsetof(CurveMove, relative), .type = "Bool", .elem = &CurveMove::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveMove_relative},
+    {.name = "start", .docs = "The starting point for the new component.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveMove::start", .positional = true, .required = true, .offset = kFieldsOffset<CurveMove> + offsetof(CurveMove, start), .type = "Point", .elem = &CurveMove::kVtable, .ops = &field_types::ops_axes_rel, .input = field_input<Axes<Rel>>()},
+    {.name = "relative", .docs = "Whether the coordinates are relative to the previous point.", .source_file = "src/elements/visualize.cpp", .qualified_name = "CurveMove::relative", .settable = true, .id = 1, .offset = kFieldsOffset<CurveMove> + offsetof(CurveMove, relative), .type = "Bool", .elem = &CurveMove::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_CurveMove_relative},
 };
 constexpr FieldName kCurveMoveNames[] = {{"start", 0}, {"relative", 1}};
 
@@ -94,7 +92,7 @@ const ElementVtable CurveClose::kVtable = {
     "close",
     "Curve Close",
     "The curve close element.",
-    kSourceFile,
+    "src/elements/visualize.cpp",
     "CurveClose",
     {},
     kCurveCloseFields,
@@ -117,7 +115,7 @@ const ElementVtable CurveMove::kVtable = {
     "move",
     "Curve Move",
     "The curve move element.",
-    kSourceFile,
+    "src/elements/visualize.cpp",
     "CurveMove",
     {},
     kCurveMoveFields,

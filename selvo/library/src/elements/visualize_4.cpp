@@ -57,8 +57,6 @@ namespace selvo::library::visualize {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
-
 DiagResult<Content> construct_image_elem(Engine& engine, Args& args) {
   auto source_arg = load_given<ImageSource>(engine, arg::expect_spanned_data_source(args, "source"));
   if (!source_arg.has_value()) return utils::unexpected(std::move(source_arg).error());
@@ -154,15 +152,15 @@ const void* default_ImageElem_icc() {
   return &kValue;
 }
 constexpr ElementField kImageElemFields[] = {
-    {.name = "source", .docs = "The source of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::source", .positional = true, .required = true, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, source), .type = "ImageSource", .elem = &ImageElem::kVtable, .ops = &field_types::ops_image_source, .input = field_input<DataSource>()},
-    {.name = "format", .docs = "The format of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::format", .settable = true, .id = 1, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, format), .type = "Smart<ImageFormat>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_visualize_image_format, .input = field_input<Smart<visualize::ImageFormat>>(), .default_ref = &default_ImageElem_format},
-    {.name = "width", .docs = "The width of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::width", .settable = true, .id = 2, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, width), .type = "Smart<Rel>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_ImageElem_width},
-    {.name = "height", .docs = "The height of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::height", .settable = true, .id = 3, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, height), .type = "Sizing", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_ImageElem_height},
-    {.name = "alt", .docs = "The alt of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::alt", .settable = true, .id = 4, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, alt), .type = "Option<Str>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_ImageElem_alt},
-    {.name = "page", .docs = "The page of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::page", .settable = true, .id = 5, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, page), .type = "NonZeroUsize", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_ImageElem_page},
-    {.name = "fit", .docs = "The fit of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::fit", .settable = true, .id = 6, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, fit), .type = "ImageFit", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_image_fit, .input = field_input<ImageFit>(), .default_ref = &default_ImageElem_fit},
-    {.name = "scaling", .docs = "The scaling of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::scaling", .settable = true, .id = 7, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, scaling), .type = "Smart<ImageScaling>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_image_scaling, .input = field_input<Smart<ImageScaling>>(), .default_ref = &default_ImageElem_scaling},
-    {.name = "icc", .docs = "The icc of the image.", .source_file = kSourceFile, .qualified_name = "ImageElem::icc", .settable = true, .id = 8, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, icc), .type = "Smart<IccProfile>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_icc_profile, .input = field_input<Smart<DataSource>>(), .default_ref = &default_ImageElem_icc},
+    {.name = "source", .docs = "The source of the image.", .source_file = "src/elements/visualize.cpp", .qualified_name = "ImageElem::source", .positional = true, .required = true, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, source), .type = "ImageSource", .elem = &ImageElem::kVtable, .ops = &field_types::ops_image_source, .input = field_input<DataSource>()},
+    {.name = "format", .docs = "The format of the image.", .source_file = "src/elements/visualize.cpp", .qualified_name = "ImageElem::format", .settable = true, .id = 1, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, format), .type = "Smart<ImageFormat>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_visualize_image_format, .input = field_input<Smart<visualize::ImageFormat>>(), .default_ref = &default_ImageElem_format},
+    {.name = "width", .docs = "The width of the image.", .source_file = "src/elements/visualize.cpp", .qualified_name = "ImageElem::width", .settable = true, .id = 2, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, width), .type = "Smart<Rel>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_ImageElem_width},
+    {.name = "height", .docs = "The height of the image.", .source_file = "src/elements/visualize.cpp", .qualified_name = "ImageElem::height", .settable = true, .id = 3, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, height), .type = "Sizing", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_ImageElem_height},
+    {.name = "alt", .docs = "The alt of the image.", .source_file = "src/elements/visualize.cpp", .qualified_name = "ImageElem::alt", .settable = true, .id = 4, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, alt), .type = "Option<Str>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_ImageElem_alt},
+    {.name = "page", .docs = "The page of the image.", .source_file = "src/elements/visualize.cpp", .qualified_name = "ImageElem::page", .settable = true, .id = 5, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, page), .type = "NonZeroUsize", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_ImageElem_page},
+    {.name = "fit", .docs = "The fit of the image.", .source_file = "src/elements/visualize.cpp", .qualified_name = "ImageElem::fit", .settable = true, .id = 6, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, fit), .type = "ImageFit", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_image_fit, .input = field_input<ImageFit>(), .default_ref = &default_ImageElem_fit},
+    {.name = "scaling", .docs = "The scaling of the image.", .source_file = "src/elements/visualize.cpp", .qualified_name = "ImageElem::scaling", .settable = true, .id = 7, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, scaling), .type = "Smart<ImageScaling>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_image_scaling, .input = field_input<Smart<ImageScaling>>(), .default_ref = &default_ImageElem_scaling},
+    {.name = "icc", .docs = "The icc of the image.", .source_file = "src/elements/visualize.cpp", .qualified_name = "ImageElem::icc", .settable = true, .id = 8, .offset = kFieldsOffset<ImageElem> + offsetof(ImageElem, icc), .type = "Smart<IccProfile>", .elem = &ImageElem::kVtable, .ops = &field_types::ops_settable_smart_icc_profile, .input = field_input<Smart<DataSource>>(), .default_ref = &default_ImageElem_icc},
 };
 constexpr FieldName kImageElemNames[] = {{"source", 0}, {"format", 1}, {"width", 2}, {"height", 3}, {"alt", 4}, {"page", 5}, {"fit", 6}, {"scaling", 7}, {"icc", 8}};
 constexpr Synthesize kImageElemSynthesize{&ImageElem::synthesize};
@@ -175,7 +173,7 @@ const ElementVtable ImageElem::kVtable = {
     "image",
     "Image",
     "The image element.",
-    kSourceFile,
+    "src/elements/visualize.cpp",
     "ImageElem",
     {},
     kImageElemFields,

@@ -48,8 +48,6 @@ namespace selvo::library::visualize {
 
 namespace {
 
-constexpr std::string_view kSourceFile = "src/elements/visualize.cpp";
-
 using glue::construct_rect_elem;
 using glue::set_rect_elem;
 
@@ -87,14 +85,14 @@ const void* default_RectElem_body() {
   return &kValue;
 }
 constexpr ElementField kRectElemFields[] = {
-    {.name = "width", .docs = "The shape's width.", .source_file = kSourceFile, .qualified_name = "RectElem::width", .settable = true, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, width), .type = "Smart<Rel>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_RectElem_width},
-    {.name = "height", .docs = "The shape's height.", .source_file = kSourceFile, .qualified_name = "RectElem::height", .settable = true, .id = 1, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, height), .type = "Sizing", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_RectElem_height},
-    {.name = "fill", .docs = "How to fill the shape.", .source_file = kSourceFile, .qualified_name = "RectElem::fill", .settable = true, .id = 2, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, fill), .type = "Option<Paint>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_RectElem_fill},
-    {.name = "stroke", .docs = "How to stroke the rectangle.", .source_file = kSourceFile, .qualified_name = "RectElem::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, stroke), .type = "Smart<Sides<Option<Option<Stroke>>>>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_smart_sides_optional_optional_stroke_length, .input = field_input<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), .default_ref = &default_RectElem_stroke},
-    {.name = "radius", .docs = "How much to round the rectangle's corners.", .source_file = kSourceFile, .qualified_name = "RectElem::radius", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, radius), .type = "Corners<Option<Rel>>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_corners_optional_rel, .input = field_input<Corners<std::optional<Rel>>>(), .default_ref = &default_RectElem_radius},
-    {.name = "inset", .docs = "How much to pad the shape's content.", .source_file = kSourceFile, .qualified_name = "RectElem::inset", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, inset), .type = "Sides<Option<Rel>>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_RectElem_inset},
-    {.name = "outset", .docs = "How much to expand the shape's size without affecting the layout.", .source_file = kSourceFile, .qualified_name = "RectElem::outset", .settable = true, .folds = true, .id = 6, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, outset), .type = "Sides<Option<Rel>>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_RectElem_outset},
-    {.name = "body", .docs = "The content to place into the shape.", .source_file = kSourceFile, .qualified_name = "RectElem::body", .positional = true, .settable = true, .id = 7, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, body), .type = "Option<Content>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_RectElem_body},
+    {.name = "width", .docs = "The shape's width.", .source_file = "src/elements/visualize.cpp", .qualified_name = "RectElem::width", .settable = true, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, width), .type = "Smart<Rel>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_smart_rel, .input = field_input<Smart<Rel>>(), .default_ref = &default_RectElem_width},
+    {.name = "height", .docs = "The shape's height.", .source_file = "src/elements/visualize.cpp", .qualified_name = "RectElem::height", .settable = true, .id = 1, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, height), .type = "Sizing", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_sizing, .input = field_input<Sizing>(), .default_ref = &default_RectElem_height},
+    {.name = "fill", .docs = "How to fill the shape.", .source_file = "src/elements/visualize.cpp", .qualified_name = "RectElem::fill", .settable = true, .id = 2, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, fill), .type = "Option<Paint>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_optional_paint, .input = field_input<std::optional<Paint>>(), .default_ref = &default_RectElem_fill},
+    {.name = "stroke", .docs = "How to stroke the rectangle.", .source_file = "src/elements/visualize.cpp", .qualified_name = "RectElem::stroke", .settable = true, .folds = true, .id = 3, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, stroke), .type = "Smart<Sides<Option<Option<Stroke>>>>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_smart_sides_optional_optional_stroke_length, .input = field_input<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), .default_ref = &default_RectElem_stroke},
+    {.name = "radius", .docs = "How much to round the rectangle's corners.", .source_file = "src/elements/visualize.cpp", .qualified_name = "RectElem::radius", .settable = true, .folds = true, .id = 4, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, radius), .type = "Corners<Option<Rel>>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_corners_optional_rel, .input = field_input<Corners<std::optional<Rel>>>(), .default_ref = &default_RectElem_radius},
+    {.name = "inset", .docs = "How much to pad the shape's content.", .source_file = "src/elements/visualize.cpp", .qualified_name = "RectElem::inset", .settable = true, .folds = true, .id = 5, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, inset), .type = "Sides<Option<Rel>>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_RectElem_inset},
+    {.name = "outset", .docs = "How much to expand the shape's size without affecting the layout.", .source_file = "src/elements/visualize.cpp", .qualified_name = "RectElem::outset", .settable = true, .folds = true, .id = 6, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, outset), .type = "Sides<Option<Rel>>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_sides_optional_rel, .input = field_input<Sides<std::optional<Rel>>>(), .default_ref = &default_RectElem_outset},
+    {.name = "body", .docs = "The content to place into the shape.", .source_file = "src/elements/visualize.cpp", .qualified_name = "RectElem::body", .positional = true, .settable = true, .id = 7, .offset = kFieldsOffset<RectElem> + offsetof(RectElem, body), .type = "Option<Content>", .elem = &RectElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_RectElem_body},
 };
 constexpr FieldName kRectElemNames[] = {{"width", 0}, {"height", 1}, {"fill", 2}, {"stroke", 3}, {"radius", 4}, {"inset", 5}, {"outset", 6}, {"body", 7}};
 
@@ -104,7 +102,7 @@ const ElementVtable RectElem::kVtable = {
     "rect",
     "Rectangle",
     "The rect element.",
-    kSourceFile,
+    "src/elements/visualize.cpp",
     "RectElem",
     {},
     kRectElemFields,

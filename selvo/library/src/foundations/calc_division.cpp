@@ -13,10 +13,9 @@ namespace selvo::library::calc {
 
 using detail::Arithmetic;
 using detail::fail;
+using detail::kIntMin;
 
 namespace {
-
-constexpr std::int64_t kIntMin = std::numeric_limits<std::int64_t>::min();
 
 enum class Direction { Down, Up, TowardZero };
 

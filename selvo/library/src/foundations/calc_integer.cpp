@@ -13,11 +13,10 @@ namespace selvo::library::calc {
 
 using detail::Arithmetic;
 using detail::fail;
+using detail::kIntMin;
+using detail::kIntMax;
 
 namespace {
-
-constexpr std::int64_t kIntMin = std::numeric_limits<std::int64_t>::min();
-constexpr std::uint64_t kIntMax = std::numeric_limits<std::int64_t>::max();
 
 CalcResult<std::int64_t> fitting(std::uint64_t value) {
   if (value > kIntMax) return fail(message::kTooLarge);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -10,6 +11,9 @@
 #include "selvo/library/foundations/calc.hpp"
 
 namespace selvo::library::calc::detail {
+
+inline constexpr std::int64_t kIntMin = std::numeric_limits<std::int64_t>::min();
+inline constexpr std::uint64_t kIntMax = std::numeric_limits<std::int64_t>::max();
 
 // An error at the call (no parameter) or at the argument of `param`.
 inline utils::Unexpected<CalcError> fail(std::string_view message,

@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::string_view kMinus = "\xE2\x88\x92";
 
-HintedString plain(std::string message) { return HintedString{std::move(message), {}}; }
-
 HintedString out_of_range(std::string message) {
   return HintedString{std::move(message),
                       {"value does not fit into a signed 64-bit integer",
@@ -53,12 +51,12 @@ utils::Expected<ToInt, HintedString> FromValue<ToInt>::cast(const Value& v) {
     case Kind::Float: {
       const double f = v.as_float();
       if (std::isnan(f)) return ToInt::integer(0);
-      if (std::fabs(f) >= 9223372036854775808.0) return utils::unexpected(plain("number too large"));
+      if (std::fabs(f) >= 9223372036854775808.0) return utils::unexpected(unhinted("number too large"));
       return ToInt::integer(static_cast<std::int64_t>(f));
     }
     case Kind::Decimal: {
       std::optional<std::int64_t> i = v.as_decimal().to_i64();
-      if (!i) return utils::unexpected(plain("number too large"));
+      if (!i) return utils::unexpected(unhinted("number too large"));
       return ToInt::integer(*i);
     }
     case Kind::Str: return ToInt::string(v.as_str());
@@ -71,10 +69,10 @@ utils::Expected<std::int64_t, HintedString> parse_int(std::string_view text, int
                                                       bool base_given) {
   auto invalid = [&] {
     if (base_given && base != 10) {
-      return plain("string contains invalid digits for a base " + std::to_string(base) +
+      return unhinted("string contains invalid digits for a base " + std::to_string(base) +
                    " integer");
     }
-    return plain("string contains invalid digits");
+    return unhinted("string contains invalid digits");
   };
   bool negative = false;
   if (text.starts_with('-')) {
@@ -84,9 +82,9 @@ utils::Expected<std::int64_t, HintedString> parse_int(std::string_view text, int
     negative = true;
     text.remove_prefix(kMinus.size());
   } else if (text.empty()) {
-    return utils::unexpected(plain("string must not be empty"));
+    return utils::unexpected(unhinted("string must not be empty"));
   }
-  if (negative && text.empty()) return utils::unexpected(plain("string must not be empty"));
+  if (negative && text.empty()) return utils::unexpected(unhinted("string must not be empty"));
   if (text == "+" || (negative && text == "-")) return utils::unexpected(invalid());
   if (text.starts_with('+')) text.remove_prefix(1);
   const auto b = static_cast<unsigned>(base);
@@ -124,7 +122,7 @@ utils::Expected<std::int64_t, IntConstructError> int_construct(ToInt value,
     const std::int64_t b = base.value_or(10);
     if (b < 2 || b > 36) {
       return utils::unexpected(IntConstructError{IntConstructError::At::Base,
-                                                  plain("base must be between 2 and 36")});
+                                                  unhinted("base must be between 2 and 36")});
     }
     auto parsed = parse_int(*text, static_cast<int>(b), base.has_value());
     if (!parsed) {
@@ -134,7 +132,7 @@ utils::Expected<std::int64_t, IntConstructError> int_construct(ToInt value,
   }
   if (base) {
     return utils::unexpected(IntConstructError{IntConstructError::At::Base,
-                                               plain("base is only supported for strings")});
+                                               unhinted("base is only supported for strings")});
   }
   return value.value;
 }
@@ -209,34 +207,34 @@ utils::Expected<T, HintedString> int_cast(const Value& v, Check check) {
   }
 
 SELVO_INT_CAST(std::int32_t, {
-  if (n < INT32_MIN || n > INT32_MAX) return utils::unexpected(plain("number too large"));
+  if (n < INT32_MIN || n > INT32_MAX) return utils::unexpected(unhinted("number too large"));
   return static_cast<std::int32_t>(n);
 })
 SELVO_INT_CAST(std::uint64_t, {
-  if (n < 0) return utils::unexpected(plain("number must be at least zero"));
+  if (n < 0) return utils::unexpected(unhinted("number must be at least zero"));
   return static_cast<std::uint64_t>(n);
 })
 SELVO_INT_CAST(std::uint32_t, {
-  if (n < 0) return utils::unexpected(plain("number must be at least zero"));
-  if (n > UINT32_MAX) return utils::unexpected(plain("number too large"));
+  if (n < 0) return utils::unexpected(unhinted("number must be at least zero"));
+  if (n > UINT32_MAX) return utils::unexpected(unhinted("number too large"));
   return static_cast<std::uint32_t>(n);
 })
 SELVO_INT_CAST(std::uint8_t, {
-  if (n < 0) return utils::unexpected(plain("number must be at least zero"));
-  if (n > 255) return utils::unexpected(plain("number too large"));
+  if (n < 0) return utils::unexpected(unhinted("number must be at least zero"));
+  if (n > 255) return utils::unexpected(unhinted("number too large"));
   return static_cast<std::uint8_t>(n);
 })
 SELVO_INT_CAST(NonZeroU32, {
-  if (n <= 0) return utils::unexpected(plain("number must be positive"));
-  if (n > UINT32_MAX) return utils::unexpected(plain("number too large"));
+  if (n <= 0) return utils::unexpected(unhinted("number must be positive"));
+  if (n > UINT32_MAX) return utils::unexpected(unhinted("number too large"));
   return NonZeroU32{static_cast<std::uint32_t>(n)};
 })
 SELVO_INT_CAST(NonZeroU64, {
-  if (n <= 0) return utils::unexpected(plain("number must be positive"));
+  if (n <= 0) return utils::unexpected(unhinted("number must be positive"));
   return NonZeroU64{static_cast<std::uint64_t>(n)};
 })
 SELVO_INT_CAST(NonZeroI64, {
-  if (n == 0) return utils::unexpected(plain("number must not be zero"));
+  if (n == 0) return utils::unexpected(unhinted("number must not be zero"));
   return NonZeroI64{n};
 })
 
@@ -249,7 +247,7 @@ CastInfo FromValue<AutoOrSize>::info() {
 utils::Expected<AutoOrSize, HintedString> FromValue<AutoOrSize>::cast(const Value& v) {
   if (v.is_auto()) return AutoOrSize{std::nullopt};
   if (v.is(Kind::Int)) {
-    if (v.as_int() < 0) return utils::unexpected(plain("number must be at least zero"));
+    if (v.as_int() < 0) return utils::unexpected(unhinted("number must be at least zero"));
     return AutoOrSize{static_cast<std::uint64_t>(v.as_int())};
   }
   return utils::unexpected(info().error(v));

@@ -25,14 +25,12 @@ namespace {
 
 using utils::unexpected;
 
-HintedString message(std::string text) { return HintedString{std::move(text), {}}; }
-
 std::string name(const Value& v) { return std::string(v.ty().long_name()); }
 
-Result too_large() { return unexpected(message("value is too large")); }
+Result too_large() { return unexpected(unhinted("value is too large")); }
 
 Result mismatch(const char* head, const Value& a, const char* mid, const Value& b) {
-  return unexpected(message(head + name(a) + mid + name(b)));
+  return unexpected(unhinted(head + name(a) + mid + name(b)));
 }
 
 Result from_decimal(std::optional<Decimal> d) {
@@ -92,7 +90,7 @@ Result repeat_str(const Str& text, const Value& n) {
   SELVO_TRY(auto times, count(n));
   unsigned __int128 total = static_cast<unsigned __int128>(text.size()) * times;
   if (total > kMaxBufferBytes) {
-    return unexpected(message("cannot repeat this string " + std::to_string(times) + " times"));
+    return unexpected(unhinted("cannot repeat this string " + std::to_string(times) + " times"));
   }
   std::string out;
   out.reserve(static_cast<std::size_t>(total));
@@ -105,7 +103,7 @@ Result repeat_str(const Str& text, const Value& n) {
 Result repeat_content(const Content& content, const Value& n) {
   SELVO_TRY(auto times, count(n));
   if (times > kMaxBufferBytes / sizeof(Content)) {
-    return unexpected(message("cannot repeat this content " + std::to_string(times) + " times"));
+    return unexpected(unhinted("cannot repeat this content " + std::to_string(times) + " times"));
   }
   return Value::from_content(content.repeat(static_cast<std::size_t>(times)));
 }
@@ -128,7 +126,7 @@ std::optional<Result> join_content(Value& a, Value& b) {
     return sequence != nullptr ? (*sequence)->children.size() : 1;
   };
   if (items(right) > kMaxSequenceLength - std::min(items(left), kMaxSequenceLength)) {
-    return unexpected(message("cannot join content of " + std::to_string(items(left)) + " and " +
+    return unexpected(unhinted("cannot join content of " + std::to_string(items(left)) + " and " +
                               std::to_string(items(right)) + " items"));
   }
   return Value::from_content(Content::add(std::move(left), std::move(right)));
@@ -138,7 +136,7 @@ Result repeat_array(const Array& array, const Value& n) {
   SELVO_TRY(auto times, count(n));
   unsigned __int128 total = static_cast<unsigned __int128>(array.size()) * times;
   if (total > kMaxBufferBytes / sizeof(Value)) {
-    return unexpected(message("cannot repeat this array " + std::to_string(times) + " times"));
+    return unexpected(unhinted("cannot repeat this array " + std::to_string(times) + " times"));
   }
   std::vector<Value> out;
   out.reserve(static_cast<std::size_t>(total));
@@ -162,7 +160,7 @@ std::optional<Result> concat(Value& a, Value& b) {
     a = Value();  // drop our reference so an unshared buffer grows in place
     const std::string_view right = b.is(Kind::Str) ? b.as_str().view() : b.as_symbol().get();
     if (right.size() > kMaxBufferBytes - std::min(left.size(), kMaxBufferBytes)) {
-      return unexpected(message("cannot join strings of " + std::to_string(left.size()) + " and " +
+      return unexpected(unhinted("cannot join strings of " + std::to_string(left.size()) + " and " +
                                 std::to_string(right.size()) + " bytes"));
     }
     left.append(right);
@@ -170,7 +168,7 @@ std::optional<Result> concat(Value& a, Value& b) {
   }
   if (a.is(Kind::Bytes) && b.is(Kind::Bytes)) {
     if (b.as_bytes().size() > kMaxBufferBytes - std::min(a.as_bytes().size(), kMaxBufferBytes)) {
-      return unexpected(message("cannot join bytes of " + std::to_string(a.as_bytes().size()) +
+      return unexpected(unhinted("cannot join bytes of " + std::to_string(a.as_bytes().size()) +
                                 " and " + std::to_string(b.as_bytes().size()) + " bytes"));
     }
     Bytes joined = a.as_bytes();
@@ -182,7 +180,7 @@ std::optional<Result> concat(Value& a, Value& b) {
   // and the depths of the sides give the result's without a walk.
   if (a.is(Kind::Array) && b.is(Kind::Array)) {
     if (b.as_array().size() > kMaxArrayLength - std::min(a.as_array().size(), kMaxArrayLength)) {
-      return unexpected(message("cannot join arrays of " + std::to_string(a.as_array().size()) +
+      return unexpected(unhinted("cannot join arrays of " + std::to_string(a.as_array().size()) +
                                 " and " + std::to_string(b.as_array().size()) + " items"));
     }
     if (a.as_array().empty()) return std::move(b);
@@ -273,7 +271,7 @@ std::optional<Value> divide_unit(const Value& v, double f) {
 
 Result length_quotient(const Length& a, const Length& b) {
   std::optional<double> q = try_div(a, b);
-  if (!q) return unexpected(message("cannot divide these two lengths"));
+  if (!q) return unexpected(unhinted("cannot divide these two lengths"));
   return Value::from_float(*q);
 }
 
@@ -291,7 +289,7 @@ std::optional<Result> divide_units(const Value& a, const Value& b) {
       case Kind::Fraction: return Value::from_float(a.as_fr() / b.as_fr());
       case Kind::Relative: {
         std::optional<double> q = try_div(a.as_rel(), b.as_rel());
-        if (!q) return unexpected(message("cannot divide these two relative lengths"));
+        if (!q) return unexpected(unhinted("cannot divide these two relative lengths"));
         return Value::from_float(*q);
       }
       default: return std::nullopt;
@@ -403,12 +401,12 @@ Result pos(Value value) {
     case Kind::Content:
     case Kind::Array:
     case Kind::Dict:
-      return unexpected(message("cannot apply unary '+' to " + name(value)));
+      return unexpected(unhinted("cannot apply unary '+' to " + name(value)));
     default:
       if (value.ty().short_name() == "alignment") {
-        return unexpected(message("cannot apply unary '+' to " + name(value)));
+        return unexpected(unhinted("cannot apply unary '+' to " + name(value)));
       }
-      return unexpected(message("cannot apply '+' to " + name(value)));
+      return unexpected(unhinted("cannot apply '+' to " + name(value)));
   }
 }
 
@@ -426,14 +424,14 @@ Result neg(Value value) {
     case Kind::Decimal: return Value::from_decimal(-value.as_decimal());
     case Kind::Duration: return from_duration(value.as_duration().checked_neg());
     case Kind::Datetime:
-      return unexpected(message("cannot apply unary '-' to " + name(value)));
-    default: return unexpected(message("cannot apply '-' to " + name(value)));
+      return unexpected(unhinted("cannot apply unary '-' to " + name(value)));
+    default: return unexpected(unhinted("cannot apply '-' to " + name(value)));
   }
 }
 
 Result not_(Value value) {
   if (value.is(Kind::Bool)) return Value::from_bool(!value.as_bool());
-  return unexpected(message("cannot apply 'not' to " + name(value)));
+  return unexpected(unhinted("cannot apply 'not' to " + name(value)));
 }
 
 Result and_(Value lhs, Value rhs) {
@@ -497,7 +495,7 @@ Result add(Value lhs, Value rhs) {
     std::optional<Alignment> b = Alignment::from_value(rhs);
     if (a && b) {
       MessageResult<Alignment> sum = a->add(*b);
-      if (!sum) return unexpected(message(std::string(sum.error().view())));
+      if (!sum) return unexpected(unhinted(std::string(sum.error().view())));
       return sum->into_value();
     }
   }
@@ -516,7 +514,7 @@ Result sub(Value lhs, Value rhs) {
   }
   if (lhs.is(Kind::Datetime) && rhs.is(Kind::Datetime)) {
     auto d = lhs.as_datetime().difference(rhs.as_datetime());
-    if (!d) return unexpected(message(d.error().str()));
+    if (!d) return unexpected(unhinted(d.error().str()));
     return Value::from_duration(*d);
   }
   if (lhs.is(Kind::Datetime) && rhs.is(Kind::Duration)) {
@@ -561,7 +559,7 @@ Result mul(Value lhs, Value rhs) {
 }
 
 Result div(Value lhs, Value rhs) {
-  if (is_zero_divisor(rhs)) return unexpected(message("cannot divide by zero"));
+  if (is_zero_divisor(rhs)) return unexpected(unhinted("cannot divide by zero"));
   if (auto r = numeric(
           lhs, rhs, [](auto, auto, auto*) { return true; },
           [](double a, double b) { return a / b; },
@@ -720,7 +718,7 @@ namespace {
 template <class Test>
 Result ordered(const Value& lhs, const Value& rhs, Test test) {
   auto order = compare(lhs, rhs);
-  if (!order) return unexpected(message(order.error().str()));
+  if (!order) return unexpected(unhinted(order.error().str()));
   return Value::from_bool(test(*order));
 }
 

@@ -23,8 +23,6 @@ using detail::is_white_space;
 
 namespace {
 
-HintedString plain(std::string message) { return HintedString{std::move(message), {}}; }
-
 }  // namespace
 
 // ---- Casts ---------------------------------------------------------------------------
@@ -43,7 +41,7 @@ utils::Expected<ToStr, HintedString> FromValue<ToStr>::cast(const Value& v) {
     case Kind::Version: return ToStr{Str(display(v.as_version()))};
     case Kind::Bytes: {
       auto text = v.as_bytes().to_str();
-      if (!text.has_value()) return utils::unexpected(plain("bytes are not valid UTF-8"));
+      if (!text.has_value()) return utils::unexpected(unhinted("bytes are not valid UTF-8"));
       return ToStr{std::move(text).value()};
     }
     case Kind::Label: return ToStr{Str(v.as_label().name().resolve().view())};
@@ -60,9 +58,9 @@ utils::Expected<Char, HintedString> FromValue<Char>::cast(const Value& v) {
   SELVO_TRY(auto text, FromValue<Str>::cast(v));
   std::string_view view = text;
   std::size_t pos = 0;
-  if (view.empty()) return utils::unexpected(plain("expected exactly one character"));
+  if (view.empty()) return utils::unexpected(unhinted("expected exactly one character"));
   char32_t c = utils::utf8::next(view, pos);
-  if (pos != view.size()) return utils::unexpected(plain("expected exactly one character"));
+  if (pos != view.size()) return utils::unexpected(unhinted("expected exactly one character"));
   return Char{c};
 }
 
@@ -101,7 +99,7 @@ utils::Expected<StrSide, HintedString> FromValue<StrSide>::cast(const Value& v) 
   SELVO_TRY(auto align, FromValue<Alignment>::cast(v));
   if (align == Alignment(HAlignment::Start)) return StrSide::Start;
   if (align == Alignment(HAlignment::End)) return StrSide::End;
-  return utils::unexpected(plain("expected either `start` or `end`"));
+  return utils::unexpected(unhinted("expected either `start` or `end`"));
 }
 
 namespace {
@@ -146,7 +144,7 @@ namespace str {
 HintedResult<Str> construct(ToStr value, std::optional<std::int64_t> base) {
   const auto* number = std::get_if<std::int64_t>(&value.value);
   if (number == nullptr) {
-    if (base) return utils::unexpected(plain("base is only supported for integers"));
+    if (base) return utils::unexpected(unhinted("base is only supported for integers"));
     return std::get<Str>(std::move(value.value));
   }
   if (base) {
@@ -155,7 +153,7 @@ HintedResult<Str> construct(ToStr value, std::optional<std::int64_t> base) {
           "base must be between 2 and 36",
           {"generate a unary representation with `\"1\" * " + std::to_string(*number) + "`"}});
     }
-    if (*base < 2 || *base > 36) return utils::unexpected(plain("base must be between 2 and 36"));
+    if (*base < 2 || *base > 36) return utils::unexpected(unhinted("base must be between 2 and 36"));
   }
   return Str(format_int_with_base(*number, static_cast<int>(base.value_or(10))));
 }

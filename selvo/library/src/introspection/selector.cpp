@@ -16,8 +16,6 @@ namespace selvo::library {
 
 namespace {
 
-HintedString message(std::string text) { return HintedString{std::move(text), {}}; }
-
 // Holds a selector as a language value.
 class SelectorBounds final : public Bounds {
  public:
@@ -123,7 +121,7 @@ Selector Selector::within(Selector selector, Selector ancestor) {
 }
 
 utils::Expected<Selector, HintedString> Selector::text(std::string_view text) {
-  if (text.empty()) return utils::unexpected(message("text selector is empty"));
+  if (text.empty()) return utils::unexpected(unhinted("text selector is empty"));
   MessageResult<Regex> regex = Regex::compile(Regex::escape(text));
   // An escaped pattern is plain text, which always compiles.
   if (!regex) utils::fault("escaped text did not compile as a pattern");
@@ -131,8 +129,8 @@ utils::Expected<Selector, HintedString> Selector::text(std::string_view text) {
 }
 
 utils::Expected<Selector, HintedString> Selector::regex(const Regex& regex) {
-  if (regex.pattern().empty()) return utils::unexpected(message("regex selector is empty"));
-  if (regex.is_match("")) return utils::unexpected(message("regex matches empty text"));
+  if (regex.pattern().empty()) return utils::unexpected(unhinted("regex selector is empty"));
+  if (regex.is_match("")) return utils::unexpected(unhinted("regex matches empty text"));
   return Selector(Text{std::make_shared<const Regex>(regex)});
 }
 
@@ -339,7 +337,7 @@ utils::Expected<Selector, HintedString> selector_cast(const Value& value) {
   if (value.is(Kind::Func) || value.is(Kind::Type)) {
     SELVO_TRY(Func func, FromValue<Func>::cast(value));
     if (std::optional<Element> element = func.element()) return Selector::elem(*element);
-    return utils::unexpected(message("only element functions can be used as selectors"));
+    return utils::unexpected(unhinted("only element functions can be used as selectors"));
   }
   if (value.is(Kind::Label)) return Selector::label(value.as_label());
   if (value.is_dynamic()) {
@@ -361,15 +359,15 @@ std::optional<HintedString> not_locatable(const Selector& selector) {
           elem.element.capability<QueryHidden>() == nullptr) {
         return std::nullopt;
       }
-      return message(std::string(elem.element.name()) + " is not locatable");
+      return unhinted(std::string(elem.element.name()) + " is not locatable");
     }
     std::optional<HintedString> operator()(Location) const { return std::nullopt; }
     std::optional<HintedString> operator()(Label) const { return std::nullopt; }
     std::optional<HintedString> operator()(const Selector::Text&) const {
-      return message("text is not locatable");
+      return unhinted("text is not locatable");
     }
     std::optional<HintedString> operator()(const Selector::Can&) const {
-      return message("capability is not locatable");
+      return unhinted("capability is not locatable");
     }
     std::optional<HintedString> operator()(const Selector::Or& any) const {
       return first(any.children);
@@ -398,7 +396,7 @@ std::optional<HintedString> not_locatable(const Selector& selector) {
 
 // The first reason a show rule cannot use the selector.
 std::optional<HintedString> not_showable(const Selector& selector, bool nested) {
-  const HintedString refused = message("this selector cannot be used with show");
+  const HintedString refused = unhinted("this selector cannot be used with show");
   struct Visit {
     bool nested;
     const HintedString& refused;

@@ -54,8 +54,6 @@ class AlignmentObject final : public Bounds {
   Alignment align_;
 };
 
-HintedString message(std::string text) { return HintedString{std::move(text), {}}; }
-
 // The alignment in a value, or the cast error naming alignment.
 utils::Expected<Alignment, HintedString> alignment_in(const Value& v) {
   if (auto align = Alignment::from_value(v)) return *align;
@@ -294,7 +292,7 @@ utils::Expected<HAlignment, HintedString> FromValue<HAlignment>::cast(const Valu
   SELVO_TRY(auto align, alignment_in(v));
   if (align.variant() == Alignment::Variant::H) return *align.x();
   return utils::unexpected(
-      message("expected `start`, `left`, `center`, `right`, or `end`, found " + align.repr()));
+      unhinted("expected `start`, `left`, `center`, `right`, or `end`, found " + align.repr()));
 }
 
 CastInfo FromValue<OuterHAlignment>::info() { return CastInfo::type(Alignment::type()); }
@@ -311,7 +309,7 @@ utils::Expected<OuterHAlignment, HintedString> FromValue<OuterHAlignment>::cast(
     }
   }
   return utils::unexpected(
-      message("expected `start`, `left`, `right`, or `end`, found " + align.repr()));
+      unhinted("expected `start`, `left`, `right`, or `end`, found " + align.repr()));
 }
 
 CastInfo FromValue<VAlignment>::info() { return CastInfo::type(Alignment::type()); }
@@ -319,7 +317,7 @@ CastInfo FromValue<VAlignment>::info() { return CastInfo::type(Alignment::type()
 utils::Expected<VAlignment, HintedString> FromValue<VAlignment>::cast(const Value& v) {
   SELVO_TRY(auto align, alignment_in(v));
   if (align.variant() == Alignment::Variant::V) return *align.y();
-  return utils::unexpected(message("expected `top`, `horizon`, or `bottom`, found " + align.repr()));
+  return utils::unexpected(unhinted("expected `top`, `horizon`, or `bottom`, found " + align.repr()));
 }
 
 CastInfo FromValue<OuterVAlignment>::info() { return CastInfo::type(Alignment::type()); }
@@ -333,7 +331,7 @@ utils::Expected<OuterVAlignment, HintedString> FromValue<OuterVAlignment>::cast(
       case VAlignment::Horizon: break;
     }
   }
-  return utils::unexpected(message("expected `top` or `bottom`, found " + align.repr()));
+  return utils::unexpected(unhinted("expected `top` or `bottom`, found " + align.repr()));
 }
 
 CastInfo FromValue<Side>::info() { return CastInfo::type(Alignment::type()); }
@@ -343,7 +341,7 @@ utils::Expected<Side, HintedString> FromValue<Side>::cast(const Value& v) {
   for (Side side : {Side::Left, Side::Top, Side::Right, Side::Bottom}) {
     if (side_alignment(side) == align) return side;
   }
-  return utils::unexpected(message("cannot convert this alignment to a side"));
+  return utils::unexpected(unhinted("cannot convert this alignment to a side"));
 }
 
 }  // namespace selvo::library

@@ -21,8 +21,6 @@ utils::Expected<BaselinePos::At, HintedString> cast_at(const Value& value) {
   return BaselinePos::At{align};
 }
 
-HintedString plain(std::string message) { return HintedString{std::move(message), {}}; }
-
 }  // namespace
 
 CastInfo FromValue<BaselinePos>::info() {
@@ -73,7 +71,7 @@ HintedResult<Grown> grow_by_sides(Size size, const Sides<Rel>& sides, Abs font_s
       -> HintedResult<Abs> {
     Ratio share = a.rel + b.rel;
     if (share.get() >= 1.0) {
-      return utils::unexpected(plain("relative " + std::string(what) + " of the " +
+      return utils::unexpected(unhinted("relative " + std::string(what) + " of the " +
                                      std::string(axis) + " sides must sum to less than 100%"));
     }
     Abs fixed = a.abs.resolve(font_size) + b.abs.resolve(font_size);

@@ -126,8 +126,6 @@ constexpr Paper kPapers[] = {
     {"presentation-4-3", 280, 210},
 };
 
-HintedString plain(std::string message) { return HintedString{std::move(message), {}}; }
-
 bool is_rel_like(const Value& value) { return FromValue<Rel>::castable(value); }
 
 // The keys of a margin or bleed dictionary in the order they are taken, and
@@ -160,7 +158,7 @@ utils::Expected<SidesAndFlag<T>, HintedString> read_dict(Dict dict) {
   bool by_side = k[kLeft] || k[kRight];
   if (by_binding && by_side) {
     return utils::unexpected(
-        plain("`inside` and `outside` are mutually exclusive with `left` and `right`"));
+        unhinted("`inside` and `outside` are mutually exclusive with `left` and `right`"));
   }
   if (auto left = places::leftover(dict, kExpectedKeys)) return utils::unexpected(*left);
   SidesAndFlag<T> out;
@@ -255,7 +253,7 @@ utils::Expected<page::Binding, HintedString> FromValue<page::Binding>::cast(cons
   if (!align) return utils::unexpected(info().error(value));
   if (*align == Alignment(HAlignment::Left)) return page::Binding::Left;
   if (*align == Alignment(HAlignment::Right)) return page::Binding::Right;
-  return utils::unexpected(plain("must be `left` or `right`"));
+  return utils::unexpected(unhinted("must be `left` or `right`"));
 }
 
 // ---- Margins and bleeds ----

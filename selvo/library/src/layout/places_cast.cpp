@@ -8,8 +8,6 @@
 namespace selvo::library::places {
 namespace {
 
-HintedString plain(std::string_view message) { return HintedString{std::string(message), {}}; }
-
 }  // namespace
 
 Form form_of(const Value& value, std::span<const std::string_view> keys,
@@ -28,13 +26,13 @@ HintedString unexpected_dict(const Dict& dict) {
   std::vector<Str> keys;
   keys.reserve(dict.size());
   for (const auto& [key, value] : dict) keys.push_back(key);
-  return plain(dict::unexpected_keys(std::move(keys)));
+  return unhinted(dict::unexpected_keys(std::move(keys)).str());
 }
 
 std::optional<HintedString> leftover(const Dict& dict, std::span<const std::string_view> keys) {
   auto finished = dict::finish(dict, keys);
   if (finished.has_value()) return std::nullopt;
-  return plain(finished.error());
+  return unhinted(finished.error().str());
 }
 
 }  // namespace selvo::library::places

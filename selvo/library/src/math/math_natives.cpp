@@ -89,7 +89,7 @@ DiagResult<Value> math_sqrt(const CallSite& call, Content radicand) {
   return Value::from_content(std::move(root));
 }
 
-struct DelimiterPair {
+struct WrapPair {
   char32_t open;
   char32_t close;
 };
@@ -97,7 +97,7 @@ struct DelimiterPair {
 // The pairs whose opening delimiter, called like a function, wraps its
 // argument. The tick brackets pair by the corner of the tick and each
 // curly-bracket section opens the other.
-constexpr DelimiterPair kDelimiterPairs[] = {
+constexpr WrapPair kDelimiterPairs[] = {
     {U'(', U')'},           {U'\u27EE', U'\u27EF'}, {U'\u2987', U'\u2988'},
     {U'\u2985', U'\u2986'}, {U'\u2993', U'\u2994'}, {U'\u2995', U'\u2996'},
     {U'{', U'}'},           {U'\u2983', U'\u2984'}, {U'[', U']'},
@@ -114,7 +114,7 @@ constexpr std::size_t kDelimiterCount = std::size(kDelimiterPairs);
 
 // The wrappers take what the delimiter functions take; leftovers are
 // refused by the call that runs them.
-DiagResult<Value> wrap_in_pair(const DelimiterPair& pair, Args& args) {
+DiagResult<Value> wrap_in_pair(const WrapPair& pair, Args& args) {
   SELVO_TRY(std::optional<Rel> size, take(args, kMathAbsSize));
   SELVO_TRY(Content body, take(args, kMathAbsBody));
   return Value::from_content(delimited(std::move(body), pair.open, pair.close, size));

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "em_spacing.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/model/heading_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
@@ -30,7 +31,6 @@ constexpr std::array<LevelLook, 3> kLevelLooks{{{1.4, 1.8}, {1.2, 1.44}, {1.0, 1
 constexpr double kBelow = 0.75;
 constexpr FontWeight kBold{700};
 
-Smart<Spacing> em_spacing(double em) { return Spacing(Rel::from_length(Length::from_em(Em(em)))); }
 
 }  // namespace
 

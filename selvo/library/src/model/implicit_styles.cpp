@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "selvo/library/elements/layout/align_elem.hpp"
+#include "em_spacing.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/layout/pad_elem.hpp"
 #include "selvo/library/elements/model/bibliography_elem.hpp"
@@ -25,7 +26,6 @@ namespace selvo::library::model {
 namespace {
 
 Rel em(double value) { return Rel::from_length(Length::from_em(Em(value))); }
-Smart<Spacing> em_spacing(double value) { return Spacing(em(value)); }
 
 // Pushes the element's own value of a settable field through `set`, when
 // the element holds one.

@@ -12,9 +12,6 @@
 namespace selvo::library {
 namespace {
 
-HintedString message(std::string text) { return HintedString{std::move(text), {}}; }
-HintedString message(const SharedString& text) { return HintedString{text.str(), {}}; }
-
 // The value under `key` taken out of the dictionary, if there is one.
 std::optional<Value> take_present(Dict& dict, std::string_view key) {
   if (!dict.contains(key)) return std::nullopt;
@@ -39,7 +36,7 @@ utils::Expected<JustificationLimits::Limits<T>, HintedString> limits_from(std::s
   static constexpr std::array<std::string_view, 2> kKeys = {"min", "max"};
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
     MessageResult<Value> found = dict::take(dict, kKeys[i]);
-    if (!found) return utils::unexpected(message(found.error()));
+    if (!found) return utils::unexpected(unhinted(found.error().str()));
     auto invalid = [&](std::string_view inner) {
       std::string text;
       for (std::string_view part : {std::string_view("`"), kKeys[i], std::string_view("` value of `"),
@@ -47,7 +44,7 @@ utils::Expected<JustificationLimits::Limits<T>, HintedString> limits_from(std::s
                                     std::string_view(")")}) {
         text += part;
       }
-      return message(std::move(text));
+      return unhinted(std::move(text));
     };
     auto cast = FromValue<T>::cast(*found);
     if (!cast) return utils::unexpected(invalid(cast.error().message));
@@ -56,7 +53,7 @@ utils::Expected<JustificationLimits::Limits<T>, HintedString> limits_from(std::s
     bounds[i] = *checked;
   }
   MessageResult<void> finished = dict::finish(dict, kKeys);
-  if (!finished) return utils::unexpected(message(finished.error()));
+  if (!finished) return utils::unexpected(unhinted(finished.error().str()));
   return JustificationLimits::Limits<T>{bounds[0], bounds[1]};
 }
 
@@ -98,7 +95,7 @@ utils::Expected<FirstLineIndent, HintedString> FromValue<FirstLineIndent>::cast(
   }
   static constexpr std::string_view kKeys[] = {"amount", "all"};
   MessageResult<void> finished = dict::finish(dict, kKeys);
-  if (!finished) return utils::unexpected(message(finished.error()));
+  if (!finished) return utils::unexpected(unhinted(finished.error().str()));
   return indent;
 }
 
@@ -165,7 +162,7 @@ utils::Expected<JustificationLimits, HintedString> FromValue<JustificationLimits
   }
   static constexpr std::string_view kKeys[] = {"spacing", "tracking"};
   MessageResult<void> finished = dict::finish(dict, kKeys);
-  if (!finished) return utils::unexpected(message(finished.error()));
+  if (!finished) return utils::unexpected(unhinted(finished.error().str()));
   return limits;
 }
 

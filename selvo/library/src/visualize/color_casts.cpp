@@ -8,11 +8,9 @@ namespace {
 
 using utils::unexpected;
 
-HintedString message(const char* text) { return HintedString{text, {}}; }
-
 utils::Expected<double, HintedString> ratio_in_unit(const Value& v) {
   double r = v.as_ratio().get();
-  if (r < 0 || r > 1) return unexpected(message("ratio must be between 0% and 100%"));
+  if (r < 0 || r > 1) return unexpected(unhinted("ratio must be between 0% and 100%"));
   return r;
 }
 
@@ -22,7 +20,7 @@ CastInfo FromValue<Component>::info() { return CastInfo::of(Kind::Int) + CastInf
 utils::Expected<Component, HintedString> FromValue<Component>::cast(const Value& v) {
   if (v.is(Kind::Int)) {
     std::int64_t n = v.as_int();
-    if (n < 0 || n > 255) return unexpected(message("number must be between 0 and 255"));
+    if (n < 0 || n > 255) return unexpected(unhinted("number must be between 0 and 255"));
     return Component{static_cast<double>(n) / 255.0};
   }
   if (v.is(Kind::Ratio)) {
@@ -70,7 +68,7 @@ utils::Expected<WeightedColor, HintedString> FromValue<WeightedColor>::cast(cons
   if (v.is_color()) return WeightedColor{v.as_color(), 1.0};
   if (!v.is(Kind::Array)) return unexpected(info().error(v));
   const Array& items = v.as_array();
-  if (items.size() != 2) return unexpected(message("expected a color or color-weight pair"));
+  if (items.size() != 2) return unexpected(unhinted("expected a color or color-weight pair"));
   SELVO_TRY(auto color, FromValue<Color>::cast(items[0]));
   SELVO_TRY(auto weight, FromValue<Weight>::cast(items[1]));
   return WeightedColor{color, weight.v};
@@ -81,7 +79,7 @@ utils::Expected<ProcessColor, HintedString> FromValue<ProcessColor>::cast(const 
   if (!v.is_color()) return unexpected(info().error(v));
   const Color& color = v.as_color();
   if (color.is_spot()) {
-    return unexpected(message("spot color found where process color is required"));
+    return unexpected(unhinted("spot color found where process color is required"));
   }
   return color.process();
 }
@@ -100,7 +98,7 @@ utils::Expected<GradientStop, HintedString> FromValue<GradientStop>::cast(const 
   if (!v.is(Kind::Array)) return unexpected(info().error(v));
   const Array& items = v.as_array();
   if (items.size() != 2) {
-    return unexpected(message("a color stop must contain exactly two entries"));
+    return unexpected(unhinted("a color stop must contain exactly two entries"));
   }
   SELVO_TRY(auto color, FromValue<Color>::cast(items[0]));
   if (!items[1].is(Kind::Ratio)) return unexpected(CastInfo::of(Kind::Ratio).error(items[1]));

@@ -59,14 +59,12 @@ utils::Expected<E, HintedString> from_names(const Value& v, const std::array<Nam
   return utils::unexpected(names_info(names).error(v));
 }
 
-HintedString message(const utils::SharedString& text) { return HintedString{std::string(text.view()), {}}; }
-
 // Takes a key out of the dictionary and casts it; a missing key fails with
 // the dictionary's message for it.
 template <class T>
 utils::Expected<T, HintedString> take(Dict& dict, std::string_view key) {
   auto taken = dict::take(dict, key);
-  if (!taken) return utils::unexpected(message(taken.error()));
+  if (!taken) return utils::unexpected(unhinted(std::string(taken.error().view())));
   return FromValue<T>::cast(*taken);
 }
 
@@ -218,7 +216,7 @@ utils::Expected<PixelFormat, HintedString> FromValue<PixelFormat>::cast(const Va
   SELVO_TRY(format.width, visualize::take<std::uint32_t>(dict, "width"));
   SELVO_TRY(format.height, visualize::take<std::uint32_t>(dict, "height"));
   auto finished = dict::finish(dict, visualize::kPixelKeys);
-  if (!finished) return utils::unexpected(visualize::message(finished.error()));
+  if (!finished) return utils::unexpected(unhinted(std::string(finished.error().view())));
   return format;
 }
 

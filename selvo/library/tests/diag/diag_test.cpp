@@ -8,7 +8,7 @@
 #include "selvo/library/engine.hpp"
 
 namespace selvo::library {
-namespace {
+namespace diag_test {
 
 FileId file(std::uint16_t raw) { return *FileId::from_raw(raw); }
 
@@ -192,5 +192,5 @@ TEST(WithTrace, EnclosedErrorsGetNoEntry) {
   EXPECT_TRUE(errors[0].trace.empty());
 }
 
-}  // namespace
+}  // namespace diag_test
 }  // namespace selvo::library

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace selvo::library {
-namespace {
+namespace engine_test {
 
 FileId file(std::uint16_t raw) { return *FileId::from_raw(raw); }
 Span at(std::size_t start) { return Span::from_range(file(1), {start, start + 1}); }
@@ -287,5 +287,5 @@ TEST(MemoisedEngineParts, ReplayIntoTheCallersSinkAndFollowTheRoute) {
   EXPECT_EQ(messages(replayed.warnings()), (std::vector<std::string>{"a", "second"}));
 }
 
-}  // namespace
+}  // namespace engine_test
 }  // namespace selvo::library

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace selvo::library {
-namespace {
+namespace file_error_test {
 
 TEST(FileError, Texts) {
   syntax::PackageSpec spec = *syntax::PackageSpec::from_str("@preview/pkg:0.2.1");
@@ -35,5 +35,5 @@ TEST(FileError, Texts) {
   for (const Case& c : cases) EXPECT_EQ(c.error.to_string(), c.text);
 }
 
-}  // namespace
+}  // namespace file_error_test
 }  // namespace selvo::library

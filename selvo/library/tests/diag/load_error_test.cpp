@@ -7,7 +7,7 @@
 #include "selvo/syntax/path.hpp"
 
 namespace selvo::library {
-namespace {
+namespace load_error_test {
 
 FileId project_file(std::string_view path) {
   return FileId::create(
@@ -185,5 +185,5 @@ TEST(XmlErrors, MessagesAndPositions) {
   EXPECT_EQ(in_bytes[0].location, DiagnosticSpan::at(arg));
 }
 
-}  // namespace
+}  // namespace load_error_test
 }  // namespace selvo::library

@@ -15,7 +15,7 @@
 #include "font_builder.hpp"
 
 namespace selvo::library {
-namespace {
+namespace world_test {
 
 // A real face with nothing but a family name.
 Font font_named(std::u16string_view family) {
@@ -278,5 +278,5 @@ TEST(FakeWorld, EveryOperationIsRecordedAndValidated) {
   EXPECT_FALSE(reads.validate(FakeWorld(file("/world-test/other.sv"))));
 }
 
-}  // namespace
+}  // namespace world_test
 }  // namespace selvo::library

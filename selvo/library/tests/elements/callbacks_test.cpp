@@ -15,7 +15,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace callbacks_test {
 
 Content text(std::string_view body) { return Content::pack(text::TextElem{Str(body)}); }
 
@@ -80,5 +80,5 @@ TEST(PushRawLine, NumbersTextsAndBodies) {
   EXPECT_THROW(push_raw_line(source, lines, 3, 6, 9, {}), utils::InternalError);
 }
 
-}  // namespace
+}  // namespace callbacks_test
 }  // namespace selvo::library

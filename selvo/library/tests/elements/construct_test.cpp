@@ -18,7 +18,7 @@
 #include "selvo/library/layout/angle.hpp"
 
 namespace selvo::library {
-namespace {
+namespace construct_test {
 
 using testing::ArgSpec;
 using testing::int_value;
@@ -211,5 +211,5 @@ TEST(GeneratedSetRules, CountOfKindsWithoutSettableFields) {
   EXPECT_EQ(empty, 41);
 }
 
-}  // namespace
+}  // namespace construct_test
 }  // namespace selvo::library

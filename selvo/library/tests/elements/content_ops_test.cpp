@@ -19,7 +19,7 @@
 #include "selvo/utils/message_result.hpp"
 
 namespace selvo::library {
-namespace {
+namespace content_ops_test {
 
 using foundations::SequenceElem;
 using foundations::StyledElem;
@@ -283,5 +283,5 @@ TEST(ContentFields, HasAndTheDictionaryFollowTheLabel) {
   EXPECT_EQ(repr(Value::from_dict(content_fields(content))), "(body: [a], label: <here>)");
 }
 
-}  // namespace
+}  // namespace content_ops_test
 }  // namespace selvo::library

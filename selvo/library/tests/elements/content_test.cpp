@@ -14,7 +14,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace content_test {
 
 using foundations::SequenceElem;
 using testing::ArgSpec;
@@ -317,5 +317,5 @@ TEST(StyledElem, Construct) {
             "expected styles, found string @ 11");
 }
 
-}  // namespace
+}  // namespace content_test
 }  // namespace selvo::library

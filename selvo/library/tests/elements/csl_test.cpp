@@ -20,7 +20,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace csl_test {
 
 using testing::span;
 using testing::TestEngine;
@@ -486,5 +486,5 @@ TEST(CslStyleArguments, SetRulesLoadTheStyle) {
   EXPECT_EQ(get_bibliography_style(StyleChain()), default_bibliography_style());
 }
 
-}  // namespace
+}  // namespace csl_test
 }  // namespace selvo::library

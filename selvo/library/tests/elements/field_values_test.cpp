@@ -20,7 +20,7 @@
 #include "selvo/library/style/getters.hpp"
 
 namespace selvo::library {
-namespace {
+namespace field_values_test {
 
 Length pt(double points) { return Length::from_abs(Abs::pt(points)); }
 Value str_value(std::string_view text) { return Value::from_str(Str(text)); }
@@ -176,5 +176,5 @@ TEST(ModelValues, CastsKeepWhatWasGiven) {
   ASSERT_NE(cast_ok<CancelAngle>(Value::from_angle(Angle::deg(10))).as_angle(), nullptr);
 }
 
-}  // namespace
+}  // namespace field_values_test
 }  // namespace selvo::library

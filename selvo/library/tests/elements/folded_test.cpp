@@ -19,7 +19,7 @@
 #include "nested_styles.hpp"
 
 namespace selvo::library {
-namespace {
+namespace folded_test {
 
 Length pt(double points) { return Length::from_abs(Abs::pt(points)); }
 std::optional<Rel> rel_pt(double points) { return Rel::from_length(pt(points)); }
@@ -318,5 +318,5 @@ TEST(FoldedCellStroke, SidesOfEveryRuleCombine) {
   EXPECT_EQ(get_table_cell_stroke(Nested<SideStrokes>(table_cell, 8, {left, top}).chain()), both);
 }
 
-}  // namespace
+}  // namespace folded_test
 }  // namespace selvo::library

@@ -25,7 +25,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace getters_test {
 
 Content text(std::string_view body) { return Content::pack(text::TextElem{Str(body)}); }
 
@@ -397,5 +397,5 @@ TEST(Getters, EveryRowIsWrittenOrWaits) {
   EXPECT_EQ(written, static_cast<int>(kDefaults.size()));
 }
 
-}  // namespace
+}  // namespace getters_test
 }  // namespace selvo::library

@@ -17,7 +17,7 @@
 #include "selvo/library/model/heading.hpp"
 
 namespace selvo::library {
-namespace {
+namespace implicit_rules_test {
 
 using math::EquationElem;
 using model::BibliographyElem;
@@ -325,5 +325,5 @@ TEST(Synthesize, UnlocatedHeadingHasNoNumbers) {
   EXPECT_FALSE(fields_of<HeadingElem>(output).numbers.has_value());
 }
 
-}  // namespace
+}  // namespace implicit_rules_test
 }  // namespace selvo::library

@@ -15,7 +15,7 @@
 #include "selvo/library/model/link.hpp"
 
 namespace selvo::library {
-namespace {
+namespace link_test {
 
 using model::LinkElem;
 using model::LinkMarker;
@@ -202,5 +202,5 @@ TEST(ContentLinked, WithoutAlternativeText) {
   EXPECT_FALSE(fields_of<LinkMarker>(marker).alt);
 }
 
-}  // namespace
+}  // namespace link_test
 }  // namespace selvo::library

@@ -21,7 +21,7 @@
 #include "selvo/library/style/getters.hpp"
 
 namespace selvo::library {
-namespace {
+namespace model_values_test {
 
 using testing::str_value;
 
@@ -275,5 +275,5 @@ TEST(ValueKindFields, HasAndGet) {
   }
 }
 
-}  // namespace
+}  // namespace model_values_test
 }  // namespace selvo::library

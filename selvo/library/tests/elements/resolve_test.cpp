@@ -14,7 +14,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace resolve_test {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -203,5 +203,5 @@ TEST(AlignmentResolve, ThroughTheChain) {
   }
 }
 
-}  // namespace
+}  // namespace resolve_test
 }  // namespace selvo::library

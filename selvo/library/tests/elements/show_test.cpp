@@ -25,7 +25,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace show_test {
 
 using foundations::TargetElem;
 using model::StrongElem;
@@ -503,5 +503,5 @@ TEST(SelectorFunctions, OrCollectsEveryBadArgument) {
             "text selector is empty @ 2");
 }
 
-}  // namespace
+}  // namespace show_test
 }  // namespace selvo::library

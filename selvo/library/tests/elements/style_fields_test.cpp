@@ -17,7 +17,7 @@
 #include "selvo/library/foundations/styles.hpp"
 
 namespace selvo::library {
-namespace {
+namespace style_fields_test {
 
 using layout::BoxElem;
 using layout::GridCell;
@@ -529,5 +529,5 @@ TEST(FieldFilters, SelectorHashStream) {
   EXPECT_EQ(actual_filtered.finish128(), expected_filtered.finish128());
 }
 
-}  // namespace
+}  // namespace style_fields_test
 }  // namespace selvo::library

@@ -16,7 +16,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace styles_test {
 
 using layout::PadElem;
 using model::ParElem;
@@ -381,11 +381,11 @@ TEST(StyleHash, EntryStreamOfAProperty) {
   EXPECT_EQ(entry_hash(Revocation{9}), revocation.finish128());
 }
 
-}  // namespace
+}  // namespace styles_test
 }  // namespace selvo::library
 
 namespace selvo::library {
-namespace {
+namespace styles_test {
 
 // Getters and lazy hashes on shared lists from many threads at once; run
 // under ThreadSanitizer (-DPILVAR_SANITIZE=thread) this must stay silent.
@@ -419,11 +419,11 @@ TEST(StylesConcurrency, GettersAndHashCachesFromManyThreads) {
   }
 }
 
-}  // namespace
+}  // namespace styles_test
 }  // namespace selvo::library
 
 namespace selvo::library {
-namespace {
+namespace styles_test {
 
 TEST(StylesValue, RowsOfTheKind) {
   Styles styles = list({leading(1)});
@@ -459,5 +459,5 @@ TEST(StylesValue, StyledElementFields) {
   EXPECT_FALSE(styled == other);
 }
 
-}  // namespace
+}  // namespace styles_test
 }  // namespace selvo::library

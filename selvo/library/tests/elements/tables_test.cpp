@@ -20,7 +20,7 @@
 #include "selvo/library/text/lang.hpp"
 
 namespace selvo::library {
-namespace {
+namespace tables_test {
 
 struct Kind {
   std::string_view module;
@@ -500,5 +500,5 @@ TEST(ElementRecords, LocalNames) {
   EXPECT_EQ(model::TableElem::kVtable.local_name(&echo_term, german, &austria), "table/de/AT");
 }
 
-}  // namespace
+}  // namespace tables_test
 }  // namespace selvo::library

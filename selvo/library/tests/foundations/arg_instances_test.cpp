@@ -28,7 +28,7 @@
 #include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library {
-namespace {
+namespace arg_instances_test {
 
 using testing::ArgSpec;
 using testing::describe;
@@ -712,11 +712,11 @@ TEST(ArgInstances, TrackSizeForms) {
   EXPECT_EQ(given(probe::named_track_sizings(one, "rows")), (TrackSizings{{Sizing(kFivePt)}}));
 }
 
-}  // namespace
+}  // namespace arg_instances_test
 }  // namespace selvo::library
 
 namespace selvo::library {
-namespace {
+namespace arg_instances_test {
 
 // ---- Math classes, syntax modes and wrapped types --------------------------------------
 
@@ -779,11 +779,11 @@ TEST(WrappedCasts, Wrappers) {
   EXPECT_EQ(items.error().message, "expected color, gradient, tiling, or none, found integer");
 }
 
-}  // namespace
+}  // namespace arg_instances_test
 }  // namespace selvo::library
 
 namespace selvo::library {
-namespace {
+namespace arg_instances_test {
 
 // ---- Math and model values: cancel angles, delimiters, augmentations, ------------------
 // ---- attributions, figure kinds, first-line indents and justification limits -----------
@@ -923,5 +923,5 @@ TEST(ArgInstances, JustificationLimits) {
   run_cases(cases);
 }
 
-}  // namespace
+}  // namespace arg_instances_test
 }  // namespace selvo::library

@@ -6,7 +6,7 @@
 #include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {
-namespace {
+namespace args_test {
 
 using testing::describe;
 using testing::int_value;
@@ -262,5 +262,5 @@ TEST(CastErrors, ListRuleFoundPartAndHints) {
   }
 }
 
-}  // namespace
+}  // namespace args_test
 }  // namespace selvo::library

@@ -10,7 +10,7 @@
 #include "selvo/library/foundations/ops.hpp"
 
 namespace selvo::library {
-namespace {
+namespace array_test {
 
 using testing::ArgSpec;
 using testing::array_of;
@@ -497,5 +497,5 @@ TEST(ArrayMethods, ScopeHoldsTheTableInOrder) {
   EXPECT_EQ(testing::method(kArray, "sum").native()->param_infos()[0].path, "Array::sum::self_");
 }
 
-}  // namespace
+}  // namespace array_test
 }  // namespace selvo::library

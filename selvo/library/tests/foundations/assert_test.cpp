@@ -11,7 +11,7 @@
 #include "selvo/library/foundations/value_bridge.hpp"
 
 namespace selvo::library {
-namespace {
+namespace assert_test {
 
 using testing::ArgSpec;
 using testing::describe;
@@ -211,5 +211,5 @@ TEST(ArgumentsConstructor, ReturnsTheCallsOwnList) {
   EXPECT_EQ(repr(Value::from_array(args.to_pos())), "(1,)");
 }
 
-}  // namespace
+}  // namespace assert_test
 }  // namespace selvo::library

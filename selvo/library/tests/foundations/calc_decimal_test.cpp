@@ -12,7 +12,7 @@
 #include "selvo/library/foundations/decimal.hpp"
 
 namespace selvo::library::calc {
-namespace {
+namespace calc_decimal_test {
 
 using testing::dec;
 using testing::fails_mixing_decimal_and_float;
@@ -146,5 +146,5 @@ TEST(CalcDecimal, Clamp) {
                          "max must be greater than or equal to min", Place{"max"}));
 }
 
-}  // namespace
+}  // namespace calc_decimal_test
 }  // namespace selvo::library::calc

@@ -10,7 +10,7 @@
 #include "selvo/library/foundations/calc.hpp"
 
 namespace selvo::library::calc {
-namespace {
+namespace calc_division_test {
 
 using testing::fails_with;
 using testing::kCall;
@@ -195,5 +195,5 @@ TEST(CalcRounding, ToDecimalPlacesKeepsTheKind) {
   EXPECT_TRUE(fails_with(round(i(kIntMin), -1), message::kTooLarge, kCall));
 }
 
-}  // namespace
+}  // namespace calc_division_test
 }  // namespace selvo::library::calc

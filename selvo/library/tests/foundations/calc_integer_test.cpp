@@ -14,7 +14,7 @@
 #include "selvo/utils/message_result.hpp"
 
 namespace selvo::library::calc {
-namespace {
+namespace calc_integer_test {
 
 using testing::fails_with;
 using testing::kCall;
@@ -196,5 +196,5 @@ TEST(CalcIntegers, EvenAndOdd) {
   EXPECT_TRUE(odd(kIntMax));
 }
 
-}  // namespace
+}  // namespace calc_integer_test
 }  // namespace selvo::library::calc

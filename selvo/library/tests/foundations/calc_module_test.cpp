@@ -20,7 +20,7 @@
 #include "selvo/library/foundations/version.hpp"
 
 namespace selvo::library {
-namespace {
+namespace calc_module_test {
 
 const Module& calc_module() {
   static const Module kModule = calc::module();
@@ -186,5 +186,5 @@ TEST(CalcModule, ParameterDocsAsGiven) {
   EXPECT_EQ(record("fract").param_infos()[0].docs, "The number to truncate.");
 }
 
-}  // namespace
+}  // namespace calc_module_test
 }  // namespace selvo::library

@@ -26,7 +26,7 @@
 #include "selvo/library/layout/rel.hpp"
 
 namespace selvo::library {
-namespace {
+namespace calc_natives_test {
 
 using testing::ArgSpec;
 using testing::describe;
@@ -377,5 +377,5 @@ TEST(CalcNatives, ExtremaClampNormAndIntegerFunctions) {
   EXPECT_NEAR(std::stod(big) / 1e200, std::sqrt(2.0), 1e-12) << big;
 }
 
-}  // namespace
+}  // namespace calc_natives_test
 }  // namespace selvo::library

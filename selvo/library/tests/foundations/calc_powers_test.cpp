@@ -11,7 +11,7 @@
 #include "selvo/library/foundations/calc.hpp"
 
 namespace selvo::library::calc {
-namespace {
+namespace calc_powers_test {
 
 using testing::fails_with;
 using testing::kCall;
@@ -224,5 +224,5 @@ TEST(CalcErf, Results) {
   EXPECT_TRUE(std::isnan(erf(kNaN)));
 }
 
-}  // namespace
+}  // namespace calc_powers_test
 }  // namespace selvo::library::calc

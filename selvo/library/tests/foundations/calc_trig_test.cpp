@@ -9,7 +9,7 @@
 #include "selvo/library/foundations/calc.hpp"
 
 namespace selvo::library::calc {
-namespace {
+namespace calc_trig_test {
 
 using testing::fails_with;
 using testing::Place;
@@ -83,5 +83,5 @@ TEST(CalcTrig, HyperbolicFunctions) {
   }
 }
 
-}  // namespace
+}  // namespace calc_trig_test
 }  // namespace selvo::library::calc

@@ -18,7 +18,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace callable_values_test {
 
 using testing::int_value;
 using testing::make_args;
@@ -159,5 +159,5 @@ TEST(CallableValues, ScopesForFieldAccess) {
   }
 }
 
-}  // namespace
+}  // namespace callable_values_test
 }  // namespace selvo::library

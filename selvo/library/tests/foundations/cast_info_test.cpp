@@ -13,7 +13,7 @@
 #include "selvo/library/foundations/natives.hpp"
 
 namespace selvo::library {
-namespace {
+namespace cast_info_test {
 
 using testing::int_value;
 using testing::str_value;
@@ -133,5 +133,5 @@ TEST(CastInfoJoin, PanicReturnsTheEmptyUnion) {
   EXPECT_EQ(kPanic.return_info().error(int_value(1)).message, "expected , found integer");
 }
 
-}  // namespace
+}  // namespace cast_info_test
 }  // namespace selvo::library

@@ -14,7 +14,7 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 namespace selvo::library {
-namespace {
+namespace data_source_test {
 
 using syntax::RootedPath;
 using syntax::VirtualPath;
@@ -167,5 +167,5 @@ TEST(DataSourceLoad, OneSourceSharesInlineBytesAndInternsFilesOnce) {
   EXPECT_EQ(first->data, second->data);
 }
 
-}  // namespace
+}  // namespace data_source_test
 }  // namespace selvo::library

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace selvo::library {
-namespace {
+namespace datetime_test {
 
 Datetime date(int y, int m, int d) { return *Datetime::from_ymd(y, m, d); }
 Datetime time(int h, int m, int s) { return *Datetime::from_hms(h, m, s); }
@@ -305,5 +305,5 @@ TEST(Datetime, Today) {
   EXPECT_EQ(TodayOffset::from_duration(*seconds(90).checked_mul(0.5)), (TodayOffset{45, 0}));
 }
 
-}  // namespace
+}  // namespace datetime_test
 }  // namespace selvo::library

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace selvo::library {
-namespace {
+namespace decimal_test {
 
 Decimal dec(std::string_view text) {
   std::optional<Decimal> d = Decimal::parse(text);
@@ -176,5 +176,5 @@ TEST(Decimal, Powers) {
   EXPECT_EQ(show(dec("0").checked_powi(-1)), "none");
 }
 
-}  // namespace
+}  // namespace decimal_test
 }  // namespace selvo::library

@@ -17,7 +17,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace depth_test {
 
 Value ints(std::initializer_list<std::int64_t> items) {
   std::vector<Value> values;
@@ -234,5 +234,5 @@ TEST(Depth, DeepValuesAreFreed) {
   }
 }
 
-}  // namespace
+}  // namespace depth_test
 }  // namespace selvo::library

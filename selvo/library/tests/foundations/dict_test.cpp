@@ -8,7 +8,7 @@
 #include "selvo/library/foundations/ops.hpp"
 
 namespace selvo::library {
-namespace {
+namespace dict_test {
 
 using testing::ArgSpec;
 using testing::call_method;
@@ -203,5 +203,5 @@ TEST(DictMethods, ScopeHoldsTheTableInOrder) {
                                              "filter", "map"}));
 }
 
-}  // namespace
+}  // namespace dict_test
 }  // namespace selvo::library

@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace selvo::library {
-namespace {
+namespace duration_test {
 
 Duration make(Duration::Parts parts) { return *Duration::construct(parts); }
 
@@ -107,5 +107,5 @@ TEST(Duration, OrderingIsBySignedLength) {
   EXPECT_GT(*make({.seconds = 1}).checked_mul(0.5), Duration());
 }
 
-}  // namespace
+}  // namespace duration_test
 }  // namespace selvo::library

@@ -10,7 +10,7 @@
 #include "selvo/syntax/lines.hpp"
 
 namespace selvo::library {
-namespace {
+namespace float_bytes_test {
 
 using V = std::vector<std::uint8_t>;
 const std::string kMinus = "\xE2\x88\x92";
@@ -238,11 +238,11 @@ TEST(Bytes, IntoVec) {
   EXPECT_EQ(std::move(text).into_vec(), (V{'h', 'i'}));
 }
 
-}  // namespace
+}  // namespace float_bytes_test
 }  // namespace selvo::library
 
 namespace selvo::library {
-namespace {
+namespace float_bytes_test {
 
 TEST(Bytes, ConstructorCast) {
   auto cast = [](const Value& v) -> std::string {
@@ -292,12 +292,12 @@ TEST(Decimal, ConstructorCast) {
             "expected decimal, integer, boolean, float, or string, found none");
 }
 
-}  // namespace
+}  // namespace float_bytes_test
 }  // namespace selvo::library
 
 
 namespace selvo::library {
-namespace {
+namespace float_bytes_test {
 
 TEST(Bytes, LinesAreSharedForEqualContents) {
   Bytes a(Str("one\ntwo\nthree"));
@@ -311,5 +311,5 @@ TEST(Bytes, LinesAreSharedForEqualContents) {
   EXPECT_EQ(Bytes(std::vector<std::uint8_t>{'a', 0xFF}).lines().error().valid_up_to, 1u);
 }
 
-}  // namespace
+}  // namespace float_bytes_test
 }  // namespace selvo::library

@@ -29,7 +29,7 @@ struct FromValue<SizeArg> {
   }
 };
 
-namespace {
+namespace func_test {
 
 using testing::describe;
 using testing::int_value;
@@ -142,18 +142,18 @@ TEST(NativeFunction, ParameterRecordsComeFromTheDeclaration) {
 std::atomic<int> builds{0};
 struct Counted {};
 
-}  // namespace
+}  // namespace func_test
 
 template <>
-struct FromValue<Counted> {
+struct FromValue<func_test::Counted> {
   static CastInfo info() {
-    ++builds;
+    ++func_test::builds;
     return CastInfo::any();
   }
-  static utils::Expected<Counted, HintedString> cast(const Value&) { return Counted{}; }
+  static utils::Expected<func_test::Counted, HintedString> cast(const Value&) { return func_test::Counted{}; }
 };
 
-namespace {
+namespace func_test {
 
 constexpr Positional<Counted> kCounted{"x", ""};
 constexpr const ParamDecl* kCountedParams[] = {&kCounted.decl};
@@ -388,5 +388,5 @@ TEST(FuncScope, NativeFunctionsBuildTheirScopeOnce) {
   EXPECT_EQ(Func::closure(std::make_shared<const FakeClosure>("f", 5), testing::span(3)).scope(), nullptr);
 }
 
-}  // namespace
+}  // namespace func_test
 }  // namespace selvo::library

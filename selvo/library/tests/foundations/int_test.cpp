@@ -7,7 +7,7 @@
 #include <limits>
 
 namespace selvo::library {
-namespace {
+namespace int_test {
 
 const std::string kMinus = "\xE2\x88\x92";
 const std::vector<std::string> kRangeHints{"value does not fit into a signed 64-bit integer",
@@ -195,5 +195,5 @@ TEST(Int, RangeConversions) {
   EXPECT_TRUE(size_into_value(std::numeric_limits<std::uint64_t>::max()).is(Kind::Float));
 }
 
-}  // namespace
+}  // namespace int_test
 }  // namespace selvo::library

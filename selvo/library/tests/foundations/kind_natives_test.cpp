@@ -17,7 +17,7 @@
 #include "fake_world.hpp"
 
 namespace selvo::library {
-namespace {
+namespace kind_natives_test {
 
 using testing::ArgSpec;
 using testing::describe;
@@ -323,5 +323,5 @@ TEST(KindCasts, TomlDictionaries) {
   EXPECT_EQ(from({}), "none");
 }
 
-}  // namespace
+}  // namespace kind_natives_test
 }  // namespace selvo::library

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace selvo::library {
-namespace {
+namespace label_test {
 
 TEST(Label, EmptyNameIsRefused) {
   auto label = Label::construct("");
@@ -47,5 +47,5 @@ TEST(Label, EqualityFollowsTheName) {
   EXPECT_EQ(Label::construct(long_name)->resolve().view(), long_name);
 }
 
-}  // namespace
+}  // namespace label_test
 }  // namespace selvo::library

@@ -13,7 +13,7 @@
 #include "selvo/library/foundations/ty.hpp"
 
 namespace selvo::library {
-namespace {
+namespace library_test {
 
 const Library& plain_library() {
   static const Library kLibrary = LibraryBuilder{}.build();
@@ -167,5 +167,5 @@ TEST(LibraryTest, StdIsTheGlobalModule) {
   EXPECT_EQ(scopes.std_binding, &library.std_binding);
 }
 
-}  // namespace
+}  // namespace library_test
 }  // namespace selvo::library

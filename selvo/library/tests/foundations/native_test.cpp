@@ -7,7 +7,7 @@
 #include "selvo/library/foundations/int.hpp"
 
 namespace selvo::library {
-namespace {
+namespace native_test {
 
 using testing::describe;
 using testing::int_value;
@@ -84,5 +84,5 @@ TEST(NativeRecords, RangeDeclaresWhatItReads) {
   EXPECT_TRUE(FromValue<NonZeroI64>::cast(params[3].default_value()).has_value());
 }
 
-}  // namespace
+}  // namespace native_test
 }  // namespace selvo::library

@@ -11,7 +11,7 @@
 #include "selvo/library/layout/alignment.hpp"
 
 namespace selvo::library {
-namespace {
+namespace ops_test {
 
 // One case of a binary operator: the operands and either the expected
 // result's representation (with its type's short name before a colon) or
@@ -577,11 +577,11 @@ TEST(Ops, Containment) {
         });
 }
 
-}  // namespace
+}  // namespace ops_test
 }  // namespace selvo::library
 
 namespace selvo::library {
-namespace {
+namespace ops_test {
 
 Value version(std::vector<std::uint32_t> parts) { return Value::from_version(Version(std::move(parts))); }
 Value label(std::string_view name) { return Value::from_label(*Label::construct(name)); }
@@ -613,5 +613,5 @@ TEST(Ops, VersionHashAndDisplay) {
   EXPECT_EQ(FromValue<Label>::cast(label("x")).value(), *Label::construct("x"));
 }
 
-}  // namespace
+}  // namespace ops_test
 }  // namespace selvo::library

@@ -8,7 +8,7 @@
 #include "selvo/syntax/package.hpp"
 
 namespace selvo::library {
-namespace {
+namespace path_test {
 
 using syntax::FileId;
 using syntax::RootedPath;
@@ -159,5 +159,5 @@ TEST(BundlePath, FromText) {
   EXPECT_FALSE(BundlePath::create(VirtualPath()).has_value());
 }
 
-}  // namespace
+}  // namespace path_test
 }  // namespace selvo::library

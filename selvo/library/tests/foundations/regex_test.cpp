@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace selvo::library {
-namespace {
+namespace regex_test {
 
 Regex compiled(std::string_view pattern) { return Regex::compile(pattern).value(); }
 
@@ -121,5 +121,5 @@ TEST(RegexFind, SearchesFromAnOffsetWithTheTextBeforeItInView) {
   EXPECT_EQ(*groups, (RegexCaptures{MatchSpan{3, 4}, std::nullopt, MatchSpan{3, 4}}));
 }
 
-}  // namespace
+}  // namespace regex_test
 }  // namespace selvo::library

@@ -8,7 +8,7 @@
 #include "selvo/library/foundations/value.hpp"
 
 namespace selvo::library {
-namespace {
+namespace repr_test {
 
 const std::string kMinus = "\xE2\x88\x92";
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -160,5 +160,5 @@ TEST(Repr, Values) {
   EXPECT_EQ(repr(Value::from_str(Str("abc"))).size(), 5u);
 }
 
-}  // namespace
+}  // namespace repr_test
 }  // namespace selvo::library

@@ -13,7 +13,7 @@
 #include "selvo/library/foundations/value_bridge.hpp"
 
 namespace selvo::library {
-namespace {
+namespace scope_test {
 
 using testing::int_value;
 using testing::str_value;
@@ -288,5 +288,5 @@ TEST(TypeRecords, DisplayWritesTheLongName) {
   EXPECT_EQ(out.str(), "integer  |");
 }
 
-}  // namespace
+}  // namespace scope_test
 }  // namespace selvo::library

@@ -19,7 +19,7 @@
 #include "selvo/utils/pico.hpp"
 
 namespace selvo::library {
-namespace {
+namespace stable_hash_test {
 
 constexpr std::string_view kPrefix = "stable hashes: ";
 
@@ -62,5 +62,5 @@ TEST(StableHashes, SameInAnotherRunOfTheProgram) {
   EXPECT_EQ(there, here);
 }
 
-}  // namespace
+}  // namespace stable_hash_test
 }  // namespace selvo::library

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace selvo::library::detail {
-namespace {
+namespace stable_sort_test {
 
 // (key, original position): stability shows in the positions of equal keys.
 using Item = std::pair<int, std::size_t>;
@@ -65,5 +65,5 @@ TEST(StableSort, InconsistentAnswersStillGiveAPermutation) {
   }
 }
 
-}  // namespace
+}  // namespace stable_sort_test
 }  // namespace selvo::library::detail

@@ -10,7 +10,7 @@
 #include "selvo/library/layout/alignment.hpp"
 
 namespace selvo::library {
-namespace {
+namespace str_test {
 
 using testing::ArgSpec;
 using testing::call_method;
@@ -359,5 +359,5 @@ TEST(StrMethods, ScopeHoldsTheTableInOrder) {
   EXPECT_EQ(str_call("ab", "len", {{"", int_value(1), 10}}), "unexpected argument @ 1010");
 }
 
-}  // namespace
+}  // namespace str_test
 }  // namespace selvo::library

@@ -12,7 +12,7 @@
 #include "selvo/utils/grapheme.hpp"
 
 namespace selvo::library {
-namespace {
+namespace symbol_tables_test {
 
 struct Counts {
   std::size_t singles = 0;
@@ -139,5 +139,5 @@ TEST(SymbolTables, SampleLookups) {
   EXPECT_EQ(space->text, " ");
 }
 
-}  // namespace
+}  // namespace symbol_tables_test
 }  // namespace selvo::library

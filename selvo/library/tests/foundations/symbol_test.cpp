@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace selvo::library {
-namespace {
+namespace symbol_test {
 
 Symbol make(std::vector<SymbolVariant> variants) {
   auto symbol = Symbol::construct(variants);
@@ -205,5 +205,5 @@ TEST(Symbol, CallingLooksUpAccentsThenDelimiters) {
             "symbol a is not callable");
 }
 
-}  // namespace
+}  // namespace symbol_test
 }  // namespace selvo::library

@@ -9,7 +9,7 @@
 #include "fake_world.hpp"
 
 namespace selvo::library {
-namespace {
+namespace value_natives_test {
 
 using testing::ArgSpec;
 using testing::describe;
@@ -125,11 +125,11 @@ TEST(ValueNatives, DecimalAndRepr) {
   EXPECT_EQ(call(kRepr, {}), "missing argument: value @ 3");
 }
 
-}  // namespace
+}  // namespace value_natives_test
 }  // namespace selvo::library
 
 namespace selvo::library {
-namespace {
+namespace value_natives_test {
 
 TEST(ValueNatives, TypesKnowTheirConstructorsAndScopes) {
   EXPECT_EQ(type_constructor(Type::of(Kind::Int)).value().native(), &kIntConstruct);
@@ -139,12 +139,12 @@ TEST(ValueNatives, TypesKnowTheirConstructorsAndScopes) {
             SharedString("type boolean does not have a constructor"));
 }
 
-}  // namespace
+}  // namespace value_natives_test
 }  // namespace selvo::library
 
 
 namespace selvo::library {
-namespace {
+namespace value_natives_test {
 
 // The span of the first node of a kind, depth first.
 std::optional<Span> find_kind(const syntax::SyntaxNode& node, syntax::SyntaxKind kind) {
@@ -186,5 +186,5 @@ TEST(ValueNatives, DecimalWarnsAboutFloatLiterals) {
   EXPECT_TRUE(quiet.sink.warnings().empty());
 }
 
-}  // namespace
+}  // namespace value_natives_test
 }  // namespace selvo::library

@@ -16,7 +16,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace value_test {
 
 const std::string kMinus = "\xE2\x88\x92";
 
@@ -446,5 +446,5 @@ TEST(Value, CastErrors) {
   EXPECT_EQ(CastInfo::any().error(Value()).message, "expected anything, found none");
 }
 
-}  // namespace
+}  // namespace value_test
 }  // namespace selvo::library

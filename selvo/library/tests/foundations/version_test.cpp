@@ -5,7 +5,7 @@
 #include <vector>
 
 namespace selvo::library {
-namespace {
+namespace version_test {
 
 Version v(std::vector<std::uint32_t> components) { return Version(std::move(components)); }
 
@@ -84,5 +84,5 @@ TEST(Version, CopiesShareTheirComponents) {
   EXPECT_EQ(Version().components().data(), nullptr);
 }
 
-}  // namespace
+}  // namespace version_test
 }  // namespace selvo::library

@@ -8,7 +8,7 @@
 #include "selvo/library/highlight/highlight.hpp"
 
 namespace selvo::library::highlight {
-namespace {
+namespace engine_test {
 
 struct LookupCase {
   const char* token;
@@ -314,5 +314,5 @@ const DeepCase kDeepCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, UnclosedBrackets, testing::ValuesIn(kDeepCases));
 
-}  // namespace
+}  // namespace engine_test
 }  // namespace selvo::library::highlight

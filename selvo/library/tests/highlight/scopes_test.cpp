@@ -8,7 +8,7 @@
 #include "selvo/library/highlight/highlight.hpp"
 
 namespace selvo::library::highlight {
-namespace {
+namespace scopes_test {
 
 // The scopes of the first piece that holds `needle` on the last line of
 // `text`, innermost last, joined with spaces.
@@ -107,5 +107,5 @@ const ScopeCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ShippedSyntaxes, testing::ValuesIn(kCases));
 
-}  // namespace
+}  // namespace scopes_test
 }  // namespace selvo::library::highlight

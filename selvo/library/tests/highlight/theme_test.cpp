@@ -10,7 +10,7 @@
 #include "selvo/library/highlight/highlight.hpp"
 
 namespace selvo::library::highlight {
-namespace {
+namespace theme_test {
 
 std::vector<std::string_view> stack_of(std::string_view text) {
   std::vector<std::string_view> out;
@@ -160,5 +160,5 @@ TEST(Themes, ThemeWithoutGlobalsStartsFromBlackOnWhite) {
   EXPECT_EQ(highlighter.base().font_style, 0);
 }
 
-}  // namespace
+}  // namespace theme_test
 }  // namespace selvo::library::highlight

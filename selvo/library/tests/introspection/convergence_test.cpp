@@ -6,7 +6,7 @@
 #include "selvo/library/elements/introspection/metadata_elem.hpp"
 
 namespace selvo::library {
-namespace {
+namespace convergence_test {
 
 using testing::metadata;
 using testing::TagPlacer;
@@ -237,5 +237,5 @@ TEST(Introspection, MeasurementBorrowsTheClosestLocation) {
   }
 }
 
-}  // namespace
+}  // namespace convergence_test
 }  // namespace selvo::library

@@ -20,7 +20,7 @@
 #include "selvo/library/introspection/location_value.hpp"
 
 namespace selvo::library {
-namespace {
+namespace counter_test {
 
 using testing::IntrospectionEngine;
 using testing::metadata;
@@ -403,5 +403,5 @@ TEST(CounterDisplay, ShowRuleAndDisplayAt) {
   EXPECT_FALSE(t.sink.introspections().empty());
 }
 
-}  // namespace
+}  // namespace counter_test
 }  // namespace selvo::library

@@ -11,7 +11,7 @@
 #include "selvo/library/introspection/tag_introspector.hpp"
 
 namespace selvo::library {
-namespace {
+namespace introspector_test {
 
 using testing::metadata;
 using testing::TagPlacer;
@@ -217,5 +217,5 @@ TEST(TrackedIntrospector, RecordsOnlyWithAConstraint) {
   EXPECT_FALSE(only_query.validate(*reordered.build()));
 }
 
-}  // namespace
+}  // namespace introspector_test
 }  // namespace selvo::library

@@ -12,7 +12,7 @@
 #include "selvo/library/introspection/tag.hpp"
 
 namespace selvo::library {
-namespace {
+namespace locator_test {
 
 using utils::Hash128;
 
@@ -153,5 +153,5 @@ TEST(ElementTag, StartWithoutLocationIsAFault) {
   EXPECT_THROW((void)start.debug(), utils::InternalError);
 }
 
-}  // namespace
+}  // namespace locator_test
 }  // namespace selvo::library

@@ -11,7 +11,7 @@
 #include "selvo/library/introspection/location_value.hpp"
 
 namespace selvo::library {
-namespace {
+namespace natives_test {
 
 using testing::ArgSpec;
 using testing::make_args;
@@ -139,5 +139,5 @@ TEST(IntrospectionScope, ConstructsValues) {
             "unexpected argument @ 1012");
 }
 
-}  // namespace
+}  // namespace natives_test
 }  // namespace selvo::library

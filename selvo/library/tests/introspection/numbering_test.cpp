@@ -12,7 +12,7 @@
 #include "selvo/library/model/supplement.hpp"
 
 namespace selvo::library {
-namespace {
+namespace numbering_test {
 
 using testing::ArgSpec;
 using testing::int_value;
@@ -322,5 +322,5 @@ TEST(FootnoteBody, CastsNotesAndReferences) {
             Label::construct("other").value());
 }
 
-}  // namespace
+}  // namespace numbering_test
 }  // namespace selvo::library

@@ -8,7 +8,7 @@
 #include "selvo/library/introspection/location_value.hpp"
 
 namespace selvo::library {
-namespace {
+namespace query_test {
 
 using testing::IntrospectionEngine;
 using testing::metadata;
@@ -120,5 +120,5 @@ TEST(Query, PositionsReadBackAsDictionaries) {
   EXPECT_EQ(repr(location_position(t.engine, Location(1), test_span(21))), "(page: 1, x: 0pt, y: 0pt)");
 }
 
-}  // namespace
+}  // namespace query_test
 }  // namespace selvo::library

@@ -8,7 +8,7 @@
 #include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {
-namespace {
+namespace state_test {
 
 using testing::IntrospectionEngine;
 using testing::metadata;
@@ -131,5 +131,5 @@ TEST(State, RecheckKeepsTheRecursionLimit) {
   EXPECT_EQ(value.error()[0].message.str(), "maximum function call depth exceeded");
 }
 
-}  // namespace
+}  // namespace state_test
 }  // namespace selvo::library

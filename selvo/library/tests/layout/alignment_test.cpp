@@ -14,7 +14,7 @@
 #include "selvo/library/layout/alignment_natives.hpp"
 
 namespace selvo::library {
-namespace {
+namespace alignment_test {
 
 using testing::ArgSpec;
 using testing::call_method;
@@ -366,5 +366,5 @@ TEST(DirGeometry, SidesAndInversesAgree) {
   }
 }
 
-}  // namespace
+}  // namespace alignment_test
 }  // namespace selvo::library

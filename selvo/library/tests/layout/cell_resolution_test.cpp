@@ -14,7 +14,7 @@
 #include "selvo/library/visualize/color.hpp"
 
 namespace selvo::library::grid {
-namespace {
+namespace cell_resolution_test {
 
 enum class Track { Auto, Fixed };
 
@@ -308,5 +308,5 @@ TEST(CellResolution, TableCellKinds) {
   }
 }
 
-}  // namespace
+}  // namespace cell_resolution_test
 }  // namespace selvo::library::grid

@@ -14,7 +14,7 @@
 #include "selvo/library/layout/spacing.hpp"
 
 namespace selvo::library {
-namespace {
+namespace element_values_test {
 
 Value pt(double points) { return Value::from_length(Length::from_abs(Abs::pt(points))); }
 Value em(double value) { return Value::from_length(Length::from_em(Em(value))); }
@@ -239,5 +239,5 @@ TEST(Placement, AlignmentAndFloatRules) {
   }
 }
 
-}  // namespace
+}  // namespace element_values_test
 }  // namespace selvo::library

@@ -14,7 +14,7 @@
 #include "selvo/library/layout/set_rules.hpp"
 
 namespace selvo::library::layout {
-namespace {
+namespace elements_test {
 
 using testing::ArgSpec;
 using testing::describe;
@@ -413,5 +413,5 @@ TEST(LayoutScope, LayoutMakesItsElementAndMeasureWantsContext) {
             "expected length or auto, found content @ 10");
 }
 
-}  // namespace
+}  // namespace elements_test
 }  // namespace selvo::library::layout

@@ -11,7 +11,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace frame_test {
 
 // A stand-in for a payload of another module: a name that hashes and prints.
 class Named final : public ItemPayload {
@@ -349,5 +349,5 @@ TEST(Fragment, IntoFrameWantsExactlyOne) {
   }
 }
 
-}  // namespace
+}  // namespace frame_test
 }  // namespace selvo::library

@@ -19,7 +19,7 @@
 #include "selvo/library/layout/transform.hpp"
 
 namespace selvo::library {
-namespace {
+namespace geometry_test {
 
 Value pt(double points) { return Value::from_length(Length::from_abs(Abs::pt(points))); }
 Value percent(double value) { return Value::from_ratio(Ratio(value / 100.0)); }
@@ -392,5 +392,5 @@ TEST(Geometry, SizeIsAxesOfAbs) {
   EXPECT_EQ(size.y.to_raw(), 106920.0);
 }
 
-}  // namespace
+}  // namespace geometry_test
 }  // namespace selvo::library

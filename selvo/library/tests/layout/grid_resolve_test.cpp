@@ -24,7 +24,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace grid_resolve_test {
 
 using layout::GridCell;
 using layout::GridElem;
@@ -495,11 +495,11 @@ TEST(GridResolve, SynthesisStoresTheGrid) {
   EXPECT_EQ((*bad.to_packed<GridElem>())->grid.get(), nullptr);
 }
 
-}  // namespace
+}  // namespace grid_resolve_test
 }  // namespace selvo::library
 
 namespace selvo::library {
-namespace {
+namespace grid_resolve_test {
 
 // The constructors: fields as the set rules read them, then every child
 // converted, with all failing children reported together.
@@ -526,11 +526,11 @@ TEST(GridResolve, Constructors) {
             "cannot use `grid.cell` as a table cell @ 5 | use `table.cell` instead");
 }
 
-}  // namespace
+}  // namespace grid_resolve_test
 }  // namespace selvo::library
 
 namespace selvo::library {
-namespace {
+namespace grid_resolve_test {
 
 // Where the failing per-cell function below reports its error.
 Span& failure_span() {
@@ -575,5 +575,5 @@ TEST(GridResolve, ErrorsOutsideTheGridNameIt) {
   EXPECT_TRUE(refused.error()[0].trace.empty());
 }
 
-}  // namespace
+}  // namespace grid_resolve_test
 }  // namespace selvo::library

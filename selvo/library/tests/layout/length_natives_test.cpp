@@ -25,7 +25,7 @@
 #include "selvo/library/style/resolve.hpp"
 
 namespace selvo::library {
-namespace {
+namespace length_natives_test {
 
 using testing::ArgSpec;
 using testing::describe;
@@ -229,5 +229,5 @@ TEST(AngleNatives, RadiansAndDegrees) {
   EXPECT_EQ(number("deg", rad(1.0)), 1.0 / 0.017453292519943295);
 }
 
-}  // namespace
+}  // namespace length_natives_test
 }  // namespace selvo::library

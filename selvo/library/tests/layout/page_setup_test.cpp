@@ -13,7 +13,7 @@
 #include "selvo/library/layout/page_setup.hpp"
 
 namespace selvo::library {
-namespace {
+namespace page_setup_test {
 
 Value text(std::string_view value) { return Value::from_str(Str(value)); }
 Value cm(double value) { return Value::from_length(Length::from_abs(Abs::cm(value))); }
@@ -231,5 +231,5 @@ TEST(PageBleed, CastsAndReadsBack) {
   EXPECT_EQ(repr(into_value(outside.value())), "(outside: 10% + 0pt)");
 }
 
-}  // namespace
+}  // namespace page_setup_test
 }  // namespace selvo::library

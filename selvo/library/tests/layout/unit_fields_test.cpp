@@ -13,7 +13,7 @@
 #include "selvo/library/layout/rel.hpp"
 
 namespace selvo::library {
-namespace {
+namespace unit_fields_test {
 
 TEST(UnitFields, LengthsAndRelativeLengths) {
   const Length mixed = Length::from_abs(Abs::pt(2)) + Length::from_em(Em(1.5));
@@ -61,5 +61,5 @@ TEST(UnitFields, LengthsAndRelativeLengths) {
             Length::from_abs(Abs::raw(1.0 / 3)));
 }
 
-}  // namespace
+}  // namespace unit_fields_test
 }  // namespace selvo::library

@@ -23,7 +23,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace units_test {
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -299,5 +299,5 @@ TEST(Units, DebugTexts) {
   for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
-}  // namespace
+}  // namespace units_test
 }  // namespace selvo::library

@@ -14,7 +14,7 @@
 #include "selvo/library/model/document_info.hpp"
 
 namespace selvo::library {
-namespace {
+namespace document_test {
 
 using model::DocumentElem;
 using model::TitleElem;
@@ -193,5 +193,5 @@ TEST(Title, BodyFromItselfTheRulesOrTheDocument) {
   }
 }
 
-}  // namespace
+}  // namespace document_test
 }  // namespace selvo::library

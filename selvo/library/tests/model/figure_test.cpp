@@ -20,7 +20,7 @@
 #include "selvo/library/model/refable.hpp"
 
 namespace selvo::library {
-namespace {
+namespace figure_test {
 
 using model::FigureCaption;
 using model::FigureElem;
@@ -181,5 +181,5 @@ TEST(Figure, ConstructedWithACaption) {
   EXPECT_EQ(fields_of<FigureCaption>(*caption).body.plain_text(), "A glacier");
 }
 
-}  // namespace
+}  // namespace figure_test
 }  // namespace selvo::library

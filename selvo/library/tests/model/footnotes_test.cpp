@@ -16,7 +16,7 @@
 #include "selvo/library/text/lang.hpp"
 
 namespace selvo::library {
-namespace {
+namespace footnotes_test {
 
 using model::DirectLinkElem;
 using model::FootnoteElem;
@@ -200,5 +200,5 @@ TEST(FootnoteEntryConstructor, WrapsPlainContentInAFootnote) {
   }
 }
 
-}  // namespace
+}  // namespace footnotes_test
 }  // namespace selvo::library

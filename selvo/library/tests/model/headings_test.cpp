@@ -19,7 +19,7 @@
 #include "selvo/library/text/lang.hpp"
 
 namespace selvo::library {
-namespace {
+namespace headings_test {
 
 using model::EmphElem;
 using model::FigureCaption;
@@ -198,5 +198,5 @@ TEST(Refable, EveryDeclaredKindAnswers) {
   EXPECT_EQ(model::refable(heading)->counter(heading), Counter(CounterKey::selector(Selector::elem(HeadingElem::elem()))));
 }
 
-}  // namespace
+}  // namespace headings_test
 }  // namespace selvo::library

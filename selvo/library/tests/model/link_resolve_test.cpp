@@ -12,7 +12,7 @@
 #include "selvo/library/text/lang.hpp"
 
 namespace selvo::library {
-namespace {
+namespace link_resolve_test {
 
 using testing::span;
 
@@ -165,5 +165,5 @@ TEST(AltText, DescribesTheDestination) {
   }
 }
 
-}  // namespace
+}  // namespace link_resolve_test
 }  // namespace selvo::library

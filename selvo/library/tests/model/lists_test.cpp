@@ -22,7 +22,7 @@
 #include "selvo/library/model/numbering.hpp"
 
 namespace selvo::library {
-namespace {
+namespace lists_test {
 
 using model::EnumElem;
 using model::EnumItem;
@@ -281,5 +281,5 @@ TEST(TermItemStyled, LeavesSharedItemsAlone) {
   EXPECT_EQ(fields_of<TermItem>(styled).term.plain_text(), "t");
 }
 
-}  // namespace
+}  // namespace lists_test
 }  // namespace selvo::library

@@ -25,7 +25,7 @@
 #include "selvo/library/text/lang.hpp"
 
 namespace selvo::library {
-namespace {
+namespace outlines_test {
 
 using model::HeadingElem;
 using model::OutlineElem;
@@ -352,5 +352,5 @@ TEST(OutlineIndentation, OutsideAnOutlineFails) {
             "must be called within the context of an outline @ 5");
 }
 
-}  // namespace
+}  // namespace outlines_test
 }  // namespace selvo::library

@@ -14,7 +14,7 @@
 #include "selvo/library/model/natives.hpp"
 
 namespace selvo::library {
-namespace {
+namespace pdf_test {
 
 using testing::ArgSpec;
 
@@ -168,5 +168,5 @@ TEST(PdfTableFunctions, SummaryIsReplacedOrCleared) {
   EXPECT_EQ(testing::describe(testing::call_native(kPdfTableSummary, {})), "missing argument: table @ 3");
 }
 
-}  // namespace
+}  // namespace pdf_test
 }  // namespace selvo::library

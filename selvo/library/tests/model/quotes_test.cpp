@@ -17,7 +17,7 @@
 #include "selvo/library/model/quote.hpp"
 
 namespace selvo::library {
-namespace {
+namespace quotes_test {
 
 using model::QuoteElem;
 
@@ -93,5 +93,5 @@ TEST(QuoteRealize, BlockFromTheStyles) {
   EXPECT_EQ(dump(model::quote_realize(quote, StyleChain(rules))), "[pad [block q]]");
 }
 
-}  // namespace
+}  // namespace quotes_test
 }  // namespace selvo::library

@@ -18,7 +18,7 @@
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
-namespace {
+namespace case_lorem_test {
 
 using testing::ArgSpec;
 using testing::make_args;
@@ -195,5 +195,5 @@ TEST(SharedElements, SpaceAndLinebreakAreBuiltOnce) {
   EXPECT_EQ(copy, space);
 }
 
-}  // namespace
+}  // namespace case_lorem_test
 }  // namespace selvo::library

@@ -9,7 +9,7 @@
 #include "selvo/library/text/internal_fields.hpp"
 
 namespace selvo::library {
-namespace {
+namespace decoration_test {
 
 Decoration underline(double extent_pt) { return Decoration{Underline{}, Abs::pt(extent_pt)}; }
 
@@ -55,5 +55,5 @@ TEST(Decorations, AreTheValueOfTheTextStylesProperty) {
   EXPECT_EQ(*held, std::vector<Decoration>{underline(2)});
 }
 
-}  // namespace
+}  // namespace decoration_test
 }  // namespace selvo::library

@@ -7,7 +7,7 @@
 #include "selvo/library/text/tag.hpp"
 
 namespace selvo::library {
-namespace {
+namespace font_book_test {
 
 FontInfo face(std::string family, FontStyle style, std::uint16_t weight,
               std::vector<std::uint32_t> code_points = {'A'}, std::uint32_t flags = 0,
@@ -173,5 +173,5 @@ TEST(FontBook, FallbackOrder) {
   }
 }
 
-}  // namespace
+}  // namespace font_book_test
 }  // namespace selvo::library

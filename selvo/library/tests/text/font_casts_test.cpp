@@ -5,7 +5,7 @@
 #include "selvo/library/text/font_casts.hpp"
 
 namespace selvo::library {
-namespace {
+namespace font_casts_test {
 
 Value str(std::string_view text) { return Value::from_str(Str(text)); }
 Tag tag(const char (&text)[5]) { return Tag::from_bytes(text); }
@@ -70,5 +70,5 @@ TEST(FontCasts, VariationsIntoDictionary) {
   EXPECT_TRUE(dict.contains(std::string_view("abc ")));
 }
 
-}  // namespace
+}  // namespace font_casts_test
 }  // namespace selvo::library

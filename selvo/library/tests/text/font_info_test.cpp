@@ -8,7 +8,7 @@
 #include "selvo/library/text/font.hpp"
 
 namespace selvo::library {
-namespace {
+namespace font_info_test {
 
 using testing::Buf;
 using testing::CmapRecord;
@@ -341,5 +341,5 @@ TEST(Font, HashesBytesAndIndexOnly) {
   EXPECT_EQ(a.info().family, "Foo");
 }
 
-}  // namespace
+}  // namespace font_info_test
 }  // namespace selvo::library

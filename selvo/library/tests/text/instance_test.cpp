@@ -12,7 +12,7 @@
 #include "selvo/library/text/instance.hpp"
 
 namespace selvo::library {
-namespace {
+namespace instance_test {
 
 using testing::Buf;
 using testing::FontBuilder;
@@ -270,5 +270,5 @@ TEST(FontInfo, SubsetFixtureCoverage) {
   EXPECT_EQ(font->info().variant.weight.number, 400);
 }
 
-}  // namespace
+}  // namespace instance_test
 }  // namespace selvo::library

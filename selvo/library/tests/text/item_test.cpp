@@ -11,7 +11,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace item_test {
 
 FontInstance mono() {
   std::ifstream file(PILVAR_FONT_JETBRAINSMONO_REGULAR_TTF, std::ios::binary);
@@ -97,5 +97,5 @@ TEST(TextItem, RangePastFourGibibytesIsAFault) {
   EXPECT_THROW(glyph_range(0, std::size_t{1} << 33), utils::InternalError);
 }
 
-}  // namespace
+}  // namespace item_test
 }  // namespace selvo::library

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace selvo::library {
-namespace {
+namespace lang_test {
 
 Value str(std::string_view text) { return Value::from_str(Str(text)); }
 
@@ -83,5 +83,5 @@ TEST(Lang, EqualCodesHashAlike) {
   EXPECT_EQ(*Lang::from_code("EN"), Lang::english());
 }
 
-}  // namespace
+}  // namespace lang_test
 }  // namespace selvo::library

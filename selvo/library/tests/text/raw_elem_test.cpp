@@ -24,7 +24,7 @@
 #include "selvo/library/text/raw_content.hpp"
 
 namespace selvo::library {
-namespace {
+namespace raw_elem_test {
 
 using testing::ArgSpec;
 using testing::make_args;
@@ -445,5 +445,5 @@ TEST(RawLoaded, TheHtmlTargetColoursThroughItsRoutine) {
   }
 }
 
-}  // namespace
+}  // namespace raw_elem_test
 }  // namespace selvo::library

@@ -10,7 +10,7 @@
 #include "selvo/library/highlight/highlight.hpp"
 
 namespace selvo::library::raw {
-namespace {
+namespace raw_test {
 
 struct TabCase {
   const char* text;
@@ -270,5 +270,5 @@ TEST(LoadTheme, FromBytesOrPathsOrFails) {
   EXPECT_NE(*bytes, *path);  // the sources differ
 }
 
-}  // namespace
+}  // namespace raw_test
 }  // namespace selvo::library::raw

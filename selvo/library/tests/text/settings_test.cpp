@@ -9,7 +9,7 @@
 #include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {
-namespace {
+namespace settings_test {
 
 Value s(std::string_view text) { return Value::from_str(Str(text)); }
 Value i(std::int64_t n) { return Value::from_int(n); }
@@ -234,5 +234,5 @@ TEST(TextSettings, ElementFieldsReadTheirDefaultsAndFolds) {
   EXPECT_EQ(read("costs", chain), "(\n  hyphenation: 50%,\n  runt: 200%,\n  widow: 100%,\n  orphan: 100%,\n)");
 }
 
-}  // namespace
+}  // namespace settings_test
 }  // namespace selvo::library

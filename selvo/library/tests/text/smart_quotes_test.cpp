@@ -9,7 +9,7 @@
 #include "selvo/library/foundations/dict.hpp"
 
 namespace selvo::library {
-namespace {
+namespace smart_quotes_test {
 
 Value str(std::string_view text) { return Value::from_str(Str(text)); }
 Value strings(std::vector<std::string_view> items) {
@@ -172,5 +172,5 @@ TEST(SmartQuoteCasts, SetsAndDictionaries) {
   EXPECT_NE(error_of(Value::from_dict(extra)).find("triple"), std::string::npos) << error_of(Value::from_dict(extra));
 }
 
-}  // namespace
+}  // namespace smart_quotes_test
 }  // namespace selvo::library

@@ -17,7 +17,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
+namespace terms_test {
 
 Lang lang(std::string_view code) { return *Lang::from_code(code); }
 std::optional<Region> region(std::string_view code) {
@@ -216,5 +216,5 @@ TEST(Terms, LocalNamesReadTheLocaleOfTheStyles) {
   EXPECT_EQ(local_name_in(model::HeadingElem::elem(), pt.chain(no_region)), "Seção");
 }
 
-}  // namespace
+}  // namespace terms_test
 }  // namespace selvo::library

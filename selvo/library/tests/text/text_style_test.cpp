@@ -40,7 +40,7 @@
 #include "selvo/syntax/source.hpp"
 
 namespace selvo::library {
-namespace {
+namespace text_style_test {
 
 using text::InternalField;
 using text::TextElem;
@@ -668,5 +668,5 @@ TEST(ElementGlue, FieldLookups) {
   }
 }
 
-}  // namespace
+}  // namespace text_style_test
 }  // namespace selvo::library

@@ -6,7 +6,7 @@
 #include "selvo/library/text/tag.hpp"
 
 namespace selvo::library {
-namespace {
+namespace variations_test {
 
 Tag tag(const char (&text)[5]) { return Tag::from_bytes(text); }
 
@@ -111,5 +111,5 @@ TEST(FontVariations, ResolveAutomaticAxes) {
   }
 }
 
-}  // namespace
+}  // namespace variations_test
 }  // namespace selvo::library

@@ -10,7 +10,7 @@
 #include "selvo/library/foundations/value.hpp"
 
 namespace selvo::library {
-namespace {
+namespace color_casts_test {
 
 Value ratio(double r) { return Value::from_ratio(Ratio(r)); }
 Value red() { return Value::from_color(Color(colors::kRed)); }
@@ -70,5 +70,5 @@ TEST(ColorCasts, ColoursAndPairs) {
       *FromValue<RatioOrAngle>::cast(Value::from_angle(Angle::deg(90)))));
 }
 
-}  // namespace
+}  // namespace color_casts_test
 }  // namespace selvo::library

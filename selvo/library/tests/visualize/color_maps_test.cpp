@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace selvo::library {
-namespace {
+namespace color_maps_test {
 
 const ColorMap& map(std::string_view name) {
   for (const ColorMap& m : color_maps()) {
@@ -68,5 +68,5 @@ TEST(ColorMaps, TellingEntries) {
   }
 }
 
-}  // namespace
+}  // namespace color_maps_test
 }  // namespace selvo::library

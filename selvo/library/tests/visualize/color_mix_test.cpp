@@ -9,7 +9,7 @@
 #include "selvo/library/visualize/color.hpp"
 
 namespace selvo::library {
-namespace {
+namespace color_mix_test {
 
 using S = ProcessColorSpace;
 
@@ -115,5 +115,5 @@ TEST(ColorMix, SpotColours) {
   EXPECT_EQ(two_inks->process().variant(), ColorVariant::Oklab);
 }
 
-}  // namespace
+}  // namespace color_mix_test
 }  // namespace selvo::library

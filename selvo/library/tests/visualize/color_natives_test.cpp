@@ -18,7 +18,7 @@
 #include "selvo/library/visualize/color_casts.hpp"
 
 namespace selvo::library {
-namespace {
+namespace color_natives_test {
 
 using testing::ArgSpec;
 using testing::outcome;
@@ -349,5 +349,5 @@ TEST(ColorNatives, TheColourTypesScope) {
   EXPECT_TRUE(ops::equal(type_scope(Type::of(Kind::Color)).get("map")->value, map));
 }
 
-}  // namespace
+}  // namespace color_natives_test
 }  // namespace selvo::library

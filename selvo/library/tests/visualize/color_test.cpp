@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace selvo::library {
-namespace {
+namespace color_test {
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 using S = ProcessColorSpace;
@@ -424,5 +424,5 @@ TEST(ColorOps, AlphaRotateNegate) {
             ProcessColor::rgb(0, 1, 1));
 }
 
-}  // namespace
+}  // namespace color_test
 }  // namespace selvo::library

@@ -12,7 +12,7 @@
 #include "selvo/library/visualize/shape.hpp"
 
 namespace selvo::library {
-namespace {
+namespace geometry_test {
 
 Point pt(double x, double y) { return {Abs::pt(x), Abs::pt(y)}; }
 
@@ -289,5 +289,5 @@ TEST(Shapes, DebugForm) {
             debug(pen).find("thickness"));
 }
 
-}  // namespace
+}  // namespace geometry_test
 }  // namespace selvo::library

@@ -19,7 +19,7 @@
 #include "selvo/library/visualize/gradient.hpp"
 
 namespace selvo::library {
-namespace {
+namespace gradient_natives_test {
 
 using testing::ArgSpec;
 using testing::outcome;
@@ -202,5 +202,5 @@ TEST(GradientNatives, TheGradientTypesScope) {
   EXPECT_FALSE(type_constructor(Type::of(Kind::Gradient)).has_value());
 }
 
-}  // namespace
+}  // namespace gradient_natives_test
 }  // namespace selvo::library

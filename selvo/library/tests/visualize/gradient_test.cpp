@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace selvo::library {
-namespace {
+namespace gradient_test {
 
 Span span(std::uint64_t number) {
   return Span::from_number(FileId::from_raw(1).value(), number + 100).value();
@@ -277,11 +277,11 @@ TEST(GradientDerive, RelativeAndEquality) {
   EXPECT_EQ(a.finish128(), b.finish128());
 }
 
-}  // namespace
+}  // namespace gradient_test
 }  // namespace selvo::library
 
 namespace selvo::library {
-namespace {
+namespace gradient_test {
 
 TEST(GradientText, Repr) {
   auto stops = plain({colors::kRed, colors::kBlue});
@@ -316,5 +316,5 @@ TEST(GradientText, Repr) {
                                ", 0deg), (" + blue + ", 360deg))");
 }
 
-}  // namespace
+}  // namespace gradient_test
 }  // namespace selvo::library

@@ -13,7 +13,7 @@
 #include "selvo/library/style/getters.hpp"
 
 namespace selvo::library {
-namespace {
+namespace icc_profile_test {
 
 using syntax::RootedPath;
 using syntax::VirtualPath;
@@ -55,5 +55,5 @@ TEST(IccProfile, TheSetRuleLoadsTheProfile) {
   EXPECT_TRUE(get_image_icc(StyleChain()).is_auto());
 }
 
-}  // namespace
+}  // namespace icc_profile_test
 }  // namespace selvo::library

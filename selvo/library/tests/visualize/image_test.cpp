@@ -17,7 +17,7 @@
 #include "selvo/library/visualize/image_source.hpp"
 
 namespace selvo::library {
-namespace {
+namespace image_test {
 
 using syntax::RootedPath;
 using syntax::VirtualPath;
@@ -337,5 +337,5 @@ TEST(ImageFormats, FromExtension) {
   }
 }
 
-}  // namespace
+}  // namespace image_test
 }  // namespace selvo::library

@@ -11,7 +11,7 @@
 #include "pdf_builder.hpp"
 
 namespace selvo::library::visualize {
-namespace {
+namespace pdf_image_test {
 
 Bytes bytes_of(std::string_view text) {
   return Bytes::copy_from({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
@@ -164,5 +164,5 @@ TEST(PdfImage, RecognisedByItsHeaderInTheFirstBytes) {
   EXPECT_FALSE(is_pdf(bytes_of("%PDF").as_slice()));
 }
 
-}  // namespace
+}  // namespace pdf_image_test
 }  // namespace selvo::library::visualize

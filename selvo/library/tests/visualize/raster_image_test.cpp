@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace selvo::library::visualize {
-namespace {
+namespace raster_image_test {
 
 using raster_detail::ExifFields;
 
@@ -485,5 +485,5 @@ TEST(RasterImage, EqualInputsShareOneDecodedImage) {
   EXPECT_FALSE(*first == *other_profile);
 }
 
-}  // namespace
+}  // namespace raster_image_test
 }  // namespace selvo::library::visualize

@@ -16,7 +16,7 @@
 #include "selvo/library/visualize/color.hpp"
 
 namespace selvo::library {
-namespace {
+namespace shape_elements_test {
 
 using testing::ArgSpec;
 using testing::int_value;
@@ -322,5 +322,5 @@ TEST(ShapeElements, RegularPolygons) {
   }
 }
 
-}  // namespace
+}  // namespace shape_elements_test
 }  // namespace selvo::library

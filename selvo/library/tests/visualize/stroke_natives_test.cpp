@@ -15,7 +15,7 @@
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library {
-namespace {
+namespace stroke_natives_test {
 
 using testing::ArgSpec;
 using testing::describe;
@@ -165,5 +165,5 @@ TEST(StrokeNatives, PerSideStrokes) {
   EXPECT_EQ(Cast::cast(pt(0)).error().message, "stroke thickness must be positive");
 }
 
-}  // namespace
+}  // namespace stroke_natives_test
 }  // namespace selvo::library

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace selvo::library {
-namespace {
+namespace stroke_test {
 
 Length pt(double points) { return Length::from_abs(Abs::pt(points)); }
 Length em(double ems) { return Length::from_em(Em(ems)); }
@@ -132,5 +132,5 @@ TEST(Stroke, EqualityAndHash) {
   EXPECT_NE(Paint(colors::kRed), Paint(colors::kBlue));
 }
 
-}  // namespace
+}  // namespace stroke_test
 }  // namespace selvo::library

@@ -12,7 +12,7 @@
 #include "selvo/library/foundations/repr.hpp"
 
 namespace selvo::library {
-namespace {
+namespace stroke_value_test {
 
 Value pt(double points) { return Value::from_length(Length::from_abs(Abs::pt(points))); }
 
@@ -130,5 +130,5 @@ TEST(StrokeValue, Fields) {
   EXPECT_FALSE(stroke_field(full, "miter_limit"));
 }
 
-}  // namespace
+}  // namespace stroke_value_test
 }  // namespace selvo::library

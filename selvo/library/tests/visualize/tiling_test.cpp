@@ -16,7 +16,7 @@
 #include "selvo/library/visualize/tiling_natives.hpp"
 
 namespace selvo::library {
-namespace {
+namespace tiling_test {
 
 class FakeFrame final : public TileFrame {
  public:
@@ -204,5 +204,5 @@ TEST(TilingConstructor, IsTheTypesConstructor) {
   EXPECT_EQ(constructor->native(), &kTilingConstruct);
 }
 
-}  // namespace
+}  // namespace tiling_test
 }  // namespace selvo::library

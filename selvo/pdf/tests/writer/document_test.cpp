@@ -5,7 +5,7 @@
 #include "support/samples.hpp"
 
 namespace selvo::pdf {
-namespace {
+namespace document_test {
 
 std::vector<std::uint8_t> finish(Document&& document) {
   auto bytes = std::move(document).finish();
@@ -114,5 +114,5 @@ TEST(PdfDate, FormatsBothForms) {
   EXPECT_EQ(xmp_date_string(PdfDate{987, 12, 31, std::nullopt, std::nullopt}), "0987-12-31");
 }
 
-}  // namespace
+}  // namespace document_test
 }  // namespace selvo::pdf

@@ -4,7 +4,7 @@
 #include "writer/font.hpp"
 
 namespace selvo::pdf {
-namespace {
+namespace object_test {
 
 std::string written(const Object& object, PdfVersion version = PdfVersion::Pdf17) {
   ObjectWriter writer(Limits::of(version));
@@ -113,5 +113,5 @@ TEST(ToUnicode, SplitsIntoBlocksOfAHundred) {
   EXPECT_NE(cmap.find("50 beginbfchar"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace object_test
 }  // namespace selvo::pdf

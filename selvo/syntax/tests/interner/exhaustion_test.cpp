@@ -7,7 +7,7 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::syntax {
-namespace {
+namespace exhaustion_test {
 
 RootedPath numbered(int i) {
   return RootedPath(VirtualRoot::project(), VirtualPath::create(std::to_string(i)).value());
@@ -28,5 +28,5 @@ TEST(FileId, ExhaustionIsAnInternalFaultNotAnExit) {
   EXPECT_THROW(FileId::create(numbered(65535)), utils::InternalError);
 }
 
-}  // namespace
+}  // namespace exhaustion_test
 }  // namespace selvo::syntax

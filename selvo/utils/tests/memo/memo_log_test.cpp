@@ -57,7 +57,7 @@ class Tracked<Table> final : public TrackedBase<Table> {
   }
 };
 
-namespace {
+namespace memo_log_test {
 
 using TableView = Tracked<Table>;
 
@@ -230,5 +230,5 @@ TEST(MemoLog, FailingToKeepAResultLeavesNothingBehind) {
   EXPECT_EQ(cache.size(), 1u);
 }
 
-}  // namespace
+}  // namespace memo_log_test
 }  // namespace selvo::utils

@@ -79,7 +79,7 @@ class TrackedMut<std::vector<std::string>> final
   }
 };
 
-namespace {
+namespace memo_record_test {
 
 using NumbersView = Tracked<Numbers>;
 using LogView = TrackedMut<std::vector<std::string>>;
@@ -398,5 +398,5 @@ TEST(MemoRecord, BlocksFreedOnOtherThreads) {
   EXPECT_EQ(wrong, 0u);
 }
 
-}  // namespace
+}  // namespace memo_record_test
 }  // namespace selvo::utils

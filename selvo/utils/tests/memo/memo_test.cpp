@@ -55,7 +55,7 @@ class TrackedMut<Log> final : public TrackedMutBase<Log> {
   }
 };
 
-namespace {
+namespace memo_test {
 
 // Joins texts by appending (g++ 12 warns falsely on some chains of operator+).
 template <class... Parts>
@@ -356,5 +356,5 @@ TEST(Memo, ResultsBeyondTheByteBudgetAreReturnedWithoutBeingKept) {
   EXPECT_EQ(cache.size(), 1u);
 }
 
-}  // namespace
+}  // namespace memo_test
 }  // namespace selvo::utils

@@ -37,7 +37,7 @@ struct TableView {
   std::uint64_t columns = 0;
   std::optional<std::span<const std::string>> header;
 
-  static TableView of(const text::table::Table& table);
+  static TableView of(const pilvar::text::table::Table& table);
 };
 
 // Makes one cell's value from (row index over the whole table, column
@@ -60,6 +60,6 @@ std::vector<svo::Arg> grid_args(const TableView& table, const core::ConvertOptio
                                 std::string& plain, const CellMaker& cell);
 
 // Reads the output language from the context.
-EmitBody emit_body(const text::table::Table& table, const SourceFacts& source, const EmitContext& context);
+EmitBody emit_body(const pilvar::text::table::Table& table, const SourceFacts& source, const EmitContext& context);
 
 }  // namespace pilvar::emit::table::csv

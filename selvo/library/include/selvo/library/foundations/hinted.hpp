@@ -3,6 +3,7 @@
 // their failures. The caller attaches it to a span.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace selvo::library {
@@ -13,5 +14,8 @@ struct HintedString {
 
   friend bool operator==(const HintedString&, const HintedString&) = default;
 };
+
+// A message without hints.
+inline HintedString unhinted(std::string message) { return HintedString{std::move(message), {}}; }
 
 }  // namespace selvo::library
