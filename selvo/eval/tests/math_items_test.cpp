@@ -1,0 +1,287 @@
+// Equations written in markup, evaluated and resolved into math items: the
+// item trees are compared with golden dumps (PILVAR_UPDATE_GOLDEN=1
+// rewrites them), and the left/right, stretch and depth rules are checked
+// on the trees directly.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "harness.hpp"
+#include "selvo/library/elements/foundations/symbol_elem.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/math/lr_elem.hpp"
+#include "selvo/library/foundations/realization.hpp"
+#include "selvo/library/math/ir/resolve.hpp"
+
+namespace selvo::eval::testing {
+namespace {
+
+using library::math::EquationElem;
+namespace ir = library::math::ir;
+
+// Resolves the equation that `text` (code) evaluates to, with the styles
+// its own show-set rule gives it, and hands the tree to `check`.
+struct Resolver {
+  Harness harness;
+  TracedSpan traced;
+  Engine engine{&harness.routines,
+                Tracked<World>(harness.world),
+                Tracked<Introspector>(harness.introspector),
+                Tracked<TracedSpan>(traced),
+                TrackedMut<Sink>(harness.sink),
+                Route()};
+  Content equation;
+  Styles shown;
+
+  DiagResult<ir::ResolvedMath> resolve_content(Content content) {
+    equation = std::move(content);
+    shown = EquationElem::show_set(equation, StyleChain());
+    return ir::resolve_equation(equation, engine, Locator(1), std::make_shared<library::Arenas>(),
+                                StyleChain(shown));
+  }
+
+  DiagResult<ir::ResolvedMath> resolve(std::string_view text) {
+    DiagResult<Value> value = harness.run(text);
+    if (!value) return utils::unexpected(std::move(value).error());
+    if (!value->is_content()) utils::fault("the text is no equation");
+    return resolve_content(value->as_content());
+  }
+
+  std::string dump(std::string_view text) {
+    auto resolved = resolve(text);
+    if (!resolved) return "error: " + harness.describe(resolved.error()) + "\n";
+    return ir::dump(resolved->item());
+  }
+};
+
+void expect_golden(const std::string& name, const std::string& actual) {
+  const std::string path = std::string(PILVAR_TEST_DATA) + "/math_items/" + name + ".txt";
+  const char* update = std::getenv("PILVAR_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    std::ofstream(path, std::ios::binary) << actual;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in.good()) << "missing golden file " << path
+                         << " (run with PILVAR_UPDATE_GOLDEN=1 to write it)";
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(expected.str(), actual) << "golden file " << path;
+}
+
+struct Formula {
+  const char* name;
+  const char* text;
+};
+
+std::ostream& operator<<(std::ostream& out, const Formula& f) { return out << f.name; }
+
+class Golden : public ::testing::TestWithParam<Formula> {};
+
+TEST_P(Golden, ItemTreeMatchesItsDump) {
+  Resolver resolver;
+  const Formula& formula = GetParam();
+  expect_golden(formula.name,
+                std::string("formula: ") + formula.text + "\n" + resolver.dump(formula.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formulas, Golden,
+    ::testing::Values(
+        Formula{"single_letter", "$x$"},
+        Formula{"sum_of_terms", "$ a + b = c $"},
+        Formula{"unary_minus", "$-x + (-y)$"},
+        Formula{"fraction_in_parens", "$ (a/b) $"},
+        Formula{"nested_delimiters", "$[(x + 1)] dot {y}$"},
+        Formula{"set_builder", "${ x mid(|) x > 0 }$"},
+        Formula{"lr_sized", "$lr((a/b), size: #200%)$"},
+        Formula{"lr_around_lr", "$lr(lr((x), size: #150%), size: #200%)$"},
+        Formula{"lr_two_rows", "$ lr(( a & = b \\ c & = d )) $"},
+        Formula{"aligned_equations", "$ a &= b + c \\ &= d $"},
+        Formula{"padded_alignment", "$ x &= 1 & y &= 2 \\ z &= 3 $"},
+        Formula{"primes", "$f'(x) + g''$"},
+        Formula{"limits", "$ sum_(i=0)^n i + integral_0^1 f $"},
+        Formula{"operators_and_text", "$op(\"lim\", limits: #true) \"if\" 12.5 + 1.2.3$"},
+        Formula{"punctuation_and_spacing", "$a, b; c #h(1em, weak: true) #h(2em, weak: true) d$"},
+        Formula{"stretched", "$stretch(stretch(=, size: #200%), size: #150%) stretch(->, size: #(100% + 2em))$"},
+        Formula{"alphabets", "$bb(R) cal(A) bold(x) upright(alpha) alpha sans(x) 2$"},
+        Formula{"matrix", "$mat(1, 2; 3)$"}));
+
+// ---- Left/right groups ----------------------------------------------------------------------
+
+std::string lr_dump(std::string_view text) {
+  Resolver resolver;
+  return resolver.dump(text);
+}
+
+TEST(LeftRight, EmptyGroupIsOneEmptyFencedComponent) {
+  EXPECT_EQ(lr_dump("$lr()$"),
+            "Fenced axis_relative [Display]\n"
+            "  body: Group [Display]\n");
+}
+
+TEST(LeftRight, ParenthesesBecomeFencesWithVerticalRequests) {
+  const std::string out = lr_dump("$lr((x))$");
+  EXPECT_NE(out.find("open: Glyph \"(\" own=Opening v{Direct target=100%+0pt short_fall=0.1} [Display Opening]"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Display Closing]"),
+            std::string::npos)
+      << out;
+}
+
+TEST(LeftRight, BarsBecomeOpeningAndClosing) {
+  const std::string out = lr_dump("$lr(|x|)$");
+  EXPECT_NE(out.find("open: Glyph \"|\" own=Fence v{"), std::string::npos) << out;
+  EXPECT_NE(out.find("[Display Opening]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[Display Closing]"), std::string::npos) << out;
+}
+
+TEST(LeftRight, ALetterFirstStaysInTheBody) {
+  EXPECT_EQ(lr_dump("$lr(a x \\))$"),
+            "Fenced axis_relative [Display]\n"
+            "  body: Group [Display]\n"
+            "    Glyph \"𝑎\" own=Alphabetic [Display Alphabetic]\n"
+            "    Glyph \"𝑥\" own=Alphabetic [Display Alphabetic]\n"
+            "  close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Display Closing]\n");
+}
+
+TEST(LeftRight, WeakSpacingBesideTheFencesGoes) {
+  EXPECT_EQ(lr_dump("$lr(( #h(1em, weak: true) a #h(1em, weak: true) b #h(1em, weak: true) ))$"),
+            "Fenced axis_relative [Display]\n"
+            "  open: Glyph \"(\" own=Opening v{Direct target=100%+0pt short_fall=0.1} [Display Opening]\n"
+            "  body: Group [Display]\n"
+            "    Glyph \"𝑎\" own=Alphabetic [Display Alphabetic]\n"
+            "    Spacing 0pt+1em weak\n"
+            "    Glyph \"𝑏\" own=Alphabetic [Display Alphabetic]\n"
+            "  close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Display Closing]\n");
+}
+
+TEST(LeftRight, PunctuationBeforeTheClosingFenceKeepsItsThinSpace) {
+  EXPECT_NE(lr_dump("$lr((a,))$").find("Glyph \",\" own=Punctuation [Display Punctuation trailing=0.1667]"),
+            std::string::npos);
+  EXPECT_NE(lr_dump("$script(lr((a,)))$").find("Glyph \",\" own=Punctuation [Script Punctuation]"),
+            std::string::npos);
+}
+
+TEST(LeftRight, ASingleGlyphGrowsOnlyByAnAbsoluteSize) {
+  EXPECT_EQ(lr_dump("$lr(|, size: #3em)$"),
+            "Glyph \"|\" own=Fence v{Direct target=0%+33pt size=100%+0pt+3em short_fall=0.1} [Display Fence]\n");
+  EXPECT_EQ(lr_dump("$lr(|, size: #200%)$"),
+            "Glyph \"|\" own=Fence v{Direct target=0%+0pt size=200%+0pt+0em short_fall=0.1} [Display Fence]\n");
+}
+
+TEST(LeftRight, MiddleDelimitersAreClaimedOnlyDirectlyInTheRun) {
+  const std::string out = lr_dump("$lr(( a mid(|) b frac(mid(|), 2) ))$");
+  EXPECT_NE(out.find("own=Fence mid=claimed v{Direct target=100%+0pt short_fall=0.1} [Display Relation"),
+            std::string::npos)
+      << out;
+}
+
+TEST(LeftRight, AMiddleDelimiterWaitsOutsideAGroup) {
+  EXPECT_EQ(lr_dump("$mid(|)$"), "Glyph \"|\" own=Fence mid=waiting [Display Relation]\n");
+}
+
+TEST(LeftRight, TagsStayOutsideTheFencedComponent) {
+  Resolver resolver;
+  // A tag needs a located element; a labelled metadata element gives one.
+  const std::string out = resolver.dump("$lr(#metadata(1) <m> (x) #metadata(2) <n>)$");
+  EXPECT_EQ(out.find("Tag"), out.find("Group [Display]\n  Tag"));
+}
+
+TEST(LeftRight, OnlyWithoutAClosingFenceAFinalLineBreakGoes) {
+  // The closing fence stands on an empty last row.
+  EXPECT_NE(lr_dump("$lr(( a \\ ))$").find("Multiline"), std::string::npos);
+  EXPECT_EQ(lr_dump("$lr(\\( a \\ )$").find("Multiline"), std::string::npos);
+}
+
+TEST(LeftRight, TwoRowsWithAlignmentShareOneSizing) {
+  EXPECT_EQ(lr_dump("$lr(( a & b \\ c & d ))$"),
+            "Multiline [Display]\n"
+            "  row 0\n"
+            "    col 0: Fenced axis_relative shared#0/4 [Display]\n"
+            "      open: Glyph \"(\" own=Opening v{Direct target=100%+0pt short_fall=0.1} [Display Opening]\n"
+            "      piece: Glyph \"𝑎\" own=Alphabetic [Display Alphabetic]\n"
+            "    col 1: Fenced axis_relative shared#1/4 [Display]\n"
+            "      piece: Glyph \"𝑏\" own=Alphabetic [Display Alphabetic]\n"
+            "  row 1\n"
+            "    col 0: Fenced axis_relative shared#2/4 [Display]\n"
+            "      piece: Glyph \"𝑐\" own=Alphabetic [Display Alphabetic]\n"
+            "    col 1: Fenced axis_relative shared#3/4 [Display]\n"
+            "      piece: Glyph \"𝑑\" own=Alphabetic [Display Alphabetic]\n"
+            "      close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Display Closing]\n");
+}
+
+// ---- Stretching ---------------------------------------------------------------------------
+
+TEST(Stretch, NonGlyphBodiesPassThrough) {
+  EXPECT_EQ(lr_dump("$stretch(\"ab\")$"), lr_dump("$\"ab\"$"));
+}
+
+TEST(Stretch, DefaultSizeAsksForTheGlyphsOwnExtent) {
+  EXPECT_EQ(lr_dump("$stretch(=)$"),
+            "Glyph \"=\" own=Relation h{Direct target=100%+0pt short_fall=0} "
+            "v{Direct target=100%+0pt short_fall=0} [Display Relation limits=Always]\n");
+}
+
+TEST(Stretch, EmSizesResolveAtTheFontSize) {
+  EXPECT_NE(lr_dump("$#set text(size: 10pt); stretch(=, size: #2em)$").find("v{Direct target=0%+20pt size=0%+0pt+2em"),
+            std::string::npos);
+}
+
+TEST(Stretch, NestedStretchesCompose) {
+  EXPECT_EQ(lr_dump("$stretch(stretch(=, size: #200%), size: #150%)$"),
+            "Glyph \"=\" own=Relation h{Scaled target=200%+0pt outer=150%+0pt size=300%+0pt+0em short_fall=0} "
+            "v{Scaled target=200%+0pt outer=150%+0pt size=300%+0pt+0em short_fall=0} [Display Relation limits=Always]\n");
+}
+
+TEST(Stretch, ASetRuleGivesTheDefaultSize) {
+  EXPECT_NE(lr_dump("$#set math.stretch(size: 150%); stretch(=)$").find("v{Direct target=150%+0pt size=150%"),
+            std::string::npos);
+}
+
+TEST(Stretch, AFenceReplacesAnEarlierVerticalRequest) {
+  EXPECT_NE(lr_dump("$lr(stretch(\\(, size: #300%) x))$").find("v{Direct target=100%+0pt short_fall=0.1}"),
+            std::string::npos);
+}
+
+// ---- Nesting --------------------------------------------------------------------------------
+
+TEST(Depth, DeeplyNestedBodiesEndInTheDepthError) {
+  Content body = Content::pack(library::foundations::SymbolElem{Str("x")});
+  for (int i = 0; i < 500; ++i) body = Content::pack(library::math::LrElem{{}, std::move(body)});
+  Resolver resolver;
+  auto resolved = resolver.resolve_content(Content::pack(EquationElem{.body = std::move(body)}));
+  ASSERT_FALSE(resolved.has_value());
+  EXPECT_EQ(resolved.error().front().message.str(), "maximum layout depth exceeded");
+}
+
+TEST(Depth, NestedParenthesesFromMarkupEndInAClearError) {
+  std::string text = "$";
+  for (int i = 0; i < 200; ++i) text += "(";
+  text += "x";
+  for (int i = 0; i < 200; ++i) text += ")";
+  text += "$";
+  Resolver resolver;
+  const std::string out = resolver.dump(text);
+  EXPECT_EQ(out.rfind("error: ", 0), 0u) << out.substr(0, 200);
+  EXPECT_NE(out.find("depth"), std::string::npos) << out.substr(0, 200);
+}
+
+TEST(Depth, ShallowNestingResolves) {
+  std::string text = "$";
+  for (int i = 0; i < 20; ++i) text += "(";
+  text += "x";
+  for (int i = 0; i < 20; ++i) text += ")";
+  text += "$";
+  Resolver resolver;
+  EXPECT_TRUE(resolver.resolve(text).has_value());
+}
+
+}  // namespace
+}  // namespace selvo::eval::testing
