@@ -15,6 +15,8 @@
 #include "selvo/library/elements/foundations/symbol_elem.hpp"
 #include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/math/lr_elem.hpp"
+#include "selvo/library/elements/math/stretch_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/realization.hpp"
 #include "selvo/library/math/ir/resolve.hpp"
 
@@ -36,13 +38,17 @@ struct Resolver {
                 TrackedMut<Sink>(harness.sink),
                 Route()};
   Content equation;
+  // Set rules in force around the equation, then its own show-set styles.
+  Styles outer;
+  StyleChain outer_chain;
   Styles shown;
 
   DiagResult<ir::ResolvedMath> resolve_content(Content content) {
     equation = std::move(content);
     shown = EquationElem::show_set(equation, StyleChain());
+    outer_chain = StyleChain(outer);
     return ir::resolve_equation(equation, engine, Locator(1), std::make_shared<library::Arenas>(),
-                                StyleChain(shown));
+                                outer_chain.chain(shown));
   }
 
   DiagResult<ir::ResolvedMath> resolve(std::string_view text) {
@@ -114,23 +120,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Left/right groups ----------------------------------------------------------------------
 
-std::string lr_dump(std::string_view text) {
+std::string lr_dump(std::string_view text, Styles outer = {}) {
   Resolver resolver;
+  resolver.outer = std::move(outer);
   return resolver.dump(text);
 }
 
 TEST(LeftRight, EmptyGroupIsOneEmptyFencedComponent) {
   EXPECT_EQ(lr_dump("$lr()$"),
-            "Fenced axis_relative [Display]\n"
-            "  body: Group [Display]\n");
+            "Fenced axis_relative [Text]\n"
+            "  body: Group [Text]\n");
 }
 
 TEST(LeftRight, ParenthesesBecomeFencesWithVerticalRequests) {
   const std::string out = lr_dump("$lr((x))$");
-  EXPECT_NE(out.find("open: Glyph \"(\" own=Opening v{Direct target=100%+0pt short_fall=0.1} [Display Opening]"),
+  EXPECT_NE(out.find("open: Glyph \"(\" own=Opening v{Direct target=100%+0pt short_fall=0.1} [Text Opening]"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Display Closing]"),
+  EXPECT_NE(out.find("close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Text Closing]"),
             std::string::npos)
       << out;
 }
@@ -138,60 +145,73 @@ TEST(LeftRight, ParenthesesBecomeFencesWithVerticalRequests) {
 TEST(LeftRight, BarsBecomeOpeningAndClosing) {
   const std::string out = lr_dump("$lr(|x|)$");
   EXPECT_NE(out.find("open: Glyph \"|\" own=Fence v{"), std::string::npos) << out;
-  EXPECT_NE(out.find("[Display Opening]"), std::string::npos) << out;
-  EXPECT_NE(out.find("[Display Closing]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[Text Opening]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[Text Closing]"), std::string::npos) << out;
 }
 
 TEST(LeftRight, ALetterFirstStaysInTheBody) {
   EXPECT_EQ(lr_dump("$lr(a x \\))$"),
-            "Fenced axis_relative [Display]\n"
-            "  body: Group [Display]\n"
-            "    Glyph \"𝑎\" own=Alphabetic [Display Alphabetic]\n"
-            "    Glyph \"𝑥\" own=Alphabetic [Display Alphabetic]\n"
-            "  close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Display Closing]\n");
+            "Fenced axis_relative [Text]\n"
+            "  body: Group [Text]\n"
+            "    Glyph \"𝑎\" own=Alphabetic [Text Alphabetic]\n"
+            "    Glyph \"𝑥\" own=Alphabetic [Text Alphabetic]\n"
+            "  close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Text Closing]\n");
 }
 
 TEST(LeftRight, WeakSpacingBesideTheFencesGoes) {
   EXPECT_EQ(lr_dump("$lr(( #h(1em, weak: true) a #h(1em, weak: true) b #h(1em, weak: true) ))$"),
-            "Fenced axis_relative [Display]\n"
-            "  open: Glyph \"(\" own=Opening v{Direct target=100%+0pt short_fall=0.1} [Display Opening]\n"
-            "  body: Group [Display]\n"
-            "    Glyph \"𝑎\" own=Alphabetic [Display Alphabetic]\n"
+            "Fenced axis_relative [Text]\n"
+            "  open: Glyph \"(\" own=Opening v{Direct target=100%+0pt short_fall=0.1} [Text Opening]\n"
+            "  body: Group [Text]\n"
+            "    Glyph \"𝑎\" own=Alphabetic [Text Alphabetic]\n"
             "    Spacing 0pt+1em weak\n"
-            "    Glyph \"𝑏\" own=Alphabetic [Display Alphabetic]\n"
-            "  close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Display Closing]\n");
+            "    Glyph \"𝑏\" own=Alphabetic [Text Alphabetic]\n"
+            "  close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Text Closing]\n");
 }
 
 TEST(LeftRight, PunctuationBeforeTheClosingFenceKeepsItsThinSpace) {
-  EXPECT_NE(lr_dump("$lr((a,))$").find("Glyph \",\" own=Punctuation [Display Punctuation trailing=0.1667]"),
-            std::string::npos);
-  EXPECT_NE(lr_dump("$script(lr((a,)))$").find("Glyph \",\" own=Punctuation [Script Punctuation]"),
-            std::string::npos);
+  const std::string text = lr_dump("$lr((a,))$");
+  EXPECT_NE(text.find("Glyph \",\" own=Punctuation [Text Punctuation trailing=0.1667]"), std::string::npos) << text;
+  const std::string script = lr_dump("$script(lr((a,)))$");
+  EXPECT_NE(script.find("Glyph \",\" own=Punctuation [Script Punctuation cramped]"), std::string::npos) << script;
 }
 
 TEST(LeftRight, ASingleGlyphGrowsOnlyByAnAbsoluteSize) {
   EXPECT_EQ(lr_dump("$lr(|, size: #3em)$"),
-            "Glyph \"|\" own=Fence v{Direct target=0%+33pt size=100%+0pt+3em short_fall=0.1} [Display Fence]\n");
+            "Glyph \"|\" own=Fence v{Direct target=0%+33pt size=0%+0pt+3em short_fall=0.1} [Text Fence]\n");
   EXPECT_EQ(lr_dump("$lr(|, size: #200%)$"),
-            "Glyph \"|\" own=Fence v{Direct target=0%+0pt size=200%+0pt+0em short_fall=0.1} [Display Fence]\n");
+            "Glyph \"|\" own=Fence v{Direct target=0%+0pt size=200%+0pt+0em short_fall=0.1} [Text Fence]\n");
 }
 
 TEST(LeftRight, MiddleDelimitersAreClaimedOnlyDirectlyInTheRun) {
   const std::string out = lr_dump("$lr(( a mid(|) b frac(mid(|), 2) ))$");
-  EXPECT_NE(out.find("own=Fence mid=claimed v{Direct target=100%+0pt short_fall=0.1} [Display Relation"),
+  EXPECT_NE(out.find("own=Fence mid=claimed v{Direct target=100%+0pt short_fall=0.1} [Text Relation"),
             std::string::npos)
       << out;
 }
 
 TEST(LeftRight, AMiddleDelimiterWaitsOutsideAGroup) {
-  EXPECT_EQ(lr_dump("$mid(|)$"), "Glyph \"|\" own=Fence mid=waiting [Display Relation]\n");
+  EXPECT_EQ(lr_dump("$mid(|)$"), "Glyph \"|\" own=Fence mid=waiting [Text Relation]\n");
 }
 
 TEST(LeftRight, TagsStayOutsideTheFencedComponent) {
-  Resolver resolver;
-  // A tag needs a located element; a labelled metadata element gives one.
-  const std::string out = resolver.dump("$lr(#metadata(1) <m> (x) #metadata(2) <n>)$");
-  EXPECT_EQ(out.find("Tag"), out.find("Group [Display]\n  Tag"));
+  EXPECT_EQ(lr_dump("$lr(#metadata(1) (x) #metadata(2))$"),
+            "Group [Text]\n"
+            "  Tag start\n"
+            "  Tag end\n"
+            "  Fenced axis_relative [Text]\n"
+            "    open: Glyph \"(\" own=Opening v{Direct target=100%+0pt short_fall=0.1} [Text Opening]\n"
+            "    body: Group [Text]\n"
+            "      Glyph \"𝑥\" own=Alphabetic [Text Alphabetic]\n"
+            "    close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Text Closing]\n"
+            "  Tag start\n"
+            "  Tag end\n");
+  EXPECT_EQ(lr_dump("$lr(#metadata(1))$"),
+            "Group [Text]\n"
+            "  Tag start\n"
+            "  Tag end\n"
+            "  Fenced axis_relative [Text]\n"
+            "    body: Group [Text]\n");
 }
 
 TEST(LeftRight, OnlyWithoutAClosingFenceAFinalLineBreakGoes) {
@@ -202,19 +222,19 @@ TEST(LeftRight, OnlyWithoutAClosingFenceAFinalLineBreakGoes) {
 
 TEST(LeftRight, TwoRowsWithAlignmentShareOneSizing) {
   EXPECT_EQ(lr_dump("$lr(( a & b \\ c & d ))$"),
-            "Multiline [Display]\n"
+            "Multiline [Text]\n"
             "  row 0\n"
-            "    col 0: Fenced axis_relative shared#0/4 [Display]\n"
-            "      open: Glyph \"(\" own=Opening v{Direct target=100%+0pt short_fall=0.1} [Display Opening]\n"
-            "      piece: Glyph \"𝑎\" own=Alphabetic [Display Alphabetic]\n"
-            "    col 1: Fenced axis_relative shared#1/4 [Display]\n"
-            "      piece: Glyph \"𝑏\" own=Alphabetic [Display Alphabetic]\n"
+            "    col 0: Fenced axis_relative shared#0/4 [Text]\n"
+            "      open: Glyph \"(\" own=Opening v{Direct target=100%+0pt short_fall=0.1} [Text Opening]\n"
+            "      piece: Glyph \"𝑎\" own=Alphabetic [Text Alphabetic]\n"
+            "    col 1: Fenced axis_relative shared#1/4 [Text]\n"
+            "      piece: Glyph \"𝑏\" own=Alphabetic [Text Alphabetic]\n"
             "  row 1\n"
-            "    col 0: Fenced axis_relative shared#2/4 [Display]\n"
-            "      piece: Glyph \"𝑐\" own=Alphabetic [Display Alphabetic]\n"
-            "    col 1: Fenced axis_relative shared#3/4 [Display]\n"
-            "      piece: Glyph \"𝑑\" own=Alphabetic [Display Alphabetic]\n"
-            "      close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Display Closing]\n");
+            "    col 0: Fenced axis_relative shared#2/4 [Text]\n"
+            "      piece: Glyph \"𝑐\" own=Alphabetic [Text Alphabetic]\n"
+            "    col 1: Fenced axis_relative shared#3/4 [Text]\n"
+            "      piece: Glyph \"𝑑\" own=Alphabetic [Text Alphabetic]\n"
+            "      close: Glyph \")\" own=Closing v{Direct target=100%+0pt short_fall=0.1} [Text Closing]\n");
 }
 
 // ---- Stretching ---------------------------------------------------------------------------
@@ -226,23 +246,27 @@ TEST(Stretch, NonGlyphBodiesPassThrough) {
 TEST(Stretch, DefaultSizeAsksForTheGlyphsOwnExtent) {
   EXPECT_EQ(lr_dump("$stretch(=)$"),
             "Glyph \"=\" own=Relation h{Direct target=100%+0pt short_fall=0} "
-            "v{Direct target=100%+0pt short_fall=0} [Display Relation limits=Always]\n");
+            "v{Direct target=100%+0pt short_fall=0} [Text Relation limits=Always]\n");
 }
 
 TEST(Stretch, EmSizesResolveAtTheFontSize) {
-  EXPECT_NE(lr_dump("$#set text(size: 10pt); stretch(=, size: #2em)$").find("v{Direct target=0%+20pt size=0%+0pt+2em"),
-            std::string::npos);
+  Styles outer;
+  library::text::TextElem::set_size(outer, library::TextSize{Length::from_abs(Abs::pt(10))});
+  const std::string out = lr_dump("$stretch(=, size: #2em)$", std::move(outer));
+  EXPECT_NE(out.find("v{Direct target=0%+20pt size=0%+0pt+2em"), std::string::npos) << out;
 }
 
 TEST(Stretch, NestedStretchesCompose) {
   EXPECT_EQ(lr_dump("$stretch(stretch(=, size: #200%), size: #150%)$"),
             "Glyph \"=\" own=Relation h{Scaled target=200%+0pt outer=150%+0pt size=300%+0pt+0em short_fall=0} "
-            "v{Scaled target=200%+0pt outer=150%+0pt size=300%+0pt+0em short_fall=0} [Display Relation limits=Always]\n");
+            "v{Scaled target=200%+0pt outer=150%+0pt size=300%+0pt+0em short_fall=0} [Text Relation limits=Always]\n");
 }
 
 TEST(Stretch, ASetRuleGivesTheDefaultSize) {
-  EXPECT_NE(lr_dump("$#set math.stretch(size: 150%); stretch(=)$").find("v{Direct target=150%+0pt size=150%"),
-            std::string::npos);
+  Styles outer;
+  library::math::StretchElem::set_size(outer, Rel::from_ratio(Ratio(1.5)));
+  const std::string out = lr_dump("$stretch(=)$", std::move(outer));
+  EXPECT_NE(out.find("v{Direct target=150%+0pt size=150%"), std::string::npos) << out;
 }
 
 TEST(Stretch, AFenceReplacesAnEarlierVerticalRequest) {
