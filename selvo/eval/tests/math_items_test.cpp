@@ -293,8 +293,8 @@ TEST(Depth, NestedParenthesesFromMarkupEndInAClearError) {
   text += "$";
   Resolver resolver;
   const std::string out = resolver.dump(text);
-  EXPECT_EQ(out.rfind("error: ", 0), 0u) << out.substr(0, 200);
-  EXPECT_NE(out.find("depth"), std::string::npos) << out.substr(0, 200);
+  EXPECT_EQ(out.rfind("error: maximum layout depth exceeded @ `(", 0), 0u) << out.substr(0, 300);
+  EXPECT_NE(out.find("| try to reduce the amount of nesting in your layout"), std::string::npos);
 }
 
 TEST(Depth, ShallowNestingResolves) {

@@ -308,11 +308,6 @@ class DepthGuard final {
 DiagResult<void> resolve_elem(ResolveContext& context, const Content& content,
                               const StyleChain& styles) {
   const DepthGuard guard(context.depth);
-  if (context.depth > kMaxResolveDepth) {
-    SourceDiagnostic error = SourceDiagnostic::error(content.span(), "maximum layout depth exceeded");
-    error.hint("try to reduce the amount of nesting in your layout");
-    return utils::unexpected(DiagList{std::move(error)});
-  }
   const RoutineTable* routines = context.engine.routines;
   if (routines == nullptr || routines->realize == nullptr) {
     utils::fault("math resolution needs the realization routine");
@@ -320,6 +315,13 @@ DiagResult<void> resolve_elem(ResolveContext& context, const Content& content,
   SELVO_TRY(std::vector<Pair> pairs, routines->realize(RealizeMode::math(), context.engine, context.locator,
                                                        context.arena, content, styles));
   for (const Pair& pair : pairs) {
+    // Checked per element, so that the error points at the construct that
+    // nests too deep (a body itself often has no span of its own).
+    if (context.depth > kMaxResolveDepth) {
+      SourceDiagnostic error = SourceDiagnostic::error(pair.content->span(), "maximum layout depth exceeded");
+      error.hint("try to reduce the amount of nesting in your layout");
+      return utils::unexpected(DiagList{std::move(error)});
+    }
     SELVO_CHECK(resolve_pair(context, *pair.content, pair.styles));
   }
   return {};
