@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "golden_file.hpp"
 #include "harness.hpp"
 #include "selvo/library/elements/foundations/symbol_elem.hpp"
 #include "selvo/library/elements/math/equation_elem.hpp"
@@ -65,21 +63,6 @@ struct Resolver {
   }
 };
 
-void expect_golden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(PILVAR_TEST_DATA) + "/math_items/" + name + ".txt";
-  const char* update = std::getenv("PILVAR_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in.good()) << "missing golden file " << path
-                         << " (run with PILVAR_UPDATE_GOLDEN=1 to write it)";
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(expected.str(), actual) << "golden file " << path;
-}
-
 struct Formula {
   const char* name;
   const char* text;
@@ -92,8 +75,9 @@ class Golden : public ::testing::TestWithParam<Formula> {};
 TEST_P(Golden, ItemTreeMatchesItsDump) {
   Resolver resolver;
   const Formula& formula = GetParam();
-  expect_golden(formula.name,
-                std::string("formula: ") + formula.text + "\n" + resolver.dump(formula.text));
+  library::testing::expect_golden_file(
+      std::string(PILVAR_TEST_DATA) + "/math_items/" + formula.name + ".txt",
+      std::string("formula: ") + formula.text + "\n" + resolver.dump(formula.text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -306,6 +290,36 @@ TEST(Depth, ShallowNestingResolves) {
   Resolver resolver;
   EXPECT_TRUE(resolver.resolve(text).has_value());
 }
+
+}  // namespace
+}  // namespace selvo::eval::testing
+
+namespace selvo::eval::testing {
+namespace {
+
+// ---- The matrix constructor and set rule ----------------------------------------------------
+
+class MatrixCall : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MatrixCall, GivesItsOutcome) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run(GetParam().text)), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MatrixCall,
+    ::testing::Values(
+        Case{"math.mat().rows", "((),)"},
+        Case{"math.mat(1, 2, 3).rows", "(([1], [2], [3]),)"},
+        Case{"math.mat((1, 2), (3,)).rows", "(([1], [2]), ([3], []))"},
+        Case{"math.mat((1, 2), 3)", "error: expected array, found integer @ `3`"},
+        Case{"let m = math.mat(gap: 1em, row-gap: 2em); (m.row-gap, m.column-gap, m.has(\"gap\"))",
+             "(0% + 2em, 0% + 1em, false)"},
+        Case{"math.mat(gap: 1em).row-gap", "0% + 1em"},
+        Case{"math.mat(delim: \"[\").delim", "(\"[\", \"]\")"},
+        Case{"math.mat(delim: \"a\")", "error: invalid delimiter: \"a\" @ `\"a\"`"},
+        Case{"math.mat(augment: 2).augment", "2"},
+        Case{"math.mat(gap: 1)", "error: expected relative length, found integer @ `1`"}));
 
 }  // namespace
 }  // namespace selvo::eval::testing

@@ -27,6 +27,21 @@ DiagResult<MatElem> take_mat_fields(Args& args) {
   return mat;
 }
 
+// The element packed, as deep as its rows read as an array of arrays: the
+// generic count sees through the lists and would count the cells alone.
+Content pack_mat(MatElem mat) {
+  std::uint32_t deepest_row = 0;
+  for (const std::vector<Content>& row : mat.rows) {
+    std::uint32_t deepest_cell = 0;
+    for (const Content& cell : row) deepest_cell = std::max(deepest_cell, cell.depth());
+    deepest_row = std::max(deepest_row, deepest_cell + 1);
+  }
+  const bool any_row = !mat.rows.empty();
+  Content content = Content::pack(std::move(mat));
+  if (any_row) content.raise_depth(deepest_row + 1);
+  return content;
+}
+
 }  // namespace
 
 DiagResult<Styles> MatElem::set(Engine&, Args& args) {
@@ -44,7 +59,7 @@ DiagResult<Content> MatElem::construct(Engine&, Args& args) {
     row.reserve(values.size());
     for (const Spanned<Value>& value : values) row.push_back(display_content(value.v));
     mat.rows.push_back(std::move(row));
-    return Content::pack(std::move(mat));
+    return pack_mat(std::move(mat));
   }
   std::size_t width = 0;
   for (const Spanned<Value>& value : values) {
@@ -57,7 +72,7 @@ DiagResult<Content> MatElem::construct(Engine&, Args& args) {
     mat.rows.push_back(std::move(row));
   }
   for (std::vector<Content>& row : mat.rows) row.resize(width, Content::empty());
-  return Content::pack(std::move(mat));
+  return pack_mat(std::move(mat));
 }
 
 }  // namespace selvo::library::math
