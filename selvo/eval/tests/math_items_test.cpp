@@ -258,6 +258,45 @@ TEST(Stretch, AFenceReplacesAnEarlierVerticalRequest) {
             std::string::npos);
 }
 
+// ---- Cells of matrix-like constructs ----------------------------------------------------------
+
+TEST(Cells, ResolveAtTheNumeratorSizeAndAlignColumnsAcrossRows) {
+  Resolver resolver;
+  auto value = resolver.harness.run("($a & = b$.body, $c$.body, $x \\ y$.body, $1$.body)");
+  ASSERT_TRUE(value.has_value());
+  std::vector<Content> cells;
+  for (const Value& item : value->as_array()) cells.push_back(item.as_content());
+  library::Arenas arena;
+  ir::ResolveContext context{Locator(1).split(), resolver.engine, arena, {}, 0};
+  Styles display;
+  EquationElem::set_internal_6(display, library::MathSize::Display);
+  ir::CellGrid grid;
+  grid.rows = {{&cells[0], &cells[1]}, {&cells[2], &cells[3]}};
+  grid.name = "cells";
+  auto table = ir::resolve_cells(context, StyleChain(display), std::move(grid));
+  ASSERT_TRUE(table.has_value());
+  EXPECT_EQ(ir::dump(*table),
+            "Table align=1 alternation=2 [Display]\n"
+            "  table row 0\n"
+            "    cell 0\n"
+            "      col 0: Glyph \"𝑎\" own=Alphabetic [Text Alphabetic cramped]\n"
+            "      col 1: Group [Text cramped]\n"
+            "        Glyph \"=\" own=Relation [Text Relation leading=0.2778 trailing=0.2778 cramped no_leading limits=Always]\n"
+            "        Glyph \"𝑏\" own=Alphabetic [Text Alphabetic cramped]\n"
+            "    cell 1\n"
+            "      col 0: Glyph \"𝑐\" own=Alphabetic [Text Alphabetic cramped]\n"
+            "  table row 1\n"
+            "    cell 0\n"
+            "      col 0: Group [Text cramped]\n"
+            "        Glyph \"𝑥\" own=Alphabetic [Text Alphabetic cramped]\n"
+            "        Glyph \"𝑦\" own=Alphabetic [Text Alphabetic cramped]\n"
+            "      col 1: Group [Text cramped]\n"
+            "    cell 1\n"
+            "      col 0: Number \"1\" [Text cramped]\n");
+  EXPECT_EQ(resolver.harness.warnings(),
+            "linebreaks are ignored in cells @ `$x \\ y$.body` | use commas instead to separate each line");
+}
+
 // ---- Nesting --------------------------------------------------------------------------------
 
 TEST(Depth, DeeplyNestedBodiesEndInTheDepthError) {
