@@ -174,6 +174,11 @@ TEST(LeftRight, MiddleDelimitersAreClaimedOnlyDirectlyInTheRun) {
       << out;
 }
 
+TEST(LeftRight, ASingleItemThatIsNoComponentIsLeftAlone) {
+  EXPECT_EQ(lr_dump("$lr(#h(1em))$"), "Spacing 0pt+1em\n");
+  EXPECT_EQ(lr_dump("$lr(\\ )$"), "Group [Text]\n");
+}
+
 TEST(LeftRight, AMiddleDelimiterWaitsOutsideAGroup) {
   EXPECT_EQ(lr_dump("$mid(|)$"), "Glyph \"|\" own=Fence mid=waiting [Text Relation]\n");
 }

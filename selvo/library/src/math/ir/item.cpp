@@ -8,7 +8,6 @@
 
 #include "selvo/library/elements/layout/place_elem.hpp"
 #include "selvo/library/elements/math/equation_elem.hpp"
-#include "selvo/library/foundations/realization.hpp"
 
 namespace selvo::library::math::ir {
 

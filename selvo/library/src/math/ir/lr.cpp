@@ -61,6 +61,7 @@ void claim_mids_in(MathItem& item, const StretchRequest& request) {
 // A second group around one fenced run sizes that run's fences and
 // claimed middle delimiters again.
 void refence_single(MathItem& item, const StretchRequest& request) {
+  if (item.component() == nullptr) return;  // spacing, a space or a marker
   Component& c = *item.component();
   if (FencedRecord* fenced = c.fenced()) {
     for (std::optional<MathItem>* side : {&fenced->open, &fenced->close}) {
