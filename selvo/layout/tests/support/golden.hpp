@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 
+#include "golden_file.hpp"
 #include "selvo/layout/dump.hpp"
 #include "selvo/layout/flow.hpp"
 
@@ -59,18 +57,7 @@ inline std::string numbered_locations(const std::string& dump) {
 // Compares `actual` with tests/data/<name>; PILVAR_UPDATE_GOLDEN=1 rewrites
 // the file instead.
 inline void expect_golden(const std::string& name, const std::string& actual) {
-  const std::string path = std::string(PILVAR_TEST_DATA) + "/" + name;
-  const char* update = std::getenv("PILVAR_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in.good()) << "missing golden file " << path
-                         << " (run with PILVAR_UPDATE_GOLDEN=1 to write it)";
-  std::stringstream expected;
-  expected << in.rdbuf();
-  EXPECT_EQ(expected.str(), actual) << "golden file " << path;
+  library::testing::expect_golden_file(std::string(PILVAR_TEST_DATA) + "/" + name, actual);
 }
 
 }  // namespace selvo::layout::testing

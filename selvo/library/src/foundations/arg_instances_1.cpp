@@ -9,18 +9,18 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
+#include "selvo/library/diag.hpp"
 #include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/model/lists.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::vector<Spanned<Value>>> all_spanned_value(Args& args) { return args.all_spanned<Value>(); }
 DiagResult<std::vector<Packed<model::ListItem>>> all_packed_list_item(Args& args) { return args.all<Packed<model::ListItem>>(); }
 DiagResult<std::vector<Packed<model::EnumItem>>> all_packed_enum_item(Args& args) { return args.all<Packed<model::EnumItem>>(); }
 DiagResult<std::vector<Packed<model::TermItem>>> all_packed_term_item(Args& args) { return args.all<Packed<model::TermItem>>(); }
 DiagResult<std::vector<Content>> all_content(Args& args) { return args.all<Content>(); }
 DiagResult<std::vector<TableChild>> all_table_child(Args& args) { return args.all<TableChild>(); }
 DiagResult<std::vector<TableItem>> all_table_item(Args& args) { return args.all<TableItem>(); }
-DiagResult<std::vector<GridItem>> all_grid_item(Args& args) { return args.all<GridItem>(); }
-DiagResult<std::vector<GridChild>> all_grid_child(Args& args) { return args.all<GridChild>(); }
 
 }  // namespace selvo::library::arg

@@ -9,15 +9,16 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/layout/scale.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/model/outline_indent.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Smart<Spacing>>> named_smart_spacing(Args& args, std::string_view name) { return args.named<Smart<Spacing>>(name); }
-DiagResult<std::optional<Smart<ScaleAmount>>> named_smart_scale_amount(Args& args, std::string_view name) { return args.named<Smart<ScaleAmount>>(name); }
-DiagResult<std::optional<Smart<Stroke<Length>>>> named_smart_stroke(Args& args) { return args.named<Smart<Stroke<Length>>>("stroke"); }
-DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name) { return args.named<Smart<bool>>(name); }
+DiagResult<std::optional<Smart<OutlineIndent>>> named_smart_outline_indent(Args& args) { return args.named<Smart<OutlineIndent>>("indent"); }
+DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name) { return args.named<Smart<Rel>>(name); }
+DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args) { return args.named<Smart<Alignment>>("align"); }
+DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name) { return args.named<Smart<Length>>(name); }
 
 }  // namespace selvo::library::arg

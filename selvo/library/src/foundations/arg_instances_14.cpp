@@ -9,15 +9,14 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/model/attribution.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/text/lang.hpp"
+#include "selvo/library/foundations/content.hpp"
+#include "selvo/library/layout/axes.hpp"
+#include "selvo/library/layout/rel.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name) { return args.named<std::optional<Str>>(name); }
-DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args) { return args.named<std::optional<Region>>("region"); }
-DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args) { return args.named<std::optional<Numbering>>("numbering"); }
-DiagResult<std::optional<std::optional<Attribution>>> named_option_attribution(Args& args) { return args.named<std::optional<Attribution>>("attribution"); }
+DiagResult<std::optional<std::optional<Content>>> named_option_figure_caption(Args& args) { return args.named<std::optional<Content>>("caption"); }
+DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args) { return args.named<std::optional<Axes<Rel>>>("end"); }
+DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name) { return args.named<std::optional<Content>>(name); }
 
 }  // namespace selvo::library::arg

@@ -9,16 +9,15 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args) { return args.named<std::optional<Spacing>>("spacing"); }
-DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args) { return args.named<std::optional<Paint>>("fill"); }
-DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_stroke(Args& args) { return args.named<std::optional<Stroke<Length>>>("stroke"); }
-DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args) { return args.named<Smart<DocumentFormat>>("format"); }
+DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name) { return args.named<std::optional<Str>>(name); }
+DiagResult<std::optional<std::optional<Augment>>> named_option_augment(Args& args) { return args.named<std::optional<Augment>>("augment"); }
+DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args) { return args.named<std::optional<Region>>("region"); }
+DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args) { return args.named<std::optional<Numbering>>("numbering"); }
 
 }  // namespace selvo::library::arg

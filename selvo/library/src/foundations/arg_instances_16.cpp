@@ -9,14 +9,16 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/attribution.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Smart<visualize::ImageFormat>>> named_smart_image_format(Args& args) { return args.named<Smart<visualize::ImageFormat>>("format"); }
-DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args) { return args.named<Smart<ImageScaling>>("scaling"); }
-DiagResult<std::optional<std::optional<CitationForm>>> named_option_citation_form(Args& args) { return args.named<std::optional<CitationForm>>("form"); }
-DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args) { return args.named<std::optional<Parity>>("to"); }
+DiagResult<std::optional<std::optional<Attribution>>> named_option_attribution(Args& args) { return args.named<std::optional<Attribution>>("attribution"); }
+DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args) { return args.named<std::optional<Spacing>>("spacing"); }
+DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args) { return args.named<std::optional<Paint>>("fill"); }
+DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_stroke(Args& args) { return args.named<std::optional<Stroke<Length>>>("stroke"); }
 
 }  // namespace selvo::library::arg

@@ -9,12 +9,12 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/diag.hpp"
-#include "selvo/library/foundations/data_source.hpp"
+#include "selvo/library/foundations/choices.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Spanned<Smart<std::optional<DataSource>>>>> named_smart_option_data_source(Args& args) { return args.named_spanned<Smart<std::optional<DataSource>>>("theme"); }
-DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_source(Args& args) { return args.named_spanned<Smart<DataSource>>("icc"); }
+DiagResult<std::optional<std::optional<Parity>>> named_option_parity(Args& args) { return args.named<std::optional<Parity>>("to"); }
+DiagResult<std::optional<OneOrMultiple<Str>>> named_one_or_multiple_string(Args& args, std::string_view name) { return args.named<OneOrMultiple<Str>>(name); }
+DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(Args& args) { return args.named<Smart<std::optional<Str>>>("group"); }
 
 }  // namespace selvo::library::arg

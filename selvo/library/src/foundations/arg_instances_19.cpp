@@ -11,12 +11,11 @@
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/data_source.hpp"
-#include "selvo/library/model/csl.hpp"
+#include "selvo/library/layout/alignment.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<Spanned<DataSource>> expect_spanned_data_source(Args& args, std::string_view name) { return args.expect_spanned<DataSource>(name); }
-DiagResult<std::optional<Spanned<Smart<CslSource>>>> named_smart_csl_source(Args& args) { return args.named_spanned<Smart<CslSource>>("style"); }
-DiagResult<std::optional<Spanned<OneOrMultiple<DataSource>>>> named_one_or_multiple_data_source(Args& args) { return args.named_spanned<OneOrMultiple<DataSource>>("syntaxes"); }
+DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args) { return args.named<std::optional<Smart<VAlignment>>>("placement"); }
+DiagResult<std::optional<Spanned<Smart<std::optional<DataSource>>>>> named_smart_option_data_source(Args& args) { return args.named_spanned<Smart<std::optional<DataSource>>>("theme"); }
 
 }  // namespace selvo::library::arg

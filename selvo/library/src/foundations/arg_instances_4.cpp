@@ -9,14 +9,17 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/angle.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Alignment>> find_alignment(Args& args) { return args.find<Alignment>(); }
+DiagResult<std::optional<Angle>> find_angle(Args& args) { return args.find<Angle>(); }
 DiagResult<std::optional<TextSize>> find_text_size(Args& args) { return args.find<TextSize>(); }
 DiagResult<std::optional<Paint>> find_paint(Args& args) { return args.find<Paint>(); }
 DiagResult<std::optional<Smart<std::optional<Content>>>> named_smart_option_content(Args& args, std::string_view name) { return args.named<Smart<std::optional<Content>>>(name); }
-DiagResult<std::optional<Smart<std::optional<Datetime>>>> named_smart_option_datetime(Args& args) { return args.named<Smart<std::optional<Datetime>>>("date"); }
 
 }  // namespace selvo::library::arg

@@ -10,11 +10,10 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/model/supplement.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Smart<std::optional<Datetime>>>> named_smart_option_datetime(Args& args) { return args.named<Smart<std::optional<Datetime>>>("date"); }
 DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args) { return args.named<Smart<std::optional<Supplement>>>("supplement"); }
-DiagResult<std::optional<Smart<std::optional<Paint>>>> named_smart_option_paint(Args& args) { return args.named<Smart<std::optional<Paint>>>("fill"); }
 
 }  // namespace selvo::library::arg

@@ -9,12 +9,12 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Smart<std::optional<Paint>>>> named_smart_option_paint(Args& args) { return args.named<Smart<std::optional<Paint>>>("fill"); }
 DiagResult<std::optional<Smart<std::optional<Stroke<Length>>>>> named_smart_option_stroke(Args& args) { return args.named<Smart<std::optional<Stroke<Length>>>>("stroke"); }
-DiagResult<std::optional<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_smart_sides_option_option_stroke(Args& args) { return args.named<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
 
 }  // namespace selvo::library::arg

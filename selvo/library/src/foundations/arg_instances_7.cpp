@@ -9,13 +9,11 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args) { return args.named<Smart<Sides<std::optional<Rel>>>>("inset"); }
-DiagResult<std::optional<Smart<NonZeroU64>>> named_smart_nonzero_usize(Args& args) { return args.named<Smart<NonZeroU64>>("level"); }
-DiagResult<std::optional<Smart<Content>>> named_smart_content(Args& args) { return args.named<Smart<Content>>("separator"); }
+DiagResult<std::optional<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_smart_sides_option_option_stroke(Args& args) { return args.named<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
 
 }  // namespace selvo::library::arg

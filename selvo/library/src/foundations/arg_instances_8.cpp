@@ -9,15 +9,13 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/text/settings.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Smart<NumberType>>> named_smart_number_type(Args& args) { return args.named<Smart<NumberType>>("number-type"); }
-DiagResult<std::optional<Smart<NumberWidth>>> named_smart_number_width(Args& args) { return args.named<Smart<NumberWidth>>("number-width"); }
-DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args) { return args.named<Smart<TextSize>>("size"); }
-DiagResult<std::optional<Smart<CancelAngle>>> named_smart_cancel_angle(Args& args) { return args.named<Smart<CancelAngle>>("angle"); }
+DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args) { return args.named<Smart<Sides<std::optional<Rel>>>>("inset"); }
+DiagResult<std::optional<Smart<NonZeroU64>>> named_smart_nonzero_usize(Args& args) { return args.named<Smart<NonZeroU64>>("level"); }
+DiagResult<std::optional<Smart<Content>>> named_smart_content(Args& args) { return args.named<Smart<Content>>("separator"); }
 
 }  // namespace selvo::library::arg

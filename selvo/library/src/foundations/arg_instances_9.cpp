@@ -10,15 +10,14 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/smart_quotes.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/text/settings.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Smart<SmartQuoteDict>>> named_smart_smart_quote_dict(Args& args) { return args.named<Smart<SmartQuoteDict>>("quotes"); }
-DiagResult<std::optional<Smart<WritingScript>>> named_smart_writing_script(Args& args) { return args.named<Smart<WritingScript>>("script"); }
-DiagResult<std::optional<Smart<Linebreaks>>> named_smart_linebreaks(Args& args) { return args.named<Smart<Linebreaks>>("linebreaks"); }
-DiagResult<std::optional<Smart<FigureKind>>> named_smart_figure_kind(Args& args) { return args.named<Smart<FigureKind>>("kind"); }
+DiagResult<std::optional<Smart<NumberType>>> named_smart_number_type(Args& args) { return args.named<Smart<NumberType>>("number-type"); }
+DiagResult<std::optional<Smart<NumberWidth>>> named_smart_number_width(Args& args) { return args.named<Smart<NumberWidth>>("number-width"); }
+DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args) { return args.named<Smart<TextSize>>("size"); }
+DiagResult<std::optional<Smart<CancelAngle>>> named_smart_cancel_angle(Args& args) { return args.named<Smart<CancelAngle>>("angle"); }
 
 }  // namespace selvo::library::arg

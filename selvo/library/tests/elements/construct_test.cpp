@@ -89,8 +89,8 @@ TEST(GeneratedConstructors, TakeEachFieldByItsFlags) {
 TEST(GeneratedConstructors, WaitingKindsKeepThePlaceholder) {
   // Headings have every field's type now.
   EXPECT_EQ(construct(model::HeadingElem::kVtable, {{"", body("a"), 5}}), "heading(body: [a])");
-  EXPECT_EQ(construct(math::MatElem::kVtable, {{"", body("a"), 5}}),
-            "the element `mat` cannot be constructed yet @ 3");
+  EXPECT_EQ(construct(model::BibliographyElem::kVtable, {{"", body("a"), 5}}),
+            "the element `bibliography` cannot be constructed yet @ 3");
 }
 
 // A named settable field that waits for its type holds no constructor back:
@@ -158,8 +158,10 @@ TEST(GeneratedSetRules, PushEachGivenField) {
        "Styles [Set(strong.delta: 100)]"},
       {"without settable fields the arguments stay", foundations::SequenceElem::kVtable,
        {{"children", int_value(1), 4}}, "unexpected argument: children @ 1004"},
-      {"kinds with shorthands wait for their own rule", math::MatElem::kVtable,
-       {{"gap", int_value(1), 4}}, "the element `mat` cannot be set yet @ 3"},
+      {"mat, the gap for both gaps", math::MatElem::kVtable,
+       {{"gap", Value::from_length(Length::from_em(Em(1))), 4},
+        {"row-gap", Value::from_length(Length::from_em(Em(2))), 5}},
+       "Styles [Set(mat.row-gap: 2.0em), Set(mat.column-gap: 1.0em)]"},
       {"grid, the gutter for both gutters", layout::GridElem::kVtable,
        {{"gutter", int_value(2), 4}, {"row-gutter", int_value(1), 5}},
        "Styles [Set(grid.column-gutter: [Auto, Auto]), Set(grid.row-gutter: [Auto])]"},

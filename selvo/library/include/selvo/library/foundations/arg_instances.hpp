@@ -49,6 +49,7 @@
 
 namespace selvo::library::arg {
 
+DiagResult<std::vector<Spanned<Value>>> all_spanned_value(Args& args);
 DiagResult<std::vector<Packed<model::ListItem>>> all_packed_list_item(Args& args);
 DiagResult<std::vector<Packed<model::EnumItem>>> all_packed_enum_item(Args& args);
 DiagResult<std::vector<Packed<model::TermItem>>> all_packed_term_item(Args& args);
@@ -102,6 +103,7 @@ DiagResult<std::optional<std::optional<Content>>> named_option_figure_caption(Ar
 DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args);
 DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
+DiagResult<std::optional<std::optional<Augment>>> named_option_augment(Args& args);
 DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args);
 DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
 DiagResult<std::optional<std::optional<Attribution>>> named_option_attribution(Args& args);

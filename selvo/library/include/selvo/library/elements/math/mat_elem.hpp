@@ -22,6 +22,8 @@ struct MatElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kDelim = 0, kAlign = 1, kAugment = 2, kGap = 3, kRowGap = 4, kColumnGap = 5, kRows = 6 };
+  static DiagResult<Content> construct(Engine& engine, Args& args);
+  static DiagResult<Styles> set(Engine& engine, Args& args);
   static void set_delim(Styles& styles, DelimiterPair value);
   static void set_align(Styles& styles, HAlignment value);
   static void set_augment(Styles& styles, std::optional<Augment> value);
