@@ -19,7 +19,7 @@
 #include "selvo/library/math/ir/resolve.hpp"
 
 namespace selvo::eval::testing {
-namespace {
+namespace math_items_test {
 
 using library::math::EquationElem;
 namespace ir = library::math::ir;
@@ -50,10 +50,9 @@ struct Resolver {
   }
 
   DiagResult<ir::ResolvedMath> resolve(std::string_view text) {
-    DiagResult<Value> value = harness.run(text);
-    if (!value) return utils::unexpected(std::move(value).error());
-    if (!value->is_content()) utils::fault("the text is no equation");
-    return resolve_content(value->as_content());
+    SELVO_TRY(Value value, harness.run(text));
+    if (!value.is_content()) utils::fault("the text is no equation");
+    return resolve_content(value.as_content());
   }
 
   std::string dump(std::string_view text) {
@@ -335,11 +334,11 @@ TEST(Depth, ShallowNestingResolves) {
   EXPECT_TRUE(resolver.resolve(text).has_value());
 }
 
-}  // namespace
+}  // namespace math_items_test
 }  // namespace selvo::eval::testing
 
 namespace selvo::eval::testing {
-namespace {
+namespace math_items_test {
 
 // ---- The matrix constructor and set rule ----------------------------------------------------
 
@@ -365,5 +364,5 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"math.mat(augment: 2).augment", "2"},
         Case{"math.mat(gap: 1)", "error: expected relative length, found integer @ `1`"}));
 
-}  // namespace
+}  // namespace math_items_test
 }  // namespace selvo::eval::testing

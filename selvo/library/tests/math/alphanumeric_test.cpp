@@ -9,7 +9,7 @@
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library::math {
-namespace {
+namespace alphanumeric_test {
 
 struct StyleCase {
   const char* text;
@@ -64,5 +64,5 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"x9", MathAlphabet::Monospace, true, Smart<bool>(true), "𝚡𝟿"},
         StyleCase{"+", MathAlphabet::DoubleStruck, true, kAuto, "+"}));
 
-}  // namespace
+}  // namespace alphanumeric_test
 }  // namespace selvo::library::math

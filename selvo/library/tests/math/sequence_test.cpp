@@ -11,7 +11,7 @@
 #include "selvo/library/math/ir/resolve.hpp"
 
 namespace selvo::library::math::ir {
-namespace {
+namespace sequence_test {
 
 using enum MathClass;
 constexpr MathSize T = MathSize::Text;
@@ -349,5 +349,5 @@ TEST(Builders, FreshGlyphsHaveNoRequestsAndFalseFlags) {
   EXPECT_FALSE(record.mid.has_value());
 }
 
-}  // namespace
+}  // namespace sequence_test
 }  // namespace selvo::library::math::ir
