@@ -38,12 +38,6 @@ using MarkerKind = library::PdfMarkerKind::Variant;
 namespace el = library::layout;
 namespace md = library::model;
 
-// The body marked with its role for accessible output.
-Content tagged(Content body, library::PdfMarkerKind kind) {
-  const library::Span span = body.span();
-  return Content::pack(library::pdf::PdfMarkerTag{std::move(body), kind}).spanned(span);
-}
-
 // "prefix “body” page 7": how an outline entry reads aloud.
 std::string entry_alt_text(const std::optional<Content>& prefix, const Content& body,
                            const Content& page, const StyleChain& styles) {
@@ -67,6 +61,11 @@ std::string entry_alt_text(const std::optional<Content>& prefix, const Content& 
 }
 
 }  // namespace
+
+Content tagged(Content body, library::PdfMarkerKind kind) {
+  const library::Span span = body.span();
+  return Content::pack(library::pdf::PdfMarkerTag{std::move(body), kind}).spanned(span);
+}
 
 DiagResult<Content> figure_rule(const Content& content, Engine&, const StyleChain& styles) {
   const md::FigureElem& figure = **content.to_packed<md::FigureElem>();

@@ -7,6 +7,7 @@
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/model/pdf_marker_kind.hpp"
 
 namespace selvo::library {
 struct Engine;
@@ -59,5 +60,7 @@ Content h_space(library::Length amount, std::optional<bool> weak);
 Content weak_zero_space();
 // A block around `body` with every other field unset.
 Content block_of(Content body, library::Span span);
+// The body marked with its role for accessible output.
+Content tagged(Content body, library::PdfMarkerKind kind);
 
 }  // namespace selvo::layout::rules
