@@ -429,6 +429,22 @@ TEST(ShapeErrors, AShapeCannotTakeAnUnboundedAxisWhole) {
   EXPECT_EQ(frame.error().front().message.str(), "cannot create shape with infinite size");
 }
 
+TEST(ClosedShapes, ACircleThatFillsItsRegionGrowsBackToIt) {
+  Paged paged;
+  vis::CircleElem circle{};
+  circle.body = std::optional<Content>(blk("b:10:10"));
+  Locator locator(3);
+  auto frame = layout_circle(packed(circle), paged.engine(), locator, StyleChain(paged.shared()),
+                             library::LayoutRegion{Size{Abs::pt(100), Abs::pt(100)}, {true, true}});
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_NEAR(frame->width().to_pt(), 100, 1e-9);
+  EXPECT_NEAR(frame->height().to_pt(), 100, 1e-9);
+  // The body sits inside the rectangle inscribed in the circle, 5pt in.
+  const library::Point body = frame->items().back().first;
+  EXPECT_NEAR(body.x.to_pt(), 0.1464466094067262 * 100 + 5, 1e-9);
+  EXPECT_NEAR(body.y.to_pt(), 0.1464466094067262 * 100 + 5, 1e-9);
+}
+
 // ---- The rules ------------------------------------------------------------------------------
 
 TEST(ShapeRules, SizedBlocksTakeTheElementsSizeAndNeverBreak) {
