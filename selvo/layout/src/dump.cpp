@@ -75,6 +75,8 @@ void dump_into(std::string& out, const Frame& frame, int depth) {
     } else if (const auto* shape = std::get_if<library::ShapeItem>(&item.v);
                shape != nullptr && library::payload_as<library::Shape>(shape->shape) != nullptr) {
       out += dump_shape(*library::payload_as<library::Shape>(shape->shape)) + '\n';
+    } else if (const auto* image = std::get_if<library::ImageItem>(&item.v)) {
+      out += "image " + pt(image->size.x) + " x " + pt(image->size.y) + ": " + image->image->debug() + '\n';
     } else if (const auto* link = std::get_if<library::LinkItem>(&item.v)) {
       out += "link " + link->destination->debug() + " " + pt(link->size.x) + " x " +
              pt(link->size.y) + '\n';

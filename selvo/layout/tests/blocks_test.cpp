@@ -379,6 +379,14 @@ TEST(BlockGolden, BlocksWithTheirDecoration) {
   }
   {
     BlockFields f;
+    f.body = callback_body("body:30");
+    f.width = pt_rel(40);
+    f.radius = Corners<std::optional<Rel>>{pt_rel(6), pt_rel(6), pt_rel(6), pt_rel(6)};
+    f.stroke = {thick(2), thick(2), thick(2), thick(2)};
+    cases.push_back({"rounded corners with one 2pt stroke on every side", {make_block(f)}, {100}});
+  }
+  {
+    BlockFields f;
     f.body = BlockBody{BlockMultiCallback{text("part:70"), &split_block}};
     f.breakable = true;
     // Located beforehand: a location the locator draws covers addresses
@@ -499,6 +507,13 @@ TEST(InlineBoxGolden, BoxesWithInsetBaselineAndShifts) {
                                            Length::from_abs(Abs::pt(2))))});
     el::BoxElem::set_inset(c.styles, rel_sides(pt_rel(1)));
     el::BoxElem::set_clip(c.styles, true);
+    cases.push_back(std::move(c));
+  }
+  {
+    Case c{"rounded corners with one 2pt stroke on every side", boxed(30), {}};
+    c.box.radius = Corners<std::optional<Rel>>{pt_rel(4), pt_rel(4), pt_rel(4), pt_rel(4)};
+    c.box.stroke = Sides<std::optional<std::optional<Stroke<Length>>>>::splat(
+        std::optional<Stroke<Length>>(Stroke<Length>::with_thickness(Length::from_abs(Abs::pt(2)))));
     cases.push_back(std::move(c));
   }
   {

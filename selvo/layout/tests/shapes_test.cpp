@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,6 +12,7 @@
 
 #include "selvo/layout/shapes.hpp"
 #include "selvo/library/layout/payload.hpp"
+#include "support/golden.hpp"
 
 namespace selvo::layout {
 namespace shapes_test {
@@ -121,6 +123,57 @@ TEST(CornerGeometry, WhichStrokesContinueThroughACorner) {
         CornerGeometry::make({}, half_widths(strokes), {pt(100), pt(40)}, strokes, RectCorner::TopLeft);
     EXPECT_EQ(g.continuous(), c.continuous) << c.name;
   }
+}
+
+// Every corner of a 100 x 40 rectangle for equal and unequal side strokes:
+// the radii of the outer edge, the centre line and the inner edge, their
+// centres, the effective half widths, whether the strokes run on through
+// the corner, and whether a solid run there must be a filled band.
+TEST(CornerGeometry, TableOfEqualAndUnequalStrokes) {
+  FixedStroke dashed = stroke(2);
+  dashed.dash = library::FixedDashPattern{{pt(1), pt(1)}, pt(0)};
+  FixedStroke red = stroke(2);
+  red.paint = library::Color(library::ProcessColor::rgb(1, 0, 0));
+  struct Case {
+    std::string name;
+    FixedSideStrokes strokes;
+    double radius;
+  };
+  const auto all = [](const FixedStroke& s) { return FixedSideStrokes{s, s, s, s}; };
+  const std::vector<Case> cases = {
+      {"equal 2pt strokes, radius 10", all(stroke(2)), 10},
+      {"equal 2pt strokes, no radius", all(stroke(2)), 0},
+      {"2pt left and right, 6pt top and bottom, radius 10",
+       {stroke(2), stroke(6), stroke(2), stroke(6)}, 10},
+      {"only the top stroked (4pt), radius 6", {std::nullopt, stroke(4), std::nullopt, std::nullopt}, 6},
+      {"a red top between black sides, radius 5", {stroke(2), red, stroke(2), stroke(2)}, 5},
+      {"a dashed left beside solid sides, radius 5", {dashed, stroke(2), stroke(2), stroke(2)}, 5},
+      {"a 12pt stroke around a radius of 4", all(stroke(12)), 4},
+  };
+  const auto number = [](Abs value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f", value.to_pt());
+    return std::string(buffer);
+  };
+  const auto point = [&](Point p) { return "(" + number(p.x) + ", " + number(p.y) + ")"; };
+  static const char* const kNames[] = {"top-left", "top-right", "bottom-right", "bottom-left"};
+  std::string out;
+  for (const Case& c : cases) {
+    const Size size{pt(100), pt(40)};
+    const RatioAbs r{library::Ratio(0), pt(c.radius)};
+    const Corners<Abs> radii = clamp_radii({r, r, r, r}, size, c.strokes);
+    out += "## " + c.name + "\n";
+    for (int k = 0; k < 4; ++k) {
+      const CornerGeometry g =
+          CornerGeometry::make(radii, half_widths(c.strokes), size, c.strokes, static_cast<RectCorner>(k));
+      out += std::string(kNames[k]) + ": radii " + number(g.outer_radius()) + " / " + number(g.edge_radius()) +
+             " / " + number(g.inner_radius()) + ", centres " + point(g.outer_arc_center()) + " " +
+             point(g.edge_arc_center()) + " " + point(g.inner_arc_center()) + ", widths " +
+             number(g.width_before()) + " " + number(g.width_after()) +
+             (g.continuous() ? ", continuous" : ", cut") + (g.needs_filled_band() ? ", band" : "") + "\n";
+    }
+  }
+  testing::expect_golden("corner_geometry.txt", out);
 }
 
 // Each shape as "rect", "fill:<items>" or "band:<items>"/"path:<items>"

@@ -28,7 +28,6 @@
 #include "selvo/library/elements/model/term_item.hpp"
 #include "selvo/library/elements/model/terms_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
-#include "selvo/library/elements/pdf/pdf_marker_tag.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/lists.hpp"
@@ -71,12 +70,7 @@ struct ListLayoutSettings {
 
 using MarkerKind = library::PdfMarkerKind::Variant;
 
-// The body marked with its role for accessible output.
-Content tagged(Content body, MarkerKind kind) {
-  const library::Span span = body.span();
-  return Content::pack(library::pdf::PdfMarkerTag{std::move(body), library::PdfMarkerKind::of(kind)})
-      .spanned(span);
-}
+Content tagged(Content body, MarkerKind kind) { return rules::tagged(std::move(body), library::PdfMarkerKind::of(kind)); }
 
 Length par_leading(const StyleChain& styles) {
   return library::style_value<Length>(styles, md::ParElem::kVtable.fields[0]);
@@ -372,13 +366,13 @@ DiagResult<Content> terms_rule(const Content& content, Engine&, const StyleChain
     if (outdent) parts.push_back(*outdent);
     const library::Span term_span = (*item)->term.span();
     parts.push_back(
-        tagged(Content::pack(md::StrongElem{{}, (*item)->term}).spanned(term_span), MarkerKind::TermsItemLabel));
+        layout::tagged(Content::pack(md::StrongElem{{}, (*item)->term}).spanned(term_span), MarkerKind::TermsItemLabel));
     parts.push_back(Content::pack(library::pdf::ArtifactElem{{}, separator}).spanned(separator.span()));
     parts.push_back((*item)->description);
     if (!tight) parts.push_back(Content::pack(md::ParbreakElem{}));
     Content sequence = Content::sequence(std::move(parts));
     if (sequence.span().is_detached()) sequence.set_span(child.span());
-    stack.children.push_back(library::StackChild{tagged(std::move(sequence), MarkerKind::TermsItemBody)});
+    stack.children.push_back(library::StackChild{layout::tagged(std::move(sequence), MarkerKind::TermsItemBody)});
   }
 
   el::PadElem pad{};

@@ -194,6 +194,38 @@ DiagResult<bool> collect_box(Engine& engine, InlineAccumulator& acc, const Conte
   return true;
 }
 
+// An inline element (inline math) between isolate marks, which keep its
+// place for the bidirectional analysis and the quotes after it: its frames
+// carry the link in force and take the baseline and script shift of the
+// text as inline boxes do; its spacing is kept as placed.
+DiagResult<bool> collect_inline(Engine& engine, InlineAccumulator& acc, const Content& child,
+                                const StyleChain& chain, library::SplitLocator& locator, Size region) {
+  acc.append_item(Item{collect::SkippedText{library::Str("\u2066")}});
+  const library::InlineCallback& callback = library::fields_of<library::layout::InlineElem>(child).body;
+  if (callback.f != nullptr) {
+    library::Locator own = locator.next_keyed(child.span());
+    const FrameMarkers markers = FrameMarkers::get_in(chain);
+    library::Styles unlinked;
+    const StyleChain inner = markers.link ? without_link(chain, unlinked) : chain;
+    SELVO_TRY(std::vector<library::InlineItem> items, callback.f(callback.captured, engine, own, inner, region));
+    std::vector<collect::InlinePiece> pieces;
+    pieces.reserve(items.size());
+    for (library::InlineItem& item : items) {
+      if (const auto* space = std::get_if<library::InlineSpace>(&item)) {
+        pieces.push_back({FixedSpacing{space->amount, space->weak}});
+        continue;
+      }
+      library::Frame& frame = std::get<library::Frame>(item);
+      modify(frame, markers);
+      shift_inline_frame(engine, frame, chain);
+      pieces.push_back({std::move(frame)});
+    }
+    acc.append_pieces(std::move(pieces));
+  }
+  acc.append_item(Item{collect::SkippedText{library::Str("\u2069")}});
+  return true;
+}
+
 }  // namespace
 
 void set_inline_box_layout(InlineBoxLayout layout) {
@@ -242,10 +274,7 @@ DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> chi
     } else if (child.is<library::text::SmartQuoteElem>()) {
       collect_quote(acc, library::fields_of<library::text::SmartQuoteElem>(child), chain);
     } else if (child.is<library::layout::InlineElem>()) {
-      // The element carries no layout yet: its isolate marks keep its place
-      // for the bidirectional analysis and the quotes after it.
-      acc.append_item(Item{collect::SkippedText{library::Str("\u2066")}});
-      acc.append_item(Item{collect::SkippedText{library::Str("\u2069")}});
+      SELVO_CHECK(collect_inline(engine, acc, child, chain, locator, region));
     } else if (child.is<library::layout::BoxElem>()) {
       SELVO_CHECK(collect_box(engine, acc, child, chain, locator, region));
     } else if (child.is<library::introspection::TagElem>()) {

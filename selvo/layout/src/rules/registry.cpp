@@ -27,6 +27,12 @@
 #include "selvo/library/elements/model/direct_link_elem.hpp"
 #include "selvo/library/elements/model/divider_elem.hpp"
 #include "selvo/library/elements/model/emph_elem.hpp"
+#include "selvo/library/elements/model/figure_caption.hpp"
+#include "selvo/library/elements/model/figure_elem.hpp"
+#include "selvo/library/elements/model/footnote_elem.hpp"
+#include "selvo/library/elements/model/footnote_entry.hpp"
+#include "selvo/library/elements/model/outline_elem.hpp"
+#include "selvo/library/elements/model/outline_entry.hpp"
 #include "selvo/library/elements/model/enum_elem.hpp"
 #include "selvo/library/elements/model/heading_elem.hpp"
 #include "selvo/library/elements/model/link_elem.hpp"
@@ -49,7 +55,14 @@
 #include "selvo/library/elements/text/sub_elem.hpp"
 #include "selvo/library/elements/text/super_elem.hpp"
 #include "selvo/library/elements/text/underline_elem.hpp"
+#include "selvo/library/elements/visualize/circle_elem.hpp"
+#include "selvo/library/elements/visualize/curve_elem.hpp"
+#include "selvo/library/elements/visualize/ellipse_elem.hpp"
+#include "selvo/library/elements/visualize/image_elem.hpp"
 #include "selvo/library/elements/visualize/line_elem.hpp"
+#include "selvo/library/elements/visualize/polygon_elem.hpp"
+#include "selvo/library/elements/visualize/rect_elem.hpp"
+#include "selvo/library/elements/visualize/square_elem.hpp"
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/routines.hpp"
@@ -64,6 +77,7 @@ using library::Rel;
 using library::Sides;
 using library::Smart;
 namespace el = library::layout;
+namespace vis = library::visualize;
 
 // ---- Containers ---------------------------------------------------------------------------
 
@@ -78,11 +92,27 @@ DiagResult<Content> multi_rule(const Content& content, Engine&, const StyleChain
 
 // A block whose body lays the element out into its one region; it never
 // breaks, whatever set rules say about blocks.
+el::BlockElem single_block(const Content& content, SingleRoutine* routine) {
+  el::BlockElem block{};
+  block.body = std::optional<BlockBody>(BlockBody{library::BlockSingleCallback{content, routine}});
+  block.breakable = false;
+  return block;
+}
+
 template <SingleRoutine* Routine>
 DiagResult<Content> single_rule(const Content& content, Engine&, const StyleChain&) {
-  el::BlockElem block{};
-  block.body = std::optional<BlockBody>(BlockBody{library::BlockSingleCallback{content, Routine}});
-  block.breakable = false;
+  return Content::pack(single_block(content, Routine)).spanned(content.span());
+}
+
+// A single-region block that also takes the size the user gave the
+// element (automatic where none is given, so that set rules on blocks do
+// not change it).
+template <class E, SingleRoutine* Routine>
+DiagResult<Content> sized_rule(const Content& content, Engine&, const StyleChain& styles) {
+  const E& elem = **content.to_packed<E>();
+  el::BlockElem block = single_block(content, Routine);
+  block.width = field<E>(elem.width, styles, E::kWidth);
+  block.height = field<E>(elem.height, styles, E::kHeight);
   return Content::pack(std::move(block)).spanned(content.span());
 }
 
@@ -156,10 +186,9 @@ struct Row {
 
 void register_rules(library::NativeRuleMap& map) {
   // In registration order. Absent until their elements' layout or services
-  // exist: figures and captions, footnotes and their entries, outlines and
-  // their entries, references, citation groups, bibliographies and the
-  // citation style's light and indented text, tables and grids, images,
-  // lines, shapes and curves, and equations.
+  // exist: references and citation groups (no realization of their text
+  // yet), bibliographies and the citation style's light and indented text
+  // (no citation output yet), tables and grids, and equations.
   const Row rows[] = {
       Row{library::model::StrongElem::elem(), &strong_rule},
       Row{library::model::EmphElem::elem(), &emph_rule},
@@ -172,7 +201,13 @@ void register_rules(library::NativeRuleMap& map) {
       Row{library::model::DividerElem::elem(), &divider_rule},
       Row{library::model::TitleElem::elem(), &title_rule},
       Row{library::model::HeadingElem::elem(), &heading_rule},
+      Row{library::model::FigureElem::elem(), &figure_rule},
+      Row{library::model::FigureCaption::elem(), &caption_rule},
       Row{library::model::QuoteElem::elem(), &quote_rule},
+      Row{library::model::FootnoteElem::elem(), &footnote_rule},
+      Row{library::model::FootnoteEntry::elem(), &footnote_entry_rule},
+      Row{library::model::OutlineElem::elem(), &outline_rule},
+      Row{library::model::OutlineEntry::elem(), &outline_entry_rule},
       Row{library::model::TableCell::elem(), &cell_rule<library::model::TableCell>},
       Row{library::text::SubElem::elem(), &library::text::show_sub},
       Row{library::text::SuperElem::elem(), &library::text::show_super},
@@ -195,6 +230,14 @@ void register_rules(library::NativeRuleMap& map) {
       Row{el::RepeatElem::elem(), &single_rule<&layout_repeat>},
       Row{el::HideElem::elem(), &hide_rule},
       Row{el::LayoutElem::elem(), &multi_rule<&layout_layout_elem>},
+      Row{vis::ImageElem::elem(), &sized_rule<vis::ImageElem, &layout_image>},
+      Row{vis::LineElem::elem(), &single_rule<&layout_line>},
+      Row{vis::RectElem::elem(), &sized_rule<vis::RectElem, &layout_rect>},
+      Row{vis::SquareElem::elem(), &sized_rule<vis::SquareElem, &layout_square>},
+      Row{vis::EllipseElem::elem(), &sized_rule<vis::EllipseElem, &layout_ellipse>},
+      Row{vis::CircleElem::elem(), &sized_rule<vis::CircleElem, &layout_circle>},
+      Row{vis::PolygonElem::elem(), &single_rule<&layout_polygon>},
+      Row{vis::CurveElem::elem(), &single_rule<&layout_curve>},
       Row{library::pdf::AttachElem::elem(), &empty_rule},
       Row{library::pdf::ArtifactElem::elem(), &body_rule<library::pdf::ArtifactElem>},
       Row{library::pdf::PdfMarkerTag::elem(), &body_rule<library::pdf::PdfMarkerTag>},

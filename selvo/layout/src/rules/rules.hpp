@@ -2,8 +2,12 @@
 // The rule functions of the paged table, one per element kind (or one
 // template per kind of container), defined beside the rules of their kind.
 
+#include <optional>
+
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/content.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/model/pdf_marker_kind.hpp"
 
 namespace selvo::library {
 struct Engine;
@@ -40,5 +44,23 @@ Rule direct_link_rule;
 Rule list_rule;
 Rule enum_rule;
 Rule terms_rule;
+
+// Figures, footnotes and outlines.
+Rule figure_rule;
+Rule caption_rule;
+Rule footnote_rule;
+Rule footnote_entry_rule;
+Rule outline_rule;
+Rule outline_entry_rule;
+
+// Horizontal spacing of `amount`, weak when asked (unset: the styles say).
+Content h_space(library::Length amount, std::optional<bool> weak);
+// The weak spacing of zero width that attaches what follows to what comes
+// before.
+Content weak_zero_space();
+// A block around `body` with every other field unset.
+Content block_of(Content body, library::Span span);
+// The body marked with its role for accessible output.
+Content tagged(Content body, library::PdfMarkerKind kind);
 
 }  // namespace selvo::layout::rules

@@ -45,6 +45,8 @@ using library::Spacing;
 namespace el = library::layout;
 namespace md = library::model;
 
+}  // namespace
+
 Content h_space(Length amount, std::optional<bool> weak) {
   el::HElem h{Spacing(Rel::from_length(amount)), {}};
   if (weak) h.weak = *weak;
@@ -58,8 +60,6 @@ Content block_of(Content body, library::Span span) {
   block.body = std::optional<BlockBody>(BlockBody{std::move(body)});
   return Content::pack(std::move(block)).spanned(span);
 }
-
-}  // namespace
 
 DiagResult<Content> heading_rule(const Content& content, Engine& engine, const StyleChain& styles) {
   const md::HeadingElem& heading = **content.to_packed<md::HeadingElem>();

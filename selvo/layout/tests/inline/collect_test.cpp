@@ -12,6 +12,7 @@
 
 #include "fixtures.hpp"
 #include "selvo/layout/inline/layout.hpp"
+#include "selvo/layout/blocks.hpp"
 #include "selvo/layout/style.hpp"
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
@@ -19,6 +20,7 @@
 #include "selvo/library/elements/layout/h_elem.hpp"
 #include "selvo/library/elements/layout/inline_elem.hpp"
 #include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/model/link_elem.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/text/linebreak_elem.hpp"
 #include "selvo/library/elements/text/smart_quote_elem.hpp"
@@ -239,6 +241,37 @@ TEST_F(Collecting, SmartQuoteAfterAnInlineElementSeesTheTextBeforeIt) {
                              .add(quote(true), chain));
   // U+2069 is default-ignorable: the quote follows "(" and opens.
   EXPECT_EQ(c->text, "(\u2066\u2069\u201Cx\u201D");
+}
+
+// Two frames with two weak spacings between them, as inline math gives.
+library::DiagResult<std::vector<library::InlineItem>> two_glyphs(const Content&, library::Engine&,
+                                                                 library::Locator&, const StyleChain& styles,
+                                                                 Size) {
+  // The pieces are laid out without the link: their frames get it once.
+  EXPECT_FALSE(FrameMarkers::get_in(styles).link.has_value());
+  return std::vector<library::InlineItem>{library::Frame::soft({Abs::pt(4), Abs::pt(6)}),
+                                          library::InlineSpace{Abs::pt(1), true},
+                                          library::InlineSpace{Abs::pt(2), true},
+                                          library::Frame::soft({Abs::pt(5), Abs::pt(6)})};
+}
+
+TEST_F(Collecting, InlineElementsLayTheirPiecesOutLikeBoxes) {
+  styles.baseline(library::Length::from_abs(Abs::pt(3)));
+  library::Styles linked;
+  library::model::LinkElem::set_internal_2(linked, library::Destination(library::Location(5)));
+  const StyleChain outer = styles.chain();
+  const StyleChain chain = outer.chain(linked);
+  library::layout::InlineElem elem{};
+  elem.body = library::InlineCallback{text("x"), &two_glyphs};
+  const auto c = collect(Children().add(text("a"), chain).add(Content::pack(std::move(elem)), chain));
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(c->text, "a\u2066\uFFFC  \uFFFC\u2069");
+  EXPECT_EQ(shape(*c), (S{"text:1", "skipped", "frame", "weak:1.000000", "weak:2.000000", "frame", "skipped"}));
+  const auto& first = std::get<collect::InlineFrame>(std::get<collect::ReadyItem>(c->segments[2]).item.v).frame;
+  // Moved down by the baseline shift, with one link item over it.
+  ASSERT_EQ(first.item_count(), 1u);
+  EXPECT_EQ(first.items()[0].first, (library::Point{Abs::zero(), Abs::pt(3)}));
+  EXPECT_TRUE(std::holds_alternative<library::LinkItem>(first.items()[0].second.v));
 }
 
 TEST_F(Collecting, ElementsOutsideParagraphsAreWarnedAboutAndIgnored) {

@@ -57,60 +57,13 @@
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/utils/fault.hpp"
-#include "support/flow_fixture.hpp"
+#include "support/paged_fixture.hpp"
 
 namespace selvo::layout::testing {
 namespace rules_test {
 
 namespace md = library::model;
 namespace tx = library::text;
-
-DiagResult<std::vector<Pair>> realize_paged(RealizeMode mode, Engine& engine, SplitLocator& locator,
-                                            Arenas& arenas, const Content& content,
-                                            StyleChain styles) {
-  static const NativeRuleMap kRules = rules::library_rules();
-  return realize::realize(mode, engine, locator, arenas, content, styles, kRules);
-}
-
-// An engine whose realization applies the paged rules, with the stand-in
-// lines and blocks of the flow tests.
-class Paged {
- public:
-  Paged() {
-    t_.routines.realize = &realize_paged;
-    t_.routines.layout_frame = &layout_frame;
-    set_inline_layouter(&kFixedLines);
-    md::ParElem::set_leading(shared_, Length::from_abs(Abs::pt(5)));
-    md::ParElem::set_spacing(shared_, Length::from_abs(Abs::pt(8)));
-  }
-  ~Paged() { set_inline_layouter(nullptr); }
-  Paged(const Paged&) = delete;
-  Paged& operator=(const Paged&) = delete;
-
-  Engine& engine() { return t_.engine; }
-  Styles& shared() { return shared_; }
-
-  DiagResult<Fragment> layout(const Content& content, Regions regions) {
-    const StyleChain chain(shared_);
-    Locator locator(7);
-    return layout_fragment(t_.engine, content, locator, chain, regions);
-  }
-
-  DiagResult<Content> apply(const Content& content) {
-    const StyleChain chain(shared_);
-    static const NativeRuleMap kRules = rules::library_rules();
-    return kRules.get(Target::Paged, content)->apply(content, t_.engine, chain);
-  }
-
- private:
-  library::testing::TestEngine t_;
-  Styles shared_;
-};
-
-Content blk(const std::string& spec) { return Flow::block(spec); }
-Content par(const std::string& spec) { return Flow::par(spec); }
-Length pt(double value) { return Length::from_abs(Abs::pt(value)); }
-Rel rel_pt(double value) { return Rel::from_length(pt(value)); }
 
 Content stack(std::optional<Dir> dir, std::optional<Spacing> spacing,
               std::vector<StackChild> children) {
@@ -129,24 +82,6 @@ Content list_of(std::vector<Content> bodies) {
   md::ListElem list{};
   for (Content& body : bodies) list.children.push_back(Content::pack(md::ListItem{std::move(body)}));
   return Content::pack(std::move(list));
-}
-
-Content seq(std::vector<Content> children) { return Content::sequence(std::move(children)); }
-
-struct Case {
-  std::string name;
-  Content content;
-  double width = 595.28;
-  std::vector<double> heights = {841.89};
-};
-
-std::string run(Paged& paged, const std::vector<Case>& cases) {
-  std::string out;
-  for (const Case& c : cases) {
-    RegionList regions(c.width, c.heights);
-    out += "## " + c.name + "\n" + describe(paged.layout(c.content, regions.regions));
-  }
-  return numbered_locations(out);
 }
 
 TEST(RulesGolden, Stacks) {

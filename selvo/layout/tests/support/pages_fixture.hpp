@@ -93,8 +93,9 @@ inline std::string describe_pages(const DiagResult<PagedDocument>& result) {
 // or passes until introspection settles.
 class Pages {
  public:
-  Pages() {
-    routines_.realize = &realize_marked;
+  // Realization with the library's rules unless another routine is given.
+  explicit Pages(decltype(RoutineTable::realize) realize = &realize_marked) {
+    routines_.realize = realize;
     routines_.layout_frame = &layout_frame;
     set_inline_layouter(&kTextLines);
   }

@@ -127,7 +127,7 @@ const ElementVtable InlineElem::kVtable = {
     &clone_element<InlineElem>,
     &hash_element<InlineElem>,
     &debug_element,
-    nullptr,
+    &eq_stored<InlineElem>,
     nullptr,
     &store_of<InlineElem>,
 };

@@ -402,7 +402,7 @@ TEST(ElementTables, OptionalOperations) {
                                                     "HeadingElem", "PrefixInfo",
                                                     "OutlineEntry", "GridElem", "GridCell", "HideElem",
                                                     "PagebreakElem",
-                                                    "VElem", "ImageElem"}));
+                                                    "VElem", "InlineElem", "ImageElem"}));
   EXPECT_EQ(with_repr, (std::vector<std::string_view>{"SymbolElem", "SequenceElem", "StyledElem",
                                                       "TextElem", "SpaceElem"}));
 }

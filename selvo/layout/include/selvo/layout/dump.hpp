@@ -2,7 +2,8 @@
 // A readable form of a frame for tests and debugging: its size and
 // baseline, then one line per item with its position, groups indented
 // under their own line (with their clipping and label), shapes by their
-// geometry, fill and stroke, links by destination and size. Lengths are in
+// geometry, fill and stroke, images by size and debug form, links by
+// destination and size. Lengths are in
 // points, rounded to thousandths.
 
 #include <string>

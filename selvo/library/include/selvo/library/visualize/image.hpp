@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/smart.hpp"
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/library/layout/payload.hpp"
 #include "selvo/library/visualize/pdf_image.hpp"
 #include "selvo/library/visualize/raster_image.hpp"
 
@@ -62,6 +63,22 @@ class Image final {
 
 // Image { format: Raster(Exchange(Png)), width: 2.0, height: 2.0, alt: None, scaling: Auto }
 std::string debug(const Image& image);
+
+}  // namespace selvo::library::visualize
+
+// A frame's dump prints an image item as the image's debug form.
+template <>
+inline std::string selvo::library::Payload<selvo::library::visualize::Image>::debug() const {
+  return visualize::debug(value());
+}
+
+namespace selvo::library::visualize {
+
+// The payload of the image item a laid-out image becomes; `payload_as<Image>`
+// finds it again.
+inline ImageItem image_item(Image image, Size size, Span span) {
+  return ImageItem{std::make_shared<const Payload<Image>>(std::move(image)), size, span};
+}
 
 // Decodes an image element: the format as given, else found from the bytes
 // (the content wins over the path's extension, which serves when the bytes

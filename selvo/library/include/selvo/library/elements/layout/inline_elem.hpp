@@ -8,6 +8,7 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/layout/layouters.hpp"
 
 namespace selvo::library::layout {
 
@@ -16,11 +17,13 @@ struct InlineElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
 
+  InlineCallback body;
+
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(); }
+  auto stored() const { return std::tie(body); }
 };
 
 }  // namespace selvo::library::layout
