@@ -26,7 +26,7 @@
 #include "support/paged_fixture.hpp"
 
 namespace selvo::layout::testing {
-namespace {
+namespace model_rules_test {
 
 namespace md = library::model;
 using library::MarginSide;
@@ -144,5 +144,5 @@ TEST(ModelRules, FootnotesAreTaggedLabels) {
   EXPECT_TRUE((*tag)->body.is<library::text::SuperElem>());
 }
 
-}  // namespace
+}  // namespace model_rules_test
 }  // namespace selvo::layout::testing

@@ -38,7 +38,7 @@
 #include "support/paged_fixture.hpp"
 
 namespace selvo::layout::testing {
-namespace {
+namespace shape_layout_test {
 
 namespace vis = library::visualize;
 using library::Angle;
@@ -465,5 +465,5 @@ TEST(ShapeRules, SizedBlocksTakeTheElementsSizeAndNeverBreak) {
   EXPECT_FALSE((**line->to_packed<el::BlockElem>()).breakable.get());
 }
 
-}  // namespace
+}  // namespace shape_layout_test
 }  // namespace selvo::layout::testing
