@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "text_content.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/layout/box_elem.hpp"
 #include "selvo/library/elements/layout/h_elem.hpp"
@@ -52,8 +53,6 @@ template <class T>
 T own_or(const Settable<T>& own, T (*from_styles)(const StyleChain&), const StyleChain& styles) {
   return own.is_set() ? own.get() : from_styles(styles);
 }
-
-Content text_content(std::string_view text) { return Content::pack(text::TextElem{Str(text)}); }
 
 DiagList at(Span span, HintedString message) { return error_at_span(span, message); }
 

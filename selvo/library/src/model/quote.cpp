@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "text_content.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/layout/h_elem.hpp"
@@ -29,8 +30,6 @@ constexpr std::uint8_t kQuotesId = 1;
 constexpr std::uint8_t kAttributionId = 2;
 constexpr std::uint8_t kDepthId = 4;
 constexpr std::uint8_t kSmartQuoteAlternativeId = 2;
-
-Content text_content(std::string_view text) { return Content::pack(text::TextElem{Str(text)}); }
 
 // A weak space of no width, which makes marks cling to the text.
 Content weak_nothing() {

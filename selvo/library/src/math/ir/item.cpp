@@ -347,6 +347,13 @@ class Dumper {
 
 }  // namespace
 
+std::optional<std::size_t> last_significant(const std::vector<MathItem>& items) {
+  for (std::size_t i = items.size(); i-- > 0;) {
+    if (!items[i].is_ignorable()) return i;
+  }
+  return std::nullopt;
+}
+
 std::string dump(const MathItem& item) {
   Dumper dumper;
   dumper.item(item, 0);

@@ -98,14 +98,6 @@ void mark_fence(MathItem& item, MathClass becomes, const StretchRequest& request
   c->props.math_class = becomes;
 }
 
-// The index of the last item that is not ignorable, if any.
-std::optional<std::size_t> last_significant(const std::vector<MathItem>& items) {
-  for (std::size_t i = items.size(); i-- > 0;) {
-    if (!items[i].is_ignorable()) return i;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 DiagResult<void> resolve_lr(ResolveContext& context, const Content& elem, const StyleChain& styles) {

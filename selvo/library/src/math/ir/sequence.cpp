@@ -99,14 +99,6 @@ Decision decide(MathItem& left, MathClass cl, MathItem& right, MathClass cr) {
   return Decision::Keep;                          // 16
 }
 
-// The index of the last item before `end` that is not ignorable.
-std::optional<std::size_t> last_significant(const std::vector<MathItem>& items) {
-  for (std::size_t i = items.size(); i-- > 0;) {
-    if (!items[i].is_ignorable()) return i;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<MathItem> space_between(MathItem& left, std::optional<MathItem> space,

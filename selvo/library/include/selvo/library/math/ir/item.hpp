@@ -420,6 +420,9 @@ class ResolvedMath final {
   MathItem item_;
 };
 
+// The index of the last item that is not ignorable, if any.
+std::optional<std::size_t> last_significant(const std::vector<MathItem>& items);
+
 // A readable multi-line dump of an item tree, for tests and debugging: one
 // item per line, children indented. Spans are left out.
 std::string dump(const MathItem& item);
