@@ -270,6 +270,55 @@ TEST(ShapeElements, StrokesOfNestedSetRulesFold) {
   }
 }
 
+// The element's own value of a folding field folds over the set rules'
+// values (what it leaves open comes from them); a newest-wins field keeps
+// its own value whole.
+TEST(ShapeElements, OwnValuesFoldOverSetRules) {
+  auto dict = [](std::vector<std::pair<const char*, Value>> entries) {
+    Dict out;
+    for (auto& [key, value] : entries) out.insert(Str(key), std::move(value));
+    return Value::from_dict(std::move(out));
+  };
+  struct Case {
+    const char* label;
+    const ElementVtable& elem;
+    std::vector<ArgSpec> set;
+    std::vector<ArgSpec> own;
+    std::string_view field;
+    std::string expected;
+  };
+  const std::string two_red = "2pt + rgb(\"#ff4136\")";
+  const Case cases[] = {
+      {"line stroke", LineElem::kVtable, {{"stroke", length(2), 4}}, {{"stroke", red(), 5}}, "stroke", two_red},
+      {"curve stroke", CurveElem::kVtable, {{"stroke", length(2), 4}}, {{"stroke", red(), 5}}, "stroke", two_red},
+      {"ellipse stroke", EllipseElem::kVtable, {{"stroke", length(2), 4}}, {{"stroke", red(), 5}}, "stroke",
+       two_red},
+      {"circle stroke", CircleElem::kVtable, {{"stroke", length(2), 4}}, {{"stroke", red(), 5}}, "stroke",
+       two_red},
+      {"polygon stroke", PolygonElem::kVtable, {{"stroke", length(2), 4}}, {{"stroke", red(), 5}}, "stroke",
+       two_red},
+      {"rect stroke side by side", RectElem::kVtable, {{"stroke", length(2), 4}},
+       {{"stroke", dict({{"top", red()}}), 5}}, "stroke",
+       "(left: 2pt, top: " + two_red + ", right: 2pt, bottom: 2pt)"},
+      {"rect inset", RectElem::kVtable, {{"inset", dict({{"left", length(1)}}), 4}},
+       {{"inset", dict({{"top", length(2)}}), 5}}, "inset",
+       "(left: 0% + 1pt, top: 0% + 2pt, right: 0% + 5pt, bottom: 0% + 5pt)"},
+      {"ellipse outset", EllipseElem::kVtable, {{"outset", dict({{"x", length(1)}}), 4}},
+       {{"outset", dict({{"top", length(2)}}), 5}}, "outset", "(left: 0% + 1pt, top: 0% + 2pt, right: 0% + 1pt)"},
+      {"rect radius", RectElem::kVtable, {{"radius", dict({{"top-left", length(1)}}), 4}},
+       {{"radius", dict({{"bottom-right", length(2)}}), 5}}, "radius",
+       "(top-left: 0% + 1pt, bottom-right: 0% + 2pt)"},
+      {"rect fill stays whole", RectElem::kVtable, {{"fill", red(), 4}},
+       {{"fill", Value::from_color(Color(colors::kBlue)), 5}}, "fill", "rgb(\"#0074d9\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Styles styles = set_rule(c.elem, c.set);
+    const Content elem = made(c.elem, c.own);
+    EXPECT_EQ(read(elem, c.field, StyleChain(styles)), c.expected);
+  }
+}
+
 TEST(ShapeElements, PolygonFieldsAndEquality) {
   const Content plain = made(PolygonElem::kVtable, {{"", point(0, 0), 4}});
   const Content nonzero = made(PolygonElem::kVtable, {{"", point(0, 0), 4}, {"fill-rule", str_value("non-zero"), 5}});
