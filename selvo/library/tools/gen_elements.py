@@ -68,18 +68,18 @@ CAPABILITY_OPS = {
                  "  static std::optional<Numbering> refable_numbering(const Content& element);"],
                 ["supplement=refable_supplement", "counter=refable_counter",
                  "numbering=refable_numbering"]),
-    # Outlinable extends Refable: its first slots take Refable's members,
-    # which a kind declaring both declares once.
+    # Outlinable extends Refable (CAPABILITY_BASE): its table starts with
+    # Refable's, whose members a kind declaring both declares once.
     "Outlinable": (["  static bool outline_outlined(const Content& element);",
                     "  static NonZeroU64 outline_level(const Content& element);",
                     "  static Content outline_prefix(const Content& element, Content numbers);",
                     "  static MessageResult<Content> outline_body(const Content& element);"],
-                   ["supplement=refable_supplement", "counter=refable_counter",
-                    "numbering=refable_numbering", "outlined=outline_outlined",
-                    "level=outline_level", "prefix=outline_prefix", "body=outline_body"]),
+                   ["outlined=outline_outlined", "level=outline_level", "prefix=outline_prefix",
+                    "body=outline_body"]),
 }
-# The capabilities a kind has only together with another one.
-CAPABILITY_REQUIRES = {"Outlinable": "Refable"}
+# The capabilities whose table extends another's: a kind has them only
+# together with that one.
+CAPABILITY_BASE = {"Outlinable": "Refable"}
 # The headers that declare a capability's table and the types of its
 # operations, where the foundations do not.
 CAPABILITY_HEADERS = {"Refable": "selvo/library/model/refable.hpp",
@@ -231,7 +231,7 @@ def read_module(path, types):
                     element.capabilities.append(name)
                     if name != cap:
                         element.waiting_capabilities.add(name)
-                for cap, required in CAPABILITY_REQUIRES.items():
+                for cap, required in CAPABILITY_BASE.items():
                     if cap in element.capabilities and required not in element.capabilities:
                         raise DataError(f"{where}: {cap} extends {required}, which the kind lacks")
             elif word == "construct":
@@ -647,8 +647,12 @@ def module_body(module, elements, types, casts, getters, split=()):
         if element.capabilities:
             built = [c for c in element.capabilities
                      if c in CAPABILITY_OPS and c not in element.waiting_capabilities]
+            def slots_of(c):
+                own = ", ".join(f"&{t}::{op.split('=')[-1]}" for op in CAPABILITY_OPS[c][1])
+                return f"{{{slots_of(CAPABILITY_BASE[c])}}}, {own}" if c in CAPABILITY_BASE else own
+
             for c in built:
-                slots = ", ".join(f"&{t}::{op.split('=')[-1]}" for op in CAPABILITY_OPS[c][1])
+                slots = slots_of(c)
                 out.append(f"constexpr {c} k{t}{c}{{{slots}}};")
             entries = ", ".join(
                 f"{{{c}::kId, &k{t}{c}}}" if c in built else f"{{{c}::kId, &kCapability<{c}>}}"

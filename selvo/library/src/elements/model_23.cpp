@@ -115,7 +115,7 @@ constexpr FieldName kFigureElemNames[] = {{"body", 0}, {"alt", 1}, {"placement",
 constexpr ShowSet kFigureElemShowSet{&FigureElem::show_set};
 constexpr Synthesize kFigureElemSynthesize{&FigureElem::synthesize};
 constexpr Refable kFigureElemRefable{&FigureElem::refable_supplement, &FigureElem::refable_counter, &FigureElem::refable_numbering};
-constexpr Outlinable kFigureElemOutlinable{&FigureElem::refable_supplement, &FigureElem::refable_counter, &FigureElem::refable_numbering, &FigureElem::outline_outlined, &FigureElem::outline_level, &FigureElem::outline_prefix, &FigureElem::outline_body};
+constexpr Outlinable kFigureElemOutlinable{{&FigureElem::refable_supplement, &FigureElem::refable_counter, &FigureElem::refable_numbering}, &FigureElem::outline_outlined, &FigureElem::outline_level, &FigureElem::outline_prefix, &FigureElem::outline_body};
 constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kFigureElemShowSet}, {Synthesize::kId, &kFigureElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kFigureElemRefable}, {Outlinable::kId, &kFigureElemOutlinable}};
 constexpr ScopeBinding kFigureElemBinds[] = {{"caption", &FigureCaption::kVtable}};
 

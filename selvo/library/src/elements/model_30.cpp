@@ -105,7 +105,7 @@ constexpr FieldName kHeadingElemNames[] = {{"level", 0}, {"depth", 1}, {"offset"
 constexpr ShowSet kHeadingElemShowSet{&HeadingElem::show_set};
 constexpr Synthesize kHeadingElemSynthesize{&HeadingElem::synthesize};
 constexpr Refable kHeadingElemRefable{&HeadingElem::refable_supplement, &HeadingElem::refable_counter, &HeadingElem::refable_numbering};
-constexpr Outlinable kHeadingElemOutlinable{&HeadingElem::refable_supplement, &HeadingElem::refable_counter, &HeadingElem::refable_numbering, &HeadingElem::outline_outlined, &HeadingElem::outline_level, &HeadingElem::outline_prefix, &HeadingElem::outline_body};
+constexpr Outlinable kHeadingElemOutlinable{{&HeadingElem::refable_supplement, &HeadingElem::refable_counter, &HeadingElem::refable_numbering}, &HeadingElem::outline_outlined, &HeadingElem::outline_level, &HeadingElem::outline_prefix, &HeadingElem::outline_body};
 constexpr CapabilityEntry kHeadingElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kHeadingElemShowSet}, {Synthesize::kId, &kHeadingElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kHeadingElemRefable}, {Outlinable::kId, &kHeadingElemOutlinable}};
 constexpr std::string_view kHeadingElemLocalName = "heading";
 

@@ -163,7 +163,8 @@ TEST(Figure, NumberedCaptionsCountPerKind) {
       {.body = table(), .caption = text("C")},
       {.body = text("a third image"), .caption = text("D")},
   };
-  const char* const expected[] = {"Figure 1: A", "Figure 2: B", "Table 1: C", "Figure 3: D"};
+  const char* const expected[] = {"Figure\u00A01: A", "Figure\u00A02: B", "Table\u00A01: C",
+                                  "Figure\u00A03: D"};
   const StyleChain chain;
   // Synthesized first, so that the laid-out figures carry their kinds.
   testing::TagPlacer placer;

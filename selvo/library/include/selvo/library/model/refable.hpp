@@ -35,14 +35,11 @@ struct Refable {
   std::optional<Numbering> (*numbering)(const Content& element);
 };
 
-// Elements that outlines and bookmarks list; the first three operations are
-// those of `Refable`, which every such kind also has.
-struct Outlinable {
+// Elements that outlines and bookmarks list: referable elements (every such
+// kind also has `Refable`) with four operations more.
+struct Outlinable : Refable {
   static constexpr CapabilityId kId = capability_id("Outlinable");
   static constexpr std::string_view kName = "Outlinable";
-  Content (*supplement)(const Content& element);
-  Counter (*counter)(const Content& element);
-  std::optional<Numbering> (*numbering)(const Content& element);
   // Whether the element wants to appear in outlines.
   bool (*outlined)(const Content& element);
   // The nesting level in outlines (1 for figures and equations).
