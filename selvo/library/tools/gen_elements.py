@@ -61,7 +61,29 @@ CAPABILITY_OPS = {
     "Synthesize": (["  static DiagResult<void> synthesize(Content& content, Engine& engine,",
                     "                                     const StyleChain& styles);"],
                    ["synthesize"]),
+    # Slots named `slot=member` take the kind's member of another name: the
+    # kinds have fields of the slots' names.
+    "Refable": (["  static Content refable_supplement(const Content& element);",
+                 "  static Counter refable_counter(const Content& element);",
+                 "  static std::optional<Numbering> refable_numbering(const Content& element);"],
+                ["supplement=refable_supplement", "counter=refable_counter",
+                 "numbering=refable_numbering"]),
+    # Outlinable extends Refable (CAPABILITY_BASE): its table starts with
+    # Refable's, whose members a kind declaring both declares once.
+    "Outlinable": (["  static bool outline_outlined(const Content& element);",
+                    "  static NonZeroU64 outline_level(const Content& element);",
+                    "  static Content outline_prefix(const Content& element, Content numbers);",
+                    "  static MessageResult<Content> outline_body(const Content& element);"],
+                   ["outlined=outline_outlined", "level=outline_level", "prefix=outline_prefix",
+                    "body=outline_body"]),
 }
+# The capabilities whose table extends another's: a kind has them only
+# together with that one.
+CAPABILITY_BASE = {"Outlinable": "Refable"}
+# The headers that declare a capability's table and the types of its
+# operations, where the foundations do not.
+CAPABILITY_HEADERS = {"Refable": "selvo/library/model/refable.hpp",
+                      "Outlinable": "selvo/library/model/refable.hpp"}
 # A capability of CAPABILITY_OPS declared as `Name(waits)`: the kind has it,
 # but its operations wait for types that do not exist yet, so it shares the
 # empty table (null operations) and writes nothing itself.
@@ -157,6 +179,7 @@ class ElementDecl:
         self.own = set()  # operations the kind defines itself: eq, repr
         self.local_name = None  # the term key of its localized name
         self.binds = []   # (name, type name) of its associated scope
+        self.methods = None  # the scope list of natives its associated scope binds
         self.fields = []
         self.internals = []
 
@@ -208,6 +231,9 @@ def read_module(path, types):
                     element.capabilities.append(name)
                     if name != cap:
                         element.waiting_capabilities.add(name)
+                for cap, required in CAPABILITY_BASE.items():
+                    if cap in element.capabilities and required not in element.capabilities:
+                        raise DataError(f"{where}: {cap} extends {required}, which the kind lacks")
             elif word == "construct":
                 if rest not in CONSTRUCT:
                     raise DataError(f"{where}: construct is one of {sorted(CONSTRUCT)}")
@@ -225,6 +251,10 @@ def read_module(path, types):
             elif word == "binds":
                 name, _, type_name = rest.partition(" ")
                 element.binds.append((name, type_name.strip()))
+            elif word == "methods":
+                if not re.fullmatch(r"[a-z_]+", rest):
+                    raise DataError(f"{where}: 'methods <scope list>'")
+                element.methods = rest
             elif word == "field":
                 parts = rest.split()
                 if len(parts) < 2:
@@ -380,8 +410,9 @@ def kind_header(element, types):
     """One kind's field record, with the headers of the types it names: a file
     that reads a few kinds includes only theirs."""
     out = [STAMP, f"// The field record of the {element.title} element kind.", "#pragma once", ""]
-    headers = headers_of([element], types)
-    system = [h for h in headers if h.startswith("<")]
+    headers = set(headers_of([element], types))
+    headers |= {CAPABILITY_HEADERS[c] for c in element.capabilities if c in CAPABILITY_HEADERS}
+    system = sorted(h for h in headers if h.startswith("<"))
     # The glue first: it brings the value, which some type headers expect.
     glue = ["selvo/library/foundations/element.hpp", "selvo/library/foundations/element_glue.hpp",
             styles_part.STYLES_HEADER]
@@ -568,8 +599,9 @@ def module_source(module, elements, types, casts, getters, all_elements, split=(
     out = preamble(module, elements, types, casts, text, all_elements)
     instantiated = [f"extern template {r} {n}({p});" for e in elements if e.type_name in split
                     for r, n, p in record_templates(module, e, types)]
-    if instantiated:
-        out += ["namespace selvo::library {", ""] + instantiated
+    scopes = [f"Scope element_scope_{e.methods}();" for e in elements if e.methods]
+    if instantiated or scopes:
+        out += ["namespace selvo::library {", ""] + instantiated + scopes
         out += ["", "}  // namespace selvo::library", ""]
     if moved:
         out += [f"namespace selvo::library::{module}::glue {{", ""] + moved
@@ -613,8 +645,12 @@ def module_body(module, elements, types, casts, getters, split=()):
         if element.capabilities:
             built = [c for c in element.capabilities
                      if c in CAPABILITY_OPS and c not in element.waiting_capabilities]
+            def slots_of(c):
+                own = ", ".join(f"&{t}::{op.split('=')[-1]}" for op in CAPABILITY_OPS[c][1])
+                return f"{{{slots_of(CAPABILITY_BASE[c])}}}, {own}" if c in CAPABILITY_BASE else own
+
             for c in built:
-                slots = ", ".join(f"&{t}::{op}" for op in CAPABILITY_OPS[c][1])
+                slots = slots_of(c)
                 out.append(f"constexpr {c} k{t}{c}{{{slots}}};")
             entries = ", ".join(
                 f"{{{c}::kId, &k{t}{c}}}" if c in built else f"{{{c}::kId, &kCapability<{c}>}}"
@@ -631,10 +667,14 @@ def module_body(module, elements, types, casts, getters, split=()):
             out.append(f"constexpr std::string_view k{t}LocalName = {cpp_string(element.local_name)};")
             local_name = f"&local_name_of<k{t}LocalName>"
         scope = "&empty_scope"
-        if "scope" in element.own:
-            if element.binds:
+        if "scope" in element.own or element.methods:
+            if element.binds or ("scope" in element.own and element.methods):
                 raise DataError(f"{element.where}: a kind with its own scope binds its members there")
             scope = f"&{t}::scope"
+            if element.methods:
+                # The natives of the list, bound by the function the natives'
+                # generator writes for it (`element-scope` there).
+                scope = f"&library::element_scope_{element.methods}"
         elif element.binds:
             entries = ", ".join(f"{{{cpp_string(n)}, &{s}::kVtable}}" for n, s in element.binds)
             out.append(f"constexpr ScopeBinding k{t}Binds[] = {{{entries}}};")

@@ -115,7 +115,7 @@ class Function:
 
 def parse(path):
     defaults = {"source": None, "ident-prefix": "", "path-prefix": "", "scope": None}
-    spec = {"output": None, "functions": [], "constants": [], "scopes": []}
+    spec = {"output": None, "functions": [], "constants": [], "scopes": [], "element_scopes": []}
     function = param = None
     lines = read_lines(path)
     while True:
@@ -133,10 +133,14 @@ def parse(path):
                     spec[word] = rest
                 elif word in ("source", "ident-prefix", "path-prefix"):
                     defaults[word] = "" if rest == "-" else rest
-                elif word == "scope":
+                elif word in ("scope", "element-scope"):
                     defaults["scope"] = None if rest == "-" else rest
                     if rest != "-" and rest not in spec["scopes"]:
                         spec["scopes"].append(rest)
+                    if word == "element-scope":
+                        if rest == "-":
+                            raise DataError("element-scope <list>")
+                        spec["element_scopes"].append(rest)
                 elif word == "constant":
                     name, value = rest.split(maxsplit=1)
                     if value not in FLOAT_CONSTANTS:
@@ -298,6 +302,11 @@ def emit(spec, source_name):
             out.append("}")
             out.append("")
         out.append("}  // namespace")
+    for scope in spec["element_scopes"]:
+        # The associated scope of the element kind that declares
+        # `methods <list>`; its generated record names this function.
+        out.extend(["", f"Scope element_scope_{scope}() {{", "  Scope scope = Scope::library();",
+                    f"  bind_{scope}_natives(scope);", "  return scope;", "}"])
     return "\n".join(out) + "\n"
 
 

@@ -13,6 +13,7 @@
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/introspection/tag.hpp"
+#include "selvo/library/model/lists.hpp"
 #include "state.hpp"
 
 namespace selvo::realize {
@@ -412,26 +413,6 @@ DiagResult<void> finish_citations(State& state, std::size_t start) {
   return visit(state, state.store(Content::pack(std::move(group)).spanned(span)), trunk);
 }
 
-// The item with extra styles on its body (on both parts of a term).
-Content styled_item(const Content& item, Styles styles) {
-  if (styles.empty()) return item;
-  Content copy = item;
-  if (auto* list_item = copy.to_packed_mut<ListItem>()) {
-    Content& body = list_item->fields_mut().body;
-    body = std::move(body).styled_with_map(std::move(styles));
-  } else if (auto* enum_item = copy.to_packed_mut<EnumItem>()) {
-    Content& body = enum_item->fields_mut().body;
-    body = std::move(body).styled_with_map(std::move(styles));
-  } else if (auto* term_item = copy.to_packed_mut<TermItem>()) {
-    TermItem& fields = term_item->fields_mut();
-    fields.term = std::move(fields.term).styled_with_map(styles);
-    fields.description = std::move(fields.description).styled_with_map(std::move(styles));
-  }
-  // The styled body nests deeper than the one the item was made with.
-  for (const library::ElementField& field : copy.elem().vtable().fields) field.raise_box_depth(copy);
-  return copy;
-}
-
 template <class Children>
 void add_child(Children& children, Content item) {
   if constexpr (std::is_same_v<Children, library::Array>) {
@@ -465,7 +446,7 @@ DiagResult<void> finish_list_like(State& state, std::size_t start) {
   made.tight = tight;
   for (const Pair& pair : pairs) {
     if (!pair.content->is<Item>()) continue;
-    add_child(made.children, styled_item(*pair.content, pair.styles.suffix(depth)));
+    add_child(made.children, library::model::list_item_styled(*pair.content, pair.styles.suffix(depth)));
   }
   const StyleChain kept_trunk = *trunk;
   state.sink.resize(start);

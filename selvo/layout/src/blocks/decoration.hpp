@@ -20,8 +20,7 @@ namespace selvo::layout::blocks {
 // A folding field: the element's own value folded over the chain's.
 template <class Elem, class T>
 T own_folded(const library::Settable<T>& own, const StyleChain& chain, std::uint8_t id) {
-  T outer = library::style_value<T>(chain, Elem::kVtable.fields[id]);
-  return own.is_set() ? library::fold_style_values(own.get(), outer) : outer;
+  return library::style_value_over<T>(own, chain, Elem::kVtable.fields[id]);
 }
 
 // Field ids shared by the block and box records, which declare their

@@ -20,7 +20,7 @@ namespace selvo::layout::rules {
 
 template <class E, class T>
 T field(const library::Settable<T>& own, const library::StyleChain& styles, std::uint8_t id) {
-  return own.is_set() ? own.get() : library::style_value<T>(styles, E::kVtable.fields[id]);
+  return library::style_value_over<T>(own, styles, E::kVtable.fields[id]);
 }
 
 // A field whose values fold (alignments, strokes, per-side strokes,

@@ -84,7 +84,9 @@ constexpr ElementField kEquationElemFields[] = {
 constexpr FieldName kEquationElemNames[] = {{"block", 0}, {"numbering", 1}, {"number-align", 2}, {"supplement", 3}, {"alt", 4}, {"body", 5}};
 constexpr ShowSet kEquationElemShowSet{&EquationElem::show_set};
 constexpr Synthesize kEquationElemSynthesize{&EquationElem::synthesize};
-constexpr CapabilityEntry kEquationElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kEquationElemShowSet}, {Synthesize::kId, &kEquationElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
+constexpr Refable kEquationElemRefable{&EquationElem::refable_supplement, &EquationElem::refable_counter, &EquationElem::refable_numbering};
+constexpr Outlinable kEquationElemOutlinable{{&EquationElem::refable_supplement, &EquationElem::refable_counter, &EquationElem::refable_numbering}, &EquationElem::outline_outlined, &EquationElem::outline_level, &EquationElem::outline_prefix, &EquationElem::outline_body};
+constexpr CapabilityEntry kEquationElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kEquationElemShowSet}, {Synthesize::kId, &kEquationElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kEquationElemRefable}, {Outlinable::kId, &kEquationElemOutlinable}};
 constexpr std::string_view kEquationElemLocalName = "equation";
 
 }  // namespace

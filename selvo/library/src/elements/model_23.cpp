@@ -112,7 +112,9 @@ constexpr ElementField kFigureElemFields[] = {
 constexpr FieldName kFigureElemNames[] = {{"body", 0}, {"alt", 1}, {"placement", 2}, {"scope", 3}, {"caption", 4}, {"kind", 5}, {"supplement", 6}, {"numbering", 7}, {"gap", 8}, {"outlined", 9}, {"counter", 10}};
 constexpr ShowSet kFigureElemShowSet{&FigureElem::show_set};
 constexpr Synthesize kFigureElemSynthesize{&FigureElem::synthesize};
-constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kFigureElemShowSet}, {Synthesize::kId, &kFigureElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
+constexpr Refable kFigureElemRefable{&FigureElem::refable_supplement, &FigureElem::refable_counter, &FigureElem::refable_numbering};
+constexpr Outlinable kFigureElemOutlinable{{&FigureElem::refable_supplement, &FigureElem::refable_counter, &FigureElem::refable_numbering}, &FigureElem::outline_outlined, &FigureElem::outline_level, &FigureElem::outline_prefix, &FigureElem::outline_body};
+constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kFigureElemShowSet}, {Synthesize::kId, &kFigureElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kFigureElemRefable}, {Outlinable::kId, &kFigureElemOutlinable}};
 constexpr ScopeBinding kFigureElemBinds[] = {{"caption", &FigureCaption::kVtable}};
 
 }  // namespace

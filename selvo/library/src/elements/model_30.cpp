@@ -102,7 +102,9 @@ constexpr ElementField kHeadingElemFields[] = {
 constexpr FieldName kHeadingElemNames[] = {{"level", 0}, {"depth", 1}, {"offset", 2}, {"numbering", 3}, {"supplement", 4}, {"outlined", 5}, {"bookmarked", 6}, {"hanging-indent", 7}, {"body", 8}};
 constexpr ShowSet kHeadingElemShowSet{&HeadingElem::show_set};
 constexpr Synthesize kHeadingElemSynthesize{&HeadingElem::synthesize};
-constexpr CapabilityEntry kHeadingElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kHeadingElemShowSet}, {Synthesize::kId, &kHeadingElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kCapability<Refable>}, {Outlinable::kId, &kCapability<Outlinable>}};
+constexpr Refable kHeadingElemRefable{&HeadingElem::refable_supplement, &HeadingElem::refable_counter, &HeadingElem::refable_numbering};
+constexpr Outlinable kHeadingElemOutlinable{{&HeadingElem::refable_supplement, &HeadingElem::refable_counter, &HeadingElem::refable_numbering}, &HeadingElem::outline_outlined, &HeadingElem::outline_level, &HeadingElem::outline_prefix, &HeadingElem::outline_body};
+constexpr CapabilityEntry kHeadingElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kHeadingElemShowSet}, {Synthesize::kId, &kHeadingElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kHeadingElemRefable}, {Outlinable::kId, &kHeadingElemOutlinable}};
 constexpr std::string_view kHeadingElemLocalName = "heading";
 
 }  // namespace

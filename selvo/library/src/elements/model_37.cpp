@@ -29,6 +29,12 @@ DiagResult<NonZeroU64> expect_nonzero_usize(Args& args, std::string_view name);
 
 }  // namespace selvo::library::arg
 
+namespace selvo::library {
+
+Scope element_scope_outline_entry();
+
+}  // namespace selvo::library
+
 namespace selvo::library::model {
 
 namespace {
@@ -82,7 +88,7 @@ const ElementVtable OutlineEntry::kVtable = {
     &construct_outline_entry,
     &set_outline_entry,
     nullptr,
-    &empty_scope,
+    &library::element_scope_outline_entry,
     &capability_in<kOutlineEntryCapabilities>,
     &drop_element<OutlineEntry>,
     &clone_element<OutlineEntry>,

@@ -34,6 +34,12 @@ DiagResult<std::optional<FillRule>> named_fill_rule(Args& args);
 
 }  // namespace selvo::library::arg
 
+namespace selvo::library {
+
+Scope element_scope_polygon();
+
+}  // namespace selvo::library
+
 namespace selvo::library::visualize {
 
 namespace {
@@ -103,7 +109,7 @@ const ElementVtable PolygonElem::kVtable = {
     &construct_polygon_elem,
     &set_polygon_elem,
     nullptr,
-    &PolygonElem::scope,
+    &library::element_scope_polygon,
     &no_capability,
     &drop_element<PolygonElem>,
     &clone_element<PolygonElem>,

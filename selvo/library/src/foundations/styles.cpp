@@ -339,17 +339,20 @@ std::optional<Value> ElementField::get_with_styles(const Content& content,
   require(reads_styles(), *this, "style accessors");
   if (store == FieldStore::ParameterOnly) return std::nullopt;
   // Required and synthesized fields read as they are stored; a settable one
-  // the instance leaves unset reads the styles (never folded with the
-  // instance's own value).
+  // reads the styles when the instance leaves it unset, and a folding one
+  // folds the instance's own value over them.
   if (!settable) return get(content);
-  if (store == FieldStore::Stored && has(content)) return get(content);
-  return ops->from_styles(styles, *this);
+  if (store == FieldStore::Stored && has(content)) {
+    if (!folds) return get(content);
+    return ops->from_styles(member_in(*this, content), styles, *this);
+  }
+  return ops->from_styles(nullptr, styles, *this);
 }
 
 std::optional<Value> ElementField::get_from_styles(const StyleChain& styles) const {
   require(reads_styles(), *this, "style accessors");
   if (!settable) return std::nullopt;
-  return ops->from_styles(styles, *this);
+  return ops->from_styles(nullptr, styles, *this);
 }
 
 void ElementField::materialize(Content& content, const StyleChain& styles) const {

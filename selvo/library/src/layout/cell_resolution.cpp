@@ -41,7 +41,8 @@ SideStrokes cell_styles_stroke(const model::TableCell*, const StyleChain& styles
 // the content's sole holder with its hash cleared.
 template <class E>
 Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y,
-                    ResolvedProperties grid, bool breakable_default, const StyleChain& styles) {
+                    ResolvedProperties grid, bool breakable_default, const StyleChain& styles,
+                    CellStrokeShare* strokes) {
   const NonZeroU64 one{1};
   const std::uint64_t colspan = own_or_styled<E>(fields.colspan, kColspan, styles, one).get;
   const std::uint64_t rowspan = own_or_styled<E>(fields.rowspan, kRowspan, styles, one).get;
@@ -86,11 +87,13 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
   fields.stroke.set(stroke.map([](const SideStroke& side) { return std::optional<SideStroke>(side); }));
   fields.breakable.set(Smart<bool>(breakable));
 
+  CellStrokeShare own_share;
+  CellStrokeShare& share = strokes != nullptr ? *strokes : own_share;
   return Cell{.body = std::move(content),
               .fill = std::move(fill),
               .colspan = colspan,
               .rowspan = rowspan,
-              .stroke = std::move(stroke),
+              .stroke = stroke.map([&](const SideStroke& side) { return share.share(side); }),
               .stroke_overridden = stroke_overridden,
               .breakable = breakable};
 }
@@ -146,15 +149,26 @@ SideStrokes absolute_strokes(SideStrokes sides, const StyleChain& styles) {
   });
 }
 
+CellStroke CellStrokeShare::share(const SideStroke& stroke) {
+  if (!stroke) return CellStroke();
+  for (const utils::Arc<Stroke<Length>>& made : made_) {
+    if (*made == *stroke) return CellStroke(made);
+  }
+  utils::Arc<Stroke<Length>> made = utils::make_arc<Stroke<Length>>(*stroke);
+  if (made_.size() < kRemembered) made_.push_back(made);
+  return CellStroke(std::move(made));
+}
+
 Cell resolve_grid_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
-                              ResolvedProperties grid, bool breakable, const StyleChain& styles) {
+                              ResolvedProperties grid, bool breakable, const StyleChain& styles,
+                              CellStrokeShare* strokes) {
   auto& fields = own_fields<layout::GridCell>(cell);
-  return resolve_fields(std::move(cell), fields, x, y, std::move(grid), breakable, styles);
+  return resolve_fields(std::move(cell), fields, x, y, std::move(grid), breakable, styles, strokes);
 }
 
 Cell resolve_table_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
                                ResolvedProperties grid, bool breakable, const StyleChain& styles,
-                               Smart<CellKind> kind) {
+                               Smart<CellKind> kind, CellStrokeShare* strokes) {
   auto& fields = own_fields<model::TableCell>(cell);
   // A kind set on the cell or by the newest set rule stays; auto takes the
   // one the table gives.
@@ -162,14 +176,14 @@ Cell resolve_table_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
     fields.kind = styles.get(model::TableCell::elem(), kKind, Smart<CellKind>());
     if (fields.kind.is_auto()) fields.kind = kind;
   }
-  return resolve_fields(std::move(cell), fields, x, y, std::move(grid), breakable, styles);
+  return resolve_fields(std::move(cell), fields, x, y, std::move(grid), breakable, styles, strokes);
 }
 
 DiagResult<Cell> resolve_grid_cell(const CellResolver& grid, Content cell, std::uint64_t x,
                                    std::uint64_t y, std::uint64_t rowspan) {
   return resolve_placed(grid, x, y, rowspan, [&](ResolvedProperties properties, bool breakable) {
     return resolve_grid_cell_fields(std::move(cell), x, y, std::move(properties), breakable,
-                                    grid.styles);
+                                    grid.styles, grid.strokes);
   });
 }
 
@@ -177,7 +191,7 @@ DiagResult<Cell> resolve_table_cell(const CellResolver& grid, Content cell, std:
                                     std::uint64_t y, std::uint64_t rowspan, Smart<CellKind> kind) {
   return resolve_placed(grid, x, y, rowspan, [&](ResolvedProperties properties, bool breakable) {
     return resolve_table_cell_fields(std::move(cell), x, y, std::move(properties), breakable,
-                                     grid.styles, std::move(kind));
+                                     grid.styles, std::move(kind), grid.strokes);
   });
 }
 

@@ -236,11 +236,6 @@ class Resolver final {
  private:
   // ---- Reading the element --------------------------------------------------------------
 
-  template <class T>
-  static const T& field_default(std::uint8_t id) {
-    return *static_cast<const T*>(Elem::kVtable.fields[id].default_ref());
-  }
-
   void read_values() {
     const TrackSizings none;
     columns_ = own_or_styles<Elem>(fields_.columns, styles_, 0, none).sizings;
@@ -249,10 +244,8 @@ class Resolver final {
     row_gutter_ = own_or_styles<Elem>(fields_.row_gutter, styles_, 4, none).sizings;
     fill_ = own_or_styles<Elem>(fields_.fill, styles_, 7, PerCell<std::optional<Paint>>(std::nullopt));
     align_ = own_or_styles<Elem>(fields_.align, styles_, 6, PerCell<Smart<Alignment>>(Smart<Alignment>()));
-    inset_ = get_folded_grid_inset(styles_, Elem::elem(), field_default<CellInsets>(5));
-    if (fields_.inset.is_set()) inset_ = fold(fields_.inset.get(), inset_);
-    CellStrokes stroke = get_folded_grid_stroke(styles_, Elem::elem(), field_default<CellStrokes>(8));
-    if (fields_.stroke.is_set()) stroke = fold(fields_.stroke.get(), stroke);
+    inset_ = style_value_over<CellInsets>(fields_.inset, styles_, Elem::kVtable.fields[5]);
+    CellStrokes stroke = style_value_over<CellStrokes>(fields_.stroke, styles_, Elem::kVtable.fields[8]);
     // Single and array strokes are made absolute once; what a function
     // gives is made absolute per cell.
     if (const SideStrokes* single = stroke.single()) {
@@ -266,8 +259,8 @@ class Resolver final {
     stroke_ = std::move(stroke);
   }
 
-  grid::CellResolver cell_resolver() const {
-    return {engine_, context_, styles_, rows_, row_gutter_, fill_, align_, inset_, stroke_};
+  grid::CellResolver cell_resolver() {
+    return {engine_, context_, styles_, rows_, row_gutter_, fill_, align_, inset_, stroke_, &strokes_};
   }
 
   // ---- Children -----------------------------------------------------------------------
@@ -548,15 +541,26 @@ class Resolver final {
         return *index + column;
       }
       // Down column x from the first row, skipping taken positions, header
-      // rows and the footer.
+      // rows and the footer. A position once unavailable stays so, so the
+      // search of the body resumes where the column's last one ended
+      // instead of walking every row above it again.
       std::size_t row = first_row;
+      std::size_t* resume = nullptr;
+      if (!in_group) {
+        if (column_free_.size() < c_) column_free_.resize(c_, 0);
+        resume = &column_free_[column];
+        row = std::max(row, *resume);
+      }
       while (true) {
         if (row >= kMaxGridRows) return too_large();
         if (in_footer(row)) {
           row = footer_->end;
           continue;
         }
-        if (!occupied(row * c_ + column) && !header_rows_.contains(row)) return row * c_ + column;
+        if (!occupied(row * c_ + column) && !header_rows_.contains(row)) {
+          if (resume != nullptr) *resume = row;
+          return row * c_ + column;
+        }
         ++row;
       }
     }
@@ -790,11 +794,15 @@ class Resolver final {
   PerCell<Smart<Alignment>> align_;
   CellInsets inset_;
   CellStrokes stroke_;
+  grid::CellStrokeShare strokes_;
 
   std::size_t c_ = 1;
   // Row-major positions; an empty one holds a reference to no parent.
   std::vector<CellEntry> resolved_;
   std::size_t auto_ = 0;
+  // Per column, the first row of the body that the search for a cell with
+  // only its column given may still find free.
+  std::vector<std::size_t> column_free_;
   std::vector<PendingHLine> hlines_;
   std::vector<PendingVLine> vlines_;
   std::vector<grid::Repeatable<grid::Header>> headers_;

@@ -38,7 +38,7 @@ DiagResult<std::string> page_text(Location location, Engine& engine, const Style
 DiagResult<std::string> location_text(Location location, Engine& engine, const StyleChain& styles, Span span) {
   const std::optional<Content> element =
       introspect(engine, QueryFirstIntrospection{Selector::location(location), span});
-  const model::OutlinableOps* ops = element ? model::refable(*element) : nullptr;
+  const Refable* ops = element ? model::refable(*element) : nullptr;
   if (ops == nullptr) return page_text(location, engine, styles, span);
   const std::string supplement = ops->supplement(*element).plain_text();
   if (const std::optional<Numbering> numbering = ops->numbering(*element)) {

@@ -100,11 +100,38 @@ utils::Expected<Packed<model::TermItem>, HintedString> FromValue<Packed<model::T
 
 namespace model {
 
+namespace {
+
+// The styles applied to the parts of an item that `item` holds alone.
+void style_item_parts(Content& item, Styles styles) {
+  if (auto* list_item = item.to_packed_mut<ListItem>()) {
+    Content& body = list_item->fields_mut().body;
+    body = std::move(body).styled_with_map(std::move(styles));
+  } else if (auto* enum_item = item.to_packed_mut<EnumItem>()) {
+    Content& body = enum_item->fields_mut().body;
+    body = std::move(body).styled_with_map(std::move(styles));
+  } else if (auto* term_item = item.to_packed_mut<TermItem>()) {
+    TermItem& fields = term_item->fields_mut();
+    fields.term = std::move(fields.term).styled_with_map(styles);
+    fields.description = std::move(fields.description).styled_with_map(std::move(styles));
+  } else {
+    return;
+  }
+  // The styled parts nest deeper than those the item was made with.
+  for (const ElementField& field : item.elem().vtable().fields) field.raise_box_depth(item);
+}
+
+}  // namespace
+
 Packed<TermItem> term_item_styled(Packed<TermItem> item, const Styles& styles) {
-  // Made the item's own first, so that content sharing it keeps its look.
-  TermItem& fields = item.to_packed_mut<TermItem>()->fields_mut();
-  fields.term = std::move(fields.term).styled_with_map(styles);
-  fields.description = std::move(fields.description).styled_with_map(styles);
+  // Made the item's own first (to_packed_mut), so that content sharing it
+  // keeps its look.
+  style_item_parts(item, styles);
+  return item;
+}
+
+Content list_item_styled(Content item, Styles styles) {
+  if (!styles.empty()) style_item_parts(item, std::move(styles));
   return item;
 }
 

@@ -63,7 +63,7 @@ DiagResult<const StyleChain*> styles_of(const Context& context, Span span) {
 }
 
 // The entry's element as an outlinable one; its failure at the span.
-DiagResult<const OutlinableOps*> ops_of(const Content& element, Span span) {
+DiagResult<const Outlinable*> ops_of(const Content& element, Span span) {
   auto ops = outline_as_outlinable(element);
   if (!ops) return utils::unexpected(at(span, ops.error()));
   return *ops;
@@ -116,8 +116,8 @@ DiagResult<Styles> OutlineElem::set(Engine&, Args& args) {
   return styles;
 }
 
-utils::Expected<const OutlinableOps*, HintedString> outline_as_outlinable(const Content& element) {
-  if (const OutlinableOps* ops = outlinable(element)) return ops;
+utils::Expected<const Outlinable*, HintedString> outline_as_outlinable(const Content& element) {
+  if (const Outlinable* ops = outlinable(element)) return ops;
   return utils::unexpected(HintedString{"cannot outline " + std::string(element.elem().name()), {}});
 }
 
@@ -148,7 +148,7 @@ DiagResult<std::vector<OutlineCandidate>> outline_gather(const Content& outline,
   std::vector<OutlineCandidate> out;
   out.reserve(found.size());
   for (const Content& element : found) {
-    SELVO_TRY(const OutlinableOps* ops, ops_of(element, outline.span()));
+    SELVO_TRY(const Outlinable* ops, ops_of(element, outline.span()));
     const NonZeroU64 level = ops->level(element);
     Content entry = Content::pack(OutlineEntry{.level = level, .element = element, .fill = {}, .parent = {}})
                         .spanned(outline.span());
@@ -197,6 +197,26 @@ std::vector<OutlineNode> build_outline_tree(std::span<const OutlineCandidate> ca
 
 // ---- Entries ----------------------------------------------------------------------
 
+}  // namespace selvo::library::model
+
+namespace selvo::library {
+
+CastInfo FromValue<Packed<model::OutlineEntry>>::info() { return FromValue<Content>::info(); }
+
+bool FromValue<Packed<model::OutlineEntry>>::castable(const Value& value) { return detail::castable<Content>(value); }
+
+utils::Expected<Packed<model::OutlineEntry>, HintedString> FromValue<Packed<model::OutlineEntry>>::cast(
+    const Value& value) {
+  SELVO_TRY(Content content, FromValue<Content>::cast(value));
+  const auto* entry = content.to_packed<model::OutlineEntry>();
+  if (entry == nullptr) return utils::unexpected(HintedString{"expected outline entry", {}});
+  return *entry;
+}
+
+}  // namespace selvo::library
+
+namespace selvo::library::model {
+
 utils::Expected<Location, HintedString> outline_entry_element_location(const Content& element) {
   if (element.location()) return *element.location();
   const std::string name(element.elem().name());
@@ -209,7 +229,7 @@ utils::Expected<Location, HintedString> outline_entry_element_location(const Con
 
 DiagResult<Content> outline_entry_body(const Content& entry, Span span) {
   const Content& element = entry_fields(entry).element;
-  SELVO_TRY(const OutlinableOps* ops, ops_of(element, span));
+  SELVO_TRY(const Outlinable* ops, ops_of(element, span));
   MessageResult<Content> body = ops->body(element);
   if (!body) return utils::unexpected(error_at_span(span, SharedString(body.error())));
   return std::move(body).value();
@@ -218,7 +238,7 @@ DiagResult<Content> outline_entry_body(const Content& entry, Span span) {
 DiagResult<std::optional<Content>> outline_entry_prefix(const Content& entry, Engine& engine,
                                                         const Context& context, Span span) {
   const Content& element = entry_fields(entry).element;
-  SELVO_TRY(const OutlinableOps* ops, ops_of(element, span));
+  SELVO_TRY(const Outlinable* ops, ops_of(element, span));
   const std::optional<Numbering> numbering = ops->numbering(element);
   if (!numbering) return std::optional<Content>();
   SELVO_TRY(Location location, location_of(element, span));

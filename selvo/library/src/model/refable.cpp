@@ -1,9 +1,9 @@
 // The answers of headings, figures and equations to references, outlines
-// and bookmarks: one table of operations per kind, found by the kind.
+// and bookmarks: the operations of their `Refable` and `Outlinable`
+// capabilities, which the generated capability tables name.
 
 #include "selvo/library/model/refable.hpp"
 
-#include <array>
 #include <utility>
 
 #include "selvo/library/elements/foundations/sequence_elem.hpp"
@@ -17,7 +17,7 @@
 #include "selvo/library/model/heading.hpp"
 #include "selvo/library/model/supplement.hpp"
 
-namespace selvo::library::model {
+namespace selvo::library {
 namespace {
 
 template <class T>
@@ -40,101 +40,116 @@ Content stored_supplement(const Settable<Smart<std::optional<Supplement>>>& fiel
   return content != nullptr ? *content : Content::empty();
 }
 
-// The supplement, a no-break space and the numbers; the numbers alone when
-// the supplement is empty.
+// A numbering the element holds, or `fallback` when it holds none.
+std::optional<Numbering> own_numbering(const Settable<std::optional<Numbering>>& field,
+                                       std::optional<Numbering> fallback) {
+  const auto* numbering = own(field);
+  return numbering != nullptr ? *numbering : std::move(fallback);
+}
+
+}  // namespace
+
 // ---- Headings ----
 
-const OutlinableOps kHeading{
-    .supplement = [](const Content& e) { return stored_supplement(fields_of<HeadingElem>(e).supplement); },
-    .counter = [](const Content&) { return counter_of_kind(HeadingElem::elem()); },
-    .numbering = [](const Content& e) -> std::optional<Numbering> {
-      const auto* numbering = own(fields_of<HeadingElem>(e).numbering);
-      return numbering != nullptr ? *numbering : std::nullopt;
-    },
-    .outlined = [](const Content& e) {
-      const bool* outlined = own(fields_of<HeadingElem>(e).outlined);
-      return outlined == nullptr || *outlined;
-    },
-    .level = [](const Content& e) { return resolve_heading_level(fields_of<HeadingElem>(e), StyleChain()); },
-    .prefix = [](const Content&, Content numbers) { return numbers; },
-    .body = [](const Content& e) -> MessageResult<Content> {
-      return fields_of<HeadingElem>(e).body;
-    },
-};
+namespace model {
+
+Content HeadingElem::refable_supplement(const Content& e) { return stored_supplement(fields_of<HeadingElem>(e).supplement); }
+
+Counter HeadingElem::refable_counter(const Content&) { return counter_of_kind(HeadingElem::elem()); }
+
+std::optional<Numbering> HeadingElem::refable_numbering(const Content& e) {
+  return own_numbering(fields_of<HeadingElem>(e).numbering, std::nullopt);
+}
+
+bool HeadingElem::outline_outlined(const Content& e) {
+  const bool* outlined = own(fields_of<HeadingElem>(e).outlined);
+  return outlined == nullptr || *outlined;
+}
+
+NonZeroU64 HeadingElem::outline_level(const Content& e) {
+  return resolve_heading_level(fields_of<HeadingElem>(e), StyleChain());
+}
+
+Content HeadingElem::outline_prefix(const Content&, Content numbers) { return numbers; }
+
+MessageResult<Content> HeadingElem::outline_body(const Content& e) { return fields_of<HeadingElem>(e).body; }
 
 // ---- Figures ----
 
-std::optional<Numbering> figure_numbering(const Content& e) {
-  static const Numbering kDefault = Numbering::pattern("1");
-  const auto* numbering = own(fields_of<FigureElem>(e).numbering);
-  return numbering != nullptr ? *numbering : std::optional<Numbering>(kDefault);
-}
-
-Content figure_supplement(const Content& e) { return stored_supplement(fields_of<FigureElem>(e).supplement); }
+namespace {
 
 const std::optional<Content>* figure_caption(const Content& e) { return own(fields_of<FigureElem>(e).caption); }
 
-const OutlinableOps kFigure{
-    .supplement = &figure_supplement,
-    .counter = [](const Content& e) {
-      const Counter* counter = own(fields_of<FigureElem>(e).counter);
-      return counter != nullptr ? *counter : counter_of_kind(FigureElem::elem());
-    },
-    .numbering = &figure_numbering,
-    .outlined = [](const Content& e) {
-      const bool* outlined = own(fields_of<FigureElem>(e).outlined);
-      if (outlined != nullptr && !*outlined) return false;
-      const auto* caption = figure_caption(e);
-      if (caption != nullptr && caption->has_value()) return true;
-      return figure_numbering(e).has_value();
-    },
-    .level = [](const Content&) { return NonZeroU64{1}; },
-    .prefix = [](const Content& e, Content numbers) {
-      return supplemented(figure_supplement(e), std::move(numbers));
-    },
-    .body = [](const Content& e) -> MessageResult<Content> {
-      const auto* caption = figure_caption(e);
-      if (caption == nullptr || !caption->has_value()) return Content::empty();
-      if (const auto* packed = (*caption)->to_packed<FigureCaption>()) return (*packed)->body;
-      return **caption;
-    },
-};
+}  // namespace
+
+Content FigureElem::refable_supplement(const Content& e) { return stored_supplement(fields_of<FigureElem>(e).supplement); }
+
+Counter FigureElem::refable_counter(const Content& e) {
+  const Counter* counter = own(fields_of<FigureElem>(e).counter);
+  return counter != nullptr ? *counter : counter_of_kind(FigureElem::elem());
+}
+
+std::optional<Numbering> FigureElem::refable_numbering(const Content& e) {
+  static const Numbering kDefault = Numbering::pattern("1");
+  return own_numbering(fields_of<FigureElem>(e).numbering, kDefault);
+}
+
+bool FigureElem::outline_outlined(const Content& e) {
+  const bool* outlined = own(fields_of<FigureElem>(e).outlined);
+  if (outlined != nullptr && !*outlined) return false;
+  const auto* caption = figure_caption(e);
+  if (caption != nullptr && caption->has_value()) return true;
+  return refable_numbering(e).has_value();
+}
+
+NonZeroU64 FigureElem::outline_level(const Content&) { return NonZeroU64{1}; }
+
+Content FigureElem::outline_prefix(const Content& e, Content numbers) {
+  return supplemented(refable_supplement(e), std::move(numbers));
+}
+
+MessageResult<Content> FigureElem::outline_body(const Content& e) {
+  const auto* caption = figure_caption(e);
+  if (caption == nullptr || !caption->has_value()) return Content::empty();
+  if (const auto* packed = (*caption)->to_packed<FigureCaption>()) return (*packed)->body;
+  return **caption;
+}
+
+}  // namespace model
 
 // ---- Equations ----
 
-Content equation_supplement(const Content& e) {
-  return stored_supplement(fields_of<math::EquationElem>(e).supplement);
+namespace math {
+
+Content EquationElem::refable_supplement(const Content& e) {
+  return stored_supplement(fields_of<EquationElem>(e).supplement);
 }
 
-const OutlinableOps kEquation{
-    .supplement = &equation_supplement,
-    .counter = [](const Content&) { return counter_of_kind(math::EquationElem::elem()); },
-    .numbering = [](const Content& e) -> std::optional<Numbering> {
-      const auto* numbering = own(fields_of<math::EquationElem>(e).numbering);
-      return numbering != nullptr ? *numbering : std::nullopt;
-    },
-    // An equation has no field of its own to leave outlines with: an
-    // outline that targets equations lists them all.
-    .outlined = [](const Content&) { return true; },
-    .level = [](const Content&) { return NonZeroU64{1}; },
-    .prefix = [](const Content& e, Content numbers) {
-      return supplemented(equation_supplement(e), std::move(numbers));
-    },
-    .body = [](const Content&) -> MessageResult<Content> { return Content::empty(); },
-};
+Counter EquationElem::refable_counter(const Content&) { return counter_of_kind(EquationElem::elem()); }
 
-struct Entry {
-  const ElementVtable* kind;
-  const OutlinableOps* ops;
-};
+std::optional<Numbering> EquationElem::refable_numbering(const Content& e) {
+  return own_numbering(fields_of<EquationElem>(e).numbering, std::nullopt);
+}
 
-const std::array<Entry, 3> kEntries{{
-    {&HeadingElem::kVtable, &kHeading},
-    {&FigureElem::kVtable, &kFigure},
-    {&math::EquationElem::kVtable, &kEquation},
-}};
+// Only numbered block equations are listed, as only they are counted: an
+// inline formula has no number to show in an outline.
+bool EquationElem::outline_outlined(const Content& e) {
+  const EquationElem& fields = fields_of<EquationElem>(e);
+  const bool block = fields.block.is_set() && fields.block.get();
+  return block && refable_numbering(e).has_value();
+}
 
-}  // namespace
+NonZeroU64 EquationElem::outline_level(const Content&) { return NonZeroU64{1}; }
+
+Content EquationElem::outline_prefix(const Content& e, Content numbers) {
+  return model::supplemented(refable_supplement(e), std::move(numbers));
+}
+
+MessageResult<Content> EquationElem::outline_body(const Content&) { return Content::empty(); }
+
+}  // namespace math
+
+namespace model {
 
 Content supplemented(Content supplement, Content numbers) {
   if (is_empty_content(supplement)) return numbers;
@@ -142,13 +157,10 @@ Content supplemented(Content supplement, Content numbers) {
       {std::move(supplement), Content::pack(text::TextElem{Str("\u00A0")}), std::move(numbers)});
 }
 
-const OutlinableOps* refable(const Content& element) {
-  for (const Entry& entry : kEntries) {
-    if (&element.vtable() == entry.kind) return entry.ops;
-  }
-  return nullptr;
-}
+const Refable* refable(const Content& element) { return element.elem().capability<Refable>(); }
 
-const OutlinableOps* outlinable(const Content& element) { return refable(element); }
+const Outlinable* outlinable(const Content& element) { return element.elem().capability<Outlinable>(); }
 
-}  // namespace selvo::library::model
+}  // namespace model
+
+}  // namespace selvo::library

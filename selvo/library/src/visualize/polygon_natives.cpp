@@ -81,10 +81,4 @@ DiagResult<Value> polygon_regular(const CallSite& call, std::optional<std::optio
 
 }  // namespace
 
-Scope visualize::PolygonElem::scope() {
-  Scope scope = Scope::library();
-  bind_polygon_natives(scope);
-  return scope;
-}
-
 }  // namespace selvo::library

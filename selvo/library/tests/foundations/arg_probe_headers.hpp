@@ -39,6 +39,7 @@
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/lists.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline.hpp"
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"

@@ -214,6 +214,13 @@ TEST(GridResolve, Placement) {
       {"x alone takes the first free row of the column and leaves the automatic position",
        {.children = {cell("b", {.x = 1}), cell("c", {.x = 1}), cell("a"), cell("d")}},
        "a b | d c"},
+      {"x alone resumes below the cells already placed in its column",
+       {.children = {cell("c", {.x = 0, .y = 2}), cell("a", {.x = 0}), cell("b", {.x = 0}), cell("d", {.x = 0}),
+                     cell("e", {.x = 1, .y = 0}), cell("f", {.x = 1})}},
+       "a e | b f | c _ | d _"},
+      {"x alone skips a header placed after earlier searches of the column",
+       {.children = {cell("a", {.x = 0}), header({cell("h"), cell("i")}), cell("b", {.x = 0}), cell("c", {.x = 1})}},
+       "a c | h i | b _; header 1..2 L1"},
       {"y alone takes the first empty column of the row",
        {.children = {cell("a", {.y = 1}), cell("b", {.y = 1})}},
        "_ _ | a b"},
@@ -380,6 +387,21 @@ TEST(GridResolve, QueryPreconditionsAreInternalFaults) {
   EXPECT_EQ(sparse.effective_parent_cell_position(0, 2), std::nullopt);
 }
 
+// Cells that give only their column find their row without walking the
+// column from the top each time: a long column of them resolves at once
+// (this size took 31 s instead of 2 s when every search started at row 0).
+TEST(GridResolve, ColumnOnlyCellsOfALongColumn) {
+  constexpr std::size_t kCells = 100'000;
+  GridSpec spec{.columns = 1};
+  spec.children.reserve(kCells);
+  for (std::size_t i = 0; i < kCells; ++i) spec.children.push_back(cell(i + 1 == kCells ? "z" : "a", {.x = 0}));
+  testing::TestEngine test;
+  DiagResult<CellGrid> resolved = grid_to_cellgrid(grid(std::move(spec)), test.engine, StyleChain());
+  ASSERT_TRUE(resolved.has_value()) << testing::describe(resolved);
+  ASSERT_EQ(resolved->entries.size(), kCells);
+  EXPECT_EQ(body_of(std::get<grid::Cell>(resolved->entries.back())), "z");
+}
+
 // ---- Budgets ------------------------------------------------------------------------------
 
 TEST(GridResolve, Budgets) {
@@ -473,6 +495,9 @@ TEST(GridResolve, TableCellKinds) {
   // The table's default inset and stroke reach every cell, made absolute.
   const grid::Cell& first = std::get<grid::Cell>(resolved->entries[0]);
   EXPECT_TRUE(first.stroke.left.has_value());
+  // Cells drawing the same stroke share it.
+  const grid::Cell& third = std::get<grid::Cell>(resolved->entries[2]);
+  EXPECT_EQ(first.stroke.left.operator->(), third.stroke.top.operator->());
   const model::TableCell& fields = **first.body.to_packed<model::TableCell>();
   EXPECT_EQ(fields.inset.get(),
             Smart<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>::splat(

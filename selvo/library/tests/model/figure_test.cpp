@@ -6,8 +6,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine_fixture.hpp"
+#include "introspection/introspection_fixture.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/model/figure_caption.hpp"
 #include "selvo/library/elements/model/figure_elem.hpp"
@@ -151,12 +153,48 @@ TEST(Figure, CaptionIsFilledFromTheFigure) {
   EXPECT_EQ(shown->plain_text(), "A glacier");
 }
 
+// In a laid-out document each kind counts on its own, and a numbered
+// caption shows its kind's supplement, its figure's number and the
+// separator before its body.
+TEST(Figure, NumberedCaptionsCountPerKind) {
+  const FigureSpec specs[] = {
+      {.body = text("an image"), .caption = text("A")},
+      {.body = text("another image"), .caption = text("B")},
+      {.body = table(), .caption = text("C")},
+      {.body = text("a third image"), .caption = text("D")},
+  };
+  const char* const expected[] = {"Figure\u00A01: A", "Figure\u00A02: B", "Table\u00A01: C",
+                                  "Figure\u00A03: D"};
+  const StyleChain chain;
+  // Synthesized first, so that the laid-out figures carry their kinds.
+  testing::TagPlacer placer;
+  std::vector<Content> placed;
+  for (const FigureSpec& spec : specs) {
+    Content content = figure(spec);
+    testing::TestEngine test;
+    ASSERT_TRUE(FigureElem::synthesize(content, test.engine, chain).has_value());
+    placed.push_back(placer.place(std::move(content)));
+  }
+  const auto introspector = placer.build();
+  testing::IntrospectionEngine t(*introspector);
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    SCOPED_TRACE(expected[i]);
+    // Synthesis of the located figure gives the caption its location.
+    Content located = placed[i];
+    ASSERT_TRUE(FigureElem::synthesize(located, t.engine, chain).has_value());
+    const Content& caption = *fields_of<FigureElem>(located).caption.get();
+    auto shown = model::realize_caption(caption, t.engine, chain);
+    ASSERT_TRUE(shown.has_value()) << testing::describe(shown);
+    EXPECT_EQ(shown->plain_text(), expected[i]);
+  }
+}
+
 TEST(Figure, ReferenceAnswers) {
   testing::TestEngine test;
   const StyleChain chain;
   Content unnumbered = figure({.body = table(), .unnumbered = true});
   ASSERT_TRUE(FigureElem::synthesize(unnumbered, test.engine, chain).has_value());
-  const model::OutlinableOps* ops = model::outlinable(unnumbered);
+  const Outlinable* ops = model::outlinable(unnumbered);
   ASSERT_NE(ops, nullptr);
   EXPECT_FALSE(ops->numbering(unnumbered).has_value());
   // Unnumbered and without caption: not outlined.

@@ -129,7 +129,7 @@ TEST(HeadingSupplement, SynthesisStoresTheSupplementAndLevel) {
     Styles rules;
     if (c.in_german) TextElem::set_lang(rules, *Lang::from_code("de"));
     ASSERT_TRUE(HeadingElem::synthesize(content, t.engine, StyleChain(rules)).has_value()) << c.name;
-    const model::OutlinableOps* ops = model::refable(content);
+    const Refable* ops = model::refable(content);
     ASSERT_NE(ops, nullptr);
     EXPECT_EQ(ops->supplement(content).plain_text(), c.reference_supplement) << c.name;
     const HeadingElem& synthesized = fields_of<HeadingElem>(content);
@@ -160,6 +160,12 @@ TEST(Refable, AnswersOfHeadingsFiguresAndEquations) {
   FigureElem bare_figure{.body = text_content("picture")};
   bare_figure.numbering.set(std::nullopt);
   math::EquationElem equation{.body = text_content("x")};
+  math::EquationElem numbered_inline = equation;
+  numbered_inline.numbering.set(Numbering::pattern("(1)"));
+  math::EquationElem numbered_block = numbered_inline;
+  numbered_block.block.set(true);
+  numbered_block.supplement.set(
+      Smart<std::optional<Supplement>>(std::optional<Supplement>(text_content("Equation"))));
   const Case cases[] = {
       {"an unnumbered heading", Content::pack(plain_heading), "", std::nullopt, true, 3, "2.1", "A"},
       {"a numbered heading left out of outlines", Content::pack(hidden_heading), "", "1.1", false, 1, "2.1",
@@ -167,10 +173,14 @@ TEST(Refable, AnswersOfHeadingsFiguresAndEquations) {
       {"a captioned figure", Content::pack(figure), "Figure", "1", true, 1, "Figure\u00A02.1", "A cat"},
       {"an unnumbered figure without caption", Content::pack(bare_figure), "", std::nullopt, false, 1, "2.1",
        ""},
-      {"an equation", Content::pack(equation), "", std::nullopt, true, 1, "2.1", ""},
+      {"an inline equation", Content::pack(equation), "", std::nullopt, false, 1, "2.1", ""},
+      // Only numbered block equations are counted, so only they are listed.
+      {"a numbered inline equation", Content::pack(numbered_inline), "", "(1)", false, 1, "2.1", ""},
+      {"a numbered block equation", Content::pack(numbered_block), "Equation", "(1)", true, 1,
+       "Equation\u00A02.1", ""},
   };
   for (const Case& c : cases) {
-    const model::OutlinableOps* ops = model::outlinable(c.element);
+    const Outlinable* ops = model::outlinable(c.element);
     ASSERT_NE(ops, nullptr) << c.name;
     EXPECT_EQ(ops->supplement(c.element).plain_text(), c.supplement) << c.name;
     const std::optional<Numbering> numbering = ops->numbering(c.element);

@@ -281,5 +281,40 @@ TEST(TermItemStyled, LeavesSharedItemsAlone) {
   EXPECT_EQ(fields_of<TermItem>(styled).term.plain_text(), "t");
 }
 
+// Grouping restyles every kind of item through one operation: the body of a
+// bullet or numbered item, both parts of a term item; the item a document
+// still shares keeps its look, and content of another kind stays as it is.
+TEST(ListItemStyled, StylesThePartsOfEveryKind) {
+  Styles rules;
+  text::TextElem::set_size(rules, TextSize{Length::from_abs(Abs::pt(20))});
+  const Content styled_a = text_content("a").styled_with_map(rules);
+  struct Case {
+    const char* name;
+    Content item;
+    std::vector<Content> parts;  // the item's content fields after styling
+  };
+  const Case cases[] = {
+      {"bullet item", Content::pack(ListItem{text_content("a")}), {styled_a}},
+      {"numbered item", Content::pack(EnumItem{{}, text_content("a")}), {styled_a}},
+      {"term item", Content::pack(TermItem{text_content("a"), text_content("a")}), {styled_a, styled_a}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Content shared = c.item;
+    const Content styled = model::list_item_styled(c.item, rules);
+    EXPECT_EQ(shared, c.item);
+    std::vector<Content> parts;
+    for (const ElementField& field : styled.vtable().fields) {
+      if (std::optional<Value> value = field.get(styled); value && value->is_content()) {
+        parts.push_back(value->as_content());
+      }
+    }
+    EXPECT_EQ(parts, c.parts);
+    EXPECT_TRUE(model::list_item_styled(c.item, Styles()).same_box(c.item));
+  }
+  const Content other = text_content("x");
+  EXPECT_TRUE(model::list_item_styled(other, rules).same_box(other));
+}
+
 }  // namespace lists_test
 }  // namespace selvo::library

@@ -17,6 +17,7 @@
 #include "selvo/library/elements/visualize/rect_elem.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/library/layout/regions.hpp"
@@ -205,6 +206,57 @@ TEST(OutlineEntryParts, FailuresOfElementsWithoutLocationOrOutline) {
         << c.name;
     EXPECT_EQ(testing::describe(model::outline_entry_page(entry, t.engine, context, testing::span(5))), c.page)
         << c.name;
+  }
+}
+
+// The methods of `outline.entry`, called as a document calls them: each takes
+// the entry as `self` and fails at the call on what it cannot show.
+TEST(OutlineEntryMethods, ThroughTheEntryScope) {
+  const Scope& scope = OutlineEntry::elem().scope();
+  std::vector<std::string> names;
+  for (const auto& [name, binding] : scope) names.push_back(name.str());
+  EXPECT_EQ(names, (std::vector<std::string>{"indented", "prefix", "inner", "body", "page"}));
+
+  auto entry_value = [](Content element) { return Value::from_content(entry_for(std::move(element))); };
+  const Value numbered = entry_value(heading("N", 1, true, "1."));
+  const Value rect = entry_value(Content::pack(visualize::RectElem{}));
+  const std::string no_location =
+      "heading must have a location @ 3 | try using a show rule to customize the outline.entry instead";
+  struct Case {
+    const char* label;
+    const char* method;
+    std::vector<testing::ArgSpec> args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the body of a heading", "body", {{"", entry_value(heading("A", 1)), 4}}, "[A]"},
+      {"no prefix without numbering", "prefix", {{"", entry_value(heading("A", 1)), 4}}, "none"},
+      {"a heading value is no entry", "body", {{"", Value::from_content(heading("A", 1)), 4}},
+       "expected outline entry @ 4"},
+      {"an integer is no content", "body", {{"", Value::from_int(1), 4}},
+       "expected content, found integer @ 4"},
+      {"an extra argument", "body", {{"", entry_value(heading("A", 1)), 4}, {"", Value::from_int(1), 5}},
+       "unexpected argument @ 1005"},
+      {"a numbered heading never laid out", "prefix", {{"", numbered, 4}}, no_location},
+      {"the page of a heading never laid out", "page", {{"", numbered, 4}}, no_location},
+      {"the inner part of a heading never laid out", "inner", {{"", numbered, 4}}, no_location},
+      {"a rectangle's body", "body", {{"", rect, 4}}, "cannot outline rect @ 3"},
+      {"a rectangle's page", "page", {{"", rect, 4}}, "cannot outline rect @ 3"},
+      {"indented outside an outline", "indented",
+       {{"", entry_value(heading("A", 1)), 4}, {"", Value(), 5}, {"", Value::from_content(text_content("A")), 6}},
+       "must be called within the context of an outline @ 3"},
+      {"indented wants its inner part", "indented", {{"", entry_value(heading("A", 1)), 4}, {"", Value(), 5}},
+       "missing argument: inner @ 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Binding* binding = scope.get(c.method);
+    ASSERT_NE(binding, nullptr);
+    testing::TestEngine t;
+    const StyleChain chain;
+    const Context context{std::nullopt, &chain};
+    EXPECT_EQ(testing::outcome(binding->value.as_func().call_impl(t.engine, context, testing::make_args(c.args))),
+              c.expected);
   }
 }
 

@@ -31,6 +31,11 @@ Value array(std::vector<Value> items) { return Value::from_array(Array(std::move
 Value point(double x, double y) { return array({length(x), length(y)}); }
 Value red() { return Value::from_color(Color(colors::kRed)); }
 Value content(Content c) { return Value::from_content(std::move(c)); }
+Value dict(std::vector<std::pair<const char*, Value>> entries) {
+  Dict out;
+  for (auto& [key, value] : entries) out.insert(Str(key), std::move(value));
+  return Value::from_dict(std::move(out));
+}
 
 // Calls a function with the arguments; the result's representation or its
 // failure.
@@ -139,11 +144,7 @@ TEST(ShapeElements, Constructors) {
       {"circle radius and width", CircleElem::kVtable, {{"radius", length(5), 4}, {"width", length(10), 5}},
        "unexpected argument: width @ 1005"},
       {"ellipse stroke dictionary of sides", EllipseElem::kVtable,
-       {{"stroke", [] {
-           Dict dict;
-           dict.insert(Str("left"), length(1));
-           return Value::from_dict(dict);
-         }(), 4}},
+       {{"stroke", dict({{"left", length(1)}}), 4}},
        "unexpected key \"left\", valid keys are \"paint\", \"thickness\", \"cap\", \"join\", \"dash\", and "
        "\"miter-limit\" @ 4"},
       {"rect positional length", RectElem::kVtable, {{"", length(1), 4}}, "unexpected argument @ 1004"},
@@ -200,8 +201,9 @@ TEST(ShapeElements, CurveComponents) {
   }
 }
 
-// Set rules meet the element's own values: newest wins, strokes fold, and a
-// shorthand sets two fields.
+// Set rules meet the element's own values: newest wins, a folding field's
+// own value folds over the set rules' (what it leaves open comes from them),
+// and a shorthand sets two fields.
 TEST(ShapeElements, SetRulesAndFolds) {
   struct Case {
     const char* label;
@@ -211,18 +213,10 @@ TEST(ShapeElements, SetRulesAndFolds) {
     std::string_view field;
     std::string expected;
   };
+  const std::string two_red = "2pt + rgb(\"#ff4136\")";
   const Case cases[] = {
       {"line dash none hides the set rule's", LineElem::kVtable,
-       {{"stroke", [] {
-           Dict dict;
-           dict.insert(Str("dash"), str_value("dashed"));
-           return Value::from_dict(dict);
-         }(), 4}},
-       {{"stroke", [] {
-           Dict dict;
-           dict.insert(Str("dash"), Value());
-           return Value::from_dict(dict);
-         }(), 5}},
+       {{"stroke", dict({{"dash", str_value("dashed")}}), 4}}, {{"stroke", dict({{"dash", Value()}}), 5}},
        "stroke", "(dash: none)"},
       {"line end none is its own", LineElem::kVtable, {{"end", point(1, 1), 4}}, {{"end", Value(), 5}}, "end",
        "none"},
@@ -244,6 +238,27 @@ TEST(ShapeElements, SetRulesAndFolds) {
        "relative", "true"},
       {"line own relative", CurveLine::kVtable, {{"relative", Value::from_bool(true), 4}},
        {{"", point(0, 0), 5}, {"relative", Value::from_bool(false), 6}}, "relative", "false"},
+      {"line stroke", LineElem::kVtable, {{"stroke", length(2), 4}}, {{"stroke", red(), 5}}, "stroke", two_red},
+      {"curve stroke", CurveElem::kVtable, {{"stroke", length(2), 4}}, {{"stroke", red(), 5}}, "stroke", two_red},
+      {"ellipse stroke", EllipseElem::kVtable, {{"stroke", length(2), 4}}, {{"stroke", red(), 5}}, "stroke",
+       two_red},
+      {"circle stroke", CircleElem::kVtable, {{"stroke", length(2), 4}}, {{"stroke", red(), 5}}, "stroke",
+       two_red},
+      {"polygon stroke", PolygonElem::kVtable, {{"stroke", length(2), 4}}, {{"stroke", red(), 5}}, "stroke",
+       two_red},
+      {"rect stroke side by side", RectElem::kVtable, {{"stroke", length(2), 4}},
+       {{"stroke", dict({{"top", red()}}), 5}}, "stroke",
+       "(\n  left: 2pt,\n  top: " + two_red + ",\n  right: 2pt,\n  bottom: 2pt,\n)"},
+      {"rect inset", RectElem::kVtable, {{"inset", dict({{"left", length(1)}}), 4}},
+       {{"inset", dict({{"top", length(2)}}), 5}}, "inset",
+       "(\n  left: 0% + 1pt,\n  top: 0% + 2pt,\n  right: 0% + 5pt,\n  bottom: 0% + 5pt,\n)"},
+      {"ellipse outset", EllipseElem::kVtable, {{"outset", dict({{"x", length(1)}}), 4}},
+       {{"outset", dict({{"top", length(2)}}), 5}}, "outset", "(left: 0% + 1pt, top: 0% + 2pt, right: 0% + 1pt)"},
+      {"rect radius", RectElem::kVtable, {{"radius", dict({{"top-left", length(1)}}), 4}},
+       {{"radius", dict({{"bottom-right", length(2)}}), 5}}, "radius",
+       "(top-left: 0% + 1pt, bottom-right: 0% + 2pt)"},
+      {"rect fill stays whole", RectElem::kVtable, {{"fill", red(), 4}},
+       {{"fill", Value::from_color(Color(colors::kBlue)), 5}}, "fill", "rgb(\"#0074d9\")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

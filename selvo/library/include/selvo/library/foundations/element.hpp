@@ -60,12 +60,12 @@ SELVO_CAPABILITY(Locatable);
 SELVO_CAPABILITY(Tagged);
 SELVO_CAPABILITY(MathMarker);
 SELVO_CAPABILITY(Count);
-SELVO_CAPABILITY(Refable);
-SELVO_CAPABILITY(Outlinable);
 SELVO_CAPABILITY(QueryHidden);
 SELVO_CAPABILITY(LabelSkipped);
 SELVO_CAPABILITY(AutoFigureKind);
 #undef SELVO_CAPABILITY
+// `Refable` and `Outlinable`, whose operations name the document model's
+// counters and numberings, are declared with them (model/refable.hpp).
 
 // Elements that contribute their own text to the plain text of content.
 struct PlainText {
@@ -115,7 +115,10 @@ struct FieldOps {
   bool (*has)(const void* member);
   std::optional<Value> (*get)(const void* member);
   bool (*eq)(const void* a, const void* b);
-  std::optional<Value> (*from_styles)(const StyleChain& chain, const ElementField& field);
+  // The value under the styles; with `own` (the instance's member, set),
+  // the own value, folded over the styles' value when the field folds.
+  std::optional<Value> (*from_styles)(const void* own, const StyleChain& chain,
+                                      const ElementField& field);
   void (*materialize)(void* member, const StyleChain& chain, const ElementField& field);
   Value (*default_value)(const ElementField& field);
   // How deep the member nests (`nesting_depth`), for a box whose field

@@ -422,6 +422,20 @@ T style_value(const StyleChain& chain, const ElementField& field) {
   return chain.get(elem, field.id, fallback);
 }
 
+// The value of a settable field of value type T given the instance's own
+// member: the own value folded over the styles' value when the field folds,
+// the own value alone when it does not, the styles' value when it is unset.
+template <class T>
+T style_value_over(const Settable<T>& own, const StyleChain& chain, const ElementField& field) {
+  if (!own.is_set()) return style_value<T>(chain, field);
+  if (!field.folds) return own.get();
+  if constexpr (StyleFoldable<T>) {
+    return fold_style_values(own.get(), style_value<T>(chain, field));
+  } else {
+    field_cannot_fold(field);
+  }
+}
+
 // The value type of a member: T for `Settable<T>`, else the member's type.
 template <class M>
 struct FieldValueType {
@@ -477,8 +491,10 @@ struct FieldOpsOf {
       member_lacks("equality");
     }
   }
-  static std::optional<Value> from_styles(const StyleChain& chain, const ElementField& field) {
+  static std::optional<Value> from_styles(const void* own, const StyleChain& chain,
+                                          const ElementField& field) {
     if constexpr (kSettable && HasFieldValue<Type>) {
+      if (own != nullptr) return field_value(style_value_over<Type>(member(own), chain, field));
       return field_value(style_value<Type>(chain, field));
     } else {
       field_lacks(field, "a value in the styles");

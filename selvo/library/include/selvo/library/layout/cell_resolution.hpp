@@ -91,6 +91,9 @@ struct CellResolver {
   const PerCell<Smart<Alignment>>& align;
   const PerCell<Sides<std::optional<Rel>>>& inset;
   const PerCell<SideStrokes>& stroke;
+  // Where the cells' final strokes are shared; each cell gets strokes of its
+  // own without it.
+  CellStrokeShare* strokes = nullptr;
 };
 
 // The grid's values for one cell position.
@@ -102,10 +105,11 @@ using ResolvedProperties =
 // for its position, writes them back into the element and gives the
 // resolved cell. Content that is no cell of that kind is an internal fault.
 Cell resolve_grid_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
-                              ResolvedProperties grid, bool breakable, const StyleChain& styles);
+                              ResolvedProperties grid, bool breakable, const StyleChain& styles,
+                              CellStrokeShare* strokes = nullptr);
 Cell resolve_table_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
                                ResolvedProperties grid, bool breakable, const StyleChain& styles,
-                               Smart<CellKind> kind);
+                               Smart<CellKind> kind, CellStrokeShare* strokes = nullptr);
 
 // One cell placed at column x and row y, spanning `rowspan` rows (at least
 // one): the grid's properties for that position (fill, align, inset,

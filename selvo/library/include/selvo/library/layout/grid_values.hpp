@@ -20,6 +20,7 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/utils/arc.hpp"
 #include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
@@ -153,13 +154,56 @@ namespace grid {
 
 // One resolved cell: its element with every field filled in, and what
 // layout reads of it directly.
+// A side's final stroke in a resolved cell, held shared: the cells of a
+// grid mostly draw the same few strokes, and a stroke is larger than the
+// rest of a cell. Empty where no stroke is drawn.
+class CellStroke final {
+ public:
+  CellStroke() = default;
+  explicit CellStroke(utils::Arc<Stroke<Length>> stroke) : stroke_(std::move(stroke)) {}
+
+  bool has_value() const { return static_cast<bool>(stroke_); }
+  explicit operator bool() const { return has_value(); }
+  const Stroke<Length>& operator*() const { return *stroke_; }
+  const Stroke<Length>* operator->() const { return stroke_.get(); }
+  // The stroke as a value of its own, or none.
+  std::optional<Stroke<Length>> get() const {
+    return stroke_ ? std::optional<Stroke<Length>>(*stroke_) : std::nullopt;
+  }
+
+  friend bool operator==(const CellStroke& a, const CellStroke& b) {
+    if (same(a.stroke_, b.stroke_)) return true;
+    return a.stroke_ && b.stroke_ && *a.stroke_ == *b.stroke_;
+  }
+  // As the optional stroke it stands for.
+  friend void hash_into(utils::StableHasher& hasher, const CellStroke& side) {
+    hasher.write_usize(side.stroke_ ? 1 : 0);
+    if (side.stroke_) hash_into(hasher, *side.stroke_);
+  }
+
+ private:
+  utils::Arc<Stroke<Length>> stroke_;
+};
+
+// Hands out one shared stroke for equal strokes, within one grid's
+// resolution: it remembers the first few distinct strokes it made (a grid
+// draws few), and makes a new one for any other.
+class CellStrokeShare final {
+ public:
+  CellStroke share(const SideStroke& stroke);
+
+ private:
+  static constexpr std::size_t kRemembered = 16;
+  std::vector<utils::Arc<Stroke<Length>>> made_;
+};
+
 struct Cell {
   Content body;
   std::optional<Paint> fill;
   std::uint64_t colspan = 1;
   std::uint64_t rowspan = 1;
   // The final stroke of each side; none where no stroke is drawn.
-  Sides<std::optional<Stroke<Length>>> stroke;
+  Sides<CellStroke> stroke;
   // Per side: whether the cell's own stroke (not the grid's) drew it.
   Sides<bool> stroke_overridden;
   bool breakable = true;

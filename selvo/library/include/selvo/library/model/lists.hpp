@@ -62,6 +62,12 @@ namespace model {
 // item shared with other content is copied first.
 Packed<TermItem> term_item_styled(Packed<TermItem> item, const Styles& styles);
 
+// What grouping items into a list does to each item: a bullet or numbered
+// item with the styles applied to its body, a term item as
+// `term_item_styled`; an item shared with other content is copied first.
+// Other content, and any item given no styles, is returned as it is.
+Content list_item_styled(Content item, Styles styles);
+
 // The numbers of a numbered list's items, given each item's own number
 // (none for the running number): from `start`, or 1 (the item count when
 // reversed) when auto; after each item one more, or one less when

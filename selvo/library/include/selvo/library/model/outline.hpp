@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/introspection/location.hpp"
 #include "selvo/library/layout/abs.hpp"
@@ -19,12 +20,29 @@
 namespace selvo::library {
 struct Engine;
 struct Context;
+struct Outlinable;
 class StyleChain;
 }  // namespace selvo::library
 
 namespace selvo::library::model {
+struct OutlineEntry;
+}  // namespace selvo::library::model
 
-struct OutlinableOps;
+namespace selvo::library {
+
+// A value as an outline entry (what the entry's methods take as `self`):
+// content that is an entry; other content fails with "expected outline
+// entry", and a value that is no content with the cast error for content.
+template <>
+struct FromValue<Packed<model::OutlineEntry>> {
+  static CastInfo info();
+  static bool castable(const Value& value);
+  static utils::Expected<Packed<model::OutlineEntry>, HintedString> cast(const Value& value);
+};
+
+}  // namespace selvo::library
+
+namespace selvo::library::model {
 
 // One node of the tree form: an entry and the entries nested under it.
 struct OutlineNode {
@@ -45,7 +63,7 @@ struct OutlineCandidate {
 
 // The operations of the element as an outlinable one, or "cannot outline "
 // and its name.
-utils::Expected<const OutlinableOps*, HintedString> outline_as_outlinable(const Content& element);
+utils::Expected<const Outlinable*, HintedString> outline_as_outlinable(const Content& element);
 
 // The title heading: none for a `title` of none, else a depth-1 heading of
 // the given content or of the localized word for "outline".

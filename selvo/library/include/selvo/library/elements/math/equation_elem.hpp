@@ -12,6 +12,7 @@
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/refable.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
 
@@ -26,6 +27,13 @@ struct EquationElem final {
   static Styles show_set(const Content& content, const StyleChain& styles);
   static DiagResult<void> synthesize(Content& content, Engine& engine,
                                      const StyleChain& styles);
+  static Content refable_supplement(const Content& element);
+  static Counter refable_counter(const Content& element);
+  static std::optional<Numbering> refable_numbering(const Content& element);
+  static bool outline_outlined(const Content& element);
+  static NonZeroU64 outline_level(const Content& element);
+  static Content outline_prefix(const Content& element, Content numbers);
+  static MessageResult<Content> outline_body(const Content& element);
   static void set_block(Styles& styles, bool value);
   static void set_numbering(Styles& styles, std::optional<Numbering> value);
   static void set_number_align(Styles& styles, Alignment value);

@@ -15,6 +15,7 @@
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/refable.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/locale_field.hpp"
 
@@ -29,6 +30,13 @@ struct FigureElem final {
   static Styles show_set(const Content& content, const StyleChain& styles);
   static DiagResult<void> synthesize(Content& content, Engine& engine,
                                      const StyleChain& styles);
+  static Content refable_supplement(const Content& element);
+  static Counter refable_counter(const Content& element);
+  static std::optional<Numbering> refable_numbering(const Content& element);
+  static bool outline_outlined(const Content& element);
+  static NonZeroU64 outline_level(const Content& element);
+  static Content outline_prefix(const Content& element, Content numbers);
+  static MessageResult<Content> outline_body(const Content& element);
   static void set_alt(Styles& styles, std::optional<Str> value);
   static void set_placement(Styles& styles, std::optional<Smart<VAlignment>> value);
   static void set_scope(Styles& styles, PlacementScope value);

@@ -13,6 +13,7 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/refable.hpp"
 #include "selvo/library/model/supplement.hpp"
 
 namespace selvo::library::model {
@@ -26,6 +27,13 @@ struct HeadingElem final {
   static Styles show_set(const Content& content, const StyleChain& styles);
   static DiagResult<void> synthesize(Content& content, Engine& engine,
                                      const StyleChain& styles);
+  static Content refable_supplement(const Content& element);
+  static Counter refable_counter(const Content& element);
+  static std::optional<Numbering> refable_numbering(const Content& element);
+  static bool outline_outlined(const Content& element);
+  static NonZeroU64 outline_level(const Content& element);
+  static Content outline_prefix(const Content& element, Content numbers);
+  static MessageResult<Content> outline_body(const Content& element);
   static void set_level(Styles& styles, Smart<NonZeroU64> value);
   static void set_depth(Styles& styles, NonZeroU64 value);
   static void set_offset(Styles& styles, std::uint64_t value);

@@ -23,7 +23,6 @@ struct PolygonElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kFill = 0, kFillRule = 1, kStroke = 2, kVertices = 3 };
-  static Scope scope();
   static void set_fill(Styles& styles, std::optional<Paint> value);
   static void set_fill_rule(Styles& styles, FillRule value);
   static void set_stroke(Styles& styles, Smart<std::optional<Stroke<Length>>> value);
