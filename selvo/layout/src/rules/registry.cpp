@@ -10,11 +10,13 @@
 #include "rules/rules.hpp"
 #include "selvo/layout/elements.hpp"
 #include "selvo/layout/flow.hpp"
+#include "selvo/layout/grid.hpp"
 #include "selvo/layout/rules.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/layout/columns_elem.hpp"
 #include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/layout/grid_elem.hpp"
 #include "selvo/library/elements/layout/hide_elem.hpp"
 #include "selvo/library/elements/layout/layout_elem.hpp"
 #include "selvo/library/elements/layout/move_elem.hpp"
@@ -35,6 +37,7 @@
 #include "selvo/library/elements/model/quote_elem.hpp"
 #include "selvo/library/elements/model/strong_elem.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/elements/model/terms_elem.hpp"
 #include "selvo/library/elements/model/title_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
@@ -158,7 +161,7 @@ void register_rules(library::NativeRuleMap& map) {
   // In registration order. Absent until their elements' layout or services
   // exist: figures and captions, footnotes and their entries, outlines and
   // their entries, references, citation groups, bibliographies and the
-  // citation style's light and indented text, tables and grids, images,
+  // citation style's light and indented text, images,
   // lines, shapes and curves, and equations.
   const Row rows[] = {
       Row{library::model::StrongElem::elem(), &strong_rule},
@@ -173,6 +176,7 @@ void register_rules(library::NativeRuleMap& map) {
       Row{library::model::TitleElem::elem(), &title_rule},
       Row{library::model::HeadingElem::elem(), &heading_rule},
       Row{library::model::QuoteElem::elem(), &quote_rule},
+      Row{library::model::TableElem::elem(), &multi_rule<&layout_table>},
       Row{library::model::TableCell::elem(), &cell_rule<library::model::TableCell>},
       Row{library::text::SubElem::elem(), &library::text::show_sub},
       Row{library::text::SuperElem::elem(), &library::text::show_super},
@@ -187,6 +191,7 @@ void register_rules(library::NativeRuleMap& map) {
       Row{el::PadElem::elem(), &multi_rule<&layout_pad>},
       Row{el::ColumnsElem::elem(), &multi_rule<&layout_columns_elem>},
       Row{el::StackElem::elem(), &multi_rule<&layout_stack>},
+      Row{el::GridElem::elem(), &multi_rule<&layout_grid>},
       Row{el::GridCell::elem(), &cell_rule<el::GridCell>},
       Row{el::MoveElem::elem(), &single_rule<&layout_move>},
       Row{el::ScaleElem::elem(), &single_rule<&layout_scale>},
