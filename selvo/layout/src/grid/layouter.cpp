@@ -196,6 +196,9 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
 
 DiagResult<Fragment> GridLayouter::run(Engine& engine) {
   SELVO_CHECK(size_columns(engine));
+  // No row of an unbounded width can be built; say so before any cell is
+  // asked to fill it.
+  if (rows() > 0 && !total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
   if (has_repeating_footer()) {
     SELVO_CHECK(reserve_footer(0, engine));
     regions_.size.y -= region_.footer_reserve;
