@@ -318,6 +318,39 @@ TEST(GridGolden, RepeatedHeadersAndFooters) {
   expect_golden("grid_headers_footers.txt", run(paged, cases));
 }
 
+TEST(GridGolden, RepeatsAtTheEdges) {
+  Paged paged;
+  const std::vector<Case> cases = {
+      {"a footer taller than the first page moves the table to a page where it fits, leaving an empty frame",
+       table({.children = {cell(blk("r1:10:20")), cell(blk("r2:10:20")), footer({cell(blk("f:40:20"))})}}), 100,
+       {30, 80}},
+      {"a body that fits before the footer's own rows gets the footer once",
+       table({.children = {cell(blk("r1:10:20")), cell(blk("r2:10:20")), footer({cell(blk("f:10:20"))})}}), 100,
+       {80}},
+      {"a header directly followed by another of its level is placed once and never repeats",
+       table({.children = {header({cell(blk("a:10:20"))}), header({cell(blk("b:10:20"))}), cell(blk("r1:20:20")),
+                           cell(blk("r2:20:20")), cell(blk("r3:20:20"))}}),
+       100, {50, 50, 50}},
+      {"a header with no body row after it on the last page stays there",
+       table({.children = {cell(blk("x:40:20")), header({cell(blk("h:15:20"))}), cell(blk("r:20:20"))}}), 100,
+       {60}},
+      {"a header of level 1 replaces the active headers; one of level 2 stacks below",
+       table({.children = {header({cell(blk("A:10:20"))}, 1), cell(blk("a1:20:20")), cell(blk("a2:20:20")),
+                           header({cell(blk("B:10:20"))}, 1), cell(blk("b1:20:20")), cell(blk("b2:20:20")),
+                           header({cell(blk("C:10:20"))}, 2), cell(blk("c1:20:20")), cell(blk("c2:20:20"))}}),
+       100, {55, 55, 55, 55, 55}},
+      {"a breakable rowspan spanning gutter over auto rows, across a page break",
+       table({.columns = {kAuto, kAuto}, .row_gutter = 5,
+              .children = {cell(Flow::split("s:90"), {.rowspan = 3}), cell(blk("a:20:20")), cell(blk("b:20:20")),
+                           cell(blk("c:20:20")), cell(blk("d:10:20")), cell(blk("e:10:20"))}}),
+       100, {60, 60, 60}},
+      {"a fractional row before a breakable row gets only what that row leaves: here nothing",
+       table({.columns = {kAuto}, .rows = {fr(1), kAuto}, .children = {cell(blk("f:5:20")), cell(Flow::split("s:70"))}}),
+       100, {50, 50}},
+  };
+  expect_golden("grid_repeats_edges.txt", run(paged, cases));
+}
+
 TEST(GridGolden, Rowspans) {
   Paged paged;
   const std::vector<Case> cases = {
