@@ -92,12 +92,32 @@ std::vector<Segment> stroke_segments(const std::vector<std::pair<std::size_t, Ab
   return out;
 }
 
+// The stroke between two cells: the preferred cell's side folded over the
+// other's, then the explicit lines' stroke over that.
+std::optional<Decided> decide(const std::optional<SideStroke>& line, const SideStroke& preferred,
+                              const SideStroke& other, bool first_flag, bool second_flag) {
+  SideStroke stroke = final_stroke(line, fold_strokes(preferred, other));
+  if (!stroke) return std::nullopt;
+  return Decided{std::move(*stroke), priority_of(line, first_flag, second_flag)};
+}
+
 struct Entry {
   Abs thickness;
   Priority priority;
   Point pos;
   FrameItem item;
 };
+
+// A segment drawn as a line at `across` (x for vertical lines, y for
+// horizontal ones) from `along`; its ends overlap by half the thickness, so
+// that corners meet without gaps.
+Entry line_entry(const Segment& segment, FixedStroke fixed, bool vertical, Abs across, Abs along, Span span) {
+  const Abs w = fixed.thickness;
+  const Point end = vertical ? Point{Abs::zero(), segment.extent + w} : Point{segment.extent + w, Abs::zero()};
+  const Point pos = vertical ? Point{across, along - w / 2.0} : Point{along - w / 2.0, across};
+  Shape shape{library::LineGeometry{end}, std::nullopt, library::FillRule::NonZero, std::move(fixed)};
+  return Entry{w, segment.priority, pos, library::shape_item(std::move(shape), span)};
+}
 
 }  // namespace
 
@@ -176,18 +196,11 @@ Fragment GridLayouter::render_fills_strokes() {
             right_flag = cell->stroke_overridden.left;
           }
         }
-        const SideStroke cell = left_flag && !right_flag ? fold_strokes(left, right) : fold_strokes(right, left);
-        SideStroke stroke = final_stroke(line, cell);
-        if (!stroke) return std::nullopt;
-        return Decided{std::move(*stroke), priority_of(line, left_flag, right_flag)};
+        return left_flag && !right_flag ? decide(line, left, right, left_flag, right_flag)
+                                        : decide(line, right, left, left_flag, right_flag);
       };
-      for (Segment& segment : stroke_segments(tracks, stroke_at)) {
-        FixedStroke fixed = resolve(segment.stroke);
-        const Abs w = fixed.thickness;
-        Shape shape{library::LineGeometry{Point{Abs::zero(), segment.extent + w}}, std::nullopt,
-                    library::FillRule::NonZero, std::move(fixed)};
-        entries.push_back(Entry{w, segment.priority, Point{dx, segment.start - w / 2.0},
-                                library::shape_item(std::move(shape), span_)});
+      for (const Segment& segment : stroke_segments(tracks, stroke_at)) {
+        entries.push_back(line_entry(segment, resolve(segment.stroke), true, dx, segment.start, span_));
       }
     }
 
@@ -259,19 +272,12 @@ Fragment GridLayouter::render_fills_strokes() {
           const bool from_header = header_end && top && *top < *header_end && *header_end < y;
           prefer_lower = !(from_header || (!top && y != 0) || (upper_flag && !lower_flag));
         }
-        const SideStroke cell = prefer_lower ? fold_strokes(lower, upper) : fold_strokes(upper, lower);
-        SideStroke stroke = final_stroke(line, cell);
-        if (!stroke) return std::nullopt;
-        return Decided{std::move(*stroke), priority_of(line, upper_flag, lower_flag)};
+        return prefer_lower ? decide(line, lower, upper, upper_flag, lower_flag)
+                            : decide(line, upper, lower, upper_flag, lower_flag);
       };
-      for (Segment& segment : stroke_segments(columns, stroke_at)) {
-        FixedStroke fixed = resolve(segment.stroke);
-        const Abs w = fixed.thickness;
+      for (const Segment& segment : stroke_segments(columns, stroke_at)) {
         const Abs x = right_to_left_ ? total_width_ - segment.start - segment.extent : segment.start;
-        Shape shape{library::LineGeometry{Point{segment.extent + w, Abs::zero()}}, std::nullopt,
-                    library::FillRule::NonZero, std::move(fixed)};
-        entries.push_back(Entry{w, segment.priority, Point{x - w / 2.0, dy},
-                                library::shape_item(std::move(shape), span_)});
+        entries.push_back(line_entry(segment, resolve(segment.stroke), false, dy, x, span_));
       }
       if (j < pieces.size()) dy += pieces[j].height;
     }
