@@ -64,7 +64,7 @@ std::pair<std::vector<Abs>, std::optional<Abs>> GridLayouter::height_backlog(boo
 DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& engine, std::size_t repeat,
                                                                         std::size_t y, bool can_skip,
                                                                         std::size_t locked,
-                                                                        const RowGroup* group) {
+                                                                        const RowGroupSimulation* group) {
   const bool breakable = locked == 0;
   std::vector<Abs> resolved;
   std::vector<std::vector<Abs>> pending;
@@ -98,7 +98,7 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
     bool began_earlier = false;
     if (r > 1) {
       for (const Row& row : open_rows_) {
-        if (const auto* placed = std::get_if<PlacedRow>(&row); placed && placed->y >= p && placed->y < p + r) {
+        if (const auto* placed = std::get_if<Row::Placed>(&row.v); placed && placed->y >= p && placed->y < p + r) {
           here += placed->frame.height();
         }
       }
@@ -189,7 +189,7 @@ SimulatedRegions GridLayouter::simulated_regions() const {
 }
 
 DiagResult<std::vector<Abs>> GridLayouter::simulate_rowspans(Engine& engine, std::size_t repeat, std::size_t y,
-                                                             std::size_t locked, const RowGroup* group,
+                                                             std::size_t locked, const RowGroupSimulation* group,
                                                              std::vector<Abs> resolved,
                                                              const std::vector<std::vector<Abs>>& pending,
                                                              std::size_t last_row) {
@@ -250,7 +250,7 @@ DiagResult<std::vector<Abs>> GridLayouter::simulate_rowspans(Engine& engine, std
     for (std::size_t row = y + 1; row <= last_row && row < rows(); ++row) {
       if (most.to_raw() <= (expected + spanned).to_raw() + Abs::kTolerance) break;
       if (counter == 0) {
-        SELVO_TRY(RowGroup next, simulate_row_group(row, std::nullopt, sim.full, engine, 0));
+        SELVO_TRY(RowGroupSimulation next, simulate_row_group(row, std::nullopt, sim.full, engine, 0));
         while (!sim.height.has_room_for(next.total) && may_advance()) {
           SELVO_CHECK(simulate_region_repeats(sim, spanned, gutter, engine));
         }

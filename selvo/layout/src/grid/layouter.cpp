@@ -391,7 +391,7 @@ DiagResult<void> GridLayouter::place_row(std::size_t y, Engine& engine, std::siz
       SELVO_CHECK(place_fixed_row(y, *rel, engine, repeat));
     } else {
       if (!row_context_.within_repeatable) confirm_headers();
-      open_rows_.emplace_back(FractionalRow{std::get<library::Fr>(sizing.v).get(), y, repeat});
+      open_rows_.push_back(Row{Row::Fractional{std::get<library::Fr>(sizing.v).get(), y, repeat}});
     }
   }
   if (rows_locked_ > 0) --rows_locked_;
@@ -403,7 +403,7 @@ DiagResult<void> GridLayouter::start_row_group(std::size_t y, Engine& engine) {
     std::optional<std::size_t> count;
     // A footer that does not repeat stays in one piece.
     if (grid_.footer && !grid_.footer->repeated && y >= footer_start()) count = rows() - footer_start();
-    SELVO_TRY(RowGroup group, simulate_row_group(y, count, regions_.full, engine, 0));
+    SELVO_TRY(RowGroupSimulation group, simulate_row_group(y, count, regions_.full, engine, 0));
     while (!regions_.size.y.has_room_for(group.total) && can_advance_with_repeats()) {
       SELVO_CHECK(close_region(engine, false));
     }
@@ -427,9 +427,9 @@ std::size_t GridLayouter::unbreakable_span_at(std::size_t y) const {
   return span;
 }
 
-DiagResult<RowGroup> GridLayouter::simulate_row_group(std::size_t first, std::optional<std::size_t> count,
+DiagResult<RowGroupSimulation> GridLayouter::simulate_row_group(std::size_t first, std::optional<std::size_t> count,
                                                       Abs base, Engine& engine, std::size_t repeat) {
-  RowGroup group;
+  RowGroupSimulation group;
   std::size_t left = count.value_or(0);
   for (std::size_t y = first; y < rows(); ++y) {
     if (!count) left = std::max(left, unbreakable_span_at(y));
@@ -479,7 +479,7 @@ DiagResult<void> GridLayouter::place_auto_row(std::size_t y, Engine& engine, std
   // Every piece but the last fills its region; the current region's space
   // belongs to a fractional row when there is one.
   const bool fractional = std::any_of(open_rows_.begin(), open_rows_.end(),
-                                      [](const Row& row) { return std::holds_alternative<FractionalRow>(row); });
+                                      [](const Row& row) { return std::holds_alternative<Row::Fractional>(row.v); });
   for (std::size_t i = 0; i + 1 < heights.size(); ++i) {
     std::optional<Abs> region;
     if (i == 0) {
@@ -560,7 +560,7 @@ void GridLayouter::append_row(Frame frame, std::size_t y, bool last_piece) {
   // A body row now follows the headers placed before it.
   if (!row_context_.within_repeatable) confirm_headers();
   regions_.size.y -= frame.height();
-  open_rows_.emplace_back(PlacedRow{std::move(frame), y, last_piece});
+  open_rows_.push_back(Row{Row::Placed{std::move(frame), y, last_piece}});
 }
 
 // ---- Regions ------------------------------------------------------------------------------
@@ -568,7 +568,7 @@ void GridLayouter::append_row(Frame frame, std::size_t y, bool last_piece) {
 namespace {
 
 std::size_t row_index(const Row& row) {
-  return std::visit([](const auto& r) { return r.y; }, row);
+  return std::visit([](const auto& r) { return r.y; }, row.v);
 }
 
 }  // namespace
@@ -602,10 +602,10 @@ DiagResult<void> GridLayouter::close_region(Engine& engine, bool last) {
   Abs used;
   double fr = 0.0;
   for (const Row& row : open_rows_) {
-    if (const auto* placed = std::get_if<PlacedRow>(&row)) {
+    if (const auto* placed = std::get_if<Row::Placed>(&row.v)) {
       used += placed->frame.height();
     } else {
-      fr += std::get<FractionalRow>(row).fr;
+      fr += std::get<Row::Fractional>(row.v).fr;
     }
   }
   const Size start = region_.start_size;
@@ -622,12 +622,12 @@ DiagResult<void> GridLayouter::close_region(Engine& engine, bool last) {
     Frame frame;
     std::size_t y = 0;
     bool last_piece = true;
-    if (auto* placed = std::get_if<PlacedRow>(&rows[i])) {
+    if (auto* placed = std::get_if<Row::Placed>(&rows[i].v)) {
       frame = std::move(placed->frame);
       y = placed->y;
       last_piece = placed->last_piece;
     } else {
-      const FractionalRow& share = std::get<FractionalRow>(rows[i]);
+      const Row::Fractional& share = std::get<Row::Fractional>(rows[i].v);
       const double ratio = share.fr / fr;
       Abs free = regions_.full - used;
       if (!free.is_finite()) free = Abs::zero();
@@ -672,7 +672,7 @@ DiagResult<void> GridLayouter::close_region(Engine& engine, bool last) {
   }
 
   commit_region(std::move(out), std::move(pieces),
-                HeaderRowInfo{region_.top_header_rows, region_.top_header_end, header_height});
+                FinishedHeaderRowInfo{region_.top_header_rows, region_.top_header_end, header_height});
   if (last) return {};
 
   region_.header_reserves.clear();
@@ -690,7 +690,7 @@ DiagResult<void> GridLayouter::close_region(Engine& engine, bool last) {
   return {};
 }
 
-void GridLayouter::commit_region(Frame frame, std::vector<RowPiece> pieces, HeaderRowInfo info) {
+void GridLayouter::commit_region(Frame frame, std::vector<RowPiece> pieces, FinishedHeaderRowInfo info) {
   finished_frames_.push_back(std::move(frame));
   region_rows_.push_back(std::move(pieces));
   regions_.next();
@@ -700,7 +700,7 @@ void GridLayouter::commit_region(Frame frame, std::vector<RowPiece> pieces, Head
   if (!grid_.headers.empty()) header_row_infos_.push_back(info);
 }
 
-void GridLayouter::commit_empty_region() { commit_region(Frame::soft(Size{}), {}, HeaderRowInfo{}); }
+void GridLayouter::commit_empty_region() { commit_region(Frame::soft(Size{}), {}, FinishedHeaderRowInfo{}); }
 
 }  // namespace selvo::layout::grid
 

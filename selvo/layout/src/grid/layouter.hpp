@@ -48,7 +48,7 @@ struct RowPiece {
 };
 
 // The repeated header rows at the top of a finished region.
-struct HeaderRowInfo {
+struct FinishedHeaderRowInfo {
   std::size_t header_rows = 0;
   std::size_t header_end = 0;
   Abs height;
@@ -56,17 +56,20 @@ struct HeaderRowInfo {
 
 // A row collected for the current region: built, or a fractional row built
 // when the region closes.
-struct PlacedRow {
-  Frame frame;
-  std::size_t y = 0;
-  bool last_piece = true;
+struct Row {
+  struct Placed {
+    Frame frame;
+    std::size_t y = 0;
+    // False for all but the last frame of a row split over regions.
+    bool last_piece = true;
+  };
+  struct Fractional {
+    double fr = 0.0;
+    std::size_t y = 0;
+    std::size_t repeat = 0;
+  };
+  std::variant<Placed, Fractional> v;
 };
-struct FractionalRow {
-  double fr = 0.0;
-  std::size_t y = 0;
-  std::size_t repeat = 0;
-};
-using Row = std::variant<PlacedRow, FractionalRow>;
 
 struct RowContext {
   // When set, placed rows add their heights to it.
@@ -79,7 +82,7 @@ struct RowContext {
 };
 
 // Rows that must stay together, with their simulated heights.
-struct RowGroup {
+struct RowGroupSimulation {
   std::vector<std::pair<std::size_t, Abs>> members;
   Abs total;
 };
@@ -187,7 +190,7 @@ class GridLayouter final {
                                               RowContext context);
   DiagResult<void> start_row_group(std::size_t y, Engine& engine);
   std::size_t unbreakable_span_at(std::size_t y) const;
-  DiagResult<RowGroup> simulate_row_group(std::size_t first, std::optional<std::size_t> count,
+  DiagResult<RowGroupSimulation> simulate_row_group(std::size_t first, std::optional<std::size_t> count,
                                           Abs base, Engine& engine, std::size_t repeat);
   DiagResult<void> place_fixed_row(std::size_t y, const library::Rel& rel, Engine& engine,
                                    std::size_t repeat);
@@ -200,17 +203,17 @@ class GridLayouter final {
 
   // ---- Regions (layouter.cpp) ----
   DiagResult<void> close_region(Engine& engine, bool last);
-  void commit_region(Frame frame, std::vector<RowPiece> pieces, HeaderRowInfo info);
+  void commit_region(Frame frame, std::vector<RowPiece> pieces, FinishedHeaderRowInfo info);
   void commit_empty_region();
 
   // ---- Auto rows (auto_rows.cpp) ----
   DiagResult<std::optional<std::vector<Abs>>> size_auto_row(Engine& engine, std::size_t repeat,
                                                             std::size_t y, bool can_skip,
                                                             std::size_t locked,
-                                                            const RowGroup* group);
+                                                            const RowGroupSimulation* group);
   std::pair<std::vector<Abs>, std::optional<Abs>> height_backlog(bool breakable) const;
   DiagResult<std::vector<Abs>> simulate_rowspans(Engine& engine, std::size_t repeat, std::size_t y,
-                                                 std::size_t locked, const RowGroup* group,
+                                                 std::size_t locked, const RowGroupSimulation* group,
                                                  std::vector<Abs> resolved,
                                                  const std::vector<std::vector<Abs>>& pending,
                                                  std::size_t last_row);
@@ -254,7 +257,7 @@ class GridLayouter final {
   std::vector<Rowspan> open_rowspans_;
   RegionState region_;
   std::vector<Frame> finished_frames_;
-  std::vector<HeaderRowInfo> header_row_infos_;
+  std::vector<FinishedHeaderRowInfo> header_row_infos_;
   bool right_to_left_ = false;
   std::vector<const Header*> active_headers_;
   // Index ranges into the grid's headers.

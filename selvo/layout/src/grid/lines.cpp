@@ -27,18 +27,18 @@ using SideStroke = std::optional<StrokeL>;
 namespace lg = library::grid;
 
 // Where a segment's stroke comes from, from lowest to highest priority.
-enum class Priority : std::uint8_t { FromGrid = 0, FromCell = 1, FromLine = 2 };
+enum class StrokePriority : std::uint8_t { FromGrid = 0, FromCell = 1, FromLine = 2 };
 
 struct Decided {
   StrokeL stroke;
-  Priority priority;
+  StrokePriority priority;
 };
 
-struct Segment {
+struct StrokeSegment {
   StrokeL stroke;
   Abs start;
   Abs extent;
-  Priority priority;
+  StrokePriority priority;
 };
 
 // Explicit lines that apply at one boundary, with the position they must
@@ -62,16 +62,16 @@ SideStroke final_stroke(const std::optional<SideStroke>& line, const SideStroke&
   return cell ? (*line)->fold(*cell) : *line;
 }
 
-Priority priority_of(const std::optional<SideStroke>& line, bool first_flag, bool second_flag) {
-  if (line) return Priority::FromLine;
-  return first_flag || second_flag ? Priority::FromCell : Priority::FromGrid;
+StrokePriority priority_of(const std::optional<SideStroke>& line, bool first_flag, bool second_flag) {
+  if (line) return StrokePriority::FromLine;
+  return first_flag || second_flag ? StrokePriority::FromCell : StrokePriority::FromGrid;
 }
 
 // Consecutive tracks with the same stroke and priority become one segment.
-std::vector<Segment> stroke_segments(const std::vector<std::pair<std::size_t, Abs>>& tracks,
+std::vector<StrokeSegment> stroke_segments(const std::vector<std::pair<std::size_t, Abs>>& tracks,
                                      const std::function<std::optional<Decided>(std::size_t)>& stroke_at) {
-  std::vector<Segment> out;
-  std::optional<Segment> current;
+  std::vector<StrokeSegment> out;
+  std::optional<StrokeSegment> current;
   Abs offset;
   for (const auto& [index, size] : tracks) {
     std::optional<Decided> decided = stroke_at(index);
@@ -80,7 +80,7 @@ std::vector<Segment> stroke_segments(const std::vector<std::pair<std::size_t, Ab
         current->extent += size;
       } else {
         if (current) out.push_back(std::move(*current));
-        current = Segment{std::move(decided->stroke), offset, size, decided->priority};
+        current = StrokeSegment{std::move(decided->stroke), offset, size, decided->priority};
       }
     } else if (current) {
       out.push_back(std::move(*current));
@@ -103,7 +103,7 @@ std::optional<Decided> decide(const std::optional<SideStroke>& line, const SideS
 
 struct Entry {
   Abs thickness;
-  Priority priority;
+  StrokePriority priority;
   Point pos;
   FrameItem item;
 };
@@ -111,7 +111,7 @@ struct Entry {
 // A segment drawn as a line at `across` (x for vertical lines, y for
 // horizontal ones) from `along`; its ends overlap by half the thickness, so
 // that corners meet without gaps.
-Entry line_entry(const Segment& segment, FixedStroke fixed, bool vertical, Abs across, Abs along, Span span) {
+Entry line_entry(const StrokeSegment& segment, FixedStroke fixed, bool vertical, Abs across, Abs along, Span span) {
   const Abs w = fixed.thickness;
   const Point end = vertical ? Point{Abs::zero(), segment.extent + w} : Point{segment.extent + w, Abs::zero()};
   const Point pos = vertical ? Point{across, along - w / 2.0} : Point{along - w / 2.0, across};
@@ -166,7 +166,7 @@ Fragment GridLayouter::render_fills_strokes() {
   for (std::size_t region = 0; region < finished_frames_.size(); ++region) {
     const std::vector<RowPiece>& pieces = region_rows_[region];
     if (pieces.empty()) continue;
-    const HeaderRowInfo info = region < header_row_infos_.size() ? header_row_infos_[region] : HeaderRowInfo{};
+    const FinishedHeaderRowInfo info = region < header_row_infos_.size() ? header_row_infos_[region] : FinishedHeaderRowInfo{};
     const bool in_last = region + 1 == finished_frames_.size();
     std::vector<Entry> entries;
 
@@ -199,7 +199,7 @@ Fragment GridLayouter::render_fills_strokes() {
         return left_flag && !right_flag ? decide(line, left, right, left_flag, right_flag)
                                         : decide(line, right, left, left_flag, right_flag);
       };
-      for (const Segment& segment : stroke_segments(tracks, stroke_at)) {
+      for (const StrokeSegment& segment : stroke_segments(tracks, stroke_at)) {
         entries.push_back(line_entry(segment, resolve(segment.stroke), true, dx, segment.start, span_));
       }
     }
@@ -275,7 +275,7 @@ Fragment GridLayouter::render_fills_strokes() {
         return prefer_lower ? decide(line, lower, upper, upper_flag, lower_flag)
                             : decide(line, upper, lower, upper_flag, lower_flag);
       };
-      for (const Segment& segment : stroke_segments(columns, stroke_at)) {
+      for (const StrokeSegment& segment : stroke_segments(columns, stroke_at)) {
         const Abs x = right_to_left_ ? total_width_ - segment.start - segment.extent : segment.start;
         entries.push_back(line_entry(segment, resolve(segment.stroke), false, dy, x, span_));
       }

@@ -15,7 +15,7 @@ namespace selvo::layout::grid {
 DiagResult<Abs> GridLayouter::simulated_height(std::size_t first, std::size_t end, Abs base, Engine& engine,
                                                std::size_t repeat) {
   if (end <= first) return Abs::zero();
-  SELVO_TRY(RowGroup group, simulate_row_group(first, end - first, base, engine, repeat));
+  SELVO_TRY(RowGroupSimulation group, simulate_row_group(first, end - first, base, engine, repeat));
   return group.total;
 }
 
