@@ -576,7 +576,7 @@ std::size_t row_index(const Row& row) {
 DiagResult<void> GridLayouter::close_region(Engine& engine, bool last) {
   // Headers that no body row followed here move to the next region.
   if (const std::optional<std::size_t> mark = std::exchange(region_.orphan_mark, std::nullopt); mark && !last) {
-    if (open_rows_.size() > *mark) open_rows_.resize(*mark);
+    if (open_rows_.size() > *mark) open_rows_.erase(open_rows_.begin() + static_cast<std::ptrdiff_t>(*mark), open_rows_.end());
     region_.top_header_rows = std::min(region_.top_header_rows, *mark);
     if (*mark == 0) region_.top_header_end = 0;
   }
