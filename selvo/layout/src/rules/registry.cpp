@@ -10,11 +10,13 @@
 #include "rules/rules.hpp"
 #include "selvo/layout/elements.hpp"
 #include "selvo/layout/flow.hpp"
+#include "selvo/layout/grid.hpp"
 #include "selvo/layout/rules.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/layout/columns_elem.hpp"
 #include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/layout/grid_elem.hpp"
 #include "selvo/library/elements/layout/hide_elem.hpp"
 #include "selvo/library/elements/layout/layout_elem.hpp"
 #include "selvo/library/elements/layout/move_elem.hpp"
@@ -41,6 +43,7 @@
 #include "selvo/library/elements/model/quote_elem.hpp"
 #include "selvo/library/elements/model/strong_elem.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/elements/model/terms_elem.hpp"
 #include "selvo/library/elements/model/title_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
@@ -188,7 +191,7 @@ void register_rules(library::NativeRuleMap& map) {
   // In registration order. Absent until their elements' layout or services
   // exist: references and citation groups (no realization of their text
   // yet), bibliographies and the citation style's light and indented text
-  // (no citation output yet), tables and grids, and equations.
+  // (no citation output yet), and equations.
   const Row rows[] = {
       Row{library::model::StrongElem::elem(), &strong_rule},
       Row{library::model::EmphElem::elem(), &emph_rule},
@@ -208,6 +211,7 @@ void register_rules(library::NativeRuleMap& map) {
       Row{library::model::FootnoteEntry::elem(), &footnote_entry_rule},
       Row{library::model::OutlineElem::elem(), &outline_rule},
       Row{library::model::OutlineEntry::elem(), &outline_entry_rule},
+      Row{library::model::TableElem::elem(), &multi_rule<&layout_table>},
       Row{library::model::TableCell::elem(), &cell_rule<library::model::TableCell>},
       Row{library::text::SubElem::elem(), &library::text::show_sub},
       Row{library::text::SuperElem::elem(), &library::text::show_super},
@@ -222,6 +226,7 @@ void register_rules(library::NativeRuleMap& map) {
       Row{el::PadElem::elem(), &multi_rule<&layout_pad>},
       Row{el::ColumnsElem::elem(), &multi_rule<&layout_columns_elem>},
       Row{el::StackElem::elem(), &multi_rule<&layout_stack>},
+      Row{el::GridElem::elem(), &multi_rule<&layout_grid>},
       Row{el::GridCell::elem(), &cell_rule<el::GridCell>},
       Row{el::MoveElem::elem(), &single_rule<&layout_move>},
       Row{el::ScaleElem::elem(), &single_rule<&layout_scale>},

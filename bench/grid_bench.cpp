@@ -1,0 +1,93 @@
+// The grid layouter over a CSV-like table (a header row and N body rows of
+// four auto columns, every cell a fixed-size block) laid out into pages
+// from scratch: realization, cell grid resolution, column sizing, rows,
+// repeated header and lines. The time should grow linearly with the rows
+// (compare the rows per second from 10,000 to 100,000 rows; Google
+// Benchmark also fits the growth and prints it as "BigO").
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "selvo/layout/rules.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/library/elements/model/table_header.hpp"
+#include "selvo/utils/memo.hpp"
+#include "support/fixed_lines.hpp"
+
+namespace {
+
+using namespace selvo::layout;
+using namespace selvo::layout::testing;
+namespace md = selvo::library::model;
+
+DiagResult<std::vector<Pair>> realize_paged(RealizeMode mode, Engine& engine, SplitLocator& locator,
+                                            Arenas& arenas, const Content& content, StyleChain styles) {
+  static const NativeRuleMap kRules = rules::library_rules();
+  return selvo::realize::realize(mode, engine, locator, arenas, content, styles, kRules);
+}
+
+Content cell(const std::string& spec) {
+  md::TableCell cell{};
+  cell.body = Flow::block(spec);
+  return Content::pack(std::move(cell));
+}
+
+Content csv_like(std::size_t rows) {
+  md::TableElem table{};
+  table.columns.set(TrackSizings{std::vector<Sizing>(4)});
+  md::TableHeader header{};
+  for (const char* name : {"id:12:20", "name:12:60", "value:12:30", "comment:12:120"}) {
+    header.children.push_back({cell(name)});
+  }
+  table.children.push_back({Content::pack(std::move(header))});
+  for (std::size_t i = 0; i < rows; ++i) {
+    for (const char* spec : {"i:12:20", "n:12:50", "v:12:25", "c:12:110"}) table.children.push_back({cell(spec)});
+  }
+  return Content::pack(std::move(table));
+}
+
+void BM_GridCsvTable(benchmark::State& state) {
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  selvo::library::testing::TestEngine t;
+  t.routines.realize = &realize_paged;
+  t.routines.layout_frame = &layout_frame;
+  set_inline_layouter(&kFixedLines);
+  const Styles shared;
+  const StyleChain chain(shared);
+  const Content content = csv_like(rows);
+  // A4-like pages, repeated.
+  RegionList pages(450, {760}, 760.0, {true, false});
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Every round lays the table out from scratch.
+    selvo::utils::evict(0);
+    state.ResumeTiming();
+    Locator locator(7);
+    auto laid_out = layout_fragment(t.engine, content, locator, chain, pages.regions);
+    if (!laid_out) {
+      state.SkipWithError("layout failed");
+      break;
+    }
+    frames = laid_out->size();
+    benchmark::DoNotOptimize(laid_out);
+  }
+  set_inline_layouter(nullptr);
+  selvo::utils::evict(0);
+  state.counters["pages"] = static_cast<double>(frames);
+  state.counters["rows_per_second"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+  state.SetComplexityN(static_cast<benchmark::IterationCount>(rows));
+}
+BENCHMARK(BM_GridCsvTable)
+    ->Arg(10'000)
+    ->Arg(20'000)
+    ->Arg(50'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace

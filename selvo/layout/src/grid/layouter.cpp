@@ -1,0 +1,734 @@
+// The grid layouter's main loop: the entry routines, column sizing, the
+// placement of rows and the closing of regions.
+
+#include "grid/layouter.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "selvo/layout/grid.hpp"
+#include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/layout/grid_elem.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/element.hpp"
+#include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/layout/flow.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/timing.hpp"
+
+namespace selvo::layout::grid {
+
+using library::Point;
+using library::Rel;
+using library::Sizing;
+namespace lg = library::grid;
+
+// ---- Simulated regions ----------------------------------------------------------------
+
+bool SimulatedRegions::may_progress() const {
+  return next < backlog.size() || (last && *last != height);
+}
+
+void SimulatedRegions::advance() {
+  if (next < backlog.size()) {
+    height = full = backlog[next++];
+  } else if (last) {
+    height = full = *last;
+  }
+  advance_possible = may_progress();
+}
+
+// ---- Construction and shared helpers -----------------------------------------------------
+
+GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const Locator& locator,
+                           const StyleChain& styles, Span span)
+    : grid_(grid), regions_(regions), styles_(styles), span_(span) {
+  // Columns are fixed before any cell is measured, so cells may fill them.
+  regions_.expand = {true, false};
+  font_size_ = library::resolve_font_size(styles);
+  column_widths_.assign(cols(), Abs::zero());
+  // Entries are stored row by row, the order in which the cells are keyed.
+  library::SplitLocator split = locator.split();
+  locators_.resize(grid_.entries.size());
+  has_locator_.assign(grid_.entries.size(), false);
+  for (std::size_t i = 0; i < grid_.entries.size(); ++i) {
+    if (const auto* cell = std::get_if<Cell>(&grid_.entries[i])) {
+      locators_[i] = split.next_keyed(cell->body.span());
+      has_locator_[i] = true;
+    }
+  }
+  right_to_left_ = library::resolve_text_dir(styles) == library::Dir::RTL;
+  region_.start_size = regions_.size;
+  region_.free_after_repeats = regions_.size.y;
+  region_.advance_possible = regions_.may_progress();
+}
+
+std::size_t GridLayouter::effective(std::uint64_t span) const {
+  return static_cast<std::size_t>(grid_.has_gutter ? 2 * span - 1 : span);
+}
+
+const Cell* GridLayouter::covering(std::size_t x, std::size_t y, lg::TrackPos* start) const {
+  const std::optional<lg::TrackPos> pos = grid_.effective_parent_cell_position(x, y);
+  if (!pos) return nullptr;
+  if (start != nullptr) *start = *pos;
+  return grid_.cell(pos->x, pos->y);
+}
+
+Abs GridLayouter::resolve_rel(const Rel& rel, Abs base) const { return rel.resolve(base, font_size_); }
+
+std::optional<Abs> GridLayouter::relative_row(std::size_t y, Abs base) const {
+  if (const auto* rel = std::get_if<Rel>(&grid_.rows[y].v)) return resolve_rel(*rel, base);
+  return std::nullopt;
+}
+
+bool GridLayouter::is_auto_row(std::size_t y) const { return grid_.rows[y].is_auto(); }
+
+Locator GridLayouter::locator_for_cell(std::size_t x, std::size_t y, std::size_t repeat) const {
+  std::size_t index = y * cols() + x;
+  if (grid_.has_gutter) index = (y / 2) * grid_.content_columns() + x / 2;
+  if (index >= has_locator_.size() || !has_locator_[index]) {
+    utils::fault("no locator for the grid cell at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+  }
+  if (repeat == 0) return locators_[index];
+  // Each repetition of a header or footer cell gets a locator of its own.
+  return locators_[index].split().next_keyed(static_cast<std::uint64_t>(repeat));
+}
+
+bool GridLayouter::can_advance_with_repeats() const {
+  return region_.advance_possible ||
+         (regions_.last.has_value() && regions_.size.y != region_.free_after_repeats);
+}
+
+bool GridLayouter::region_full() const {
+  return regions_.size.y.to_raw() <= Abs::kTolerance && regions_.may_progress();
+}
+
+Abs GridLayouter::spanned_width(const Cell& cell, std::size_t x) const {
+  const std::size_t end = std::min(cols(), x + effective(cell.colspan));
+  Abs width;
+  for (std::size_t i = x; i < end; ++i) width += column_widths_[i];
+  return width;
+}
+
+std::size_t GridLayouter::footer_start() const { return static_cast<std::size_t>(grid_.footer->value.start); }
+
+Abs GridLayouter::cell_x(Abs dx, Abs width) const {
+  return right_to_left_ ? total_width_ - (dx + width) : dx;
+}
+
+namespace {
+
+// The frames of a fragment one below the other, as one frame.
+Frame merged(Fragment fragment) {
+  std::vector<Frame> frames = std::move(fragment).into_frames();
+  if (frames.size() == 1) return std::move(frames.front());
+  Abs width;
+  Abs height;
+  for (const Frame& frame : frames) {
+    width = std::max(width, frame.width());
+    height += frame.height();
+  }
+  Frame out = Frame::soft(Size{width, height});
+  Abs y;
+  for (Frame& frame : frames) {
+    const Abs h = frame.height();
+    out.push_frame(Point{Abs::zero(), y}, std::move(frame));
+    y += h;
+  }
+  return out;
+}
+
+library::DiagList infinite(Span span, bool width) {
+  return library::DiagList{library::SourceDiagnostic::error(
+      span, width ? "cannot create grid with infinite width" : "cannot create grid with infinite height")};
+}
+
+// The tagging copy of a cell element: the is-repeated flag set, located.
+template <class E>
+std::optional<library::Content> tag_copy(const library::Content& body, bool is_repeated) {
+  if (!body.is<E>()) return std::nullopt;
+  library::Content copy = body;
+  copy.to_packed_mut<E>()->fields_mut().is_repeated = is_repeated;
+  return copy;
+}
+
+}  // namespace
+
+DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine, const Locator& locator,
+                                               const Regions& regions, bool is_repeated) const {
+  library::SplitLocator split = locator.split();
+  std::optional<library::Content> tag = tag_copy<library::model::TableCell>(cell.body, is_repeated);
+  if (!tag) tag = tag_copy<library::layout::GridCell>(cell.body, is_repeated);
+  std::optional<library::Location> location;
+  utils::Hash128 key = 0;
+  library::ElementTagFlags flags;
+  if (tag) {
+    key = utils::hash128(*tag);
+    location = split.next_location(engine, key, tag->span());
+    const library::Element elem = tag->elem();
+    flags.queryable = elem.capability<library::Locatable>() != nullptr;
+    flags.marked = elem.capability<library::Tagged>() != nullptr;
+    tag = std::move(*tag).located(*location);
+  }
+  Locator inner = split.next_keyed(cell.body.span());
+  SELVO_TRY(Fragment fragment, layout_fragment(engine, cell.body, inner, styles_, regions));
+  if (!tag) return fragment;
+  std::vector<Frame>& frames = fragment.frames_mut();
+  if (frames.size() == 1) {
+    Frame& frame = frames.front();
+    frame.insert(0, Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), flags)));
+    frame.push(Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
+  } else if (frames.size() > 1) {
+    for (Frame& frame : frames) frame.set_parent(*location, false);
+    Frame& first = frames.front();
+    first.insert(0, Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
+    first.insert(0, Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), flags)));
+  }
+  return fragment;
+}
+
+// ---- The main loop ------------------------------------------------------------------------
+
+DiagResult<Fragment> GridLayouter::run(Engine& engine) {
+  SELVO_CHECK(size_columns(engine));
+  // No row of an unbounded width can be built; say so before any cell is
+  // asked to fill it.
+  if (rows() > 0 && !total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
+  if (has_repeating_footer()) {
+    SELVO_CHECK(reserve_footer(0, engine));
+    regions_.size.y -= region_.footer_reserve;
+    region_.free_after_repeats = regions_.size.y;
+  }
+  std::size_t y = 0;
+  std::size_t consecutive = 0;
+  while (y < rows()) {
+    const std::size_t ahead = grid_.headers.size() - ahead_begin_;
+    if (consecutive < ahead) {
+      const lg::Header& header = grid_.headers[ahead_begin_ + consecutive].value;
+      if (header.start <= y && y < header.end) {
+        const std::size_t end = static_cast<std::size_t>(header.end);
+        SELVO_CHECK(enter_headers(consecutive, engine));
+        y = end;
+        continue;
+      }
+    }
+    if (has_repeating_footer() && y >= footer_start()) {
+      if (y == footer_start()) {
+        SELVO_CHECK(place_footer(finished_frames_.size(), engine));
+        confirm_headers();
+      }
+      y = static_cast<std::size_t>(grid_.footer->value.end);
+      continue;
+    }
+    SELVO_CHECK(place_row(y, engine, 0));
+    confirm_headers();
+    ++y;
+  }
+  SELVO_CHECK(close_region(engine, true));
+  std::vector<Rowspan> left = std::move(open_rowspans_);
+  open_rowspans_.clear();
+  for (const Rowspan& rowspan : left) {
+    SELVO_CHECK(place_rowspan(rowspan, nullptr, Abs::zero(), engine));
+  }
+  return render_fills_strokes();
+}
+
+// ---- Columns ----------------------------------------------------------------------------
+
+DiagResult<void> GridLayouter::size_columns(Engine& engine) {
+  Abs rel;
+  double fr = 0.0;
+  for (std::size_t x = 0; x < cols(); ++x) {
+    const Sizing& sizing = grid_.cols[x];
+    if (const auto* value = std::get_if<Rel>(&sizing.v)) {
+      column_widths_[x] = resolve_rel(*value, regions_.size.x);
+      rel += column_widths_[x];
+    } else if (const auto* share = std::get_if<library::Fr>(&sizing.v)) {
+      fr += share->get();
+    }
+  }
+  const Abs available = regions_.size.x - rel;
+  if (available >= Abs::zero()) {
+    SELVO_TRY(auto measured, size_auto_columns(available, engine));
+    const Abs remaining = available - measured.first;
+    if (remaining >= Abs::zero() && fr != 0.0) {
+      spread_fractional_columns(remaining, fr);
+    } else if (remaining < Abs::zero()) {
+      share_out_auto_columns(available, measured.second);
+    }
+  }
+  total_width_ = Abs::zero();
+  for (Abs width : column_widths_) total_width_ += width;
+  return {};
+}
+
+DiagResult<std::pair<Abs, std::size_t>> GridLayouter::size_auto_columns(Abs available, Engine& engine) {
+  std::vector<std::size_t> fractional;
+  for (std::size_t x = 0; x < cols(); ++x) {
+    if (grid_.cols[x].is_fractional()) fractional.push_back(x);
+  }
+  Abs total;
+  std::size_t count = 0;
+  for (std::size_t x = 0; x < cols(); ++x) {
+    if (!grid_.cols[x].is_auto()) continue;
+    Abs width;
+    for (std::size_t y = 0; y < rows() && !is_gutter(x); ++y) {
+      if (is_gutter(y)) continue;
+      const std::optional<lg::TrackPos> pos = grid_.parent_cell_position(x, y);
+      if (!pos || pos->y != y) continue;
+      const std::size_t p = pos->x;
+      const Cell* cell = grid_.cell(p, y);
+      if (cell == nullptr) continue;
+      const std::size_t c = effective(cell->colspan);
+      const std::size_t span_end = std::min(cols(), p + c);
+      if (c >= 2) {
+        std::size_t last_auto = p;
+        for (std::size_t i = p; i < span_end; ++i) {
+          if (grid_.cols[i].is_auto()) last_auto = i;
+        }
+        if (last_auto != x) continue;
+        const bool all_inside = std::all_of(fractional.begin(), fractional.end(),
+                                            [&](std::size_t f) { return p <= f && f < p + c; });
+        if (regions_.size.x.is_finite() && !fractional.empty() && all_inside) continue;
+      }
+      const std::size_t r_end = std::min(rows(), y + effective(cell->rowspan));
+      Abs height;
+      for (std::size_t i = y; i < r_end; ++i) {
+        const std::optional<Abs> row = relative_row(i, regions_.full);
+        if (!row) {
+          height = regions_.full;
+          break;
+        }
+        height += *row;
+      }
+      Abs covered;
+      for (std::size_t i = p; i < span_end; ++i) covered += column_widths_[i];
+      const Regions region = Regions::one(Size{available, height}, {false, false});
+      SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(p, y, 0), region,
+                                               row_context_.repeated_copy));
+      const Frame frame = merged(std::move(fragment));
+      width = std::max(width, frame.width() - covered);
+    }
+    column_widths_[x] = width;
+    total += width;
+    ++count;
+  }
+  return std::pair{total, count};
+}
+
+void GridLayouter::share_out_auto_columns(Abs available, std::size_t count) {
+  double last = -std::numeric_limits<double>::infinity();
+  Abs pool = available;
+  std::size_t overlarge = count;
+  double fair = 0.0;
+  for (;;) {
+    fair = overlarge == 0 ? 0.0 : pool.to_raw() / static_cast<double>(overlarge);
+    if (!std::isfinite(fair) && std::isnan(fair)) fair = 0.0;
+    bool changed = false;
+    for (std::size_t x = 0; x < cols(); ++x) {
+      if (!grid_.cols[x].is_auto()) continue;
+      const double width = column_widths_[x].to_raw();
+      if (width <= fair && width > last) {
+        pool -= column_widths_[x];
+        overlarge -= 1;
+        changed = true;
+      }
+    }
+    if (changed && overlarge > 0) {
+      last = fair;
+      continue;
+    }
+    break;
+  }
+  for (std::size_t x = 0; x < cols(); ++x) {
+    if (grid_.cols[x].is_auto() && column_widths_[x].to_raw() > fair) column_widths_[x] = Abs::raw(fair);
+  }
+}
+
+void GridLayouter::spread_fractional_columns(Abs remaining, double fr) {
+  for (std::size_t x = 0; x < cols(); ++x) {
+    const auto* share = std::get_if<library::Fr>(&grid_.cols[x].v);
+    if (share == nullptr) continue;
+    const double ratio = share->get() / fr;
+    const double width = ratio * remaining.to_raw();
+    column_widths_[x] = std::isfinite(ratio) && remaining.is_finite() && std::isfinite(width)
+                            ? Abs::raw(std::max(0.0, width))
+                            : Abs::zero();
+  }
+}
+
+// ---- Rows -----------------------------------------------------------------------------------
+
+DiagResult<RowContext> GridLayouter::place_row_in_context(std::size_t y, Engine& engine, std::size_t repeat,
+                                                          RowContext context) {
+  RowContext saved = std::exchange(row_context_, std::move(context));
+  DiagResult<void> placed = place_row(y, engine, repeat);
+  RowContext read = std::exchange(row_context_, std::move(saved));
+  if (!placed) return utils::unexpected(std::move(placed).error());
+  return read;
+}
+
+DiagResult<void> GridLayouter::place_row(std::size_t y, Engine& engine, std::size_t repeat) {
+  const bool gutter = is_gutter(y);
+  if (rows_locked_ == 0 && !gutter && region_full()) {
+    SELVO_CHECK(close_region(engine, false));
+  }
+  if (!gutter) {
+    register_rowspans(y, repeat);
+    SELVO_CHECK(start_row_group(y, engine));
+  }
+  // No region starts with gutter.
+  if (!(gutter && open_rows_.empty())) {
+    const Sizing& sizing = grid_.rows[y];
+    if (sizing.is_auto()) {
+      SELVO_CHECK(place_auto_row(y, engine, repeat));
+    } else if (const auto* rel = std::get_if<Rel>(&sizing.v)) {
+      SELVO_CHECK(place_fixed_row(y, *rel, engine, repeat));
+    } else {
+      if (!row_context_.within_repeatable) confirm_headers();
+      open_rows_.push_back(Row{Row::Fractional{std::get<library::Fr>(sizing.v).get(), y, repeat}});
+    }
+  }
+  if (rows_locked_ > 0) --rows_locked_;
+  return {};
+}
+
+DiagResult<void> GridLayouter::start_row_group(std::size_t y, Engine& engine) {
+  if (rows_locked_ == 0) {
+    std::optional<std::size_t> count;
+    // A footer that does not repeat stays in one piece.
+    if (grid_.footer && !grid_.footer->repeated && y >= footer_start()) count = rows() - footer_start();
+    SELVO_TRY(RowGroupSimulation group, simulate_row_group(y, count, regions_.full, engine, 0));
+    while (!regions_.size.y.has_room_for(group.total) && can_advance_with_repeats()) {
+      SELVO_CHECK(close_region(engine, false));
+    }
+    rows_locked_ = group.members.size();
+  }
+  if (rows_locked_ > 1) {
+    for (Rowspan& rowspan : open_rowspans_) {
+      if (rowspan.first_row == y && rowspan.span <= rows_locked_) rowspan.keep_together = true;
+    }
+  }
+  return {};
+}
+
+std::size_t GridLayouter::unbreakable_span_at(std::size_t y) const {
+  std::size_t span = 0;
+  if (is_gutter(y)) return 0;
+  for (std::size_t x = 0; x < cols(); x += grid_.has_gutter ? 2 : 1) {
+    const Cell* cell = grid_.cell(x, y);
+    if (cell != nullptr && !cell->breakable) span = std::max(span, effective(cell->rowspan));
+  }
+  return span;
+}
+
+DiagResult<RowGroupSimulation> GridLayouter::simulate_row_group(std::size_t first, std::optional<std::size_t> count,
+                                                      Abs base, Engine& engine, std::size_t repeat) {
+  RowGroupSimulation group;
+  std::size_t left = count.value_or(0);
+  for (std::size_t y = first; y < rows(); ++y) {
+    if (!count) left = std::max(left, unbreakable_span_at(y));
+    if (left == 0) break;
+    Abs height;
+    if (const std::optional<Abs> rel = relative_row(y, base)) {
+      height = *rel;
+    } else if (is_auto_row(y)) {
+      SELVO_TRY(auto heights, size_auto_row(engine, repeat, y, false, left, &group));
+      if (heights && !heights->empty()) height = heights->front();
+    }
+    group.members.emplace_back(y, height);
+    group.total += height;
+    if (--left == 0) break;
+  }
+  return group;
+}
+
+DiagResult<void> GridLayouter::place_fixed_row(std::size_t y, const Rel& rel, Engine& engine,
+                                               std::size_t repeat) {
+  const Abs height = resolve_rel(rel, regions_.full);
+  SELVO_TRY(Frame frame, build_row_frame(repeat, height, y, engine));
+  if (row_context_.explicit_height) *row_context_.explicit_height += height;
+  while (rows_locked_ == 0 && !regions_.size.y.has_room_for(frame.height()) && can_advance_with_repeats()) {
+    SELVO_CHECK(close_region(engine, false));
+    // A gutter row never follows a region break.
+    if (is_gutter(y)) return {};
+  }
+  append_row(std::move(frame), y, true);
+  return {};
+}
+
+DiagResult<void> GridLayouter::place_auto_row(std::size_t y, Engine& engine, std::size_t repeat) {
+  SELVO_TRY(auto measured, size_auto_row(engine, repeat, y, true, rows_locked_, nullptr));
+  if (!measured) {
+    SELVO_CHECK(close_region(engine, false));
+    SELVO_TRY(measured, size_auto_row(engine, repeat, y, false, rows_locked_, nullptr));
+  }
+  std::vector<Abs> heights = measured ? std::move(*measured) : std::vector<Abs>{};
+  if (heights.empty()) return {};
+  if (heights.size() == 1) {
+    SELVO_TRY(Frame frame, build_row_frame(repeat, heights.front(), y, engine));
+    append_row(std::move(frame), y, true);
+    if (row_context_.explicit_height) *row_context_.explicit_height += heights.front();
+    return {};
+  }
+  // Every piece but the last fills its region; the current region's space
+  // belongs to a fractional row when there is one.
+  const bool fractional = std::any_of(open_rows_.begin(), open_rows_.end(),
+                                      [](const Row& row) { return std::holds_alternative<Row::Fractional>(row.v); });
+  for (std::size_t i = 0; i + 1 < heights.size(); ++i) {
+    std::optional<Abs> region;
+    if (i == 0) {
+      region = regions_.size.y;
+    } else if (i - 1 < regions_.backlog.size()) {
+      region = regions_.backlog[i - 1];
+    } else {
+      region = regions_.last;
+    }
+    if (!region) break;
+    if (i == 0 && fractional) continue;
+    heights[i] = std::max(heights[i], *region - (i > 0 ? repeats_reserve() : Abs::zero()));
+  }
+  SELVO_TRY(std::vector<Frame> frames, build_split_row(repeat, heights, y, engine));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const bool last = i + 1 == frames.size();
+    append_row(std::move(frames[i]), y, last);
+    if (!last) {
+      SELVO_CHECK(close_region(engine, false));
+    }
+  }
+  return {};
+}
+
+DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, std::size_t y,
+                                                Engine& engine) {
+  if (!total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
+  if (!height.is_finite()) return utils::unexpected(infinite(span_, false));
+  Frame out = Frame::soft(Size{total_width_, height});
+  Abs dx;
+  const bool breakable_auto = is_auto_row(y) && rows_locked_ == 0;
+  for (std::size_t x = 0; x < cols(); ++x) {
+    const Cell* cell = grid_.cell(x, y);
+    if (cell != nullptr && cell->rowspan == 1) {
+      const Abs width = spanned_width(*cell, x);
+      // Cells of breakable auto rows resolve relative heights against the
+      // whole region, as they were measured.
+      const Regions region{Size{width, height}, breakable_auto ? regions_.full : height, {}, std::nullopt,
+                           {true, true}};
+      SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(x, y, repeat), region,
+                                               row_context_.repeated_copy));
+      out.push_frame(Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)));
+    }
+    dx += column_widths_[x];
+  }
+  return out;
+}
+
+DiagResult<std::vector<Frame>> GridLayouter::build_split_row(std::size_t repeat, const std::vector<Abs>& heights,
+                                                             std::size_t y, Engine& engine) {
+  if (!total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
+  std::vector<Frame> out;
+  for (Abs height : heights) {
+    if (!height.is_finite()) return utils::unexpected(infinite(span_, false));
+    out.push_back(Frame::soft(Size{total_width_, height}));
+  }
+  const std::vector<Abs> backlog(heights.begin() + 1, heights.end());
+  Abs dx;
+  for (std::size_t x = 0; x < cols(); ++x) {
+    const Cell* cell = grid_.cell(x, y);
+    if (cell != nullptr && cell->rowspan == 1) {
+      const Abs width = spanned_width(*cell, x);
+      Regions regions{Size{width, heights.front()}, regions_.full, {}, std::nullopt, {true, true}};
+      regions.with_backlog(backlog);
+      SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(x, y, repeat), regions,
+                                               row_context_.repeated_copy));
+      std::vector<Frame> frames = std::move(fragment).into_frames();
+      for (std::size_t i = 0; i < frames.size() && i < out.size(); ++i) {
+        out[i].push_frame(Point{cell_x(dx, width), Abs::zero()}, std::move(frames[i]));
+      }
+    }
+    dx += column_widths_[x];
+  }
+  return out;
+}
+
+void GridLayouter::append_row(Frame frame, std::size_t y, bool last_piece) {
+  // A body row now follows the headers placed before it.
+  if (!row_context_.within_repeatable) confirm_headers();
+  regions_.size.y -= frame.height();
+  open_rows_.push_back(Row{Row::Placed{std::move(frame), y, last_piece}});
+}
+
+// ---- Regions ------------------------------------------------------------------------------
+
+namespace {
+
+std::size_t row_index(const Row& row) {
+  return std::visit([](const auto& r) { return r.y; }, row.v);
+}
+
+}  // namespace
+
+DiagResult<void> GridLayouter::close_region(Engine& engine, bool last) {
+  // Headers that no body row followed here move to the next region.
+  if (const std::optional<std::size_t> mark = std::exchange(region_.orphan_mark, std::nullopt); mark && !last) {
+    if (open_rows_.size() > *mark) open_rows_.erase(open_rows_.begin() + static_cast<std::ptrdiff_t>(*mark), open_rows_.end());
+    region_.top_header_rows = std::min(region_.top_header_rows, *mark);
+    if (*mark == 0) region_.top_header_end = 0;
+  }
+  if (!open_rows_.empty() && grid_.has_gutter && row_index(open_rows_.back()) % 2 == 1) {
+    open_rows_.pop_back();
+    region_.top_header_rows = std::min(region_.top_header_rows, open_rows_.size());
+  }
+  std::optional<std::size_t> laid_footer;
+  if (has_repeating_footer() && !(open_rows_.empty() && region_.advance_possible)) {
+    const std::size_t start = footer_start();
+    const bool own_rows_here = std::any_of(open_rows_.begin(), open_rows_.end(),
+                                           [&](const Row& row) { return row_index(row) >= start; });
+    if (!own_rows_here) {
+      regions_.size.y += region_.footer_reserve;
+      rows_locked_ += rows() - start;
+      for (std::size_t y = start; y < rows(); ++y) {
+        SELVO_CHECK(place_row_in_context(y, engine, finished_frames_.size(), RowContext{std::nullopt, true, true}));
+      }
+      laid_footer = start;
+    }
+  }
+
+  Abs used;
+  double fr = 0.0;
+  for (const Row& row : open_rows_) {
+    if (const auto* placed = std::get_if<Row::Placed>(&row.v)) {
+      used += placed->frame.height();
+    } else {
+      fr += std::get<Row::Fractional>(row.v).fr;
+    }
+  }
+  const Size start = region_.start_size;
+  const Abs height = fr > 0.0 && start.y.is_finite() ? start.y : std::min(used, start.y);
+  Frame out = Frame::soft(Size{std::min(total_width_, start.x), height});
+
+  const std::size_t index = finished_frames_.size();
+  Abs pos;
+  Abs header_height;
+  std::vector<RowPiece> pieces;
+  std::vector<Row> rows = std::move(open_rows_);
+  open_rows_.clear();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    Frame frame;
+    std::size_t y = 0;
+    bool last_piece = true;
+    if (auto* placed = std::get_if<Row::Placed>(&rows[i].v)) {
+      frame = std::move(placed->frame);
+      y = placed->y;
+      last_piece = placed->last_piece;
+    } else {
+      const Row::Fractional& share = std::get<Row::Fractional>(rows[i].v);
+      const double ratio = share.fr / fr;
+      Abs free = regions_.full - used;
+      if (!free.is_finite()) free = Abs::zero();
+      const Abs h = std::isfinite(ratio) ? std::max(Abs::zero(), free * ratio) : Abs::zero();
+      SELVO_TRY(frame, build_row_frame(share.repeat, h, share.y, engine));
+      y = share.y;
+    }
+    if (i < region_.top_header_rows) header_height += frame.height();
+
+    for (Rowspan& rowspan : open_rowspans_) {
+      const bool spans = rowspan.first_row <= y && y < rowspan.first_row + rowspan.span;
+      if (!spans || (rowspan.last_counted_row && *rowspan.last_counted_row >= y)) continue;
+      if (!rowspan.first_region) {
+        rowspan.first_region = index;
+        rowspan.offset_y = pos;
+        rowspan.full_height = regions_.full;
+      }
+      while (rowspan.region_heights.size() < index + 1 - *rowspan.first_region) {
+        rowspan.region_heights.push_back(Abs::zero());
+      }
+      rowspan.region_heights.back() += frame.height();
+      if (last_piece) rowspan.last_counted_row = y;
+    }
+
+    for (std::size_t k = 0; k < open_rowspans_.size();) {
+      const Rowspan& rowspan = open_rowspans_[k];
+      const bool outside_footer = !laid_footer || y < *laid_footer || rowspan.first_row >= *laid_footer;
+      const std::size_t last_row = rowspan.first_row + rowspan.span - 1;
+      if (outside_footer && (last_row < y || (last_row == y && last_piece))) {
+        Rowspan taken = std::move(open_rowspans_[k]);
+        open_rowspans_.erase(open_rowspans_.begin() + static_cast<std::ptrdiff_t>(k));
+        SELVO_CHECK(place_rowspan(taken, &out, header_height, engine));
+      } else {
+        ++k;
+      }
+    }
+
+    const Abs h = frame.height();
+    out.push_frame(Point{Abs::zero(), pos}, std::move(frame));
+    pieces.push_back(RowPiece{h, y});
+    pos += h;
+  }
+
+  commit_region(std::move(out), std::move(pieces),
+                FinishedHeaderRowInfo{region_.top_header_rows, region_.top_header_end, header_height});
+  if (last) return {};
+
+  region_.header_reserves.clear();
+  region_.header_reserve = Abs::zero();
+  region_.top_header_end = 0;
+  region_.top_header_rows = 0;
+  if (has_repeating_footer()) {
+    SELVO_CHECK(reserve_footer(finished_frames_.size(), engine));
+  }
+  regions_.size.y -= region_.footer_reserve;
+  region_.free_after_repeats = regions_.size.y;
+  if (!active_headers_.empty() || unconfirmed_begin_ != unconfirmed_end_) {
+    SELVO_CHECK(place_region_headers(engine));
+  }
+  return {};
+}
+
+void GridLayouter::commit_region(Frame frame, std::vector<RowPiece> pieces, FinishedHeaderRowInfo info) {
+  finished_frames_.push_back(std::move(frame));
+  region_rows_.push_back(std::move(pieces));
+  regions_.next();
+  region_.start_size = regions_.size;
+  region_.free_after_repeats = regions_.size.y;
+  region_.advance_possible = regions_.may_progress();
+  if (!grid_.headers.empty()) header_row_infos_.push_back(info);
+}
+
+void GridLayouter::commit_empty_region() { commit_region(Frame::soft(Size{}), {}, FinishedHeaderRowInfo{}); }
+
+}  // namespace selvo::layout::grid
+
+// ---- The entry routines ---------------------------------------------------------------------
+
+namespace selvo::layout {
+namespace {
+
+template <class E>
+DiagResult<Fragment> layout_resolved(std::string_view name, const Content& elem, Engine& engine,
+                                     Locator& locator, const StyleChain& styles, Regions regions) {
+  auto timing = utils::TimingScope::create(name, elem.span().number());
+  const library::CellGrid* grid = (**elem.to_packed<E>()).grid.get();
+  if (grid == nullptr) utils::fault("a grid reached layout without its resolved cell grid");
+  grid::GridLayouter layouter(*grid, regions, locator, styles, elem.span());
+  return layouter.run(engine);
+}
+
+}  // namespace
+
+DiagResult<Fragment> layout_grid(const Content& elem, Engine& engine, Locator& locator,
+                                 const StyleChain& styles, Regions regions) {
+  return layout_resolved<library::layout::GridElem>("layout_grid", elem, engine, locator, styles, regions);
+}
+
+DiagResult<Fragment> layout_table(const Content& elem, Engine& engine, Locator& locator,
+                                  const StyleChain& styles, Regions regions) {
+  return layout_resolved<library::model::TableElem>("layout_table", elem, engine, locator, styles, regions);
+}
+
+}  // namespace selvo::layout

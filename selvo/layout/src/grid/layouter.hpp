@@ -1,0 +1,273 @@
+#pragma once
+// The grid layouter: lays a resolved cell grid out region by region. The
+// columns are sized once; rows are placed one at a time (auto rows may
+// break over regions), headers repeat at the top and the footer at the
+// bottom of each region, cells spanning rows are laid out once their last
+// row is placed, and fills and lines are drawn beneath the cells at the end.
+// One layouter serves one layout call; its steps live in `layouter.cpp`
+// (rows and regions), `auto_rows.cpp`, `rowspans.cpp`, `repeated.cpp` and
+// `lines.cpp`.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "selvo/library/diag.hpp"
+#include "selvo/library/introspection/locator.hpp"
+#include "selvo/library/layout/cell_grid.hpp"
+#include "selvo/library/layout/regions.hpp"
+
+namespace selvo::library {
+struct Engine;
+class StyleChain;
+}  // namespace selvo::library
+
+namespace selvo::layout::grid {
+
+using library::Abs;
+using library::CellGrid;
+using library::DiagResult;
+using library::Engine;
+using library::Fragment;
+using library::Frame;
+using library::Locator;
+using library::Regions;
+using library::Size;
+using library::Span;
+using library::StyleChain;
+using Cell = library::grid::Cell;
+using Header = library::grid::Repeatable<library::grid::Header>;
+
+// A row as finally placed in a finished region.
+struct RowPiece {
+  Abs height;
+  std::size_t y = 0;
+};
+
+// The repeated header rows at the top of a finished region.
+struct FinishedHeaderRowInfo {
+  std::size_t header_rows = 0;
+  std::size_t header_end = 0;
+  Abs height;
+};
+
+// A row collected for the current region: built, or a fractional row built
+// when the region closes.
+struct Row {
+  struct Placed {
+    Frame frame;
+    std::size_t y = 0;
+    // False for all but the last frame of a row split over regions.
+    bool last_piece = true;
+  };
+  struct Fractional {
+    double fr = 0.0;
+    std::size_t y = 0;
+    std::size_t repeat = 0;
+  };
+  std::variant<Placed, Fractional> v;
+};
+
+struct RowContext {
+  // When set, placed rows add their heights to it.
+  std::optional<Abs> explicit_height;
+  // The row belongs to a header or footer being placed: it confirms no
+  // header.
+  bool within_repeatable = false;
+  // The row is a repetition of a header or footer.
+  bool repeated_copy = false;
+};
+
+// Rows that must stay together, with their simulated heights.
+struct RowGroupSimulation {
+  std::vector<std::pair<std::size_t, Abs>> members;
+  Abs total;
+};
+
+// A cell spanning several rows, laid out once its last row is placed.
+struct Rowspan {
+  std::size_t column = 0;
+  std::size_t first_row = 0;
+  std::size_t repeat = 0;
+  std::size_t span = 1;
+  bool keep_together = false;
+  bool in_repetition = false;
+  Abs offset_x;
+  Abs offset_y;
+  std::optional<std::size_t> first_region;
+  Abs full_height;
+  std::vector<Abs> region_heights;
+  std::optional<std::size_t> last_counted_row;
+};
+
+// The bookkeeping of the region being filled.
+struct RegionState {
+  Size start_size;
+  Abs free_after_repeats;
+  std::size_t top_header_rows = 0;
+  std::size_t top_header_end = 0;
+  Abs header_reserve;
+  std::vector<Abs> header_reserves;
+  Abs footer_reserve;
+  bool advance_possible = false;
+  std::optional<std::size_t> orphan_mark;
+};
+
+// Regions that own their backlog, for the cells' layouts and the
+// simulations.
+struct OwnedRegions {
+  std::vector<Abs> backlog;
+  Regions regions;
+
+  OwnedRegions(Size size, Abs full, std::vector<Abs> heights, std::optional<Abs> last,
+               library::Axes<bool> expand)
+      : backlog(std::move(heights)), regions{size, full, {}, last, expand} {
+    regions.backlog = backlog;
+  }
+  OwnedRegions(const OwnedRegions&) = delete;
+  OwnedRegions& operator=(const OwnedRegions&) = delete;
+};
+
+// Regions walked ahead of the layouter: the heights of later regions and
+// the repeat index the layouter would have there.
+struct SimulatedRegions {
+  Abs height;
+  Abs full;
+  std::vector<Abs> backlog;  // still to come, in order
+  std::size_t next = 0;      // index of the next backlog height
+  std::optional<Abs> last;
+  std::size_t repeat = 0;
+  Abs free_after_repeats;
+  bool advance_possible = false;
+
+  bool may_progress() const;
+  // Moves to the next region; without one the height stays.
+  void advance();
+};
+
+class GridLayouter final {
+ public:
+  GridLayouter(const CellGrid& grid, const Regions& regions, const Locator& locator,
+               const StyleChain& styles, Span span);
+  GridLayouter(const GridLayouter&) = delete;
+  GridLayouter& operator=(const GridLayouter&) = delete;
+
+  DiagResult<Fragment> run(Engine& engine);
+
+ private:
+  // ---- Shared helpers (layouter.cpp) ----
+  bool is_gutter(std::size_t i) const { return grid_.has_gutter && i % 2 == 1; }
+  std::size_t effective(std::uint64_t span) const;
+  std::size_t rows() const { return grid_.rows.size(); }
+  std::size_t cols() const { return grid_.cols.size(); }
+  // The cell covering (x, y) with its first position, or nothing.
+  const Cell* covering(std::size_t x, std::size_t y, library::grid::TrackPos* start) const;
+  Abs resolve_rel(const library::Rel& rel, Abs base) const;
+  // The resolved height of a relative row, or nothing for auto and fraction.
+  std::optional<Abs> relative_row(std::size_t y, Abs base) const;
+  bool is_auto_row(std::size_t y) const;
+  Locator locator_for_cell(std::size_t x, std::size_t y, std::size_t repeat) const;
+  bool can_advance_with_repeats() const;
+  bool region_full() const;
+  Abs spanned_width(const Cell& cell, std::size_t x) const;
+  std::size_t footer_start() const;
+  bool has_repeating_footer() const { return grid_.footer && grid_.footer->repeated; }
+  DiagResult<Fragment> cell_layout(const Cell& cell, Engine& engine, const Locator& locator,
+                                   const Regions& regions, bool is_repeated) const;
+
+  // ---- Columns (layouter.cpp) ----
+  DiagResult<void> size_columns(Engine& engine);
+  DiagResult<std::pair<Abs, std::size_t>> size_auto_columns(Abs available, Engine& engine);
+  void share_out_auto_columns(Abs available, std::size_t count);
+  void spread_fractional_columns(Abs remaining, double fr);
+
+  // ---- Rows (layouter.cpp) ----
+  DiagResult<void> place_row(std::size_t y, Engine& engine, std::size_t repeat);
+  DiagResult<RowContext> place_row_in_context(std::size_t y, Engine& engine, std::size_t repeat,
+                                              RowContext context);
+  DiagResult<void> start_row_group(std::size_t y, Engine& engine);
+  std::size_t unbreakable_span_at(std::size_t y) const;
+  DiagResult<RowGroupSimulation> simulate_row_group(std::size_t first, std::optional<std::size_t> count,
+                                          Abs base, Engine& engine, std::size_t repeat);
+  DiagResult<void> place_fixed_row(std::size_t y, const library::Rel& rel, Engine& engine,
+                                   std::size_t repeat);
+  DiagResult<void> place_auto_row(std::size_t y, Engine& engine, std::size_t repeat);
+  DiagResult<Frame> build_row_frame(std::size_t repeat, Abs height, std::size_t y, Engine& engine);
+  DiagResult<std::vector<Frame>> build_split_row(std::size_t repeat, const std::vector<Abs>& heights,
+                                                 std::size_t y, Engine& engine);
+  void append_row(Frame frame, std::size_t y, bool last_piece);
+  Abs cell_x(Abs dx, Abs width) const;
+
+  // ---- Regions (layouter.cpp) ----
+  DiagResult<void> close_region(Engine& engine, bool last);
+  void commit_region(Frame frame, std::vector<RowPiece> pieces, FinishedHeaderRowInfo info);
+  void commit_empty_region();
+
+  // ---- Auto rows (auto_rows.cpp) ----
+  DiagResult<std::optional<std::vector<Abs>>> size_auto_row(Engine& engine, std::size_t repeat,
+                                                            std::size_t y, bool can_skip,
+                                                            std::size_t locked,
+                                                            const RowGroupSimulation* group);
+  std::pair<std::vector<Abs>, std::optional<Abs>> height_backlog(bool breakable) const;
+  DiagResult<std::vector<Abs>> simulate_rowspans(Engine& engine, std::size_t repeat, std::size_t y,
+                                                 std::size_t locked, const RowGroupSimulation* group,
+                                                 std::vector<Abs> resolved,
+                                                 const std::vector<std::vector<Abs>>& pending,
+                                                 std::size_t last_row);
+  DiagResult<void> simulate_region_repeats(SimulatedRegions& sim, Abs& spanned, Abs& gutter,
+                                           Engine& engine);
+  SimulatedRegions simulated_regions() const;
+  Abs repeats_reserve() const { return region_.header_reserve + region_.footer_reserve; }
+
+  // ---- Rowspans (rowspans.cpp) ----
+  void register_rowspans(std::size_t y, std::size_t repeat);
+  DiagResult<void> place_rowspan(const Rowspan& rowspan, Frame* current, Abs current_header,
+                                 Engine& engine);
+
+  // ---- Headers and footers (repeated.cpp) ----
+  DiagResult<void> enter_headers(std::size_t& consecutive, Engine& engine);
+  DiagResult<bool> place_header_group(std::size_t begin, std::size_t end, bool short_lived,
+                                      Engine& engine);
+  DiagResult<void> place_region_headers(Engine& engine);
+  void confirm_headers();
+  DiagResult<Abs> simulated_height(std::size_t first, std::size_t end, Abs base, Engine& engine,
+                                   std::size_t repeat);
+  DiagResult<Abs> headers_height(Abs base, Engine& engine, std::size_t repeat, bool only_repeating);
+  DiagResult<void> reserve_footer(std::size_t repeat, Engine& engine);
+  DiagResult<void> place_footer(std::size_t repeat, Engine& engine);
+  DiagResult<Abs> place_header_rows(const Header& header, Engine& engine, std::size_t repeat,
+                                    bool repeated_copy);
+
+  // ---- Fills and lines (lines.cpp) ----
+  Fragment render_fills_strokes();
+
+  const CellGrid& grid_;
+  Regions regions_;
+  const StyleChain& styles_;
+  Span span_;
+  Abs font_size_;
+  std::vector<Abs> column_widths_;
+  Abs total_width_;
+  std::vector<std::vector<RowPiece>> region_rows_;
+  std::vector<Row> open_rows_;
+  std::size_t rows_locked_ = 0;
+  std::vector<Rowspan> open_rowspans_;
+  RegionState region_;
+  std::vector<Frame> finished_frames_;
+  std::vector<FinishedHeaderRowInfo> header_row_infos_;
+  bool right_to_left_ = false;
+  std::vector<const Header*> active_headers_;
+  // Index ranges into the grid's headers.
+  std::size_t unconfirmed_begin_ = 0;
+  std::size_t unconfirmed_end_ = 0;
+  std::size_t ahead_begin_ = 0;
+  RowContext row_context_;
+  // One locator per entry of the cell grid that holds a cell.
+  std::vector<Locator> locators_;
+  std::vector<bool> has_locator_;
+};
+
+}  // namespace selvo::layout::grid

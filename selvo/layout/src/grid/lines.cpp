@@ -1,0 +1,333 @@
+// The fills and lines of a finished grid. Lines come from the cells'
+// per-side strokes and from the explicit lines, folded with fixed
+// priorities, cut into segments where the stroke changes or a spanning
+// cell interrupts them, and sorted so that thicker and more important lines
+// lie on top; fills and lines go beneath the cell contents.
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "grid/layouter.hpp"
+#include "selvo/library/layout/payload.hpp"
+#include "selvo/library/visualize/shape.hpp"
+
+namespace selvo::layout::grid {
+namespace {
+
+using library::FixedStroke;
+using library::FrameItem;
+using library::LinePosition;
+using library::Point;
+using library::Shape;
+using StrokeL = library::Stroke<library::Length>;
+using SideStroke = std::optional<StrokeL>;
+namespace lg = library::grid;
+
+// Where a segment's stroke comes from, from lowest to highest priority.
+enum class StrokePriority : std::uint8_t { FromGrid = 0, FromCell = 1, FromLine = 2 };
+
+struct Decided {
+  StrokeL stroke;
+  StrokePriority priority;
+};
+
+struct StrokeSegment {
+  StrokeL stroke;
+  Abs start;
+  Abs extent;
+  StrokePriority priority;
+};
+
+// Explicit lines that apply at one boundary, with the position they must
+// have there.
+struct LineList {
+  const std::vector<lg::Line>* lines;
+  LinePosition position;
+};
+
+// `preferred` folded over `other`, or whichever exists.
+SideStroke fold_strokes(const SideStroke& preferred, const SideStroke& other) {
+  if (preferred && other) return preferred->fold(*other);
+  return preferred ? preferred : other;
+}
+
+// The final stroke from the explicit lines (outer none: unspecified) and
+// the cells' stroke.
+SideStroke final_stroke(const std::optional<SideStroke>& line, const SideStroke& cell) {
+  if (!line) return cell;
+  if (!*line) return std::nullopt;
+  return cell ? (*line)->fold(*cell) : *line;
+}
+
+StrokePriority priority_of(const std::optional<SideStroke>& line, bool first_flag, bool second_flag) {
+  if (line) return StrokePriority::FromLine;
+  return first_flag || second_flag ? StrokePriority::FromCell : StrokePriority::FromGrid;
+}
+
+// Consecutive tracks with the same stroke and priority become one segment.
+std::vector<StrokeSegment> stroke_segments(const std::vector<std::pair<std::size_t, Abs>>& tracks,
+                                     const std::function<std::optional<Decided>(std::size_t)>& stroke_at) {
+  std::vector<StrokeSegment> out;
+  std::optional<StrokeSegment> current;
+  Abs offset;
+  for (const auto& [index, size] : tracks) {
+    std::optional<Decided> decided = stroke_at(index);
+    if (decided) {
+      if (current && current->stroke == decided->stroke && current->priority == decided->priority) {
+        current->extent += size;
+      } else {
+        if (current) out.push_back(std::move(*current));
+        current = StrokeSegment{std::move(decided->stroke), offset, size, decided->priority};
+      }
+    } else if (current) {
+      out.push_back(std::move(*current));
+      current.reset();
+    }
+    offset += size;
+  }
+  if (current) out.push_back(std::move(*current));
+  return out;
+}
+
+// The stroke between two cells: the preferred cell's side folded over the
+// other's, then the explicit lines' stroke over that.
+std::optional<Decided> decide(const std::optional<SideStroke>& line, const SideStroke& preferred,
+                              const SideStroke& other, bool first_flag, bool second_flag) {
+  SideStroke stroke = final_stroke(line, fold_strokes(preferred, other));
+  if (!stroke) return std::nullopt;
+  return Decided{std::move(*stroke), priority_of(line, first_flag, second_flag)};
+}
+
+struct Entry {
+  Abs thickness;
+  StrokePriority priority;
+  Point pos;
+  FrameItem item;
+};
+
+// A segment drawn as a line at `across` (x for vertical lines, y for
+// horizontal ones) from `along`; its ends overlap by half the thickness, so
+// that corners meet without gaps.
+Entry line_entry(const StrokeSegment& segment, FixedStroke fixed, bool vertical, Abs across, Abs along, Span span) {
+  const Abs w = fixed.thickness;
+  const Point end = vertical ? Point{Abs::zero(), segment.extent + w} : Point{segment.extent + w, Abs::zero()};
+  const Point pos = vertical ? Point{across, along - w / 2.0} : Point{along - w / 2.0, across};
+  Shape shape{library::LineGeometry{end}, std::nullopt, library::FillRule::NonZero, std::move(fixed)};
+  return Entry{w, segment.priority, pos, library::shape_item(std::move(shape), span)};
+}
+
+}  // namespace
+
+Fragment GridLayouter::render_fills_strokes() {
+  if (cols() == 0) return Fragment(std::move(finished_frames_));
+  const std::size_t k = grid_.has_gutter ? 2 : 1;
+
+  // The explicit lines stored for boundary i of `count` tracks.
+  const auto lines_at = [&](const std::vector<std::vector<lg::Line>>& all, std::size_t i,
+                            std::size_t count) -> LineList {
+    std::size_t index = i;
+    if (grid_.has_gutter) index = i == count ? i / 2 + 1 : i / 2;
+    const LinePosition position = is_gutter(i) && i != count ? LinePosition::After : LinePosition::Before;
+    return LineList{index < all.size() ? &all[index] : nullptr, position};
+  };
+  // The stroke of the lines covering track t, folded in order; outer none
+  // when no line covers it.
+  const auto line_stroke = [&](const std::vector<LineList>& lists, std::size_t t) {
+    std::optional<SideStroke> out;
+    for (const LineList& list : lists) {
+      if (list.lines == nullptr) continue;
+      for (const lg::Line& line : *list.lines) {
+        if (line.position != list.position) continue;
+        if (line.start * k > t) continue;
+        if (line.end && t >= (grid_.has_gutter ? 2 * *line.end - 1 : *line.end)) continue;
+        if (!out || !line.stroke) {
+          out = line.stroke;
+        } else if (!*out) {
+          out = line.stroke;
+        } else {
+          out = line.stroke->fold(**out);
+        }
+      }
+    }
+    return out;
+  };
+  const auto resolve = [&](const StrokeL& stroke) {
+    return library::unwrap_or(library::resolve(stroke, font_size_), FixedStroke{});
+  };
+
+  std::vector<Abs> column_starts(cols() + 1);
+  for (std::size_t x = 0; x < cols(); ++x) column_starts[x + 1] = column_starts[x] + column_widths_[x];
+  std::vector<std::pair<std::size_t, Abs>> columns;
+  for (std::size_t x = 0; x < cols(); ++x) columns.emplace_back(x, column_widths_[x]);
+
+  for (std::size_t region = 0; region < finished_frames_.size(); ++region) {
+    const std::vector<RowPiece>& pieces = region_rows_[region];
+    if (pieces.empty()) continue;
+    const FinishedHeaderRowInfo info = region < header_row_infos_.size() ? header_row_infos_[region] : FinishedHeaderRowInfo{};
+    const bool in_last = region + 1 == finished_frames_.size();
+    std::vector<Entry> entries;
+
+    // Vertical lines.
+    std::vector<std::pair<std::size_t, Abs>> tracks;
+    for (const RowPiece& piece : pieces) tracks.emplace_back(piece.y, piece.height);
+    for (std::size_t x = 0; x <= cols(); ++x) {
+      const Abs dx = right_to_left_ ? total_width_ - column_starts[x] : column_starts[x];
+      const std::vector<LineList> lists{lines_at(grid_.vlines, x, cols())};
+      const auto stroke_at = [&](std::size_t y) -> std::optional<Decided> {
+        const std::optional<SideStroke> line = line_stroke(lists, y);
+        lg::TrackPos start;
+        if (x != 0 && x != cols() && covering(x, y, &start) != nullptr && start.x < x) return std::nullopt;
+        SideStroke left;
+        SideStroke right;
+        bool left_flag = false;
+        bool right_flag = false;
+        if (x > 0) {
+          if (const Cell* cell = covering(x - 1, y, nullptr)) {
+            left = cell->stroke.right;
+            left_flag = cell->stroke_overridden.right;
+          }
+        }
+        if (x < cols()) {
+          if (const Cell* cell = covering(x, y, nullptr)) {
+            right = cell->stroke.left;
+            right_flag = cell->stroke_overridden.left;
+          }
+        }
+        return left_flag && !right_flag ? decide(line, left, right, left_flag, right_flag)
+                                        : decide(line, right, left, left_flag, right_flag);
+      };
+      for (const StrokeSegment& segment : stroke_segments(tracks, stroke_at)) {
+        entries.push_back(line_entry(segment, resolve(segment.stroke), true, dx, segment.start, span_));
+      }
+    }
+
+    // Horizontal lines, at each boundary between this region's rows.
+    Abs dy;
+    for (std::size_t j = 0; j <= pieces.size(); ++j) {
+      const std::size_t y = j < pieces.size() ? pieces[j].y : rows();
+      const std::optional<std::size_t> top = j > 0 ? std::optional<std::size_t>(pieces[j - 1].y) : std::nullopt;
+      const std::optional<std::size_t> header_end =
+          info.header_rows >= 1 && j == info.header_rows ? std::optional<std::size_t>(info.header_end) : std::nullopt;
+      std::vector<LineList> lists;
+      if (top && *top + 1 != y && !(header_end && *top + 1 == *header_end)) {
+        lists.push_back(lines_at(grid_.hlines, *top + 1, rows()));
+      }
+      lists.push_back(lines_at(grid_.hlines, y, rows()));
+      if (j == 0 && y != 0) {
+        LineList border = lines_at(grid_.hlines, 0, rows());
+        border.position = LinePosition::Before;
+        lists.push_back(border);
+      }
+      if (header_end) {
+        bool zero_above = true;
+        if (grid_.has_gutter) {
+          const auto* rel = top ? std::get_if<library::Rel>(&grid_.rows[*top].v) : nullptr;
+          zero_above = rel != nullptr && rel->rel.is_zero() && rel->abs.abs.to_raw() == 0.0 && rel->abs.em.get() == 0.0;
+        }
+        if (zero_above) lists.push_back(lines_at(grid_.hlines, *header_end, rows()));
+      }
+      const auto stroke_at = [&](std::size_t x) -> std::optional<Decided> {
+        const std::optional<SideStroke> line = line_stroke(lists, x);
+        lg::TrackPos start;
+        if (y != 0 && y != rows() && covering(x, y, &start) != nullptr && start.y < y) {
+          const auto first = std::find_if(pieces.begin(), pieces.end(),
+                                          [&](const RowPiece& piece) { return piece.y >= start.y; });
+          if (first != pieces.end() && first->y < y) return std::nullopt;
+        }
+        SideStroke upper;
+        bool upper_flag = false;
+        if (top) {
+          if (const Cell* cell = covering(x, *top, nullptr)) {
+            upper = cell->stroke.bottom;
+            upper_flag = cell->stroke_overridden.bottom;
+          }
+        } else if (y != 0) {
+          // A later region's top edge looks like the grid's top border.
+          if (const Cell* cell = covering(x, 0, nullptr)) {
+            upper = cell->stroke.top;
+            upper_flag = cell->stroke_overridden.top;
+          }
+        }
+        const bool use_bottom = !in_last && (!top || *top + 1 != rows()) && y == rows();
+        SideStroke lower;
+        bool lower_flag = false;
+        if (use_bottom) {
+          if (const Cell* cell = covering(x, rows() - 1, nullptr)) {
+            lower = cell->stroke.bottom;
+            lower_flag = cell->stroke_overridden.bottom;
+          }
+        } else if (y < rows()) {
+          if (const Cell* cell = covering(x, y, nullptr)) {
+            lower = cell->stroke.top;
+            lower_flag = cell->stroke_overridden.top;
+          }
+        }
+        bool prefer_lower = true;
+        const bool footer_rule = has_repeating_footer() && footer_start() > (top ? *top + 1 : 1) &&
+                                 (y >= footer_start() || use_bottom);
+        if (!footer_rule && !use_bottom) {
+          const bool from_header = header_end && top && *top < *header_end && *header_end < y;
+          prefer_lower = !(from_header || (!top && y != 0) || (upper_flag && !lower_flag));
+        }
+        return prefer_lower ? decide(line, lower, upper, upper_flag, lower_flag)
+                            : decide(line, upper, lower, upper_flag, lower_flag);
+      };
+      for (const StrokeSegment& segment : stroke_segments(columns, stroke_at)) {
+        const Abs x = right_to_left_ ? total_width_ - segment.start - segment.extent : segment.start;
+        entries.push_back(line_entry(segment, resolve(segment.stroke), false, dy, x, span_));
+      }
+      if (j < pieces.size()) dy += pieces[j].height;
+    }
+
+    // Thicker lines over thinner ones; at equal thickness the higher
+    // priority on top, then horizontal over vertical (emitted later).
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      if (a.thickness != b.thickness) return a.thickness < b.thickness;
+      return a.priority < b.priority;
+    });
+
+    // Fills.
+    std::vector<library::FrameEntry> below;
+    for (std::size_t x = 0; x < cols(); ++x) {
+      Abs fill_y;
+      for (std::size_t j = 0; j < pieces.size(); ++j) {
+        const RowPiece& piece = pieces[j];
+        const Abs piece_y = fill_y;
+        fill_y += piece.height;
+        lg::TrackPos start;
+        const Cell* cell = covering(x, piece.y, &start);
+        if (cell == nullptr || start.x != x || !cell->fill) continue;
+        const std::size_t span = effective(cell->rowspan);
+        if (start.y < piece.y) {
+          // The fill restarts in each region at the cell's first visible row.
+          const auto first = std::find_if(pieces.begin(), pieces.end(),
+                                          [&](const RowPiece& p) { return p.y >= start.y; });
+          if (first != pieces.begin() + static_cast<std::ptrdiff_t>(j)) continue;
+        }
+        const Abs width = spanned_width(*cell, x);
+        Abs height = piece.height;
+        if (span != 1) {
+          height = Abs::zero();
+          for (const RowPiece& p : pieces) {
+            if (p.y >= start.y && p.y < start.y + span) height += p.height;
+          }
+        }
+        const Abs fx = right_to_left_ ? total_width_ - (column_starts[x] + width) : column_starts[x];
+        Shape shape{library::RectGeometry{Size{width, height}}, cell->fill, library::FillRule::NonZero,
+                    std::nullopt};
+        below.emplace_back(Point{fx, piece_y}, library::shape_item(std::move(shape), span_));
+      }
+    }
+    for (Entry& entry : entries) below.emplace_back(entry.pos, std::move(entry.item));
+    if (below.empty()) continue;
+    // One insertion at the front, not one per item.
+    auto& items = finished_frames_[region].items_mut();
+    items.insert(items.begin(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
+  }
+  return Fragment(std::move(finished_frames_));
+}
+
+}  // namespace selvo::layout::grid
