@@ -64,6 +64,33 @@ void race(benchmark::State& state, std::size_t bytes, Ours&& ours, Reference&& r
   race(state, bytes, [] {}, ours, reference);
 }
 
+// As `race`, for a reference that runs elsewhere (another process) and
+// reports the seconds it measured itself: `reference()` returns them;
+// `prepare()` runs untimed before each of our calls.
+template <class Prepare, class Ours, class Reference>
+void race_reported(benchmark::State& state, std::size_t bytes, Prepare&& prepare, Ours&& ours,
+                   Reference&& reference) {
+  std::vector<double> our_times;
+  std::vector<double> reference_times;
+  for (auto _ : state) {
+    state.PauseTiming();
+    prepare();
+    state.ResumeTiming();
+    const double start = thread_seconds();
+    ours();
+    our_times.push_back(thread_seconds() - start);
+    state.PauseTiming();
+    reference_times.push_back(reference());
+    state.ResumeTiming();
+  }
+  const double our_median = median(our_times);
+  const double reference_median = median(reference_times);
+  state.counters["ours_ms"] = our_median * 1e3;
+  state.counters["ref_ms"] = reference_median * 1e3;
+  state.counters["ratio"] = our_median / reference_median;
+  state.counters["MB"] = static_cast<double>(bytes) / static_cast<double>(kMB);
+}
+
 }  // namespace versus
 
 // Each comparison runs at 1 MB and 10 MB, for a fixed number of rounds so

@@ -34,6 +34,10 @@ using library::Kind;
 // expression's kind, then the span for spanless content and functions, then
 // the trace.
 DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr);
+// The steps of eval_expr after the rule: the span for spanless content and
+// functions, the depth check and the trace of the value the expression at
+// `span` gave.
+void settle(Vm& vm, Span span, DiagResult<Value>& result);
 
 // The expressions of a code sequence still to evaluate.
 struct CodeCursor {
@@ -82,8 +86,7 @@ DiagResult<void> check_depth(const Value& value, Span span);
 template <class F>
 DiagResult<Value> with_room_to_walk(std::uint32_t depth, F&& work) {
   const std::size_t need = stack::kRedZone + std::size_t{depth} * library::kWalkStackPerLevel;
-  std::optional<std::size_t> left = stack::remaining();
-  if (!left || *left >= need) return std::forward<F>(work)();
+  if (stack::has_room(need)) [[likely]] return std::forward<F>(work)();
   std::optional<DiagResult<Value>> result;
   stack::run_on_new_segment(std::max(stack::kSegmentSize, 2 * need),
                             [&] { result.emplace(std::forward<F>(work)()); });
@@ -170,6 +173,14 @@ bool contains_exit(const syntax::SyntaxNode& node);
 // ---- Calls (call.cpp) ---------------------------------------------------------
 
 DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call);
+// The function and arguments of a call whose callee is no field access,
+// evaluated as eval_call evaluates them before it calls: the depth check,
+// the callee, which must be a function, and the arguments.
+struct PreparedCall {
+  Func func;
+  Args args;
+};
+DiagResult<PreparedCall> prepare_call(Vm& vm, ast::FuncCall call);
 // The argument list with a detached span.
 DiagResult<Args> eval_args(Vm& vm, ast::Args args);
 // Every call the evaluator makes: the stack guard, the call and the trace.
