@@ -1,8 +1,8 @@
 // The evaluator as a user feels it: small programs run through the
 // evaluator with the standard library, each beside Python 3 running the same
 // program in the same run (`ratio` is Selvo's time over Python's), and the
-// markup Pilvar writes, parsed and evaluated, beside cmark-gfm parsing and
-// rendering the same document as Markdown.
+// markup Pilvar writes, parsed and evaluated as a file, beside cmark-gfm
+// parsing and rendering the same document as Markdown.
 //
 // Python runs as a child process that times the program itself (its
 // thread's CPU time around a call of the program's function), so that its
@@ -155,19 +155,38 @@ BENCHMARK(BM_DictInsertLookUp)->Unit(benchmark::kMillisecond)->Iterations(5);
 constexpr std::string_view kPrelude =
     "#let pvr-figure(path, caption: none) = [#path: #caption]\n";
 
-void BM_MarkupVersusCmark(benchmark::State& state) {
+// The markup given as a text (as `eval` takes one, every node spanned at
+// its own bytes) or as a source file (as a document is evaluated).
+enum class MarkupAs { Text, File };
+
+void race_markup(benchmark::State& state, MarkupAs as) {
   const markup_shape::Pair text = markup_shape::same_shape(static_cast<std::size_t>(state.range(0)));
   const std::string document = std::string(kPrelude) + text.selvo;
   Harness harness;
+  selvo::library::TracedSpan traced;
+  selvo::library::Route route;
   std::string failure;
+  const auto evaluate = [&] {
+    if (as == MarkupAs::Text) {
+      const selvo::library::DiagResult<selvo::library::Value> result =
+          harness.run(document, selvo::library::EvalMode::Markup);
+      if (!result) failure = harness.describe(result.error());
+      benchmark::DoNotOptimize(result);
+      return;
+    }
+    const selvo::syntax::Source source =
+        selvo::syntax::Source::create(selvo::eval::testing::test_file(), document);
+    const selvo::library::DiagResult<selvo::library::Module> result = selvo::eval::eval(
+        selvo::eval::testing::test_library(&harness.routines),
+        selvo::utils::Tracked<selvo::library::World>(harness.world),
+        selvo::utils::Tracked<selvo::library::TracedSpan>(traced),
+        selvo::utils::TrackedMut<selvo::library::Sink>(harness.sink), route.track(),
+        selvo::utils::Tracked<selvo::library::Introspector>(harness.introspector), source);
+    if (!result) failure = harness.describe(result.error());
+    benchmark::DoNotOptimize(result);
+  };
   versus::race(
-      state, document.size(), [] { selvo::utils::evict(0); },
-      [&] {
-        const selvo::library::DiagResult<selvo::library::Value> result =
-            harness.run(document, selvo::library::EvalMode::Markup);
-        if (!result) failure = harness.describe(result.error());
-        benchmark::DoNotOptimize(result);
-      },
+      state, document.size(), [] { selvo::utils::evict(0); }, evaluate,
       [&] {
         cmark_node* root = cmark_parse_document(text.markdown.data(), text.markdown.size(), CMARK_OPT_DEFAULT);
         char* html = cmark_render_html(root, CMARK_OPT_DEFAULT, nullptr);
@@ -178,6 +197,11 @@ void BM_MarkupVersusCmark(benchmark::State& state) {
   selvo::utils::evict(0);
   if (!failure.empty()) state.SkipWithError(failure.substr(0, 500).c_str());
 }
+
+void BM_MarkupVersusCmark(benchmark::State& state) { race_markup(state, MarkupAs::Text); }
 BENCHMARK(BM_MarkupVersusCmark)->Arg(versus::kMB)->Arg(8 * versus::kMB)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_MarkupFileVersusCmark(benchmark::State& state) { race_markup(state, MarkupAs::File); }
+BENCHMARK(BM_MarkupFileVersusCmark)->Arg(versus::kMB)->Arg(8 * versus::kMB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

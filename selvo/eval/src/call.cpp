@@ -240,6 +240,9 @@ DiagResult<FieldCallee> resolve_field_callee(Vm& vm, const syntax::SyntaxNode& c
 
 DiagResult<Args> eval_args(Vm& vm, ast::Args args) {
   std::vector<Arg> items;
+  // The children (arguments, commas, parentheses) bound the count of all
+  // but spread arguments, so that a short list is allocated once.
+  items.reserve(args.to_untyped().children().size());
   for (const ast::Arg& item : args.items()) {
     if (const auto* expr = std::get_if<ast::Expr>(&item)) {
       SELVO_TRY(Value value, eval_expr(vm, *expr));

@@ -18,22 +18,10 @@
 
 namespace selvo::library {
 
-Value::Value(const Value& other) : kind_(Kind::None) { copy_from(other); }
-
-Value::Value(Value&& other) noexcept : kind_(Kind::None) { move_from(std::move(other)); }
-
 Value& Value::operator=(const Value& other) {
   if (this != &other) {
     Value copy(other);
     swap(copy);
-  }
-  return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept {
-  if (this != &other) {
-    destroy();
-    move_from(std::move(other));
   }
   return *this;
 }
@@ -45,7 +33,7 @@ void Value::swap(Value& other) noexcept {
 }
 
 void Value::destroy() noexcept {
-  if (!is_trivial(kind_)) {
+  if (!trivial(kind_)) {
     visit_payload(*this, []<class T>(T& payload) { std::destroy_at(&payload); });
   }
   kind_ = Kind::None;
@@ -53,7 +41,7 @@ void Value::destroy() noexcept {
 }
 
 void Value::copy_from(const Value& other) {
-  if (is_trivial(other.kind_)) {
+  if (trivial(other.kind_)) {
     std::memcpy(static_cast<void*>(&p_), &other.p_, sizeof p_);
   } else {
     other.visit([this]<class T>(const T& payload) {
@@ -65,7 +53,7 @@ void Value::copy_from(const Value& other) {
 }
 
 void Value::move_from(Value&& other) noexcept {
-  if (is_trivial(other.kind_)) {
+  if (trivial(other.kind_)) {
     std::memcpy(static_cast<void*>(&p_), &other.p_, sizeof p_);
   } else {
     visit_payload(other, [this]<class T>(T& payload) {
