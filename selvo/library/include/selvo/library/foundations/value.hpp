@@ -12,10 +12,7 @@
 // strings copy their storage only when a holder changes it while it is
 // shared.
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -95,43 +92,11 @@ class Value final {
  public:
   // none.
   Value() noexcept : kind_(Kind::None) {}
-  // Values of the trivial kinds (scalars, the units of layout) are copied,
-  // moved and dropped here as bytes, without a call: every step of an
-  // evaluation moves and drops several of them.
-  Value(const Value& other) {
-    if (trivial(other.kind_)) {
-      copy_bytes(other);
-    } else {
-      kind_ = Kind::None;
-      copy_from(other);
-    }
-  }
-  Value(Value&& other) noexcept {
-    if (trivial(other.kind_)) {
-      copy_bytes(other);
-      other.kind_ = Kind::None;
-      other.depth_ = 0;
-    } else {
-      kind_ = Kind::None;
-      move_from(std::move(other));
-    }
-  }
+  Value(const Value& other);
+  Value(Value&& other) noexcept;
   Value& operator=(const Value& other);
-  Value& operator=(Value&& other) noexcept {
-    if (this == &other) return *this;
-    if (!trivial(kind_)) destroy();
-    if (trivial(other.kind_)) {
-      copy_bytes(other);
-      other.kind_ = Kind::None;
-      other.depth_ = 0;
-    } else {
-      move_from(std::move(other));
-    }
-    return *this;
-  }
-  ~Value() {
-    if (!trivial(kind_)) destroy();
-  }
+  Value& operator=(Value&& other) noexcept;
+  ~Value() { destroy(); }
 
   Kind kind() const { return kind_; }
   bool is(Kind kind) const { return kind_ == kind; }
@@ -189,23 +154,6 @@ class Value final {
   static void hash_value(utils::StableHasher& hasher, const Value& value);
 
 #include "selvo/library/foundations/value_private.inc"
-
-  // is_trivial as a table indexed by the tag. A bit test lets the compiler
-  // read the tag together with the padding after it, and such a wide read
-  // cannot take its bytes from the one-byte store that last wrote the tag:
-  // it waits for that store to complete, which a value dropped right after
-  // a move wrote its tag would do on every step.
-  static constexpr std::array<bool, 256> kTrivialTable = [] {
-    std::array<bool, 256> table{};
-    for (std::size_t kind = 0; kind < 64; ++kind) table[kind] = ((kTrivialKinds >> kind) & 1) != 0;
-    return table;
-  }();
-  static bool trivial(Kind kind) { return kTrivialTable[static_cast<std::uint8_t>(kind)]; }
-  void copy_bytes(const Value& other) {
-    std::memcpy(static_cast<void*>(&p_), &other.p_, sizeof p_);
-    kind_ = other.kind_;
-    depth_ = other.depth_;
-  }
 
   Kind kind_;
   // In the padding between the tag and the payload.
