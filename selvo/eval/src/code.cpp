@@ -256,9 +256,8 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
       value = eval_expr(vm, expr);
     }
     if (!value) return value;
-    utils::MessageResult<Value> joined = join(std::move(output), std::move(value).value());
+    utils::MessageResult<void> joined = join_into(output, std::move(value).value());
     if (!joined) return utils::unexpected(error_at(expr.span(), joined.error()));
-    output = std::move(joined).value();
     if (vm.flow) {
       check_return();
       break;

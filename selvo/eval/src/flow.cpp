@@ -33,10 +33,9 @@ void mark_return_conditional(Vm& vm) {
 }
 
 // Joins an iteration's value into the loop's output.
-DiagResult<void> append(Value& output, Value value, ast::Expr body) {
-  utils::MessageResult<Value> joined = join(std::move(output), std::move(value));
+DiagResult<void> append(Value& output, Value&& value, ast::Expr body) {
+  utils::MessageResult<void> joined = join_into(output, std::move(value));
   if (!joined) return utils::unexpected(error_at(body.span(), joined.error()));
-  output = std::move(joined).value();
   return {};
 }
 

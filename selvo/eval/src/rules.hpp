@@ -101,11 +101,11 @@ enum class PatternMode : std::uint8_t { Bind, Assign };
 DiagResult<Value> eval_let(Vm& vm, ast::LetBinding let);
 DiagResult<Value> eval_destruct_assignment(Vm& vm, ast::DestructAssignment assignment);
 // Creates a variable for every name of the pattern.
-DiagResult<void> bind_pattern(Vm& vm, ast::Pattern pattern, Value value);
+DiagResult<void> bind_pattern(Vm& vm, ast::Pattern pattern, Value&& value);
 // Writes every part of the value into the place its expression names.
-DiagResult<void> assign_pattern(Vm& vm, ast::Pattern pattern, Value value);
+DiagResult<void> assign_pattern(Vm& vm, ast::Pattern pattern, Value&& value);
 // A new variable for an identifier; any other expression is an error.
-DiagResult<void> bind_expr(Vm& vm, ast::Expr expr, Value value);
+DiagResult<void> bind_expr(Vm& vm, ast::Expr expr, Value&& value);
 // The error for an array whose length does not fit the pattern.
 SourceDiagnostic array_length_error(ast::Destructuring pattern, std::size_t len);
 
@@ -255,6 +255,9 @@ Content sequence(std::vector<Content> pieces);
 // The join of consecutive values of a sequence; content joins with content
 // and with anything that displays.
 utils::MessageResult<Value> join(Value lhs, Value rhs);
+// Joins `value` into `output` in place, as `output = join(output, value)`;
+// on failure the output is spent.
+utils::MessageResult<void> join_into(Value& output, Value&& value);
 
 // ---- Errors -------------------------------------------------------------------
 
