@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace versus {
@@ -30,33 +31,50 @@ inline double median(std::vector<double> times) {
   return *middle;
 }
 
-// `prepare()` runs untimed before each timed call (to make a fresh copy of
-// an input that the timed call consumes); `ours()` and `reference()` are
-// the timed calls.
+// The medians of both sides, their ratio and the input's size as counters.
+inline void report(benchmark::State& state, std::size_t bytes, std::vector<double> our_times,
+                   std::vector<double> reference_times) {
+  const double our_median = median(std::move(our_times));
+  const double reference_median = median(std::move(reference_times));
+  state.counters["ours_ms"] = our_median * 1e3;
+  state.counters["ref_ms"] = reference_median * 1e3;
+  state.counters["ratio"] = our_median / reference_median;
+  state.counters["MB"] = static_cast<double>(bytes) / static_cast<double>(kMB);
+}
+
+// As `race` below, for a reference that runs elsewhere (another process)
+// and reports the seconds it measured itself: `reference()` returns them
+// and runs untimed; `prepare()` runs untimed before each of our calls.
 template <class Prepare, class Ours, class Reference>
-void race(benchmark::State& state, std::size_t bytes, Prepare&& prepare, Ours&& ours, Reference&& reference) {
+void race_reported(benchmark::State& state, std::size_t bytes, Prepare&& prepare, Ours&& ours,
+                   Reference&& reference) {
   std::vector<double> our_times;
   std::vector<double> reference_times;
   for (auto _ : state) {
     state.PauseTiming();
     prepare();
     state.ResumeTiming();
-    double start = thread_seconds();
+    const double start = thread_seconds();
     ours();
     our_times.push_back(thread_seconds() - start);
     state.PauseTiming();
-    prepare();
+    reference_times.push_back(reference());
     state.ResumeTiming();
-    start = thread_seconds();
-    reference();
-    reference_times.push_back(thread_seconds() - start);
   }
-  const double our_median = median(our_times);
-  const double reference_median = median(reference_times);
-  state.counters["ours_ms"] = our_median * 1e3;
-  state.counters["ref_ms"] = reference_median * 1e3;
-  state.counters["ratio"] = our_median / reference_median;
-  state.counters["MB"] = static_cast<double>(bytes) / static_cast<double>(kMB);
+  report(state, bytes, std::move(our_times), std::move(reference_times));
+}
+
+// `prepare()` runs untimed before each timed call (to make a fresh copy of
+// an input that the timed call consumes); `ours()` and `reference()` are
+// the timed calls.
+template <class Prepare, class Ours, class Reference>
+void race(benchmark::State& state, std::size_t bytes, Prepare&& prepare, Ours&& ours, Reference&& reference) {
+  race_reported(state, bytes, prepare, ours, [&] {
+    prepare();
+    const double start = thread_seconds();
+    reference();
+    return thread_seconds() - start;
+  });
 }
 
 template <class Ours, class Reference>

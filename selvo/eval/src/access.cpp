@@ -125,13 +125,16 @@ DiagResult<library::Dict*> field_target_dict(Vm& vm, ast::FieldAccess field) {
 }
 
 DiagResult<void> note_write(Vm& vm, std::uint32_t depth, Span span) {
-  std::vector<Value*> path = std::exchange(vm.place_path, {});
+  std::vector<Value*>& path = vm.place_path;
   for (auto container = path.rbegin(); container != path.rend(); ++container) {
     (*container)->raise_depth(depth);
     depth = (*container)->depth();
   }
   if (path.empty()) return {};
-  return check_depth(*path.front(), span);
+  Value* outermost = path.front();
+  // Cleared, not given away: the next write reuses its room.
+  path.clear();
+  return check_depth(*outermost, span);
 }
 
 DiagResult<void> check_depth(const Value& value, Span span) {

@@ -19,9 +19,9 @@ namespace {
 using library::Array;
 using library::Dict;
 
-DiagResult<void> walk(Vm& vm, PatternMode mode, ast::Pattern pattern, Value value);
+DiagResult<void> walk(Vm& vm, PatternMode mode, ast::Pattern pattern, Value&& value);
 
-DiagResult<void> single(Vm& vm, PatternMode mode, ast::Expr expr, Value value) {
+DiagResult<void> single(Vm& vm, PatternMode mode, ast::Expr expr, Value&& value) {
   if (mode == PatternMode::Bind) return bind_expr(vm, expr, std::move(value));
   vm.place_path.clear();
   SELVO_TRY(Value* place, access(vm, expr));
@@ -43,7 +43,7 @@ DiagResult<void> destructure_array(Vm& vm, PatternMode mode, ast::Destructuring 
   for (const ast::DestructuringItem& item : pattern.items()) {
     if (const auto* inner = std::get_if<ast::Pattern>(&item)) {
       if (at >= len) return utils::unexpected(DiagList{array_length_error(pattern, len)});
-      SELVO_CHECK(walk(vm, mode, *inner, array[at]));
+      SELVO_CHECK(walk(vm, mode, *inner, Value(array[at])));
       ++at;
     } else if (const auto* spread = std::get_if<ast::Spread>(&item)) {
       // The sink takes what the other items leave.
@@ -80,13 +80,13 @@ DiagResult<void> destructure_dict(Vm& vm, PatternMode mode, ast::Destructuring p
       }
       const Value* found = dict.find(name->as_str());
       if (found == nullptr) return utils::unexpected(missing_key(name->span(), name->as_str()));
-      SELVO_CHECK(single(vm, mode, *name, *found));
+      SELVO_CHECK(single(vm, mode, *name, Value(*found)));
       taken.push_back(name->as_str());
     } else if (const auto* named = std::get_if<ast::Named>(&item)) {
       ast::Ident key = named->name();
       const Value* found = dict.find(key.as_str());
       if (found == nullptr) return utils::unexpected(missing_key(key.span(), key.as_str()));
-      SELVO_CHECK(walk(vm, mode, named->pattern(), *found));
+      SELVO_CHECK(walk(vm, mode, named->pattern(), Value(*found)));
       taken.push_back(key.as_str());
     } else {
       has_sink = true;
@@ -106,7 +106,7 @@ DiagResult<void> destructure_dict(Vm& vm, PatternMode mode, ast::Destructuring p
   return {};
 }
 
-DiagResult<void> walk(Vm& vm, PatternMode mode, ast::Pattern pattern, Value value) {
+DiagResult<void> walk(Vm& vm, PatternMode mode, ast::Pattern pattern, Value&& value) {
   switch (pattern.kind()) {
     case ast::Pattern::Kind::Normal: return single(vm, mode, *pattern.normal(), std::move(value));
     case ast::Pattern::Kind::Placeholder: return {};
@@ -123,21 +123,18 @@ DiagResult<void> walk(Vm& vm, PatternMode mode, ast::Pattern pattern, Value valu
 
 }  // namespace
 
-DiagResult<void> bind_expr(Vm& vm, ast::Expr expr, Value value) {
+DiagResult<void> bind_expr(Vm& vm, ast::Expr expr, Value&& value) {
   std::optional<ast::Ident> ident = expr.to<ast::Ident>();
   if (!ident) return utils::unexpected(error_at(expr.span(), "cannot assign to this expression"));
-  Binding binding;
-  binding.value = std::move(value);
-  binding.span = ident->span();
-  vm.bind(*ident, std::move(binding));
+  vm.bind(*ident, Binding{.value = std::move(value), .span = ident->span()});
   return {};
 }
 
-DiagResult<void> bind_pattern(Vm& vm, ast::Pattern pattern, Value value) {
+DiagResult<void> bind_pattern(Vm& vm, ast::Pattern pattern, Value&& value) {
   return walk(vm, PatternMode::Bind, pattern, std::move(value));
 }
 
-DiagResult<void> assign_pattern(Vm& vm, ast::Pattern pattern, Value value) {
+DiagResult<void> assign_pattern(Vm& vm, ast::Pattern pattern, Value&& value) {
   return walk(vm, PatternMode::Assign, pattern, std::move(value));
 }
 

@@ -240,6 +240,9 @@ DiagResult<FieldCallee> resolve_field_callee(Vm& vm, const syntax::SyntaxNode& c
 
 DiagResult<Args> eval_args(Vm& vm, ast::Args args) {
   std::vector<Arg> items;
+  // The children (arguments, commas, parentheses) bound the count of all
+  // but spread arguments, so that a short list is allocated once.
+  items.reserve(args.to_untyped().children().size());
   for (const ast::Arg& item : args.items()) {
     if (const auto* expr = std::get_if<ast::Expr>(&item)) {
       SELVO_TRY(Value value, eval_expr(vm, *expr));
@@ -283,17 +286,16 @@ DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span) {
   });
 }
 
-DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call) {
-  const Span span = call.span();
-  // Checked before anything is evaluated, so that unbounded recursion
-  // stops at the first call that is too deep.
-  if (!vm.engine.route.within(library::Route::kMaxCallDepth)) {
-    return utils::unexpected(error_at(span, "maximum function call depth exceeded"));
-  }
-  ast::Expr callee = call.callee();
-  if (std::optional<ast::FieldAccess> field = callee.to<ast::FieldAccess>()) {
-    return call_field(vm, call, *field);
-  }
+namespace {
+
+// Checked before anything is evaluated, so that unbounded recursion stops
+// at the first call that is too deep.
+DiagResult<void> check_call_depth(Vm& vm, Span span) {
+  if (vm.engine.route.within(library::Route::kMaxCallDepth)) return {};
+  return utils::unexpected(error_at(span, "maximum function call depth exceeded"));
+}
+
+DiagResult<PreparedCall> prepare_plain_call(Vm& vm, ast::FuncCall call, ast::Expr callee) {
   SELVO_TRY(Value value, eval_expr(vm, callee));
   utils::Expected<Func, HintedString> func = to_func(value);
   if (!func) {
@@ -301,8 +303,26 @@ DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call) {
         error_at(callee.span(), hint_if_shadowed_std(vm, callee, std::move(func).error())));
   }
   SELVO_TRY(Args args, eval_args(vm, call.args()));
-  args.span = span;
-  return call_guarded(vm, std::move(func).value(), std::move(args), span);
+  args.span = call.span();
+  return PreparedCall{std::move(func).value(), std::move(args)};
+}
+
+}  // namespace
+
+DiagResult<PreparedCall> prepare_call(Vm& vm, ast::FuncCall call) {
+  SELVO_CHECK(check_call_depth(vm, call.span()));
+  return prepare_plain_call(vm, call, call.callee());
+}
+
+DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call) {
+  const Span span = call.span();
+  SELVO_CHECK(check_call_depth(vm, span));
+  ast::Expr callee = call.callee();
+  if (std::optional<ast::FieldAccess> field = callee.to<ast::FieldAccess>()) {
+    return call_field(vm, call, *field);
+  }
+  SELVO_TRY(PreparedCall prepared, prepare_plain_call(vm, call, callee));
+  return call_guarded(vm, std::move(prepared.func), std::move(prepared.args), span);
 }
 
 }  // namespace selvo::eval

@@ -188,12 +188,16 @@ DiagList not_supported(ast::Expr expr) {
 }
 
 DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
-  const Span span = expr.span();
   // Every expression checks the stack, not only every call: nested
   // arguments such as f(f(f(..))), blocks and markup are evaluated before
   // any invocation begins.
   DiagResult<Value> result = stack::maybe_grow([&] { return dispatch(vm, expr); });
-  if (!result) return result;
+  settle(vm, expr.span(), result);
+  return result;
+}
+
+void settle(Vm& vm, Span span, DiagResult<Value>& result) {
+  if (!result) return;
   Value& value = result.value();
   if (value.is_content() && value.as_content().span().is_detached()) {
     Content content = value.as_content();
@@ -201,9 +205,11 @@ DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
   } else if (value.is_func() && value.as_func().span().is_detached()) {
     value = Value::from_func(value.as_func().spanned(span));
   }
-  SELVO_CHECK(check_depth(value, span));
+  if (DiagResult<void> depth = check_depth(value, span); !depth) {
+    result = utils::unexpected(std::move(depth).error());
+    return;
+  }
   if (vm.inspected && *vm.inspected == span) vm.trace(value);
-  return result;
 }
 
 DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
@@ -250,9 +256,8 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
       value = eval_expr(vm, expr);
     }
     if (!value) return value;
-    utils::MessageResult<Value> joined = join(std::move(output), std::move(value).value());
+    utils::MessageResult<void> joined = join_into(output, std::move(value).value());
     if (!joined) return utils::unexpected(error_at(expr.span(), joined.error()));
-    output = std::move(joined).value();
     if (vm.flow) {
       check_return();
       break;

@@ -45,4 +45,18 @@ utils::MessageResult<Value> join(Value lhs, Value rhs) {
   return library::ops::join(std::move(lhs), std::move(rhs));
 }
 
+utils::MessageResult<void> join_into(Value& output, Value&& value) {
+  // Most joins of a code sequence meet none (statements give it), which
+  // leaves the other side as it is: no round through the library's join.
+  if (value.is_none()) return {};
+  if (output.is_none()) {
+    output = std::move(value);
+    return {};
+  }
+  utils::MessageResult<Value> joined = join(std::move(output), std::move(value));
+  if (!joined) return utils::unexpected(std::move(joined).error());
+  output = std::move(joined).value();
+  return {};
+}
+
 }  // namespace selvo::eval

@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/cast.hpp"
+#include "selvo/library/foundations/int_range.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/syntax/kind.hpp"
 #include "selvo/utils/message_result.hpp"
@@ -32,10 +33,9 @@ void mark_return_conditional(Vm& vm) {
 }
 
 // Joins an iteration's value into the loop's output.
-DiagResult<void> append(Value& output, Value value, ast::Expr body) {
-  utils::MessageResult<Value> joined = join(std::move(output), std::move(value));
+DiagResult<void> append(Value& output, Value&& value, ast::Expr body) {
+  utils::MessageResult<void> joined = join_into(output, std::move(value));
   if (!joined) return utils::unexpected(error_at(body.span(), joined.error()));
-  output = std::move(joined).value();
   return {};
 }
 
@@ -101,6 +101,71 @@ DiagResult<std::vector<Value>> loop_items(Value iterable, ast::Pattern pattern,
       iterable_expr.span(), "cannot loop over " + std::string(iterable.ty().long_name())));
 }
 
+// The integers of a call of `range` with arguments it takes as they are:
+// one or two positional integers, and at most once each `inclusive` (a
+// boolean) and `step` (a non-zero integer), for a range an array could
+// hold. None for any other arguments, which the call itself then answers.
+std::optional<library::IntRange> walkable_range(const Args& args) {
+  std::int64_t positional[2] = {0, 0};
+  std::size_t count = 0;
+  std::optional<bool> inclusive;
+  std::optional<std::int64_t> step;
+  for (const library::Arg& arg : args.items) {
+    const Value& value = arg.value.v;
+    if (!arg.name) {
+      if (count == 2 || !value.is_int()) return std::nullopt;
+      positional[count++] = value.as_int();
+    } else if (*arg.name == "inclusive" && !inclusive && value.is_bool()) {
+      inclusive = value.as_bool();
+    } else if (*arg.name == "step" && !step && value.is_int() && value.as_int() != 0) {
+      step = value.as_int();
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (count == 0) return std::nullopt;
+  const std::int64_t start = count == 2 ? positional[0] : 0;
+  const std::int64_t end = count == 2 ? positional[1] : positional[0];
+  return library::int_range(start, end, inclusive.value_or(false), step.value_or(1));
+}
+
+// What a loop walks over: its items, or the integers of a range taken one
+// at a time.
+struct LoopItems {
+  std::vector<Value> values;
+  std::optional<library::IntRange> range;
+
+  std::uint64_t size() const { return range ? range->count : values.size(); }
+  Value take(std::uint64_t index) {
+    return range ? Value::from_int(range->at(index)) : std::move(values[index]);
+  }
+};
+
+// Evaluates the iterable of a loop. A call of the library's `range` gives
+// its integers without making the array, which the loop would only take
+// apart; the call is otherwise evaluated as every call is, and one whose
+// value is traced is made whole.
+DiagResult<LoopItems> eval_loop_items(Vm& vm, ast::Expr expr, ast::Pattern pattern) {
+  std::optional<ast::FuncCall> call = expr.to<ast::FuncCall>();
+  const bool traced = vm.inspected && *vm.inspected == expr.span();
+  DiagResult<Value> iterable = Value();
+  if (call && !traced && !call->callee().to<ast::FieldAccess>()) {
+    SELVO_TRY(PreparedCall prepared, prepare_call(vm, *call));
+    if (prepared.func.native() == &library::kArrayRange) {
+      if (std::optional<library::IntRange> range = walkable_range(prepared.args)) {
+        return LoopItems{{}, range};
+      }
+    }
+    iterable = call_guarded(vm, std::move(prepared.func), std::move(prepared.args), expr.span());
+    settle(vm, expr.span(), iterable);
+  } else {
+    iterable = eval_expr(vm, expr);
+  }
+  if (!iterable) return utils::unexpected(std::move(iterable).error());
+  SELVO_TRY(std::vector<Value> values, loop_items(std::move(iterable).value(), pattern, expr));
+  return LoopItems{std::move(values), std::nullopt};
+}
+
 }  // namespace
 
 DiagResult<bool> eval_condition(Vm& vm, ast::Expr expr) {
@@ -152,15 +217,13 @@ DiagResult<Value> eval_while(Vm& vm, ast::WhileLoop loop) {
 DiagResult<Value> eval_for(Vm& vm, ast::ForLoop loop) {
   std::optional<FlowEvent> outer = std::exchange(vm.flow, std::nullopt);
   Value output;
-  const ast::Expr iterable_expr = loop.iterable();
-  SELVO_TRY(Value iterable, eval_expr(vm, iterable_expr));
   const ast::Pattern pattern = loop.pattern();
-  SELVO_TRY(std::vector<Value> items, loop_items(std::move(iterable), pattern, iterable_expr));
+  SELVO_TRY(LoopItems items, eval_loop_items(vm, loop.iterable(), pattern));
   const ast::Expr body = loop.body();
   vm.scopes.enter();
-  for (Value& item : items) {
+  for (std::uint64_t i = 0, n = items.size(); i < n; ++i) {
     throw_if_cancelled();
-    SELVO_CHECK(bind_pattern(vm, pattern, std::move(item)));
+    SELVO_CHECK(bind_pattern(vm, pattern, items.take(i)));
     SELVO_TRY(Value value, eval_expr(vm, body));
     SELVO_CHECK(append(output, std::move(value), body));
     if (take_event(vm)) break;

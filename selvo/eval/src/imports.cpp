@@ -166,9 +166,9 @@ DiagResult<void> import_items(Vm& vm, const Scope& scope, ast::ImportItems items
       if (!components.empty() && components.back().as_str() == new_name.as_str()) {
         warn_same_name(vm, new_name);
       }
-      vm.bind(new_name, *found);
+      vm.bind(new_name, Binding(*found));
     } else {
-      vm.bind(path.name(), *found);
+      vm.bind(path.name(), Binding(*found));
     }
   }
   if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));

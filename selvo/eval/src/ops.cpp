@@ -71,8 +71,9 @@ DiagResult<Value> assign(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
     }
   }
   SELVO_TRY(Value* place, access(vm, target));
-  Value old = std::exchange(*place, Value());
-  ops::Result combined = fn(std::move(old), std::move(rhs).value());
+  // The place is none (moved from) while the operator runs, so that a value
+  // only it held changes in place.
+  ops::Result combined = fn(std::move(*place), std::move(rhs).value());
   if (!combined) return utils::unexpected(error_at(binary.span(), combined.error()));
   const std::uint32_t depth = combined->depth();
   *place = std::move(combined).value();

@@ -34,6 +34,10 @@ using library::Kind;
 // expression's kind, then the span for spanless content and functions, then
 // the trace.
 DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr);
+// The steps of eval_expr after the rule: the span for spanless content and
+// functions, the depth check and the trace of the value the expression at
+// `span` gave.
+void settle(Vm& vm, Span span, DiagResult<Value>& result);
 
 // The expressions of a code sequence still to evaluate.
 struct CodeCursor {
@@ -82,8 +86,7 @@ DiagResult<void> check_depth(const Value& value, Span span);
 template <class F>
 DiagResult<Value> with_room_to_walk(std::uint32_t depth, F&& work) {
   const std::size_t need = stack::kRedZone + std::size_t{depth} * library::kWalkStackPerLevel;
-  std::optional<std::size_t> left = stack::remaining();
-  if (!left || *left >= need) return std::forward<F>(work)();
+  if (stack::has_room(need)) [[likely]] return std::forward<F>(work)();
   std::optional<DiagResult<Value>> result;
   stack::run_on_new_segment(std::max(stack::kSegmentSize, 2 * need),
                             [&] { result.emplace(std::forward<F>(work)()); });
@@ -98,11 +101,11 @@ enum class PatternMode : std::uint8_t { Bind, Assign };
 DiagResult<Value> eval_let(Vm& vm, ast::LetBinding let);
 DiagResult<Value> eval_destruct_assignment(Vm& vm, ast::DestructAssignment assignment);
 // Creates a variable for every name of the pattern.
-DiagResult<void> bind_pattern(Vm& vm, ast::Pattern pattern, Value value);
+DiagResult<void> bind_pattern(Vm& vm, ast::Pattern pattern, Value&& value);
 // Writes every part of the value into the place its expression names.
-DiagResult<void> assign_pattern(Vm& vm, ast::Pattern pattern, Value value);
+DiagResult<void> assign_pattern(Vm& vm, ast::Pattern pattern, Value&& value);
 // A new variable for an identifier; any other expression is an error.
-DiagResult<void> bind_expr(Vm& vm, ast::Expr expr, Value value);
+DiagResult<void> bind_expr(Vm& vm, ast::Expr expr, Value&& value);
 // The error for an array whose length does not fit the pattern.
 SourceDiagnostic array_length_error(ast::Destructuring pattern, std::size_t len);
 
@@ -170,6 +173,14 @@ bool contains_exit(const syntax::SyntaxNode& node);
 // ---- Calls (call.cpp) ---------------------------------------------------------
 
 DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call);
+// The function and arguments of a call whose callee is no field access,
+// evaluated as eval_call evaluates them before it calls: the depth check,
+// the callee, which must be a function, and the arguments.
+struct PreparedCall {
+  Func func;
+  Args args;
+};
+DiagResult<PreparedCall> prepare_call(Vm& vm, ast::FuncCall call);
 // The argument list with a detached span.
 DiagResult<Args> eval_args(Vm& vm, ast::Args args);
 // Every call the evaluator makes: the stack guard, the call and the trace.
@@ -244,6 +255,9 @@ Content sequence(std::vector<Content> pieces);
 // The join of consecutive values of a sequence; content joins with content
 // and with anything that displays.
 utils::MessageResult<Value> join(Value lhs, Value rhs);
+// Joins `value` into `output` in place, as `output = join(output, value)`;
+// on failure the output is spent.
+utils::MessageResult<void> join_into(Value& output, Value&& value);
 
 // ---- Errors -------------------------------------------------------------------
 

@@ -11,9 +11,9 @@
 namespace selvo::eval::stack {
 namespace {
 
-// The lower end of the calling thread's stack, learned once per thread. A
-// segment made by run_on_new_segment is a thread of its own, so it learns
-// its own bounds the same way.
+// The lower end of the calling thread's stack. A segment made by
+// run_on_new_segment is a thread of its own, so it learns its own bounds
+// the same way.
 std::optional<std::uintptr_t> learn_limit() {
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return std::nullopt;
@@ -23,11 +23,6 @@ std::optional<std::uintptr_t> learn_limit() {
   pthread_attr_destroy(&attr);
   if (status != 0 || base == nullptr) return std::nullopt;
   return reinterpret_cast<std::uintptr_t>(base);
-}
-
-const std::optional<std::uintptr_t>& thread_limit() {
-  thread_local const std::optional<std::uintptr_t> limit = learn_limit();
-  return limit;
 }
 
 struct SegmentJob {
@@ -50,11 +45,24 @@ void* run_segment(void* raw) {
 
 }  // namespace
 
+namespace detail {
+
+constinit thread_local std::uintptr_t stack_limit = 0;
+
+std::uintptr_t learn_stack_limit() {
+  // An unknown limit is kept as 1, which leaves room for every check.
+  stack_limit = learn_limit().value_or(1);
+  return stack_limit;
+}
+
+}  // namespace detail
+
 std::optional<std::size_t> remaining() {
-  const std::optional<std::uintptr_t>& limit = thread_limit();
-  if (!limit) return std::nullopt;
+  std::uintptr_t limit = detail::stack_limit;
+  if (limit == 0) limit = detail::learn_stack_limit();
+  if (limit == 1) return std::nullopt;
   const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  return here > *limit ? here - *limit : 0;
+  return here > limit ? here - limit : 0;
 }
 
 void run_on_new_segment(std::size_t size, const std::function<void()>& work) {

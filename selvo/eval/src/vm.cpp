@@ -22,7 +22,7 @@ Vm::Vm(Engine engine_in, const Context& context_in, Scopes scopes_in, Span targe
   if (std::optional<library::FileId> file = target.id()) inspected = engine.traced.get(*file);
 }
 
-void Vm::bind(ast::Ident ident, Binding binding) {
+void Vm::bind(ast::Ident ident, Binding&& binding) {
   if (inspected && *inspected == ident.span()) trace(binding.value);
   if (ident.as_str() == "is") {
     warn(SourceDiagnostic::warning(

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <string_view>
 
 #include "harness.hpp"
 #include "selvo/eval/cancel.hpp"
@@ -112,6 +114,42 @@ INSTANTIATE_TEST_SUITE_P(
         // Two letters and a waving hand with a skin tone: three clusters.
         Case{"for c in \"ab\U0001F44B\U0001F3FD\" { (c,) }",
              "(\"a\", \"b\", \"\U0001F44B\U0001F3FD\")"}));
+
+// A loop over `range(..)` takes its integers one at a time; it must give
+// what a loop over the array the call makes gives, errors included.
+class RangeLoopTest : public ::testing::TestWithParam<std::string_view> {};
+
+TEST_P(RangeLoopTest, WalksWhatTheArrayHolds) {
+  const std::string call = "range(" + std::string(GetParam()) + ")";
+  Harness lazy;
+  Harness whole;
+  const std::string walked = lazy.outcome(lazy.run("for i in " + call + " { (i,) }"));
+  const std::string made = whole.outcome(whole.run("let r = " + call + "; for i in r { (i,) }"));
+  EXPECT_EQ(walked, made);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, RangeLoopTest,
+    ::testing::Values("5", "0", "-3", "2, 5", "5, 2", "2, 5, inclusive: true", "10, step: 3",
+                      "10, step: 3, inclusive: true", "9, step: 3, inclusive: true",
+                      "10, 0, step: -3", "10, 1, step: -3, inclusive: true",
+                      "9223372036854775805, 9223372036854775807, inclusive: true",
+                      "-9223372036854775807 - 1, -9223372036854775807 + 1",
+                      "", "1.5", "1, 2, 3", "5, step: 0", "5, step: 1, step: 2",
+                      "5, inclusive: 1", "5, foo: 1", "..(1, 3)", "..(end: 3)",
+                      "0, 9223372036854775807"));
+
+INSTANTIATE_TEST_SUITE_P(
+    RangeLoops, FlowTest,
+    ::testing::Values(
+        Case{"let n = 0; for i in range(3, 12, step: 4) { n += i }; n", "21"},
+        // Only the library's function is walked.
+        Case{"let range(n) = (7,); for i in range(3) { (i,) }", "(7,)"},
+        Case{"for i in range(2).map(x => x + 1) { (i,) }", "(1, 2)"},
+        Case{"for (a, b) in range(2) { }", "error: cannot destructure integer @ `(a, b)`"},
+        // The largest range an array may hold is not made before the first
+        // iteration.
+        Case{"let n = 0; for i in range(33000000) { n = i; if i == 5 { break } }; n", "5"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Closures, FlowTest,

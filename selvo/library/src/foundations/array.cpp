@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "selvo/library/foundations/int_range.hpp"
 #include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/ops.hpp"
@@ -41,6 +42,24 @@ utils::Expected<ToArray, HintedString> FromValue<ToArray>::cast(const Value& v) 
       return ToArray{Array(std::move(items))};
     default: return utils::unexpected(info().error(v));
   }
+}
+
+std::optional<IntRange> int_range(std::int64_t start, std::int64_t end, bool inclusive,
+                                  std::int64_t step) {
+  const auto within = [&](std::int64_t x) {
+    if (step > 0) return inclusive ? x <= end : x < end;
+    return inclusive ? x >= end : x > end;
+  };
+  // The number of items, counted before any is made.
+  if (!within(start)) return IntRange{start, step, 0};
+  const unsigned __int128 span =
+      step > 0 ? static_cast<unsigned __int128>(static_cast<__int128>(end) - start)
+               : static_cast<unsigned __int128>(static_cast<__int128>(start) - end);
+  const unsigned __int128 stride = static_cast<unsigned __int128>(
+      step > 0 ? static_cast<__int128>(step) : -static_cast<__int128>(step));
+  const unsigned __int128 items = span / stride + ((inclusive || span % stride != 0) ? 1 : 0);
+  if (items > kMaxArrayLength) return std::nullopt;
+  return IntRange{start, step, static_cast<std::uint64_t>(items)};
 }
 
 namespace array {
@@ -102,33 +121,15 @@ DiagResult<Array> range(Args& args, bool inclusive, std::int64_t step) {
   SELVO_TRY(std::optional<std::int64_t> two, args.eat<std::int64_t>());
   const std::int64_t start = two ? *one : 0;
   const std::int64_t end = two ? *two : *one;
-  auto within = [&](std::int64_t x) {
-    if (step > 0) return inclusive ? x <= end : x < end;
-    return inclusive ? x >= end : x > end;
-  };
-  // The number of items, counted before any is made.
-  std::uint64_t count = 0;
-  if (within(start)) {
-    const unsigned __int128 span =
-        step > 0 ? static_cast<unsigned __int128>(static_cast<__int128>(end) - start)
-                 : static_cast<unsigned __int128>(static_cast<__int128>(start) - end);
-    const unsigned __int128 stride =
-        static_cast<unsigned __int128>(step > 0 ? static_cast<__int128>(step) : -static_cast<__int128>(step));
-    const unsigned __int128 items = span / stride + ((inclusive || span % stride != 0) ? 1 : 0);
-    if (items > kMaxArrayLength) {
-      return utils::unexpected(error_at_span(
-          args.span, SharedString("range is too long: arrays hold at most " +
-                                  std::to_string(kMaxArrayLength) + " items")));
-    }
-    count = static_cast<std::uint64_t>(items);
+  const std::optional<IntRange> items = int_range(start, end, inclusive, step);
+  if (!items) {
+    return utils::unexpected(error_at_span(
+        args.span, SharedString("range is too long: arrays hold at most " +
+                                std::to_string(kMaxArrayLength) + " items")));
   }
   std::vector<Value> out;
-  out.reserve(count);
-  std::int64_t x = start;
-  for (std::uint64_t i = 0; i < count; ++i) {
-    out.push_back(Value::from_int(x));
-    x = static_cast<std::int64_t>(static_cast<std::uint64_t>(x) + static_cast<std::uint64_t>(step));
-  }
+  out.reserve(items->count);
+  for (std::uint64_t i = 0; i < items->count; ++i) out.push_back(Value::from_int(items->at(i)));
   return Array(std::move(out));
 }
 

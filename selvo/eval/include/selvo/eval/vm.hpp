@@ -73,7 +73,7 @@ class Vm final {
   std::optional<Span> self_join;
 
   // Binds a new variable in the innermost scope.
-  void bind(ast::Ident ident, Binding binding);
+  void bind(ast::Ident ident, Binding&& binding);
   // Records a value produced at the inspected span.
   void trace(const Value& value);
   // Reports a warning through the engine's sink.
