@@ -53,9 +53,8 @@ utils::MessageResult<void> join_into(Value& output, Value&& value) {
     output = std::move(value);
     return {};
   }
-  utils::MessageResult<Value> joined = join(std::move(output), std::move(value));
-  if (!joined) return utils::unexpected(std::move(joined).error());
-  output = std::move(joined).value();
+  SELVO_TRY(Value joined, join(std::move(output), std::move(value)));
+  output = std::move(joined);
   return {};
 }
 
