@@ -159,10 +159,10 @@ std::string header_info(std::string_view extension, std::uint64_t count, core::L
 EmitBody emit_body(const CodeSource& source, const core::ConvertOptions& options,
                    const EmitContext& context, const XmlCheck* xml) {
   EmitBody body;
-  body.name = std::string(detail::trim(source.name));
+  body.name = std::string(emit::detail::trim(source.name));
   body.lang = context.lang;
   body.kind = core::SourceKind::Code;
-  if (detail::is_blank(source.text)) {
+  if (emit::detail::is_blank(source.text)) {
     body.buf.call_void(svo::templates::kPvrEmpty, {});
     return body;
   }

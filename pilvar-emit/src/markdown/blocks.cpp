@@ -68,7 +68,7 @@ bool has_image_or_html(const Node& node) {
 }
 
 void emit_code_block(MdContext& ctx, const Node& node, svo::SvoBuf& buf) {
-  std::string_view info = detail::trim(node.info);
+  std::string_view info = emit::detail::trim(node.info);
   std::string language(info.substr(0, info.find_first_of(" \t\n")));
   std::string_view code = node.literal;
   if (code.ends_with('\n')) code.remove_suffix(1);
@@ -176,7 +176,7 @@ void emit_block(MdContext& ctx, const Node& node, svo::SvoBuf& buf, bool tight) 
       rtl_wrapped(buf, is_rtl(plain_text(node)), [&](svo::SvoBuf& target) { inline_children(ctx, node, target); });
       break;
     case Kind::Heading: {
-      if (ctx.accessible && detail::is_blank(plain_text(node)) && !has_image_or_html(node)) break;
+      if (ctx.accessible && emit::detail::is_blank(plain_text(node)) && !has_image_or_html(node)) break;
       const std::uint8_t depth = ctx.accessible ? accessible_depth(ctx.heading_levels, node.level) : node.level;
       buf.markup += "#heading(depth: " + std::to_string(depth) + ")";
       nested_body(buf, [&](svo::SvoBuf& inner) {
@@ -219,7 +219,7 @@ std::vector<std::string> extra_cells(MdContext& ctx, const Node& row, std::uint6
   if (row.column == 0 || row.column - 1 > line.size()) return {};
   line.remove_prefix(row.column - 1);
   if (!line.empty() && (static_cast<unsigned char>(line.front()) & 0xC0) == 0x80) return {};
-  line = detail::trim(line);
+  line = emit::detail::trim(line);
   if (line.starts_with('|')) line.remove_prefix(1);
   std::vector<std::string> pieces;
   std::string piece;
@@ -238,7 +238,7 @@ std::vector<std::string> extra_cells(MdContext& ctx, const Node& row, std::uint6
     }
     piece += line[i];
   }
-  if (!detail::is_blank(piece)) pieces.push_back(trimmed(piece));
+  if (!emit::detail::is_blank(piece)) pieces.push_back(trimmed(piece));
   std::vector<std::string> out;
   for (std::size_t i = columns; i < pieces.size(); ++i)
     if (!pieces[i].empty()) out.push_back(std::move(pieces[i]));

@@ -36,7 +36,7 @@ std::string plain_text(const Node& node) {
   return out;
 }
 
-std::string trimmed(std::string_view text) { return std::string(detail::trim(text)); }
+std::string trimmed(std::string_view text) { return std::string(emit::detail::trim(text)); }
 
 void end_plain_line(std::string& plain) {
   std::string_view text = plain;
@@ -139,7 +139,7 @@ void resolve_formula_marks(std::string& plain, std::vector<math::Formula>& formu
 }
 
 std::optional<std::string> url_scheme(std::string_view url) {
-  const std::string_view text = detail::trim(url);
+  const std::string_view text = emit::detail::trim(url);
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon < 2) return std::nullopt;
   const auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };

@@ -269,7 +269,7 @@ std::string yaml_text(std::string_view literal) {
 void earliest_heading(const Node& node, std::optional<std::uint8_t> level, bool need_word, const Node*& best) {
   if (node.kind == Kind::Heading && (!level || node.level == *level) &&
       (!best || std::tie(node.line, node.column) < std::tie(best->line, best->column)) &&
-      (!need_word || !detail::is_blank(plain_text(node))))
+      (!need_word || !emit::detail::is_blank(plain_text(node))))
     best = &node;
   for (const Node& child : node.children) earliest_heading(child, level, need_word, best);
 }
@@ -352,7 +352,7 @@ EmitBody emit_body(std::string_view text, std::string_view name, const core::Con
   std::optional<std::string> heading_text;
   if (const Node* h1 = find_heading(document, 1, false)) {
     std::string t = plain_text(*h1);
-    if (!detail::is_blank(t)) heading_text = std::move(t);
+    if (!emit::detail::is_blank(t)) heading_text = std::move(t);
   }
 
   std::optional<std::string> yaml;
@@ -367,7 +367,7 @@ EmitBody emit_body(std::string_view text, std::string_view name, const core::Con
         // does not read as null, a boolean or a number.
         const std::string_view raw = scalar(title);
         const bool string = !is_plain(title) || show_plain(raw) == raw;
-        if (string && !detail::is_blank(raw)) matter_title = trimmed(raw);
+        if (string && !emit::detail::is_blank(raw)) matter_title = trimmed(raw);
       }
     }
   }
@@ -396,7 +396,7 @@ EmitBody emit_body(std::string_view text, std::string_view name, const core::Con
       end_line(ctx);
     }
   }
-  if (yaml && options.md_front_matter == core::FrontMatter::Show && !detail::is_blank(*yaml))
+  if (yaml && options.md_front_matter == core::FrontMatter::Show && !emit::detail::is_blank(*yaml))
     write_front_matter(ctx, *yaml, buf);
 
   emit_blocks(ctx, document, buf, false);

@@ -115,7 +115,7 @@ void inline_children(MdContext& ctx, const Node& node, svo::SvoBuf& buf) {
 void write_math(MdContext& ctx, std::string_view source, bool display, svo::SvoBuf& buf) {
   std::shared_ptr<const math::Conversion> conversion;
   const math::Conversion::Markup* markup = nullptr;
-  if (!ctx.math_source && !detail::is_blank(source)) {
+  if (!ctx.math_source && !emit::detail::is_blank(source)) {
     conversion = math::convert(source);
     markup = std::get_if<math::Conversion::Markup>(&conversion->value);
     if (!markup) ++ctx.formula_failures;

@@ -100,14 +100,14 @@ Val long_date(core::Lang lang) {
 }
 
 bool any_slot(const core::HeaderFooter& slots) {
-  return !detail::is_blank(slots.left) || !detail::is_blank(slots.center) ||
-         !detail::is_blank(slots.right);
+  return !emit::detail::is_blank(slots.left) || !emit::detail::is_blank(slots.center) ||
+         !emit::detail::is_blank(slots.right);
 }
 
 // A set option that is not blank, trimmed.
 std::optional<std::string_view> trimmed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  const std::string_view t = detail::trim(*text);
+  const std::string_view t = emit::detail::trim(*text);
   if (t.empty()) return std::nullopt;
   return t;
 }

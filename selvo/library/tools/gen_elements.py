@@ -423,6 +423,14 @@ def kind_header(element, types):
     out += ["", f"namespace selvo::library::{element.module} {{", ""]
     out += struct_lines(element, types)
     out += ["", f"}}  // namespace selvo::library::{element.module}"]
+    if weight_of(element) > SHARE_WEIGHT:
+        # Declared here, before any file that could define them, since a
+        # unity batch may put the kind's own sources ahead of its users.
+        out += ["", "// The record operations of this kind are compiled once, in its own sources.",
+                "namespace selvo::library {", ""]
+        out += [f"extern template {r} {n}({p});"
+                for r, n, p in record_templates(element.module, element, types)]
+        out += ["", "}  // namespace selvo::library"]
     return out
 
 
@@ -597,11 +605,9 @@ def module_source(module, elements, types, casts, getters, all_elements, split=(
     body = module_body(module, elements, types, casts, getters, split)
     text = "\n".join(body)
     out = preamble(module, elements, types, casts, text, all_elements)
-    instantiated = [f"extern template {r} {n}({p});" for e in elements if e.type_name in split
-                    for r, n, p in record_templates(module, e, types)]
     scopes = [f"Scope element_scope_{e.methods}();" for e in elements if e.methods]
-    if instantiated or scopes:
-        out += ["namespace selvo::library {", ""] + instantiated + scopes
+    if scopes:
+        out += ["namespace selvo::library {", ""] + scopes
         out += ["", "}  // namespace selvo::library", ""]
     if moved:
         out += [f"namespace selvo::library::{module}::glue {{", ""] + moved

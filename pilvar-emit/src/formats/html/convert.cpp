@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "ascii_space.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/emit/formats/html/parse.hpp"
 #include "selvo/utils/fault.hpp"
@@ -11,8 +12,6 @@
 namespace pilvar::emit::formats::html {
 
 namespace {
-
-constexpr bool is_ascii_ws(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 // Left out without a trace: they belong to a document's head.
 constexpr std::array<std::string_view, 5> kHeadNames = {"head", "meta", "link", "style", "title"};

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ascii_space.hpp"
 #include "clean.hpp"
 
 namespace pilvar::emit::formats::html::detail {
@@ -159,7 +160,6 @@ constexpr Category kCategories[] = {
     {"option", 0},
 };
 
-constexpr bool is_ascii_ws(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 constexpr std::int64_t kNone = -1;

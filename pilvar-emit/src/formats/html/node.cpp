@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "ascii_space.hpp"
 #include "pilvar/core/utf8.hpp"
 
 namespace pilvar::emit::formats::html {
@@ -19,8 +20,6 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-constexpr bool is_ascii_ws(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 

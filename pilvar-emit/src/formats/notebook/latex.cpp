@@ -28,7 +28,7 @@ std::optional<std::string_view> delimited(std::string_view text, std::string_vie
     return std::nullopt;
   }
   const std::string_view inner = text.substr(open.size(), text.size() - open.size() - close.size());
-  if (detail::is_blank(inner) || inner.find(open) != std::string_view::npos ||
+  if (emit::detail::is_blank(inner) || inner.find(open) != std::string_view::npos ||
       inner.find(close) != std::string_view::npos) {
     return std::nullopt;
   }
@@ -79,7 +79,7 @@ std::optional<std::string_view> next_line(LineIter& lines) {
         break;
       }
     }
-    line = detail::trim(line);
+    line = emit::detail::trim(line);
     if (!line.empty()) return line;
   }
   return std::nullopt;
@@ -92,7 +92,7 @@ namespace pilvar::emit::formats::notebook {
 bool NbWriter::formula(const Json& value, std::optional<std::string_view> prompt, svo::SvoBuf& body) {
   const std::optional<std::string> text = value_text(value);
   if (!text) return false;
-  const std::string_view trimmed = detail::trim(*text);
+  const std::string_view trimmed = emit::detail::trim(*text);
   if (trimmed.empty()) return false;
   std::string joined;
   if (const std::optional<std::string_view> source = latex::math_source(trimmed)) {

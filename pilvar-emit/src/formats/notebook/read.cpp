@@ -232,7 +232,7 @@ std::optional<std::string> steal_text(Json& value) {
 
 std::optional<std::string> trimmed(const Json* value) {
   if (value == nullptr || !value->is_string()) return std::nullopt;
-  const std::string_view text = detail::trim(value->get_ref<const std::string&>());
+  const std::string_view text = emit::detail::trim(value->get_ref<const std::string&>());
   if (text.empty()) return std::nullopt;
   return std::string(text);
 }

@@ -191,8 +191,8 @@ std::vector<std::string_view> attributes(std::string_view tag) {
 bool preserves_space(std::string_view tag) {
   for (const std::string_view attribute : attributes(tag)) {
     const std::size_t equals = attribute.find('=');
-    const std::string_view name = detail::trim(attribute.substr(0, equals));
-    std::string_view value = equals == kNpos ? std::string_view() : detail::trim(attribute.substr(equals + 1));
+    const std::string_view name = emit::detail::trim(attribute.substr(0, equals));
+    std::string_view value = equals == kNpos ? std::string_view() : emit::detail::trim(attribute.substr(equals + 1));
     while (value.starts_with('"') || value.starts_with('\'')) value.remove_prefix(1);
     while (value.ends_with('"') || value.ends_with('\'')) value.remove_suffix(1);
     if (name == "xml:space" && value == "preserve") return true;

@@ -41,14 +41,6 @@ extern const FieldOps ops_settable_uint64_t;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<layout::PageElem>(ElementHeader*);
-extern template Content clone_element<layout::PageElem>(const Content&);
-extern template utils::Hash128 hash_element<layout::PageElem>(const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::layout {
 
 namespace {

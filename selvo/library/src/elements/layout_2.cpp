@@ -32,15 +32,6 @@ extern const FieldOps ops_vector_grid_child;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<layout::GridElem>(ElementHeader*);
-extern template Content clone_element<layout::GridElem>(const Content&);
-extern template utils::Hash128 hash_element<layout::GridElem>(const Content&);
-extern template bool eq_stored<layout::GridElem>(const Content&, const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::layout {
 
 namespace {

@@ -33,14 +33,6 @@ extern const FieldOps ops_settable_smart_rel;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<layout::BoxElem>(ElementHeader*);
-extern template Content clone_element<layout::BoxElem>(const Content&);
-extern template utils::Hash128 hash_element<layout::BoxElem>(const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::layout::glue {
 
 DiagResult<Content> construct_box_elem(Engine&, Args& args);

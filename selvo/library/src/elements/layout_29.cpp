@@ -34,14 +34,6 @@ extern const FieldOps ops_smart_spacing;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<layout::BlockElem>(ElementHeader*);
-extern template Content clone_element<layout::BlockElem>(const Content&);
-extern template utils::Hash128 hash_element<layout::BlockElem>(const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::layout {
 
 namespace {

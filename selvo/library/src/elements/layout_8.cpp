@@ -31,15 +31,6 @@ extern const FieldOps ops_settable_smart_uint64_t;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<layout::GridCell>(ElementHeader*);
-extern template Content clone_element<layout::GridCell>(const Content&);
-extern template utils::Hash128 hash_element<layout::GridCell>(const Content&);
-extern template bool eq_stored<layout::GridCell>(const Content&, const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::layout::glue {
 
 DiagResult<Content> construct_grid_cell(Engine&, Args& args);

@@ -29,15 +29,6 @@ extern const FieldOps ops_settable_smart_optional_supplement;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<math::EquationElem>(ElementHeader*);
-extern template Content clone_element<math::EquationElem>(const Content&);
-extern template utils::Hash128 hash_element<math::EquationElem>(const Content&);
-extern template bool eq_stored<math::EquationElem>(const Content&, const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::math::glue {
 
 DiagResult<Content> construct_equation_elem(Engine&, Args& args);

@@ -32,15 +32,6 @@ extern const FieldOps ops_settable_smart_uint64_t;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<model::TableCell>(ElementHeader*);
-extern template Content clone_element<model::TableCell>(const Content&);
-extern template utils::Hash128 hash_element<model::TableCell>(const Content&);
-extern template bool eq_stored<model::TableCell>(const Content&, const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::model::glue {
 
 DiagResult<Content> construct_table_cell(Engine&, Args& args);

@@ -36,15 +36,6 @@ extern const FieldOps ops_settable_smart_optional_supplement;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<model::FigureElem>(ElementHeader*);
-extern template Content clone_element<model::FigureElem>(const Content&);
-extern template utils::Hash128 hash_element<model::FigureElem>(const Content&);
-extern template bool eq_stored<model::FigureElem>(const Content&, const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::model::glue {
 
 DiagResult<Content> construct_figure_elem(Engine&, Args& args);

@@ -32,15 +32,6 @@ extern const FieldOps ops_settable_uint64_t;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<model::HeadingElem>(ElementHeader*);
-extern template Content clone_element<model::HeadingElem>(const Content&);
-extern template utils::Hash128 hash_element<model::HeadingElem>(const Content&);
-extern template bool eq_stored<model::HeadingElem>(const Content&, const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::model::glue {
 
 DiagResult<Content> construct_heading_elem(Engine&, Args& args);

@@ -32,15 +32,6 @@ extern const FieldOps ops_vector_table_child;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<model::TableElem>(ElementHeader*);
-extern template Content clone_element<model::TableElem>(const Content&);
-extern template utils::Hash128 hash_element<model::TableElem>(const Content&);
-extern template bool eq_stored<model::TableElem>(const Content&, const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::model {
 
 namespace {

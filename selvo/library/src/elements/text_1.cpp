@@ -67,14 +67,6 @@ extern const FieldOps ops_str;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<text::TextElem>(ElementHeader*);
-extern template Content clone_element<text::TextElem>(const Content&);
-extern template utils::Hash128 hash_element<text::TextElem>(const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::text {
 
 namespace {

@@ -28,14 +28,6 @@ extern const FieldOps ops_settable_smart_rel;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<visualize::CircleElem>(ElementHeader*);
-extern template Content clone_element<visualize::CircleElem>(const Content&);
-extern template utils::Hash128 hash_element<visualize::CircleElem>(const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::visualize {
 
 namespace {

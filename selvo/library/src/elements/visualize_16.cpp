@@ -30,14 +30,6 @@ extern const FieldOps ops_smart_length;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<visualize::SquareElem>(ElementHeader*);
-extern template Content clone_element<visualize::SquareElem>(const Content&);
-extern template utils::Hash128 hash_element<visualize::SquareElem>(const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::visualize {
 
 namespace {

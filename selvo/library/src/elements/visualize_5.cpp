@@ -29,14 +29,6 @@ extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length;
 
 }  // namespace selvo::library::field_types
 
-namespace selvo::library {
-
-extern template void drop_element<visualize::RectElem>(ElementHeader*);
-extern template Content clone_element<visualize::RectElem>(const Content&);
-extern template utils::Hash128 hash_element<visualize::RectElem>(const Content&);
-
-}  // namespace selvo::library
-
 namespace selvo::library::visualize::glue {
 
 DiagResult<Content> construct_rect_elem(Engine&, Args& args);

@@ -1,5 +1,8 @@
 #include "regex.hpp"
 
+// Keeps the library's `UChar` macro out of the files compiled after this one
+// (ICU names its own type so); this file spells `OnigUChar`.
+#define ONIG_ESCAPE_UCHAR_COLLISION
 #include <oniguruma.h>
 
 namespace selvo::library::highlight {

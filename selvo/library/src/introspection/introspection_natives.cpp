@@ -99,7 +99,6 @@ namespace {
 CastInfo returns_location() { return CastInfo::type(Type(location_type())); }
 CastInfo returns_counter() { return CastInfo::type(Type(counter_type())); }
 CastInfo returns_state() { return CastInfo::type(Type(state_type())); }
-CastInfo returns_content() { return CastInfo::of(Kind::Content); }
 
 template <class T>
 DiagResult<Value> state_value_of(DiagResult<T> result, Value (*into)(const T&)) {

@@ -18,8 +18,6 @@ namespace selvo::library {
 
 namespace {
 
-CastInfo returns_content() { return CastInfo::of(Kind::Content); }
-
 std::optional<Length> given(const Smart<Length>& length) { return length.custom(); }
 
 // The styles are asked before the location, so a call with neither fails

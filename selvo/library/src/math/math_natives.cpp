@@ -32,8 +32,6 @@
 namespace selvo::library {
 namespace {
 
-CastInfo returns_content() { return CastInfo::of(Kind::Content); }
-
 }  // namespace
 
 #include "math_natives.inc"

@@ -14,7 +14,6 @@
 namespace selvo::library {
 namespace {
 
-CastInfo returns_content() { return CastInfo::of(Kind::Content); }
 CastInfo returns_content_or_none() { return CastInfo::of(Kind::Content) + CastInfo::of(Kind::None); }
 
 }  // namespace

@@ -17,7 +17,6 @@ namespace {
 using model::TableCell;
 using model::TableElem;
 
-CastInfo returns_content() { return CastInfo::of(Kind::Content); }
 
 // The cell itself, or a new cell around other content.
 Packed<TableCell> cell_of(Content cell) {

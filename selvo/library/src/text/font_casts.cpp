@@ -16,7 +16,7 @@ struct Named {
   std::string_view docs;
 };
 
-constexpr std::array<Named, 3> kStyles = {{
+constexpr std::array<Named, 3> kFontStyles = {{
     {"normal", "The default, typically upright style."},
     {"italic", "A cursive style with custom letterform."},
     {"oblique", "Just a slanted version of the normal style."},
@@ -56,15 +56,15 @@ std::optional<std::size_t> find_name(const Value& v, const std::array<Named, N>&
 }  // namespace
 
 CastInfo FromValue<FontStyle>::info() {
-  CastInfo info = CastInfo::value(Value::from_str(Str(kStyles[0].name)), kStyles[0].docs);
-  for (std::size_t i = 1; i < kStyles.size(); ++i) {
-    info = std::move(info) + CastInfo::value(Value::from_str(Str(kStyles[i].name)), kStyles[i].docs);
+  CastInfo info = CastInfo::value(Value::from_str(Str(kFontStyles[0].name)), kFontStyles[0].docs);
+  for (std::size_t i = 1; i < kFontStyles.size(); ++i) {
+    info = std::move(info) + CastInfo::value(Value::from_str(Str(kFontStyles[i].name)), kFontStyles[i].docs);
   }
   return info;
 }
 
 utils::Expected<FontStyle, HintedString> FromValue<FontStyle>::cast(const Value& v) {
-  if (auto index = find_name(v, kStyles)) return static_cast<FontStyle>(*index);
+  if (auto index = find_name(v, kFontStyles)) return static_cast<FontStyle>(*index);
   return utils::unexpected(info().error(v));
 }
 
@@ -89,7 +89,7 @@ utils::Expected<FontStretch, HintedString> FromValue<FontStretch>::cast(const Va
   return FontStretch{static_cast<std::uint16_t>(ratio * 1000.0)};
 }
 
-Value into_value(FontStyle style) { return Value::from_str(Str(kStyles[static_cast<std::size_t>(style)].name)); }
+Value into_value(FontStyle style) { return Value::from_str(Str(kFontStyles[static_cast<std::size_t>(style)].name)); }
 
 Value into_value(FontWeight weight) {
   if (weight.number % 100 == 0 && weight.number >= 100 && weight.number <= 900) {

@@ -50,7 +50,6 @@ class ColorantObject final : public Bounds {
   SharedColorant colorant_;
 };
 
-CastInfo returns_color() { return CastInfo::of(Kind::Color); }
 CastInfo returns_colorant() { return CastInfo::type(Type(kSpotRecord)); }
 CastInfo returns_func_or_colorant() { return CastInfo::of(Kind::Func) + returns_colorant(); }
 

@@ -20,7 +20,6 @@ namespace selvo::library {
 namespace {
 
 CastInfo returns_gradient() { return CastInfo::of(Kind::Gradient); }
-CastInfo returns_color() { return CastInfo::of(Kind::Color); }
 CastInfo returns_space() { return CastInfo::type(Type(spot_colorant_type_record())) + CastInfo::any(); }
 CastInfo returns_relative() { return FromValue<Smart<RelativeTo>>::info(); }
 CastInfo returns_angle_or_none() { return CastInfo::of(Kind::Angle) + CastInfo::of(Kind::None); }

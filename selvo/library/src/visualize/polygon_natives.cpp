@@ -15,8 +15,6 @@
 namespace selvo::library {
 namespace {
 
-CastInfo returns_content() { return CastInfo::of(Kind::Content); }
-
 }  // namespace
 
 #include "polygon_natives.inc"

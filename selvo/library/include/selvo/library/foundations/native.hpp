@@ -228,6 +228,8 @@ CastInfo returns_bool();
 CastInfo returns_float();
 CastInfo returns_str();
 CastInfo returns_bytes();
+CastInfo returns_content();
+CastInfo returns_color();
 CastInfo returns_array();
 CastInfo returns_dict();
 CastInfo returns_func();

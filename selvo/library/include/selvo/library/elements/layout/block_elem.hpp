@@ -63,3 +63,12 @@ struct BlockElem final {
 };
 
 }  // namespace selvo::library::layout
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<layout::BlockElem>(ElementHeader*);
+extern template Content clone_element<layout::BlockElem>(const Content&);
+extern template utils::Hash128 hash_element<layout::BlockElem>(const Content&);
+
+}  // namespace selvo::library

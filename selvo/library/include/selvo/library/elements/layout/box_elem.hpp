@@ -55,3 +55,12 @@ struct BoxElem final {
 };
 
 }  // namespace selvo::library::layout
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<layout::BoxElem>(ElementHeader*);
+extern template Content clone_element<layout::BoxElem>(const Content&);
+extern template utils::Hash128 hash_element<layout::BoxElem>(const Content&);
+
+}  // namespace selvo::library

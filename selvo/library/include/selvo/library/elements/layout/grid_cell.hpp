@@ -56,3 +56,13 @@ struct GridCell final {
 };
 
 }  // namespace selvo::library::layout
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<layout::GridCell>(ElementHeader*);
+extern template Content clone_element<layout::GridCell>(const Content&);
+extern template utils::Hash128 hash_element<layout::GridCell>(const Content&);
+extern template bool eq_stored<layout::GridCell>(const Content&, const Content&);
+
+}  // namespace selvo::library

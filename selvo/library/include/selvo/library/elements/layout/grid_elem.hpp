@@ -58,3 +58,13 @@ struct GridElem final {
 };
 
 }  // namespace selvo::library::layout
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<layout::GridElem>(ElementHeader*);
+extern template Content clone_element<layout::GridElem>(const Content&);
+extern template utils::Hash128 hash_element<layout::GridElem>(const Content&);
+extern template bool eq_stored<layout::GridElem>(const Content&, const Content&);
+
+}  // namespace selvo::library

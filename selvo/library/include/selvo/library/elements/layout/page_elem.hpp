@@ -74,3 +74,12 @@ struct PageElem final {
 };
 
 }  // namespace selvo::library::layout
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<layout::PageElem>(ElementHeader*);
+extern template Content clone_element<layout::PageElem>(const Content&);
+extern template utils::Hash128 hash_element<layout::PageElem>(const Content&);
+
+}  // namespace selvo::library

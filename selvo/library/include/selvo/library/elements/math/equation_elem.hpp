@@ -65,3 +65,13 @@ struct EquationElem final {
 };
 
 }  // namespace selvo::library::math
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<math::EquationElem>(ElementHeader*);
+extern template Content clone_element<math::EquationElem>(const Content&);
+extern template utils::Hash128 hash_element<math::EquationElem>(const Content&);
+extern template bool eq_stored<math::EquationElem>(const Content&, const Content&);
+
+}  // namespace selvo::library

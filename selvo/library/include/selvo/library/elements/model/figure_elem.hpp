@@ -68,3 +68,13 @@ struct FigureElem final {
 };
 
 }  // namespace selvo::library::model
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<model::FigureElem>(ElementHeader*);
+extern template Content clone_element<model::FigureElem>(const Content&);
+extern template utils::Hash128 hash_element<model::FigureElem>(const Content&);
+extern template bool eq_stored<model::FigureElem>(const Content&, const Content&);
+
+}  // namespace selvo::library

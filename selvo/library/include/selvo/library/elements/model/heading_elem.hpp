@@ -62,3 +62,13 @@ struct HeadingElem final {
 };
 
 }  // namespace selvo::library::model
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<model::HeadingElem>(ElementHeader*);
+extern template Content clone_element<model::HeadingElem>(const Content&);
+extern template utils::Hash128 hash_element<model::HeadingElem>(const Content&);
+extern template bool eq_stored<model::HeadingElem>(const Content&, const Content&);
+
+}  // namespace selvo::library

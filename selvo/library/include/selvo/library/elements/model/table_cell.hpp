@@ -59,3 +59,13 @@ struct TableCell final {
 };
 
 }  // namespace selvo::library::model
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<model::TableCell>(ElementHeader*);
+extern template Content clone_element<model::TableCell>(const Content&);
+extern template utils::Hash128 hash_element<model::TableCell>(const Content&);
+extern template bool eq_stored<model::TableCell>(const Content&, const Content&);
+
+}  // namespace selvo::library

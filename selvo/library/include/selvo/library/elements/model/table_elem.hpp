@@ -59,3 +59,13 @@ struct TableElem final {
 };
 
 }  // namespace selvo::library::model
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<model::TableElem>(ElementHeader*);
+extern template Content clone_element<model::TableElem>(const Content&);
+extern template utils::Hash128 hash_element<model::TableElem>(const Content&);
+extern template bool eq_stored<model::TableElem>(const Content&, const Content&);
+
+}  // namespace selvo::library

@@ -112,3 +112,12 @@ struct TextElem final {
 };
 
 }  // namespace selvo::library::text
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<text::TextElem>(ElementHeader*);
+extern template Content clone_element<text::TextElem>(const Content&);
+extern template utils::Hash128 hash_element<text::TextElem>(const Content&);
+
+}  // namespace selvo::library

@@ -49,3 +49,12 @@ struct CircleElem final {
 };
 
 }  // namespace selvo::library::visualize
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<visualize::CircleElem>(ElementHeader*);
+extern template Content clone_element<visualize::CircleElem>(const Content&);
+extern template utils::Hash128 hash_element<visualize::CircleElem>(const Content&);
+
+}  // namespace selvo::library

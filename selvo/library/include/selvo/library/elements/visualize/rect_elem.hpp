@@ -50,3 +50,12 @@ struct RectElem final {
 };
 
 }  // namespace selvo::library::visualize
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<visualize::RectElem>(ElementHeader*);
+extern template Content clone_element<visualize::RectElem>(const Content&);
+extern template utils::Hash128 hash_element<visualize::RectElem>(const Content&);
+
+}  // namespace selvo::library

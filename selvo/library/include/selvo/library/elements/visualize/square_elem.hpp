@@ -52,3 +52,12 @@ struct SquareElem final {
 };
 
 }  // namespace selvo::library::visualize
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<visualize::SquareElem>(ElementHeader*);
+extern template Content clone_element<visualize::SquareElem>(const Content&);
+extern template utils::Hash128 hash_element<visualize::SquareElem>(const Content&);
+
+}  // namespace selvo::library
