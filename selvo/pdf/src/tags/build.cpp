@@ -1,0 +1,480 @@
+#include <algorithm>
+
+#include "selvo/library/elements/foundations/context_elem.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/layout/grid_elem.hpp"
+#include "selvo/library/elements/layout/hide_elem.hpp"
+#include "selvo/library/elements/layout/place_elem.hpp"
+#include "selvo/library/elements/layout/repeat_elem.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/model/emph_elem.hpp"
+#include "selvo/library/elements/model/enum_elem.hpp"
+#include "selvo/library/elements/model/figure_caption.hpp"
+#include "selvo/library/elements/model/figure_elem.hpp"
+#include "selvo/library/elements/model/footnote_elem.hpp"
+#include "selvo/library/elements/model/footnote_entry.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/model/link_marker.hpp"
+#include "selvo/library/elements/model/list_elem.hpp"
+#include "selvo/library/elements/model/outline_entry.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
+#include "selvo/library/elements/model/quote_elem.hpp"
+#include "selvo/library/elements/model/strong_elem.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/library/elements/model/terms_elem.hpp"
+#include "selvo/library/elements/model/title_elem.hpp"
+#include "selvo/library/elements/pdf/artifact_elem.hpp"
+#include "selvo/library/elements/pdf/pdf_marker_tag.hpp"
+#include "selvo/library/elements/text/highlight_elem.hpp"
+#include "selvo/library/elements/text/overline_elem.hpp"
+#include "selvo/library/elements/text/raw_elem.hpp"
+#include "selvo/library/elements/text/raw_line.hpp"
+#include "selvo/library/elements/text/strike_elem.hpp"
+#include "selvo/library/elements/text/sub_elem.hpp"
+#include "selvo/library/elements/text/super_elem.hpp"
+#include "selvo/library/elements/text/underline_elem.hpp"
+#include "selvo/library/elements/visualize/image_elem.hpp"
+#include "selvo/library/introspection/tag.hpp"
+#include "tags/tree.hpp"
+
+namespace selvo::pdf::tags {
+
+namespace lib = selvo::library;
+using lib::Content;
+
+namespace {
+
+lib::DiagList one(lib::SourceDiagnostic diagnostic) {
+  lib::DiagList list;
+  list.push_back(std::move(diagnostic));
+  return list;
+}
+
+lib::DiagList internal_at(lib::Span span, std::string_view text) {
+  return lib::error_at_span(span, lib::internal_error(text));
+}
+
+ArtifactType artifact_of(lib::ArtifactKind kind) {
+  switch (kind) {
+    case lib::ArtifactKind::Header: return ArtifactType::Header;
+    case lib::ArtifactKind::Footer: return ArtifactType::Footer;
+    case lib::ArtifactKind::Watermark: return ArtifactType::Watermark;
+    case lib::ArtifactKind::PageNumber: return ArtifactType::PageNumber;
+    case lib::ArtifactKind::LineNumber: return ArtifactType::LineNumber;
+    case lib::ArtifactKind::Redaction: return ArtifactType::Redaction;
+    case lib::ArtifactKind::Bates: return ArtifactType::Bates;
+    case lib::ArtifactKind::Page: return ArtifactType::Page;
+    case lib::ArtifactKind::PaginationOther: return ArtifactType::PaginationOther;
+    case lib::ArtifactKind::Layout: return ArtifactType::Layout;
+    case lib::ArtifactKind::Background: return ArtifactType::Background;
+    case lib::ArtifactKind::Other: break;
+  }
+  return ArtifactType::Other;
+}
+
+// Whether the content holds a context block, through sequences and styles.
+bool contains_context(const Content& content) {
+  if (content.is<lib::foundations::ContextElem>()) return true;
+  if (const auto* sequence = content.to_packed<lib::foundations::SequenceElem>()) {
+    return std::any_of((*sequence)->children.begin(), (*sequence)->children.end(), contains_context);
+  }
+  if (const auto* styled = content.to_packed<lib::foundations::StyledElem>()) return contains_context((*styled)->child);
+  return false;
+}
+
+std::uint16_t heading_level(const lib::model::HeadingElem& heading) {
+  std::uint64_t level = 1;
+  if (heading.level.is_set() && heading.level.get().custom()) {
+    level = heading.level.get().custom()->get;
+  } else {
+    level = (heading.offset.is_set() ? heading.offset.get() : 0) + (heading.depth.is_set() ? heading.depth.get().get : 1);
+  }
+  return static_cast<std::uint16_t>(std::clamp<std::uint64_t>(level, 1, 65535));
+}
+
+template <class E>
+bool field_true(const lib::Settable<bool>& field) {
+  return field.is_set() && field.get();
+}
+
+}  // namespace
+
+TagTreeBuilder::TagTreeBuilder(std::optional<lib::Locale> locale, bool ua1, std::string standards) {
+  data_.ua1 = ua1;
+  data_.standards = std::move(standards);
+  GroupKind root = GroupKind::of(GroupType::Root);
+  root.locale = std::move(locale);
+  data_.progression.push_back(data_.groups.push(std::move(root), lib::Span::detached(), std::nullopt));
+}
+
+GroupId TagTreeBuilder::push_group(const Content& element, GroupKind kind, bool located, bool par) {
+  const std::optional<lib::Location> location = element.location();
+  if (!location) utils::fault("elem to have a location");
+  const GroupId parent = current();
+  const GroupId id = located ? data_.groups.new_located(*location, parent, element.span(), std::move(kind))
+                             : data_.groups.push(std::move(kind), element.span(), parent);
+  data_.groups[id].omit_if_empty = par;
+  stack_.push_back(StackEntry{location, id, static_cast<std::uint32_t>(data_.progression.size())});
+  data_.progression.push_back(id);
+  return id;
+}
+
+GroupId TagTreeBuilder::push_standard(const Content& element, StructTag tag) {
+  GroupKind kind = GroupKind::of(GroupType::Standard);
+  kind.tag = data_.groups.tags.push(std::move(tag));
+  return push_group(element, std::move(kind));
+}
+
+void TagTreeBuilder::visit_start(const Content& element) {
+  const auto with_element = [&](GroupType type) {
+    GroupKind kind = GroupKind::of(type);
+    kind.element = element;
+    return kind;
+  };
+  const auto standard = [&](StructType type) {
+    StructTag tag;
+    tag.type = type;
+    push_standard(element, std::move(tag));
+  };
+  const auto text_attr = [&](TextAttrKind attr, bool keep) {
+    GroupKind kind = GroupKind::of(GroupType::TextAttr);
+    kind.attr = TextAttr{attr, keep ? std::optional<Content>(element) : std::nullopt};
+    push_group(element, std::move(kind));
+  };
+  const auto artifact = [&](ArtifactType type, bool located) {
+    GroupKind kind = GroupKind::of(GroupType::Artifact);
+    kind.artifact = type;
+    push_group(element, std::move(kind), located);
+  };
+  const auto list = [&](ListNumbering numbering) {
+    GroupKind kind = GroupKind::of(GroupType::List);
+    kind.list = data_.lists.push(ListCtx{});
+    kind.numbering = numbering;
+    push_group(element, std::move(kind));
+  };
+  const auto with_bbox = [&](GroupType type) {
+    GroupKind kind = with_element(type);
+    kind.bbox = data_.bboxes.push(BBoxCtx{});
+    return kind;
+  };
+  const GroupType current_type = data_.groups[current()].kind.type;
+
+  if (element.is<lib::layout::HideElem>()) {
+    artifact(ArtifactType::Other, false);
+  } else if (const auto* artifact_elem = element.to_packed<lib::pdf::ArtifactElem>()) {
+    const auto& kind = (*artifact_elem)->kind;
+    artifact(kind.is_set() ? artifact_of(kind.get()) : ArtifactType::Other, false);
+  } else if (element.is<lib::layout::RepeatElem>()) {
+    artifact(ArtifactType::Layout, false);
+  } else if (const auto* marker = element.to_packed<lib::pdf::PdfMarkerTag>()) {
+    using V = lib::PdfMarkerKind::Variant;
+    switch ((*marker)->kind.variant) {
+      case V::OutlineBody: {
+        GroupKind kind = GroupKind::of(GroupType::Outline);
+        kind.outline = data_.outlines.push(OutlineCtx{});
+        push_group(element, std::move(kind));
+        break;
+      }
+      case V::Bibliography: list((*marker)->kind.flag ? ListNumbering::Decimal : ListNumbering::None); break;
+      case V::BibEntry: push_group(element, GroupKind::of(GroupType::BibEntry)); break;
+      case V::ListItemLabel: push_group(element, GroupKind::of(GroupType::ListItemLabel)); break;
+      case V::ListItemBody: push_group(element, GroupKind::of(GroupType::ListItemBody)); break;
+      case V::TermsItemLabel: push_group(element, GroupKind::of(GroupType::TermsItemLabel)); break;
+      case V::TermsItemBody: push_group(element, GroupKind::of(GroupType::TermsItemBody)); break;
+      case V::Label: standard(StructType::Lbl); break;
+    }
+  } else if (element.is<lib::model::LinkMarker>()) {
+    push_group(element, with_element(GroupType::Link));
+  } else if (element.is<lib::model::TitleElem>()) {
+    standard(StructType::Title);
+  } else if (element.is<lib::model::OutlineEntry>()) {
+    push_group(element, with_element(GroupType::OutlineEntry));
+  } else if (element.is<lib::model::ListElem>()) {
+    list(ListNumbering::Circle);
+  } else if (element.is<lib::model::EnumElem>()) {
+    list(ListNumbering::Decimal);
+  } else if (element.is<lib::model::TermsElem>()) {
+    list(ListNumbering::None);
+  } else if (const auto* figure = element.to_packed<lib::model::FigureElem>()) {
+    GroupKind kind = with_bbox(GroupType::Figure);
+    kind.figure = data_.figures.push(FigureCtx{element, {}, data_.groups.list.next_id(), FigureMode::Div});
+    kind.locale = (*figure)->locale;
+    push_group(element, std::move(kind));
+  } else if (element.is<lib::model::FigureCaption>()) {
+    push_group(element, with_bbox(GroupType::FigureCaption));
+  } else if (element.is<lib::visualize::ImageElem>()) {
+    push_group(element, with_bbox(GroupType::Image));
+  } else if (element.is<lib::math::EquationElem>()) {
+    push_group(element, with_bbox(GroupType::Formula));
+  } else if (element.is<lib::model::TableElem>()) {
+    GroupKind kind = with_element(GroupType::Table);
+    kind.table = data_.tables.push(TableCtx::make(data_.groups.list.next_id(), tables_++, element));
+    kind.bbox = data_.bboxes.push(BBoxCtx{});
+    push_group(element, std::move(kind));
+  } else if (const auto* cell = element.to_packed<lib::model::TableCell>()) {
+    if ((*cell)->is_repeated) {
+      artifact(ArtifactType::PaginationOther, true);
+    } else {
+      GroupKind kind = with_element(GroupType::TableCell);
+      kind.tag = data_.groups.push_cell_tag();
+      push_group(element, std::move(kind), true);
+    }
+  } else if (element.is<lib::layout::GridElem>()) {
+    GroupKind kind = with_element(GroupType::Grid);
+    kind.grid = data_.grids.push(GridCtx::make(data_.groups.list.next_id(), element));
+    push_group(element, std::move(kind));
+  } else if (const auto* grid_cell = element.to_packed<lib::layout::GridCell>()) {
+    if (current_type != GroupType::Grid) {
+      push_group(element, GroupKind::of(GroupType::Transparent), true);
+    } else if ((*grid_cell)->is_repeated) {
+      artifact(ArtifactType::PaginationOther, true);
+    } else {
+      push_group(element, with_element(GroupType::GridCell), true);
+    }
+  } else if (const auto* heading = element.to_packed<lib::model::HeadingElem>()) {
+    StructTag tag;
+    tag.type = StructType::Hn;
+    tag.level = heading_level(**heading);
+    std::string title = (*heading)->body.plain_text();
+    if (title.empty() && data_.ua1) {
+      if (contains_context((*heading)->body)) {
+        data_.diagnostics.push_back(
+            lib::SourceDiagnostic::error(element.span(), "PDF/UA-1 error: heading title could not be determined")
+                .with_hint("this seems to be caused by a context expression within the heading")
+                .with_hint("consider wrapping the entire heading in a context expression instead"));
+      } else {
+        data_.diagnostics.push_back(lib::SourceDiagnostic::error(element.span(), "PDF/UA-1 error: heading title is empty"));
+      }
+    }
+    tag.title = std::move(title);
+    push_standard(element, std::move(tag));
+  } else if (element.is<lib::model::FootnoteElem>()) {
+    push_group(element, with_element(GroupType::LogicalParent), true);
+  } else if (element.is<lib::model::FootnoteEntry>()) {
+    standard(StructType::Note);
+  } else if (const auto* quote = element.to_packed<lib::model::QuoteElem>()) {
+    standard(field_true<void>((*quote)->block) ? StructType::BlockQuote : StructType::Quote);
+  } else if (const auto* raw = element.to_packed<lib::text::RawElem>()) {
+    if (field_true<void>((*raw)->block)) {
+      push_group(element, GroupKind::of(GroupType::CodeBlock));
+    } else {
+      standard(StructType::Code);
+    }
+  } else if (element.is<lib::text::RawLine>() && current_type == GroupType::CodeBlock) {
+    push_group(element, GroupKind::of(GroupType::CodeBlockLine));
+  } else if (const auto* place = element.to_packed<lib::layout::PlaceElem>();
+             place != nullptr && field_true<void>((*place)->float_)) {
+    push_group(element, with_element(GroupType::LogicalParent), true);
+  } else if (element.is<lib::model::ParElem>()) {
+    push_group(element, GroupKind::of(GroupType::Par), false, true);
+  } else if (element.is<lib::model::StrongElem>()) {
+    text_attr(TextAttrKind::Strong, false);
+  } else if (element.is<lib::model::EmphElem>()) {
+    text_attr(TextAttrKind::Emph, false);
+  } else if (element.is<lib::text::SuperElem>()) {
+    text_attr(TextAttrKind::Super, true);
+  } else if (element.is<lib::text::SubElem>()) {
+    text_attr(TextAttrKind::Sub, true);
+  } else if (element.is<lib::text::HighlightElem>()) {
+    text_attr(TextAttrKind::Highlight, true);
+  } else if (element.is<lib::text::UnderlineElem>()) {
+    text_attr(TextAttrKind::Underline, true);
+  } else if (element.is<lib::text::OverlineElem>()) {
+    text_attr(TextAttrKind::Overline, true);
+  } else if (element.is<lib::text::StrikeElem>()) {
+    text_attr(TextAttrKind::Strike, true);
+  } else {
+    data_.progression.push_back(current());
+  }
+}
+
+lib::DiagResult<void> TagTreeBuilder::visit_end(lib::Location location) {
+  const auto top_group = [&] { return stack_.empty() ? GroupId{0} : stack_.back().group; };
+  if (!stack_.empty() && stack_.back().location == location) {
+    stack_.pop_back();
+    data_.progression.push_back(top_group());
+    return {};
+  }
+  for (std::size_t i = stack_.size(); i-- > 0;) {
+    if (stack_[i].location == location) {
+      SELVO_CHECK(close_inner(i));
+      data_.progression.push_back(top_group());
+      return {};
+    }
+  }
+  data_.progression.push_back(current());
+  return {};
+}
+
+lib::DiagResult<void> TagTreeBuilder::close_inner(std::size_t index) {
+  Groups& groups = data_.groups;
+  const auto counts = [&](const std::optional<Breakable>& b) {
+    return b && (b->cls == BreakClass::Wrapper || !data_.ua1);
+  };
+  bool blocked = false;
+  bool structure_blocker = false;
+  std::optional<lib::Span> blocker_span;
+  std::uint8_t lowest = 255;
+  for (std::size_t k = index + 1; k < stack_.size(); ++k) {
+    const Group& group = groups[stack_[k].group];
+    const std::optional<Breakable> b = groups.breakable(group.kind);
+    if (!counts(b)) {
+      if (!blocked) blocker_span = group.span;
+      blocked = true;
+      if (data_.ua1 && b && b->cls == BreakClass::Structure) structure_blocker = true;
+    } else if (!blocked) {
+      lowest = std::min(lowest, b->rank);
+    }
+  }
+  const GroupId closing = stack_[index].group;
+  const std::optional<Breakable> own = groups.breakable(groups[closing].kind);
+  bool split = false;
+  if (!counts(own)) {
+    if (blocked) {
+      const lib::Span span = blocker_span.value_or(groups[closing].span);
+      const bool structure = structure_blocker || (data_.ua1 && own && own->cls == BreakClass::Structure);
+      if (structure) {
+        return utils::unexpected(one(
+            lib::SourceDiagnostic::error(span, data_.standards +
+                                                   " error: invalid document structure, this element's PDF tag "
+                                                   "would be split up")
+                .with_hint("this is probably caused by paragraph grouping")
+                .with_hint("maybe you've used a `parbreak`, `colbreak`, or `pagebreak`")));
+      }
+      return utils::unexpected(
+          one(lib::SourceDiagnostic::error(span, "invalid document structure, this element's PDF tag would be split up")
+                  .with_hint("please report this as a bug")));
+    }
+  } else {
+    split = blocked || lowest < own->rank;
+  }
+
+  const auto position = [&] { return static_cast<std::uint32_t>(data_.progression.size()); };
+  if (!split) {
+    // Close the element and every open child, and continue the children.
+    const auto levels = static_cast<std::uint16_t>(std::min<std::size_t>(stack_.size() - index, UINT16_MAX));
+    data_.breaks.push_back(Break{position(), levels, static_cast<std::uint16_t>(levels - 1)});
+    const std::optional<GroupId> parent = groups[closing].parent;
+    stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(index));
+    GroupId previous = parent.value_or(GroupId{0});
+    for (std::size_t k = index; k < stack_.size(); ++k) {
+      previous = groups.break_group(stack_[k].group, previous);
+      stack_[k].group = previous;
+      stack_[k].position = position();
+    }
+    return {};
+  }
+
+  // Split the closing element: its open children move out, and each holds
+  // a continuation of it.
+  stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (index < stack_.size()) groups[stack_[index].group].parent = groups[closing].parent;
+  for (std::size_t k = index; k < stack_.size(); ++k) {
+    const GroupId child = stack_[k].group;
+    const GroupId continuation = groups.break_group(closing, child);
+    const std::optional<GroupId> next_open =
+        k + 1 < stack_.size() ? std::optional<GroupId>(stack_[k + 1].group) : std::nullopt;
+    for (std::uint32_t g = closing.index + 1; g < groups.list.size(); ++g) {
+      const GroupId id{g};
+      if (id == continuation || id == next_open) continue;
+      if (groups[id].parent == child) groups[id].parent = continuation;
+    }
+    const std::uint32_t from = stack_[k].position;
+    if (from >= data_.progression.size()) utils::fault("a repair before its element");
+    const GroupId opened = data_.progression[from];
+    for (std::size_t p = from; p < data_.progression.size(); ++p) {
+      if (data_.progression[p] == opened) data_.progression[p] = continuation;
+    }
+    auto found = std::lower_bound(data_.breaks.begin(), data_.breaks.end(), from,
+                                  [](const Break& b, std::uint32_t at) { return b.position < at; });
+    if (found != data_.breaks.end() && found->position == from) {
+      ++found->close;
+      ++found->reopen;
+    } else {
+      data_.breaks.insert(found, Break{from, 1, 2});
+    }
+  }
+  return {};
+}
+
+lib::DiagResult<void> TagTreeBuilder::visit_frame(const lib::Frame& frame) {
+  for (const auto& [position, item] : frame.items()) {
+    if (const auto* tag = std::get_if<lib::ElementTag>(&item.v)) {
+      if (const auto* start = tag->as_start()) {
+        visit_start(start->element);
+      } else if (const auto* end = tag->as_end()) {
+        SELVO_CHECK(visit_end(end->location));
+      }
+      continue;
+    }
+    const auto* group = std::get_if<lib::FrameGroup>(&item.v);
+    if (group == nullptr) continue;
+    if (!group->parent) {
+      SELVO_CHECK(visit_frame(group->frame));
+      continue;
+    }
+    const lib::Location parent = group->parent->location;
+    const bool inherit = group->parent->outer_link;
+    const GroupId before = current();
+    GroupKind kind = GroupKind::of(GroupType::LogicalChild);
+    kind.inherit = inherit;
+    const GroupId child = data_.groups.push(std::move(kind), lib::Span::detached(),
+                                            inherit ? std::optional<GroupId>(before) : std::nullopt);
+    data_.logical_children[parent].push_back(child);
+    const std::size_t base = stack_.size();
+    stack_.push_back(StackEntry{std::nullopt, child, static_cast<std::uint32_t>(data_.progression.size())});
+    if (auto pending = pending_stacks_.find(parent); pending != pending_stacks_.end()) {
+      for (StackEntry& entry : pending->second) stack_.push_back(entry);
+      pending_stacks_.erase(pending);
+    }
+    data_.progression.push_back(stack_.back().group);
+    SELVO_CHECK(visit_frame(group->frame));
+    if (stack_.size() <= base || stack_[base].group != child) utils::fault("a logical child's entry was lost");
+    if (stack_.size() > base + 1) {
+      pending_stacks_[parent].assign(stack_.begin() + static_cast<std::ptrdiff_t>(base + 1), stack_.end());
+      data_.unfinished.push_back(Unfinished{static_cast<std::uint32_t>(data_.progression.size()), child});
+    }
+    stack_.resize(base);
+    data_.progression.push_back(before);
+  }
+  return {};
+}
+
+lib::DiagResult<TagData> TagTreeBuilder::finish() && {
+  if (!stack_.empty()) {
+    return utils::unexpected(internal_at(data_.groups[stack_.back().group].span, "tags weren't properly closed"));
+  }
+  if (!pending_stacks_.empty() || data_.progression.back() != data_.progression.front()) {
+    return utils::unexpected(internal_at(lib::Span::detached(), "tags weren't properly closed"));
+  }
+  // In the order the logical parents' first children were made, so that the
+  // first failure does not depend on the map's order.
+  std::vector<std::pair<lib::Location, const std::vector<GroupId>*>> parents;
+  for (const auto& [location, children] : data_.logical_children) parents.emplace_back(location, &children);
+  std::sort(parents.begin(), parents.end(),
+            [](const auto& a, const auto& b) { return a.second->front().index < b.second->front().index; });
+  for (const auto& [location, children] : parents) {
+    const auto found = data_.groups.located.find(location);
+    if (found == data_.groups.located.end()) {
+      return utils::unexpected(internal_at(lib::Span::detached(), "parent group"));
+    }
+    const GroupId parent = found->second.id;
+    if (data_.ua1 && found->second.ambiguous) {
+      return utils::unexpected(one(lib::SourceDiagnostic::error(data_.groups[parent].span,
+                                                                "PDF/UA-1 error: ambiguous logical parent")
+                                       .with_hint("please report this as a bug")));
+    }
+    for (GroupId child : *children) {
+      Group& group = data_.groups[child];
+      if (group.kind.type != GroupType::LogicalChild) utils::fault("a logical child of another kind");
+      group.kind.logical_parent = parent;
+      if (!group.kind.inherit) group.parent = parent;
+    }
+  }
+  return std::move(data_);
+}
+
+}  // namespace selvo::pdf::tags
