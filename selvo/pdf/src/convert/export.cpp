@@ -115,7 +115,9 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   if (options.tagged) {
     tags::TagTreeBuilder builder(document.info.locale, options.standards.ua1,
                                  options.standards.ua1 ? "PDF/UA-1" : "");
-    for (const layout::Page& page : document.pages) SELVO_CHECK(builder.visit_frame(page.frame));
+    for (const layout::Page& page : document.pages) {
+      SELVO_CHECK(builder.visit_frame(page.frame));
+    }
     SELVO_TRY(tags::TagData finished, std::move(builder).finish());
     tag_data.emplace(std::move(finished));
     tag_walk.emplace(*tag_data);

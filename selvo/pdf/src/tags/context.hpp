@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "selvo/library/layout/point.hpp"
+#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/visualize/stroke.hpp"
 #include "tags/groups.hpp"

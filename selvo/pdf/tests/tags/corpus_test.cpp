@@ -55,7 +55,7 @@ using testing::DocBuilder;
 
 Content text_content(std::string_view text) { return Content::pack(text::TextElem{Str(text)}); }
 
-Content marker(DocBuilder& b, PdfMarkerKind kind) { return b.make(pdf::PdfMarkerTag{Content(), kind}); }
+Content marker(DocBuilder& b, PdfMarkerKind kind) { return b.make(library::pdf::PdfMarkerTag{Content(), kind}); }
 
 Content heading(DocBuilder& b, std::uint64_t level, std::string_view title) {
   model::HeadingElem fields;
@@ -84,7 +84,7 @@ Stroke<Length> solid(double pt) {
 
 struct CellSpec {
   std::uint64_t x = 0, y = 0, colspan = 1, rowspan = 1;
-  std::optional<CellKind> kind;
+  std::optional<CellKind> kind = std::nullopt;
 };
 
 // A resolved grid of the given size whose every cell has a 1 pt black
@@ -163,7 +163,7 @@ grid::Repeatable<grid::Header> header_rows(std::uint64_t start, std::uint64_t en
 struct Case {
   const char* name;
   bool ua1;
-  std::function<layout::PagedDocument(DocBuilder&)> build;
+  std::function<selvo::layout::PagedDocument(DocBuilder&)> build;
 };
 
 std::string diagnostics_text(const DiagList& list) {
@@ -258,12 +258,12 @@ const std::vector<Case>& corpus() {
          return b.finish();
        }},
       {"grid_column_order", false, [](DocBuilder& b) {
-         layout::GridElem fields;
+         library::layout::GridElem fields;
          fields.grid = SharedCellGrid(cell_grid(2, 2, {}));
          b.wrap(b.make(std::move(fields)), [&] {
            for (std::uint64_t x = 0; x < 2; ++x) {
              for (std::uint64_t y = 0; y < 2; ++y) {
-               layout::GridCell cell;
+               library::layout::GridCell cell;
                cell.x = Smart<std::uint64_t>(x);
                cell.y = Smart<std::uint64_t>(y);
                b.wrap(b.make(std::move(cell)), [&] { b.text("g" + std::to_string(x) + std::to_string(y)); });
@@ -274,7 +274,7 @@ const std::vector<Case>& corpus() {
        }},
       {"figure_image_caption", true, [](DocBuilder& b) {
          b.wrap(b.make(model::FigureElem{}), [&] {
-           b.wrap(b.make(visualize::ImageElem{}), [&] { b.rect(100, 60); });
+           b.wrap(b.make(visualize::ImageElem{.source = ImageSource{DataSource(Bytes()), Loaded{}}}), [&] { b.rect(100, 60); });
            b.wrap(b.make(model::FigureCaption{}), [&] { b.text("Figure 1: A picture"); });
          });
          return b.finish();
@@ -367,17 +367,17 @@ const std::vector<Case>& corpus() {
       {"hidden_content", true, [](DocBuilder& b) {
          b.wrap(heading(b, 1, "Shown"), [&] { b.text("Shown"); });
          // Hidden content keeps its tags but draws nothing.
-         b.wrap(b.make(layout::HideElem{}), [&] { b.wrap(heading(b, 2, "Hidden"), [] {}); });
+         b.wrap(b.make(library::layout::HideElem{}), [&] { b.wrap(heading(b, 2, "Hidden"), [] {}); });
          par(b, "after");
          return b.finish();
        }},
       {"artifacts", true, [](DocBuilder& b) {
-         pdf::ArtifactElem header;
+         library::pdf::ArtifactElem header;
          header.kind = ArtifactKind::Header;
          b.wrap(b.make(std::move(header)), [&] { b.text("Running header"); });
-         b.wrap(b.make(layout::RepeatElem{}), [&] { b.rect(200, 2); });
+         b.wrap(b.make(library::layout::RepeatElem{}), [&] { b.rect(200, 2); });
          par(b, "Body text");
-         b.wrap(b.make(pdf::ArtifactElem{}), [&] { b.text("Other artifact"); });
+         b.wrap(b.make(library::pdf::ArtifactElem{}), [&] { b.text("Other artifact"); });
          return b.finish();
        }},
       {"split_strong", false, [](DocBuilder& b) {
@@ -443,17 +443,33 @@ const std::vector<Case>& corpus() {
          return b.finish();
        }},
       {"float_and_languages", false, [](DocBuilder& b) {
-         layout::PlaceElem place;
+         library::layout::PlaceElem place;
          place.float_ = true;
          const Content floating = b.make(std::move(place));
          b.wrap(floating, [] {});
          par(b, "Before the float's content");
+         // Without a document language the first figure's becomes the
+         // document's; the second figure's differs and stays on its tag.
          b.logical(floating, [&] {
            model::FigureElem figure;
            figure.locale = Locale{*Lang::from_code("de"), std::nullopt};
            b.wrap(b.make(std::move(figure)), [&] {
              b.wrap(b.make(math::EquationElem{}), [&] { b.rect(40, 10); });
+             par(b, "Gleichung");
            });
+         });
+         model::FigureElem french;
+         french.locale = Locale{*Lang::from_code("fr"), std::nullopt};
+         b.wrap(b.make(std::move(french)), [&] {
+           par(b, "un");
+           par(b, "deux");
+         });
+         // A figure holding only a formula has no tag of its own.
+         b.wrap(b.make(model::FigureElem{}), [&] {
+           math::EquationElem equation;
+           equation.block = true;
+           equation.alt = std::optional<Str>(Str("x squared"));
+           b.wrap(b.make(std::move(equation)), [&] { b.rect(30, 10); });
          });
          return b.finish(std::nullopt);
        }},
@@ -466,12 +482,12 @@ class Corpus : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(Corpus, TagTrees) {
   const Case& c = corpus()[GetParam()];
   DocBuilder builder;
-  const layout::PagedDocument document = c.build(builder);
+  const selvo::layout::PagedDocument document = c.build(builder);
 
   std::string text = "== pre-pass\n";
   tags::TagTreeBuilder pre(document.info.locale, c.ua1, c.ua1 ? "PDF/UA-1" : "");
   bool built = true;
-  for (const layout::Page& page : document.pages) {
+  for (const selvo::layout::Page& page : document.pages) {
     auto visited = pre.visit_frame(page.frame);
     if (!visited) {
       text += diagnostics_text(visited.error());

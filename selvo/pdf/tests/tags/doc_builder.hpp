@@ -56,9 +56,9 @@ class DocBuilder final {
     frames_.push_back(Frame::hard(Size{Abs::pt(400), Abs::pt(600)}));
     y_ = 40;
   }
-  layout::PagedDocument finish(std::optional<Locale> locale = Locale{}) {
+  selvo::layout::PagedDocument finish(std::optional<Locale> locale = Locale{}) {
     finish_page();
-    layout::PagedDocument document;
+    selvo::layout::PagedDocument document;
     document.info.locale = locale;
     document.pages = std::move(pages_);
     return document;
@@ -67,14 +67,14 @@ class DocBuilder final {
  private:
   void push(FrameItem item) { frames_.back().push(Point{Abs::pt(40), Abs::pt(y_)}, std::move(item)); }
   void finish_page() {
-    layout::Page page{std::move(frames_.front()), {}, std::nullopt, 1, std::nullopt};
+    selvo::layout::Page page{std::move(frames_.front()), {}, std::nullopt, 1, std::nullopt};
     pages_.push_back(std::move(page));
     frames_.clear();
   }
 
   FontInstance font_;
   std::vector<Frame> frames_;
-  std::vector<layout::Page> pages_;
+  std::vector<selvo::layout::Page> pages_;
   std::uint64_t next_ = 1;
   double y_ = 40;
 };
