@@ -8,6 +8,7 @@
 #include "selvo/library/elements/text/sub_elem.hpp"
 #include "selvo/library/elements/text/super_elem.hpp"
 #include "selvo/library/elements/text/underline_elem.hpp"
+#include "selvo/library/style/getters.hpp"
 #include "tags/tree.hpp"
 
 namespace selvo::pdf::tags {
@@ -299,12 +300,10 @@ TextAttrs TagWalk::fold_attrs(double size_pt) {
         if (attrs.background || !attr.element) break;
         const auto* e = attr.element->to_packed<lib::text::HighlightElem>();
         if (e == nullptr) break;
-        // The element's default fill is a light yellow.
-        if (!(*e)->fill.is_set()) {
-          attrs.background = rgb_of(lib::Paint(lib::ProcessColor::rgb(1.0f, 0.992f, 0.678f)));
-        } else if ((*e)->fill.get()) {
-          attrs.background = rgb_of(*(*e)->fill.get());
-        }
+        // An unset fill is the element type's default.
+        const std::optional<lib::Paint> fill =
+            (*e)->fill.is_set() ? (*e)->fill.get() : lib::get_highlight_fill(lib::StyleChain());
+        if (fill) attrs.background = rgb_of(*fill);
         break;
       }
       case TextAttrKind::Underline:
@@ -346,6 +345,10 @@ TextAttrs TagWalk::fold_attrs(double size_pt) {
 }
 
 void TagWalk::finish_contexts() {
+  // The walk met exactly the tags the pre-pass recorded.
+  if (cursor_ + 1 != data_.progression.size() || open_.size() != 1) {
+    utils::fault("the frame walk and the tag pre-pass disagree");
+  }
   Groups& groups = data_.groups;
   for (FigureCtx& figure : data_.figures) {
     const Group& group = groups[figure.group];

@@ -422,6 +422,10 @@ const std::vector<Case>& corpus() {
            text::HighlightElem mark;
            mark.fill = std::optional<Paint>(Paint(ProcessColor::rgb(1.5f, 0.5f, -0.2f)));
            b.wrap(b.make(std::move(mark)), [&] { b.text("marked out of range"); });
+           // The inner highlight's colour wins; an unset fill is the default.
+           text::HighlightElem outer;
+           outer.fill = std::optional<Paint>(Paint(ProcessColor::rgb(0, 0, 1)));
+           b.wrap(b.make(std::move(outer)), [&] { b.wrap(b.make(text::HighlightElem{}), [&] { b.text("default"); }); });
            b.wrap(b.make(text::SuperElem{}), [&] { b.text("2"); });
            b.wrap(b.make(text::UnderlineElem{}), [&] { b.text("underlined"); });
          });
@@ -531,6 +535,29 @@ TEST(Corpus, Deterministic) {
     const auto b = write_pdf(c.build(second), options);
     ASSERT_EQ(a.has_value(), b.has_value()) << c.name;
     if (a) EXPECT_EQ(*a, *b) << c.name;
+  }
+}
+
+// Broken invariants of what layout hands over end the export with the
+// internal fault, which the render boundary catches; nothing aborts.
+TEST(Corpus, BrokenTablesAreInternalFaults) {
+  const std::function<void(DocBuilder&)> cases[] = {
+      // A table without its resolved grid.
+      [](DocBuilder& b) { b.wrap(b.make(model::TableElem{}), [] {}); },
+      // A cell without its position.
+      [](DocBuilder& b) {
+        b.wrap(table(b, cell_grid(1, 1, {})), [&] { b.wrap(b.make(model::TableCell{}), [&] { b.text("x"); }); });
+      },
+      // Two cells at one position.
+      [](DocBuilder& b) { b.wrap(table(b, cell_grid(1, 1, {})), [&] { cells(b, {{0, 0}, {0, 0}}); }); },
+      // A cell outside the table's rows.
+      [](DocBuilder& b) { b.wrap(table(b, cell_grid(1, 1, {})), [&] { cells(b, {{0, 3}}); }); },
+  };
+  for (const auto& build : cases) {
+    DocBuilder b;
+    build(b);
+    const selvo::layout::PagedDocument document = b.finish();
+    EXPECT_THROW((void)write_pdf(document, PdfExportOptions{}), utils::InternalError);
   }
 }
 
