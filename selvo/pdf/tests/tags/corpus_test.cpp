@@ -1,16 +1,6 @@
-// The golden corpus of tag trees: for each document the tree of groups the
-// pre-pass made (with its progression and repairs) and the structure tree
-// the export wrote, or the diagnostics it failed with. Every exported file
-// passes `qpdf --check` and the structure check.
+// The tag-tree corpus of lists, figures, notes, links, outlines, headings,
+// artifacts, repairs and text attributes.
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
-
-#include "convert/context.hpp"
-#include "selvo/library/elements/layout/grid_cell.hpp"
-#include "selvo/library/elements/layout/grid_elem.hpp"
 #include "selvo/library/elements/layout/hide_elem.hpp"
 #include "selvo/library/elements/layout/place_elem.hpp"
 #include "selvo/library/elements/layout/repeat_elem.hpp"
@@ -21,159 +11,26 @@
 #include "selvo/library/elements/model/figure_elem.hpp"
 #include "selvo/library/elements/model/footnote_elem.hpp"
 #include "selvo/library/elements/model/footnote_entry.hpp"
-#include "selvo/library/elements/model/heading_elem.hpp"
 #include "selvo/library/elements/model/link_marker.hpp"
 #include "selvo/library/elements/model/list_elem.hpp"
 #include "selvo/library/elements/model/outline_entry.hpp"
-#include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/model/strong_elem.hpp"
-#include "selvo/library/elements/model/table_cell.hpp"
-#include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/elements/model/terms_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
-#include "selvo/library/elements/pdf/pdf_marker_tag.hpp"
 #include "selvo/library/elements/text/highlight_elem.hpp"
 #include "selvo/library/elements/text/raw_elem.hpp"
 #include "selvo/library/elements/text/raw_line.hpp"
 #include "selvo/library/elements/text/strike_elem.hpp"
 #include "selvo/library/elements/text/super_elem.hpp"
-#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/elements/text/underline_elem.hpp"
 #include "selvo/library/elements/visualize/image_elem.hpp"
-#include "selvo/library/layout/cell_grid.hpp"
-#include "support/dump.hpp"
-#include "support/export.hpp"
-#include "tags/doc_builder.hpp"
-#include "tags/structure_check.hpp"
-#include "tags/tree.hpp"
+#include "tags/corpus.hpp"
 
 namespace selvo::pdf {
 namespace {
 
 using namespace selvo::library;
-using testing::DocBuilder;
-
-Content text_content(std::string_view text) { return Content::pack(text::TextElem{Str(text)}); }
-
-Content marker(DocBuilder& b, PdfMarkerKind kind) { return b.make(library::pdf::PdfMarkerTag{Content(), kind}); }
-
-Content heading(DocBuilder& b, std::uint64_t level, std::string_view title) {
-  model::HeadingElem fields;
-  fields.level = Smart<NonZeroU64>(NonZeroU64{level});
-  fields.body = text_content(title);
-  return b.make(std::move(fields));
-}
-
-// A paragraph with one line of text.
-void par(DocBuilder& b, std::string_view text) { b.wrap(b.make(model::ParElem{}), [&] { b.text(text); }); }
-
-// A list item: its label and body markers around the text.
-void item(DocBuilder& b, std::string_view label, const std::function<void()>& body) {
-  b.wrap(marker(b, PdfMarkerKind::of(PdfMarkerKind::Variant::ListItemLabel)), [&] { b.text(label); });
-  b.wrap(marker(b, PdfMarkerKind::of(PdfMarkerKind::Variant::ListItemBody)), body);
-}
-
-// ---- Tables ---------------------------------------------------------------------
-
-Stroke<Length> solid(double pt) {
-  Stroke<Length> stroke;
-  stroke.thickness = Length::from_abs(Abs::pt(pt));
-  stroke.paint = Paint(ProcessColor::luma(0));
-  return stroke;
-}
-
-struct CellSpec {
-  std::uint64_t x = 0, y = 0, colspan = 1, rowspan = 1;
-  std::optional<CellKind> kind = std::nullopt;
-};
-
-// A resolved grid of the given size whose every cell has a 1 pt black
-// stroke; cells listed in `spans` cover more than one slot.
-std::shared_ptr<const CellGrid> cell_grid(std::size_t columns, std::size_t rows, const std::vector<CellSpec>& spans,
-                                          std::vector<grid::Repeatable<grid::Header>> headers = {},
-                                          std::optional<grid::Repeatable<grid::Footer>> footer = std::nullopt,
-                                          std::optional<Stroke<Length>> stroke = solid(1)) {
-  auto made = std::make_shared<CellGrid>();
-  made->cols.resize(columns);
-  made->rows.resize(rows);
-  made->entries.resize(columns * rows, grid::CellEntry(grid::Merged{0}));
-  std::vector<bool> filled(columns * rows, false);
-  const auto put = [&](std::size_t x, std::size_t y, std::size_t cs, std::size_t rs) {
-    grid::Cell cell;
-    cell.colspan = cs;
-    cell.rowspan = rs;
-    cell.stroke = Sides<std::optional<Stroke<Length>>>{stroke, stroke, stroke, stroke};
-    made->entries[y * columns + x] = cell;
-    for (std::size_t j = y; j < y + rs; ++j) {
-      for (std::size_t i = x; i < x + cs; ++i) {
-        filled[j * columns + i] = true;
-        if (i != x || j != y) made->entries[j * columns + i] = grid::Merged{y * columns + x};
-      }
-    }
-  };
-  for (const CellSpec& spec : spans) put(spec.x, spec.y, spec.colspan, spec.rowspan);
-  for (std::size_t y = 0; y < rows; ++y) {
-    for (std::size_t x = 0; x < columns; ++x) {
-      if (!filled[y * columns + x]) put(x, y, 1, 1);
-    }
-  }
-  made->headers = std::move(headers);
-  made->footer = std::move(footer);
-  return made;
-}
-
-Content table_cell(DocBuilder& b, const CellSpec& spec, bool repeated = false) {
-  model::TableCell fields;
-  fields.x = Smart<std::uint64_t>(spec.x);
-  fields.y = Smart<std::uint64_t>(spec.y);
-  fields.colspan = NonZeroU64{spec.colspan};
-  fields.rowspan = NonZeroU64{spec.rowspan};
-  if (spec.kind) fields.kind = Smart<CellKind>(*spec.kind);
-  fields.is_repeated = repeated;
-  return b.make(std::move(fields));
-}
-
-Content table(DocBuilder& b, std::shared_ptr<const CellGrid> grid) {
-  model::TableElem fields;
-  fields.grid = SharedCellGrid(std::move(grid));
-  return b.make(std::move(fields));
-}
-
-// Draws the cells of every row, each with its text.
-void cells(DocBuilder& b, const std::vector<CellSpec>& specs, bool repeated = false) {
-  for (const CellSpec& spec : specs) {
-    b.wrap(table_cell(b, spec, repeated), [&] { b.text("c" + std::to_string(spec.x) + std::to_string(spec.y)); });
-  }
-}
-
-std::vector<CellSpec> grid_specs(std::size_t columns, std::size_t first_row, std::size_t rows) {
-  std::vector<CellSpec> out;
-  for (std::size_t y = first_row; y < first_row + rows; ++y) {
-    for (std::size_t x = 0; x < columns; ++x) out.push_back(CellSpec{x, y});
-  }
-  return out;
-}
-
-grid::Repeatable<grid::Header> header_rows(std::uint64_t start, std::uint64_t end, std::uint32_t level = 1) {
-  return {grid::Header{start, end, level, false}, true};
-}
-
-// ---- The corpus ---------------------------------------------------------------
-
-struct Case {
-  const char* name;
-  bool ua1;
-  std::function<selvo::layout::PagedDocument(DocBuilder&)> build;
-};
-
-std::string diagnostics_text(const DiagList& list) {
-  std::string out;
-  for (const SourceDiagnostic& diagnostic : list) {
-    out += std::string(diagnostic.message.view()) + "\n";
-    for (const Hint& hint : diagnostic.hints) out += "  hint: " + std::string(hint.text.view()) + "\n";
-  }
-  return out;
-}
+using namespace tagtest;
 
 const std::vector<Case>& corpus() {
   static const std::vector<Case> cases = {
@@ -210,79 +67,10 @@ const std::vector<Case>& corpus() {
          });
          return b.finish();
        }},
-      {"table_header_row", true, [](DocBuilder& b) {
-         const Content t = table(b, cell_grid(3, 3, {}, {header_rows(0, 1)}));
-         b.wrap(t, [&] { cells(b, grid_specs(3, 0, 3)); });
-         return b.finish();
-       }},
-      {"table_without_header", false, [](DocBuilder& b) {
-         b.wrap(table(b, cell_grid(2, 2, {})), [&] { cells(b, grid_specs(2, 0, 2)); });
-         return b.finish();
-       }},
-      {"table_across_pages", true, [](DocBuilder& b) {
-         // The header repeats on the second page as artifacts.
-         const Content t = table(b, cell_grid(2, 4, {}, {header_rows(0, 1)}));
-         b.start(t);
-         cells(b, grid_specs(2, 0, 3));
-         b.new_page();
-         cells(b, grid_specs(2, 0, 1), true);
-         cells(b, grid_specs(2, 3, 1));
-         b.end(t);
-         return b.finish();
-       }},
-      {"table_header_column", false, [](DocBuilder& b) {
-         std::vector<CellSpec> specs = grid_specs(3, 0, 3);
-         for (CellSpec& spec : specs) {
-           if (spec.y == 0) spec.kind = CellKind::header(NonZeroU32{1}, TableHeaderScope::Column);
-           if (spec.x == 0 && spec.y > 0) spec.kind = CellKind::header(NonZeroU32{1}, TableHeaderScope::Row);
-         }
-         b.wrap(table(b, cell_grid(3, 3, {})), [&] { cells(b, specs); });
-         return b.finish();
-       }},
-      {"table_spans_and_levels", true, [](DocBuilder& b) {
-         // A header cell over two columns, and a level-2 header in the body.
-         const std::vector<CellSpec> spans{{0, 0, 2, 1}};
-         const Content t = table(b, cell_grid(2, 4, spans, {header_rows(0, 1), header_rows(2, 3, 2)}));
-         b.wrap(t, [&] {
-           cells(b, {{0, 0, 2, 1}});
-           cells(b, grid_specs(2, 1, 3));
-         });
-         return b.finish();
-       }},
-      {"table_missing_cell", false, [](DocBuilder& b) {
-         b.wrap(table(b, cell_grid(2, 2, {})), [&] { cells(b, {{0, 0}, {1, 0}, {0, 1}}); });
-         return b.finish();
-       }},
-      {"table_without_strokes", false, [](DocBuilder& b) {
-         b.wrap(table(b, cell_grid(2, 1, {}, {}, std::nullopt, std::nullopt)), [&] { cells(b, grid_specs(2, 0, 1)); });
-         return b.finish();
-       }},
-      {"grid_column_order", false, [](DocBuilder& b) {
-         library::layout::GridElem fields;
-         fields.grid = SharedCellGrid(cell_grid(2, 2, {}));
-         b.wrap(b.make(std::move(fields)), [&] {
-           for (std::uint64_t x = 0; x < 2; ++x) {
-             for (std::uint64_t y = 0; y < 2; ++y) {
-               library::layout::GridCell cell;
-               cell.x = Smart<std::uint64_t>(x);
-               cell.y = Smart<std::uint64_t>(y);
-               b.wrap(b.make(std::move(cell)), [&] { b.text("g" + std::to_string(x) + std::to_string(y)); });
-             }
-           }
-         });
-         return b.finish();
-       }},
       {"figure_image_caption", true, [](DocBuilder& b) {
          b.wrap(b.make(model::FigureElem{}), [&] {
            b.wrap(b.make(visualize::ImageElem{.source = ImageSource{DataSource(Bytes()), Loaded{}}}), [&] { b.rect(100, 60); });
            b.wrap(b.make(model::FigureCaption{}), [&] { b.text("Figure 1: A picture"); });
-         });
-         return b.finish();
-       }},
-      {"figure_table_caption", true, [](DocBuilder& b) {
-         b.wrap(b.make(model::FigureElem{}), [&] {
-           b.wrap(table(b, cell_grid(2, 2, {}, {header_rows(0, 1)})), [&] { cells(b, grid_specs(2, 0, 2)); });
-           b.wrap(b.make(model::FigureCaption{}), [&] { b.text("Table 1: Numbers"); });
          });
          return b.finish();
        }},
@@ -483,83 +271,14 @@ const std::vector<Case>& corpus() {
 
 class Corpus : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(Corpus, TagTrees) {
-  const Case& c = corpus()[GetParam()];
-  DocBuilder builder;
-  const selvo::layout::PagedDocument document = c.build(builder);
-
-  std::string text = "== pre-pass\n";
-  tags::TagTreeBuilder pre(document.info.locale, c.ua1, c.ua1 ? "PDF/UA-1" : "");
-  bool built = true;
-  for (const selvo::layout::Page& page : document.pages) {
-    auto visited = pre.visit_frame(page.frame);
-    if (!visited) {
-      text += diagnostics_text(visited.error());
-      built = false;
-      break;
-    }
-  }
-  if (built) {
-    auto finished = std::move(pre).finish();
-    text += finished ? tags::dump_groups(*finished) : diagnostics_text(finished.error());
-  }
-
-  PdfExportOptions options;
-  options.readable_output = true;
-  options.standards.ua1 = c.ua1;
-  StructTree structure;
-  const auto exported = export_document(document, options, nullptr, &structure);
-  if (exported) {
-    text += "== structure\n" + tags::dump_structure(structure);
-    const testing::ToolResult check = testing::qpdf_check(*exported);
-    EXPECT_EQ(check.status, 0) << check.output;
-    EXPECT_EQ(testing::StructureCheck::run(*exported), "");
-  } else {
-    text += "== diagnostics\n" + diagnostics_text(exported.error());
-  }
-  testing::expect_golden(text, std::string("tags/") + c.name + ".txt");
-}
+TEST_P(Corpus, TagTrees) { run_case(corpus()[GetParam()]); }
 
 INSTANTIATE_TEST_SUITE_P(Documents, Corpus, ::testing::Range<std::size_t>(0, corpus().size()),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                            return std::string(corpus()[info.param].name);
                          });
 
-// The same document gives the same bytes.
-TEST(Corpus, Deterministic) {
-  for (const Case& c : corpus()) {
-    DocBuilder first, second;
-    PdfExportOptions options;
-    options.standards.ua1 = c.ua1;
-    const auto a = write_pdf(c.build(first), options);
-    const auto b = write_pdf(c.build(second), options);
-    ASSERT_EQ(a.has_value(), b.has_value()) << c.name;
-    if (a) EXPECT_EQ(*a, *b) << c.name;
-  }
-}
-
-// Broken invariants of what layout hands over end the export with the
-// internal fault, which the render boundary catches; nothing aborts.
-TEST(Corpus, BrokenTablesAreInternalFaults) {
-  const std::function<void(DocBuilder&)> cases[] = {
-      // A table without its resolved grid.
-      [](DocBuilder& b) { b.wrap(b.make(model::TableElem{}), [] {}); },
-      // A cell without its position.
-      [](DocBuilder& b) {
-        b.wrap(table(b, cell_grid(1, 1, {})), [&] { b.wrap(b.make(model::TableCell{}), [&] { b.text("x"); }); });
-      },
-      // Two cells at one position.
-      [](DocBuilder& b) { b.wrap(table(b, cell_grid(1, 1, {})), [&] { cells(b, {{0, 0}, {0, 0}}); }); },
-      // A cell outside the table's rows.
-      [](DocBuilder& b) { b.wrap(table(b, cell_grid(1, 1, {})), [&] { cells(b, {{0, 3}}); }); },
-  };
-  for (const auto& build : cases) {
-    DocBuilder b;
-    build(b);
-    const selvo::layout::PagedDocument document = b.finish();
-    EXPECT_THROW((void)write_pdf(document, PdfExportOptions{}), utils::InternalError);
-  }
-}
+TEST(Corpus, Deterministic) { expect_deterministic(corpus()); }
 
 }  // namespace
 }  // namespace selvo::pdf
