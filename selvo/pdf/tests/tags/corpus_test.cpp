@@ -14,6 +14,7 @@
 #include "selvo/library/elements/model/link_marker.hpp"
 #include "selvo/library/elements/model/list_elem.hpp"
 #include "selvo/library/elements/model/outline_entry.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/model/strong_elem.hpp"
 #include "selvo/library/elements/model/terms_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"

@@ -4,6 +4,9 @@
 #include "selvo/library/elements/layout/grid_elem.hpp"
 #include "selvo/library/elements/model/figure_caption.hpp"
 #include "selvo/library/elements/model/figure_elem.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/pdf/export.hpp"
 #include "tags/corpus.hpp"
 
 namespace selvo::pdf {
