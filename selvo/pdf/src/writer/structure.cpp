@@ -78,6 +78,17 @@ Array sides(const PerSide<T>& values, F convert) {
   return Array{convert(values[1]), convert(values[3]), convert(values[0]), convert(values[2])};
 }
 
+// An attribute dictionary of the owner, when it holds any attribute.
+void push_owned(Array& out, std::string_view owner, Dict attributes) {
+  if (attributes.empty()) return;
+  Dict owned;
+  owned.set("O", name(owner));
+  for (std::size_t i = 0; i < attributes.keys.size(); ++i) {
+    owned.set(std::move(attributes.keys[i]), std::move(attributes.values[i]));
+  }
+  out.push_back(std::move(owned));
+}
+
 Name border_style(BorderStyle style) {
   switch (style) {
     case BorderStyle::Solid: return name("Solid");
@@ -205,12 +216,7 @@ class StructWriter final {
     }
     if (tag.decoration_color) layout.set("TextDecorationColor", rgb_array(*tag.decoration_color));
     if (tag.decoration_thickness) layout.set("TextDecorationThickness", *tag.decoration_thickness);
-    if (!layout.empty()) {
-      Dict owned;
-      owned.set("O", name("Layout"));
-      for (std::size_t i = 0; i < layout.keys.size(); ++i) owned.set(layout.keys[i], layout.values[i]);
-      out.push_back(std::move(owned));
-    }
+    push_owned(out, "Layout", std::move(layout));
     if (tag.list_numbering) {
       static constexpr std::string_view kNames[] = {"None", "Circle", "Decimal"};
       Dict list;
@@ -230,12 +236,7 @@ class StructWriter final {
     }
     if (tag.row_span) table.set("RowSpan", *tag.row_span);
     if (tag.col_span) table.set("ColSpan", *tag.col_span);
-    if (!table.empty()) {
-      Dict owned;
-      owned.set("O", name("Table"));
-      for (std::size_t i = 0; i < table.keys.size(); ++i) owned.set(table.keys[i], table.values[i]);
-      out.push_back(std::move(owned));
-    }
+    push_owned(out, "Table", std::move(table));
     return out;
   }
 

@@ -169,8 +169,29 @@ void run_case(const Case& c) {
   testing::expect_golden(text, std::string("tags/") + c.name + ".txt");
 }
 
+namespace {
+
+const std::vector<Case>& all_cases() {
+  static const std::vector<Case> cases = [] {
+    std::vector<Case> all = document_cases();
+    all.insert(all.end(), table_cases().begin(), table_cases().end());
+    return all;
+  }();
+  return cases;
+}
+
+class Corpus : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(Corpus, TagTrees) { run_case(all_cases()[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Documents, Corpus, ::testing::Range<std::size_t>(0, all_cases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return std::string(all_cases()[info.param].name);
+                         });
+
 // The same document gives the same bytes.
-void expect_deterministic(const std::vector<Case>& cases) {
+TEST(Corpus, Deterministic) {
+  const std::vector<Case>& cases = all_cases();
   for (const Case& c : cases) {
     DocBuilder first, second;
     PdfExportOptions options;
@@ -182,4 +203,5 @@ void expect_deterministic(const std::vector<Case>& cases) {
   }
 }
 
+}  // namespace
 }  // namespace selvo::pdf::tagtest

@@ -62,7 +62,8 @@ std::string diagnostics_text(const DiagList& list);
 // diagnostics) and compares them with the case's golden file; every
 // written file passes the checks.
 void run_case(const Case& c);
-// The same document gives the same bytes.
-void expect_deterministic(const std::vector<Case>& cases);
+// The cases, by the test files that make them.
+const std::vector<Case>& document_cases();
+const std::vector<Case>& table_cases();
 
 }  // namespace selvo::pdf::tagtest

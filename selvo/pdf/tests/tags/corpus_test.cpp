@@ -28,12 +28,29 @@
 #include "tags/corpus.hpp"
 
 namespace selvo::pdf {
-namespace {
 
 using namespace selvo::library;
 using namespace tagtest;
 
-const std::vector<Case>& corpus() {
+namespace {
+
+// Strong text that ends inside a paragraph that began after it.
+selvo::layout::PagedDocument split_strong(DocBuilder& b) {
+  const Content strong = b.make(model::StrongElem{});
+  const Content p = b.make(model::ParElem{});
+  b.start(strong);
+  b.text("bold before");
+  b.start(p);
+  b.text("bold inside");
+  b.end(strong);
+  b.text("plain inside");
+  b.end(p);
+  return b.finish();
+}
+
+}  // namespace
+
+const std::vector<Case>& tagtest::document_cases() {
   static const std::vector<Case> cases = {
       {"empty", false, [](DocBuilder& b) {
          b.text("untagged");
@@ -169,31 +186,9 @@ const std::vector<Case>& corpus() {
          b.wrap(b.make(library::pdf::ArtifactElem{}), [&] { b.text("Other artifact"); });
          return b.finish();
        }},
-      {"split_strong", false, [](DocBuilder& b) {
-         // Strong text that ends inside a paragraph that began after it.
-         const Content strong = b.make(model::StrongElem{});
-         const Content p = b.make(model::ParElem{});
-         b.start(strong);
-         b.text("bold before");
-         b.start(p);
-         b.text("bold inside");
-         b.end(strong);
-         b.text("plain inside");
-         b.end(p);
-         return b.finish();
-       }},
-      {"split_strong_ua", true, [](DocBuilder& b) {
-         const Content strong = b.make(model::StrongElem{});
-         const Content p = b.make(model::ParElem{});
-         b.start(strong);
-         b.text("bold before");
-         b.start(p);
-         b.text("bold inside");
-         b.end(strong);
-         b.text("plain inside");
-         b.end(p);
-         return b.finish();
-       }},
+      // Without PDF/UA-1 and with it the strong element is split alike.
+      {"split_strong", false, split_strong},
+      {"split_strong_ua", true, split_strong},
       {"paragraph_around_open_link_ua", true, [](DocBuilder& b) {
          const Content p = b.make(model::ParElem{});
          const Content link = b.make(model::LinkMarker{});
@@ -270,16 +265,5 @@ const std::vector<Case>& corpus() {
   return cases;
 }
 
-class Corpus : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(Corpus, TagTrees) { run_case(corpus()[GetParam()]); }
-
-INSTANTIATE_TEST_SUITE_P(Documents, Corpus, ::testing::Range<std::size_t>(0, corpus().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                           return std::string(corpus()[info.param].name);
-                         });
-
-TEST(Corpus, Deterministic) { expect_deterministic(corpus()); }
-
-}  // namespace
 }  // namespace selvo::pdf

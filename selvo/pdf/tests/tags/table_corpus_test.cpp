@@ -10,12 +10,11 @@
 #include "tags/corpus.hpp"
 
 namespace selvo::pdf {
-namespace {
 
 using namespace selvo::library;
 using namespace tagtest;
 
-const std::vector<Case>& corpus() {
+const std::vector<Case>& tagtest::table_cases() {
   static const std::vector<Case> cases = {
       {"table_header_row", true, [](DocBuilder& b) {
          const Content t = table(b, cell_grid(3, 3, {}, {header_rows(0, 1)}));
@@ -90,16 +89,8 @@ const std::vector<Case>& corpus() {
   return cases;
 }
 
-class TableCorpus : public ::testing::TestWithParam<std::size_t> {};
+namespace {
 
-TEST_P(TableCorpus, TagTrees) { run_case(corpus()[GetParam()]); }
-
-INSTANTIATE_TEST_SUITE_P(Documents, TableCorpus, ::testing::Range<std::size_t>(0, corpus().size()),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) {
-                           return std::string(corpus()[info.param].name);
-                         });
-
-TEST(TableCorpus, Deterministic) { expect_deterministic(corpus()); }
 
 // Broken invariants of what layout hands over end the export with the
 // internal fault, which the render boundary catches; nothing aborts.
