@@ -63,6 +63,28 @@ const std::vector<Case>& tagtest::table_cases() {
          b.wrap(table(b, cell_grid(2, 1, {}, {}, std::nullopt, std::nullopt)), [&] { cells(b, grid_specs(2, 0, 1)); });
          return b.finish();
        }},
+      {"table_lines_and_borders", false, [](DocBuilder& b) {
+         // A thick red line between the rows wins over the cells' own
+         // strokes on both sides of it; one cell draws a dashed right side
+         // and another has a fill.
+         auto grid = std::make_shared<CellGrid>(*cell_grid(2, 2, {}));
+         Stroke<Length> red = solid(2);
+         red.paint = Paint(ProcessColor::rgb(1, 0, 0));
+         grid->hlines = {{}, {grid::Line{1, 0, std::nullopt, red, LinePosition::Before}}, {}};
+         auto& dashed = std::get<grid::Cell>(grid->entries[3]);
+         dashed.stroke.right->dash = std::optional<LengthDashPattern>(
+             LengthDashPattern{{DashLength<Length>(Length::from_abs(Abs::pt(2)))}, Length::zero()});
+         dashed.stroke_overridden.right = true;
+         std::get<grid::Cell>(grid->entries[2]).fill = Paint(ProcessColor::rgb(0.9f, 0.9f, 0.9f));
+         b.wrap(table(b, grid), [&] { cells(b, grid_specs(2, 0, 2)); });
+         return b.finish();
+       }},
+      {"table_footer", true, [](DocBuilder& b) {
+         const Content t = table(b, cell_grid(2, 4, {}, {header_rows(0, 1)},
+                                             grid::Repeatable<grid::Footer>{grid::Footer{3, 4, 1}, true}));
+         b.wrap(t, [&] { cells(b, grid_specs(2, 0, 4)); });
+         return b.finish();
+       }},
       {"grid_column_order", false, [](DocBuilder& b) {
          library::layout::GridElem fields;
          fields.grid = SharedCellGrid(cell_grid(2, 2, {}));
