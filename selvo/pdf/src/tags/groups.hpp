@@ -146,6 +146,11 @@ struct GroupKind {
   // Logical parents and children, paragraphs, text attributes and
   // transparent groups leave no structure of their own.
   bool is_transparent() const;
+  // Tables, figures, captions, images and formulas keep a bounding box.
+  bool has_bbox() const {
+    return type == GroupType::Table || type == GroupType::Figure || type == GroupType::FigureCaption ||
+           type == GroupType::Image || type == GroupType::Formula;
+  }
 };
 
 struct TextRun {

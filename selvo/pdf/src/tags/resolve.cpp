@@ -109,11 +109,6 @@ bool has_locale_field(GroupType type) {
   }
 }
 
-bool has_bbox(GroupType type) {
-  return type == GroupType::Table || type == GroupType::Figure || type == GroupType::FigureCaption ||
-         type == GroupType::Image || type == GroupType::Formula;
-}
-
 std::optional<std::string> alt_text(const lib::Settable<std::optional<lib::Str>>& field) {
   if (!field.is_set() || !field.get()) return std::nullopt;
   return std::string(field.get()->view());
@@ -141,9 +136,9 @@ class Resolver final {
     if (id == nullptr) return;
     const Group& g = data_.groups[*id];
     BBoxAcc own = own_bbox(g.kind);
-    BBoxAcc* inner = has_bbox(g.kind.type) ? &own : acc;
+    BBoxAcc* inner = g.kind.has_bbox() ? &own : acc;
     for (const GroupItem& item : g.children) artifact_bbox(inner, item);
-    if (has_bbox(g.kind.type) && acc) own.merge_into(*acc);
+    if (g.kind.has_bbox() && acc) own.merge_into(*acc);
   }
 
  private:
@@ -345,7 +340,7 @@ class Resolver final {
   void group(GroupId id, std::optional<lib::Locale>& lang, BBoxAcc* acc, std::vector<Node>& out) {
     const Group& g = data_.groups[id];
     BBoxAcc own = own_bbox(g.kind);
-    BBoxAcc* inner_acc = has_bbox(g.kind.type) ? &own : acc;
+    BBoxAcc* inner_acc = g.kind.has_bbox() ? &own : acc;
     std::optional<StructTag> tag = resolve_tag(g);
     if (tag && tag->type == StructType::Hn) check_heading(*tag, g.span);
 
@@ -355,7 +350,7 @@ class Resolver final {
       for (const GroupItem& child : g.children) item(lang, inner_acc, out, child);
     }
     if (!tag) {
-      if (has_bbox(g.kind.type) && acc) own.merge_into(*acc);
+      if (g.kind.has_bbox() && acc) own.merge_into(*acc);
       return;
     }
 
@@ -372,7 +367,7 @@ class Resolver final {
     inside_alt_ = outer_alt;
     std::vector<Node> children = std::move(list).finish();
 
-    if (has_bbox(g.kind.type) && acc) own.merge_into(*acc);
+    if (g.kind.has_bbox() && acc) own.merge_into(*acc);
     if (g.omit_if_empty && children.empty()) return;
     if (has_locale_field(g.kind.type) && own_lang) {
       if (!lang || (lang->lang == own_lang->lang && lang->region == own_lang->region)) {
@@ -382,7 +377,7 @@ class Resolver final {
       }
     }
     if ((tag->type == StructType::Table || tag->type == StructType::Figure || tag->type == StructType::Formula) &&
-        has_bbox(g.kind.type) && !own.invalid && own.box) {
+        g.kind.has_bbox() && !own.invalid && own.box) {
       tag->bbox = own.box;
     }
     if (data_.ua1) check_children(*tag, g.span, children);

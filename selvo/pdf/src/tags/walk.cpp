@@ -35,11 +35,6 @@ std::string_view artifact_subtype(ArtifactType type) {
 
 namespace {
 
-bool has_bbox(GroupType type) {
-  return type == GroupType::Table || type == GroupType::Figure || type == GroupType::FigureCaption ||
-         type == GroupType::Image || type == GroupType::Formula;
-}
-
 // A length in points at the text size; a non-finite em part counts as 0.
 float length_pt(const lib::Length& length, double size_pt) {
   double em = length.em.get() * size_pt;
@@ -60,7 +55,7 @@ void TagWalk::enter(GroupId id) {
   open_.push_back(id);
   const GroupKind& kind = data_.groups[id].kind;
   if (kind.type == GroupType::TextAttr) attr_stack_.emplace_back(id, kind.attr);
-  if (has_bbox(kind.type) && kind.bbox) bbox_stack_.emplace_back(id, *kind.bbox);
+  if (kind.has_bbox() && kind.bbox) bbox_stack_.emplace_back(id, *kind.bbox);
   if (kind.type == GroupType::Artifact) ++artifacts_;
 }
 
