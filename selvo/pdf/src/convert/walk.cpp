@@ -86,9 +86,9 @@ tags::BBoxRect page_box(const FrameCtx& ctx, library::Point min, library::Point 
 // Draws one item inside its own marked content when the output is tagged.
 template <class Draw>
 DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surface, const tags::BBoxRect& box,
-                             std::optional<double> text_size, Draw draw) {
+                             const library::TextItem* text, Draw draw) {
   if (export_ctx.tags == nullptr || !ctx.page) return draw();
-  export_ctx.tags->begin_item(surface, static_cast<std::uint32_t>(*ctx.page), box, text_size);
+  export_ctx.tags->begin_item(surface, static_cast<std::uint32_t>(*ctx.page), box, text);
   auto result = draw();
   export_ctx.tags->end_item(surface);
   return result;
@@ -142,12 +142,12 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
             const library::TextBox ink = text->bbox();
             return marked_item(ctx, export_ctx, surface,
                                page_box(ctx, library::Point{ink.min.x, ink.max.y}, library::Point{ink.max.x, ink.min.y}),
-                               text->size.to_pt(), [&] { return draw_text_run(ctx, *text, surface, export_ctx); });
+                               text, [&] { return draw_text_run(ctx, *text, surface, export_ctx); });
           } else if constexpr (std::is_same_v<T, library::ShapeItem>) {
             const auto* shape = library::payload_as<library::Shape>(entry.shape);
             if (shape == nullptr) utils::fault("a shape item without a shape");
             const library::Rect rect = library::bbox(shape->geometry, shape->stroke ? &*shape->stroke : nullptr);
-            return marked_item(ctx, export_ctx, surface, page_box(ctx, rect.min, rect.max), std::nullopt,
+            return marked_item(ctx, export_ctx, surface, page_box(ctx, rect.min, rect.max), nullptr,
                                [&] { return handle_shape(ctx, *shape, surface, export_ctx); });
           } else if constexpr (std::is_same_v<T, library::ElementTag>) {
             if (export_ctx.tags != nullptr) export_ctx.tags->step();

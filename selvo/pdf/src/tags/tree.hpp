@@ -15,6 +15,7 @@
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/layout/frame.hpp"
+#include "selvo/library/text/item.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/pdf/document.hpp"
 #include "tags/context.hpp"
@@ -98,8 +99,9 @@ class TagWalk final {
   // group with a logical parent).
   void step();
   // Opens marked content for one drawn item on the surface and records it;
-  // `box` is the item's bounding box on the page; text gives its size.
-  void begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box, std::optional<double> text_size_pt);
+  // `box` is the item's bounding box on the page; `text` is the run drawn,
+  // when it is one.
+  void begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box, const library::TextItem* text);
   void end_item(Surface& surface);
   // After the last page: figures, then tables, then grids.
   void finish_contexts();
@@ -109,7 +111,7 @@ class TagWalk final {
   void leave(GroupId id, bool suspend);
   // The attributes of the text attribute groups the walk is inside, the
   // innermost first; a second kind of decoration is an error under PDF/UA-1.
-  TextAttrs fold_attrs(double size_pt);
+  TextAttrs fold_attrs(const library::TextItem& text);
 
   TagData& data_;
   std::size_t cursor_ = 0;

@@ -232,8 +232,7 @@ void TagWalk::step() {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) enter(*it);
 }
 
-void TagWalk::begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box,
-                         std::optional<double> text_size_pt) {
+void TagWalk::begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box, const lib::TextItem* text) {
   if (artifacts_ > 0) {
     for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
       const GroupKind& kind = data_.groups[*it].kind;
@@ -250,7 +249,7 @@ void TagWalk::begin_item(Surface& surface, std::uint32_t page, const BBoxRect& b
   const std::uint32_t mcid = surface.begin_tagged();
   marked_ = true;
   TextAttrs attrs;
-  if (text_size_pt) attrs = fold_attrs(*text_size_pt);
+  if (text != nullptr) attrs = fold_attrs(*text);
   data_.groups[open_.back()].push_text(attrs, MarkedRef{page, mcid});
   if (!bbox_stack_.empty()) data_.bboxes[bbox_stack_.back().second].extend(page, box);
 }
@@ -261,7 +260,8 @@ void TagWalk::end_item(Surface& surface) {
   marked_ = false;
 }
 
-TextAttrs TagWalk::fold_attrs(double size_pt) {
+TextAttrs TagWalk::fold_attrs(const lib::TextItem& text) {
+  const double size_pt = text.size.to_pt();
   TextAttrs attrs;
   bool reported = false;
   lib::Span decoration_span = lib::Span::detached();
@@ -284,10 +284,15 @@ TextAttrs TagWalk::fold_attrs(double size_pt) {
           baseline = own_length<void>((*e)->baseline, size_pt);
           if ((*e)->size.is_set() && (*e)->size.get().custom()) size = length_pt((*e)->size.get().custom()->length, size_pt);
         }
-        // Without the font's script metrics: the common proportions.
+        // Otherwise the font's script metrics, or the common proportions
+        // of a font without them.
+        const lib::FontMetrics& metrics = text.font.metrics();
+        const lib::ScriptMetrics script_metrics =
+            (super ? metrics.superscript : metrics.subscript)
+                .value_or(super ? lib::kDefaultSuperscriptMetrics : lib::kDefaultSubscriptMetrics);
         ScriptAttrs script;
-        script.size = size.value_or(static_cast<float>(0.6 * size_pt));
-        script.shift = baseline ? -*baseline : static_cast<float>((super ? 0.5 : -0.2) * size_pt);
+        script.size = size.value_or(static_cast<float>(script_metrics.height.get() * size_pt));
+        script.shift = baseline ? -*baseline : static_cast<float>(script_metrics.vertical_offset.get() * size_pt);
         attrs.script = script;
         break;
       }
