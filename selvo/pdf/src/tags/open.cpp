@@ -1,8 +1,6 @@
 #include <algorithm>
 
 #include "selvo/library/elements/foundations/context_elem.hpp"
-#include "selvo/library/elements/foundations/sequence_elem.hpp"
-#include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/layout/grid_elem.hpp"
 #include "selvo/library/elements/layout/hide_elem.hpp"
@@ -65,14 +63,11 @@ ArtifactType artifact_of(lib::ArtifactKind kind) {
   return ArtifactType::Other;
 }
 
-// Whether the content holds a context block, through sequences and styles.
+// Whether the content is a context block or holds one in its fields.
 bool contains_context(const Content& content) {
-  if (content.is<lib::foundations::ContextElem>()) return true;
-  if (const auto* sequence = content.to_packed<lib::foundations::SequenceElem>()) {
-    return std::any_of((*sequence)->children.begin(), (*sequence)->children.end(), contains_context);
-  }
-  if (const auto* styled = content.to_packed<lib::foundations::StyledElem>()) return contains_context((*styled)->child);
-  return false;
+  bool found = false;
+  content.traverse([&](const Content& inner) { found = found || inner.is<lib::foundations::ContextElem>(); });
+  return found;
 }
 
 std::uint16_t heading_level(const lib::model::HeadingElem& heading) {

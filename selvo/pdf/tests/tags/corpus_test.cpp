@@ -1,7 +1,9 @@
 // The tag-tree corpus of lists, figures, notes, links, outlines, headings,
 // artifacts, repairs and text attributes.
 
+#include "selvo/library/elements/foundations/context_elem.hpp"
 #include "selvo/library/elements/layout/hide_elem.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
 #include "selvo/library/elements/layout/place_elem.hpp"
 #include "selvo/library/elements/layout/repeat_elem.hpp"
 #include "selvo/library/elements/math/equation_elem.hpp"
@@ -168,6 +170,14 @@ const std::vector<Case>& tagtest::document_cases() {
          b.wrap(heading(b, 2, "Starts at two"), [&] { b.text("Starts at two"); });
          b.wrap(heading(b, 4, "Skips"), [&] { b.text("Skips"); });
          b.wrap(heading(b, 1, ""), [&] { b.text(" "); });
+         return b.finish();
+       }},
+      {"heading_from_context", true, [](DocBuilder& b) {
+         // A heading whose body is only a context block has no title yet.
+         model::HeadingElem fields;
+         fields.level = Smart<NonZeroU64>(NonZeroU64{1});
+         fields.body = Content::pack(foundations::ContextElem{Func::element(model::ParElem::elem())});
+         b.wrap(b.make(std::move(fields)), [&] { b.text("Computed"); });
          return b.finish();
        }},
       {"hidden_content", true, [](DocBuilder& b) {
