@@ -16,8 +16,9 @@ lib::DiagList one(lib::SourceDiagnostic diagnostic) {
   return list;
 }
 
-lib::DiagList internal_at(lib::Span span, std::string_view text) {
-  return lib::error_at_span(span, lib::internal_error(text));
+lib::DiagList internal_at(lib::Span span, std::string_view text,
+                          lib::CodePlace where = lib::CodePlace::current()) {
+  return lib::error_at_span(span, lib::internal_error(text, where));
 }
 
 }  // namespace

@@ -124,7 +124,10 @@ grid::Repeatable<grid::Header> header_rows(std::uint64_t start, std::uint64_t en
 std::string diagnostics_text(const DiagList& list) {
   std::string out;
   for (const SourceDiagnostic& diagnostic : list) {
-    out += std::string(diagnostic.message.view()) + "\n";
+    // The place in the source an internal error names changes with edits.
+    std::string message(diagnostic.message.view());
+    if (const auto place = message.find(" (occurred at "); place != std::string::npos) message.erase(place);
+    out += message + "\n";
     for (const Hint& hint : diagnostic.hints) out += "  hint: " + std::string(hint.text.view()) + "\n";
   }
   return out;

@@ -210,6 +210,20 @@ const std::vector<Case>& tagtest::document_cases() {
          b.end(link);
          return b.finish();
        }},
+      {"stray_end_tags", false, [](DocBuilder& b) {
+         // An end without its start and a second end change nothing.
+         const Content never = b.make(model::ParElem{});
+         const Content p = b.make(model::ParElem{});
+         b.end(never);
+         b.wrap(p, [&] { b.text("once"); });
+         b.end(p);
+         return b.finish();
+       }},
+      {"unclosed_paragraph", false, [](DocBuilder& b) {
+         b.start(b.make(model::ParElem{}));
+         b.text("never ends");
+         return b.finish();
+       }},
       {"text_attributes", true, [](DocBuilder& b) {
          b.wrap(b.make(model::ParElem{}), [&] {
            b.wrap(b.make(model::StrongElem{}), [&] { b.wrap(b.make(model::EmphElem{}), [&] { b.text("both"); }); });

@@ -85,6 +85,18 @@ const std::vector<Case>& tagtest::table_cases() {
          b.wrap(t, [&] { cells(b, grid_specs(2, 0, 4)); });
          return b.finish();
        }},
+      {"grid_cell_in_table_cell", false, [](DocBuilder& b) {
+         // A grid cell met outside a grid only passes its content on.
+         b.wrap(table(b, cell_grid(1, 1, {})), [&] {
+           b.wrap(table_cell(b, CellSpec{0, 0}), [&] {
+             library::layout::GridCell inner;
+             inner.x = Smart<std::uint64_t>(std::uint64_t{0});
+             inner.y = Smart<std::uint64_t>(std::uint64_t{0});
+             b.wrap(b.make(std::move(inner)), [&] { b.text("inner"); });
+           });
+         });
+         return b.finish();
+       }},
       {"grid_column_order", false, [](DocBuilder& b) {
          library::layout::GridElem fields;
          fields.grid = SharedCellGrid(cell_grid(2, 2, {}));
