@@ -69,7 +69,7 @@ DiagResult<void> walk_group(const library::FrameGroup& group, ExportCtx& export_
   return result;
 }
 
-// The item's box on the page: `local` in the item's own coordinates.
+// The box on the page around `min` and `max` of the item's own space.
 tags::BBoxRect page_box(const FrameCtx& ctx, library::Point min, library::Point max) {
   const auto finite = [](library::Point p) { return std::isfinite(p.x.to_raw()) && std::isfinite(p.y.to_raw()); };
   if (!finite(min) || !finite(max)) min = max = library::Point{};
@@ -83,12 +83,13 @@ tags::BBoxRect page_box(const FrameCtx& ctx, library::Point min, library::Point 
   return box;
 }
 
-// Draws one item inside its own marked content when the output is tagged.
-template <class Draw>
-DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surface, const tags::BBoxRect& box,
+// Draws one item inside its own marked content when the output is tagged;
+// `box` measures the item only then.
+template <class Box, class Draw>
+DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surface, Box box,
                              const library::TextItem* text, Draw draw) {
   if (export_ctx.tags == nullptr || !ctx.page) return draw();
-  export_ctx.tags->begin_item(surface, static_cast<std::uint32_t>(*ctx.page), box, text);
+  export_ctx.tags->begin_item(surface, static_cast<std::uint32_t>(*ctx.page), box(), text);
   auto result = draw();
   export_ctx.tags->end_item(surface);
   return result;
@@ -131,7 +132,7 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
             ctx.state().pre_concat(entry.transform);
             // A group with a logical parent is a step of the tag tree on
             // entry and on exit.
-            const bool logical = export_ctx.tags != nullptr && entry.parent.has_value();
+            const bool logical = export_ctx.tags != nullptr && ctx.page && entry.parent.has_value();
             if (logical) export_ctx.tags->step();
             auto walked = walk_group(entry, export_ctx, ctx, surface);
             if (logical && walked) export_ctx.tags->step();
@@ -139,18 +140,25 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
           } else if constexpr (std::is_same_v<T, library::TextItemRef>) {
             const auto* text = library::payload_as<library::TextItem>(entry.text);
             if (text == nullptr) utils::fault("a text item without a text run");
-            const library::TextBox ink = text->bbox();
-            return marked_item(ctx, export_ctx, surface,
-                               page_box(ctx, library::Point{ink.min.x, ink.max.y}, library::Point{ink.max.x, ink.min.y}),
-                               text, [&] { return draw_text_run(ctx, *text, surface, export_ctx); });
+            const auto box = [&] {
+              const library::TextBox ink = text->bbox();
+              return page_box(ctx, library::Point{ink.min.x, ink.max.y}, library::Point{ink.max.x, ink.min.y});
+            };
+            return marked_item(ctx, export_ctx, surface, box, text,
+                               [&] { return draw_text_run(ctx, *text, surface, export_ctx); });
           } else if constexpr (std::is_same_v<T, library::ShapeItem>) {
             const auto* shape = library::payload_as<library::Shape>(entry.shape);
             if (shape == nullptr) utils::fault("a shape item without a shape");
-            const library::Rect rect = library::bbox(shape->geometry, shape->stroke ? &*shape->stroke : nullptr);
-            return marked_item(ctx, export_ctx, surface, page_box(ctx, rect.min, rect.max), nullptr,
+            const auto box = [&] {
+              const library::Rect rect = library::bbox(shape->geometry, shape->stroke ? &*shape->stroke : nullptr);
+              return page_box(ctx, rect.min, rect.max);
+            };
+            return marked_item(ctx, export_ctx, surface, box, nullptr,
                                [&] { return handle_shape(ctx, *shape, surface, export_ctx); });
           } else if constexpr (std::is_same_v<T, library::ElementTag>) {
-            if (export_ctx.tags != nullptr) export_ctx.tags->step();
+            // Only page frames hold the tags the pre-pass saw; a tiling's
+            // cell is drawn apart from them.
+            if (export_ctx.tags != nullptr && ctx.page) export_ctx.tags->step();
             return {};
           } else if constexpr (std::is_same_v<T, library::ImageItem>) {
             return utils::unexpected(library::error_at_span(
