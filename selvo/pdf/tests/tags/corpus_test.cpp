@@ -210,6 +210,17 @@ const std::vector<Case>& tagtest::document_cases() {
          b.end(link);
          return b.finish();
        }},
+      {"invalid_list_nesting_ua", true, [](DocBuilder& b) {
+         // A paragraph and loose text directly in a list, as a show rule
+         // might leave them, and two captions in one list.
+         b.wrap(b.make(model::ListElem{}), [&] {
+           par(b, "not an item");
+           b.text("loose text");
+           b.wrap(b.make(model::FigureCaption{}), [&] { b.text("one"); });
+           b.wrap(b.make(model::FigureCaption{}), [&] { b.text("two"); });
+         });
+         return b.finish();
+       }},
       {"stray_end_tags", false, [](DocBuilder& b) {
          // An end without its start and a second end change nothing.
          const Content never = b.make(model::ParElem{});
