@@ -9,20 +9,13 @@
 #include <vector>
 
 #include "selvo/library/elements/layout/hide_elem.hpp"
-#include "selvo/library/elements/model/emph_elem.hpp"
-#include "selvo/library/elements/model/figure_caption.hpp"
-#include "selvo/library/elements/model/figure_elem.hpp"
 #include "selvo/library/elements/model/footnote_elem.hpp"
-#include "selvo/library/elements/model/footnote_entry.hpp"
-#include "selvo/library/elements/model/heading_elem.hpp"
 #include "selvo/library/elements/model/link_marker.hpp"
 #include "selvo/library/elements/model/list_elem.hpp"
-#include "selvo/library/elements/model/outline_entry.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/model/strong_elem.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/model/table_elem.hpp"
-#include "selvo/library/elements/model/terms_elem.hpp"
 #include "selvo/library/elements/pdf/pdf_marker_tag.hpp"
 #include "selvo/library/introspection/tag.hpp"
 #include "selvo/library/layout/cell_grid.hpp"
@@ -72,12 +65,7 @@ class Fuzz final {
       case 3: start(model::ListElem{}); break;
       case 4: marker(PdfMarkerKind::of(V::ListItemLabel)); break;
       case 5: marker(PdfMarkerKind::of(V::ListItemBody)); break;
-      case 6: {
-        model::HeadingElem heading;
-        heading.level = Smart<NonZeroU64>(NonZeroU64{static_cast<std::uint64_t>(next() % 8) + 1});
-        start(std::move(heading));
-        break;
-      }
+      case 6: marker(PdfMarkerKind::of(V::TermsItemBody)); break;
       case 7: start(layout::HideElem{}); break;
       case 8:
       case 9: {
@@ -108,17 +96,12 @@ class Fuzz final {
         break;
       }
       case 15: close_logical(); break;
-      case 16: start(model::FigureElem{}); break;
-      case 17: start(model::FigureCaption{}); break;
-      case 18: start(model::TermsElem{}); break;
+      case 16: marker(PdfMarkerKind::of(V::ListItemLabel)); break;
+      case 17: marker(PdfMarkerKind::of(V::Label)); break;
+      case 18: marker(PdfMarkerKind::of(V::BibEntry)); break;
       case 19: marker(PdfMarkerKind::of((next() & 1) != 0 ? V::TermsItemBody : V::TermsItemLabel)); break;
       case 20: marker(PdfMarkerKind::of(V::OutlineBody)); break;
-      case 21: {
-        model::OutlineEntry entry;
-        entry.level = NonZeroU64{static_cast<std::uint64_t>(next() % 4) + 1};
-        start(std::move(entry));
-        break;
-      }
+      case 21: marker(PdfMarkerKind::bibliography((next() & 1) != 0)); break;
       case 22: {
         model::TableElem table;
         table.grid = SharedCellGrid(grid(next() % 3 + 1, next() % 3 + 1));
