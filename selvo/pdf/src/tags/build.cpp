@@ -182,7 +182,6 @@ lib::DiagResult<void> TagTreeBuilder::visit_frame(const lib::Frame& frame) {
     const GroupId child = data_.groups.push(std::move(kind), lib::Span::detached(),
                                             inherit ? std::optional<GroupId>(before) : std::nullopt);
     data_.logical_children[parent].push_back(child);
-    const std::size_t base = stack_.size();
     stack_.push_back(StackEntry{std::nullopt, child, static_cast<std::uint32_t>(data_.progression.size())});
     if (auto pending = pending_stacks_.find(parent); pending != pending_stacks_.end()) {
       for (StackEntry& entry : pending->second) stack_.push_back(entry);
@@ -190,13 +189,20 @@ lib::DiagResult<void> TagTreeBuilder::visit_frame(const lib::Frame& frame) {
     }
     data_.progression.push_back(stack_.back().group);
     SELVO_CHECK(visit_frame(group->frame));
-    if (stack_.size() <= base || stack_[base].group != child) utils::fault("a logical child's entry was lost");
+    // A repair inside the frame can remove entries below the child's, so
+    // its entry is found again rather than remembered by index.
+    std::size_t base = stack_.size();
+    while (base > 0 && !(stack_[base - 1].group == child && !stack_[base - 1].location)) --base;
+    if (base == 0) utils::fault("a logical child's entry was lost");
+    --base;
     if (stack_.size() > base + 1) {
       pending_stacks_[parent].assign(stack_.begin() + static_cast<std::ptrdiff_t>(base + 1), stack_.end());
       data_.unfinished.push_back(Unfinished{static_cast<std::uint32_t>(data_.progression.size()), child});
     }
     stack_.resize(base);
-    data_.progression.push_back(before);
+    // What was current before the frame, unless a repair inside the frame
+    // closed it: then what is open now.
+    data_.progression.push_back(stack_.empty() ? GroupId{0} : stack_.back().group);
   }
   return {};
 }

@@ -112,12 +112,22 @@ class TagWalk final {
   // The attributes of the text attribute groups the walk is inside, the
   // innermost first; a second kind of decoration is an error under PDF/UA-1.
   TextAttrs fold_attrs(const library::TextItem& text);
+  // Grows the innermost box of the current logical context.
+  void extend_box(std::uint32_t page, const BBoxRect& box);
 
   TagData& data_;
   std::size_t cursor_ = 0;
   std::vector<GroupId> open_;
   std::vector<std::pair<GroupId, TextAttr>> attr_stack_;
   std::vector<std::pair<GroupId, Id<BBoxCtx>>> bbox_stack_;
+  // Per open logical child: where its own text attributes and boxes begin
+  // on the two stacks; what lies below belongs to the content around it.
+  struct Context {
+    GroupId group;
+    std::size_t attrs = 0;
+    std::size_t boxes = 0;
+  };
+  std::vector<Context> contexts_;
   std::size_t artifacts_ = 0;
   bool marked_ = false;
 };

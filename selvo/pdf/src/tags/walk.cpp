@@ -54,6 +54,7 @@ std::optional<float> own_length(const lib::Settable<lib::Smart<lib::Length>>& fi
 void TagWalk::enter(GroupId id) {
   open_.push_back(id);
   const GroupKind& kind = data_.groups[id].kind;
+  if (kind.type == GroupType::LogicalChild) contexts_.push_back(Context{id, attr_stack_.size(), bbox_stack_.size()});
   if (kind.type == GroupType::TextAttr) attr_stack_.emplace_back(id, kind.attr);
   if (kind.has_bbox() && kind.bbox) bbox_stack_.emplace_back(id, *kind.bbox);
   if (kind.type == GroupType::Artifact) ++artifacts_;
@@ -66,6 +67,7 @@ void TagWalk::leave(GroupId id, bool suspend) {
   if (!bbox_stack_.empty() && bbox_stack_.back().first == id) bbox_stack_.pop_back();
   if (!attr_stack_.empty() && attr_stack_.back().first == id) attr_stack_.pop_back();
   if (groups[id].kind.type == GroupType::Artifact && artifacts_ > 0) --artifacts_;
+  if (!contexts_.empty() && contexts_.back().group == id) contexts_.pop_back();
   if (suspend) return;
 
   Group& group = groups[id];
@@ -242,7 +244,7 @@ void TagWalk::begin_item(Surface& surface, std::uint32_t page, const BBoxRect& b
       }
     }
     // Artifacts still count for the boxes of what holds them.
-    if (!bbox_stack_.empty()) data_.bboxes[bbox_stack_.back().second].extend(page, box);
+    extend_box(page, box);
     marked_ = true;
     return;
   }
@@ -251,7 +253,12 @@ void TagWalk::begin_item(Surface& surface, std::uint32_t page, const BBoxRect& b
   TextAttrs attrs;
   if (text != nullptr) attrs = fold_attrs(*text);
   data_.groups[open_.back()].push_text(attrs, MarkedRef{page, mcid});
-  if (!bbox_stack_.empty()) data_.bboxes[bbox_stack_.back().second].extend(page, box);
+  extend_box(page, box);
+}
+
+void TagWalk::extend_box(std::uint32_t page, const BBoxRect& box) {
+  const std::size_t floor = contexts_.empty() ? 0 : contexts_.back().boxes;
+  if (bbox_stack_.size() > floor) data_.bboxes[bbox_stack_.back().second].extend(page, box);
 }
 
 void TagWalk::end_item(Surface& surface) {
@@ -265,8 +272,9 @@ TextAttrs TagWalk::fold_attrs(const lib::TextItem& text) {
   TextAttrs attrs;
   bool reported = false;
   lib::Span decoration_span = lib::Span::detached();
-  for (auto it = attr_stack_.rbegin(); it != attr_stack_.rend(); ++it) {
-    const TextAttr& attr = it->second;
+  const std::size_t floor = contexts_.empty() ? 0 : contexts_.back().attrs;
+  for (std::size_t i = attr_stack_.size(); i-- > floor;) {
+    const TextAttr& attr = attr_stack_[i].second;
     switch (attr.kind) {
       case TextAttrKind::Strong: attrs.strong = true; break;
       case TextAttrKind::Emph: attrs.emph = true; break;

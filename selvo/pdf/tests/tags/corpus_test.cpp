@@ -138,6 +138,24 @@ const std::vector<Case>& tagtest::document_cases() {
          });
          return b.finish();
        }},
+      {"end_inside_footnote_frame", false, [](DocBuilder& b) {
+         // Strong text that began before a footnote's frame and ends in it:
+         // the repair splits the strong element around the frame's group.
+         Content note;
+         const Content strong = b.make(model::StrongElem{});
+         b.wrap(b.make(model::ParElem{}), [&] {
+           note = b.make(model::FootnoteElem{{}, FootnoteBody(text_content("note"))});
+           b.wrap(note, [&] { b.text("1"); });
+         });
+         b.start(strong);
+         b.text("bold");
+         b.logical(note, [&] {
+           b.text("in the note");
+           b.end(strong);
+           b.text("after");
+         });
+         return b.finish();
+       }},
       {"links", true, [](DocBuilder& b) {
          b.wrap(b.make(model::ParElem{}), [&] {
            b.text("See");
