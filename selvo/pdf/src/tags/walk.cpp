@@ -206,10 +206,20 @@ void TagWalk::step() {
   if (suspend) {
     // Elements left open at the end of a logical child's frame go on in the
     // next frame of the same parent: they are set aside, not left.
-    const auto child = std::find_if(data_.unfinished.begin(), data_.unfinished.end(),
-                                    [&](const Unfinished& u) { return u.position == cursor_; })->group;
-    while (!open_.empty() && open_.back() != child) leave(open_.back(), true);
-    if (!open_.empty()) leave(child, false);
+    const GroupId child = std::find_if(data_.unfinished.begin(), data_.unfinished.end(),
+                                       [&](const Unfinished& u) { return u.position == cursor_; })->group;
+    // The frame's own logical child, or the one its resumed elements were
+    // opened under.
+    auto open = std::find(open_.rbegin(), open_.rend(), child);
+    if (open == open_.rend()) {
+      open = std::find_if(open_.rbegin(), open_.rend(),
+                          [&](GroupId id) { return data_.groups[id].kind.type == GroupType::LogicalChild; });
+    }
+    if (open != open_.rend()) {
+      const GroupId owner = *open;
+      while (open_.back() != owner) leave(open_.back(), true);
+      leave(owner, false);
+    }
   }
   if (open_.empty()) utils::fault("the walk left the root group");
   if (open_.back() == target) return;

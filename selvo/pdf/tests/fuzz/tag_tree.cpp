@@ -1,11 +1,18 @@
 // Any order of introspection tags, drawn shapes, pages and frame groups with
-// a logical parent exports as tagged PDF, fails with diagnostics, or ends
-// with the internal fault; nothing else escapes. The first byte picks
-// PDF/UA-1; every further byte is one step.
+// a logical parent exports as tagged PDF or fails with diagnostics. Only
+// table cells that break their grid's invariants (a position outside the
+// grid, two cells at one position) may end in the internal fault; any other
+// fault is a bug of the tag tree. The first byte picks PDF/UA-1; every
+// further byte is one step.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "selvo/library/elements/layout/hide_elem.hpp"
@@ -158,8 +165,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const selvo::layout::PagedDocument document = Fuzz(data + 1, size - 1).build();
     (void)selvo::pdf::write_pdf(document, options);
-  } catch (const selvo::utils::InternalError&) {
-    // Broken invariants of the input's frames end the export this way.
+  } catch (const selvo::utils::InternalError& fault) {
+    static constexpr std::string_view kCellFaults[] = {"assertion failed", "outside the table", "unreachable",
+                                                        "cell grid query", "table slot", "merged position"};
+    const std::string_view message = fault.what();
+    const bool cell = std::any_of(std::begin(kCellFaults), std::end(kCellFaults),
+                                  [&](std::string_view text) { return message.find(text) != std::string_view::npos; });
+    if (!cell) {
+      std::fprintf(stderr, "internal fault: %s\n", fault.what());
+      std::abort();
+    }
   }
   return 0;
 }
