@@ -125,7 +125,8 @@ class StructWriter final {
     dict.set("ParentTree", std::move(parent_tree));
     dict.set("ParentTreeNextKey", static_cast<std::int64_t>(parents_.size()));
     Dict roles;
-    roles.set("Strong", name("Span")).set("Em", name("Span"));
+    // Types that PDF 1.7 does not know stand for their nearest standard one.
+    roles.set("Strong", name("Span")).set("Em", name("Span")).set("Title", name("P"));
     for (std::uint16_t level : deep_headings_) roles.set("H" + std::to_string(level), name("H6"));
     dict.set("RoleMap", std::move(roles));
     if (!ids_.empty()) {
