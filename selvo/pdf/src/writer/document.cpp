@@ -588,7 +588,8 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     }
     std::vector<Ref> refs;
     for (const auto& [page, content] : page_refs) refs.push_back(page);
-    structure_objects = write_structure(*structure_, refs, heights, marked, next);
+    structure_objects =
+        write_structure(*structure_, refs, heights, marked, next, settings_.version == PdfVersion::Pdf20);
   }
   if (next - 1 > Limits::of(settings_.version).max_objects) return utils::unexpected(WriterError{LimitError{LimitKind::Objects}});
 

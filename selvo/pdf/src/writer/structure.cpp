@@ -101,8 +101,8 @@ Name border_style(BorderStyle style) {
 class StructWriter final {
  public:
   StructWriter(const std::vector<Ref>& pages, const std::vector<float>& heights,
-               const std::vector<std::uint32_t>& marked, std::uint32_t& next)
-      : pages_(pages), heights_(heights), next_(next) {
+               const std::vector<std::uint32_t>& marked, std::uint32_t& next, bool pdf20)
+      : pages_(pages), heights_(heights), next_(next), pdf20_(pdf20) {
     for (std::uint32_t count : marked) parents_.emplace_back(count, Object());
   }
 
@@ -126,9 +126,9 @@ class StructWriter final {
     dict.set("ParentTreeNextKey", static_cast<std::int64_t>(parents_.size()));
     Dict roles;
     // Types that PDF 1.7 does not know stand for their nearest standard one.
-    roles.set("Strong", name("Span")).set("Em", name("Span")).set("Title", name("P"));
+    if (!pdf20_) roles.set("Strong", name("Span")).set("Em", name("Span")).set("Title", name("P"));
     for (std::uint16_t level : deep_headings_) roles.set("H" + std::to_string(level), name("H6"));
-    dict.set("RoleMap", std::move(roles));
+    if (!roles.empty()) dict.set("RoleMap", std::move(roles));
     if (!ids_.empty()) {
       Array names;
       for (const auto& [id, ref] : ids_) {
@@ -244,6 +244,7 @@ class StructWriter final {
   const std::vector<Ref>& pages_;
   const std::vector<float>& heights_;
   std::uint32_t& next_;
+  bool pdf20_;
   std::vector<IndirectObject> objects_;
   std::vector<std::vector<Object>> parents_;
   std::vector<std::uint16_t> deep_headings_;
@@ -258,8 +259,9 @@ StructCategory struct_category(StructType type) { return info(type).category; }
 
 std::vector<IndirectObject> write_structure(const StructTree& tree, const std::vector<Ref>& pages,
                                             const std::vector<float>& heights,
-                                            const std::vector<std::uint32_t>& marked, std::uint32_t& next) {
-  return StructWriter(pages, heights, marked, next).write(tree);
+                                            const std::vector<std::uint32_t>& marked, std::uint32_t& next,
+                                            bool pdf20) {
+  return StructWriter(pages, heights, marked, next, pdf20).write(tree);
 }
 
 }  // namespace selvo::pdf

@@ -27,6 +27,7 @@
 #include "selvo/library/elements/text/super_elem.hpp"
 #include "selvo/library/elements/text/underline_elem.hpp"
 #include "selvo/library/elements/visualize/image_elem.hpp"
+#include "support/export.hpp"
 #include "tags/corpus.hpp"
 
 namespace selvo::pdf {
@@ -319,4 +320,24 @@ const std::vector<Case>& tagtest::document_cases() {
 }
 
 
+namespace {
+
+// Headings deeper than the six standard levels are role-mapped to H6; PDF
+// 2.0 knows strong text, which earlier versions map to spans.
+TEST(Corpus, RoleMap) {
+  for (const PdfVersion version : {PdfVersion::Pdf17, PdfVersion::Pdf20}) {
+    DocBuilder b;
+    b.wrap(heading(b, 8, "Deep"), [&] { b.text("Deep"); });
+    b.wrap(b.make(model::StrongElem{}), [&] { b.text("bold"); });
+    PdfExportOptions options;
+    options.readable_output = true;
+    options.standards.version = version;
+    const std::string text = testing::as_text(testing::export_ok(b.finish(), options));
+    EXPECT_NE(text.find("/S /H8"), std::string::npos);
+    EXPECT_NE(text.find("/H8 /H6"), std::string::npos);
+    EXPECT_EQ(text.find("/Strong /Span") != std::string::npos, version == PdfVersion::Pdf17);
+  }
+}
+
+}  // namespace
 }  // namespace selvo::pdf
