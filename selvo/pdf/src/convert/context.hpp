@@ -22,6 +22,10 @@
 
 namespace selvo::pdf {
 
+namespace tags {
+class TagWalk;
+}
+
 using library::Abs;
 using library::DiagList;
 using library::DiagResult;
@@ -47,6 +51,8 @@ struct ExportCtx {
   std::vector<FontInstance> font_instances;
   // Seconds spent walking frames into content, for the benchmark's split.
   double content_seconds = 0;
+  // The tag tree's walk when tagged output is made.
+  tags::TagWalk* tags = nullptr;
 };
 
 namespace convert {
@@ -102,6 +108,11 @@ std::uint8_t component_byte(float component);
 DiagResult<void> handle_shape(FrameCtx& ctx, const library::Shape& shape, Surface& surface, ExportCtx& export_ctx);
 DiagResult<StrokeStyle> convert_stroke(ExportCtx& ctx, const library::FixedStroke& stroke, bool on_text);
 void convert_curve(const library::Curve& curve, PathBuilder& builder);
+
+// `write_pdf`, also handing out the structure tree of a tagged export.
+library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::PagedDocument& document,
+                                                               const PdfExportOptions& options, ExportTimings* timings,
+                                                               StructTree* structure_out);
 
 // The diagnostics of a writer that could not finish.
 DiagList convert_writer_error(const WriterError& error, const ExportCtx& ctx);

@@ -4,6 +4,7 @@
 
 #include "convert/context.hpp"
 #include "selvo/utils/timing.hpp"
+#include "tags/tree.hpp"
 
 namespace selvo::pdf {
 
@@ -86,9 +87,15 @@ DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::siz
 
 library::DiagResult<std::vector<std::uint8_t>> write_pdf(const layout::PagedDocument& document,
                                                          const PdfExportOptions& options, ExportTimings* timings) {
+  return export_document(document, options, timings, nullptr);
+}
+
+library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::PagedDocument& document,
+                                                               const PdfExportOptions& options, ExportTimings* timings,
+                                                               StructTree* structure_out) {
   const auto timing = utils::TimingScope::create("convert document");
   Document writer(WriterSettings{options.standards.version, !options.readable_output});
-  ExportCtx ctx{writer, document, options, {}, 0, {}, {}, 0};
+  ExportCtx ctx{writer, document, options, {}, 0, {}, {}, 0, nullptr};
 
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
     if (!options.page_ranges || selected(*options.page_ranges, i + 1)) {
@@ -102,10 +109,32 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(const layout::PagedDocu
         library::Span::detached(), library::SharedString("cannot enable tagged PDF and export a page range")));
   }
 
+  // The tag tree's pre-pass sees every page before any is drawn.
+  std::optional<tags::TagData> tag_data;
+  std::optional<tags::TagWalk> tag_walk;
+  if (options.tagged) {
+    tags::TagTreeBuilder builder(document.info.locale, options.standards.ua1,
+                                 options.standards.ua1 ? "PDF/UA-1" : "");
+    for (const layout::Page& page : document.pages) {
+      SELVO_CHECK(builder.visit_frame(page.frame));
+    }
+    SELVO_TRY(tags::TagData finished, std::move(builder).finish());
+    tag_data.emplace(std::move(finished));
+    tag_walk.emplace(*tag_data);
+    ctx.tags = &*tag_walk;
+  }
+
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
     const auto found = ctx.page_index_map.find(i);
     if (found == ctx.page_index_map.end()) continue;
     SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i));
+  }
+
+  if (tag_walk) {
+    tag_walk->finish_contexts();
+    SELVO_TRY(StructTree structure, tags::resolve_tags(*tag_data));
+    if (structure_out) *structure_out = structure;
+    writer.set_structure(std::move(structure));
   }
 
   writer.set_metadata(write_metadata(document, options, document.info.locale));

@@ -6,6 +6,7 @@
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/timing.hpp"
+#include "tags/tree.hpp"
 
 namespace selvo::pdf {
 
@@ -68,6 +69,32 @@ DiagResult<void> walk_group(const library::FrameGroup& group, ExportCtx& export_
   return result;
 }
 
+// The box on the page around `min` and `max` of the item's own space.
+tags::BBoxRect page_box(const FrameCtx& ctx, library::Point min, library::Point max) {
+  const auto finite = [](library::Point p) { return std::isfinite(p.x.to_raw()) && std::isfinite(p.y.to_raw()); };
+  if (!finite(min) || !finite(max)) min = max = library::Point{};
+  const Transform& t = ctx.states.back().transform;
+  tags::BBoxRect box{library::Point{Abs::inf(), Abs::inf()}, library::Point{-Abs::inf(), -Abs::inf()}};
+  for (library::Point corner : {min, max, library::Point{min.x, max.y}, library::Point{max.x, min.y}}) {
+    const library::Point p = corner.transform(t);
+    box.min = library::Point{std::min(box.min.x, p.x), std::min(box.min.y, p.y)};
+    box.max = library::Point{std::max(box.max.x, p.x), std::max(box.max.y, p.y)};
+  }
+  return box;
+}
+
+// Draws one item inside its own marked content when the output is tagged;
+// `box` measures the item only then.
+template <class Box, class Draw>
+DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surface, Box box,
+                             const library::TextItem* text, Draw draw) {
+  if (export_ctx.tags == nullptr || !ctx.page) return draw();
+  export_ctx.tags->begin_item(surface, static_cast<std::uint32_t>(*ctx.page), box(), text);
+  auto result = draw();
+  export_ctx.tags->end_item(surface);
+  return result;
+}
+
 }  // namespace
 
 DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library::Sides<Abs> inset,
@@ -84,7 +111,12 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
     library::Shape background{library::RectGeometry{Size{sum(frame.width(), inset.left, inset.right),
                                                          sum(frame.height(), inset.top, inset.bottom)}},
                               *fill, library::FillRule::NonZero, std::nullopt};
-    SELVO_CHECK(handle_shape(ctx, background, surface, export_ctx));
+    // A page's fill is no content of the document.
+    const bool artifact = export_ctx.tags != nullptr && !surface.in_marked();
+    if (artifact) surface.begin_artifact("Page");
+    auto filled = handle_shape(ctx, background, surface, export_ctx);
+    if (artifact) surface.end_marked();
+    SELVO_CHECK(std::move(filled));
   }
 
   ctx.push_state();
@@ -98,15 +130,36 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
           using T = std::decay_t<decltype(entry)>;
           if constexpr (std::is_same_v<T, library::FrameGroup>) {
             ctx.state().pre_concat(entry.transform);
-            return walk_group(entry, export_ctx, ctx, surface);
+            // A group with a logical parent is a step of the tag tree on
+            // entry and on exit.
+            const bool logical = export_ctx.tags != nullptr && ctx.page && entry.parent.has_value();
+            if (logical) export_ctx.tags->step();
+            auto walked = walk_group(entry, export_ctx, ctx, surface);
+            if (logical && walked) export_ctx.tags->step();
+            return walked;
           } else if constexpr (std::is_same_v<T, library::TextItemRef>) {
             const auto* text = library::payload_as<library::TextItem>(entry.text);
             if (text == nullptr) utils::fault("a text item without a text run");
-            return draw_text_run(ctx, *text, surface, export_ctx);
+            const auto box = [&] {
+              const library::TextBox ink = text->bbox();
+              return page_box(ctx, library::Point{ink.min.x, ink.max.y}, library::Point{ink.max.x, ink.min.y});
+            };
+            return marked_item(ctx, export_ctx, surface, box, text,
+                               [&] { return draw_text_run(ctx, *text, surface, export_ctx); });
           } else if constexpr (std::is_same_v<T, library::ShapeItem>) {
             const auto* shape = library::payload_as<library::Shape>(entry.shape);
             if (shape == nullptr) utils::fault("a shape item without a shape");
-            return handle_shape(ctx, *shape, surface, export_ctx);
+            const auto box = [&] {
+              const library::Rect rect = library::bbox(shape->geometry, shape->stroke ? &*shape->stroke : nullptr);
+              return page_box(ctx, rect.min, rect.max);
+            };
+            return marked_item(ctx, export_ctx, surface, box, nullptr,
+                               [&] { return handle_shape(ctx, *shape, surface, export_ctx); });
+          } else if constexpr (std::is_same_v<T, library::ElementTag>) {
+            // Only page frames hold the tags the pre-pass saw; a tiling's
+            // cell is drawn apart from them.
+            if (export_ctx.tags != nullptr && ctx.page) export_ctx.tags->step();
+            return {};
           } else if constexpr (std::is_same_v<T, library::ImageItem>) {
             return utils::unexpected(library::error_at_span(
                 entry.span, library::SharedString("images cannot be exported to PDF yet")));

@@ -10,6 +10,7 @@
 #include "selvo/utils/hash.hpp"
 #include "selvo/utils/utf8.hpp"
 #include "writer/font.hpp"
+#include "writer/structure.hpp"
 #include "writer/xmp.hpp"
 
 namespace selvo::pdf {
@@ -70,6 +71,30 @@ std::optional<Path> PathBuilder::finish() && {
 }
 
 // ---- Surfaces -----------------------------------------------------------------
+
+std::uint32_t Surface::begin_tagged() {
+  if (marked_open_) utils::fault("marked content opened inside marked content");
+  marked_open_ = true;
+  const std::uint32_t mcid = next_mcid_++;
+  content_ += "/P <</MCID " + std::to_string(mcid) + ">> BDC\n";
+  return mcid;
+}
+
+void Surface::begin_artifact(std::string_view subtype) {
+  if (marked_open_) utils::fault("marked content opened inside marked content");
+  marked_open_ = true;
+  if (subtype.empty()) {
+    content_ += "/Artifact BMC\n";
+  } else {
+    content_ += "/Artifact <</Type /" + std::string(subtype) + ">> BDC\n";
+  }
+}
+
+void Surface::end_marked() {
+  if (!marked_open_) utils::fault("no marked content to end");
+  marked_open_ = false;
+  content_ += "EMC\n";
+}
 
 Surface::Surface(Document& document, float height) : document_(&document) {
   states_.emplace_back();
@@ -406,7 +431,9 @@ Surface& Document::start_page(PageSettings settings) {
 void Document::finish_page() {
   if (!open_) utils::fault("no page to finish");
   if (open_->depth() != 0) utils::fault("a page was finished with pushed states");
+  if (open_->marked_open_) open_->end_marked();
   PageData page;
+  page.marked = open_->next_mcid_;
   page.settings = std::move(open_settings_);
   page.content = std::move(open_->content_);
   page.fonts = open_->fonts_;
@@ -551,6 +578,19 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     for (Ref& ref : refs) ref = Ref{next++};
     font_refs[i] = refs;
   }
+  std::vector<IndirectObject> structure_objects;
+  if (structure_) {
+    std::vector<float> heights;
+    std::vector<std::uint32_t> marked;
+    for (const PageData& page : pages_) {
+      heights.push_back(page.settings.height);
+      marked.push_back(page.marked);
+    }
+    std::vector<Ref> refs;
+    for (const auto& [page, content] : page_refs) refs.push_back(page);
+    structure_objects =
+        write_structure(*structure_, refs, heights, marked, next, settings_.version == PdfVersion::Pdf20);
+  }
   if (next - 1 > Limits::of(settings_.version).max_objects) return utils::unexpected(WriterError{LimitError{LimitKind::Objects}});
 
   std::vector<IndirectObject> objects;
@@ -571,6 +611,12 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   Dict catalog;
   catalog.set("Type", name("Catalog")).set("Pages", pages_ref).set("Metadata", metadata_ref);
   if (metadata_.language) catalog.set("Lang", text_string(*metadata_.language));
+  if (structure_) {
+    Dict mark_info;
+    mark_info.set("Marked", true);
+    catalog.set("MarkInfo", std::move(mark_info));
+    catalog.set("StructTreeRoot", structure_objects.front().ref);
+  }
   if (metadata_.direction == TextDirection::RightToLeft) {
     Dict preferences;
     preferences.set("Direction", name("R2L"));
@@ -653,12 +699,17 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     }
     dict.set("Resources", std::move(page.resources));
     dict.set("Contents", page_refs[i].second);
+    if (structure_) {
+      dict.set("StructParents", static_cast<std::int64_t>(i));
+      dict.set("Tabs", name("S"));
+    }
     objects.push_back({page_refs[i].first, std::move(dict), std::nullopt, true});
     objects.push_back({page_refs[i].second, {}, std::move(page.content), true});
   }
   for (auto& list : font_objects) {
     for (IndirectObject& object : list) objects.push_back(std::move(object));
   }
+  for (IndirectObject& object : structure_objects) objects.push_back(std::move(object));
 
   // Serialize in number order.
   std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.ref.id < b.ref.id; });

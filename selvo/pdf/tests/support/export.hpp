@@ -19,7 +19,7 @@ inline PdfExportOptions untagged(bool readable = false) {
   return options;
 }
 
-inline std::vector<std::uint8_t> export_ok(const layout::PagedDocument& document, const PdfExportOptions& options) {
+inline std::vector<std::uint8_t> export_ok(const selvo::layout::PagedDocument& document, const PdfExportOptions& options) {
   auto result = write_pdf(document, options);
   if (!result) {
     ADD_FAILURE() << "export failed: " << std::string(result.error()[0].message.view());

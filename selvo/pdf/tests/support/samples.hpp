@@ -78,9 +78,9 @@ inline TextItem shape_run(const FontInstance& font, std::string_view text, doubl
 }
 
 // An A5-sized page holding the items at the given positions.
-inline layout::Page page_of(std::vector<std::pair<Point, FrameItem>> items,
+inline selvo::layout::Page page_of(std::vector<std::pair<Point, FrameItem>> items,
                             Size size = Size{Abs::pt(420), Abs::pt(595)}) {
-  layout::Page page{Frame::hard(size), {}, std::nullopt, 1, std::nullopt};
+  selvo::layout::Page page{Frame::hard(size), {}, std::nullopt, 1, std::nullopt};
   for (auto& [position, item] : items) page.frame.push(position, std::move(item));
   return page;
 }

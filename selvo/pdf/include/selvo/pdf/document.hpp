@@ -21,6 +21,7 @@
 #include "selvo/library/text/tag.hpp"
 #include "selvo/library/visualize/stroke.hpp"
 #include "selvo/pdf/object.hpp"
+#include "selvo/pdf/structure.hpp"
 #include "selvo/utils/expected.hpp"
 
 namespace selvo::pdf {
@@ -187,6 +188,15 @@ class Surface final {
 
   std::size_t depth() const { return states_.size() - 1; }
 
+  // Marked content: a sequence tagged for the structure tree (its identifier
+  // on this page is returned), or an artifact of the given subtype ("Layout",
+  // "Pagination", "Page" or "Background"; empty for none). Sequences do not
+  // nest; each is closed by `end_marked`.
+  std::uint32_t begin_tagged();
+  void begin_artifact(std::string_view subtype);
+  void end_marked();
+  bool in_marked() const { return marked_open_; }
+
  private:
   friend class Document;
   explicit Surface(Document& document, float height);
@@ -218,6 +228,8 @@ class Surface final {
   std::vector<FontId> fonts_;
   std::vector<std::pair<std::uint8_t, std::uint8_t>> alphas_;
   std::vector<Separation> separations_;
+  std::uint32_t next_mcid_ = 0;
+  bool marked_open_ = false;
 };
 
 // What the writer failed on when finishing.
@@ -282,6 +294,8 @@ class Document final {
   void finish_page();
 
   void set_metadata(Metadata metadata) { metadata_ = std::move(metadata); }
+  // Makes the file tagged: the tree names the marked content of the pages.
+  void set_structure(StructTree tree) { structure_ = std::move(tree); }
 
   // The file, or the first thing that kept it from being written.
   utils::Expected<std::vector<std::uint8_t>, WriterError> finish() &&;
@@ -301,6 +315,7 @@ class Document final {
     std::string content;
     Dict resources;  // all but the fonts, whose numbers come at the end
     std::vector<FontId> fonts;
+    std::uint32_t marked = 0;  // tagged sequences drawn
   };
 
   FontData& font(FontId id);
@@ -313,6 +328,7 @@ class Document final {
   std::unique_ptr<Surface> open_;
   PageSettings open_settings_;
   Metadata metadata_;
+  std::optional<StructTree> structure_;
   Timings timings_;
 };
 

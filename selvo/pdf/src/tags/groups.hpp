@@ -1,0 +1,220 @@
+#pragma once
+// The arena of tag groups: one group per structure element in the making,
+// with its kind (and what the kind carries), its children (nested groups,
+// marked content, text runs with their text attributes) and its logical
+// parent. Ids are typed indices into growable vectors that never shrink.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "selvo/library/foundations/content.hpp"
+#include "selvo/library/introspection/location.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/diag.hpp"
+#include "selvo/pdf/structure.hpp"
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::pdf::tags {
+
+// A 32-bit index into an IdVec of T.
+template <class T>
+struct Id {
+  std::uint32_t index = 0;
+  friend bool operator==(Id, Id) = default;
+};
+
+// Elements are only pushed, so an id stays valid; an id out of range is an
+// internal fault.
+template <class T>
+class IdVec final {
+ public:
+  Id<T> push(T value) {
+    if (items_.size() >= UINT32_MAX) utils::fault("id vector full");
+    items_.push_back(std::move(value));
+    return Id<T>{static_cast<std::uint32_t>(items_.size() - 1)};
+  }
+  Id<T> next_id() const { return Id<T>{static_cast<std::uint32_t>(items_.size())}; }
+  T& operator[](Id<T> id) {
+    if (id.index >= items_.size()) utils::fault("tag id out of range");
+    return items_[id.index];
+  }
+  const T& operator[](Id<T> id) const {
+    if (id.index >= items_.size()) utils::fault("tag id out of range");
+    return items_[id.index];
+  }
+  std::size_t size() const { return items_.size(); }
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<T> items_;
+};
+
+struct Group;
+struct ListCtx;
+struct OutlineCtx;
+struct FigureCtx;
+struct BBoxCtx;
+struct TableCtx;
+struct GridCtx;
+using GroupId = Id<Group>;
+using TagSlot = Id<std::optional<StructTag>>;
+
+enum class ArtifactType : std::uint8_t {
+  Header, Footer, Watermark, PageNumber, LineNumber, Redaction, Bates, PaginationOther, Layout, Page,
+  Background, Other,
+};
+
+enum class TextAttrKind : std::uint8_t { Strong, Emph, Super, Sub, Highlight, Underline, Overline, Strike };
+
+// A text attribute group's attribute: all but strong and emph hold their
+// element.
+struct TextAttr {
+  TextAttrKind kind = TextAttrKind::Strong;
+  std::optional<library::Content> element;
+};
+
+struct TextDecoration {
+  std::uint8_t kind = 0;  // underline 0, overline 1, strike 2
+  std::optional<StructRgb> color;
+  std::optional<float> thickness;  // points
+  friend bool operator==(const TextDecoration&, const TextDecoration&) = default;
+};
+
+struct ScriptAttrs {
+  float size = 0;   // points
+  float shift = 0;  // points, upwards
+  friend bool operator==(const ScriptAttrs&, const ScriptAttrs&) = default;
+};
+
+// The folded attributes of one text run.
+struct TextAttrs {
+  bool strong = false;
+  bool emph = false;
+  std::optional<ScriptAttrs> script;
+  std::optional<StructRgb> background;
+  std::optional<TextDecoration> decoration;
+
+  bool any() const { return strong || emph || script || background || decoration; }
+  friend bool operator==(const TextAttrs&, const TextAttrs&) = default;
+};
+
+enum class GroupType : std::uint8_t {
+  Root, Artifact, LogicalParent, LogicalChild, Outline, OutlineEntry, Table, TableCell, Grid, GridCell, List,
+  ListItemLabel, ListItemBody, TermsItemLabel, TermsItemBody, BibEntry, FigureWrapper, Figure, FigureCaption,
+  Image, Formula, Link, CodeBlock, CodeBlockLine, Par, TextAttr, Transparent, Standard,
+};
+
+// "ListItemBody", for dumps.
+std::string_view group_type_name(GroupType type);
+
+// What a group stands for; which fields are meaningful depends on the type.
+struct GroupKind {
+  GroupType type = GroupType::Transparent;
+  std::optional<library::Locale> locale;
+  // The element of logical parents, outline entries, cells, images,
+  // formulas, links and figures.
+  std::optional<library::Content> element;
+  ArtifactType artifact = ArtifactType::Other;
+  // Logical children: whether the group stays where it was drawn, and the
+  // logical parent's group once the pass has finished.
+  bool inherit = false;
+  std::optional<GroupId> logical_parent;
+  // Terms item bodies: the label group met inside.
+  std::optional<GroupId> terms_label;
+  std::optional<Id<ListCtx>> list;
+  std::optional<Id<OutlineCtx>> outline;
+  std::optional<Id<FigureCtx>> figure;
+  std::optional<Id<TableCtx>> table;
+  std::optional<Id<GridCtx>> grid;
+  std::optional<Id<BBoxCtx>> bbox;
+  std::optional<TagSlot> tag;  // standard groups and table cells
+  ListNumbering numbering = ListNumbering::None;
+  TextAttr attr;
+
+  static GroupKind of(GroupType type) {
+    GroupKind kind;
+    kind.type = type;
+    return kind;
+  }
+  // Logical parents and children, paragraphs, text attributes and
+  // transparent groups leave no structure of their own.
+  bool is_transparent() const;
+  // Tables, figures, captions, images and formulas keep a bounding box.
+  bool has_bbox() const {
+    return type == GroupType::Table || type == GroupType::Figure || type == GroupType::FigureCaption ||
+           type == GroupType::Image || type == GroupType::Formula;
+  }
+};
+
+struct TextRun {
+  TextAttrs attrs;
+  std::vector<MarkedRef> ids;
+};
+
+struct AnnotationRef {
+  std::uint32_t index = 0;
+};
+
+struct GroupItem {
+  std::variant<GroupId, MarkedRef, AnnotationRef, TextRun> v;
+};
+
+struct Group {
+  std::vector<GroupItem> children;
+  GroupKind kind;
+  library::Span span = library::Span::detached();
+  std::optional<GroupId> parent;
+  bool omit_if_empty = false;
+
+  // Adds a piece of marked content; pieces with equal attributes share a run.
+  void push_text(const TextAttrs& attrs, MarkedRef id);
+};
+
+struct LocatedGroup {
+  GroupId id;
+  bool ambiguous = false;
+};
+
+struct LocationHash {
+  std::size_t operator()(library::Location location) const {
+    return static_cast<std::size_t>(location.bits()) ^ static_cast<std::size_t>(location.bits() >> 64);
+  }
+};
+
+enum class BreakClass : std::uint8_t { Structure, Wrapper };
+struct Breakable {
+  BreakClass cls = BreakClass::Wrapper;
+  std::uint8_t rank = 0;
+};
+
+class Groups final {
+ public:
+  IdVec<Group> list;
+  IdVec<std::optional<StructTag>> tags;
+  std::unordered_map<library::Location, LocatedGroup, LocationHash> located;
+
+  Group& operator[](GroupId id) { return list[id]; }
+  const Group& operator[](GroupId id) const { return list[id]; }
+
+  GroupId push(GroupKind kind, library::Span span, std::optional<GroupId> parent);
+  void push_group(GroupId parent, GroupId child);
+  void push_groups(GroupId parent, const std::vector<GroupId>& children);
+  void prepend_groups(GroupId parent, const std::vector<GroupId>& children);
+  GroupId new_located(library::Location location, GroupId parent, library::Span span, GroupKind kind);
+  // A continuation of a group that must be split, under the new parent.
+  GroupId break_group(GroupId id, GroupId new_parent);
+  std::optional<Breakable> breakable(const GroupKind& kind) const;
+  GroupId push_tag_group(GroupId parent, StructType type);
+  TagSlot push_cell_tag();
+  // The tag held in a slot; an emptied slot is an internal fault.
+  const StructTag& tag(TagSlot slot) const;
+};
+
+}  // namespace selvo::pdf::tags

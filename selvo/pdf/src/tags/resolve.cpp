@@ -1,0 +1,415 @@
+#include <algorithm>
+#include <cmath>
+
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/visualize/image_elem.hpp"
+#include "tags/tree.hpp"
+
+namespace selvo::pdf::tags {
+
+namespace lib = selvo::library;
+
+namespace {
+
+// A resolved structure element, or a leaf when it has no tag.
+struct Node {
+  std::optional<StructTag> tag;
+  lib::Span span = lib::Span::detached();
+  std::vector<Node> children;
+  MarkedRef leaf;
+};
+
+Node leaf_node(MarkedRef ref) {
+  Node node;
+  node.leaf = ref;
+  return node;
+}
+
+Node element_node(StructTag tag, lib::Span span, std::vector<Node> children) {
+  Node node;
+  node.tag = std::move(tag);
+  node.span = span;
+  node.children = std::move(children);
+  return node;
+}
+
+struct BBoxAcc {
+  bool invalid = false;
+  std::optional<StructBBox> box;
+
+  void merge_into(BBoxAcc& parent) const {
+    parent.invalid = parent.invalid || invalid;
+    if (invalid || !box) return;
+    for (float v : {box->left, box->top, box->right, box->bottom}) {
+      if (std::isnan(v)) utils::fault("float is NaN");
+    }
+    if (!parent.box) {
+      parent.box = box;
+    } else if (parent.box->page == box->page) {
+      parent.box->left = std::min(parent.box->left, box->left);
+      parent.box->top = std::min(parent.box->top, box->top);
+      parent.box->right = std::max(parent.box->right, box->right);
+      parent.box->bottom = std::max(parent.box->bottom, box->bottom);
+    } else {
+      parent.invalid = true;
+      parent.box.reset();
+    }
+  }
+};
+
+// The children of one structure element: loose marked content inside a
+// grouping element is wrapped in block-level spans.
+class NodeList final {
+ public:
+  explicit NodeList(StructType parent) : grouping_(struct_category(parent) == StructCategory::Grouping) {}
+
+  void push(Node node) {
+    if (!grouping_) {
+      done_.push_back(std::move(node));
+      return;
+    }
+    if (!node.tag) {
+      run_.push_back(std::move(node));
+      return;
+    }
+    flush();
+    if (struct_category(node.tag->type) == StructCategory::Inline) node.tag->placement = Placement::Block;
+    done_.push_back(std::move(node));
+  }
+
+  std::vector<Node> finish() && {
+    flush();
+    return std::move(done_);
+  }
+
+ private:
+  void flush() {
+    if (run_.empty()) return;
+    StructTag span;
+    span.type = StructType::Span;
+    span.placement = Placement::Block;
+    done_.push_back(element_node(std::move(span), lib::Span::detached(), std::move(run_)));
+    run_.clear();
+  }
+
+  bool grouping_;
+  std::vector<Node> done_;
+  std::vector<Node> run_;
+};
+
+bool has_locale_field(GroupType type) {
+  switch (type) {
+    case GroupType::Artifact:
+    case GroupType::LogicalParent:
+    case GroupType::LogicalChild:
+    case GroupType::FigureWrapper:
+    case GroupType::TextAttr:
+    case GroupType::Transparent: return false;
+    default: return true;
+  }
+}
+
+std::optional<std::string> alt_text(const lib::Settable<std::optional<lib::Str>>& field) {
+  if (!field.is_set() || !field.get()) return std::nullopt;
+  return std::string(field.get()->view());
+}
+
+class Resolver final {
+ public:
+  explicit Resolver(TagData& data) : data_(data) {}
+
+  void item(std::optional<lib::Locale>& lang, BBoxAcc* acc, std::vector<Node>& out, const GroupItem& child) {
+    if (const auto* ref = std::get_if<MarkedRef>(&child.v)) {
+      out.push_back(leaf_node(*ref));
+    } else if (std::holds_alternative<AnnotationRef>(child.v)) {
+      utils::fault("initialized annotation node");
+    } else if (const auto* run = std::get_if<TextRun>(&child.v)) {
+      text_run(*run, out);
+    } else {
+      group(std::get<GroupId>(child.v), lang, acc, out);
+    }
+  }
+
+  // Every group inside an artifact only lends its box.
+  void artifact_bbox(BBoxAcc* acc, const GroupItem& child) {
+    const auto* id = std::get_if<GroupId>(&child.v);
+    if (id == nullptr) return;
+    const Group& g = data_.groups[*id];
+    BBoxAcc own = own_bbox(g.kind);
+    BBoxAcc* inner = g.kind.has_bbox() ? &own : acc;
+    for (const GroupItem& item : g.children) artifact_bbox(inner, item);
+    if (g.kind.has_bbox() && acc) own.merge_into(*acc);
+  }
+
+ private:
+  void text_run(const TextRun& run, std::vector<Node>& out) {
+    std::vector<Node> leaves;
+    for (MarkedRef ref : run.ids) leaves.push_back(leaf_node(ref));
+    const TextAttrs& attrs = run.attrs;
+    if (attrs.script || attrs.decoration || attrs.background) {
+      StructTag span;
+      span.type = StructType::Span;
+      if (attrs.script) {
+        span.line_height = attrs.script->size;
+        span.baseline_shift = attrs.script->shift;
+      }
+      span.background = attrs.background;
+      if (attrs.decoration) {
+        span.decoration = static_cast<TextDecorationType>(attrs.decoration->kind);
+        span.decoration_color = attrs.decoration->color;
+        span.decoration_thickness = attrs.decoration->thickness;
+      }
+      std::vector<Node> wrapped;
+      wrapped.push_back(element_node(std::move(span), lib::Span::detached(), std::move(leaves)));
+      leaves = std::move(wrapped);
+    }
+    for (const auto& [flag, type] : {std::pair{attrs.strong, StructType::Strong}, std::pair{attrs.emph, StructType::Em}}) {
+      if (!flag) continue;
+      StructTag tag;
+      tag.type = type;
+      std::vector<Node> wrapped;
+      wrapped.push_back(element_node(std::move(tag), lib::Span::detached(), std::move(leaves)));
+      leaves = std::move(wrapped);
+    }
+    for (Node& node : leaves) out.push_back(std::move(node));
+  }
+
+  BBoxAcc own_bbox(const GroupKind& kind) const {
+    BBoxAcc acc;
+    if (!kind.bbox) return acc;
+    const BBoxCtx& ctx = data_.bboxes[*kind.bbox];
+    acc.invalid = ctx.invalid;
+    acc.box = ctx.to_pdf_bbox();
+    return acc;
+  }
+
+  std::optional<StructTag> take(TagSlot slot) {
+    auto& held = data_.groups.tags[slot];
+    if (!held) utils::fault("tag");
+    std::optional<StructTag> tag = std::move(held);
+    held.reset();
+    return tag;
+  }
+
+  std::optional<StructTag> resolve_tag(const Group& g) {
+    const GroupKind& kind = g.kind;
+    if (inside_alt_ && kind.type != GroupType::Link) return std::nullopt;
+    StructTag tag;
+    switch (kind.type) {
+      case GroupType::Root: utils::fault("the root group as a child");
+      case GroupType::Artifact:
+      case GroupType::LogicalParent:
+      case GroupType::LogicalChild:
+      case GroupType::TextAttr:
+      case GroupType::Transparent: return std::nullopt;
+      case GroupType::Outline: tag.type = StructType::TOC; break;
+      case GroupType::OutlineEntry: tag.type = StructType::TOCI; break;
+      case GroupType::Table:
+        if (!kind.table) utils::fault("a table group without its context");
+        return data_.tables[*kind.table].build_tag();
+      case GroupType::TableCell:
+      case GroupType::Standard:
+        if (!kind.tag) utils::fault("tag");
+        return take(*kind.tag);
+      case GroupType::Grid:
+      case GroupType::GridCell: tag.type = StructType::Div; break;
+      case GroupType::List:
+        tag.type = StructType::L;
+        tag.list_numbering = kind.numbering;
+        break;
+      case GroupType::ListItemLabel:
+      case GroupType::TermsItemLabel: tag.type = StructType::Lbl; break;
+      case GroupType::ListItemBody:
+      case GroupType::TermsItemBody: tag.type = StructType::LBody; break;
+      case GroupType::BibEntry: tag.type = StructType::BibEntry; break;
+      case GroupType::FigureWrapper:
+        if (!kind.figure || data_.figures[*kind.figure].captions.empty()) return std::nullopt;
+        tag.type = StructType::Div;
+        break;
+      case GroupType::Figure:
+        if (!kind.figure) utils::fault("a figure group without its context");
+        return data_.figures[*kind.figure].build_tag();
+      case GroupType::FigureCaption: tag.type = StructType::Caption; break;
+      case GroupType::Image:
+        tag.type = StructType::Figure;
+        tag.placement = Placement::Block;
+        if (kind.element) {
+          if (const auto* image = kind.element->to_packed<lib::visualize::ImageElem>()) tag.alt = alt_text((*image)->alt);
+        }
+        break;
+      case GroupType::Formula:
+        tag.type = StructType::Formula;
+        if (kind.element) {
+          if (const auto* equation = kind.element->to_packed<lib::math::EquationElem>()) {
+            tag.alt = alt_text((*equation)->alt);
+            if ((*equation)->block.is_set() && (*equation)->block.get()) tag.placement = Placement::Block;
+          }
+        }
+        break;
+      case GroupType::Link: tag.type = StructType::Link; break;
+      case GroupType::CodeBlock:
+        tag.type = StructType::Code;
+        tag.placement = Placement::Block;
+        break;
+      case GroupType::CodeBlockLine:
+      case GroupType::Par: tag.type = StructType::P; break;
+    }
+    return tag;
+  }
+
+  void check_heading(const StructTag& tag, lib::Span span) {
+    const std::uint16_t level = tag.level;
+    if (data_.ua1 && level > last_heading_ + 1) {
+      if (last_heading_ == 0) {
+        data_.diagnostics.push_back(lib::SourceDiagnostic::error(span, "PDF/UA-1 error: the first heading must be of level 1"));
+      } else {
+        data_.diagnostics.push_back(
+            lib::SourceDiagnostic::error(span, "PDF/UA-1 error: skipped from heading level " +
+                                                   std::to_string(last_heading_) + " to " + std::to_string(level))
+                .with_hint("heading levels must be consecutive"));
+      }
+    }
+    last_heading_ = level;
+  }
+
+  void check_children(const StructTag& tag, lib::Span span, const std::vector<Node>& children) {
+    std::vector<StructType> allowed;
+    bool caption_allowed = false;
+    switch (tag.type) {
+      case StructType::TOC: allowed = {StructType::TOC, StructType::TOCI}; break;
+      case StructType::TOCI:
+        allowed = {StructType::TOC, StructType::P, StructType::Lbl, StructType::Reference, StructType::NonStruct};
+        break;
+      case StructType::L:
+        allowed = {StructType::L, StructType::LI};
+        caption_allowed = true;
+        break;
+      case StructType::LI: allowed = {StructType::Lbl, StructType::LBody}; break;
+      case StructType::Table:
+        allowed = {StructType::TR, StructType::THead, StructType::TBody, StructType::TFoot};
+        caption_allowed = true;
+        break;
+      case StructType::TR: allowed = {StructType::TH, StructType::TD}; break;
+      case StructType::THead:
+      case StructType::TBody:
+      case StructType::TFoot: allowed = {StructType::TR}; break;
+      default: return;
+    }
+    const std::string parent(struct_display_name(tag.type));
+    const std::string message = data_.standards + " error: invalid " + parent + " structure";
+    const auto report = [&](lib::Span at, std::vector<std::string> hints) {
+      lib::SourceDiagnostic diagnostic = lib::SourceDiagnostic::error(at, message);
+      for (const std::string& hint : hints) diagnostic.hint(hint);
+      data_.diagnostics.push_back(std::move(diagnostic));
+    };
+    if (caption_allowed) {
+      std::vector<const Node*> captions;
+      for (const Node& child : children) {
+        if (child.tag && child.tag->type == StructType::Caption) captions.push_back(&child);
+      }
+      if (captions.size() > 1) {
+        std::vector<std::string> hints{parent + " may not contain multiple caption (Caption) tags",
+                                       "avoid manually calling `figure.caption`"};
+        const bool all_spanned = std::all_of(captions.begin(), captions.end(),
+                                             [](const Node* c) { return !c->span.is_detached(); });
+        if (all_spanned) {
+          for (const Node* caption : captions) report(caption->span, hints);
+        } else {
+          report(span, hints);
+        }
+      }
+    }
+    bool marked = false;
+    for (const Node& child : children) {
+      if (!child.tag) {
+        marked = true;
+        continue;
+      }
+      if (child.tag->type == StructType::Caption && caption_allowed) continue;
+      if (std::find(allowed.begin(), allowed.end(), child.tag->type) == allowed.end()) {
+        report(child.span.is_detached() ? span : child.span,
+               {parent + " may not contain " + std::string(struct_display_name(child.tag->type)),
+                "this is probably caused by a show rule"});
+      }
+    }
+    if (marked) {
+      report(span, {parent + " may not contain marked content directly", "this is probably caused by a show rule"});
+    }
+  }
+
+  void group(GroupId id, std::optional<lib::Locale>& lang, BBoxAcc* acc, std::vector<Node>& out) {
+    const Group& g = data_.groups[id];
+    BBoxAcc own = own_bbox(g.kind);
+    BBoxAcc* inner_acc = g.kind.has_bbox() ? &own : acc;
+    std::optional<StructTag> tag = resolve_tag(g);
+    if (tag && tag->type == StructType::Hn) check_heading(*tag, g.span);
+
+    if (g.kind.type == GroupType::Artifact) {
+      for (const GroupItem& child : g.children) artifact_bbox(inner_acc, child);
+    } else if (!tag) {
+      for (const GroupItem& child : g.children) item(lang, inner_acc, out, child);
+    }
+    if (!tag) {
+      if (g.kind.has_bbox() && acc) own.merge_into(*acc);
+      return;
+    }
+
+    std::optional<lib::Locale> own_lang = has_locale_field(g.kind.type) ? g.kind.locale : std::nullopt;
+    std::optional<lib::Locale>& slot = has_locale_field(g.kind.type) ? own_lang : lang;
+    const bool outer_alt = inside_alt_;
+    if (tag->alt) inside_alt_ = true;
+    NodeList list(tag->type);
+    for (const GroupItem& child : g.children) {
+      std::vector<Node> nodes;
+      item(slot, inner_acc, nodes, child);
+      for (Node& node : nodes) list.push(std::move(node));
+    }
+    inside_alt_ = outer_alt;
+    std::vector<Node> children = std::move(list).finish();
+
+    if (g.kind.has_bbox() && acc) own.merge_into(*acc);
+    if (g.omit_if_empty && children.empty()) return;
+    if (has_locale_field(g.kind.type) && own_lang) {
+      if (!lang || (lang->lang == own_lang->lang && lang->region == own_lang->region)) {
+        lang = own_lang;
+      } else {
+        tag->lang = std::string(own_lang->rfc_3066().view());
+      }
+    }
+    if ((tag->type == StructType::Table || tag->type == StructType::Figure || tag->type == StructType::Formula) &&
+        g.kind.has_bbox() && !own.invalid && own.box) {
+      tag->bbox = own.box;
+    }
+    if (data_.ua1) check_children(*tag, g.span, children);
+    out.push_back(element_node(std::move(*tag), g.span, std::move(children)));
+  }
+
+  TagData& data_;
+  std::uint16_t last_heading_ = 0;
+  bool inside_alt_ = false;
+};
+
+StructNode to_writer(Node node) {
+  if (!node.tag) return StructNode{node.leaf};
+  StructElement element;
+  element.tag = std::move(*node.tag);
+  for (Node& child : node.children) element.children.push_back(to_writer(std::move(child)));
+  return StructNode{std::move(element)};
+}
+
+}  // namespace
+
+lib::DiagResult<StructTree> resolve_tags(TagData& data) {
+  Resolver resolver(data);
+  std::optional<lib::Locale> root_lang = data.groups[GroupId{0}].kind.locale;
+  std::vector<Node> nodes;
+  const std::vector<GroupItem> root_children = data.groups[GroupId{0}].children;
+  for (const GroupItem& child : root_children) resolver.item(root_lang, nullptr, nodes, child);
+  if (!data.diagnostics.empty()) return utils::unexpected(data.diagnostics);
+  StructTree tree;
+  for (Node& node : nodes) tree.children.push_back(to_writer(std::move(node)));
+  if (root_lang) tree.lang = std::string(root_lang->rfc_3066().view());
+  return tree;
+}
+
+}  // namespace selvo::pdf::tags

@@ -1,0 +1,141 @@
+#pragma once
+// The tag tree: a pre-pass over every page frame opens one group per element
+// that matters to the structure (repairing elements that do not nest), the
+// frame walk replays what the pre-pass recorded while it draws (filling the
+// groups with marked content and handing cells, items and entries to their
+// contexts), and the resolution turns the groups into the writer's
+// structure tree.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "selvo/library/diag.hpp"
+#include "selvo/library/layout/frame.hpp"
+#include "selvo/library/text/item.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/pdf/document.hpp"
+#include "tags/context.hpp"
+
+namespace selvo::pdf::tags {
+
+struct StackEntry {
+  std::optional<library::Location> location;  // none for a logical child
+  GroupId group;
+  std::uint32_t position = 0;  // index of its entry in `progression`
+};
+
+struct Break {
+  std::uint32_t position = 0;
+  std::uint16_t close = 0;
+  std::uint16_t reopen = 0;
+};
+
+struct Unfinished {
+  std::uint32_t position = 0;
+  GroupId group;
+};
+
+// What the pre-pass, the walk and the resolution share.
+struct TagData {
+  Groups groups;
+  IdVec<OutlineCtx> outlines;
+  IdVec<TableCtx> tables;
+  IdVec<GridCtx> grids;
+  IdVec<ListCtx> lists;
+  IdVec<FigureCtx> figures;
+  IdVec<BBoxCtx> bboxes;
+  std::unordered_map<library::Location, std::vector<GroupId>, LocationHash> logical_children;
+  // The current group after every tagged tag, and twice per frame group
+  // with a logical parent.
+  std::vector<GroupId> progression;
+  std::vector<Break> breaks;
+  std::vector<Unfinished> unfinished;
+  library::DiagList diagnostics;
+  bool ua1 = false;
+  // "PDF/UA-1", the chosen standards in list form for messages.
+  std::string standards;
+};
+
+// The text and dumps used by the tests: one group per line, indented by
+// depth, with its kind, payload and children.
+std::string dump_groups(const TagData& data);
+
+class TagTreeBuilder final {
+ public:
+  TagTreeBuilder(std::optional<library::Locale> locale, bool ua1, std::string standards);
+
+  library::DiagResult<void> visit_frame(const library::Frame& frame);
+  // The finishing checks; the builder's data moves into the result.
+  library::DiagResult<TagData> finish() &&;
+
+ private:
+  void visit_start(const library::Content& element);
+  library::DiagResult<void> visit_end(library::Location location);
+  library::DiagResult<void> close_inner(std::size_t index);
+  GroupId current() const { return data_.progression.back(); }
+  GroupId push_group(const library::Content& element, GroupKind kind, bool located = false, bool par = false);
+  GroupId push_standard(const library::Content& element, StructTag tag);
+
+  TagData data_;
+  std::vector<StackEntry> stack_;
+  std::unordered_map<library::Location, std::vector<StackEntry>, LocationHash> pending_stacks_;
+  std::uint32_t tables_ = 0;
+};
+
+// Artifact subtypes as the writer names them.
+std::string_view artifact_subtype(ArtifactType type);
+
+// The walk's side of the tree: replays the progression, keeps the groups
+// the walk is inside, marks content and feeds the contexts.
+class TagWalk final {
+ public:
+  explicit TagWalk(TagData& data) : data_(data) { open_.push_back(GroupId{0}); }
+
+  // Moves to the next recorded group (a tagged tag or the edge of a frame
+  // group with a logical parent).
+  void step();
+  // Opens marked content for one drawn item on the surface and records it;
+  // `box` is the item's bounding box on the page; `text` is the run drawn,
+  // when it is one.
+  void begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box, const library::TextItem* text);
+  void end_item(Surface& surface);
+  // After the last page: figures, then tables, then grids.
+  void finish_contexts();
+
+ private:
+  void enter(GroupId id);
+  void leave(GroupId id, bool suspend);
+  // The attributes of the text attribute groups the walk is inside, the
+  // innermost first; a second kind of decoration is an error under PDF/UA-1.
+  TextAttrs fold_attrs(const library::TextItem& text);
+  // Grows the innermost box of the current logical context.
+  void extend_box(std::uint32_t page, const BBoxRect& box);
+
+  TagData& data_;
+  std::size_t cursor_ = 0;
+  std::vector<GroupId> open_;
+  std::vector<std::pair<GroupId, TextAttr>> attr_stack_;
+  std::vector<std::pair<GroupId, Id<BBoxCtx>>> bbox_stack_;
+  // Per open logical child: where its own text attributes and boxes begin
+  // on the two stacks; what lies below belongs to the content around it.
+  struct Context {
+    GroupId group;
+    std::size_t attrs = 0;
+    std::size_t boxes = 0;
+  };
+  std::vector<Context> contexts_;
+  std::size_t artifacts_ = 0;
+  bool marked_ = false;
+};
+
+// The groups as the writer's structure tree, or the collected diagnostics.
+library::DiagResult<StructTree> resolve_tags(TagData& data);
+
+// The structure tree as text, one element per line, for the tests.
+std::string dump_structure(const StructTree& tree);
+
+}  // namespace selvo::pdf::tags

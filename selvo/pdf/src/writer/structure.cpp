@@ -1,0 +1,267 @@
+#include "writer/structure.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "selvo/utils/fault.hpp"
+
+namespace selvo::pdf {
+
+namespace {
+
+struct TypeInfo {
+  std::string_view pdf_name;
+  std::string_view display;
+  StructCategory category;
+};
+
+constexpr TypeInfo kTypes[] = {
+    {"Part", "part (Part)", StructCategory::Grouping},
+    {"Art", "article (Art)", StructCategory::Grouping},
+    {"Sect", "section (Section)", StructCategory::Grouping},
+    {"Div", "division (Div)", StructCategory::Grouping},
+    {"BlockQuote", "block quote (BlockQuote)", StructCategory::Grouping},
+    {"Caption", "caption (Caption)", StructCategory::Grouping},
+    {"TOC", "outline (TOC)", StructCategory::Grouping},
+    {"TOCI", "outline entry (TOCI)", StructCategory::Grouping},
+    {"Index", "index (Index)", StructCategory::Grouping},
+    {"P", "paragraph (P)", StructCategory::Block},
+    {"H", "heading (Hn)", StructCategory::Block},
+    {"L", "list (L)", StructCategory::Block},
+    {"LI", "list item (LI)", StructCategory::Block},
+    {"Lbl", "label (Lbl)", StructCategory::Block},
+    {"LBody", "list body (LBody)", StructCategory::Block},
+    {"Table", "table (Table)", StructCategory::Block},
+    {"TR", "table row (TR)", StructCategory::TablePart},
+    {"TH", "table header cell (TH)", StructCategory::TablePart},
+    {"TD", "table data cell (TD)", StructCategory::TablePart},
+    {"THead", "table header (THead)", StructCategory::TablePart},
+    {"TBody", "table body (TBody)", StructCategory::TablePart},
+    {"TFoot", "table footer (TFoot)", StructCategory::TablePart},
+    {"Span", "span (Span)", StructCategory::Inline},
+    {"Quote", "inline quote (Quote)", StructCategory::Inline},
+    {"Note", "note (Note)", StructCategory::Inline},
+    {"Reference", "reference (Reference)", StructCategory::Inline},
+    {"BibEntry", "bibliography entry (BibEntry)", StructCategory::Inline},
+    {"Code", "raw text (Code)", StructCategory::Inline},
+    {"Link", "link (Link)", StructCategory::Inline},
+    {"Annot", "annotation (Annot)", StructCategory::Inline},
+    {"Figure", "figure (Figure)", StructCategory::Inline},
+    {"Formula", "equation (Formula)", StructCategory::Inline},
+    {"Form", "form field (Form)", StructCategory::Inline},
+    {"NonStruct", "non structural element (NonStruct)", StructCategory::Grouping},
+    {"Span", "date time (Span)", StructCategory::Inline},
+    {"P", "terms (P)", StructCategory::Block},
+    {"Title", "title (Title)", StructCategory::Block},
+    {"Strong", "strong (Strong/Span)", StructCategory::Inline},
+    {"Em", "emph (Em/Span)", StructCategory::Inline},
+};
+
+const TypeInfo& info(StructType type) {
+  const auto index = static_cast<std::size_t>(type);
+  if (index >= std::size(kTypes)) utils::fault("unknown structure type");
+  return kTypes[index];
+}
+
+// Headings keep the six standard levels; deeper ones are role-mapped to H6.
+std::string type_name(const StructTag& tag) {
+  if (tag.type == StructType::Hn) return "H" + std::to_string(std::max<std::uint16_t>(tag.level, 1));
+  return std::string(info(tag.type).pdf_name);
+}
+
+Array rgb_array(StructRgb c) { return Array{c.r / 255.0, c.g / 255.0, c.b / 255.0}; }
+
+// Sides come left, top, right, bottom; the file lists before, after, start,
+// end (top, bottom, left, right in horizontal writing).
+template <class T, class F>
+Array sides(const PerSide<T>& values, F convert) {
+  return Array{convert(values[1]), convert(values[3]), convert(values[0]), convert(values[2])};
+}
+
+// An attribute dictionary of the owner, when it holds any attribute.
+void push_owned(Array& out, std::string_view owner, Dict attributes) {
+  if (attributes.empty()) return;
+  Dict owned;
+  owned.set("O", name(owner));
+  for (std::size_t i = 0; i < attributes.keys.size(); ++i) {
+    owned.set(std::move(attributes.keys[i]), std::move(attributes.values[i]));
+  }
+  out.push_back(std::move(owned));
+}
+
+Name border_style(BorderStyle style) {
+  switch (style) {
+    case BorderStyle::Solid: return name("Solid");
+    case BorderStyle::Dashed: return name("Dashed");
+    case BorderStyle::None: break;
+  }
+  return name("None");
+}
+
+class StructWriter final {
+ public:
+  StructWriter(const std::vector<Ref>& pages, const std::vector<float>& heights,
+               const std::vector<std::uint32_t>& marked, std::uint32_t& next, bool pdf20)
+      : pages_(pages), heights_(heights), next_(next), pdf20_(pdf20) {
+    for (std::uint32_t count : marked) parents_.emplace_back(count, Object());
+  }
+
+  std::vector<IndirectObject> write(const StructTree& tree) {
+    const Ref root{next_++};
+    objects_.push_back({root, {}, std::nullopt, true});
+    StructElement document;
+    document.tag.type = StructType::Part;
+    const Ref document_ref = element(document, tree.children, root, tree.lang, "Document");
+
+    Dict dict;
+    dict.set("Type", name("StructTreeRoot")).set("K", document_ref);
+    Array nums;
+    for (std::size_t i = 0; i < parents_.size(); ++i) {
+      nums.push_back(static_cast<std::int64_t>(i));
+      nums.push_back(Array(parents_[i].begin(), parents_[i].end()));
+    }
+    Dict parent_tree;
+    parent_tree.set("Nums", std::move(nums));
+    dict.set("ParentTree", std::move(parent_tree));
+    dict.set("ParentTreeNextKey", static_cast<std::int64_t>(parents_.size()));
+    Dict roles;
+    // Types that PDF 1.7 does not know stand for their nearest standard one.
+    if (!pdf20_) roles.set("Strong", name("Span")).set("Em", name("Span")).set("Title", name("P"));
+    for (std::uint16_t level : deep_headings_) roles.set("H" + std::to_string(level), name("H6"));
+    if (!roles.empty()) dict.set("RoleMap", std::move(roles));
+    if (!ids_.empty()) {
+      Array names;
+      for (const auto& [id, ref] : ids_) {
+        names.push_back(literal(id));
+        names.push_back(ref);
+      }
+      Dict id_tree;
+      id_tree.set("Names", std::move(names));
+      dict.set("IDTree", std::move(id_tree));
+    }
+    objects_.front().dict = std::move(dict);
+    return std::move(objects_);
+  }
+
+ private:
+  Ref element(const StructElement& node, const std::vector<StructNode>& children, Ref parent,
+              const std::optional<std::string>& lang, std::string_view role) {
+    const Ref ref{next_++};
+    const std::size_t slot = objects_.size();
+    objects_.push_back({ref, {}, std::nullopt, true});
+    const StructTag& tag = node.tag;
+    Dict dict;
+    dict.set("Type", name("StructElem"));
+    dict.set("S", name(role.empty() ? type_name(tag) : std::string(role)));
+    if (tag.type == StructType::Hn && tag.level > 6) {
+      if (std::find(deep_headings_.begin(), deep_headings_.end(), tag.level) == deep_headings_.end()) {
+        deep_headings_.push_back(tag.level);
+      }
+    }
+    dict.set("P", parent);
+    if (tag.title) dict.set("T", text_string(*tag.title));
+    if (tag.alt) dict.set("Alt", text_string(*tag.alt));
+    if (lang) dict.set("Lang", text_string(*lang));
+    if (tag.id) {
+      dict.set("ID", literal(*tag.id));
+      ids_.emplace(*tag.id, ref);
+    }
+    Array attributes = attribute_dicts(tag);
+    if (!attributes.empty()) dict.set("A", attributes.size() == 1 ? std::move(attributes[0]) : Object(attributes));
+
+    Array kids;
+    std::optional<std::uint32_t> page;
+    for (const StructNode& child : children) {
+      if (const auto* leaf = std::get_if<MarkedRef>(&child.v)) {
+        if (leaf->page >= pages_.size() || leaf->mcid >= parents_[leaf->page].size()) {
+          utils::fault("marked content outside the pages");
+        }
+        parents_[leaf->page][leaf->mcid] = ref;
+        if (!page) page = leaf->page;
+        if (*page == leaf->page) {
+          kids.push_back(static_cast<std::int64_t>(leaf->mcid));
+        } else {
+          Dict mcr;
+          mcr.set("Type", name("MCR")).set("Pg", pages_[leaf->page]).set("MCID", leaf->mcid);
+          kids.push_back(std::move(mcr));
+        }
+      } else {
+        const auto& inner = std::get<StructElement>(child.v);
+        kids.push_back(element(inner, inner.children, ref, inner.tag.lang, {}));
+      }
+    }
+    if (page) dict.set("Pg", pages_[*page]);
+    if (!kids.empty()) dict.set("K", kids.size() == 1 ? std::move(kids[0]) : Object(std::move(kids)));
+    objects_[slot].dict = std::move(dict);
+    return ref;
+  }
+
+  Array attribute_dicts(const StructTag& tag) const {
+    Array out;
+    Dict layout;
+    if (tag.placement) layout.set("Placement", name(*tag.placement == Placement::Block ? "Block" : "Inline"));
+    if (tag.bbox) {
+      const StructBBox& box = *tag.bbox;
+      const float height = box.page < heights_.size() ? heights_[box.page] : 0;
+      layout.set("BBox", Array{box.left, height - box.bottom, box.right, height - box.top});
+    }
+    if (tag.border_style) layout.set("BorderStyle", sides(*tag.border_style, border_style));
+    if (tag.border_thickness) layout.set("BorderThickness", sides(*tag.border_thickness, [](float v) { return Object(v); }));
+    if (tag.border_color) layout.set("BorderColor", sides(*tag.border_color, rgb_array));
+    if (tag.background) layout.set("BackgroundColor", rgb_array(*tag.background));
+    if (tag.line_height) layout.set("LineHeight", *tag.line_height);
+    if (tag.baseline_shift) layout.set("BaselineShift", *tag.baseline_shift);
+    if (tag.decoration) {
+      static constexpr std::string_view kNames[] = {"Underline", "Overline", "LineThrough"};
+      layout.set("TextDecorationType", name(kNames[static_cast<std::size_t>(*tag.decoration)]));
+    }
+    if (tag.decoration_color) layout.set("TextDecorationColor", rgb_array(*tag.decoration_color));
+    if (tag.decoration_thickness) layout.set("TextDecorationThickness", *tag.decoration_thickness);
+    push_owned(out, "Layout", std::move(layout));
+    if (tag.list_numbering) {
+      static constexpr std::string_view kNames[] = {"None", "Circle", "Decimal"};
+      Dict list;
+      list.set("O", name("List")).set("ListNumbering", name(kNames[static_cast<std::size_t>(*tag.list_numbering)]));
+      out.push_back(std::move(list));
+    }
+    Dict table;
+    if (tag.summary) table.set("Summary", text_string(*tag.summary));
+    if (tag.scope) {
+      static constexpr std::string_view kNames[] = {"Both", "Column", "Row"};
+      table.set("Scope", name(kNames[static_cast<std::size_t>(*tag.scope)]));
+    }
+    if (!tag.headers.empty()) {
+      Array headers;
+      for (const std::string& id : tag.headers) headers.push_back(literal(id));
+      table.set("Headers", std::move(headers));
+    }
+    if (tag.row_span) table.set("RowSpan", *tag.row_span);
+    if (tag.col_span) table.set("ColSpan", *tag.col_span);
+    push_owned(out, "Table", std::move(table));
+    return out;
+  }
+
+  const std::vector<Ref>& pages_;
+  const std::vector<float>& heights_;
+  std::uint32_t& next_;
+  bool pdf20_;
+  std::vector<IndirectObject> objects_;
+  std::vector<std::vector<Object>> parents_;
+  std::vector<std::uint16_t> deep_headings_;
+  std::map<std::string, Ref> ids_;
+};
+
+}  // namespace
+
+std::string_view struct_display_name(StructType type) { return info(type).display; }
+
+StructCategory struct_category(StructType type) { return info(type).category; }
+
+std::vector<IndirectObject> write_structure(const StructTree& tree, const std::vector<Ref>& pages,
+                                            const std::vector<float>& heights,
+                                            const std::vector<std::uint32_t>& marked, std::uint32_t& next,
+                                            bool pdf20) {
+  return StructWriter(pages, heights, marked, next, pdf20).write(tree);
+}
+
+}  // namespace selvo::pdf

@@ -1,0 +1,210 @@
+// The arena of groups and the list, outline and box contexts, on groups
+// made by hand.
+
+#include <gtest/gtest.h>
+
+#include "tags/context.hpp"
+
+namespace selvo::pdf::tags {
+namespace {
+
+using library::Abs;
+using library::Point;
+
+std::string shape(const Groups& groups, GroupId id) {
+  std::string out;
+  for (const GroupItem& item : groups[id].children) {
+    if (!out.empty()) out += ' ';
+    if (const auto* child = std::get_if<GroupId>(&item.v)) {
+      const Group& group = groups[*child];
+      std::string name(group_type_name(group.kind.type));
+      if (group.kind.tag && groups.tags[*group.kind.tag]) {
+        const std::string_view display = struct_display_name(groups.tags[*group.kind.tag]->type);
+        name = std::string(display.substr(display.rfind('(') + 1, display.size() - display.rfind('(') - 2));
+      }
+      const std::string inner = shape(groups, *child);
+      out += name + (inner.empty() ? "" : "(" + inner + ")");
+    } else if (const auto* run = std::get_if<TextRun>(&item.v)) {
+      out += "run" + std::to_string(run->ids.size());
+    } else if (std::holds_alternative<MarkedRef>(item.v)) {
+      out += "leaf";
+    }
+  }
+  return out;
+}
+
+TextAttrs strong() {
+  TextAttrs attrs;
+  attrs.strong = true;
+  return attrs;
+}
+
+TEST(Groups, TextPiecesShareRuns) {
+  struct Piece {
+    bool attrs;
+  };
+  const struct {
+    std::vector<Piece> pieces;
+    const char* expected;
+  } cases[] = {
+      {{{true}, {true}, {true}}, "run3"},
+      {{{true}, {false}, {true}}, "run1 leaf run1"},
+      {{{false}, {false}}, "leaf leaf"},
+  };
+  for (const auto& c : cases) {
+    Groups groups;
+    const GroupId root = groups.push(GroupKind::of(GroupType::Root), library::Span::detached(), std::nullopt);
+    std::uint32_t mcid = 0;
+    for (const Piece& piece : c.pieces) groups[root].push_text(piece.attrs ? strong() : TextAttrs{}, MarkedRef{0, mcid++});
+    EXPECT_EQ(shape(groups, root), c.expected);
+  }
+}
+
+TEST(Groups, DecorationThicknessSplitsRuns) {
+  Groups groups;
+  const GroupId root = groups.push(GroupKind::of(GroupType::Root), library::Span::detached(), std::nullopt);
+  TextAttrs thin, thick;
+  thin.decoration = TextDecoration{0, std::nullopt, 1.0f};
+  thick.decoration = TextDecoration{0, std::nullopt, 2.0f};
+  groups[root].push_text(thin, MarkedRef{0, 0});
+  groups[root].push_text(thick, MarkedRef{0, 1});
+  EXPECT_EQ(shape(groups, root), "run1 run1");
+}
+
+TEST(Groups, PrependKeepsOrder) {
+  Groups groups;
+  const GroupId root = groups.push(GroupKind::of(GroupType::Root), library::Span::detached(), std::nullopt);
+  std::vector<GroupId> made;
+  for (GroupType type : {GroupType::Par, GroupType::Link, GroupType::Image, GroupType::Formula}) {
+    made.push_back(groups.push(GroupKind::of(type), library::Span::detached(), root));
+  }
+  groups.push_groups(root, {made[0], made[1]});
+  groups.prepend_groups(root, {made[2], made[3]});
+  EXPECT_EQ(shape(groups, root), "Image Formula Par Link");
+}
+
+TEST(Groups, SecondGroupOfALocationIsAmbiguous) {
+  Groups groups;
+  const GroupId root = groups.push(GroupKind::of(GroupType::Root), library::Span::detached(), std::nullopt);
+  const library::Location location(utils::Hash128{7});
+  const GroupId first = groups.new_located(location, root, library::Span::detached(), GroupKind::of(GroupType::Par));
+  groups.new_located(location, root, library::Span::detached(), GroupKind::of(GroupType::Par));
+  EXPECT_EQ(groups.located.at(location).id, first);
+  EXPECT_TRUE(groups.located.at(location).ambiguous);
+}
+
+TEST(Groups, ContinuationOwnsACopyOfTheTag) {
+  Groups groups;
+  const GroupId root = groups.push(GroupKind::of(GroupType::Root), library::Span::detached(), std::nullopt);
+  const GroupId p = groups.push_tag_group(root, StructType::P);
+  const GroupId next = groups.break_group(p, root);
+  EXPECT_TRUE(groups[next].omit_if_empty);
+  groups.tags[*groups[next].kind.tag]->alt = "changed";
+  EXPECT_FALSE(groups.tag(*groups[p].kind.tag).alt.has_value());
+}
+
+TEST(Groups, FaultsThrowInternalErrors) {
+  Groups groups;
+  const GroupId root = groups.push(GroupKind::of(GroupType::Root), library::Span::detached(), std::nullopt);
+  const GroupId table = groups.push(GroupKind::of(GroupType::Table), library::Span::detached(), root);
+  EXPECT_THROW(groups.break_group(table, root), utils::InternalError);
+  EXPECT_THROW(groups[GroupId{99}], utils::InternalError);
+  const GroupId standard = groups.push_tag_group(root, StructType::Span);
+  groups.tags[*groups[standard].kind.tag].reset();
+  EXPECT_THROW(groups.breakable(groups[standard].kind), utils::InternalError);
+}
+
+TEST(Groups, Breakability) {
+  Groups groups;
+  const GroupId root = groups.push(GroupKind::of(GroupType::Root), library::Span::detached(), std::nullopt);
+  const struct {
+    std::optional<StructType> tag;
+    GroupType type;
+    std::optional<BreakClass> cls;
+    std::uint8_t rank;
+  } cases[] = {
+      {std::nullopt, GroupType::Artifact, BreakClass::Wrapper, 1},
+      {std::nullopt, GroupType::TextAttr, BreakClass::Wrapper, 2},
+      {std::nullopt, GroupType::Link, BreakClass::Structure, 1},
+      {std::nullopt, GroupType::Par, BreakClass::Structure, 0},
+      {StructType::P, GroupType::Standard, BreakClass::Structure, 0},
+      {StructType::Span, GroupType::Standard, BreakClass::Wrapper, 1},
+      {StructType::Code, GroupType::Standard, BreakClass::Structure, 1},
+      {StructType::Note, GroupType::Standard, std::nullopt, 0},
+      {std::nullopt, GroupType::Table, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    const GroupId id = c.tag ? groups.push_tag_group(root, *c.tag)
+                             : groups.push(GroupKind::of(c.type), library::Span::detached(), root);
+    const std::optional<Breakable> b = groups.breakable(groups[id].kind);
+    ASSERT_EQ(b.has_value(), c.cls.has_value()) << group_type_name(c.type);
+    if (b) {
+      EXPECT_EQ(b->cls, *c.cls);
+      EXPECT_EQ(b->rank, c.rank);
+    }
+  }
+}
+
+struct ListFixture {
+  Groups groups;
+  ListCtx ctx;
+  GroupId root = groups.push(GroupKind::of(GroupType::Root), library::Span::detached(), std::nullopt);
+  GroupId list = groups.push(GroupKind::of(GroupType::List), library::Span::detached(), root);
+
+  GroupId part(GroupType type) { return groups.push(GroupKind::of(type), library::Span::detached(), list); }
+};
+
+TEST(ListCtx, ItemsGetOneLabelAndOneBody) {
+  ListFixture f;
+  f.ctx.push_label(f.groups, f.list, f.part(GroupType::ListItemLabel));
+  f.ctx.push_label(f.groups, f.list, f.part(GroupType::ListItemLabel));
+  f.ctx.push_body(f.groups, f.list, f.part(GroupType::ListItemBody));
+  f.ctx.push_body(f.groups, f.list, f.part(GroupType::ListItemBody));
+  f.ctx.push_label(f.groups, f.list, f.part(GroupType::ListItemLabel));
+  // A label without a body gets an empty body when the next label comes; a
+  // body without a label gets an empty label; the last label stays alone.
+  EXPECT_EQ(shape(f.groups, f.list),
+            "LI(ListItemLabel LBody) LI(ListItemLabel ListItemBody) LI(Lbl ListItemBody) LI(ListItemLabel)");
+}
+
+TEST(ListCtx, NestedListLeavesTheBody) {
+  ListFixture f;
+  const GroupId body = f.part(GroupType::ListItemBody);
+  const GroupId nested = f.groups.push(GroupKind::of(GroupType::List), library::Span::detached(), body);
+  f.groups[body].push_text(TextAttrs{}, MarkedRef{0, 0});
+  f.groups.push_group(body, nested);
+  f.ctx.push_label(f.groups, f.list, f.part(GroupType::ListItemLabel));
+  f.ctx.push_body(f.groups, f.list, body);
+  EXPECT_EQ(shape(f.groups, f.list), "LI(ListItemLabel ListItemBody(leaf)) List");
+  EXPECT_EQ(f.groups[nested].parent, f.list);
+}
+
+TEST(ListCtx, BibliographyEntries) {
+  ListFixture f;
+  f.ctx.push_bib_entry(f.groups, f.list, f.part(GroupType::BibEntry));
+  EXPECT_EQ(shape(f.groups, f.list), "LI(Lbl LBody(BibEntry))");
+}
+
+TEST(BBoxCtx, GrowsOnOnePageAndGivesUpAcrossPages) {
+  BBoxCtx box;
+  EXPECT_FALSE(box.to_pdf_bbox());
+  box.extend(0, BBoxRect{Point{Abs::pt(10), Abs::pt(20)}, Point{Abs::pt(30), Abs::pt(40)}});
+  box.extend(0, BBoxRect{Point{Abs::pt(5), Abs::pt(25)}, Point{Abs::pt(20), Abs::pt(50)}});
+  const auto pdf = box.to_pdf_bbox();
+  ASSERT_TRUE(pdf);
+  EXPECT_EQ(*pdf, (StructBBox{0, 5, 20, 30, 50}));
+  box.extend(1, BBoxRect{Point{Abs::pt(5), Abs::pt(25)}, Point{Abs::pt(20), Abs::pt(50)}});
+  EXPECT_TRUE(box.invalid);
+  EXPECT_FALSE(box.to_pdf_bbox());
+  box.extend(1, BBoxRect{Point{Abs::pt(5), Abs::pt(25)}, Point{Abs::pt(20), Abs::pt(50)}});
+  EXPECT_FALSE(box.to_pdf_bbox());
+}
+
+TEST(Colors, ComponentsOutsideTheUnitRangeAreClamped) {
+  const auto rgb = rgb_of(library::Paint(library::ProcessColor::rgb(1.5f, 0.5f, -0.25f)));
+  ASSERT_TRUE(rgb);
+  EXPECT_EQ(*rgb, (StructRgb{255, 128, 0}));
+}
+
+}  // namespace
+}  // namespace selvo::pdf::tags

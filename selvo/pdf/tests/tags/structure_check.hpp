@@ -1,0 +1,17 @@
+#pragma once
+// Reads a tagged PDF back with QPDF (its JSON form, streams decoded) and
+// checks the structure tree against the pages: every marked-content
+// identifier drawn on a page is named by exactly one structure element, the
+// tree names nothing that was not drawn, and the parent tree points each
+// identifier at the element that names it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace selvo::pdf::testing {
+
+// Empty when the file's structure is sound, else what is wrong.
+std::string check_structure(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace selvo::pdf::testing

@@ -1,0 +1,154 @@
+// The tag-tree corpus of tables and grids.
+
+#include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/layout/grid_elem.hpp"
+#include "selvo/library/elements/model/figure_caption.hpp"
+#include "selvo/library/elements/model/figure_elem.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/pdf/export.hpp"
+#include "tags/corpus.hpp"
+
+namespace selvo::pdf {
+
+using namespace selvo::library;
+using namespace tagtest;
+
+const std::vector<Case>& tagtest::table_cases() {
+  static const std::vector<Case> cases = {
+      {"table_header_row", true, [](DocBuilder& b) {
+         const Content t = table(b, cell_grid(3, 3, {}, {header_rows(0, 1)}));
+         b.wrap(t, [&] { cells(b, grid_specs(3, 0, 3)); });
+         return b.finish();
+       }},
+      {"table_without_header", false, [](DocBuilder& b) {
+         b.wrap(table(b, cell_grid(2, 2, {})), [&] { cells(b, grid_specs(2, 0, 2)); });
+         return b.finish();
+       }},
+      {"table_across_pages", true, [](DocBuilder& b) {
+         // The header repeats on the second page as artifacts.
+         const Content t = table(b, cell_grid(2, 4, {}, {header_rows(0, 1)}));
+         b.start(t);
+         cells(b, grid_specs(2, 0, 3));
+         b.new_page();
+         cells(b, grid_specs(2, 0, 1), true);
+         cells(b, grid_specs(2, 3, 1));
+         b.end(t);
+         return b.finish();
+       }},
+      {"table_header_column", false, [](DocBuilder& b) {
+         std::vector<CellSpec> specs = grid_specs(3, 0, 3);
+         for (CellSpec& spec : specs) {
+           if (spec.y == 0) spec.kind = CellKind::header(NonZeroU32{1}, TableHeaderScope::Column);
+           if (spec.x == 0 && spec.y > 0) spec.kind = CellKind::header(NonZeroU32{1}, TableHeaderScope::Row);
+         }
+         b.wrap(table(b, cell_grid(3, 3, {})), [&] { cells(b, specs); });
+         return b.finish();
+       }},
+      {"table_spans_and_levels", true, [](DocBuilder& b) {
+         // A header cell over two columns, and a level-2 header in the body.
+         const std::vector<CellSpec> spans{{0, 0, 2, 1}};
+         const Content t = table(b, cell_grid(2, 4, spans, {header_rows(0, 1), header_rows(2, 3, 2)}));
+         b.wrap(t, [&] {
+           cells(b, {{0, 0, 2, 1}});
+           cells(b, grid_specs(2, 1, 3));
+         });
+         return b.finish();
+       }},
+      {"table_missing_cell", false, [](DocBuilder& b) {
+         b.wrap(table(b, cell_grid(2, 2, {})), [&] { cells(b, {{0, 0}, {1, 0}, {0, 1}}); });
+         return b.finish();
+       }},
+      {"table_without_strokes", false, [](DocBuilder& b) {
+         b.wrap(table(b, cell_grid(2, 1, {}, {}, std::nullopt, std::nullopt)), [&] { cells(b, grid_specs(2, 0, 1)); });
+         return b.finish();
+       }},
+      {"table_lines_and_borders", false, [](DocBuilder& b) {
+         // A thick red line between the rows wins over the cells' own
+         // strokes on both sides of it; one cell draws a dashed right side
+         // and another has a fill.
+         auto grid = std::make_shared<CellGrid>(*cell_grid(2, 2, {}));
+         Stroke<Length> red = solid(2);
+         red.paint = Paint(ProcessColor::rgb(1, 0, 0));
+         grid->hlines = {{}, {grid::Line{1, 0, std::nullopt, red, LinePosition::Before}}, {}};
+         auto& dashed = std::get<grid::Cell>(grid->entries[3]);
+         dashed.stroke.right->dash = std::optional<LengthDashPattern>(
+             LengthDashPattern{{DashLength<Length>(Length::from_abs(Abs::pt(2)))}, Length::zero()});
+         dashed.stroke_overridden.right = true;
+         std::get<grid::Cell>(grid->entries[2]).fill = Paint(ProcessColor::rgb(0.9f, 0.9f, 0.9f));
+         b.wrap(table(b, grid), [&] { cells(b, grid_specs(2, 0, 2)); });
+         return b.finish();
+       }},
+      {"table_footer", true, [](DocBuilder& b) {
+         const Content t = table(b, cell_grid(2, 4, {}, {header_rows(0, 1)},
+                                             grid::Repeatable<grid::Footer>{grid::Footer{3, 4, 1}, true}));
+         b.wrap(t, [&] { cells(b, grid_specs(2, 0, 4)); });
+         return b.finish();
+       }},
+      {"grid_cell_in_table_cell", false, [](DocBuilder& b) {
+         // A grid cell met outside a grid only passes its content on.
+         b.wrap(table(b, cell_grid(1, 1, {})), [&] {
+           b.wrap(table_cell(b, CellSpec{0, 0}), [&] {
+             library::layout::GridCell inner;
+             inner.x = Smart<std::uint64_t>(std::uint64_t{0});
+             inner.y = Smart<std::uint64_t>(std::uint64_t{0});
+             b.wrap(b.make(std::move(inner)), [&] { b.text("inner"); });
+           });
+         });
+         return b.finish();
+       }},
+      {"grid_column_order", false, [](DocBuilder& b) {
+         library::layout::GridElem fields;
+         fields.grid = SharedCellGrid(cell_grid(2, 2, {}));
+         b.wrap(b.make(std::move(fields)), [&] {
+           for (std::uint64_t x = 0; x < 2; ++x) {
+             for (std::uint64_t y = 0; y < 2; ++y) {
+               library::layout::GridCell cell;
+               cell.x = Smart<std::uint64_t>(x);
+               cell.y = Smart<std::uint64_t>(y);
+               b.wrap(b.make(std::move(cell)), [&] { b.text("g" + std::to_string(x) + std::to_string(y)); });
+             }
+           }
+         });
+         return b.finish();
+       }},
+      {"figure_table_caption", true, [](DocBuilder& b) {
+         b.wrap(b.make(model::FigureElem{}), [&] {
+           b.wrap(table(b, cell_grid(2, 2, {}, {header_rows(0, 1)})), [&] { cells(b, grid_specs(2, 0, 2)); });
+           b.wrap(b.make(model::FigureCaption{}), [&] { b.text("Table 1: Numbers"); });
+         });
+         return b.finish();
+       }},
+  };
+  return cases;
+}
+
+namespace {
+
+
+// Broken invariants of what layout hands over end the export with the
+// internal fault, which the render boundary catches; nothing aborts.
+TEST(TableCorpus, BrokenTablesAreInternalFaults) {
+  const std::function<void(DocBuilder&)> cases[] = {
+      // A table without its resolved grid.
+      [](DocBuilder& b) { b.wrap(b.make(model::TableElem{}), [] {}); },
+      // A cell without its position.
+      [](DocBuilder& b) {
+        b.wrap(table(b, cell_grid(1, 1, {})), [&] { b.wrap(b.make(model::TableCell{}), [&] { b.text("x"); }); });
+      },
+      // Two cells at one position.
+      [](DocBuilder& b) { b.wrap(table(b, cell_grid(1, 1, {})), [&] { cells(b, {{0, 0}, {0, 0}}); }); },
+      // A cell outside the table's rows.
+      [](DocBuilder& b) { b.wrap(table(b, cell_grid(1, 1, {})), [&] { cells(b, {{0, 3}}); }); },
+  };
+  for (const auto& build : cases) {
+    DocBuilder b;
+    build(b);
+    const selvo::layout::PagedDocument document = b.finish();
+    EXPECT_THROW((void)write_pdf(document, PdfExportOptions{}), utils::InternalError);
+  }
+}
+
+
+}  // namespace
+}  // namespace selvo::pdf
