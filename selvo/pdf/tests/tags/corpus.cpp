@@ -172,7 +172,7 @@ void run_case(const Case& c) {
   testing::expect_golden(text, std::string("tags/") + c.name + ".txt");
 }
 
-namespace {
+namespace corpus {
 
 const std::vector<Case>& all_cases() {
   static const std::vector<Case> cases = [] {
@@ -206,5 +206,5 @@ TEST(Corpus, Deterministic) {
   }
 }
 
-}  // namespace
+}  // namespace corpus
 }  // namespace selvo::pdf::tagtest

@@ -6,7 +6,7 @@
 #include "tags/context.hpp"
 
 namespace selvo::pdf::tags {
-namespace {
+namespace groups_test {
 
 using library::Abs;
 using library::Point;
@@ -206,5 +206,5 @@ TEST(Colors, ComponentsOutsideTheUnitRangeAreClamped) {
   EXPECT_EQ(*rgb, (StructRgb{255, 128, 0}));
 }
 
-}  // namespace
+}  // namespace groups_test
 }  // namespace selvo::pdf::tags

@@ -123,7 +123,7 @@ const std::vector<Case>& tagtest::table_cases() {
   return cases;
 }
 
-namespace {
+namespace table_corpus_test {
 
 
 // Broken invariants of what layout hands over end the export with the
@@ -150,5 +150,5 @@ TEST(TableCorpus, BrokenTablesAreInternalFaults) {
 }
 
 
-}  // namespace
+}  // namespace table_corpus_test
 }  // namespace selvo::pdf
