@@ -186,13 +186,13 @@ Fragment GridLayouter::render_fills_strokes() {
         bool right_flag = false;
         if (x > 0) {
           if (const Cell* cell = covering(x - 1, y, nullptr)) {
-            left = cell->stroke.right;
+            left = cell->stroke.right.get();
             left_flag = cell->stroke_overridden.right;
           }
         }
         if (x < cols()) {
           if (const Cell* cell = covering(x, y, nullptr)) {
-            right = cell->stroke.left;
+            right = cell->stroke.left.get();
             right_flag = cell->stroke_overridden.left;
           }
         }
@@ -241,13 +241,13 @@ Fragment GridLayouter::render_fills_strokes() {
         bool upper_flag = false;
         if (top) {
           if (const Cell* cell = covering(x, *top, nullptr)) {
-            upper = cell->stroke.bottom;
+            upper = cell->stroke.bottom.get();
             upper_flag = cell->stroke_overridden.bottom;
           }
         } else if (y != 0) {
           // A later region's top edge looks like the grid's top border.
           if (const Cell* cell = covering(x, 0, nullptr)) {
-            upper = cell->stroke.top;
+            upper = cell->stroke.top.get();
             upper_flag = cell->stroke_overridden.top;
           }
         }
@@ -256,12 +256,12 @@ Fragment GridLayouter::render_fills_strokes() {
         bool lower_flag = false;
         if (use_bottom) {
           if (const Cell* cell = covering(x, rows() - 1, nullptr)) {
-            lower = cell->stroke.bottom;
+            lower = cell->stroke.bottom.get();
             lower_flag = cell->stroke_overridden.bottom;
           }
         } else if (y < rows()) {
           if (const Cell* cell = covering(x, y, nullptr)) {
-            lower = cell->stroke.top;
+            lower = cell->stroke.top.get();
             lower_flag = cell->stroke_overridden.top;
           }
         }

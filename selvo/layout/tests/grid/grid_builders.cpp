@@ -12,7 +12,7 @@
 #include "selvo/library/elements/model/table_v_line.hpp"
 
 namespace selvo::layout::testing::grid_tests {
-namespace grid_builders {
+namespace {
 
 namespace md = library::model;
 using library::Abs;
@@ -26,7 +26,7 @@ using library::TrackSizings;
 
 Length pt(double value) { return Length::from_abs(Abs::pt(value)); }
 
-}  // namespace grid_builders
+}  // namespace
 
 Sizing fixed(double points) { return Sizing(Rel::from_length(pt(points))); }
 Sizing fr(double value) { return Sizing(library::Fr(value)); }

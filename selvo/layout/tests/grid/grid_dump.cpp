@@ -18,7 +18,7 @@ using library::Size;
 
 // ---- Dumps ------------------------------------------------------------------------------------
 
-namespace grid_dump {
+namespace {
 
 // As the shared dump writes lengths: points, three decimals at most.
 std::string number(Abs value) {
@@ -60,7 +60,7 @@ void dump_into(std::string& out, const Frame& frame, int depth, bool tags) {
   }
 }
 
-}  // namespace grid_dump
+}  // namespace
 
 std::string describe_grid(const DiagResult<Fragment>& result, bool tags) {
   if (!result) return describe(result);

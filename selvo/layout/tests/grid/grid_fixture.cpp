@@ -7,7 +7,7 @@
 #include "support/flow_fixture.hpp"
 
 namespace selvo::layout::testing::grid_tests {
-namespace grid_fixture {
+namespace {
 
 DiagResult<std::vector<Pair>> realize_paged(RealizeMode mode, Engine& engine, SplitLocator& locator,
                                             Arenas& arenas, const Content& content, StyleChain styles) {
@@ -15,7 +15,7 @@ DiagResult<std::vector<Pair>> realize_paged(RealizeMode mode, Engine& engine, Sp
   return realize::realize(mode, engine, locator, arenas, content, styles, kRules);
 }
 
-}  // namespace grid_fixture
+}  // namespace
 
 struct Paged::State {
   library::testing::TestEngine t;

@@ -161,10 +161,10 @@ void TableCtx::insert(const library::Content& content, TagSlot tag, GroupId grou
   const auto side = [&](const std::optional<Stroke>& stroke, bool overridden) {
     return StrokeSide{stroke, static_cast<std::uint8_t>(overridden ? 1 : 0)};
   };
-  data.sides.left = side(grid_cell->stroke.left, grid_cell->stroke_overridden.left);
-  data.sides.top = side(grid_cell->stroke.top, grid_cell->stroke_overridden.top);
-  data.sides.right = side(grid_cell->stroke.right, grid_cell->stroke_overridden.right);
-  data.sides.bottom = side(grid_cell->stroke.bottom, grid_cell->stroke_overridden.bottom);
+  data.sides.left = side(grid_cell->stroke.left.get(), grid_cell->stroke_overridden.left);
+  data.sides.top = side(grid_cell->stroke.top.get(), grid_cell->stroke_overridden.top);
+  data.sides.right = side(grid_cell->stroke.right.get(), grid_cell->stroke_overridden.right);
+  data.sides.bottom = side(grid_cell->stroke.bottom.get(), grid_cell->stroke_overridden.bottom);
   if (grid_cell->fill) data.background = rgb_of(*grid_cell->fill);
   data.tag = tag;
   data.rowspan = span_of((*cell)->rowspan);

@@ -62,7 +62,9 @@ std::shared_ptr<const CellGrid> cell_grid(std::size_t columns, std::size_t rows,
     grid::Cell cell;
     cell.colspan = cs;
     cell.rowspan = rs;
-    cell.stroke = Sides<std::optional<Stroke<Length>>>{stroke, stroke, stroke, stroke};
+    grid::CellStrokeShare share;
+    const grid::CellStroke side = share.share(stroke);
+    cell.stroke = Sides<grid::CellStroke>{side, side, side, side};
     made->entries[y * columns + x] = cell;
     for (std::size_t j = y; j < y + rs; ++j) {
       for (std::size_t i = x; i < x + cs; ++i) {

@@ -35,7 +35,7 @@ namespace selvo::pdf {
 using namespace selvo::library;
 using namespace tagtest;
 
-namespace corpus_test {
+namespace {
 
 // Strong text that ends inside a paragraph that began after it.
 selvo::layout::PagedDocument split_strong(DocBuilder& b) {
@@ -51,7 +51,7 @@ selvo::layout::PagedDocument split_strong(DocBuilder& b) {
   return b.finish();
 }
 
-}  // namespace corpus_test
+}  // namespace
 
 const std::vector<Case>& tagtest::document_cases() {
   static const std::vector<Case> cases = {
@@ -320,7 +320,7 @@ const std::vector<Case>& tagtest::document_cases() {
 }
 
 
-namespace corpus_test {
+namespace {
 
 // Headings deeper than the six standard levels are role-mapped to H6; PDF
 // 2.0 knows strong text, which earlier versions map to spans.
@@ -339,5 +339,5 @@ TEST(Corpus, RoleMap) {
   }
 }
 
-}  // namespace corpus_test
+}  // namespace
 }  // namespace selvo::pdf

@@ -11,7 +11,7 @@
 
 namespace selvo::pdf::testing {
 
-namespace structure_check {
+namespace {
 
 std::string base64_decode(const std::string& in) {
   static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -133,7 +133,7 @@ class StructureCheck final {
   std::map<std::string, std::multimap<int, std::string>> named_;
 };
 
-}  // namespace structure_check
+}  // namespace
 
 std::string check_structure(const std::vector<std::uint8_t>& bytes) { return StructureCheck::run(bytes); }
 

@@ -72,8 +72,10 @@ const std::vector<Case>& tagtest::table_cases() {
          red.paint = Paint(ProcessColor::rgb(1, 0, 0));
          grid->hlines = {{}, {grid::Line{1, 0, std::nullopt, red, LinePosition::Before}}, {}};
          auto& dashed = std::get<grid::Cell>(grid->entries[3]);
-         dashed.stroke.right->dash = std::optional<LengthDashPattern>(
+         Stroke<Length> dash = *dashed.stroke.right;
+         dash.dash = std::optional<LengthDashPattern>(
              LengthDashPattern{{DashLength<Length>(Length::from_abs(Abs::pt(2)))}, Length::zero()});
+         dashed.stroke.right = grid::CellStrokeShare().share(dash);
          dashed.stroke_overridden.right = true;
          std::get<grid::Cell>(grid->entries[2]).fill = Paint(ProcessColor::rgb(0.9f, 0.9f, 0.9f));
          b.wrap(table(b, grid), [&] { cells(b, grid_specs(2, 0, 2)); });
