@@ -5,6 +5,7 @@
 
 #include "selvo/library/elements/visualize/image_elem.hpp"
 #include "selvo/library/engine.hpp"
+#include "selvo/library/layout/frame.hpp"
 #include "selvo/library/load_error.hpp"
 #include "selvo/library/visualize/image_source.hpp"
 #include "selvo/utils/memo.hpp"
@@ -206,6 +207,30 @@ DiagResult<Image> decode_image(const Content& content, Engine& engine, const Sty
   const Smart<ImageScaling> scaling =
       own_or_styles<ImageElem>(elem.scaling, styles, kScalingId, Smart<ImageScaling>());
   return Image::new_impl(std::move(*kind), alt, scaling);
+}
+
+namespace {
+
+class ImagePayload final : public ItemPayload {
+ public:
+  explicit ImagePayload(Image image) : image_(std::move(image)) {}
+  void hash(utils::StableHasher& hasher) const override { hash_into(hasher, image_); }
+  std::string debug() const override { return visualize::debug(image_); }
+  const Image& image() const { return image_; }
+
+ private:
+  Image image_;
+};
+
+}  // namespace
+
+std::shared_ptr<const ItemPayload> image_payload(Image image) {
+  return std::make_shared<const ImagePayload>(std::move(image));
+}
+
+const Image* image_of(const std::shared_ptr<const ItemPayload>& payload) {
+  const auto* typed = dynamic_cast<const ImagePayload*>(payload.get());
+  return typed != nullptr ? &typed->image() : nullptr;
 }
 
 }  // namespace selvo::library::visualize

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "selvo/layout/paged_document.hpp"
@@ -15,6 +16,8 @@
 #include "selvo/library/layout/transform.hpp"
 #include "selvo/library/text/instance.hpp"
 #include "selvo/library/text/item.hpp"
+#include "selvo/library/model/link.hpp"
+#include "selvo/library/visualize/image.hpp"
 #include "selvo/library/visualize/shape.hpp"
 #include "selvo/pdf/document.hpp"
 #include "selvo/pdf/export.hpp"
@@ -35,6 +38,15 @@ struct FontInstanceHash {
   }
 };
 
+struct LocationHash {
+  std::size_t operator()(library::Location location) const {
+    return static_cast<std::size_t>(location.bits()) ^ static_cast<std::size_t>(location.bits() >> 64);
+  }
+};
+struct SpanHash {
+  std::size_t operator()(const library::Span& span) const;
+};
+
 struct ExportCtx {
   Document& writer;
   const layout::PagedDocument& document;
@@ -47,6 +59,14 @@ struct ExportCtx {
   std::vector<FontInstance> font_instances;
   // Seconds spent walking frames into content, for the benchmark's split.
   double content_seconds = 0;
+  // The named destination made for a location (headings with labels and
+  // the caller's named locations), for links and the outline.
+  std::unordered_map<library::Location, NamedDestination, LocationHash> destination_of_location;
+  // Where images were drawn, and the first place of each raster image.
+  std::unordered_set<library::Span, SpanHash> image_span_set;
+  std::unordered_map<utils::Hash128, library::Span, utils::Hash128Bucket> span_of_image;
+  // True while a tiling's cell is walked.
+  bool tiling = false;
 };
 
 namespace convert {
@@ -69,6 +89,8 @@ struct State {
 struct FrameCtx {
   std::optional<std::size_t> page;  // none for a tiling
   std::vector<convert::State> states;
+  // The links of the page, written when it is finished.
+  std::vector<LinkAnnotation> link_annotations;
 
   convert::State& state();
   void push_state();
@@ -94,14 +116,42 @@ struct ConvertedPaint {
   WriterColor color;
   std::uint8_t opacity = 255;
 };
-DiagResult<ConvertedPaint> convert_paint(ExportCtx& ctx, const library::Paint& paint, bool on_text);
+// Where a paint is laid out: the walk's state and the box of what is
+// drawn (none: the box of no size).
+struct PaintPlace {
+  const convert::State* state = nullptr;
+  std::optional<std::pair<library::Point, Size>> box;
+};
+DiagResult<ConvertedPaint> convert_paint(ExportCtx& ctx, const library::Paint& paint, bool on_text,
+                                         const PaintPlace& place = {});
 ConvertedPaint convert_color(const library::Color& color);
 std::pair<RegularColor, std::uint8_t> convert_process_color(const library::ProcessColor& color);
 std::uint8_t component_byte(float component);
 
 DiagResult<void> handle_shape(FrameCtx& ctx, const library::Shape& shape, Surface& surface, ExportCtx& export_ctx);
-DiagResult<StrokeStyle> convert_stroke(ExportCtx& ctx, const library::FixedStroke& stroke, bool on_text);
+DiagResult<StrokeStyle> convert_stroke(ExportCtx& ctx, const library::FixedStroke& stroke, bool on_text,
+                                       const PaintPlace& place = {});
 void convert_curve(const library::Curve& curve, PathBuilder& builder);
+
+// Images, links and the steps before and after the pages.
+DiagResult<void> handle_image(FrameCtx& ctx, const library::visualize::Image& image, Size size, Surface& surface,
+                              ExportCtx& export_ctx, const library::Span& span);
+DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const library::Destination& destination,
+                              Size size);
+std::optional<XyzDestination> position_destination(const std::unordered_map<std::size_t, std::size_t>& page_index_map,
+                                                   const library::PagedPosition& position);
+void make_named_destinations(ExportCtx& ctx, std::span<const std::pair<library::Location, std::string>> extra);
+std::vector<OutlineEntry> build_outline(const ExportCtx& ctx);
+// The label a page's numbering gives it, or none.
+std::optional<PageLabel> generate_page_label(const library::Numbering& numbering, std::uint64_t number);
+DiagResult<void> embed_files(ExportCtx& ctx);
+// False for data of a type that is compressed already.
+bool should_compress(std::span<const std::uint8_t> data);
+
+// A gradient laid onto the box (`origin`, `size`) of the space that `base`
+// maps into the drawn content's.
+PatternPaint convert_gradient(const library::Gradient& gradient, const Transform& base, library::Point origin,
+                              Size size);
 
 // The diagnostics of a writer that could not finish.
 DiagList convert_writer_error(const WriterError& error, const ExportCtx& ctx);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <tuple>
 
 #include "convert/context.hpp"
 
@@ -65,14 +66,28 @@ ConvertedPaint convert_color(const library::Color& color) {
   return {Separation{std::move(colorant), fallback, tint_byte(spot.tint)}, 255};
 }
 
-DiagResult<ConvertedPaint> convert_paint(ExportCtx& ctx, const library::Paint& paint, bool on_text) {
+DiagResult<ConvertedPaint> convert_paint(ExportCtx& ctx, const library::Paint& paint, bool on_text,
+                                         const PaintPlace& place) {
   (void)ctx;
-  (void)on_text;
   if (const library::Color* color = paint.color()) return convert_color(*color);
   if (const library::Gradient* gradient = paint.gradient()) {
-    // Until shadings are written, a gradient shows its middle colour, so
-    // that what it paints stays visible.
-    return convert_color(gradient->sample(library::Ratio(0.5)));
+    library::Point origin;
+    Size size;
+    if (place.box) std::tie(origin, size) = *place.box;
+    auto nonzero = [](Abs side) { return side == Abs::zero() || std::isnan(side.to_raw()) ? Abs::pt(1) : side; };
+    size = Size{nonzero(size.x), nonzero(size.y)};
+    Transform base = Transform::identity();
+    const library::RelativeTo relative =
+        gradient->relative().value_or(on_text ? library::RelativeTo::Parent : library::RelativeTo::Self);
+    if (relative == library::RelativeTo::Parent && place.state != nullptr) {
+      origin = library::Point{};
+      size = place.state->container_size;
+      // A transform without an inverse leaves the gradient where it is.
+      if (auto inverse = place.state->transform.invert()) {
+        base = inverse->pre_concat(place.state->container_transform);
+      }
+    }
+    return ConvertedPaint{convert_gradient(*gradient, base, origin, size), 255};
   }
   return utils::unexpected(library::error_at_span(
       library::Span::detached(), library::SharedString("tiling paints cannot be exported to PDF yet")));

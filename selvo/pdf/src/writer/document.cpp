@@ -1,7 +1,5 @@
 #include "selvo/pdf/document.hpp"
 
-#include <zlib.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -71,7 +69,18 @@ std::optional<Path> PathBuilder::finish() && {
 
 // ---- Surfaces -----------------------------------------------------------------
 
-Surface::Surface(Document& document, float height) : document_(&document) {
+namespace {
+
+// `a` applied after `b`.
+Matrix concat(const Matrix& a, const Matrix& b) {
+  return {b[0] * a[0] + b[1] * a[2],         b[0] * a[1] + b[1] * a[3],
+          b[2] * a[0] + b[3] * a[2],         b[2] * a[1] + b[3] * a[3],
+          b[4] * a[0] + b[5] * a[2] + a[4], b[4] * a[1] + b[5] * a[3] + a[5]};
+}
+
+}  // namespace
+
+Surface::Surface(Document& document, float height) : document_(&document), base_{1, 0, 0, -1, 0, height} {
   states_.emplace_back();
   // Frames are y-down with the origin at the top-left; the file is y-up.
   content_ += "1 0 0 -1 0 ";
@@ -94,6 +103,7 @@ void Surface::save() {
 
 void Surface::push_transform(const Transform& transform) {
   save();
+  states_.back().ctm = concat(states_.back().ctm, transform);
   for (float value : transform) {
     real(value);
     content_ += ' ';
@@ -166,11 +176,19 @@ void Surface::color_op(const WriterColor& color, bool stroke) {
           component(c.y);
           component(c.k);
           op(stroke ? "K" : "k");
-        } else {
+        } else if constexpr (std::is_same_v<T, Separation>) {
           document_->writer_.write_name(content_, color_space(c));
           op(stroke ? " CS" : " cs");
           component(c.tint);
           op(stroke ? "SCN" : "scn");
+        } else {
+          // A pattern is placed by the space it is drawn in, so it is
+          // chosen anew every time.
+          current.reset();
+          content_ += "/Pattern";
+          op(stroke ? " CS" : " cs");
+          document_->writer_.write_name(content_, pattern_name(c));
+          op(stroke ? " SCN" : " scn");
         }
       },
       color);
@@ -286,7 +304,10 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     // so a ligature of such a run names its characters in drawing order.
     data.use(glyph.id, rtl ? reversed(shown) : std::string(shown));
   }
-  if (std::find(fonts_.begin(), fonts_.end(), font) == fonts_.end()) fonts_.push_back(font);
+  if (std::find(fonts_.begin(), fonts_.end(), font) == fonts_.end()) {
+    fonts_.push_back(font);
+    document_->font_refs(font);
+  }
 
   const State& state = states_.back();
   set_alpha(fill_ ? alpha_byte(fill_->opacity) : state.fill_alpha,
@@ -396,6 +417,176 @@ std::optional<FontId> Document::add_font(library::Bytes data, std::uint32_t inde
   return FontId{static_cast<std::uint32_t>(fonts_.size() - 1)};
 }
 
+namespace {
+
+Array separation_space(const Separation& separation) {
+  Name colorant = std::visit(
+      [](const auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          return name(c);
+        } else if constexpr (std::is_same_v<T, AllColorant>) {
+          return name("All");
+        } else {
+          return name("None");
+        }
+      },
+      separation.colorant);
+  Array white, full;
+  std::string_view alternate;
+  std::visit(
+      [&](const auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, Gray>) {
+          alternate = "DeviceGray";
+          white = {1.0};
+          full = {c.v / 255.0};
+        } else if constexpr (std::is_same_v<T, Rgb>) {
+          alternate = "DeviceRGB";
+          white = {1.0, 1.0, 1.0};
+          full = {c.r / 255.0, c.g / 255.0, c.b / 255.0};
+        } else {
+          alternate = "DeviceCMYK";
+          white = {0.0, 0.0, 0.0, 0.0};
+          full = {c.c / 255.0, c.m / 255.0, c.y / 255.0, c.k / 255.0};
+        }
+      },
+      separation.fallback);
+  Dict tint;
+  tint.set("FunctionType", 2).set("Domain", Array{0, 1}).set("C0", white).set("C1", full).set("N", 1);
+  return Array{name("Separation"), colorant, name(alternate), std::move(tint)};
+}
+
+}  // namespace
+
+std::array<Ref, 5> Document::font_refs(FontId id) {
+  if (id.index >= font_refs_.size()) font_refs_.resize(id.index + 1);
+  std::optional<std::array<Ref, 5>>& refs = font_refs_[id.index];
+  if (!refs) {
+    refs.emplace();
+    for (Ref& ref : *refs) ref = reserve();
+  }
+  return *refs;
+}
+
+Ref Document::reserve() { return Ref{next_ref_++}; }
+
+Dict Surface::resources() {
+  Dict resources;
+  Dict states;
+  for (std::size_t i = 0; i < alphas_.size(); ++i) {
+    Dict state;
+    state.set("Type", name("ExtGState")).set("ca", alphas_[i].first / 255.0).set("CA", alphas_[i].second / 255.0);
+    states.set("G" + std::to_string(i), std::move(state));
+  }
+  if (!states.empty()) resources.set("ExtGState", std::move(states));
+  Dict spaces;
+  for (std::size_t i = 0; i < separations_.size(); ++i) {
+    spaces.set("CS" + std::to_string(i), separation_space(separations_[i]));
+  }
+  if (!spaces.empty()) resources.set("ColorSpace", std::move(spaces));
+  if (!fonts_.empty()) {
+    Dict fonts;
+    for (FontId font : fonts_) fonts.set("F" + std::to_string(font.index), document_->font_refs(font)[0]);
+    resources.set("Font", std::move(fonts));
+  }
+  if (!xobjects_.empty()) {
+    Dict xobjects;
+    for (const auto& [key, ref] : xobjects_) xobjects.set(key, ref);
+    resources.set("XObject", std::move(xobjects));
+  }
+  if (!patterns_.empty()) {
+    Dict patterns;
+    for (const auto& [key, ref] : patterns_) patterns.set(key, ref);
+    resources.set("Pattern", std::move(patterns));
+  }
+  return resources;
+}
+
+std::string Surface::pattern_name(const PatternPaint& paint) {
+  const Ref ref = document_->pattern_ref(paint, concat(base_, states_.back().ctm));
+  for (const auto& [key, known] : patterns_) {
+    if (known == ref) return key;
+  }
+  patterns_.emplace_back("P" + std::to_string(patterns_.size()), ref);
+  return patterns_.back().first;
+}
+
+void Surface::draw_image(const WriterImage& image, float width, float height) {
+  if (!image || !(width > 0) || !(height > 0)) return;
+  const Ref ref = document_->image_ref(image);
+  std::string key;
+  for (const auto& [known_key, known] : xobjects_) {
+    if (known == ref) key = known_key;
+  }
+  if (key.empty()) {
+    key = "X" + std::to_string(xobjects_.size());
+    xobjects_.emplace_back(key, ref);
+  }
+  save();
+  // The image's unit square is y-up; the surface's space is y-down.
+  real(width);
+  content_ += " 0 0 ";
+  real(-height);
+  content_ += " 0 ";
+  real(height);
+  op(" cm");
+  document_->writer_.write_name(content_, key);
+  op(" Do");
+  states_.pop_back();
+  op("Q");
+}
+
+void Surface::draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width, float height) {
+  if (!pdf || !(width > 0) || !(height > 0)) return;
+  const Ref ref = document_->pdf_page_ref(pdf, page, location_);
+  std::string key;
+  for (const auto& [known_key, known] : xobjects_) {
+    if (known == ref) key = known_key;
+  }
+  if (key.empty()) {
+    key = "X" + std::to_string(xobjects_.size());
+    xobjects_.emplace_back(key, ref);
+  }
+  // The form is a unit square, y-up (its matrix maps the page onto it).
+  save();
+  real(width);
+  content_ += " 0 0 ";
+  real(-height);
+  content_ += " 0 ";
+  real(height);
+  op(" cm");
+  document_->writer_.write_name(content_, key);
+  op(" Do");
+  states_.pop_back();
+  op("Q");
+}
+
+Surface& Document::start_tiling(float width, float height) {
+  if (tiling_) utils::fault("a tiling was started while another was open");
+  tiling_width_ = width;
+  tiling_height_ = height;
+  tiling_.reset(new Surface(*this, height));
+  // A cell is drawn in its own y-down space; the pattern's matrix places it.
+  tiling_->content_.clear();
+  tiling_->base_ = {1, 0, 0, 1, 0, 0};
+  return *tiling_;
+}
+
+std::shared_ptr<WriterTiling> Document::finish_tiling() {
+  if (!tiling_) utils::fault("no tiling to finish");
+  if (tiling_->depth() != 0) utils::fault("a tiling was finished with pushed states");
+  auto tiling = std::make_shared<WriterTiling>();
+  tiling->content = std::move(tiling_->content_);
+  tiling->resources = tiling_->resources();
+  tiling->width = tiling_width_;
+  tiling->height = tiling_height_;
+  tiling_.reset();
+  return tiling;
+}
+
+void Document::discard_tiling() { tiling_.reset(); }
+
 Surface& Document::start_page(PageSettings settings) {
   if (open_) utils::fault("a page was started while another was open");
   open_settings_ = std::move(settings);
@@ -410,67 +601,16 @@ void Document::finish_page() {
   page.settings = std::move(open_settings_);
   page.content = std::move(open_->content_);
   page.fonts = open_->fonts_;
-  Dict states;
-  for (std::size_t i = 0; i < open_->alphas_.size(); ++i) {
-    Dict state;
-    state.set("Type", name("ExtGState"))
-        .set("ca", open_->alphas_[i].first / 255.0)
-        .set("CA", open_->alphas_[i].second / 255.0);
-    states.set("G" + std::to_string(i), std::move(state));
-  }
-  if (!states.empty()) page.resources.set("ExtGState", std::move(states));
-  Dict spaces;
-  for (std::size_t i = 0; i < open_->separations_.size(); ++i) {
-    const Separation& separation = open_->separations_[i];
-    Name colorant = std::visit(
-        [](const auto& c) {
-          using T = std::decay_t<decltype(c)>;
-          if constexpr (std::is_same_v<T, std::string>) {
-            return name(c);
-          } else if constexpr (std::is_same_v<T, AllColorant>) {
-            return name("All");
-          } else {
-            return name("None");
-          }
-        },
-        separation.colorant);
-    Array white, full;
-    std::string_view alternate;
-    std::visit(
-        [&](const auto& c) {
-          using T = std::decay_t<decltype(c)>;
-          if constexpr (std::is_same_v<T, Gray>) {
-            alternate = "DeviceGray";
-            white = {1.0};
-            full = {c.v / 255.0};
-          } else if constexpr (std::is_same_v<T, Rgb>) {
-            alternate = "DeviceRGB";
-            white = {1.0, 1.0, 1.0};
-            full = {c.r / 255.0, c.g / 255.0, c.b / 255.0};
-          } else {
-            alternate = "DeviceCMYK";
-            white = {0.0, 0.0, 0.0, 0.0};
-            full = {c.c / 255.0, c.m / 255.0, c.y / 255.0, c.k / 255.0};
-          }
-        },
-        separation.fallback);
-    Dict tint;
-    tint.set("FunctionType", 2).set("Domain", Array{0, 1}).set("C0", white).set("C1", full).set("N", 1);
-    spaces.set("CS" + std::to_string(i), Array{name("Separation"), colorant, name(alternate), std::move(tint)});
-  }
-  if (!spaces.empty()) page.resources.set("ColorSpace", std::move(spaces));
+  page.resources = open_->resources();
+  page.annotations = std::move(open_annotations_);
+  open_annotations_.clear();
   pages_.push_back(std::move(page));
   open_.reset();
 }
 
 std::string Document::compress(std::string_view data) {
   const auto start = std::chrono::steady_clock::now();
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  const int status = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                               reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
-  if (status != Z_OK) utils::fault("stream compression failed");
-  out.resize(size);
+  std::string out = deflate({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
   timings_.compress_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return out;
 }
@@ -487,6 +627,21 @@ std::string hex_bytes(utils::Hash128 hash) {
   std::string out;
   for (int i = 15; i >= 0; --i) out += static_cast<char>(static_cast<std::uint8_t>(hash >> (8 * i)));
   return out;
+}
+
+}  // namespace
+
+namespace {
+
+std::string_view label_style_name(PageLabel::Style style) {
+  switch (style) {
+    case PageLabel::Style::Decimal: return "D";
+    case PageLabel::Style::LowerRoman: return "r";
+    case PageLabel::Style::UpperRoman: return "R";
+    case PageLabel::Style::LowerAlpha: return "a";
+    case PageLabel::Style::UpperAlpha: return "A";
+  }
+  return "D";
 }
 
 }  // namespace
@@ -534,26 +689,20 @@ std::string xmp_date_string(const PdfDate& date) {
 utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   if (open_) utils::fault("the document was finished with an open page");
 
-  // Numbers: catalog, page tree, info, metadata, then each page and its
-  // content, then five per font.
+  // Numbers: catalog, page tree, info, metadata, the objects numbered
+  // while drawing (fonts drawn with, images, patterns, forms), then each
+  // page and its content.
   const Ref catalog_ref{1}, pages_ref{2}, info_ref{3}, metadata_ref{4};
-  std::uint32_t next = 5;
   std::vector<std::pair<Ref, Ref>> page_refs;
-  for (std::size_t i = 0; i < pages_.size(); ++i) {
-    page_refs.emplace_back(Ref{next}, Ref{next + 1});
-    next += 2;
-  }
+  for (std::size_t i = 0; i < pages_.size(); ++i) page_refs.emplace_back(reserve(), reserve());
   // A font added but never drawn with is left out.
-  std::vector<std::optional<std::array<Ref, 5>>> font_refs(fonts_.size());
-  for (std::size_t i = 0; i < fonts_.size(); ++i) {
-    if (fonts_[i]->glyphs.empty()) continue;
-    std::array<Ref, 5> refs;
-    for (Ref& ref : refs) ref = Ref{next++};
-    font_refs[i] = refs;
-  }
-  if (next - 1 > Limits::of(settings_.version).max_objects) return utils::unexpected(WriterError{LimitError{LimitKind::Objects}});
+  std::vector<std::optional<std::array<Ref, 5>>>& font_refs = font_refs_;
+  font_refs.resize(fonts_.size());
 
   std::vector<IndirectObject> objects;
+  if (auto failed = write_pdf_pages(objects)) return utils::unexpected(WriterError{*failed});
+  write_images(objects);
+  write_patterns(objects);
 
   // Fonts first: a font that cannot be embedded ends the work early.
   std::vector<std::vector<IndirectObject>> font_objects;
@@ -591,7 +740,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       }
       Dict entry;
       entry.set("Type", name("PageLabel"));
-      if (label.style) entry.set("S", name("D"));
+      if (label.style) entry.set("S", name(label_style_name(*label.style)));
       if (label.prefix) entry.set("P", text_string(*label.prefix));
       if (label.start) entry.set("St", static_cast<std::int64_t>(*label.start));
       nums.push_back(static_cast<std::int64_t>(i));
@@ -602,13 +751,14 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     labels.set("Nums", std::move(nums));
     catalog.set("PageLabels", std::move(labels));
   }
-  objects.push_back({catalog_ref, std::move(catalog), std::nullopt, true});
+  write_navigation(catalog, objects, page_refs);
+  objects.push_back({catalog_ref, std::move(catalog), std::nullopt, std::nullopt, true});
 
   Array kids;
   for (const auto& [page, content] : page_refs) kids.push_back(page);
   Dict page_tree;
   page_tree.set("Type", name("Pages")).set("Kids", std::move(kids)).set("Count", static_cast<std::int64_t>(pages_.size()));
-  objects.push_back({pages_ref, std::move(page_tree), std::nullopt, true});
+  objects.push_back({pages_ref, std::move(page_tree), std::nullopt, std::nullopt, true});
 
   // Document information.
   Dict info;
@@ -629,12 +779,12 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     info.set("CreationDate", literal(pdf_date_string(*metadata_.date)));
     info.set("ModDate", literal(pdf_date_string(*metadata_.date)));
   }
-  objects.push_back({info_ref, std::move(info), std::nullopt, true});
+  objects.push_back({info_ref, std::move(info), std::nullopt, std::nullopt, true});
 
   Dict metadata_dict;
   metadata_dict.set("Type", name("Metadata")).set("Subtype", name("XML"));
   // Left uncompressed so that tools reading only the packet find it.
-  objects.push_back({metadata_ref, std::move(metadata_dict), xmp_packet(metadata_), false});
+  objects.push_back({metadata_ref, std::move(metadata_dict), std::nullopt, xmp_packet(metadata_), false});
 
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     PageData& page = pages_[i];
@@ -646,20 +796,20 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       const PageRect& r = *settings.trim_box;
       dict.set("TrimBox", Array{r.x, settings.height - r.y - r.height, r.x + r.width, settings.height - r.y});
     }
-    if (!page.fonts.empty()) {
-      Dict fonts;
-      for (FontId font : page.fonts) fonts.set("F" + std::to_string(font.index), (*font_refs[font.index])[0]);
-      page.resources.set("Font", std::move(fonts));
-    }
     dict.set("Resources", std::move(page.resources));
+    if (!page.annotations.empty()) dict.set("Annots", write_annotations(i, page.annotations, page_refs, objects));
     dict.set("Contents", page_refs[i].second);
-    objects.push_back({page_refs[i].first, std::move(dict), std::nullopt, true});
-    objects.push_back({page_refs[i].second, {}, std::move(page.content), true});
+    objects.push_back({page_refs[i].first, std::move(dict), std::nullopt, std::nullopt, true});
+    objects.push_back({page_refs[i].second, {}, std::nullopt, std::move(page.content), true});
   }
   for (auto& list : font_objects) {
     for (IndirectObject& object : list) objects.push_back(std::move(object));
   }
 
+  const std::uint32_t next = next_ref_;
+  if (next - 1 > Limits::of(settings_.version).max_objects) {
+    return utils::unexpected(WriterError{LimitError{LimitKind::Objects}});
+  }
   // Serialize in number order.
   std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.ref.id < b.ref.id; });
   std::string out = "%PDF-" + std::string(version_number(settings_.version)) + "\n%\xE2\xE3\xCF\xD3\n";
@@ -678,6 +828,8 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       out += "\nstream\n";
       out += data;
       out += "\nendstream";
+    } else if (object.value) {
+      writer_.write(out, *object.value);
     } else {
       writer_.write(out, object.dict);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +40,14 @@ enum class Outlines : std::uint8_t { TrueType, Cff };
 struct IndirectObject {
   Ref ref;
   Dict dict;  // the object itself, or the stream's dictionary
+  // An object that is not a dictionary (in place of `dict`).
+  std::optional<Object> value;
   std::optional<std::string> stream;
   bool compress = true;
 };
+
+// The bytes compressed with zlib (Flate).
+std::string deflate(std::span<const std::uint8_t> data);
 
 struct FontData {
   library::Bytes data;

@@ -21,6 +21,7 @@
 #include "selvo/library/text/tag.hpp"
 #include "selvo/library/visualize/stroke.hpp"
 #include "selvo/pdf/object.hpp"
+#include "selvo/pdf/resources.hpp"
 #include "selvo/utils/expected.hpp"
 
 namespace selvo::pdf {
@@ -63,7 +64,7 @@ struct Separation {
   friend bool operator==(const Separation&, const Separation&) = default;
 };
 
-using WriterColor = std::variant<Gray, Rgb, Cmyk, Separation>;
+using WriterColor = std::variant<Gray, Rgb, Cmyk, Separation, PatternPaint>;
 
 struct Fill {
   WriterColor paint = Gray{};
@@ -146,9 +147,9 @@ struct WriterGlyph {
 
 // ---- Pages --------------------------------------------------------------------
 
-// A page label: its number style (decimal only for now), prefix and start.
+// A page label: its number style, prefix and start.
 struct PageLabel {
-  enum class Style : std::uint8_t { Decimal };
+  enum class Style : std::uint8_t { Decimal, LowerRoman, UpperRoman, LowerAlpha, UpperAlpha };
   std::optional<Style> style;
   std::optional<std::string> prefix;
   std::optional<std::uint32_t> start;
@@ -167,6 +168,67 @@ struct PageSettings {
   std::optional<PageLabel> label;
 };
 
+// The date of a file, with its time and offset when known.
+struct PdfDate {
+  std::uint16_t year = 0;  // at most 9999
+  std::uint8_t month = 1;
+  std::uint8_t day = 1;
+  struct Time {
+    std::uint8_t hour = 0, minute = 0, second = 0;
+  };
+  std::optional<Time> time;
+  struct Offset {
+    std::int8_t hours = 0;  // -23 to 23
+    std::uint8_t minutes = 0;
+  };
+  std::optional<Offset> utc_offset;
+};
+
+// ---- Navigation and attachments ----------------------------------------------------
+
+// A place on an exported page: the page's 0-based index in the file and a
+// point from its top-left corner, y downwards, in points.
+struct XyzDestination {
+  std::size_t page = 0;
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const XyzDestination&, const XyzDestination&) = default;
+};
+
+struct NamedDestination {
+  std::string name;
+  XyzDestination destination;
+};
+
+// A link annotation of a page; rectangles in page space, y downwards.
+struct LinkAnnotation {
+  std::vector<PageRect> rects;
+  std::optional<std::string> alt;
+  std::variant<std::string, NamedDestination, XyzDestination> target;  // a URI first
+};
+
+struct OutlineEntry {
+  std::string title;
+  XyzDestination destination;
+  std::vector<OutlineEntry> children;
+};
+
+enum class Association : std::uint8_t { Source, Data, Alternative, Supplement, Unspecified };
+
+struct EmbeddedFile {
+  std::string name;
+  std::optional<std::string> mime_type;  // checked by `mime_type`
+  std::optional<std::string> description;
+  Association association = Association::Unspecified;
+  library::Bytes data;
+  bool compress = true;
+  std::optional<PdfDate> modified;
+};
+
+// The text as a MIME type ("type/subtype", each a token of printable ASCII
+// without separators, parameters after ';' allowed), or none.
+std::optional<std::string> mime_type(std::string_view text);
+
 class Document;
 
 // The content of one page.
@@ -175,6 +237,13 @@ class Surface final {
   using Transform = std::array<float, 6>;  // a b c d e f, translation in points
 
   void push_transform(const Transform& transform);
+  // Where what is drawn next comes from, for the errors found when the
+  // document is finished.
+  void set_location(std::optional<syntax::Span> location) { location_ = location; }
+  // An image or a page of another PDF filling the rectangle from the
+  // origin to (width, height).
+  void draw_image(const WriterImage& image, float width, float height);
+  void draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width, float height);
   void push_clip(const Path& path, library::FillRule rule);
   // Undoes the last push of either kind.
   void pop();
@@ -190,6 +259,9 @@ class Surface final {
  private:
   friend class Document;
   explicit Surface(Document& document, float height);
+  // The resources used so far.
+  Dict resources();
+  std::string pattern_name(const PatternPaint& paint);
 
   struct State {
     std::optional<WriterColor> fill_color;
@@ -197,6 +269,7 @@ class Surface final {
     std::uint8_t fill_alpha = 255;
     std::uint8_t stroke_alpha = 255;
     std::optional<StrokeStyle> line;  // width, cap, join, miter and dash in force
+    Matrix ctm{1, 0, 0, 1, 0, 0};       // from the surface's own y-down space
   };
 
   void save();
@@ -218,6 +291,10 @@ class Surface final {
   std::vector<FontId> fonts_;
   std::vector<std::pair<std::uint8_t, std::uint8_t>> alphas_;
   std::vector<Separation> separations_;
+  std::vector<std::pair<std::string, Ref>> xobjects_;
+  std::vector<std::pair<std::string, Ref>> patterns_;
+  Matrix base_;  // the surface's y-down space in the file's space
+  std::optional<syntax::Span> location_;
 };
 
 // What the writer failed on when finishing.
@@ -228,24 +305,17 @@ struct FontError {
 struct LimitError {
   LimitKind kind;
 };
-using WriterError = std::variant<FontError, LimitError>;
+// A page of another PDF that cannot be placed.
+struct EmbeddedPdfError {
+  enum class Kind : std::uint8_t { Corrupt, Encrypted, PageOutOfRange, VersionTooHigh };
+  Kind kind = Kind::Corrupt;
+  std::optional<syntax::Span> location;
+  std::string version;  // the file's, for VersionTooHigh ("1.7")
+};
+using WriterError = std::variant<FontError, LimitError, EmbeddedPdfError>;
 
 enum class TextDirection : std::uint8_t { LeftToRight, RightToLeft };
 
-struct PdfDate {
-  std::uint16_t year = 0;  // at most 9999
-  std::uint8_t month = 1;
-  std::uint8_t day = 1;
-  struct Time {
-    std::uint8_t hour = 0, minute = 0, second = 0;
-  };
-  std::optional<Time> time;
-  struct Offset {
-    std::int8_t hours = 0;  // -23 to 23
-    std::uint8_t minutes = 0;
-  };
-  std::optional<Offset> utc_offset;
-};
 
 struct Metadata {
   std::optional<std::string> title;
@@ -264,6 +334,7 @@ std::string pdf_date_string(const PdfDate& date);
 std::string xmp_date_string(const PdfDate& date);
 
 struct FontData;
+struct IndirectObject;
 
 class Document final {
  public:
@@ -283,6 +354,25 @@ class Document final {
 
   void set_metadata(Metadata metadata) { metadata_ = std::move(metadata); }
 
+  // A link annotation of the open page.
+  void add_annotation(LinkAnnotation annotation);
+  // False when the name was registered before.
+  bool add_named_destination(NamedDestination destination);
+  void set_outline(std::vector<OutlineEntry> outline) { outline_ = std::move(outline); }
+  // False when a file of the same name was embedded before.
+  bool embed_file(EmbeddedFile file);
+
+  // A tiling's cell, drawn on a surface of its own; at most one at a time,
+  // besides the open page.
+  Surface& start_tiling(float width, float height);
+  std::shared_ptr<WriterTiling> finish_tiling();
+  void discard_tiling();
+
+  // A number for an object written when the document is finished.
+  Ref reserve();
+  // The image's object, made once per identity.
+  Ref image_ref(const WriterImage& image);
+
   // The file, or the first thing that kept it from being written.
   utils::Expected<std::vector<std::uint8_t>, WriterError> finish() &&;
 
@@ -301,17 +391,56 @@ class Document final {
     std::string content;
     Dict resources;  // all but the fonts, whose numbers come at the end
     std::vector<FontId> fonts;
+    std::vector<LinkAnnotation> annotations;
   };
 
   FontData& font(FontId id);
   std::string compress(std::string_view data);
+  std::array<Ref, 5> font_refs(FontId id);
+  Ref pattern_ref(const PatternPaint& paint, const Matrix& matrix);
+  Ref pdf_page_ref(const WriterPdf& pdf, std::size_t page, std::optional<syntax::Span> location);
+  void write_images(std::vector<IndirectObject>& objects);
+  void write_patterns(std::vector<IndirectObject>& objects);
+  std::optional<EmbeddedPdfError> write_pdf_pages(std::vector<IndirectObject>& objects);
+  void write_navigation(Dict& catalog, std::vector<IndirectObject>& objects,
+                        const std::vector<std::pair<Ref, Ref>>& page_refs);
+  Array write_annotations(std::size_t page, const std::vector<LinkAnnotation>& annotations,
+                          const std::vector<std::pair<Ref, Ref>>& page_refs, std::vector<IndirectObject>& objects);
+  Array destination_array(const XyzDestination& destination, const std::vector<std::pair<Ref, Ref>>& page_refs) const;
+  Ref write_gradient(const WriterGradient& gradient, std::vector<IndirectObject>& objects);
 
   WriterSettings settings_;
   ObjectWriter writer_;
   std::vector<std::unique_ptr<FontData>> fonts_;
   std::vector<PageData> pages_;
+  std::uint32_t next_ref_ = 5;  // after the catalog, page tree, info and metadata
+  std::vector<std::optional<std::array<Ref, 5>>> font_refs_;
+  struct ImageEntry {
+    WriterImage image;
+    Ref ref;
+  };
+  std::vector<ImageEntry> images_;
+  struct PatternEntry {
+    PatternPaint paint;
+    Matrix matrix;
+    Ref ref;
+  };
+  std::vector<PatternEntry> patterns_;
+  struct PdfPageEntry {
+    WriterPdf pdf;
+    std::size_t page = 0;
+    std::optional<syntax::Span> location;
+    Ref ref;
+  };
+  std::vector<PdfPageEntry> pdf_pages_;
+  std::vector<NamedDestination> destinations_;
+  std::vector<OutlineEntry> outline_;
+  std::vector<EmbeddedFile> files_;
+  std::unique_ptr<Surface> tiling_;
+  float tiling_width_ = 0, tiling_height_ = 0;
   std::unique_ptr<Surface> open_;
   PageSettings open_settings_;
+  std::vector<LinkAnnotation> open_annotations_;
   Metadata metadata_;
   Timings timings_;
 };

@@ -19,6 +19,7 @@ namespace selvo::library {
 struct Engine;
 class StyleChain;
 class Content;
+class ItemPayload;
 }  // namespace selvo::library
 
 namespace selvo::library::visualize {
@@ -62,6 +63,11 @@ class Image final {
 
 // Image { format: Raster(Exchange(Png)), width: 2.0, height: 2.0, alt: None, scaling: Auto }
 std::string debug(const Image& image);
+
+// An image as the payload of a frame's image item, and back (null for a
+// payload of another kind).
+std::shared_ptr<const ItemPayload> image_payload(Image image);
+const Image* image_of(const std::shared_ptr<const ItemPayload>& payload);
 
 // Decodes an image element: the format as given, else found from the bytes
 // (the content wins over the path's extension, which serves when the bytes
