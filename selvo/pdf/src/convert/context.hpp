@@ -48,6 +48,9 @@ struct SpanHash {
 };
 
 struct ExportCtx {
+  ExportCtx(Document& writer_in, const layout::PagedDocument& document_in, const PdfExportOptions& options_in)
+      : writer(writer_in), document(document_in), options(options_in) {}
+
   Document& writer;
   const layout::PagedDocument& document;
   const PdfExportOptions& options;
@@ -138,6 +141,12 @@ DiagResult<void> handle_image(FrameCtx& ctx, const library::visualize::Image& im
                               ExportCtx& export_ctx, const library::Span& span);
 DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const library::Destination& destination,
                               Size size);
+// The writer's image of a raster image with its interpolation flag (one per
+// process while cached), or the writer's reason to refuse it.
+utils::Expected<WriterImage, std::string> raster_to_pdf_image(const library::visualize::RasterImage& raster,
+                                                              bool interpolate);
+// A JPEG's EXIF orientation as a transform, and the size to draw it at.
+std::pair<Transform, Size> orientation_transform(const library::visualize::RasterImage& raster, Size size);
 std::optional<XyzDestination> position_destination(const std::unordered_map<std::size_t, std::size_t>& page_index_map,
                                                    const library::PagedPosition& position);
 void make_named_destinations(ExportCtx& ctx, std::span<const std::pair<library::Location, std::string>> extra);

@@ -90,7 +90,7 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(const layout::PagedDocu
                                                          const PdfExportOptions& options, ExportTimings* timings) {
   const auto timing = utils::TimingScope::create("convert document");
   Document writer(WriterSettings{options.standards.version, !options.readable_output});
-  ExportCtx ctx{writer, document, options, {}, 0, {}, {}, 0, {}, {}, {}, false};
+  ExportCtx ctx(writer, document, options);
 
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
     if (!options.page_ranges || selected(*options.page_ranges, i + 1)) {

@@ -154,6 +154,11 @@ class ImageCache final {
     if (found == entries_.end()) return std::nullopt;
     return found->second;
   }
+  void clear() {
+    const std::unique_lock lock(mutex_);
+    entries_.clear();
+    order_.clear();
+  }
   void insert(utils::Hash128 key, Value value) {
     const std::unique_lock lock(mutex_);
     if (entries_.size() >= kMaxCachedImages) {
@@ -183,6 +188,11 @@ ImageCache<WriterPdf>& pdf_cache() {
 }
 
 }  // namespace
+
+void evict_converted_images() {
+  raster_cache().clear();
+  pdf_cache().clear();
+}
 
 // The writer's image of a raster image with its interpolation flag, made
 // once while it is cached. Two threads missing the same key both convert.

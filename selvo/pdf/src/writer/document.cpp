@@ -752,13 +752,13 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     catalog.set("PageLabels", std::move(labels));
   }
   write_navigation(catalog, objects, page_refs);
-  objects.push_back({catalog_ref, std::move(catalog), std::nullopt, std::nullopt, true});
+  objects.push_back({catalog_ref, std::move(catalog), std::nullopt, true});
 
   Array kids;
   for (const auto& [page, content] : page_refs) kids.push_back(page);
   Dict page_tree;
   page_tree.set("Type", name("Pages")).set("Kids", std::move(kids)).set("Count", static_cast<std::int64_t>(pages_.size()));
-  objects.push_back({pages_ref, std::move(page_tree), std::nullopt, std::nullopt, true});
+  objects.push_back({pages_ref, std::move(page_tree), std::nullopt, true});
 
   // Document information.
   Dict info;
@@ -779,12 +779,12 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     info.set("CreationDate", literal(pdf_date_string(*metadata_.date)));
     info.set("ModDate", literal(pdf_date_string(*metadata_.date)));
   }
-  objects.push_back({info_ref, std::move(info), std::nullopt, std::nullopt, true});
+  objects.push_back({info_ref, std::move(info), std::nullopt, true});
 
   Dict metadata_dict;
   metadata_dict.set("Type", name("Metadata")).set("Subtype", name("XML"));
   // Left uncompressed so that tools reading only the packet find it.
-  objects.push_back({metadata_ref, std::move(metadata_dict), std::nullopt, xmp_packet(metadata_), false});
+  objects.push_back({metadata_ref, std::move(metadata_dict), xmp_packet(metadata_), false});
 
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     PageData& page = pages_[i];
@@ -799,8 +799,8 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     dict.set("Resources", std::move(page.resources));
     if (!page.annotations.empty()) dict.set("Annots", write_annotations(i, page.annotations, page_refs, objects));
     dict.set("Contents", page_refs[i].second);
-    objects.push_back({page_refs[i].first, std::move(dict), std::nullopt, std::nullopt, true});
-    objects.push_back({page_refs[i].second, {}, std::nullopt, std::move(page.content), true});
+    objects.push_back({page_refs[i].first, std::move(dict), std::nullopt, true});
+    objects.push_back({page_refs[i].second, {}, std::move(page.content), true});
   }
   for (auto& list : font_objects) {
     for (IndirectObject& object : list) objects.push_back(std::move(object));
@@ -828,11 +828,15 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       out += "\nstream\n";
       out += data;
       out += "\nendstream";
-    } else if (object.value) {
-      writer_.write(out, *object.value);
     } else {
       writer_.write(out, object.dict);
     }
+    out += "\nendobj\n";
+  }
+  for (const auto& [ref, value] : plain_objects_) {
+    offsets[ref.id] = out.size();
+    out += std::to_string(ref.id) + " 0 obj\n";
+    writer_.write(out, value);
     out += "\nendobj\n";
   }
   if (writer_.violation) return utils::unexpected(WriterError{LimitError{*writer_.violation}});

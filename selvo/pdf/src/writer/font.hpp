@@ -40,8 +40,6 @@ enum class Outlines : std::uint8_t { TrueType, Cff };
 struct IndirectObject {
   Ref ref;
   Dict dict;  // the object itself, or the stream's dictionary
-  // An object that is not a dictionary (in place of `dict`).
-  std::optional<Object> value;
   std::optional<std::string> stream;
   bool compress = true;
 };

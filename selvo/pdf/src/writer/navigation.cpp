@@ -109,7 +109,7 @@ Array Document::write_annotations(std::size_t page, const std::vector<LinkAnnota
         },
         annotation.target);
     const Ref ref = reserve();
-    objects.push_back({ref, std::move(dict), std::nullopt, std::nullopt, true});
+    objects.push_back({ref, std::move(dict), std::nullopt, true});
     refs.push_back(ref);
   }
   return refs;
@@ -141,7 +141,7 @@ struct OutlineWriter {
         total += count;
       }
       dict.set("Dest", destination(entry.destination));
-      objects.push_back({refs[i], std::move(dict), std::nullopt, std::nullopt, true});
+      objects.push_back({refs[i], std::move(dict), std::nullopt, true});
       ++total;
     }
     return {refs.front(), refs.back(), total};
@@ -177,7 +177,7 @@ void Document::write_navigation(Dict& catalog, std::vector<IndirectObject>& obje
     Dict tree;
     tree.set("Names", std::move(leaves));
     const Ref ref = reserve();
-    objects.push_back({ref, std::move(tree), std::nullopt, std::nullopt, true});
+    objects.push_back({ref, std::move(tree), std::nullopt, true});
     names.set("Dests", ref);
   }
 
@@ -197,7 +197,7 @@ void Document::write_navigation(Dict& catalog, std::vector<IndirectObject>& obje
       stream.set("Params", std::move(params));
       const auto bytes = file->data.as_slice();
       const Ref stream_ref = reserve();
-      objects.push_back({stream_ref, std::move(stream), std::nullopt,
+      objects.push_back({stream_ref, std::move(stream),
                          std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file->compress});
       Dict spec;
       Dict files;
@@ -209,7 +209,7 @@ void Document::write_navigation(Dict& catalog, std::vector<IndirectObject>& obje
           .set("AFRelationship", name(association_name(file->association)));
       if (file->description) spec.set("Desc", text_string(*file->description));
       const Ref spec_ref = reserve();
-      objects.push_back({spec_ref, std::move(spec), std::nullopt, std::nullopt, true});
+      objects.push_back({spec_ref, std::move(spec), std::nullopt, true});
       leaves.push_back(text_string(file->name));
       leaves.push_back(spec_ref);
       associated.push_back(spec_ref);
@@ -217,7 +217,7 @@ void Document::write_navigation(Dict& catalog, std::vector<IndirectObject>& obje
     Dict tree;
     tree.set("Names", std::move(leaves));
     const Ref ref = reserve();
-    objects.push_back({ref, std::move(tree), std::nullopt, std::nullopt, true});
+    objects.push_back({ref, std::move(tree), std::nullopt, true});
     names.set("EmbeddedFiles", ref);
     catalog.set("AF", std::move(associated));
   }
@@ -230,7 +230,7 @@ void Document::write_navigation(Dict& catalog, std::vector<IndirectObject>& obje
     auto [first, last, count] = writer.write(outline_, root);
     Dict dict;
     dict.set("Type", name("Outlines")).set("First", first).set("Last", last).set("Count", count);
-    objects.push_back({root, std::move(dict), std::nullopt, std::nullopt, true});
+    objects.push_back({root, std::move(dict), std::nullopt, true});
     catalog.set("Outlines", root);
   }
 }

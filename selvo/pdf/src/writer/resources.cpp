@@ -196,7 +196,7 @@ void Document::write_images(std::vector<IndirectObject>& objects) {
       Dict profile;
       profile.set("N", image_channels(image.space)).set("Alternate", name(device_space(image.space)));
       const Ref ref = reserve();
-      objects.push_back({ref, std::move(profile), std::nullopt, as_string(image.icc->as_slice()), true});
+      objects.push_back({ref, std::move(profile), as_string(image.icc->as_slice()), true});
       dict.set("ColorSpace", Array{name("ICCBased"), ref});
     } else {
       dict.set("ColorSpace", name(device_space(image.space)));
@@ -206,7 +206,7 @@ void Document::write_images(std::vector<IndirectObject>& objects) {
     if (image.jpeg) {
       dict.set("Filter", name("DCTDecode"));
       if (image.inverted) dict.set("Decode", Array{1, 0, 1, 0, 1, 0, 1, 0});
-      objects.push_back({entry.ref, std::move(dict), std::nullopt, as_string(image.jpeg->as_slice()), false});
+      objects.push_back({entry.ref, std::move(dict), as_string(image.jpeg->as_slice()), false});
       continue;
     }
     const ImageData::Encoded& encoded = image.encoded();
@@ -217,11 +217,11 @@ void Document::write_images(std::vector<IndirectObject>& objects) {
       mask.set("ColorSpace", name("DeviceGray")).set("BitsPerComponent", 8).set("Filter", name("FlateDecode"));
       if (image.interpolate) mask.set("Interpolate", true);
       const Ref ref = reserve();
-      objects.push_back({ref, std::move(mask), std::nullopt, *encoded.alpha, false});
+      objects.push_back({ref, std::move(mask), *encoded.alpha, false});
       dict.set("SMask", ref);
     }
     dict.set("Filter", name("FlateDecode"));
-    objects.push_back({entry.ref, std::move(dict), std::nullopt, encoded.color, false});
+    objects.push_back({entry.ref, std::move(dict), encoded.color, false});
   }
 }
 
@@ -296,14 +296,15 @@ std::optional<EmbeddedPdfError> Document::write_pdf_pages(std::vector<IndirectOb
     for (std::size_t i = 0; i < imported.objects.size(); ++i) {
       pdf_import::Object& object = imported.objects[i];
       Object value = convert_value(object.value, refs);
-      IndirectObject out{refs[i], {}, std::nullopt, std::nullopt, false};
+      IndirectObject out{refs[i], {}, std::nullopt, false};
       if (object.stream) {
         if (Dict* dict = std::get_if<Dict>(&value.v)) out.dict = std::move(*dict);
         out.stream = std::move(object.data);
       } else if (Dict* dict = std::get_if<Dict>(&value.v)) {
         out.dict = std::move(*dict);
       } else {
-        out.value = std::move(value);
+        plain_objects_.emplace_back(refs[i], std::move(value));
+        continue;
       }
       objects.push_back(std::move(out));
     }
@@ -401,7 +402,7 @@ Ref Document::write_gradient(const WriterGradient& gradient, std::vector<Indirec
       shading.set("ShadingType", 3).set("Coords", Array{c[0], c[1], c[2], c[3], c[4], c[5]});
     }
     shading.set("Function", gradient_function(gradient.stops, channels)).set("Extend", Array{true, true});
-    objects.push_back({ref, std::move(shading), std::nullopt, std::nullopt, true});
+    objects.push_back({ref, std::move(shading), std::nullopt, true});
     return ref;
   }
   // An angular gradient as a fan of triangles around its centre, one per
@@ -436,7 +437,7 @@ Ref Document::write_gradient(const WriterGradient& gradient, std::vector<Indirec
   }
   shading.set("ShadingType", 4).set("BitsPerCoordinate", 32).set("BitsPerComponent", 8).set("BitsPerFlag", 8);
   shading.set("Decode", std::move(decode));
-  objects.push_back({ref, std::move(shading), std::nullopt, std::move(data), true});
+  objects.push_back({ref, std::move(shading), std::move(data), true});
   return ref;
 }
 
@@ -448,14 +449,14 @@ void Document::write_patterns(std::vector<IndirectObject>& objects) {
       pattern.set("PatternType", 2);
       pattern.set("Matrix", matrix_array(after(entry.matrix, gradient->transform)));
       pattern.set("Shading", write_gradient(*gradient, objects));
-      objects.push_back({entry.ref, std::move(pattern), std::nullopt, std::nullopt, true});
+      objects.push_back({entry.ref, std::move(pattern), std::nullopt, true});
     } else if (const auto& tiling = entry.paint.tiling) {
       pattern.set("PatternType", 1).set("PaintType", 1).set("TilingType", 1);
       pattern.set("BBox", Array{0, 0, tiling->width, tiling->height});
       pattern.set("XStep", tiling->step_x).set("YStep", tiling->step_y);
       pattern.set("Resources", tiling->resources);
       pattern.set("Matrix", matrix_array(after(entry.matrix, tiling->transform)));
-      objects.push_back({entry.ref, std::move(pattern), std::nullopt, tiling->content, true});
+      objects.push_back({entry.ref, std::move(pattern), tiling->content, true});
     }
   }
 }

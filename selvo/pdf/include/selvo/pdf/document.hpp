@@ -433,6 +433,8 @@ class Document final {
     Ref ref;
   };
   std::vector<PdfPageEntry> pdf_pages_;
+  // Objects of other files that are not dictionaries or streams.
+  std::vector<std::pair<Ref, Object>> plain_objects_;
   std::vector<NamedDestination> destinations_;
   std::vector<OutlineEntry> outline_;
   std::vector<EmbeddedFile> files_;

@@ -1,0 +1,291 @@
+// Images, pages of PDF files and gradients in the written file: JPEG data
+// kept as it came, other rasters compressed with their alpha as a soft
+// mask, pages placed as forms, gradients as shadings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "convert/context.hpp"
+#include "selvo/library/layout/payload.hpp"
+#include "selvo/library/visualize/pdf_image.hpp"
+#include "support/export.hpp"
+#include "support/images.hpp"
+#include "support/readback.hpp"
+
+namespace selvo::pdf {
+namespace {
+
+using namespace selvo::library;
+using library::visualize::ExchangeFormat;
+using testing::export_ok;
+using testing::read_back;
+using testing::untagged;
+
+layout::PagedDocument with_images(const std::vector<visualize::Image>& images) {
+  std::vector<std::pair<Point, FrameItem>> items;
+  double y = 20;
+  for (const visualize::Image& image : images) {
+    items.emplace_back(Point{Abs::pt(20), Abs::pt(y)},
+                       ImageItem{visualize::image_payload(image), Size{Abs::pt(120), Abs::pt(80)}, Span::detached()});
+    y += 100;
+  }
+  layout::PagedDocument document;
+  document.pages.push_back(testing::page_of(std::move(items)));
+  return document;
+}
+
+// The image objects the page draws, by their resource names.
+std::vector<nlohmann::json> page_images(const testing::ReadBack& read) {
+  std::vector<nlohmann::json> out;
+  auto page = read.pages()[0];
+  auto xobjects = read.resolve(read.resolve(page["/Resources"])["/XObject"]);
+  for (const auto& [key, ref] : xobjects.items()) out.push_back(read.resolve(ref));
+  return out;
+}
+
+TEST(Images, JpegStaysDctAndPngGetsASoftMask) {
+  const auto rgb = testing::photo_samples(64, 48, 3, 1);
+  const auto rgba = testing::photo_samples(64, 48, 4, 2);
+  const auto jpeg = testing::decode_raster(testing::encode_image(rgb, 64, 48, 3, ".jpg"), ExchangeFormat::Jpg);
+  const auto png = testing::decode_raster(testing::encode_image(rgba, 64, 48, 4, ".png"), ExchangeFormat::Png);
+  const auto opaque = testing::decode_raster(testing::encode_image(rgb, 64, 48, 3, ".png"), ExchangeFormat::Png);
+  auto read = read_back(export_ok(
+      with_images({testing::raster_image(jpeg), testing::raster_image(png), testing::raster_image(opaque)}),
+      untagged()));
+  const auto images = page_images(read);
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(images[0]["/Filter"], "/DCTDecode");
+  EXPECT_EQ(images[0]["/ColorSpace"], "/DeviceRGB");
+  EXPECT_EQ(images[0]["/Width"], 64);
+  EXPECT_EQ(images[1]["/Filter"], "/FlateDecode");
+  ASSERT_TRUE(images[1].contains("/SMask"));
+  auto mask = read.resolve(images[1]["/SMask"]);
+  EXPECT_EQ(mask["/ColorSpace"], "/DeviceGray");
+  EXPECT_EQ(mask["/Height"], 48);
+  EXPECT_FALSE(images[2].contains("/SMask"));
+}
+
+TEST(Images, SamplesAreReducedToEightBits) {
+  // A 16-bit grey image with alpha: one byte of grey and one of alpha per
+  // pixel, from the high byte of each sample.
+  std::vector<std::uint16_t> wide = {0xFFFF, 0x0000, 0x8080, 0xFFFF, 0x0000, 0x8000, 0x1234, 0x4321};
+  visualize::PixelBuffer pixels{2, 2, visualize::PixelColor::LumaA, visualize::SampleDepth::U16, {}};
+  pixels.samples.resize(wide.size() * 2);
+  std::memcpy(pixels.samples.data(), wide.data(), pixels.samples.size());
+  auto inner = std::make_shared<visualize::RasterImageInner>();
+  inner->data = Bytes::copy_from(pixels.samples);
+  inner->format = visualize::RasterFormat{ExchangeFormat::Png};
+  inner->pixels = std::make_shared<const visualize::PixelBuffer>(pixels);
+  const auto raster = visualize::RasterImage::from_inner(inner);
+  auto image = raster_to_pdf_image(raster, false);
+  ASSERT_TRUE(image);
+  EXPECT_EQ((*image)->space, ImageSpace::Gray);
+  EXPECT_TRUE((*image)->has_alpha);
+  const auto& encoded = (*image)->encoded();
+  ASSERT_TRUE(encoded.alpha);
+  // Equal rasters with equal flags are the same image; another flag makes
+  // another.
+  EXPECT_EQ(raster_to_pdf_image(raster, false)->get(), image->get());
+  EXPECT_NE(raster_to_pdf_image(raster, true)->get(), image->get());
+}
+
+TEST(Images, TheSameImageIsWrittenOnce) {
+  const auto raster = testing::decode_raster(
+      testing::encode_image(testing::photo_samples(16, 16, 3, 3), 16, 16, 3, ".png"), ExchangeFormat::Png);
+  auto read = read_back(
+      export_ok(with_images({testing::raster_image(raster), testing::raster_image(raster)}), untagged()));
+  EXPECT_EQ(page_images(read).size(), 1u);
+}
+
+TEST(Images, BrokenJpegIsAnErrorAtTheImage) {
+  auto inner = std::make_shared<visualize::RasterImageInner>();
+  const std::string data("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
+  inner->data = Bytes::copy_from({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
+  inner->format = visualize::RasterFormat{ExchangeFormat::Jpg};
+  inner->pixels = std::make_shared<const visualize::PixelBuffer>(visualize::PixelBuffer{1, 1, {}, {}, {0, 0, 0}});
+  auto result = write_pdf(with_images({testing::raster_image(visualize::RasterImage::from_inner(inner))}), untagged());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(std::string(result.error()[0].message.view()), "failed to process image (JPEG file is truncated)");
+}
+
+TEST(Images, JpegHeaders) {
+  struct Case {
+    std::string data;
+    std::string error;  // empty: read
+  };
+  const std::string sof = std::string("\xFF\xC0\x00\x0B\x08\x00\x30\x00\x40\x03", 10) + std::string(6, '\0');
+  const Case cases[] = {
+      {std::string("\xFF\xD8", 2) + sof, ""},
+      {std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00", 8) + sof, ""},
+      {"GIF89a", "not a JPEG file"},
+      {std::string("\xFF\xD8\xFF\xDA", 4), "JPEG file has no frame header"},
+      {std::string("\xFF\xD8\xFF\xC0\x00\x0B\x0C\x00\x30\x00\x40\x03", 12) + std::string(6, '\0'),
+       "JPEG files with other than 8-bit samples are not supported"},
+      {std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x30\x00\x40\x02", 12) + std::string(6, '\0'),
+       "JPEG file has an unsupported number of colour components"},
+  };
+  for (const Case& c : cases) {
+    auto info = read_jpeg_header({reinterpret_cast<const std::uint8_t*>(c.data.data()), c.data.size()});
+    if (c.error.empty()) {
+      ASSERT_TRUE(info) << info.error();
+      EXPECT_EQ(info->width, 64u);
+      EXPECT_EQ(info->height, 48u);
+      EXPECT_EQ(info->components, 3u);
+    } else {
+      ASSERT_FALSE(info);
+      EXPECT_EQ(info.error(), c.error);
+    }
+  }
+}
+
+TEST(Images, ExifOrientationOfJpegsOnly) {
+  const auto samples = testing::photo_samples(8, 4, 3, 4);
+  auto with_orientation = [&](ExchangeFormat format, std::uint32_t orientation) {
+    const auto raster =
+        testing::decode_raster(testing::encode_image(samples, 8, 4, 3, format == ExchangeFormat::Jpg ? ".jpg" : ".png"), format);
+    auto inner = std::make_shared<visualize::RasterImageInner>(raster.inner());
+    inner->exif_orientation = orientation;
+    return visualize::RasterImage::from_inner(inner);
+  };
+  const Size size{Abs::pt(200), Abs::pt(100)};
+  const auto [rotated, drawn] = orientation_transform(with_orientation(ExchangeFormat::Jpg, 6), size);
+  EXPECT_EQ(drawn, (Size{Abs::pt(100), Abs::pt(200)}));
+  // The stored image's first row is the shown image's right side: its
+  // top-left corner lands at the top-right, its top-right at the
+  // bottom-right.
+  const Point first = Point{}.transform(rotated);
+  EXPECT_NEAR(first.x.to_pt(), 200, 1e-9);
+  EXPECT_NEAR(first.y.to_pt(), 0, 1e-9);
+  const Point second = Point{Abs::pt(100), Abs::zero()}.transform(rotated);
+  EXPECT_NEAR(second.x.to_pt(), 200, 1e-9);
+  EXPECT_NEAR(second.y.to_pt(), 100, 1e-9);
+  const auto [plain, plain_size] = orientation_transform(with_orientation(ExchangeFormat::Png, 6), size);
+  EXPECT_TRUE(plain.is_identity());
+  EXPECT_EQ(plain_size, size);
+}
+
+TEST(Images, PdfPagesArePlacedAsForms) {
+  // A one-page PDF of our own, placed on a page of another.
+  layout::PagedDocument inner_document;
+  inner_document.pages.push_back(testing::page_of(
+      {{Point{Abs::pt(10), Abs::pt(10)},
+        shape_item(Shape{RectGeometry{Size{Abs::pt(50), Abs::pt(50)}}, Paint(ProcessColor::rgb(1, 0, 0)),
+                         FillRule::NonZero, std::nullopt})}}));
+  const auto inner_bytes = export_ok(inner_document, untagged());
+  auto opened = visualize::PdfDocument::create(Bytes::copy_from(inner_bytes));
+  ASSERT_TRUE(opened);
+  auto page = visualize::PdfImage::create(*opened, 0);
+  ASSERT_TRUE(page);
+  const visualize::Image image = visualize::Image::new_impl(*page, std::nullopt, {});
+  auto read = read_back(export_ok(with_images({image, image}), untagged()));
+  const auto images = page_images(read);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0]["/Subtype"], "/Form");
+  EXPECT_TRUE(images[0].contains("/Resources"));
+
+  // A file newer than the export's version.
+  PdfExportOptions old = untagged();
+  old.standards.version = PdfVersion::Pdf14;
+  auto result = write_pdf(with_images({image}), old);
+  ASSERT_FALSE(result);
+  const auto& error = result.error()[0];
+  EXPECT_EQ(std::string(error.message.view()), "the version of the PDF is too high");
+  ASSERT_EQ(error.hints.size(), 3u);
+  EXPECT_EQ(std::string(error.hints[0].text.view()),
+            "the current export target is PDF 1.4, while the PDF has version PDF 1.7");
+}
+
+Gradient linear(ColorSpace space, std::vector<std::pair<Color, double>> stops, double degrees = 0) {
+  Stops converted;
+  for (auto& [color, offset] : stops) converted.push_back({*color.to_space(space), Ratio(offset)});
+  return Gradient(LinearGradient{converted, Angle::deg(degrees), space, RelativeTo::Self, true});
+}
+
+const WriterGradient& gradient_of(const PatternPaint& paint) { return *paint.gradient; }
+
+TEST(Gradients, StopsFollowTheGradientsSpace) {
+  const Color red = ProcessColor::rgb(1, 0, 0), blue = ProcessColor::rgb(0, 0, 1);
+  const Size box{Abs::pt(200), Abs::pt(100)};
+  const auto srgb = convert_gradient(linear(ProcessColorSpace::Srgb, {{red, 0}, {blue, 1}}), {}, {}, box);
+  const auto& plain = gradient_of(srgb).stops;
+  ASSERT_EQ(plain.size(), 3u);
+  EXPECT_EQ(plain[0].offset, 0);
+  EXPECT_EQ(plain[1].offset, 0);
+  EXPECT_EQ(plain[2].offset, 1);
+  EXPECT_EQ(plain[2].color.c[2], 1);
+
+  const auto oklab = convert_gradient(linear(ProcessColorSpace::Oklab, {{red, 0}, {blue, 1}}), {}, {}, box);
+  const auto& fine = gradient_of(oklab).stops;
+  EXPECT_GT(fine.size(), 3u);
+  EXPECT_LE(fine.size(), 3u + 63u);
+  for (std::size_t i = 2; i + 1 < fine.size(); ++i) {
+    const float steps = fine[i].offset * 64;
+    EXPECT_EQ(steps, std::round(steps)) << fine[i].offset;
+    EXPECT_GT(fine[i].offset, fine[i - 1].offset);
+  }
+}
+
+TEST(Gradients, LinearDirectionOnTheBox) {
+  struct Case {
+    double degrees;
+    Size box;
+    std::array<float, 4> coords;
+  };
+  const Case cases[] = {
+      {0, {Abs::pt(200), Abs::pt(100)}, {0, 0, 1, 0}},
+      {90, {Abs::pt(200), Abs::pt(100)}, {0, 0, 0, 1}},
+      {45, {Abs::pt(200), Abs::pt(100)}, {0, 0, 1.2f, 0.6f}},
+      {135, {Abs::pt(100), Abs::pt(100)}, {1, 0, 0, 1}},
+  };
+  const Color red = ProcessColor::rgb(1, 0, 0), blue = ProcessColor::rgb(0, 0, 1);
+  for (const Case& c : cases) {
+    const auto paint = convert_gradient(linear(ProcessColorSpace::Srgb, {{red, 0}, {blue, 1}}, c.degrees), {}, {}, c.box);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(gradient_of(paint).coords[i], c.coords[i], 1e-5) << c.degrees;
+  }
+}
+
+TEST(Gradients, ConicGradientsAreSampled) {
+  const Color red = ProcessColor::rgb(1, 0, 0), blue = ProcessColor::rgb(0, 0, 1);
+  auto conic = [](ColorSpace space, Color a, Color b, double b_offset) {
+    Stops stops{{*a.to_space(space), Ratio(0)}, {*b.to_space(space), Ratio(b_offset)}};
+    return Gradient(ConicGradient{stops, Angle::zero(), Axes<Ratio>{Ratio(0.5), Ratio(0.5)}, space, RelativeTo::Self, true});
+  };
+  const Size box{Abs::pt(100), Abs::pt(100)};
+  EXPECT_EQ(gradient_of(convert_gradient(conic(ProcessColorSpace::Srgb, red, red, 1), {}, {}, box)).stops.size(), 6u);
+  EXPECT_EQ(gradient_of(convert_gradient(conic(ProcessColorSpace::Hsv, red, blue, 1), {}, {}, box)).stops.size(), 202u);
+  EXPECT_EQ(gradient_of(convert_gradient(conic(ProcessColorSpace::Srgb, red, blue, 0), {}, {}, box)).stops.size(), 2u);
+}
+
+TEST(Gradients, ShadingTypesInTheFile) {
+  const Color red = ProcessColor::rgb(1, 0, 0), blue = ProcessColor::rgb(0, 0, 1);
+  Stops stops{{red, Ratio(0)}, {blue, Ratio(1)}};
+  const ColorSpace srgb = ProcessColorSpace::Srgb;
+  const Axes<Ratio> middle{Ratio(0.5), Ratio(0.5)};
+  const Gradient gradients[] = {
+      Gradient(LinearGradient{stops, Angle::zero(), srgb, RelativeTo::Self, true}),
+      Gradient(RadialGradient{stops, middle, Ratio(0.5), middle, Ratio(0), srgb, RelativeTo::Self, true}),
+      Gradient(ConicGradient{stops, Angle::zero(), middle, srgb, RelativeTo::Self, true}),
+  };
+  std::vector<std::pair<Point, FrameItem>> items;
+  double x = 10;
+  for (const Gradient& gradient : gradients) {
+    items.emplace_back(Point{Abs::pt(x), Abs::pt(10)},
+                       shape_item(Shape{RectGeometry{Size{Abs::pt(100), Abs::pt(60)}}, Paint(gradient),
+                                        FillRule::NonZero, std::nullopt}));
+    x += 120;
+  }
+  layout::PagedDocument document;
+  document.pages.push_back(testing::page_of(std::move(items)));
+  auto read = read_back(export_ok(document, untagged()));
+  auto patterns = read.resolve(read.resolve(read.pages()[0]["/Resources"])["/Pattern"]);
+  std::vector<int> types;
+  for (const auto& [key, ref] : patterns.items()) {
+    auto pattern = read.resolve(ref);
+    EXPECT_EQ(pattern["/PatternType"], 2);
+    types.push_back(read.resolve(pattern["/Shading"])["/ShadingType"].get<int>());
+  }
+  EXPECT_EQ(types, (std::vector<int>{2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace selvo::pdf

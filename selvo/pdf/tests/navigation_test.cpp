@@ -1,0 +1,349 @@
+// What a reader navigates by: the outline of headings, named destinations,
+// link annotations, page labels and embedded files, read back from the
+// written file.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "convert/context.hpp"
+#include "selvo/layout/blocks.hpp"
+#include "selvo/layout/paged_introspector.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/pdf/attach_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/introspection/tag.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "support/export.hpp"
+#include "support/readback.hpp"
+
+namespace selvo::pdf {
+namespace {
+
+using namespace selvo::library;
+using testing::export_ok;
+using testing::read_back;
+using testing::text_of;
+using testing::untagged;
+
+struct HeadingSpec {
+  HeadingSpec(std::uint64_t level_in, std::string title_in, std::size_t page_in = 0, double y_in = 100,
+              std::optional<std::string> label_in = std::nullopt, std::optional<bool> bookmarked_in = std::nullopt,
+              std::optional<std::string> numbers_in = std::nullopt)
+      : level(level_in), title(std::move(title_in)), page(page_in), y(y_in), label(std::move(label_in)),
+        bookmarked(bookmarked_in), numbers(std::move(numbers_in)) {}
+  std::uint64_t level = 1;
+  std::string title;
+  std::size_t page = 0;  // 0-based
+  double y = 100;        // points from the top
+  std::optional<std::string> label;
+  std::optional<bool> bookmarked;
+  std::optional<std::string> numbers;
+};
+
+Content heading(const HeadingSpec& spec, std::uint64_t location) {
+  model::HeadingElem fields;
+  fields.level = Smart<NonZeroU64>(NonZeroU64{spec.level});
+  fields.body = Content::pack(text::TextElem{Str(spec.title)});
+  if (spec.bookmarked) fields.bookmarked = Smart<bool>(*spec.bookmarked);
+  if (spec.numbers) fields.numbers = Str(*spec.numbers);
+  Content content = Content::pack(std::move(fields)).located(Location(location));
+  if (spec.label) content.set_label(*Label::construct(*spec.label));
+  return content;
+}
+
+void tag(layout::Page& page, const Content& element, Point at) {
+  page.frame.push(at, FrameItem(ElementTag::start(element, {true, false})));
+  page.frame.push(at, FrameItem(ElementTag::end(*element.location(), element.location()->bits(), {true, false})));
+}
+
+// Pages holding the elements at their places, with an introspector.
+layout::PagedDocument document_of(std::size_t pages, const std::vector<std::tuple<Content, std::size_t, Point>>& elements) {
+  layout::PagedDocument document;
+  for (std::size_t i = 0; i < pages; ++i) document.pages.push_back(testing::page_of({}));
+  for (const auto& [element, page, at] : elements) tag(document.pages[page], element, at);
+  document.introspector = std::make_shared<layout::PagedIntrospector>(document.pages);
+  return document;
+}
+
+layout::PagedDocument with_headings(std::size_t pages, const std::vector<HeadingSpec>& specs) {
+  std::vector<std::tuple<Content, std::size_t, Point>> elements;
+  std::uint64_t location = 1;
+  for (const HeadingSpec& spec : specs) {
+    elements.emplace_back(heading(spec, location++), spec.page, Point{Abs::pt(50), Abs::pt(spec.y)});
+  }
+  return document_of(pages, elements);
+}
+
+// The outline as nested titles: "A(B,C),D".
+std::string shape_of(const nlohmann::json& entries) {
+  std::string out;
+  for (const auto& entry : entries) {
+    if (!out.empty()) out += ",";
+    out += entry["title"].get<std::string>();
+    if (!entry["kids"].empty()) out += "(" + shape_of(entry["kids"]) + ")";
+  }
+  return out;
+}
+
+TEST(Outline, NestsHeadingsByLevel) {
+  struct Case {
+    std::vector<HeadingSpec> headings;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{1, "A"}, {2, "B"}, {2, "C"}, {1, "D"}}, "A(B,C),D"},
+      {{{1, "A"}, {3, "B"}}, "A(B)"},
+      {{{2, "A"}, {1, "B"}}, "A,B"},
+      // A left-out heading keeps its subheadings from nesting under the
+      // entry before it.
+      {{{1, "A"}, {1, "B", 0, 100, std::nullopt, false}, {2, "C"}}, "A,C"},
+      {{{1, "A"}, {2, "B", 0, 100, std::nullopt, true}}, "A(B)"},
+      {{{1, "Intro", 0, 100, std::nullopt, std::nullopt, "1."}}, "1. Intro"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    const auto bytes = export_ok(with_headings(1, c.headings), untagged());
+    EXPECT_EQ(shape_of(read_back(bytes).json["outlines"]), c.expected);
+  }
+}
+
+TEST(Outline, PointsAtTheHeadingAndLeavesOutPagesNotExported) {
+  PdfExportOptions options = untagged();
+  const auto document = with_headings(3, {{1, "First", 0, 5}, {1, "Third", 2, 300}, {2, "Sub", 2, 400}});
+  auto all = read_back(export_ok(document, options));
+  auto outlines = all.json["outlines"];
+  ASSERT_EQ(outlines.size(), 2u);
+  // At the top of its page the destination's y is clamped to the top.
+  auto first = outlines[0]["dest"];
+  EXPECT_EQ(first[1], "/XYZ");
+  EXPECT_FLOAT_EQ(first[3].get<float>(), 595.0f);
+  EXPECT_EQ(outlines[1]["destpageposfrom1"], 3);
+  EXPECT_FLOAT_EQ(outlines[1]["dest"][3].get<float>(), 595.0f - 290.0f);
+
+  options.page_ranges = std::vector<PageRange>{{1, 2}};
+  auto part = read_back(export_ok(document, options));
+  EXPECT_EQ(shape_of(part.json["outlines"]), "First");
+}
+
+TEST(NamedDestinations, FirstLabelWinsAndLinksUseIt) {
+  auto document = with_headings(2, {{1, "A", 0, 200, "intro"}, {1, "B", 1, 50, "intro"}, {1, "C", 1, 80, "end"}});
+  // A link on the first page to the location of the heading labelled "end".
+  document.pages[0].frame.push(Point{Abs::pt(10), Abs::pt(10)},
+                               LinkItem{layout::link_payload(Destination(Location(3))), Size{Abs::pt(40), Abs::pt(12)}});
+  document.introspector = std::make_shared<layout::PagedIntrospector>(document.pages);
+  auto read = read_back(export_ok(document, untagged()));
+  auto names = read.resolve(read.resolve(read.catalog()["/Names"])["/Dests"])["/Names"];
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(text_of(names[0]), "end");
+  EXPECT_EQ(text_of(names[2]), "intro");
+  // The first heading labelled "intro" is on page 1, 190 pt below the top.
+  EXPECT_FLOAT_EQ(names[3][3].get<float>(), 595.0f - 190.0f);
+  EXPECT_EQ(names[3][0], read.json["pages"][0]["object"]);
+
+  auto annots = read.pages()[0]["/Annots"];
+  ASSERT_EQ(annots.size(), 1u);
+  EXPECT_EQ(text_of(read.resolve(annots[0])["/Dest"]), "end");
+}
+
+TEST(Links, TargetsAndAreas) {
+  struct Case {
+    Destination destination;
+    std::string uri;  // empty: no URI action
+    bool annotation = true;
+  };
+  const Case cases[] = {
+      {Destination(*Url::from_str(Str("https://example.org/a?b=c"))), "https://example.org/a?b=c"},
+      {Destination(*Url::from_str(Str("mailto:someone@example.org"))), "mailto:someone@example.org"},
+      // Scripts and local files never become actions.
+      {Destination(*Url::from_str(Str("javascript:alert(1)"))), "", false},
+      {Destination(*Url::from_str(Str("file:///etc/passwd"))), "", false},
+      // A place on a page that is not in the file.
+      {Destination(PagedPosition{7, Point{}}), "", false},
+      {Destination(PagedPosition{1, Point{Abs::pt(20), Abs::pt(4)}}), ""},
+  };
+  for (const Case& c : cases) {
+    layout::PagedDocument document;
+    document.pages.push_back(testing::page_of(
+        {{Point{Abs::pt(100), Abs::pt(200)}, LinkItem{layout::link_payload(c.destination), Size{Abs::pt(50), Abs::pt(10)}}}}));
+    auto read = read_back(export_ok(document, untagged()));
+    auto annots = read.pages()[0]["/Annots"];
+    if (!c.annotation) {
+      EXPECT_TRUE(annots.is_null()) << c.destination.debug();
+      continue;
+    }
+    ASSERT_EQ(annots.size(), 1u) << c.destination.debug();
+    auto annot = read.resolve(annots[0]);
+    EXPECT_EQ(annot["/Subtype"], "/Link");
+    const auto& rect = annot["/Rect"];
+    EXPECT_FLOAT_EQ(rect[0].get<float>(), 100);
+    EXPECT_FLOAT_EQ(rect[1].get<float>(), 595 - 210);
+    EXPECT_FLOAT_EQ(rect[2].get<float>(), 150);
+    EXPECT_FLOAT_EQ(rect[3].get<float>(), 595 - 200);
+    if (!c.uri.empty()) {
+      EXPECT_EQ(annot["/A"]["/S"], "/URI");
+      EXPECT_EQ(text_of(annot["/A"]["/URI"]), c.uri);
+    } else {
+      // A position 4 pt from the top points at the top.
+      EXPECT_EQ(annot["/Dest"][1], "/XYZ");
+      EXPECT_FLOAT_EQ(annot["/Dest"][2].get<float>(), 20);
+      EXPECT_FLOAT_EQ(annot["/Dest"][3].get<float>(), 595);
+    }
+  }
+}
+
+TEST(Links, RotatedAreaGetsTheBoundsOfItsCorners) {
+  layout::PagedDocument document;
+  Frame inner = Frame::soft(Size{Abs::pt(40), Abs::pt(40)});
+  inner.push(Point{}, LinkItem{layout::link_payload(Destination(*Url::from_str(Str("https://a.example")))),
+                               Size{Abs::pt(40), Abs::pt(20)}});
+  FrameGroup group(std::move(inner));
+  group.transform = Transform::rotate(Angle::deg(90));
+  document.pages.push_back(testing::page_of({{Point{Abs::pt(100), Abs::pt(100)}, FrameItem(std::move(group))}}));
+  auto read = read_back(export_ok(document, untagged()));
+  auto rect = read.resolve(read.pages()[0]["/Annots"][0])["/Rect"];
+  EXPECT_NEAR(rect[0].get<float>(), 80, 1e-3);
+  EXPECT_NEAR(rect[2].get<float>(), 100, 1e-3);
+  EXPECT_NEAR(rect[1].get<float>(), 595 - 140, 1e-3);
+  EXPECT_NEAR(rect[3].get<float>(), 595 - 100, 1e-3);
+}
+
+TEST(PageLabels, FromNumberings) {
+  struct Case {
+    std::string pattern;
+    std::uint64_t number;
+    std::optional<PageLabel::Style> style;
+    std::optional<std::string> prefix;
+    std::optional<std::uint32_t> start;
+  };
+  using S = PageLabel::Style;
+  const Case cases[] = {
+      {"1", 5, S::Decimal, std::nullopt, 5},
+      {"i", 3, S::LowerRoman, std::nullopt, 3},
+      {"I", 4, S::UpperRoman, std::nullopt, 4},
+      {"a", 26, S::LowerAlpha, std::nullopt, 26},
+      {"a", 27, std::nullopt, "aa", std::nullopt},
+      {"p-1", 2, S::Decimal, "p-", 2},
+      {"1)", 2, std::nullopt, "2)", std::nullopt},
+      {"\xce\xb1", 2, std::nullopt, "\xce\xb2", std::nullopt},
+      {"1", 0, S::Decimal, std::nullopt, std::nullopt},
+      {"1", 4294967296ull, S::Decimal, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto label = generate_page_label(Numbering::pattern(c.pattern), c.number);
+    ASSERT_TRUE(label) << c.pattern;
+    EXPECT_EQ(label->style, c.style) << c.pattern << " " << c.number;
+    EXPECT_EQ(label->prefix, c.prefix) << c.pattern << " " << c.number;
+    EXPECT_EQ(label->start, c.start) << c.pattern << " " << c.number;
+  }
+}
+
+TEST(PageLabels, AreWrittenAsRanges) {
+  layout::PagedDocument document;
+  for (int i = 0; i < 5; ++i) {
+    layout::Page page = testing::page_of({});
+    page.numbering = Numbering::pattern(i < 2 ? "i" : "1");
+    page.number = i < 2 ? static_cast<std::uint64_t>(i + 1) : static_cast<std::uint64_t>(i - 1);
+    document.pages.push_back(std::move(page));
+  }
+  auto read = read_back(export_ok(document, untagged()));
+  auto labels = read.json["pagelabels"];
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0]["index"], 0);
+  EXPECT_EQ(labels[0]["label"]["/S"], "/r");
+  EXPECT_EQ(labels[1]["index"], 2);
+  EXPECT_EQ(labels[1]["label"]["/S"], "/D");
+  EXPECT_EQ(labels[1]["label"]["/St"], 1);
+}
+
+Bytes bytes_of(std::string_view text) {
+  return Bytes::copy_from({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+Content attachment(std::string path, Bytes data, std::optional<std::string> mime, std::uint64_t location,
+                   std::optional<Relationship> relationship = std::nullopt) {
+  library::pdf::AttachElem fields{AttachPath{PathOrStr(path), Str(path)}, std::move(data), {}, {}, {}};
+  if (mime) fields.mime_type = std::optional<Str>(Str(*mime));
+  if (relationship) fields.relationship = relationship;
+  return Content::pack(std::move(fields)).located(Location(location));
+}
+
+TEST(EmbeddedFiles, CompressionAndRelationship) {
+  const std::string zip = std::string("PK\x03\x04", 4) + std::string(40, 'z');
+  const auto document =
+      document_of(1, {{attachment("data.zip", bytes_of(zip), std::nullopt, 1), 0, Point{}},
+                      {attachment("notes.txt", bytes_of(std::string(500, 'n')), "text/plain", 2, Relationship::Source),
+                       0, Point{}}});
+  auto read = read_back(export_ok(document, untagged()));
+  auto attachments = read.json["attachments"];
+  ASSERT_EQ(attachments.size(), 2u);
+  auto files = read.resolve(read.resolve(read.catalog()["/Names"])["/EmbeddedFiles"])["/Names"];
+  ASSERT_EQ(files.size(), 4u);
+  auto zip_spec = read.resolve(files[1]);
+  EXPECT_EQ(text_of(zip_spec["/F"]), "data.zip");
+  EXPECT_EQ(zip_spec["/AFRelationship"], "/Unspecified");
+  auto zip_stream = read.resolve(zip_spec["/EF"]["/F"]);
+  EXPECT_FALSE(zip_stream.contains("/Filter"));
+  EXPECT_FALSE(zip_stream.contains("/Subtype"));
+  auto text_spec = read.resolve(files[3]);
+  EXPECT_EQ(text_spec["/AFRelationship"], "/Source");
+  auto text_stream = read.resolve(text_spec["/EF"]["/F"]);
+  EXPECT_EQ(text_stream["/Filter"], "/FlateDecode");
+  EXPECT_EQ(text_stream["/Subtype"], "/text/plain");
+}
+
+TEST(EmbeddedFiles, Errors) {
+  struct Case {
+    std::vector<Content> elements;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{attachment("a.txt", bytes_of("a"), std::nullopt, 1), attachment("a.txt", bytes_of("b"), std::nullopt, 2)},
+       "attempted to attach file a.txt twice"},
+      {{attachment("a.txt", bytes_of("a"), "not a type", 1)}, "invalid mime type"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::tuple<Content, std::size_t, Point>> elements;
+    for (const Content& element : c.elements) elements.emplace_back(element, 0, Point{});
+    auto result = write_pdf(document_of(1, elements), untagged());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(std::string(result.error()[0].message.view()), c.message);
+  }
+}
+
+TEST(EmbeddedFiles, CompressedTypesAreRecognised) {
+  struct Case {
+    std::string head;
+    bool compress;
+  };
+  const Case cases[] = {
+      {std::string("PK\x03\x04", 4) + std::string(26, '\0') + "word/document.xml", false},
+      {std::string("PK\x03\x04", 4) + std::string(26, '\0') + "[Content_Types].xml", true},
+      {std::string("\x1F\x8B\x08\x00", 4), false},
+      {std::string("\xFD" "7zXZ\x00", 6), false},
+      {"fLaC....", false},
+      {std::string("\0\0\0\x20" "ftypisom", 12), false},
+      {std::string("\0\0\0\x20" "ftypM4A ", 12), false},
+      {std::string("\x89PNG\r\n\x1A\n", 8), true},
+      {"plain text", true},
+      {std::string("RIFF\0\0\0\0WAVE", 12), true},
+      {"", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(should_compress({reinterpret_cast<const std::uint8_t*>(c.head.data()), c.head.size()}), c.compress)
+        << c.head;
+  }
+}
+
+TEST(EmbeddedFiles, MimeTypes) {
+  EXPECT_EQ(mime_type("text/plain"), "text/plain");
+  EXPECT_EQ(mime_type("text/plain; charset=utf-8"), "text/plain; charset=utf-8");
+  EXPECT_EQ(mime_type("application/vnd.ms-excel"), "application/vnd.ms-excel");
+  EXPECT_FALSE(mime_type("text"));
+  EXPECT_FALSE(mime_type("/plain"));
+  EXPECT_FALSE(mime_type("text/"));
+  EXPECT_FALSE(mime_type("te xt/plain"));
+  EXPECT_FALSE(mime_type("text/pl\xC3\xA4in"));
+}
+
+}  // namespace
+}  // namespace selvo::pdf

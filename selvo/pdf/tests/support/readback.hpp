@@ -1,0 +1,63 @@
+#pragma once
+// Reading a written PDF back through the PDF reader's JSON form: every
+// object by its reference, and the reader's own view of the outline, page
+// labels, attachments and the images of each page.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "support/samples.hpp"
+
+namespace selvo::pdf::testing {
+
+struct ReadBack {
+  nlohmann::json json;
+
+  // Copies, so that a missing key reads as null.
+
+  // The object's value, or a stream's dictionary; null when absent.
+  nlohmann::json object(const std::string& ref) const {
+    for (const auto& part : json.at("qpdf")) {
+      const auto found = part.find("obj:" + ref);
+      if (found == part.end()) continue;
+      if (found->contains("value")) return found->at("value");
+      if (found->contains("stream")) return found->at("stream").at("dict");
+    }
+    return nullptr;
+  }
+  // Follows a reference ("5 0 R"); any other value is itself.
+  nlohmann::json resolve(const nlohmann::json& value) const {
+    if (value.is_string()) {
+      const std::string text = value.get<std::string>();
+      if (text.size() > 4 && text.compare(text.size() - 4, 4, " 0 R") == 0) return object(text);
+    }
+    return value;
+  }
+  nlohmann::json catalog() const {
+    for (const auto& part : json.at("qpdf")) {
+      if (part.contains("trailer")) return object(part.at("trailer").at("value").at("/Root").get<std::string>());
+    }
+    return nullptr;
+  }
+  // The page objects in order.
+  std::vector<nlohmann::json> pages() const {
+    std::vector<nlohmann::json> out;
+    for (const auto& page : json.at("pages")) out.push_back(object(page.at("object").get<std::string>()));
+    return out;
+  }
+};
+
+inline ReadBack read_back(const std::vector<std::uint8_t>& bytes) {
+  const ToolResult result = run_on_pdf(bytes, "qpdf --json=2 --json-stream-data=none");
+  return ReadBack{nlohmann::json::parse(result.output, nullptr, false)};
+}
+
+// A PDF text string as the reader shows it ("u:text").
+inline std::string text_of(const nlohmann::json& value) {
+  const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+  return text.rfind("u:", 0) == 0 ? text.substr(2) : text;
+}
+
+}  // namespace selvo::pdf::testing
