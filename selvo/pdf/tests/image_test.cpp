@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "convert/context.hpp"
+#include "selvo/layout/blocks.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/library/visualize/pdf_image.hpp"
+#include "selvo/library/visualize/tile_frame.hpp"
 #include "support/export.hpp"
 #include "support/images.hpp"
 #include "support/readback.hpp"
@@ -285,6 +287,48 @@ TEST(Gradients, ShadingTypesInTheFile) {
     types.push_back(read.resolve(pattern["/Shading"])["/ShadingType"].get<int>());
   }
   EXPECT_EQ(types, (std::vector<int>{2, 3, 4}));
+}
+
+Tiling tiling_of(Frame cell, Length spacing, Rel offset_x) {
+  const Size natural = cell.size();
+  auto layout = [cell = std::move(cell)](Size) -> DiagResult<SharedTileFrame> {
+    return SharedTileFrame(std::make_shared<const LaidOutTile>(cell));
+  };
+  auto made = Tiling::construct(Span::detached(),
+                                Spanned<Axes<Length>>{{Length::from_abs(natural.x), Length::from_abs(natural.y)}, Span::detached()},
+                                {{spacing, spacing}, Span::detached()}, {{offset_x, Rel::zero()}, Span::detached()},
+                                std::nullopt, layout);
+  if (!made) std::abort();
+  return *made;
+}
+
+TEST(Tilings, CellsRepeatAtSizePlusSpacing) {
+  Frame cell = Frame::hard(Size{Abs::pt(20), Abs::pt(20)});
+  cell.push(Point{Abs::pt(5), Abs::pt(5)},
+            shape_item(Shape{RectGeometry{Size{Abs::pt(10), Abs::pt(10)}}, Paint(ProcessColor::rgb(0, 0.5, 0)),
+                             FillRule::NonZero, std::nullopt}));
+  // A link inside a cell leads nowhere and is left out.
+  cell.push(Point{}, LinkItem{layout::link_payload(Destination(*Url::from_str(Str("https://a.example")))),
+                              Size{Abs::pt(20), Abs::pt(20)}});
+  const Tiling tiling = tiling_of(std::move(cell), Length::from_abs(Abs::pt(5)), Rel::from_length(Length::from_abs(Abs::pt(10))));
+  layout::PagedDocument document;
+  document.pages.push_back(testing::page_of(
+      {{Point{Abs::pt(50), Abs::pt(100)},
+        shape_item(Shape{RectGeometry{Size{Abs::pt(200), Abs::pt(100)}}, Paint(tiling), FillRule::NonZero,
+                         std::nullopt})}}));
+  auto read = read_back(export_ok(document, untagged()));
+  auto page = read.pages()[0];
+  EXPECT_TRUE(page["/Annots"].is_null());
+  auto patterns = read.resolve(read.resolve(page["/Resources"])["/Pattern"]);
+  ASSERT_EQ(patterns.size(), 1u);
+  auto pattern = read.resolve(patterns.begin().value());
+  EXPECT_EQ(pattern["/PatternType"], 1);
+  EXPECT_FLOAT_EQ(pattern["/XStep"].get<float>(), 25);
+  EXPECT_FLOAT_EQ(pattern["/YStep"].get<float>(), 25);
+  // Placed with the shape, moved by the offset, y-down on the page.
+  EXPECT_FLOAT_EQ(pattern["/Matrix"][4].get<float>(), 60);
+  EXPECT_FLOAT_EQ(pattern["/Matrix"][5].get<float>(), 495);
+  EXPECT_FLOAT_EQ(pattern["/Matrix"][3].get<float>(), -1);
 }
 
 }  // namespace

@@ -162,6 +162,9 @@ bool should_compress(std::span<const std::uint8_t> data);
 PatternPaint convert_gradient(const library::Gradient& gradient, const Transform& base, library::Point origin,
                               Size size);
 
+// A tiling's cell walked into a pattern placed by `base`.
+DiagResult<PatternPaint> convert_tiling(ExportCtx& ctx, const library::Tiling& tiling, const Transform& base);
+
 // The diagnostics of a writer that could not finish.
 DiagList convert_writer_error(const WriterError& error, const ExportCtx& ctx);
 

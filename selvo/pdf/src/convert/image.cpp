@@ -116,7 +116,12 @@ class PdfRasterImage final : public RasterSource {
     if (pixels.color != visualize::PixelColor::LumaA && pixels.color != visualize::PixelColor::Rgba) return std::nullopt;
     const std::size_t count = std::size_t{pixels.width} * pixels.height;
     std::vector<std::uint8_t> alpha(count);
-    for (std::size_t i = 0; i < count; ++i) alpha[i] = sample(i * channels + channels - 1);
+    if (pixels.depth == visualize::SampleDepth::U8) {
+      const std::uint8_t* data = pixels.samples.data() + channels - 1;
+      for (std::size_t i = 0; i < count; ++i) alpha[i] = data[i * channels];
+    } else {
+      for (std::size_t i = 0; i < count; ++i) alpha[i] = sample(i * channels + channels - 1);
+    }
     return alpha;
   }
 
@@ -127,6 +132,14 @@ class PdfRasterImage final : public RasterSource {
     const std::uint32_t kept = space() == ImageSpace::Gray ? 1 : 3;
     const std::size_t count = std::size_t{pixels.width} * pixels.height;
     pixels_.resize(count * kept);
+    if (pixels.depth == visualize::SampleDepth::U8) {
+      // The common case, an 8-bit image with alpha: the colour bytes kept.
+      const std::uint8_t* data = pixels.samples.data();
+      for (std::size_t i = 0; i < count; ++i) {
+        for (std::uint32_t c = 0; c < kept; ++c) pixels_[i * kept + c] = data[i * channels + c];
+      }
+      return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
       for (std::uint32_t c = 0; c < kept; ++c) pixels_[i * kept + c] = sample(i * channels + c);
     }

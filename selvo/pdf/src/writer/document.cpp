@@ -563,29 +563,30 @@ void Surface::draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width,
 }
 
 Surface& Document::start_tiling(float width, float height) {
-  if (tiling_) utils::fault("a tiling was started while another was open");
-  tiling_width_ = width;
-  tiling_height_ = height;
-  tiling_.reset(new Surface(*this, height));
+  OpenTiling tiling{std::unique_ptr<Surface>(new Surface(*this, height)), width, height};
   // A cell is drawn in its own y-down space; the pattern's matrix places it.
-  tiling_->content_.clear();
-  tiling_->base_ = {1, 0, 0, 1, 0, 0};
-  return *tiling_;
+  tiling.surface->content_.clear();
+  tiling.surface->base_ = {1, 0, 0, 1, 0, 0};
+  tilings_.push_back(std::move(tiling));
+  return *tilings_.back().surface;
 }
 
 std::shared_ptr<WriterTiling> Document::finish_tiling() {
-  if (!tiling_) utils::fault("no tiling to finish");
-  if (tiling_->depth() != 0) utils::fault("a tiling was finished with pushed states");
+  if (tilings_.empty()) utils::fault("no tiling to finish");
+  OpenTiling& open = tilings_.back();
+  if (open.surface->depth() != 0) utils::fault("a tiling was finished with pushed states");
   auto tiling = std::make_shared<WriterTiling>();
-  tiling->content = std::move(tiling_->content_);
-  tiling->resources = tiling_->resources();
-  tiling->width = tiling_width_;
-  tiling->height = tiling_height_;
-  tiling_.reset();
+  tiling->content = std::move(open.surface->content_);
+  tiling->resources = open.surface->resources();
+  tiling->width = open.width;
+  tiling->height = open.height;
+  tilings_.pop_back();
   return tiling;
 }
 
-void Document::discard_tiling() { tiling_.reset(); }
+void Document::discard_tiling() {
+  if (!tilings_.empty()) tilings_.pop_back();
+}
 
 Surface& Document::start_page(PageSettings settings) {
   if (open_) utils::fault("a page was started while another was open");

@@ -362,8 +362,8 @@ class Document final {
   // False when a file of the same name was embedded before.
   bool embed_file(EmbeddedFile file);
 
-  // A tiling's cell, drawn on a surface of its own; at most one at a time,
-  // besides the open page.
+  // A tiling's cell, drawn on a surface of its own; a cell may start
+  // another, which is finished or discarded first.
   Surface& start_tiling(float width, float height);
   std::shared_ptr<WriterTiling> finish_tiling();
   void discard_tiling();
@@ -438,8 +438,11 @@ class Document final {
   std::vector<NamedDestination> destinations_;
   std::vector<OutlineEntry> outline_;
   std::vector<EmbeddedFile> files_;
-  std::unique_ptr<Surface> tiling_;
-  float tiling_width_ = 0, tiling_height_ = 0;
+  struct OpenTiling {
+    std::unique_ptr<Surface> surface;
+    float width = 0, height = 0;
+  };
+  std::vector<OpenTiling> tilings_;
   std::unique_ptr<Surface> open_;
   PageSettings open_settings_;
   std::vector<LinkAnnotation> open_annotations_;
