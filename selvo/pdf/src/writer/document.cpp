@@ -69,17 +69,6 @@ std::optional<Path> PathBuilder::finish() && {
 
 // ---- Surfaces -----------------------------------------------------------------
 
-namespace {
-
-// `a` applied after `b`.
-Matrix concat(const Matrix& a, const Matrix& b) {
-  return {b[0] * a[0] + b[1] * a[2],         b[0] * a[1] + b[1] * a[3],
-          b[2] * a[0] + b[3] * a[2],         b[2] * a[1] + b[3] * a[3],
-          b[4] * a[0] + b[5] * a[2] + a[4], b[4] * a[1] + b[5] * a[3] + a[5]};
-}
-
-}  // namespace
-
 Surface::Surface(Document& document, float height) : document_(&document), base_{1, 0, 0, -1, 0, height} {
   states_.emplace_back();
   // Frames are y-down with the origin at the top-left; the file is y-up.
@@ -103,7 +92,7 @@ void Surface::save() {
 
 void Surface::push_transform(const Transform& transform) {
   save();
-  states_.back().ctm = concat(states_.back().ctm, transform);
+  states_.back().ctm = after(states_.back().ctm, transform);
   for (float value : transform) {
     real(value);
     content_ += ' ';
@@ -504,7 +493,7 @@ Dict Surface::resources() {
 }
 
 std::string Surface::pattern_name(const PatternPaint& paint) {
-  const Ref ref = document_->pattern_ref(paint, concat(base_, states_.back().ctm));
+  const Ref ref = document_->pattern_ref(paint, after(base_, states_.back().ctm));
   for (const auto& [key, known] : patterns_) {
     if (known == ref) return key;
   }
@@ -514,32 +503,15 @@ std::string Surface::pattern_name(const PatternPaint& paint) {
 
 void Surface::draw_image(const WriterImage& image, float width, float height) {
   if (!image || !(width > 0) || !(height > 0)) return;
-  const Ref ref = document_->image_ref(image);
-  std::string key;
-  for (const auto& [known_key, known] : xobjects_) {
-    if (known == ref) key = known_key;
-  }
-  if (key.empty()) {
-    key = "X" + std::to_string(xobjects_.size());
-    xobjects_.emplace_back(key, ref);
-  }
-  save();
-  // The image's unit square is y-up; the surface's space is y-down.
-  real(width);
-  content_ += " 0 0 ";
-  real(-height);
-  content_ += " 0 ";
-  real(height);
-  op(" cm");
-  document_->writer_.write_name(content_, key);
-  op(" Do");
-  states_.pop_back();
-  op("Q");
+  draw_xobject(document_->image_ref(image), width, height);
 }
 
 void Surface::draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width, float height) {
   if (!pdf || !(width > 0) || !(height > 0)) return;
-  const Ref ref = document_->pdf_page_ref(pdf, page, location_);
+  draw_xobject(document_->pdf_page_ref(pdf, page, location_), width, height);
+}
+
+void Surface::draw_xobject(Ref ref, float width, float height) {
   std::string key;
   for (const auto& [known_key, known] : xobjects_) {
     if (known == ref) key = known_key;
@@ -548,7 +520,8 @@ void Surface::draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width,
     key = "X" + std::to_string(xobjects_.size());
     xobjects_.emplace_back(key, ref);
   }
-  // The form is a unit square, y-up (its matrix maps the page onto it).
+  // Images and forms fill the unit square, y-up; the surface's space is
+  // y-down.
   save();
   real(width);
   content_ += " 0 0 ";

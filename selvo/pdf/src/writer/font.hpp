@@ -16,6 +16,7 @@
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/text/tag.hpp"
 #include "selvo/pdf/object.hpp"
+#include "selvo/pdf/resources.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/message_result.hpp"
 
@@ -43,6 +44,9 @@ struct IndirectObject {
   std::optional<std::string> stream;
   bool compress = true;
 };
+
+// The transform that applies `b` first and then `a`.
+Matrix after(const Matrix& a, const Matrix& b);
 
 // The bytes compressed with zlib (Flate).
 std::string deflate(std::span<const std::uint8_t> data);

@@ -26,6 +26,12 @@ std::string deflate(std::span<const std::uint8_t> data) {
   return out;
 }
 
+Matrix after(const Matrix& a, const Matrix& b) {
+  return {b[0] * a[0] + b[1] * a[2],         b[0] * a[1] + b[1] * a[3],
+          b[2] * a[0] + b[3] * a[2],         b[2] * a[1] + b[3] * a[3],
+          b[4] * a[0] + b[5] * a[2] + a[4], b[4] * a[1] + b[5] * a[3] + a[5]};
+}
+
 std::uint32_t image_channels(ImageSpace space) {
   switch (space) {
     case ImageSpace::Gray: return 1;
@@ -323,13 +329,6 @@ Ref Document::pattern_ref(const PatternPaint& paint, const Matrix& matrix) {
 }
 
 namespace {
-
-// `a` applied after `b`.
-Matrix after(const Matrix& a, const Matrix& b) {
-  return {b[0] * a[0] + b[1] * a[2],         b[0] * a[1] + b[1] * a[3],
-          b[2] * a[0] + b[3] * a[2],         b[2] * a[1] + b[3] * a[3],
-          b[4] * a[0] + b[5] * a[2] + a[4], b[4] * a[1] + b[5] * a[3] + a[5]};
-}
 
 Array matrix_array(const Matrix& m) { return Array{m[0], m[1], m[2], m[3], m[4], m[5]}; }
 

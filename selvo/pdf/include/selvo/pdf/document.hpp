@@ -262,6 +262,7 @@ class Surface final {
   // The resources used so far.
   Dict resources();
   std::string pattern_name(const PatternPaint& paint);
+  void draw_xobject(Ref ref, float width, float height);
 
   struct State {
     std::optional<WriterColor> fill_color;
