@@ -1,15 +1,13 @@
-// Images, pages of PDF files and gradients in the written file: JPEG data
-// kept as it came, other rasters compressed with their alpha as a soft
-// mask, pages placed as forms, gradients as shadings.
+// Images and pages of PDF files in the written file: JPEG data kept as it
+// came, other rasters compressed with their alpha as a soft mask, pages
+// placed as forms.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "convert/context.hpp"
-#include "selvo/layout/blocks.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/library/visualize/pdf_image.hpp"
-#include "selvo/library/visualize/tile_frame.hpp"
 #include "support/export.hpp"
 #include "support/images.hpp"
 #include "support/readback.hpp"
@@ -21,6 +19,7 @@ using namespace selvo::library;
 using library::visualize::ExchangeFormat;
 using testing::export_ok;
 using testing::read_back;
+using testing::text_of;
 using testing::untagged;
 
 layout::PagedDocument with_images(const std::vector<visualize::Image>& images) {
@@ -56,14 +55,14 @@ TEST(Images, JpegStaysDctAndPngGetsASoftMask) {
       untagged()));
   const auto images = page_images(read);
   ASSERT_EQ(images.size(), 3u);
-  EXPECT_EQ(images[0]["/Filter"], "/DCTDecode");
-  EXPECT_EQ(images[0]["/ColorSpace"], "/DeviceRGB");
-  EXPECT_EQ(images[0]["/Width"], 64);
-  EXPECT_EQ(images[1]["/Filter"], "/FlateDecode");
+  EXPECT_EQ(text_of(images[0]["/Filter"]), "/DCTDecode");
+  EXPECT_EQ(text_of(images[0]["/ColorSpace"]), "/DeviceRGB");
+  EXPECT_EQ(images[0]["/Width"].get<int>(), 64);
+  EXPECT_EQ(text_of(images[1]["/Filter"]), "/FlateDecode");
   ASSERT_TRUE(images[1].contains("/SMask"));
   auto mask = read.resolve(images[1]["/SMask"]);
-  EXPECT_EQ(mask["/ColorSpace"], "/DeviceGray");
-  EXPECT_EQ(mask["/Height"], 48);
+  EXPECT_EQ(text_of(mask["/ColorSpace"]), "/DeviceGray");
+  EXPECT_EQ(mask["/Height"].get<int>(), 48);
   EXPECT_FALSE(images[2].contains("/SMask"));
 }
 
@@ -182,7 +181,7 @@ TEST(Images, PdfPagesArePlacedAsForms) {
   auto read = read_back(export_ok(with_images({image, image}), untagged()));
   const auto images = page_images(read);
   ASSERT_EQ(images.size(), 1u);
-  EXPECT_EQ(images[0]["/Subtype"], "/Form");
+  EXPECT_EQ(text_of(images[0]["/Subtype"]), "/Form");
   EXPECT_TRUE(images[0].contains("/Resources"));
 
   // A file newer than the export's version.
@@ -197,138 +196,40 @@ TEST(Images, PdfPagesArePlacedAsForms) {
             "the current export target is PDF 1.4, while the PDF has version PDF 1.7");
 }
 
-Gradient linear(ColorSpace space, std::vector<std::pair<Color, double>> stops, double degrees = 0) {
-  Stops converted;
-  for (auto& [color, offset] : stops) converted.push_back({*color.to_space(space), Ratio(offset)});
-  return Gradient(LinearGradient{converted, Angle::deg(degrees), space, RelativeTo::Self, true});
-}
-
-const WriterGradient& gradient_of(const PatternPaint& paint) { return *paint.gradient; }
-
-TEST(Gradients, StopsFollowTheGradientsSpace) {
-  const Color red = ProcessColor::rgb(1, 0, 0), blue = ProcessColor::rgb(0, 0, 1);
-  const Size box{Abs::pt(200), Abs::pt(100)};
-  const auto srgb = convert_gradient(linear(ProcessColorSpace::Srgb, {{red, 0}, {blue, 1}}), {}, {}, box);
-  const auto& plain = gradient_of(srgb).stops;
-  ASSERT_EQ(plain.size(), 3u);
-  EXPECT_EQ(plain[0].offset, 0);
-  EXPECT_EQ(plain[1].offset, 0);
-  EXPECT_EQ(plain[2].offset, 1);
-  EXPECT_EQ(plain[2].color.c[2], 1);
-
-  const auto oklab = convert_gradient(linear(ProcessColorSpace::Oklab, {{red, 0}, {blue, 1}}), {}, {}, box);
-  const auto& fine = gradient_of(oklab).stops;
-  EXPECT_GT(fine.size(), 3u);
-  EXPECT_LE(fine.size(), 3u + 63u);
-  for (std::size_t i = 2; i + 1 < fine.size(); ++i) {
-    const float steps = fine[i].offset * 64;
-    EXPECT_EQ(steps, std::round(steps)) << fine[i].offset;
-    EXPECT_GT(fine[i].offset, fine[i - 1].offset);
-  }
-}
-
-TEST(Gradients, LinearDirectionOnTheBox) {
+TEST(Images, PdfPageFailuresAreToldApart) {
+  layout::PagedDocument one;
+  one.pages.push_back(testing::page_of({}));
+  auto opened = visualize::PdfDocument::create(Bytes::copy_from(export_ok(one, untagged())));
+  ASSERT_TRUE(opened);
   struct Case {
-    double degrees;
-    Size box;
-    std::array<float, 4> coords;
+    bool reader;
+    std::size_t page;
+    EmbeddedPdfError::Kind kind;
+    std::string message;
   };
   const Case cases[] = {
-      {0, {Abs::pt(200), Abs::pt(100)}, {0, 0, 1, 0}},
-      {90, {Abs::pt(200), Abs::pt(100)}, {0, 0, 0, 1}},
-      {45, {Abs::pt(200), Abs::pt(100)}, {0, 0, 1.2f, 0.6f}},
-      {135, {Abs::pt(100), Abs::pt(100)}, {1, 0, 0, 1}},
+      {true, 3, EmbeddedPdfError::Kind::PageOutOfRange, "invalid page number for PDF file"},
+      {false, 0, EmbeddedPdfError::Kind::Corrupt, "the PDF could not be read because it is damaged"},
   };
-  const Color red = ProcessColor::rgb(1, 0, 0), blue = ProcessColor::rgb(0, 0, 1);
   for (const Case& c : cases) {
-    const auto paint = convert_gradient(linear(ProcessColorSpace::Srgb, {{red, 0}, {blue, 1}}, c.degrees), {}, {}, c.box);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(gradient_of(paint).coords[i], c.coords[i], 1e-5) << c.degrees;
+    auto pdf = std::make_shared<EmbeddedPdf>();
+    pdf->bytes = opened->bytes();
+    if (c.reader) pdf->reader = opened->inner().reader_document;
+    Document writer(WriterSettings{});
+    Surface& surface = writer.start_page(PageSettings{100, 100, std::nullopt, std::nullopt});
+    surface.draw_pdf_page(pdf, c.page, 50, 50);
+    writer.finish_page();
+    auto finished = std::move(writer).finish();
+    ASSERT_FALSE(finished);
+    const auto* error = std::get_if<EmbeddedPdfError>(&finished.error());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->kind, c.kind);
+    Document other(WriterSettings{});
+    layout::PagedDocument document;
+    PdfExportOptions options;
+    ExportCtx ctx(other, document, options);
+    EXPECT_EQ(std::string(convert_writer_error(*error, ctx)[0].message.view()), c.message);
   }
-}
-
-TEST(Gradients, ConicGradientsAreSampled) {
-  const Color red = ProcessColor::rgb(1, 0, 0), blue = ProcessColor::rgb(0, 0, 1);
-  auto conic = [](ColorSpace space, Color a, Color b, double b_offset) {
-    Stops stops{{*a.to_space(space), Ratio(0)}, {*b.to_space(space), Ratio(b_offset)}};
-    return Gradient(ConicGradient{stops, Angle::zero(), Axes<Ratio>{Ratio(0.5), Ratio(0.5)}, space, RelativeTo::Self, true});
-  };
-  const Size box{Abs::pt(100), Abs::pt(100)};
-  EXPECT_EQ(gradient_of(convert_gradient(conic(ProcessColorSpace::Srgb, red, red, 1), {}, {}, box)).stops.size(), 6u);
-  EXPECT_EQ(gradient_of(convert_gradient(conic(ProcessColorSpace::Hsv, red, blue, 1), {}, {}, box)).stops.size(), 202u);
-  EXPECT_EQ(gradient_of(convert_gradient(conic(ProcessColorSpace::Srgb, red, blue, 0), {}, {}, box)).stops.size(), 2u);
-}
-
-TEST(Gradients, ShadingTypesInTheFile) {
-  const Color red = ProcessColor::rgb(1, 0, 0), blue = ProcessColor::rgb(0, 0, 1);
-  Stops stops{{red, Ratio(0)}, {blue, Ratio(1)}};
-  const ColorSpace srgb = ProcessColorSpace::Srgb;
-  const Axes<Ratio> middle{Ratio(0.5), Ratio(0.5)};
-  const Gradient gradients[] = {
-      Gradient(LinearGradient{stops, Angle::zero(), srgb, RelativeTo::Self, true}),
-      Gradient(RadialGradient{stops, middle, Ratio(0.5), middle, Ratio(0), srgb, RelativeTo::Self, true}),
-      Gradient(ConicGradient{stops, Angle::zero(), middle, srgb, RelativeTo::Self, true}),
-  };
-  std::vector<std::pair<Point, FrameItem>> items;
-  double x = 10;
-  for (const Gradient& gradient : gradients) {
-    items.emplace_back(Point{Abs::pt(x), Abs::pt(10)},
-                       shape_item(Shape{RectGeometry{Size{Abs::pt(100), Abs::pt(60)}}, Paint(gradient),
-                                        FillRule::NonZero, std::nullopt}));
-    x += 120;
-  }
-  layout::PagedDocument document;
-  document.pages.push_back(testing::page_of(std::move(items)));
-  auto read = read_back(export_ok(document, untagged()));
-  auto patterns = read.resolve(read.resolve(read.pages()[0]["/Resources"])["/Pattern"]);
-  std::vector<int> types;
-  for (const auto& [key, ref] : patterns.items()) {
-    auto pattern = read.resolve(ref);
-    EXPECT_EQ(pattern["/PatternType"], 2);
-    types.push_back(read.resolve(pattern["/Shading"])["/ShadingType"].get<int>());
-  }
-  EXPECT_EQ(types, (std::vector<int>{2, 3, 4}));
-}
-
-Tiling tiling_of(Frame cell, Length spacing, Rel offset_x) {
-  const Size natural = cell.size();
-  auto layout = [cell = std::move(cell)](Size) -> DiagResult<SharedTileFrame> {
-    return SharedTileFrame(std::make_shared<const LaidOutTile>(cell));
-  };
-  auto made = Tiling::construct(Span::detached(),
-                                Spanned<Axes<Length>>{{Length::from_abs(natural.x), Length::from_abs(natural.y)}, Span::detached()},
-                                {{spacing, spacing}, Span::detached()}, {{offset_x, Rel::zero()}, Span::detached()},
-                                std::nullopt, layout);
-  if (!made) std::abort();
-  return *made;
-}
-
-TEST(Tilings, CellsRepeatAtSizePlusSpacing) {
-  Frame cell = Frame::hard(Size{Abs::pt(20), Abs::pt(20)});
-  cell.push(Point{Abs::pt(5), Abs::pt(5)},
-            shape_item(Shape{RectGeometry{Size{Abs::pt(10), Abs::pt(10)}}, Paint(ProcessColor::rgb(0, 0.5, 0)),
-                             FillRule::NonZero, std::nullopt}));
-  // A link inside a cell leads nowhere and is left out.
-  cell.push(Point{}, LinkItem{layout::link_payload(Destination(*Url::from_str(Str("https://a.example")))),
-                              Size{Abs::pt(20), Abs::pt(20)}});
-  const Tiling tiling = tiling_of(std::move(cell), Length::from_abs(Abs::pt(5)), Rel::from_length(Length::from_abs(Abs::pt(10))));
-  layout::PagedDocument document;
-  document.pages.push_back(testing::page_of(
-      {{Point{Abs::pt(50), Abs::pt(100)},
-        shape_item(Shape{RectGeometry{Size{Abs::pt(200), Abs::pt(100)}}, Paint(tiling), FillRule::NonZero,
-                         std::nullopt})}}));
-  auto read = read_back(export_ok(document, untagged()));
-  auto page = read.pages()[0];
-  EXPECT_TRUE(page["/Annots"].is_null());
-  auto patterns = read.resolve(read.resolve(page["/Resources"])["/Pattern"]);
-  ASSERT_EQ(patterns.size(), 1u);
-  auto pattern = read.resolve(patterns.begin().value());
-  EXPECT_EQ(pattern["/PatternType"], 1);
-  EXPECT_FLOAT_EQ(pattern["/XStep"].get<float>(), 25);
-  EXPECT_FLOAT_EQ(pattern["/YStep"].get<float>(), 25);
-  // Placed with the shape, moved by the offset, y-down on the page.
-  EXPECT_FLOAT_EQ(pattern["/Matrix"][4].get<float>(), 60);
-  EXPECT_FLOAT_EQ(pattern["/Matrix"][5].get<float>(), 495);
-  EXPECT_FLOAT_EQ(pattern["/Matrix"][3].get<float>(), -1);
 }
 
 }  // namespace

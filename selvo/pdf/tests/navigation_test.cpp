@@ -1,25 +1,24 @@
 // What a reader navigates by: the outline of headings, named destinations,
-// link annotations, page labels and embedded files, read back from the
-// written file.
+// link annotations and page labels, read back from the written file.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "convert/context.hpp"
+#include "convert/labels.hpp"
 #include "selvo/layout/blocks.hpp"
 #include "selvo/layout/paged_introspector.hpp"
 #include "selvo/library/elements/model/heading_elem.hpp"
-#include "selvo/library/elements/pdf/attach_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
-#include "selvo/library/introspection/tag.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "support/export.hpp"
+#include "support/introspected.hpp"
 #include "support/readback.hpp"
 
 namespace selvo::pdf {
 namespace {
 
 using namespace selvo::library;
+using testing::document_of;
 using testing::export_ok;
 using testing::read_back;
 using testing::text_of;
@@ -49,20 +48,6 @@ Content heading(const HeadingSpec& spec, std::uint64_t location) {
   Content content = Content::pack(std::move(fields)).located(Location(location));
   if (spec.label) content.set_label(*Label::construct(*spec.label));
   return content;
-}
-
-void tag(layout::Page& page, const Content& element, Point at) {
-  page.frame.push(at, FrameItem(ElementTag::start(element, {true, false})));
-  page.frame.push(at, FrameItem(ElementTag::end(*element.location(), element.location()->bits(), {true, false})));
-}
-
-// Pages holding the elements at their places, with an introspector.
-layout::PagedDocument document_of(std::size_t pages, const std::vector<std::tuple<Content, std::size_t, Point>>& elements) {
-  layout::PagedDocument document;
-  for (std::size_t i = 0; i < pages; ++i) document.pages.push_back(testing::page_of({}));
-  for (const auto& [element, page, at] : elements) tag(document.pages[page], element, at);
-  document.introspector = std::make_shared<layout::PagedIntrospector>(document.pages);
-  return document;
 }
 
 layout::PagedDocument with_headings(std::size_t pages, const std::vector<HeadingSpec>& specs) {
@@ -115,9 +100,9 @@ TEST(Outline, PointsAtTheHeadingAndLeavesOutPagesNotExported) {
   ASSERT_EQ(outlines.size(), 2u);
   // At the top of its page the destination's y is clamped to the top.
   auto first = outlines[0]["dest"];
-  EXPECT_EQ(first[1], "/XYZ");
+  EXPECT_EQ(text_of(first[1]), "/XYZ");
   EXPECT_FLOAT_EQ(first[3].get<float>(), 595.0f);
-  EXPECT_EQ(outlines[1]["destpageposfrom1"], 3);
+  EXPECT_EQ(outlines[1]["destpageposfrom1"].get<int>(), 3);
   EXPECT_FLOAT_EQ(outlines[1]["dest"][3].get<float>(), 595.0f - 290.0f);
 
   options.page_ranges = std::vector<PageRange>{{1, 2}};
@@ -138,7 +123,7 @@ TEST(NamedDestinations, FirstLabelWinsAndLinksUseIt) {
   EXPECT_EQ(text_of(names[2]), "intro");
   // The first heading labelled "intro" is on page 1, 190 pt below the top.
   EXPECT_FLOAT_EQ(names[3][3].get<float>(), 595.0f - 190.0f);
-  EXPECT_EQ(names[3][0], read.json["pages"][0]["object"]);
+  EXPECT_EQ(text_of(names[3][0]), text_of(read.json["pages"][0]["object"]));
 
   auto annots = read.pages()[0]["/Annots"];
   ASSERT_EQ(annots.size(), 1u);
@@ -173,18 +158,18 @@ TEST(Links, TargetsAndAreas) {
     }
     ASSERT_EQ(annots.size(), 1u) << c.destination.debug();
     auto annot = read.resolve(annots[0]);
-    EXPECT_EQ(annot["/Subtype"], "/Link");
+    EXPECT_EQ(text_of(annot["/Subtype"]), "/Link");
     const auto& rect = annot["/Rect"];
     EXPECT_FLOAT_EQ(rect[0].get<float>(), 100);
     EXPECT_FLOAT_EQ(rect[1].get<float>(), 595 - 210);
     EXPECT_FLOAT_EQ(rect[2].get<float>(), 150);
     EXPECT_FLOAT_EQ(rect[3].get<float>(), 595 - 200);
     if (!c.uri.empty()) {
-      EXPECT_EQ(annot["/A"]["/S"], "/URI");
+      EXPECT_EQ(text_of(annot["/A"]["/S"]), "/URI");
       EXPECT_EQ(text_of(annot["/A"]["/URI"]), c.uri);
     } else {
       // A position 4 pt from the top points at the top.
-      EXPECT_EQ(annot["/Dest"][1], "/XYZ");
+      EXPECT_EQ(text_of(annot["/Dest"][1]), "/XYZ");
       EXPECT_FLOAT_EQ(annot["/Dest"][2].get<float>(), 20);
       EXPECT_FLOAT_EQ(annot["/Dest"][3].get<float>(), 595);
     }
@@ -248,101 +233,11 @@ TEST(PageLabels, AreWrittenAsRanges) {
   auto read = read_back(export_ok(document, untagged()));
   auto labels = read.json["pagelabels"];
   ASSERT_EQ(labels.size(), 2u);
-  EXPECT_EQ(labels[0]["index"], 0);
-  EXPECT_EQ(labels[0]["label"]["/S"], "/r");
-  EXPECT_EQ(labels[1]["index"], 2);
-  EXPECT_EQ(labels[1]["label"]["/S"], "/D");
-  EXPECT_EQ(labels[1]["label"]["/St"], 1);
-}
-
-Bytes bytes_of(std::string_view text) {
-  return Bytes::copy_from({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-}
-
-Content attachment(std::string path, Bytes data, std::optional<std::string> mime, std::uint64_t location,
-                   std::optional<Relationship> relationship = std::nullopt) {
-  library::pdf::AttachElem fields{AttachPath{PathOrStr(path), Str(path)}, std::move(data), {}, {}, {}};
-  if (mime) fields.mime_type = std::optional<Str>(Str(*mime));
-  if (relationship) fields.relationship = relationship;
-  return Content::pack(std::move(fields)).located(Location(location));
-}
-
-TEST(EmbeddedFiles, CompressionAndRelationship) {
-  const std::string zip = std::string("PK\x03\x04", 4) + std::string(40, 'z');
-  const auto document =
-      document_of(1, {{attachment("data.zip", bytes_of(zip), std::nullopt, 1), 0, Point{}},
-                      {attachment("notes.txt", bytes_of(std::string(500, 'n')), "text/plain", 2, Relationship::Source),
-                       0, Point{}}});
-  auto read = read_back(export_ok(document, untagged()));
-  auto attachments = read.json["attachments"];
-  ASSERT_EQ(attachments.size(), 2u);
-  auto files = read.resolve(read.resolve(read.catalog()["/Names"])["/EmbeddedFiles"])["/Names"];
-  ASSERT_EQ(files.size(), 4u);
-  auto zip_spec = read.resolve(files[1]);
-  EXPECT_EQ(text_of(zip_spec["/F"]), "data.zip");
-  EXPECT_EQ(zip_spec["/AFRelationship"], "/Unspecified");
-  auto zip_stream = read.resolve(zip_spec["/EF"]["/F"]);
-  EXPECT_FALSE(zip_stream.contains("/Filter"));
-  EXPECT_FALSE(zip_stream.contains("/Subtype"));
-  auto text_spec = read.resolve(files[3]);
-  EXPECT_EQ(text_spec["/AFRelationship"], "/Source");
-  auto text_stream = read.resolve(text_spec["/EF"]["/F"]);
-  EXPECT_EQ(text_stream["/Filter"], "/FlateDecode");
-  EXPECT_EQ(text_stream["/Subtype"], "/text/plain");
-}
-
-TEST(EmbeddedFiles, Errors) {
-  struct Case {
-    std::vector<Content> elements;
-    std::string message;
-  };
-  const Case cases[] = {
-      {{attachment("a.txt", bytes_of("a"), std::nullopt, 1), attachment("a.txt", bytes_of("b"), std::nullopt, 2)},
-       "attempted to attach file a.txt twice"},
-      {{attachment("a.txt", bytes_of("a"), "not a type", 1)}, "invalid mime type"},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::tuple<Content, std::size_t, Point>> elements;
-    for (const Content& element : c.elements) elements.emplace_back(element, 0, Point{});
-    auto result = write_pdf(document_of(1, elements), untagged());
-    ASSERT_FALSE(result);
-    EXPECT_EQ(std::string(result.error()[0].message.view()), c.message);
-  }
-}
-
-TEST(EmbeddedFiles, CompressedTypesAreRecognised) {
-  struct Case {
-    std::string head;
-    bool compress;
-  };
-  const Case cases[] = {
-      {std::string("PK\x03\x04", 4) + std::string(26, '\0') + "word/document.xml", false},
-      {std::string("PK\x03\x04", 4) + std::string(26, '\0') + "[Content_Types].xml", true},
-      {std::string("\x1F\x8B\x08\x00", 4), false},
-      {std::string("\xFD" "7zXZ\x00", 6), false},
-      {"fLaC....", false},
-      {std::string("\0\0\0\x20" "ftypisom", 12), false},
-      {std::string("\0\0\0\x20" "ftypM4A ", 12), false},
-      {std::string("\x89PNG\r\n\x1A\n", 8), true},
-      {"plain text", true},
-      {std::string("RIFF\0\0\0\0WAVE", 12), true},
-      {"", true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(should_compress({reinterpret_cast<const std::uint8_t*>(c.head.data()), c.head.size()}), c.compress)
-        << c.head;
-  }
-}
-
-TEST(EmbeddedFiles, MimeTypes) {
-  EXPECT_EQ(mime_type("text/plain"), "text/plain");
-  EXPECT_EQ(mime_type("text/plain; charset=utf-8"), "text/plain; charset=utf-8");
-  EXPECT_EQ(mime_type("application/vnd.ms-excel"), "application/vnd.ms-excel");
-  EXPECT_FALSE(mime_type("text"));
-  EXPECT_FALSE(mime_type("/plain"));
-  EXPECT_FALSE(mime_type("text/"));
-  EXPECT_FALSE(mime_type("te xt/plain"));
-  EXPECT_FALSE(mime_type("text/pl\xC3\xA4in"));
+  EXPECT_EQ(labels[0]["index"].get<int>(), 0);
+  EXPECT_EQ(text_of(labels[0]["label"]["/S"]), "/r");
+  EXPECT_EQ(labels[1]["index"].get<int>(), 2);
+  EXPECT_EQ(text_of(labels[1]["label"]["/S"]), "/D");
+  EXPECT_EQ(labels[1]["label"]["/St"].get<int>(), 1);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "selvo/library/model/link.hpp"
 #include "selvo/library/visualize/image.hpp"
 #include "selvo/library/visualize/shape.hpp"
+#include "convert/labels.hpp"
 #include "selvo/pdf/document.hpp"
 #include "selvo/pdf/export.hpp"
 #include "selvo/utils/hash.hpp"
@@ -151,11 +152,7 @@ std::optional<XyzDestination> position_destination(const std::unordered_map<std:
                                                    const library::PagedPosition& position);
 void make_named_destinations(ExportCtx& ctx, std::span<const std::pair<library::Location, std::string>> extra);
 std::vector<OutlineEntry> build_outline(const ExportCtx& ctx);
-// The label a page's numbering gives it, or none.
-std::optional<PageLabel> generate_page_label(const library::Numbering& numbering, std::uint64_t number);
 DiagResult<void> embed_files(ExportCtx& ctx);
-// False for data of a type that is compressed already.
-bool should_compress(std::span<const std::uint8_t> data);
 
 // A gradient laid onto the box (`origin`, `size`) of the space that `base`
 // maps into the drawn content's.

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "support/samples.hpp"
 
 namespace selvo::pdf::testing {
 
@@ -49,15 +49,12 @@ struct ReadBack {
   }
 };
 
-inline ReadBack read_back(const std::vector<std::uint8_t>& bytes) {
-  const ToolResult result = run_on_pdf(bytes, "qpdf --json=2 --json-stream-data=none");
-  return ReadBack{nlohmann::json::parse(result.output, nullptr, false)};
-}
+// The reader's JSON of the file (in support/readback.cpp, so that the
+// parser is compiled once).
+ReadBack read_back(const std::vector<std::uint8_t>& bytes);
 
-// A PDF text string as the reader shows it ("u:text").
-inline std::string text_of(const nlohmann::json& value) {
-  const std::string text = value.is_string() ? value.get<std::string>() : std::string();
-  return text.rfind("u:", 0) == 0 ? text.substr(2) : text;
-}
+// A value as text: a PDF text string as the reader shows it ("u:text")
+// without its prefix, a name with its slash, anything else in JSON.
+std::string text_of(const nlohmann::json& value);
 
 }  // namespace selvo::pdf::testing
