@@ -80,9 +80,14 @@ void subdivide(const library::Gradient& gradient, const Stop& a, const Stop& b, 
   }
 }
 
-std::vector<Stop> linear_stops(const library::Gradient& gradient) {
+std::vector<Stop> given_stops(const library::Gradient& gradient) {
   std::vector<Stop> stops;
   for (const library::ColorStop& stop : gradient.color_stops()) stops.push_back({stop.color, stop.offset.get()});
+  return stops;
+}
+
+std::vector<Stop> linear_stops(const library::Gradient& gradient) {
+  const std::vector<Stop> stops = given_stops(gradient);
   std::vector<Stop> out;
   if (stops.empty()) return out;
   out.push_back(stops.front());
@@ -106,8 +111,7 @@ double conic_step(const ColorSpace& space) {
 }
 
 std::vector<Stop> conic_stops(const library::Gradient& gradient) {
-  std::vector<Stop> stops;
-  for (const library::ColorStop& stop : gradient.color_stops()) stops.push_back({stop.color, stop.offset.get()});
+  const std::vector<Stop> stops = given_stops(gradient);
   std::vector<Stop> out;
   if (stops.empty()) return out;
   out.push_back(stops.front());
