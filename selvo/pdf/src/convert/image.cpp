@@ -154,9 +154,11 @@ class PdfRasterImage final : public RasterSource {
 
 // ---- Process-wide caches ---------------------------------------------------------------
 
-// Converted images kept for later exports; past this many entries the
-// oldest half is dropped.
+// Converted images kept for later exports: past either bound the oldest
+// half is dropped. The bytes count what an entry keeps alive besides the
+// decoded image (its compressed samples).
 constexpr std::size_t kMaxCachedImages = 4096;
+constexpr std::size_t kMaxCachedImageBytes = 512u * 1024 * 1024;
 
 template <class Value>
 class ImageCache final {
@@ -165,27 +167,40 @@ class ImageCache final {
     const std::shared_lock lock(mutex_);
     auto found = entries_.find(key);
     if (found == entries_.end()) return std::nullopt;
-    return found->second;
+    return found->second.value;
   }
   void clear() {
     const std::unique_lock lock(mutex_);
     entries_.clear();
     order_.clear();
+    bytes_ = 0;
   }
-  void insert(utils::Hash128 key, Value value) {
+  void insert(utils::Hash128 key, Value value, std::size_t bytes) {
     const std::unique_lock lock(mutex_);
-    if (entries_.size() >= kMaxCachedImages) {
-      const std::size_t keep = order_.size() / 2;
-      for (std::size_t i = 0; i < order_.size() - keep; ++i) entries_.erase(order_[i]);
-      order_.erase(order_.begin(), order_.end() - static_cast<std::ptrdiff_t>(keep));
+    if (entries_.size() >= kMaxCachedImages || bytes_ + bytes > kMaxCachedImageBytes) {
+      const std::size_t drop = order_.size() - order_.size() / 2;
+      for (std::size_t i = 0; i < drop; ++i) {
+        auto found = entries_.find(order_[i]);
+        bytes_ -= found->second.bytes;
+        entries_.erase(found);
+      }
+      order_.erase(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(drop));
     }
-    if (entries_.emplace(key, std::move(value)).second) order_.push_back(key);
+    if (entries_.emplace(key, Entry{std::move(value), bytes}).second) {
+      order_.push_back(key);
+      bytes_ += bytes;
+    }
   }
 
  private:
+  struct Entry {
+    Value value;
+    std::size_t bytes = 0;
+  };
   mutable std::shared_mutex mutex_;
-  std::unordered_map<utils::Hash128, Value, utils::Hash128Bucket> entries_;
+  std::unordered_map<utils::Hash128, Entry, utils::Hash128Bucket> entries_;
   std::vector<utils::Hash128> order_;
+  std::size_t bytes_ = 0;
 };
 
 using RasterResult = utils::Expected<WriterImage, std::string>;
@@ -223,7 +238,13 @@ RasterResult raster_to_pdf_image(const visualize::RasterImage& raster, bool inte
     }
     return image_from_source(std::make_shared<PdfRasterImage>(raster), interpolate);
   }();
-  raster_cache().insert(key, result);
+  // Compressed samples take at most about what the 8-bit samples do.
+  std::size_t bytes = 0;
+  if (result && !(*result)->jpeg) {
+    bytes = std::size_t{(*result)->width} * (*result)->height *
+            (image_channels((*result)->space) + ((*result)->has_alpha ? 1 : 0));
+  }
+  raster_cache().insert(key, result, bytes);
   return result;
 }
 
@@ -239,7 +260,7 @@ WriterPdf pdf_image_document(const visualize::PdfImage& image) {
   made->bytes = image.document().bytes();
   made->reader = image.document().inner().reader_document;
   WriterPdf result = std::move(made);
-  pdf_cache().insert(key, result);
+  pdf_cache().insert(key, result, 0);
   return result;
 }
 
