@@ -68,8 +68,10 @@ struct Copier {
       out.kind = Value::Kind::Dict;
       QPDFObjectHandle dict = handle.isStream() ? handle.getDict() : handle;
       for (auto& [key, item] : dict.ditems()) {
-        // The writer gives every stream its own length.
+        // The writer gives every stream its own length; a link up to the
+        // page tree would copy the whole file.
         if (handle.isStream() && key == "/Length") continue;
+        if (key == "/Parent") continue;
         if (item.isNull()) continue;
         out.keys.push_back(key.substr(1));
         out.items.push_back(copy(item, depth + 1, false));
