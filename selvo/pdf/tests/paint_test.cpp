@@ -113,6 +113,30 @@ TEST(Gradients, ShadingTypesInTheFile) {
   EXPECT_EQ(types, (std::vector<int>{2, 3, 4}));
 }
 
+TEST(Gradients, OpacitiesBecomeASoftMask) {
+  const Color faded = ProcessColor::rgb(1, 0, 0, 0.25), blue = ProcessColor::rgb(0, 0, 1);
+  layout::PagedDocument document;
+  document.pages.push_back(testing::page_of(
+      {{Point{Abs::pt(10), Abs::pt(10)},
+        shape_item(Shape{RectGeometry{Size{Abs::pt(100), Abs::pt(60)}},
+                         Paint(linear(ProcessColorSpace::Srgb, {{faded, 0}, {blue, 1}})), FillRule::NonZero,
+                         std::nullopt})}}));
+  auto read = read_back(export_ok(document, untagged()));
+  auto states = read.resolve(read.resolve(read.pages()[0]["/Resources"])["/ExtGState"]);
+  auto state = read.resolve(states["/M0"]);
+  ASSERT_TRUE(state.is_object());
+  auto mask = state["/SMask"];
+  EXPECT_EQ(text_of(mask["/S"]), "/Luminosity");
+  auto form = read.resolve(mask["/G"]);
+  auto pattern = read.resolve(read.resolve(form["/Resources"])["/Pattern"]["/P0"]);
+  auto shading = read.resolve(pattern["/Shading"]);
+  EXPECT_EQ(text_of(shading["/ColorSpace"]), "/DeviceGray");
+  // The opacities run from a quarter to full.
+  auto function = read.resolve(shading["/Function"]);
+  EXPECT_NEAR(function["/Functions"][0]["/C0"][0].get<double>(), 0.25, 1.0 / 255);
+  EXPECT_NEAR(function["/Functions"][0]["/C1"][0].get<double>(), 1, 1e-6);
+}
+
 Tiling tiling_of(Frame cell, Length spacing, Rel offset_x) {
   const Size natural = cell.size();
   auto layout = [cell = std::move(cell)](Size) -> DiagResult<SharedTileFrame> {

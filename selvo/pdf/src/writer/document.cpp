@@ -172,8 +172,22 @@ void Surface::color_op(const WriterColor& color, bool stroke) {
           op(stroke ? "SCN" : "scn");
         } else {
           // A pattern is placed by the space it is drawn in, so it is
-          // chosen anew every time.
+          // chosen anew every time; a gradient's opacities mask what it
+          // paints.
           current.reset();
+          if (c.gradient && c.gradient->has_opacity()) {
+            const Ref mask = document_->opacity_mask_ref(c.gradient);
+            std::string key;
+            for (const auto& [known_key, known] : masks_) {
+              if (known == mask) key = known_key;
+            }
+            if (key.empty()) {
+              key = "M" + std::to_string(masks_.size());
+              masks_.emplace_back(key, mask);
+            }
+            document_->writer_.write_name(content_, key);
+            op(" gs");
+          }
           content_ += "/Pattern";
           op(stroke ? " CS" : " cs");
           document_->writer_.write_name(content_, pattern_name(c));
@@ -468,6 +482,7 @@ Dict Surface::resources() {
     state.set("Type", name("ExtGState")).set("ca", alphas_[i].first / 255.0).set("CA", alphas_[i].second / 255.0);
     states.set("G" + std::to_string(i), std::move(state));
   }
+  for (const auto& [key, ref] : masks_) states.set(key, ref);
   if (!states.empty()) resources.set("ExtGState", std::move(states));
   Dict spaces;
   for (std::size_t i = 0; i < separations_.size(); ++i) {

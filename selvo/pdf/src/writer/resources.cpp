@@ -387,7 +387,22 @@ void put_u32(std::string& out, std::uint32_t v) {
 
 }  // namespace
 
-Ref Document::write_gradient(const WriterGradient& gradient, std::vector<IndirectObject>& objects) {
+Ref Document::opacity_mask_ref(const std::shared_ptr<const WriterGradient>& gradient) {
+  for (const auto& [known, ref] : opacity_masks_) {
+    if (known == gradient) return ref;
+  }
+  opacity_masks_.emplace_back(gradient, reserve());
+  return opacity_masks_.back().second;
+}
+
+Ref Document::write_gradient(const WriterGradient& gradient, std::vector<IndirectObject>& objects, bool opacity) {
+  if (opacity) {
+    // The opacities as a grey gradient of the same shape.
+    WriterGradient grey = gradient;
+    grey.space = ImageSpace::Gray;
+    for (WriterGradient::Stop& stop : grey.stops) stop.color.c = {stop.opacity, 0, 0, 0};
+    return write_gradient(grey, objects);
+  }
   const std::uint32_t channels = image_channels(gradient.space);
   Dict shading;
   shading.set("ColorSpace", name(device_space(gradient.space)));
@@ -441,6 +456,36 @@ Ref Document::write_gradient(const WriterGradient& gradient, std::vector<Indirec
 }
 
 void Document::write_patterns(std::vector<IndirectObject>& objects) {
+  // A soft mask is drawn in the space in force when its state is set, the
+  // space the gradient is drawn in: its pattern takes the gradient's own
+  // transform, and its form reaches far beyond any paint box.
+  constexpr double kFar = 1e5;
+  for (const auto& [gradient, ref] : opacity_masks_) {
+    Dict pattern;
+    pattern.set("Type", name("Pattern")).set("PatternType", 2);
+    pattern.set("Matrix", matrix_array(gradient->transform));
+    pattern.set("Shading", write_gradient(*gradient, objects, true));
+    const Ref pattern_ref = reserve();
+    objects.push_back({pattern_ref, std::move(pattern), std::nullopt, true});
+    Dict patterns;
+    patterns.set("P0", pattern_ref);
+    Dict resources;
+    resources.set("Pattern", std::move(patterns));
+    Dict group;
+    group.set("Type", name("Group")).set("S", name("Transparency")).set("CS", name("DeviceGray"));
+    Dict form;
+    form.set("Type", name("XObject")).set("Subtype", name("Form"));
+    form.set("BBox", Array{-kFar, -kFar, kFar, kFar}).set("Group", std::move(group));
+    form.set("Resources", std::move(resources));
+    const Ref form_ref = reserve();
+    objects.push_back({form_ref, std::move(form), std::string("/Pattern cs /P0 scn -100000 -100000 200000 200000 re f\n"), true});
+    Dict mask;
+    mask.set("Type", name("Mask")).set("S", name("Luminosity")).set("G", form_ref);
+    Dict state;
+    state.set("Type", name("ExtGState")).set("SMask", std::move(mask));
+    objects.push_back({ref, std::move(state), std::nullopt, true});
+  }
+
   for (const PatternEntry& entry : patterns_) {
     Dict pattern;
     pattern.set("Type", name("Pattern"));

@@ -294,6 +294,7 @@ class Surface final {
   std::vector<Separation> separations_;
   std::vector<std::pair<std::string, Ref>> xobjects_;
   std::vector<std::pair<std::string, Ref>> patterns_;
+  std::vector<std::pair<std::string, Ref>> masks_;  // graphics states with soft masks
   Matrix base_;  // the surface's y-down space in the file's space
   std::optional<syntax::Span> location_;
 };
@@ -399,6 +400,8 @@ class Document final {
   std::string compress(std::string_view data);
   std::array<Ref, 5> font_refs(FontId id);
   Ref pattern_ref(const PatternPaint& paint, const Matrix& matrix);
+  // The graphics state whose soft mask shows the gradient's opacities.
+  Ref opacity_mask_ref(const std::shared_ptr<const WriterGradient>& gradient);
   Ref pdf_page_ref(const WriterPdf& pdf, std::size_t page, std::optional<syntax::Span> location);
   void write_images(std::vector<IndirectObject>& objects);
   void write_patterns(std::vector<IndirectObject>& objects);
@@ -408,7 +411,8 @@ class Document final {
   Array write_annotations(std::size_t page, const std::vector<LinkAnnotation>& annotations,
                           const std::vector<std::pair<Ref, Ref>>& page_refs, std::vector<IndirectObject>& objects);
   Array destination_array(const XyzDestination& destination, const std::vector<std::pair<Ref, Ref>>& page_refs) const;
-  Ref write_gradient(const WriterGradient& gradient, std::vector<IndirectObject>& objects);
+  // The shading of the colours, or of the opacities as grey.
+  Ref write_gradient(const WriterGradient& gradient, std::vector<IndirectObject>& objects, bool opacity = false);
 
   WriterSettings settings_;
   ObjectWriter writer_;
@@ -427,6 +431,7 @@ class Document final {
     Ref ref;
   };
   std::vector<PatternEntry> patterns_;
+  std::vector<std::pair<std::shared_ptr<const WriterGradient>, Ref>> opacity_masks_;
   struct PdfPageEntry {
     WriterPdf pdf;
     std::size_t page = 0;

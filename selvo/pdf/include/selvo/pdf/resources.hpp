@@ -139,6 +139,13 @@ struct WriterGradient {
   };
   std::vector<Stop> stops;
   bool anti_alias = true;
+
+  bool has_opacity() const {
+    for (const Stop& stop : stops) {
+      if (stop.opacity < 1) return true;
+    }
+    return false;
+  }
 };
 
 // A tiling's cell: finished content with the resources it uses.
