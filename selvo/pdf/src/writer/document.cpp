@@ -77,6 +77,14 @@ Surface::Surface(Document& document, float height) : document_(&document), base_
   content_ += " cm\n";
 }
 
+std::string Surface::resource_key(std::vector<std::pair<std::string, Ref>>& names, std::string_view prefix, Ref ref) {
+  for (const auto& [key, known] : names) {
+    if (known == ref) return key;
+  }
+  names.emplace_back(std::string(prefix) + std::to_string(names.size()), ref);
+  return names.back().first;
+}
+
 void Surface::real(double value) { document_->writer_.write_real(content_, value); }
 
 void Surface::op(std::string_view text) {
@@ -176,15 +184,7 @@ void Surface::color_op(const WriterColor& color, bool stroke) {
           // paints.
           current.reset();
           if (c.gradient && c.gradient->has_opacity()) {
-            const Ref mask = document_->opacity_mask_ref(c.gradient);
-            std::string key;
-            for (const auto& [known_key, known] : masks_) {
-              if (known == mask) key = known_key;
-            }
-            if (key.empty()) {
-              key = "M" + std::to_string(masks_.size());
-              masks_.emplace_back(key, mask);
-            }
+            const std::string key = resource_key(masks_, "M", document_->opacity_mask_ref(c.gradient));
             document_->writer_.write_name(content_, key);
             op(" gs");
           }
@@ -508,12 +508,7 @@ Dict Surface::resources() {
 }
 
 std::string Surface::pattern_name(const PatternPaint& paint) {
-  const Ref ref = document_->pattern_ref(paint, after(base_, states_.back().ctm));
-  for (const auto& [key, known] : patterns_) {
-    if (known == ref) return key;
-  }
-  patterns_.emplace_back("P" + std::to_string(patterns_.size()), ref);
-  return patterns_.back().first;
+  return resource_key(patterns_, "P", document_->pattern_ref(paint, after(base_, states_.back().ctm)));
 }
 
 void Surface::draw_image(const WriterImage& image, float width, float height) {
@@ -527,14 +522,7 @@ void Surface::draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width,
 }
 
 void Surface::draw_xobject(Ref ref, float width, float height) {
-  std::string key;
-  for (const auto& [known_key, known] : xobjects_) {
-    if (known == ref) key = known_key;
-  }
-  if (key.empty()) {
-    key = "X" + std::to_string(xobjects_.size());
-    xobjects_.emplace_back(key, ref);
-  }
+  const std::string key = resource_key(xobjects_, "X", ref);
   // Images and forms fill the unit square, y-up; the surface's space is
   // y-down.
   save();

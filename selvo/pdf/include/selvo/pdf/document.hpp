@@ -263,6 +263,8 @@ class Surface final {
   Dict resources();
   std::string pattern_name(const PatternPaint& paint);
   void draw_xobject(Ref ref, float width, float height);
+  // The resource's name in the list, added with the next number when new.
+  static std::string resource_key(std::vector<std::pair<std::string, Ref>>& names, std::string_view prefix, Ref ref);
 
   struct State {
     std::optional<WriterColor> fill_color;
