@@ -3,6 +3,8 @@
 // placed as forms.
 #include <gtest/gtest.h>
 
+#include <oneapi/tbb/global_control.h>
+
 #include <cmath>
 
 #include "convert/context.hpp"
@@ -88,6 +90,22 @@ TEST(Images, SamplesAreReducedToEightBits) {
   // another.
   EXPECT_EQ(raster_to_pdf_image(raster, false)->get(), image->get());
   EXPECT_NE(raster_to_pdf_image(raster, true)->get(), image->get());
+}
+
+TEST(Images, SameBytesWithAnyNumberOfThreads) {
+  std::vector<visualize::Image> images;
+  for (std::uint32_t seed = 0; seed < 6; ++seed) {
+    images.push_back(testing::raster_image(testing::decode_raster(
+        testing::encode_image(testing::photo_samples(40, 30, 4, seed + 10), 40, 30, 4, ".png"), ExchangeFormat::Png)));
+  }
+  const layout::PagedDocument document = with_images(images);
+  std::vector<std::vector<std::uint8_t>> outputs;
+  for (std::size_t threads : {1, 4}) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    evict_converted_images();
+    outputs.push_back(export_ok(document, untagged()));
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
 }
 
 TEST(Images, TheSameImageIsWrittenOnce) {

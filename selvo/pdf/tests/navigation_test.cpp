@@ -130,6 +130,21 @@ TEST(NamedDestinations, FirstLabelWinsAndLinksUseIt) {
   EXPECT_EQ(text_of(read.resolve(annots[0])["/Dest"]), "end");
 }
 
+TEST(NamedDestinations, LabelsOnPagesLeftOutStayUsed) {
+  // The first "intro" is on page 2, which is not exported: neither it nor
+  // the later heading of the same label gets a destination.
+  PdfExportOptions options = untagged();
+  options.page_ranges = std::vector<PageRange>{{1, 1}, {3, 3}};
+  options.tagged = false;
+  const auto document = with_headings(3, {{1, "A", 1, 100, "intro"}, {1, "B", 2, 100, "intro"}, {1, "C", 2, 200, "end"}});
+  auto read = read_back(export_ok(document, options));
+  auto names = read.resolve(read.resolve(read.catalog()["/Names"])["/Dests"])["/Names"];
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(text_of(names[0]), "end");
+  // Document page 3 is the file's second page.
+  EXPECT_EQ(text_of(names[1][0]), text_of(read.json["pages"][1]["object"]));
+}
+
 TEST(Links, TargetsAndAreas) {
   struct Case {
     Destination destination;
