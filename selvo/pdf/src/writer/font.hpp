@@ -48,6 +48,9 @@ struct IndirectObject {
 // The transform that applies `b` first and then `a`.
 Matrix after(const Matrix& a, const Matrix& b);
 
+// "DeviceGray", "DeviceRGB" or "DeviceCMYK".
+std::string_view device_space(ImageSpace space);
+
 // The bytes compressed with zlib (Flate).
 std::string deflate(std::span<const std::uint8_t> data);
 
