@@ -112,9 +112,15 @@ TEST(Outline, PointsAtTheHeadingAndLeavesOutPagesNotExported) {
 
 TEST(NamedDestinations, FirstLabelWinsAndLinksUseIt) {
   auto document = with_headings(2, {{1, "A", 0, 200, "intro"}, {1, "B", 1, 50, "intro"}, {1, "C", 1, 80, "end"}});
-  // A link on the first page to the location of the heading labelled "end".
+  // Links on the first page to the location of the heading labelled "end",
+  // and to "#intro" and "#missing" (which leads nowhere and is left out).
   document.pages[0].frame.push(Point{Abs::pt(10), Abs::pt(10)},
                                LinkItem{layout::link_payload(Destination(Location(3))), Size{Abs::pt(40), Abs::pt(12)}});
+  for (const char* fragment : {"#intro", "#missing"}) {
+    document.pages[0].frame.push(Point{Abs::pt(10), Abs::pt(30)},
+                                 LinkItem{layout::link_payload(Destination(*Url::from_str(Str(fragment)))),
+                                          Size{Abs::pt(40), Abs::pt(12)}});
+  }
   document.introspector = std::make_shared<layout::PagedIntrospector>(document.pages);
   auto read = read_back(export_ok(document, untagged()));
   auto names = read.resolve(read.resolve(read.catalog()["/Names"])["/Dests"])["/Names"];
@@ -126,8 +132,9 @@ TEST(NamedDestinations, FirstLabelWinsAndLinksUseIt) {
   EXPECT_EQ(text_of(names[3][0]), text_of(read.json["pages"][0]["object"]));
 
   auto annots = read.pages()[0]["/Annots"];
-  ASSERT_EQ(annots.size(), 1u);
+  ASSERT_EQ(annots.size(), 2u);
   EXPECT_EQ(text_of(read.resolve(annots[0])["/Dest"]), "end");
+  EXPECT_EQ(text_of(read.resolve(annots[1])["/Dest"]), "intro");
 }
 
 TEST(NamedDestinations, LabelsOnPagesLeftOutStayUsed) {

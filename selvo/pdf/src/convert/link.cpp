@@ -28,8 +28,20 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
     // a local file never runs from a click in the PDF.
     const std::string_view text = url->text().view();
     const utils::LinkTargetKind kind = utils::classify_link_target(text);
-    if (kind != utils::LinkTargetKind::Web && kind != utils::LinkTargetKind::Contact) return {};
-    target = std::string(text);
+    if (kind == utils::LinkTargetKind::Internal) {
+      // "#name" leads to the named destination of that name, when there
+      // is one; a reader would not follow it as a URI.
+      const NamedDestination* named = nullptr;
+      for (const auto& [location, destination] : export_ctx.destination_of_location) {
+        if (destination.name == text.substr(1)) named = &destination;
+      }
+      if (named == nullptr) return {};
+      target = *named;
+    } else if (kind == utils::LinkTargetKind::Web || kind == utils::LinkTargetKind::Contact) {
+      target = std::string(text);
+    } else {
+      return {};
+    }
   } else if (const library::PagedPosition* position = destination.as_position()) {
     auto made = position_destination(export_ctx.page_index_map, *position);
     if (!made) return {};
