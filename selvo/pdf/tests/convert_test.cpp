@@ -137,7 +137,7 @@ TEST(ConvertWriterError, EachLimitHasItsOwnMessage) {
   Document writer({});
   layout::PagedDocument document;
   PdfExportOptions options;
-  ExportCtx ctx{writer, document, options, {}, 0, {}, {}, 0};
+  ExportCtx ctx(writer, document, options);
   for (const Case& c : cases) {
     const DiagList list = convert_writer_error(LimitError{c.kind}, ctx);
     ASSERT_EQ(list.size(), 1u);
@@ -252,16 +252,6 @@ TEST(Walk, GroupsTransformAndClipTheirContent) {
   EXPECT_NE(text.find("q\n10 10 m\n50 10 l\n50 50 l\n10 50 l\nh\nW n\nq\n2 0 0 2 12 12 cm\n"), std::string::npos)
       << text;
   EXPECT_NE(text.find("Q\nQ\nq\n1 0 0 1 101 1 cm\n"), std::string::npos) << text;
-}
-
-TEST(Walk, ImagesAreRefusedUntilTheyCanBeWritten) {
-  layout::PagedDocument document;
-  document.pages.push_back(testing::page_of({{Point{}, ImageItem{clip_path(Curve{}), Size{}, Span::detached()}}}));
-  PdfExportOptions options;
-  options.tagged = false;
-  auto result = write_pdf(document, options);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(std::string(result.error()[0].message.view()), "images cannot be exported to PDF yet");
 }
 
 }  // namespace convert_test

@@ -5,6 +5,7 @@
 
 #include "selvo/library/elements/visualize/image_elem.hpp"
 #include "selvo/library/engine.hpp"
+#include "selvo/library/layout/frame.hpp"
 #include "selvo/library/load_error.hpp"
 #include "selvo/library/visualize/image_source.hpp"
 #include "selvo/utils/memo.hpp"

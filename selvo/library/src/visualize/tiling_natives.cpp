@@ -17,6 +17,7 @@
 #include "selvo/library/routines.hpp"
 #include "selvo/library/foundations/smart.hpp"
 #include "selvo/library/visualize/color_casts.hpp"
+#include "selvo/library/visualize/tile_frame.hpp"
 #include "selvo/library/visualize/tiling.hpp"
 
 namespace selvo::library {
@@ -30,24 +31,19 @@ Value zero_lengths() {
 
 Value zero_rels() { return Value::from_array(Array{Value::from_rel(Rel::zero()), Value::from_rel(Rel::zero())}); }
 
-// A frame of the layout engine as the tiling keeps it.
-class LaidOutTile final : public TileFrame {
- public:
-  explicit LaidOutTile(Frame frame) : frame_(std::move(frame)) {}
-
-  Size size() const override { return frame_.size(); }
-  std::shared_ptr<const TileFrame> with_size(Size size) const override {
-    Frame resized = frame_;
-    resized.set_size(size);
-    return std::make_shared<const LaidOutTile>(std::move(resized));
-  }
-  utils::Hash128 hash() const override { return frame_.hash128(); }
-
- private:
-  Frame frame_;
-};
-
 }  // namespace
+
+LaidOutTile::LaidOutTile(Frame frame) : frame_(std::move(frame)) {}
+
+Size LaidOutTile::size() const { return frame_.size(); }
+
+std::shared_ptr<const TileFrame> LaidOutTile::with_size(Size size) const {
+  Frame resized = frame_;
+  resized.set_size(size);
+  return std::make_shared<const LaidOutTile>(std::move(resized));
+}
+
+utils::Hash128 LaidOutTile::hash() const { return frame_.hash128(); }
 
 #include "tiling_natives.inc"
 

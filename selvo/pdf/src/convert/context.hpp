@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "selvo/layout/paged_document.hpp"
@@ -15,7 +16,10 @@
 #include "selvo/library/layout/transform.hpp"
 #include "selvo/library/text/instance.hpp"
 #include "selvo/library/text/item.hpp"
+#include "selvo/library/model/link.hpp"
+#include "selvo/library/visualize/image.hpp"
 #include "selvo/library/visualize/shape.hpp"
+#include "convert/labels.hpp"
 #include "selvo/pdf/document.hpp"
 #include "selvo/pdf/export.hpp"
 #include "selvo/utils/hash.hpp"
@@ -39,7 +43,19 @@ struct FontInstanceHash {
   }
 };
 
+struct LocationHash {
+  std::size_t operator()(library::Location location) const {
+    return static_cast<std::size_t>(location.bits()) ^ static_cast<std::size_t>(location.bits() >> 64);
+  }
+};
+struct SpanHash {
+  std::size_t operator()(const library::Span& span) const;
+};
+
 struct ExportCtx {
+  ExportCtx(Document& writer_in, const layout::PagedDocument& document_in, const PdfExportOptions& options_in)
+      : writer(writer_in), document(document_in), options(options_in) {}
+
   Document& writer;
   const layout::PagedDocument& document;
   const PdfExportOptions& options;
@@ -53,6 +69,14 @@ struct ExportCtx {
   double content_seconds = 0;
   // The tag tree's walk when tagged output is made.
   tags::TagWalk* tags = nullptr;
+  // The named destination made for a location (headings with labels and
+  // the caller's named locations), for links and the outline.
+  std::unordered_map<library::Location, NamedDestination, LocationHash> destination_of_location;
+  // Where images were drawn, and the first place of each raster image.
+  std::unordered_set<library::Span, SpanHash> image_span_set;
+  std::unordered_map<utils::Hash128, library::Span, utils::Hash128Bucket> span_of_image;
+  // True while a tiling's cell is walked.
+  bool tiling = false;
 };
 
 namespace convert {
@@ -75,6 +99,8 @@ struct State {
 struct FrameCtx {
   std::optional<std::size_t> page;  // none for a tiling
   std::vector<convert::State> states;
+  // The links of the page, written when it is finished.
+  std::vector<LinkAnnotation> link_annotations;
 
   convert::State& state();
   void push_state();
@@ -100,19 +126,51 @@ struct ConvertedPaint {
   WriterColor color;
   std::uint8_t opacity = 255;
 };
-DiagResult<ConvertedPaint> convert_paint(ExportCtx& ctx, const library::Paint& paint, bool on_text);
+// Where a paint is laid out: the walk's state and the box of what is
+// drawn (none: the box of no size).
+struct PaintPlace {
+  const convert::State* state = nullptr;
+  std::optional<std::pair<library::Point, Size>> box;
+};
+DiagResult<ConvertedPaint> convert_paint(ExportCtx& ctx, const library::Paint& paint, bool on_text,
+                                         const PaintPlace& place = {});
 ConvertedPaint convert_color(const library::Color& color);
 std::pair<RegularColor, std::uint8_t> convert_process_color(const library::ProcessColor& color);
 std::uint8_t component_byte(float component);
 
 DiagResult<void> handle_shape(FrameCtx& ctx, const library::Shape& shape, Surface& surface, ExportCtx& export_ctx);
-DiagResult<StrokeStyle> convert_stroke(ExportCtx& ctx, const library::FixedStroke& stroke, bool on_text);
+DiagResult<StrokeStyle> convert_stroke(ExportCtx& ctx, const library::FixedStroke& stroke, bool on_text,
+                                       const PaintPlace& place = {});
 void convert_curve(const library::Curve& curve, PathBuilder& builder);
 
 // `write_pdf`, also handing out the structure tree of a tagged export.
 library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::PagedDocument& document,
                                                                const PdfExportOptions& options, ExportTimings* timings,
                                                                StructTree* structure_out);
+// Images, links and the steps before and after the pages.
+DiagResult<void> handle_image(FrameCtx& ctx, const library::visualize::Image& image, Size size, Surface& surface,
+                              ExportCtx& export_ctx, const library::Span& span);
+DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const library::Destination& destination,
+                              Size size);
+// The writer's image of a raster image with its interpolation flag (one per
+// process while cached), or the writer's reason to refuse it.
+utils::Expected<WriterImage, std::string> raster_to_pdf_image(const library::visualize::RasterImage& raster,
+                                                              bool interpolate);
+// A JPEG's EXIF orientation as a transform, and the size to draw it at.
+std::pair<Transform, Size> orientation_transform(const library::visualize::RasterImage& raster, Size size);
+std::optional<XyzDestination> position_destination(const std::unordered_map<std::size_t, std::size_t>& page_index_map,
+                                                   const library::PagedPosition& position);
+void make_named_destinations(ExportCtx& ctx, std::span<const std::pair<library::Location, std::string>> extra);
+std::vector<OutlineEntry> build_outline(const ExportCtx& ctx);
+DiagResult<void> embed_files(ExportCtx& ctx);
+
+// A gradient laid onto the box (`origin`, `size`) of the space that `base`
+// maps into the drawn content's.
+PatternPaint convert_gradient(const library::Gradient& gradient, const Transform& base, library::Point origin,
+                              Size size);
+
+// A tiling's cell walked into a pattern placed by `base`.
+DiagResult<PatternPaint> convert_tiling(ExportCtx& ctx, const library::Tiling& tiling, const Transform& base);
 
 // The diagnostics of a writer that could not finish.
 DiagList convert_writer_error(const WriterError& error, const ExportCtx& ctx);

@@ -41,6 +41,30 @@ library::SourceDiagnostic limit_error(LimitKind kind) {
   return error("a PDF limit was exceeded");
 }
 
+library::SourceDiagnostic embedded_pdf_error(const EmbeddedPdfError& e, const ExportCtx& ctx) {
+  const library::Span span = e.location.value_or(library::Span::detached());
+  auto at = [&](std::string message) {
+    return library::SourceDiagnostic::error(span, library::SharedString(message));
+  };
+  switch (e.kind) {
+    case EmbeddedPdfError::Kind::VersionTooHigh: {
+      const std::string target = version_name(ctx.options.standards.version);
+      const std::string own = "PDF " + e.version;
+      return at("the version of the PDF is too high")
+          .with_hint("the current export target is " + target + ", while the PDF has version " + own)
+          .with_hint("raise the export target to " + own + " or higher")
+          .with_hint("or preprocess the PDF to convert it to a lower version");
+    }
+    case EmbeddedPdfError::Kind::PageOutOfRange:
+      return at("invalid page number for PDF file").with_hint("the PDF has fewer pages than the page asked for");
+    case EmbeddedPdfError::Kind::Encrypted:
+      return at("the PDF is encrypted").with_hint("remove the password protection from the PDF first");
+    case EmbeddedPdfError::Kind::Corrupt:
+      break;
+  }
+  return at("the PDF could not be read because it is damaged").with_hint("try repairing or re-saving the PDF");
+}
+
 }  // namespace
 
 DiagList convert_writer_error(const WriterError& writer_error, const ExportCtx& ctx) {
@@ -53,6 +77,8 @@ DiagList convert_writer_error(const WriterError& writer_error, const ExportCtx& 
           return error("failed to process " + display_font(font) + " (" + e.text + ")")
               .with_hint("make sure the font is valid")
               .with_hint("the used font might be unsupported by Selvo");
+        } else if constexpr (std::is_same_v<T, EmbeddedPdfError>) {
+          return embedded_pdf_error(e, ctx);
         } else {
           return limit_error(e.kind);
         }

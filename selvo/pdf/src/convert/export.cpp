@@ -55,9 +55,10 @@ DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::siz
     return utils::unexpected(internal("invalid page size"));
   }
   settings.trim_box = trim_box(page);
-  // Labels from numberings come with the page-label step; until then a
-  // page keeps its document number when pages were left out.
-  if (ctx.skipped_pages > 0) {
+  // A page numbered by a pattern shows its number; otherwise, when pages
+  // were left out, its number in the document.
+  if (page.numbering) settings.label = generate_page_label(*page.numbering, page.number);
+  if (!settings.label && ctx.skipped_pages > 0) {
     PageLabel label;
     label.style = PageLabel::Style::Decimal;
     if (document_index + 1 <= std::numeric_limits<std::uint32_t>::max()) {
@@ -79,6 +80,7 @@ DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::siz
   auto walked = walk_frame(frame_ctx, page.frame, bleed, fill, surface, ctx);
   ctx.content_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!walked) return walked;
+  for (LinkAnnotation& annotation : frame_ctx.link_annotations) ctx.writer.add_annotation(std::move(annotation));
   ctx.writer.finish_page();
   return {};
 }
@@ -95,7 +97,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
                                                                StructTree* structure_out) {
   const auto timing = utils::TimingScope::create("convert document");
   Document writer(WriterSettings{options.standards.version, !options.readable_output});
-  ExportCtx ctx{writer, document, options, {}, 0, {}, {}, 0, nullptr};
+  ExportCtx ctx(writer, document, options);
 
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
     if (!options.page_ranges || selected(*options.page_ranges, i + 1)) {
@@ -124,11 +126,15 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
     ctx.tags = &*tag_walk;
   }
 
+  make_named_destinations(ctx, {});
+
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
     const auto found = ctx.page_index_map.find(i);
     if (found == ctx.page_index_map.end()) continue;
     SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i));
   }
+  SELVO_CHECK(embed_files(ctx));
+  writer.set_outline(build_outline(ctx));
 
   if (tag_walk) {
     tag_walk->finish_contexts();

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <tuple>
 
 #include "convert/context.hpp"
 
@@ -65,17 +66,46 @@ ConvertedPaint convert_color(const library::Color& color) {
   return {Separation{std::move(colorant), fallback, tint_byte(spot.tint)}, 255};
 }
 
-DiagResult<ConvertedPaint> convert_paint(ExportCtx& ctx, const library::Paint& paint, bool on_text) {
-  (void)ctx;
-  (void)on_text;
+namespace {
+
+// Automatic placement is the parent's on text and the paint's own box
+// elsewhere.
+bool relative_to_parent(std::optional<library::RelativeTo> relative, bool on_text) {
+  return relative.value_or(on_text ? library::RelativeTo::Parent : library::RelativeTo::Self) ==
+         library::RelativeTo::Parent;
+}
+
+// From the paint's placement space into the drawn content's: the identity
+// for its own box, the enclosing container's space for the parent's. A
+// transform without an inverse leaves the paint where it is.
+Transform base_transform(bool parent, const PaintPlace& place) {
+  if (!parent) return Transform::identity();
+  if (auto inverse = place.state->transform.invert()) return inverse->pre_concat(place.state->container_transform);
+  return Transform::identity();
+}
+
+}  // namespace
+
+DiagResult<ConvertedPaint> convert_paint(ExportCtx& ctx, const library::Paint& paint, bool on_text,
+                                         const PaintPlace& place) {
   if (const library::Color* color = paint.color()) return convert_color(*color);
   if (const library::Gradient* gradient = paint.gradient()) {
-    // Until shadings are written, a gradient shows its middle colour, so
-    // that what it paints stays visible.
-    return convert_color(gradient->sample(library::Ratio(0.5)));
+    library::Point origin;
+    Size size;
+    if (place.box) std::tie(origin, size) = *place.box;
+    auto nonzero = [](Abs side) { return side == Abs::zero() || std::isnan(side.to_raw()) ? Abs::pt(1) : side; };
+    size = Size{nonzero(size.x), nonzero(size.y)};
+    const bool parent = relative_to_parent(gradient->relative(), on_text) && place.state != nullptr;
+    if (parent) {
+      origin = library::Point{};
+      size = place.state->container_size;
+    }
+    return ConvertedPaint{convert_gradient(*gradient, base_transform(parent, place), origin, size), 255};
   }
-  return utils::unexpected(library::error_at_span(
-      library::Span::detached(), library::SharedString("tiling paints cannot be exported to PDF yet")));
+  const library::Tiling& tiling = *paint.tiling();
+  const bool parent = relative_to_parent(tiling.relative(), on_text) && place.state != nullptr;
+  SELVO_TRY(auto pattern, convert_tiling(ctx, tiling, base_transform(parent, place)));
+  return ConvertedPaint{std::move(pattern), 255};
 }
 
 }  // namespace selvo::pdf

@@ -49,8 +49,9 @@ void convert_curve(const library::Curve& curve, PathBuilder& builder) {
   }
 }
 
-DiagResult<StrokeStyle> convert_stroke(ExportCtx& ctx, const library::FixedStroke& stroke, bool on_text) {
-  SELVO_TRY(auto paint, convert_paint(ctx, stroke.paint, on_text));
+DiagResult<StrokeStyle> convert_stroke(ExportCtx& ctx, const library::FixedStroke& stroke, bool on_text,
+                                       const PaintPlace& place) {
+  SELVO_TRY(auto paint, convert_paint(ctx, stroke.paint, on_text, place));
   StrokeStyle out;
   out.paint = paint.color;
   out.width = to_points(stroke.thickness);
@@ -87,14 +88,31 @@ DiagResult<void> handle_shape(FrameCtx& ctx, const library::Shape& shape, Surfac
   std::optional<Path> path = std::move(builder).finish();
   if (!path) return {};
 
+  // The box gradients are laid onto, running the way a rectangle was drawn.
+  auto paint_box = [&](bool with_stroke) {
+    const library::Rect box = library::bbox(shape.geometry, with_stroke && shape.stroke ? &*shape.stroke : nullptr);
+    library::Point origin = box.min;
+    Size size{box.max.x - box.min.x, box.max.y - box.min.y};
+    if (const auto* rect = std::get_if<library::RectGeometry>(&shape.geometry)) {
+      if (std::signbit(rect->size.x.to_raw())) {
+        origin.x = origin.x + size.x;
+        size.x = -size.x;
+      }
+      if (std::signbit(rect->size.y.to_raw())) {
+        origin.y = origin.y + size.y;
+        size.y = -size.y;
+      }
+    }
+    return PaintPlace{&ctx.state(), std::pair{origin, size}};
+  };
   std::optional<Fill> fill;
   if (shape.fill) {
-    SELVO_TRY(auto paint, convert_paint(export_ctx, *shape.fill, false));
+    SELVO_TRY(auto paint, convert_paint(export_ctx, *shape.fill, false, paint_box(false)));
     fill = Fill{paint.color, paint.opacity / 255.0f, shape.fill_rule};
   }
   std::optional<StrokeStyle> stroke;
   if (shape.stroke && to_points(shape.stroke->thickness) > 0) {
-    SELVO_TRY(auto converted, convert_stroke(export_ctx, *shape.stroke, false));
+    SELVO_TRY(auto converted, convert_stroke(export_ctx, *shape.stroke, false, paint_box(true)));
     stroke = std::move(converted);
   }
   if (!fill && !stroke) return {};

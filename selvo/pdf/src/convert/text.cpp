@@ -25,10 +25,11 @@ DiagResult<FontId> convert_font(ExportCtx& ctx, const FontInstance& font) {
 DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Surface& surface, ExportCtx& export_ctx) {
   const auto timing = utils::TimingScope::create("handle text");
   SELVO_TRY(auto font, convert_font(export_ctx, text.font));
-  SELVO_TRY(auto fill, convert_paint(export_ctx, text.fill, true));
+  const PaintPlace place{&ctx.state(), std::nullopt};
+  SELVO_TRY(auto fill, convert_paint(export_ctx, text.fill, true, place));
   std::optional<StrokeStyle> stroke;
   if (text.stroke) {
-    SELVO_TRY(auto converted, convert_stroke(export_ctx, *text.stroke, true));
+    SELVO_TRY(auto converted, convert_stroke(export_ctx, *text.stroke, true, place));
     stroke = std::move(converted);
   }
 

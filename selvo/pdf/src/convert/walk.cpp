@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "convert/context.hpp"
+#include "selvo/layout/blocks.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/timing.hpp"
@@ -161,11 +162,15 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
             if (export_ctx.tags != nullptr && ctx.page) export_ctx.tags->step();
             return {};
           } else if constexpr (std::is_same_v<T, library::ImageItem>) {
-            return utils::unexpected(library::error_at_span(
-                entry.span, library::SharedString("images cannot be exported to PDF yet")));
+            const auto* image = library::payload_as<library::visualize::Image>(entry.image);
+            if (image == nullptr) utils::fault("an image item without an image");
+            return handle_image(ctx, *image, entry.size, surface, export_ctx, entry.span);
+          } else if constexpr (std::is_same_v<T, library::LinkItem>) {
+            const auto* destination = layout::destination_of(entry.destination);
+            if (destination == nullptr) utils::fault("a link item without a destination");
+            return collect_link(ctx, export_ctx, *destination, entry.size);
           } else {
-            // Links become annotations and tags become structure; both
-            // are written by the steps that handle them, not drawn.
+            // Tags become structure, written by the step that handles them.
             return {};
           }
         },

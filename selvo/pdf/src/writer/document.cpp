@@ -1,7 +1,5 @@
 #include "selvo/pdf/document.hpp"
 
-#include <zlib.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -96,12 +94,20 @@ void Surface::end_marked() {
   content_ += "EMC\n";
 }
 
-Surface::Surface(Document& document, float height) : document_(&document) {
+Surface::Surface(Document& document, float height) : document_(&document), base_{1, 0, 0, -1, 0, height} {
   states_.emplace_back();
   // Frames are y-down with the origin at the top-left; the file is y-up.
   content_ += "1 0 0 -1 0 ";
   real(height);
   content_ += " cm\n";
+}
+
+std::string Surface::resource_key(std::vector<std::pair<std::string, Ref>>& names, std::string_view prefix, Ref ref) {
+  for (const auto& [key, known] : names) {
+    if (known == ref) return key;
+  }
+  names.emplace_back(std::string(prefix) + std::to_string(names.size()), ref);
+  return names.back().first;
 }
 
 void Surface::real(double value) { document_->writer_.write_real(content_, value); }
@@ -119,6 +125,7 @@ void Surface::save() {
 
 void Surface::push_transform(const Transform& transform) {
   save();
+  states_.back().ctm = after(states_.back().ctm, transform);
   for (float value : transform) {
     real(value);
     content_ += ' ';
@@ -191,11 +198,25 @@ void Surface::color_op(const WriterColor& color, bool stroke) {
           component(c.y);
           component(c.k);
           op(stroke ? "K" : "k");
-        } else {
+        } else if constexpr (std::is_same_v<T, Separation>) {
           document_->writer_.write_name(content_, color_space(c));
           op(stroke ? " CS" : " cs");
           component(c.tint);
           op(stroke ? "SCN" : "scn");
+        } else {
+          // A pattern is placed by the space it is drawn in, so it is
+          // chosen anew every time; a gradient's opacities mask what it
+          // paints.
+          current.reset();
+          if (c.gradient && c.gradient->has_opacity()) {
+            const std::string key = resource_key(masks_, "M", document_->opacity_mask_ref(c.gradient));
+            document_->writer_.write_name(content_, key);
+            op(" gs");
+          }
+          content_ += "/Pattern";
+          op(stroke ? " CS" : " cs");
+          document_->writer_.write_name(content_, pattern_name(c));
+          op(stroke ? " SCN" : " scn");
         }
       },
       color);
@@ -311,7 +332,10 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     // so a ligature of such a run names its characters in drawing order.
     data.use(glyph.id, rtl ? reversed(shown) : std::string(shown));
   }
-  if (std::find(fonts_.begin(), fonts_.end(), font) == fonts_.end()) fonts_.push_back(font);
+  if (std::find(fonts_.begin(), fonts_.end(), font) == fonts_.end()) {
+    fonts_.push_back(font);
+    document_->font_refs(font);
+  }
 
   const State& state = states_.back();
   set_alpha(fill_ ? alpha_byte(fill_->opacity) : state.fill_alpha,
@@ -421,6 +445,150 @@ std::optional<FontId> Document::add_font(library::Bytes data, std::uint32_t inde
   return FontId{static_cast<std::uint32_t>(fonts_.size() - 1)};
 }
 
+namespace {
+
+Array separation_space(const Separation& separation) {
+  Name colorant = std::visit(
+      [](const auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          return name(c);
+        } else if constexpr (std::is_same_v<T, AllColorant>) {
+          return name("All");
+        } else {
+          return name("None");
+        }
+      },
+      separation.colorant);
+  Array white, full;
+  std::string_view alternate;
+  std::visit(
+      [&](const auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, Gray>) {
+          alternate = "DeviceGray";
+          white = {1.0};
+          full = {c.v / 255.0};
+        } else if constexpr (std::is_same_v<T, Rgb>) {
+          alternate = "DeviceRGB";
+          white = {1.0, 1.0, 1.0};
+          full = {c.r / 255.0, c.g / 255.0, c.b / 255.0};
+        } else {
+          alternate = "DeviceCMYK";
+          white = {0.0, 0.0, 0.0, 0.0};
+          full = {c.c / 255.0, c.m / 255.0, c.y / 255.0, c.k / 255.0};
+        }
+      },
+      separation.fallback);
+  Dict tint;
+  tint.set("FunctionType", 2).set("Domain", Array{0, 1}).set("C0", white).set("C1", full).set("N", 1);
+  return Array{name("Separation"), colorant, name(alternate), std::move(tint)};
+}
+
+}  // namespace
+
+std::array<Ref, 5> Document::font_refs(FontId id) {
+  if (id.index >= font_refs_.size()) font_refs_.resize(id.index + 1);
+  std::optional<std::array<Ref, 5>>& refs = font_refs_[id.index];
+  if (!refs) {
+    refs.emplace();
+    for (Ref& ref : *refs) ref = reserve();
+  }
+  return *refs;
+}
+
+Ref Document::reserve() { return Ref{next_ref_++}; }
+
+Dict Surface::resources() {
+  Dict resources;
+  Dict states;
+  for (std::size_t i = 0; i < alphas_.size(); ++i) {
+    Dict state;
+    state.set("Type", name("ExtGState")).set("ca", alphas_[i].first / 255.0).set("CA", alphas_[i].second / 255.0);
+    states.set("G" + std::to_string(i), std::move(state));
+  }
+  for (const auto& [key, ref] : masks_) states.set(key, ref);
+  if (!states.empty()) resources.set("ExtGState", std::move(states));
+  Dict spaces;
+  for (std::size_t i = 0; i < separations_.size(); ++i) {
+    spaces.set("CS" + std::to_string(i), separation_space(separations_[i]));
+  }
+  if (!spaces.empty()) resources.set("ColorSpace", std::move(spaces));
+  if (!fonts_.empty()) {
+    Dict fonts;
+    for (FontId font : fonts_) fonts.set("F" + std::to_string(font.index), document_->font_refs(font)[0]);
+    resources.set("Font", std::move(fonts));
+  }
+  if (!xobjects_.empty()) {
+    Dict xobjects;
+    for (const auto& [key, ref] : xobjects_) xobjects.set(key, ref);
+    resources.set("XObject", std::move(xobjects));
+  }
+  if (!patterns_.empty()) {
+    Dict patterns;
+    for (const auto& [key, ref] : patterns_) patterns.set(key, ref);
+    resources.set("Pattern", std::move(patterns));
+  }
+  return resources;
+}
+
+std::string Surface::pattern_name(const PatternPaint& paint) {
+  return resource_key(patterns_, "P", document_->pattern_ref(paint, after(base_, states_.back().ctm)));
+}
+
+void Surface::draw_image(const WriterImage& image, float width, float height) {
+  if (!image || !(width > 0) || !(height > 0)) return;
+  draw_xobject(document_->image_ref(image), width, height);
+}
+
+void Surface::draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width, float height) {
+  if (!pdf || !(width > 0) || !(height > 0)) return;
+  draw_xobject(document_->pdf_page_ref(pdf, page, location_), width, height);
+}
+
+void Surface::draw_xobject(Ref ref, float width, float height) {
+  const std::string key = resource_key(xobjects_, "X", ref);
+  // Images and forms fill the unit square, y-up; the surface's space is
+  // y-down.
+  save();
+  real(width);
+  content_ += " 0 0 ";
+  real(-height);
+  content_ += " 0 ";
+  real(height);
+  op(" cm");
+  document_->writer_.write_name(content_, key);
+  op(" Do");
+  states_.pop_back();
+  op("Q");
+}
+
+Surface& Document::start_tiling(float width, float height) {
+  OpenTiling tiling{std::unique_ptr<Surface>(new Surface(*this, height)), width, height};
+  // A cell is drawn in its own y-down space; the pattern's matrix places it.
+  tiling.surface->content_.clear();
+  tiling.surface->base_ = {1, 0, 0, 1, 0, 0};
+  tilings_.push_back(std::move(tiling));
+  return *tilings_.back().surface;
+}
+
+std::shared_ptr<WriterTiling> Document::finish_tiling() {
+  if (tilings_.empty()) utils::fault("no tiling to finish");
+  OpenTiling& open = tilings_.back();
+  if (open.surface->depth() != 0) utils::fault("a tiling was finished with pushed states");
+  auto tiling = std::make_shared<WriterTiling>();
+  tiling->content = std::move(open.surface->content_);
+  tiling->resources = open.surface->resources();
+  tiling->width = open.width;
+  tiling->height = open.height;
+  tilings_.pop_back();
+  return tiling;
+}
+
+void Document::discard_tiling() {
+  if (!tilings_.empty()) tilings_.pop_back();
+}
+
 Surface& Document::start_page(PageSettings settings) {
   if (open_) utils::fault("a page was started while another was open");
   open_settings_ = std::move(settings);
@@ -437,67 +605,16 @@ void Document::finish_page() {
   page.settings = std::move(open_settings_);
   page.content = std::move(open_->content_);
   page.fonts = open_->fonts_;
-  Dict states;
-  for (std::size_t i = 0; i < open_->alphas_.size(); ++i) {
-    Dict state;
-    state.set("Type", name("ExtGState"))
-        .set("ca", open_->alphas_[i].first / 255.0)
-        .set("CA", open_->alphas_[i].second / 255.0);
-    states.set("G" + std::to_string(i), std::move(state));
-  }
-  if (!states.empty()) page.resources.set("ExtGState", std::move(states));
-  Dict spaces;
-  for (std::size_t i = 0; i < open_->separations_.size(); ++i) {
-    const Separation& separation = open_->separations_[i];
-    Name colorant = std::visit(
-        [](const auto& c) {
-          using T = std::decay_t<decltype(c)>;
-          if constexpr (std::is_same_v<T, std::string>) {
-            return name(c);
-          } else if constexpr (std::is_same_v<T, AllColorant>) {
-            return name("All");
-          } else {
-            return name("None");
-          }
-        },
-        separation.colorant);
-    Array white, full;
-    std::string_view alternate;
-    std::visit(
-        [&](const auto& c) {
-          using T = std::decay_t<decltype(c)>;
-          if constexpr (std::is_same_v<T, Gray>) {
-            alternate = "DeviceGray";
-            white = {1.0};
-            full = {c.v / 255.0};
-          } else if constexpr (std::is_same_v<T, Rgb>) {
-            alternate = "DeviceRGB";
-            white = {1.0, 1.0, 1.0};
-            full = {c.r / 255.0, c.g / 255.0, c.b / 255.0};
-          } else {
-            alternate = "DeviceCMYK";
-            white = {0.0, 0.0, 0.0, 0.0};
-            full = {c.c / 255.0, c.m / 255.0, c.y / 255.0, c.k / 255.0};
-          }
-        },
-        separation.fallback);
-    Dict tint;
-    tint.set("FunctionType", 2).set("Domain", Array{0, 1}).set("C0", white).set("C1", full).set("N", 1);
-    spaces.set("CS" + std::to_string(i), Array{name("Separation"), colorant, name(alternate), std::move(tint)});
-  }
-  if (!spaces.empty()) page.resources.set("ColorSpace", std::move(spaces));
+  page.resources = open_->resources();
+  page.annotations = std::move(open_annotations_);
+  open_annotations_.clear();
   pages_.push_back(std::move(page));
   open_.reset();
 }
 
 std::string Document::compress(std::string_view data) {
   const auto start = std::chrono::steady_clock::now();
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  const int status = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                               reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), 6);
-  if (status != Z_OK) utils::fault("stream compression failed");
-  out.resize(size);
+  std::string out = deflate({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
   timings_.compress_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return out;
 }
@@ -514,6 +631,21 @@ std::string hex_bytes(utils::Hash128 hash) {
   std::string out;
   for (int i = 15; i >= 0; --i) out += static_cast<char>(static_cast<std::uint8_t>(hash >> (8 * i)));
   return out;
+}
+
+}  // namespace
+
+namespace {
+
+std::string_view label_style_name(PageLabel::Style style) {
+  switch (style) {
+    case PageLabel::Style::Decimal: return "D";
+    case PageLabel::Style::LowerRoman: return "r";
+    case PageLabel::Style::UpperRoman: return "R";
+    case PageLabel::Style::LowerAlpha: return "a";
+    case PageLabel::Style::UpperAlpha: return "A";
+  }
+  return "D";
 }
 
 }  // namespace
@@ -561,23 +693,15 @@ std::string xmp_date_string(const PdfDate& date) {
 utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   if (open_) utils::fault("the document was finished with an open page");
 
-  // Numbers: catalog, page tree, info, metadata, then each page and its
-  // content, then five per font.
+  // Numbers: catalog, page tree, info, metadata, the objects numbered
+  // while drawing (fonts drawn with, images, patterns, forms), then each
+  // page and its content.
   const Ref catalog_ref{1}, pages_ref{2}, info_ref{3}, metadata_ref{4};
-  std::uint32_t next = 5;
   std::vector<std::pair<Ref, Ref>> page_refs;
-  for (std::size_t i = 0; i < pages_.size(); ++i) {
-    page_refs.emplace_back(Ref{next}, Ref{next + 1});
-    next += 2;
-  }
+  for (std::size_t i = 0; i < pages_.size(); ++i) page_refs.emplace_back(reserve(), reserve());
   // A font added but never drawn with is left out.
-  std::vector<std::optional<std::array<Ref, 5>>> font_refs(fonts_.size());
-  for (std::size_t i = 0; i < fonts_.size(); ++i) {
-    if (fonts_[i]->glyphs.empty()) continue;
-    std::array<Ref, 5> refs;
-    for (Ref& ref : refs) ref = Ref{next++};
-    font_refs[i] = refs;
-  }
+  std::vector<std::optional<std::array<Ref, 5>>>& font_refs = font_refs_;
+  font_refs.resize(fonts_.size());
   std::vector<IndirectObject> structure_objects;
   if (structure_) {
     std::vector<float> heights;
@@ -589,11 +713,13 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     std::vector<Ref> refs;
     for (const auto& [page, content] : page_refs) refs.push_back(page);
     structure_objects =
-        write_structure(*structure_, refs, heights, marked, next, settings_.version == PdfVersion::Pdf20);
+        write_structure(*structure_, refs, heights, marked, next_ref_, settings_.version == PdfVersion::Pdf20);
   }
-  if (next - 1 > Limits::of(settings_.version).max_objects) return utils::unexpected(WriterError{LimitError{LimitKind::Objects}});
 
   std::vector<IndirectObject> objects;
+  if (auto failed = write_pdf_pages(objects)) return utils::unexpected(WriterError{*failed});
+  write_images(objects);
+  write_patterns(objects);
 
   // Fonts first: a font that cannot be embedded ends the work early.
   std::vector<std::vector<IndirectObject>> font_objects;
@@ -637,7 +763,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       }
       Dict entry;
       entry.set("Type", name("PageLabel"));
-      if (label.style) entry.set("S", name("D"));
+      if (label.style) entry.set("S", name(label_style_name(*label.style)));
       if (label.prefix) entry.set("P", text_string(*label.prefix));
       if (label.start) entry.set("St", static_cast<std::int64_t>(*label.start));
       nums.push_back(static_cast<std::int64_t>(i));
@@ -648,6 +774,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     labels.set("Nums", std::move(nums));
     catalog.set("PageLabels", std::move(labels));
   }
+  write_navigation(catalog, objects, page_refs);
   objects.push_back({catalog_ref, std::move(catalog), std::nullopt, true});
 
   Array kids;
@@ -692,12 +819,8 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       const PageRect& r = *settings.trim_box;
       dict.set("TrimBox", Array{r.x, settings.height - r.y - r.height, r.x + r.width, settings.height - r.y});
     }
-    if (!page.fonts.empty()) {
-      Dict fonts;
-      for (FontId font : page.fonts) fonts.set("F" + std::to_string(font.index), (*font_refs[font.index])[0]);
-      page.resources.set("Font", std::move(fonts));
-    }
     dict.set("Resources", std::move(page.resources));
+    if (!page.annotations.empty()) dict.set("Annots", write_annotations(i, page.annotations, page_refs, objects));
     dict.set("Contents", page_refs[i].second);
     if (structure_) {
       dict.set("StructParents", static_cast<std::int64_t>(i));
@@ -711,6 +834,10 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   }
   for (IndirectObject& object : structure_objects) objects.push_back(std::move(object));
 
+  const std::uint32_t next = next_ref_;
+  if (next - 1 > Limits::of(settings_.version).max_objects) {
+    return utils::unexpected(WriterError{LimitError{LimitKind::Objects}});
+  }
   // Serialize in number order.
   std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.ref.id < b.ref.id; });
   std::string out = "%PDF-" + std::string(version_number(settings_.version)) + "\n%\xE2\xE3\xCF\xD3\n";
@@ -732,6 +859,12 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     } else {
       writer_.write(out, object.dict);
     }
+    out += "\nendobj\n";
+  }
+  for (const auto& [ref, value] : plain_objects_) {
+    offsets[ref.id] = out.size();
+    out += std::to_string(ref.id) + " 0 obj\n";
+    writer_.write(out, value);
     out += "\nendobj\n";
   }
   if (writer_.violation) return utils::unexpected(WriterError{LimitError{*writer_.violation}});

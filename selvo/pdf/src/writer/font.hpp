@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/text/tag.hpp"
 #include "selvo/pdf/object.hpp"
+#include "selvo/pdf/resources.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/message_result.hpp"
 
@@ -42,6 +44,15 @@ struct IndirectObject {
   std::optional<std::string> stream;
   bool compress = true;
 };
+
+// The transform that applies `b` first and then `a`.
+Matrix after(const Matrix& a, const Matrix& b);
+
+// "DeviceGray", "DeviceRGB" or "DeviceCMYK".
+std::string_view device_space(ImageSpace space);
+
+// The bytes compressed with zlib (Flate).
+std::string deflate(std::span<const std::uint8_t> data);
 
 struct FontData {
   library::Bytes data;

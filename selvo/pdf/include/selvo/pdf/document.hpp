@@ -21,6 +21,7 @@
 #include "selvo/library/text/tag.hpp"
 #include "selvo/library/visualize/stroke.hpp"
 #include "selvo/pdf/object.hpp"
+#include "selvo/pdf/resources.hpp"
 #include "selvo/pdf/structure.hpp"
 #include "selvo/utils/expected.hpp"
 
@@ -64,7 +65,7 @@ struct Separation {
   friend bool operator==(const Separation&, const Separation&) = default;
 };
 
-using WriterColor = std::variant<Gray, Rgb, Cmyk, Separation>;
+using WriterColor = std::variant<Gray, Rgb, Cmyk, Separation, PatternPaint>;
 
 struct Fill {
   WriterColor paint = Gray{};
@@ -147,9 +148,9 @@ struct WriterGlyph {
 
 // ---- Pages --------------------------------------------------------------------
 
-// A page label: its number style (decimal only for now), prefix and start.
+// A page label: its number style, prefix and start.
 struct PageLabel {
-  enum class Style : std::uint8_t { Decimal };
+  enum class Style : std::uint8_t { Decimal, LowerRoman, UpperRoman, LowerAlpha, UpperAlpha };
   std::optional<Style> style;
   std::optional<std::string> prefix;
   std::optional<std::uint32_t> start;
@@ -168,6 +169,67 @@ struct PageSettings {
   std::optional<PageLabel> label;
 };
 
+// The date of a file, with its time and offset when known.
+struct PdfDate {
+  std::uint16_t year = 0;  // at most 9999
+  std::uint8_t month = 1;
+  std::uint8_t day = 1;
+  struct Time {
+    std::uint8_t hour = 0, minute = 0, second = 0;
+  };
+  std::optional<Time> time;
+  struct Offset {
+    std::int8_t hours = 0;  // -23 to 23
+    std::uint8_t minutes = 0;
+  };
+  std::optional<Offset> utc_offset;
+};
+
+// ---- Navigation and attachments ----------------------------------------------------
+
+// A place on an exported page: the page's 0-based index in the file and a
+// point from its top-left corner, y downwards, in points.
+struct XyzDestination {
+  std::size_t page = 0;
+  float x = 0;
+  float y = 0;
+  friend bool operator==(const XyzDestination&, const XyzDestination&) = default;
+};
+
+struct NamedDestination {
+  std::string name;
+  XyzDestination destination;
+};
+
+// A link annotation of a page; rectangles in page space, y downwards.
+struct LinkAnnotation {
+  std::vector<PageRect> rects;
+  std::optional<std::string> alt;
+  std::variant<std::string, NamedDestination, XyzDestination> target;  // a URI first
+};
+
+struct OutlineEntry {
+  std::string title;
+  XyzDestination destination;
+  std::vector<OutlineEntry> children;
+};
+
+enum class Association : std::uint8_t { Source, Data, Alternative, Supplement, Unspecified };
+
+struct EmbeddedFile {
+  std::string name;
+  std::optional<std::string> mime_type;  // checked by `mime_type`
+  std::optional<std::string> description;
+  Association association = Association::Unspecified;
+  library::Bytes data;
+  bool compress = true;
+  std::optional<PdfDate> modified;
+};
+
+// The text as a MIME type ("type/subtype", each a token of printable ASCII
+// without separators, parameters after ';' allowed), or none.
+std::optional<std::string> mime_type(std::string_view text);
+
 class Document;
 
 // The content of one page.
@@ -176,6 +238,13 @@ class Surface final {
   using Transform = std::array<float, 6>;  // a b c d e f, translation in points
 
   void push_transform(const Transform& transform);
+  // Where what is drawn next comes from, for the errors found when the
+  // document is finished.
+  void set_location(std::optional<syntax::Span> location) { location_ = location; }
+  // An image or a page of another PDF filling the rectangle from the
+  // origin to (width, height).
+  void draw_image(const WriterImage& image, float width, float height);
+  void draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width, float height);
   void push_clip(const Path& path, library::FillRule rule);
   // Undoes the last push of either kind.
   void pop();
@@ -200,6 +269,12 @@ class Surface final {
  private:
   friend class Document;
   explicit Surface(Document& document, float height);
+  // The resources used so far.
+  Dict resources();
+  std::string pattern_name(const PatternPaint& paint);
+  void draw_xobject(Ref ref, float width, float height);
+  // The resource's name in the list, added with the next number when new.
+  static std::string resource_key(std::vector<std::pair<std::string, Ref>>& names, std::string_view prefix, Ref ref);
 
   struct State {
     std::optional<WriterColor> fill_color;
@@ -207,6 +282,7 @@ class Surface final {
     std::uint8_t fill_alpha = 255;
     std::uint8_t stroke_alpha = 255;
     std::optional<StrokeStyle> line;  // width, cap, join, miter and dash in force
+    Matrix ctm{1, 0, 0, 1, 0, 0};       // from the surface's own y-down space
   };
 
   void save();
@@ -230,6 +306,11 @@ class Surface final {
   std::vector<Separation> separations_;
   std::uint32_t next_mcid_ = 0;
   bool marked_open_ = false;
+  std::vector<std::pair<std::string, Ref>> xobjects_;
+  std::vector<std::pair<std::string, Ref>> patterns_;
+  std::vector<std::pair<std::string, Ref>> masks_;  // graphics states with soft masks
+  Matrix base_;  // the surface's y-down space in the file's space
+  std::optional<syntax::Span> location_;
 };
 
 // What the writer failed on when finishing.
@@ -240,24 +321,17 @@ struct FontError {
 struct LimitError {
   LimitKind kind;
 };
-using WriterError = std::variant<FontError, LimitError>;
+// A page of another PDF that cannot be placed.
+struct EmbeddedPdfError {
+  enum class Kind : std::uint8_t { Corrupt, Encrypted, PageOutOfRange, VersionTooHigh };
+  Kind kind = Kind::Corrupt;
+  std::optional<syntax::Span> location;
+  std::string version;  // the file's, for VersionTooHigh ("1.7")
+};
+using WriterError = std::variant<FontError, LimitError, EmbeddedPdfError>;
 
 enum class TextDirection : std::uint8_t { LeftToRight, RightToLeft };
 
-struct PdfDate {
-  std::uint16_t year = 0;  // at most 9999
-  std::uint8_t month = 1;
-  std::uint8_t day = 1;
-  struct Time {
-    std::uint8_t hour = 0, minute = 0, second = 0;
-  };
-  std::optional<Time> time;
-  struct Offset {
-    std::int8_t hours = 0;  // -23 to 23
-    std::uint8_t minutes = 0;
-  };
-  std::optional<Offset> utc_offset;
-};
 
 struct Metadata {
   std::optional<std::string> title;
@@ -276,6 +350,7 @@ std::string pdf_date_string(const PdfDate& date);
 std::string xmp_date_string(const PdfDate& date);
 
 struct FontData;
+struct IndirectObject;
 
 class Document final {
  public:
@@ -297,6 +372,25 @@ class Document final {
   // Makes the file tagged: the tree names the marked content of the pages.
   void set_structure(StructTree tree) { structure_ = std::move(tree); }
 
+  // A link annotation of the open page.
+  void add_annotation(LinkAnnotation annotation);
+  // False when the name was registered before.
+  bool add_named_destination(NamedDestination destination);
+  void set_outline(std::vector<OutlineEntry> outline) { outline_ = std::move(outline); }
+  // False when a file of the same name was embedded before.
+  bool embed_file(EmbeddedFile file);
+
+  // A tiling's cell, drawn on a surface of its own; a cell may start
+  // another, which is finished or discarded first.
+  Surface& start_tiling(float width, float height);
+  std::shared_ptr<WriterTiling> finish_tiling();
+  void discard_tiling();
+
+  // A number for an object written when the document is finished.
+  Ref reserve();
+  // The image's object, made once per identity.
+  Ref image_ref(const WriterImage& image);
+
   // The file, or the first thing that kept it from being written.
   utils::Expected<std::vector<std::uint8_t>, WriterError> finish() &&;
 
@@ -316,17 +410,65 @@ class Document final {
     Dict resources;  // all but the fonts, whose numbers come at the end
     std::vector<FontId> fonts;
     std::uint32_t marked = 0;  // tagged sequences drawn
+    std::vector<LinkAnnotation> annotations;
   };
 
   FontData& font(FontId id);
   std::string compress(std::string_view data);
+  std::array<Ref, 5> font_refs(FontId id);
+  Ref pattern_ref(const PatternPaint& paint, const Matrix& matrix);
+  // The graphics state whose soft mask shows the gradient's opacities.
+  Ref opacity_mask_ref(const std::shared_ptr<const WriterGradient>& gradient);
+  Ref pdf_page_ref(const WriterPdf& pdf, std::size_t page, std::optional<syntax::Span> location);
+  void write_images(std::vector<IndirectObject>& objects);
+  void write_patterns(std::vector<IndirectObject>& objects);
+  std::optional<EmbeddedPdfError> write_pdf_pages(std::vector<IndirectObject>& objects);
+  void write_navigation(Dict& catalog, std::vector<IndirectObject>& objects,
+                        const std::vector<std::pair<Ref, Ref>>& page_refs);
+  Array write_annotations(std::size_t page, const std::vector<LinkAnnotation>& annotations,
+                          const std::vector<std::pair<Ref, Ref>>& page_refs, std::vector<IndirectObject>& objects);
+  Array destination_array(const XyzDestination& destination, const std::vector<std::pair<Ref, Ref>>& page_refs) const;
+  // The shading of the colours, or of the opacities as grey.
+  Ref write_gradient(const WriterGradient& gradient, std::vector<IndirectObject>& objects, bool opacity = false);
 
   WriterSettings settings_;
   ObjectWriter writer_;
   std::vector<std::unique_ptr<FontData>> fonts_;
   std::vector<PageData> pages_;
+  std::uint32_t next_ref_ = 5;  // after the catalog, page tree, info and metadata
+  std::vector<std::optional<std::array<Ref, 5>>> font_refs_;
+  struct ImageEntry {
+    WriterImage image;
+    Ref ref;
+  };
+  std::vector<ImageEntry> images_;
+  struct PatternEntry {
+    PatternPaint paint;
+    Matrix matrix;
+    Ref ref;
+  };
+  std::vector<PatternEntry> patterns_;
+  std::vector<std::pair<std::shared_ptr<const WriterGradient>, Ref>> opacity_masks_;
+  struct PdfPageEntry {
+    WriterPdf pdf;
+    std::size_t page = 0;
+    std::optional<syntax::Span> location;
+    Ref ref;
+  };
+  std::vector<PdfPageEntry> pdf_pages_;
+  // Objects of other files that are not dictionaries or streams.
+  std::vector<std::pair<Ref, Object>> plain_objects_;
+  std::vector<NamedDestination> destinations_;
+  std::vector<OutlineEntry> outline_;
+  std::vector<EmbeddedFile> files_;
+  struct OpenTiling {
+    std::unique_ptr<Surface> surface;
+    float width = 0, height = 0;
+  };
+  std::vector<OpenTiling> tilings_;
   std::unique_ptr<Surface> open_;
   PageSettings open_settings_;
+  std::vector<LinkAnnotation> open_annotations_;
   Metadata metadata_;
   std::optional<StructTree> structure_;
   Timings timings_;

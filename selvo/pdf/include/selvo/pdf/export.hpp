@@ -62,6 +62,10 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(const layout::PagedDocu
                                                          const PdfExportOptions& options,
                                                          ExportTimings* timings = nullptr);
 
+// Drops the images converted for the writer, which are otherwise kept for
+// later exports of the process (up to a count).
+void evict_converted_images();
+
 // The document's date as the writer keeps it, for the metadata and the
 // modification dates of embedded files; none when there is none to give.
 std::optional<PdfDate> document_date(const layout::PagedDocument& document, const PdfExportOptions& options);

@@ -20,6 +20,7 @@ namespace selvo::library {
 struct Engine;
 class StyleChain;
 class Content;
+class ItemPayload;
 }  // namespace selvo::library
 
 namespace selvo::library::visualize {

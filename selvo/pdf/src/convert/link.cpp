@@ -1,0 +1,87 @@
+// Link items: the rectangle they cover on the page and where they lead, as
+// annotations that the page is written with.
+
+#include <cmath>
+#include <limits>
+
+#include "convert/context.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/link_scheme.hpp"
+
+namespace selvo::pdf {
+
+std::optional<XyzDestination> position_destination(const std::unordered_map<std::size_t, std::size_t>& page_index_map,
+                                                   const library::PagedPosition& position) {
+  if (position.page == 0) return std::nullopt;
+  const auto found = page_index_map.find(static_cast<std::size_t>(position.page - 1));
+  if (found == page_index_map.end()) return std::nullopt;
+  float y = static_cast<float>(position.point.y.to_pt() - 10.0);
+  if (!(y > 0)) y = 0;  // also NaN
+  return XyzDestination{found->second, to_points(position.point.x), y};
+}
+
+DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const library::Destination& destination,
+                              Size size) {
+  std::variant<std::string, NamedDestination, XyzDestination> target;
+  if (const library::Url* url = destination.as_url()) {
+    // Only the schemes a document may link to become actions; a script or
+    // a local file never runs from a click in the PDF.
+    const std::string_view text = url->text().view();
+    const utils::LinkTargetKind kind = utils::classify_link_target(text);
+    if (kind == utils::LinkTargetKind::Internal) {
+      // "#name" leads to the named destination of that name, when there
+      // is one; a reader would not follow it as a URI.
+      const NamedDestination* named = nullptr;
+      for (const auto& [location, destination] : export_ctx.destination_of_location) {
+        if (destination.name == text.substr(1)) named = &destination;
+      }
+      if (named == nullptr) return {};
+      target = *named;
+    } else if (kind == utils::LinkTargetKind::Web || kind == utils::LinkTargetKind::Contact) {
+      target = std::string(text);
+    } else {
+      return {};
+    }
+  } else if (const library::PagedPosition* position = destination.as_position()) {
+    auto made = position_destination(export_ctx.page_index_map, *position);
+    if (!made) return {};
+    target = *made;
+  } else if (const library::Location* location = destination.as_location()) {
+    if (auto named = export_ctx.destination_of_location.find(*location);
+        named != export_ctx.destination_of_location.end()) {
+      target = named->second;
+    } else {
+      library::PagedPosition position;
+      if (export_ctx.document.introspector) {
+        if (auto found = export_ctx.document.introspector->position(*location)) position = *found;
+      }
+      auto made = position_destination(export_ctx.page_index_map, position);
+      if (!made) return {};
+      target = *made;
+    }
+  }
+
+  const Transform& transform = ctx.state().transform;
+  float left = std::numeric_limits<float>::infinity(), top = left;
+  float right = -left, bottom = -left;
+  for (const library::Point corner : {library::Point{}, library::Point{size.x, Abs::zero()},
+                                      library::Point{Abs::zero(), size.y}, library::Point{size.x, size.y}}) {
+    const library::Point mapped = corner.transform(transform);
+    const float x = to_points(mapped.x), y = to_points(mapped.y);
+    // fmin and fmax pass over a coordinate that is not a number.
+    left = std::fmin(left, x);
+    right = std::fmax(right, x);
+    top = std::fmin(top, y);
+    bottom = std::fmax(bottom, y);
+  }
+  if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) {
+    utils::fault("a link area that is not finite");
+  }
+  LinkAnnotation annotation;
+  annotation.rects.push_back(PageRect{left, top, right - left, bottom - top});
+  annotation.target = std::move(target);
+  ctx.link_annotations.push_back(std::move(annotation));
+  return {};
+}
+
+}  // namespace selvo::pdf

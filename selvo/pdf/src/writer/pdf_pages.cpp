@@ -1,0 +1,95 @@
+// Pages of other PDF files placed as forms: copied out of the reader when
+// the document is finished, so that their failures are reported then.
+
+#include "selvo/pdf/document.hpp"
+#include "writer/font.hpp"
+#include "writer/pdf_import.hpp"
+
+namespace selvo::pdf {
+
+Ref Document::pdf_page_ref(const WriterPdf& pdf, std::size_t page, std::optional<syntax::Span> location) {
+  for (const PdfPageEntry& entry : pdf_pages_) {
+    if ((entry.pdf == pdf || entry.pdf->bytes == pdf->bytes) && entry.page == page) return entry.ref;
+  }
+  pdf_pages_.push_back({pdf, page, location, reserve()});
+  return pdf_pages_.back().ref;
+}
+
+namespace {
+
+// "1.7" as (1, 7); unreadable parts as 0.
+std::pair<int, int> version_parts(std::string_view text) {
+  int major = 0, minor = 0;
+  std::size_t i = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && major < 100) major = major * 10 + (text[i++] - '0');
+  if (i < text.size() && text[i] == '.') ++i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && minor < 100) minor = minor * 10 + (text[i++] - '0');
+  return {major, minor};
+}
+
+Object convert_value(const pdf_import::Value& value, const std::vector<Ref>& refs) {
+  using Kind = pdf_import::Value::Kind;
+  switch (value.kind) {
+    case Kind::Null: return Object{};
+    case Kind::Bool: return value.boolean;
+    case Kind::Int: return value.integer;
+    case Kind::Real: return value.real;
+    case Kind::Name: return Name{value.text};
+    case Kind::String: return String{value.text, true};
+    case Kind::Array: {
+      Array array;
+      for (const auto& item : value.items) array.push_back(convert_value(item, refs));
+      return array;
+    }
+    case Kind::Dict: {
+      Dict dict;
+      for (std::size_t i = 0; i < value.keys.size(); ++i) dict.set(value.keys[i], convert_value(value.items[i], refs));
+      return dict;
+    }
+    case Kind::Ref: return refs.at(value.ref);
+  }
+  return Object{};
+}
+
+}  // namespace
+
+std::optional<EmbeddedPdfError> Document::write_pdf_pages(std::vector<IndirectObject>& objects) {
+  for (const PdfPageEntry& entry : pdf_pages_) {
+    EmbeddedPdfError error;
+    error.location = entry.location;
+    if (!entry.pdf->reader) return error;
+    pdf_import::Imported imported = pdf_import::import_page(*entry.pdf->reader, entry.page);
+    switch (imported.status) {
+      case pdf_import::Status::Ok: break;
+      case pdf_import::Status::Encrypted: error.kind = EmbeddedPdfError::Kind::Encrypted; return error;
+      case pdf_import::Status::Corrupt: return error;
+      case pdf_import::Status::PageOutOfRange: error.kind = EmbeddedPdfError::Kind::PageOutOfRange; return error;
+    }
+    if (version_parts(imported.version) > version_parts(version_number(settings_.version))) {
+      error.kind = EmbeddedPdfError::Kind::VersionTooHigh;
+      error.version = imported.version;
+      return error;
+    }
+    std::vector<Ref> refs;
+    refs.push_back(entry.ref);
+    for (std::size_t i = 1; i < imported.objects.size(); ++i) refs.push_back(reserve());
+    for (std::size_t i = 0; i < imported.objects.size(); ++i) {
+      pdf_import::Object& object = imported.objects[i];
+      Object value = convert_value(object.value, refs);
+      IndirectObject out{refs[i], {}, std::nullopt, false};
+      if (object.stream) {
+        if (Dict* dict = std::get_if<Dict>(&value.v)) out.dict = std::move(*dict);
+        out.stream = std::move(object.data);
+      } else if (Dict* dict = std::get_if<Dict>(&value.v)) {
+        out.dict = std::move(*dict);
+      } else {
+        plain_objects_.emplace_back(refs[i], std::move(value));
+        continue;
+      }
+      objects.push_back(std::move(out));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace selvo::pdf

@@ -1,0 +1,204 @@
+// What a reader navigates by: the outline of headings, named destinations,
+// link annotations and page labels, read back from the written file.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "convert/labels.hpp"
+#include "selvo/layout/blocks.hpp"
+#include "selvo/layout/paged_introspector.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "support/export.hpp"
+#include "support/introspected.hpp"
+#include "support/readback.hpp"
+
+namespace selvo::pdf {
+namespace {
+
+using namespace selvo::library;
+using testing::document_of;
+using testing::export_ok;
+using testing::read_back;
+using testing::text_of;
+using testing::untagged;
+
+struct HeadingSpec {
+  HeadingSpec(std::uint64_t level_in, std::string title_in, std::size_t page_in = 0, double y_in = 100,
+              std::optional<std::string> label_in = std::nullopt, std::optional<bool> bookmarked_in = std::nullopt,
+              std::optional<std::string> numbers_in = std::nullopt)
+      : level(level_in), title(std::move(title_in)), page(page_in), y(y_in), label(std::move(label_in)),
+        bookmarked(bookmarked_in), numbers(std::move(numbers_in)) {}
+  std::uint64_t level = 1;
+  std::string title;
+  std::size_t page = 0;  // 0-based
+  double y = 100;        // points from the top
+  std::optional<std::string> label;
+  std::optional<bool> bookmarked;
+  std::optional<std::string> numbers;
+};
+
+Content heading(const HeadingSpec& spec, std::uint64_t location) {
+  model::HeadingElem fields;
+  fields.level = Smart<NonZeroU64>(NonZeroU64{spec.level});
+  fields.body = Content::pack(text::TextElem{Str(spec.title)});
+  if (spec.bookmarked) fields.bookmarked = Smart<bool>(*spec.bookmarked);
+  if (spec.numbers) fields.numbers = Str(*spec.numbers);
+  Content content = Content::pack(std::move(fields)).located(Location(location));
+  if (spec.label) content.set_label(*Label::construct(*spec.label));
+  return content;
+}
+
+layout::PagedDocument with_headings(std::size_t pages, const std::vector<HeadingSpec>& specs) {
+  std::vector<std::tuple<Content, std::size_t, Point>> elements;
+  std::uint64_t location = 1;
+  for (const HeadingSpec& spec : specs) {
+    elements.emplace_back(heading(spec, location++), spec.page, Point{Abs::pt(50), Abs::pt(spec.y)});
+  }
+  return document_of(pages, elements);
+}
+
+// The outline as nested titles: "A(B,C),D".
+std::string shape_of(const nlohmann::json& entries) {
+  std::string out;
+  for (const auto& entry : entries) {
+    if (!out.empty()) out += ",";
+    out += entry["title"].get<std::string>();
+    if (!entry["kids"].empty()) out += "(" + shape_of(entry["kids"]) + ")";
+  }
+  return out;
+}
+
+TEST(Outline, NestsHeadingsByLevel) {
+  struct Case {
+    std::vector<HeadingSpec> headings;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{1, "A"}, {2, "B"}, {2, "C"}, {1, "D"}}, "A(B,C),D"},
+      {{{1, "A"}, {3, "B"}}, "A(B)"},
+      {{{2, "A"}, {1, "B"}}, "A,B"},
+      // A left-out heading keeps its subheadings from nesting under the
+      // entry before it.
+      {{{1, "A"}, {1, "B", 0, 100, std::nullopt, false}, {2, "C"}}, "A,C"},
+      {{{1, "A"}, {2, "B", 0, 100, std::nullopt, true}}, "A(B)"},
+      {{{1, "Intro", 0, 100, std::nullopt, std::nullopt, "1."}}, "1. Intro"},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    const auto bytes = export_ok(with_headings(1, c.headings), untagged());
+    EXPECT_EQ(shape_of(read_back(bytes).json["outlines"]), c.expected);
+  }
+}
+
+TEST(Outline, PointsAtTheHeadingAndLeavesOutPagesNotExported) {
+  PdfExportOptions options = untagged();
+  const auto document = with_headings(3, {{1, "First", 0, 5}, {1, "Third", 2, 300}, {2, "Sub", 2, 400}});
+  auto all = read_back(export_ok(document, options));
+  auto outlines = all.json["outlines"];
+  ASSERT_EQ(outlines.size(), 2u);
+  // At the top of its page the destination's y is clamped to the top.
+  auto first = outlines[0]["dest"];
+  EXPECT_EQ(text_of(first[1]), "/XYZ");
+  EXPECT_FLOAT_EQ(first[3].get<float>(), 595.0f);
+  EXPECT_EQ(outlines[1]["destpageposfrom1"].get<int>(), 3);
+  EXPECT_FLOAT_EQ(outlines[1]["dest"][3].get<float>(), 595.0f - 290.0f);
+
+  options.page_ranges = std::vector<PageRange>{{1, 2}};
+  auto part = read_back(export_ok(document, options));
+  EXPECT_EQ(shape_of(part.json["outlines"]), "First");
+}
+
+TEST(NamedDestinations, FirstLabelWinsAndLinksUseIt) {
+  auto document = with_headings(2, {{1, "A", 0, 200, "intro"}, {1, "B", 1, 50, "intro"}, {1, "C", 1, 80, "end"}});
+  // Links on the first page to the location of the heading labelled "end",
+  // and to "#intro" and "#missing" (which leads nowhere and is left out).
+  document.pages[0].frame.push(Point{Abs::pt(10), Abs::pt(10)},
+                               LinkItem{layout::link_payload(Destination(Location(3))), Size{Abs::pt(40), Abs::pt(12)}});
+  for (const char* fragment : {"#intro", "#missing"}) {
+    document.pages[0].frame.push(Point{Abs::pt(10), Abs::pt(30)},
+                                 LinkItem{layout::link_payload(Destination(*Url::from_str(Str(fragment)))),
+                                          Size{Abs::pt(40), Abs::pt(12)}});
+  }
+  document.introspector = std::make_shared<layout::PagedIntrospector>(document.pages);
+  auto read = read_back(export_ok(document, untagged()));
+  auto names = read.resolve(read.resolve(read.catalog()["/Names"])["/Dests"])["/Names"];
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(text_of(names[0]), "end");
+  EXPECT_EQ(text_of(names[2]), "intro");
+  // The first heading labelled "intro" is on page 1, 190 pt below the top.
+  EXPECT_FLOAT_EQ(names[3][3].get<float>(), 595.0f - 190.0f);
+  EXPECT_EQ(text_of(names[3][0]), text_of(read.json["pages"][0]["object"]));
+
+  auto annots = read.pages()[0]["/Annots"];
+  ASSERT_EQ(annots.size(), 2u);
+  EXPECT_EQ(text_of(read.resolve(annots[0])["/Dest"]), "end");
+  EXPECT_EQ(text_of(read.resolve(annots[1])["/Dest"]), "intro");
+}
+
+TEST(NamedDestinations, LabelsOnPagesLeftOutStayUsed) {
+  // The first "intro" is on page 2, which is not exported: neither it nor
+  // the later heading of the same label gets a destination.
+  PdfExportOptions options = untagged();
+  options.page_ranges = std::vector<PageRange>{{1, 1}, {3, 3}};
+  options.tagged = false;
+  const auto document = with_headings(3, {{1, "A", 1, 100, "intro"}, {1, "B", 2, 100, "intro"}, {1, "C", 2, 200, "end"}});
+  auto read = read_back(export_ok(document, options));
+  auto names = read.resolve(read.resolve(read.catalog()["/Names"])["/Dests"])["/Names"];
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(text_of(names[0]), "end");
+  // Document page 3 is the file's second page.
+  EXPECT_EQ(text_of(names[1][0]), text_of(read.json["pages"][1]["object"]));
+}
+
+TEST(PageLabels, FromNumberings) {
+  struct Case {
+    std::string pattern;
+    std::uint64_t number;
+    std::optional<PageLabel::Style> style;
+    std::optional<std::string> prefix;
+    std::optional<std::uint32_t> start;
+  };
+  using S = PageLabel::Style;
+  const Case cases[] = {
+      {"1", 5, S::Decimal, std::nullopt, 5},
+      {"i", 3, S::LowerRoman, std::nullopt, 3},
+      {"I", 4, S::UpperRoman, std::nullopt, 4},
+      {"a", 26, S::LowerAlpha, std::nullopt, 26},
+      {"a", 27, std::nullopt, "aa", std::nullopt},
+      {"p-1", 2, S::Decimal, "p-", 2},
+      {"1)", 2, std::nullopt, "2)", std::nullopt},
+      {"\xce\xb1", 2, std::nullopt, "\xce\xb2", std::nullopt},
+      {"1", 0, S::Decimal, std::nullopt, std::nullopt},
+      {"1", 4294967296ull, S::Decimal, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto label = generate_page_label(Numbering::pattern(c.pattern), c.number);
+    ASSERT_TRUE(label) << c.pattern;
+    EXPECT_EQ(label->style, c.style) << c.pattern << " " << c.number;
+    EXPECT_EQ(label->prefix, c.prefix) << c.pattern << " " << c.number;
+    EXPECT_EQ(label->start, c.start) << c.pattern << " " << c.number;
+  }
+}
+
+TEST(PageLabels, AreWrittenAsRanges) {
+  layout::PagedDocument document;
+  for (int i = 0; i < 5; ++i) {
+    layout::Page page = testing::page_of({});
+    page.numbering = Numbering::pattern(i < 2 ? "i" : "1");
+    page.number = i < 2 ? static_cast<std::uint64_t>(i + 1) : static_cast<std::uint64_t>(i - 1);
+    document.pages.push_back(std::move(page));
+  }
+  auto read = read_back(export_ok(document, untagged()));
+  auto labels = read.json["pagelabels"];
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0]["index"].get<int>(), 0);
+  EXPECT_EQ(text_of(labels[0]["label"]["/S"]), "/r");
+  EXPECT_EQ(labels[1]["index"].get<int>(), 2);
+  EXPECT_EQ(text_of(labels[1]["label"]["/S"]), "/D");
+  EXPECT_EQ(labels[1]["label"]["/St"].get<int>(), 1);
+}
+
+}  // namespace
+}  // namespace selvo::pdf
