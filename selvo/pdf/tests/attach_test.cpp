@@ -11,7 +11,7 @@
 #include "support/readback.hpp"
 
 namespace selvo::pdf {
-namespace {
+namespace attach_test {
 
 using namespace selvo::library;
 using testing::document_of;
@@ -110,5 +110,5 @@ TEST(EmbeddedFiles, MimeTypes) {
   EXPECT_FALSE(mime_type("text/pl\xC3\xA4in"));
 }
 
-}  // namespace
+}  // namespace attach_test
 }  // namespace selvo::pdf

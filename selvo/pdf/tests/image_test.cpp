@@ -15,7 +15,7 @@
 #include "support/readback.hpp"
 
 namespace selvo::pdf {
-namespace {
+namespace image_test {
 
 using namespace selvo::library;
 using library::visualize::ExchangeFormat;
@@ -250,5 +250,5 @@ TEST(Images, PdfPageFailuresAreToldApart) {
   }
 }
 
-}  // namespace
+}  // namespace image_test
 }  // namespace selvo::pdf

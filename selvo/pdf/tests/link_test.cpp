@@ -9,7 +9,7 @@
 #include "support/readback.hpp"
 
 namespace selvo::pdf {
-namespace {
+namespace link_test {
 
 using namespace selvo::library;
 using testing::export_ok;
@@ -79,5 +79,5 @@ TEST(Links, RotatedAreaGetsTheBoundsOfItsCorners) {
   EXPECT_NEAR(rect[3].get<float>(), 595 - 100, 1e-3);
 }
 
-}  // namespace
+}  // namespace link_test
 }  // namespace selvo::pdf

@@ -15,7 +15,7 @@
 #include "support/readback.hpp"
 
 namespace selvo::pdf {
-namespace {
+namespace navigation_test {
 
 using namespace selvo::library;
 using testing::document_of;
@@ -200,5 +200,5 @@ TEST(PageLabels, AreWrittenAsRanges) {
   EXPECT_EQ(labels[1]["label"]["/St"].get<int>(), 1);
 }
 
-}  // namespace
+}  // namespace navigation_test
 }  // namespace selvo::pdf

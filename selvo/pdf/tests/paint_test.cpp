@@ -13,7 +13,7 @@
 #include "support/readback.hpp"
 
 namespace selvo::pdf {
-namespace {
+namespace paint_test {
 
 using namespace selvo::library;
 using testing::export_ok;
@@ -179,5 +179,5 @@ TEST(Tilings, CellsRepeatAtSizePlusSpacing) {
   EXPECT_FLOAT_EQ(pattern["/Matrix"][3].get<float>(), -1);
 }
 
-}  // namespace
+}  // namespace paint_test
 }  // namespace selvo::pdf

@@ -107,14 +107,13 @@ utils::Hash128 flagged(utils::Hash128 identity, bool interpolate) {
 
 utils::Expected<WriterImage, std::string> image_from_jpeg(library::Bytes data, std::optional<library::Bytes> icc,
                                                           bool interpolate) {
-  auto info = read_jpeg_header(data.as_slice());
-  if (!info) return utils::unexpected(std::move(info.error()));
+  SELVO_TRY(auto info, read_jpeg_header(data.as_slice()));
   auto image = std::make_shared<ImageData>();
-  image->width = info->width;
-  image->height = info->height;
-  image->space = info->components == 1 ? ImageSpace::Gray : info->components == 3 ? ImageSpace::Rgb : ImageSpace::Cmyk;
+  image->width = info.width;
+  image->height = info.height;
+  image->space = info.components == 1 ? ImageSpace::Gray : info.components == 3 ? ImageSpace::Rgb : ImageSpace::Cmyk;
   image->interpolate = interpolate;
-  image->inverted = info->adobe && image->space == ImageSpace::Cmyk;
+  image->inverted = info.adobe && image->space == ImageSpace::Cmyk;
   if (icc && icc_fits(icc->as_slice(), image->space)) image->icc = std::move(icc);
   utils::StableHasher hasher;
   utils::hash_into(hasher, data.hash());
