@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_builder.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/render/convert.hpp"
 #include "prepare_file.hpp"
@@ -112,8 +113,7 @@ std::string encoded_picture(const char* suffix, int orientation = 0) {
   return out;
 }
 
-// A PDF of two landscape pages, a line of text on each, with its
-// cross-reference table at the right offsets.
+// A PDF of two landscape pages, a line of text on each.
 std::string two_page_pdf() {
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -128,21 +128,7 @@ std::string two_page_pdf() {
     const std::string content = std::string("BT /F1 18 Tf 20 100 Td (") + line + ") Tj ET";
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    std::string digits = std::to_string(offset);
-    out += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return selvo::library::testing::pdf_of(objects);
 }
 
 enum class Shape : std::uint8_t { Any, Portrait, Landscape };
