@@ -1,22 +1,29 @@
-// Whole conversions: a file's text through its generator, the templates,
+// Whole conversions: a file's bytes through its generator, the templates,
 // layout and export; the PDF must pass qpdf's check, give its words back
-// through pdftotext, have the pages the templates make, and come out the
-// same twice.
+// through pdftotext, have the pages (and their orientation) the templates
+// make and the images the input has, and come out the same twice. The
+// binary inputs are made here: pictures encoded by the image library, and
+// a small PDF written by hand.
 
 #include <gtest/gtest.h>
+#include <vips/vips8>
 
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "pdf_builder.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/render/convert.hpp"
 #include "prepare_file.hpp"
 #include "selvo/layout/document.hpp"
+#include "selvo/utils/vips_session.hpp"
 
 namespace pilvar::render {
 namespace end_to_end_test {
@@ -63,11 +70,77 @@ bool in_order(const std::vector<std::string>& expected, const std::vector<std::s
   return at == expected.size();
 }
 
+// The pictures `pdfimages -list` lists: rows of type "image" (a soft mask,
+// as a GIF with a transparent colour gets, is a row of its own).
+std::size_t listed_images(const std::string& listing) {
+  std::size_t count = 0;
+  std::istringstream lines(listing);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string page;
+    std::string number;
+    std::string type;
+    if (fields >> page >> number >> type && type == "image") ++count;
+  }
+  return count;
+}
+
+// A 60 x 20 picture (a red left half over a vertical ramp) encoded as
+// `suffix` says; a nonzero `orientation` goes into its EXIF data.
+std::string encoded_picture(const char* suffix, int orientation = 0) {
+  if (!selvo::utils::ensure_vips()) return {};
+  const auto lock = selvo::utils::vips_shared();
+  constexpr int kWidth = 60;
+  constexpr int kHeight = 20;
+  std::vector<std::uint8_t> samples(static_cast<std::size_t>(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      std::uint8_t* pixel = &samples[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+      pixel[0] = x < kWidth / 2 ? 220 : 30;
+      pixel[1] = static_cast<std::uint8_t>(40 + y * 5);
+      pixel[2] = 90;
+    }
+  }
+  vips::VImage image =
+      vips::VImage::new_from_memory(samples.data(), samples.size(), kWidth, kHeight, 3, VIPS_FORMAT_UCHAR).copy();
+  if (orientation != 0) image.set("orientation", orientation);
+  void* buffer = nullptr;
+  std::size_t size = 0;
+  image.write_to_buffer(suffix, &buffer, &size);
+  std::string out(static_cast<const char*>(buffer), size);
+  g_free(buffer);
+  return out;
+}
+
+// A PDF of two landscape pages, a line of text on each.
+std::string two_page_pdf() {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R >> >> "
+      "/Contents 6 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R >> >> "
+      "/Contents 7 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  };
+  for (const char* line : {"First PDF page", "Second PDF page"}) {
+    const std::string content = std::string("BT /F1 18 Tf 20 100 Td (") + line + ") Tj ET";
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  return selvo::library::testing::pdf_of(objects);
+}
+
+enum class Shape : std::uint8_t { Any, Portrait, Landscape };
+
 struct FileCase {
   const char* name;
   const char* text;
   const char* expected;  // the words the PDF gives back, in order
   std::size_t pages;
+  std::size_t images = 0;      // as pdfimages lists them
+  Shape shape = Shape::Any;    // of the first page
+  std::string (*make)() = nullptr;  // the input's bytes, in place of `text`
 };
 
 std::ostream& operator<<(std::ostream& out, const FileCase& c) { return out << c.name; }
@@ -78,7 +151,11 @@ TEST_P(EndToEnd, BecomesACheckedPdf) {
   const FileCase& c = GetParam();
   const std::filesystem::path name(c.name);
   const core::ConvertOptions options;
-  const PreparedDoc prepared = tools::prepare_text(c.text, c.name, tools::lower_extension(name), options);
+  const std::string input = c.make != nullptr ? c.make() : std::string(c.text);
+  ASSERT_FALSE(input.empty());
+  const auto read = tools::prepare_bytes(std::vector<std::uint8_t>(input.begin(), input.end()), c.name, options);
+  ASSERT_TRUE(read) << read.error();
+  const PreparedDoc& prepared = *read;
   RenderSettings settings;
   settings.system_fonts = false;
   settings.deterministic = true;
@@ -92,7 +169,11 @@ TEST_P(EndToEnd, BecomesACheckedPdf) {
   selvo::layout::pages::set_page_threads(0);
   ASSERT_TRUE(alone);
   EXPECT_EQ(*first->pdf, *alone->pdf) << "one layout thread gave other bytes";
-  EXPECT_EQ(first->pages.size(), c.pages);
+  ASSERT_EQ(first->pages.size(), c.pages);
+  if (c.shape != Shape::Any) {
+    const PageInfo& page = first->pages.front();
+    EXPECT_EQ(page.w_pt > page.h_pt, c.shape == Shape::Landscape) << page.w_pt << " x " << page.h_pt;
+  }
 
   const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / (name.string() + ".pdf");
   {
@@ -109,6 +190,9 @@ TEST_P(EndToEnd, BecomesACheckedPdf) {
   ASSERT_EQ(text.status, 0) << text.output;
   EXPECT_TRUE(in_order(words(c.expected), words(text.output)))
       << "expected: " << c.expected << "\ngot:\n" << text.output;
+  const Tool images = run("pdfimages -list '" + pdf.string() + "'");
+  ASSERT_EQ(images.status, 0) << images.output;
+  EXPECT_EQ(listed_images(images.output), c.images) << images.output;
   std::filesystem::remove(pdf);
 }
 
@@ -146,7 +230,16 @@ INSTANTIATE_TEST_SUITE_P(
                       // value columns one after the other or row by row:
                       // the words checked are in order either way.
                       FileCase{"data.json", "{\"name\": \"Pilvar\", \"version\": 3, \"tags\": [\"a\", \"b\"]}\n",
-                               "name version 3 tags a b", 1}));
+                               "name version 3 tags a b", 1},
+                      // A wide picture gets a landscape page; the EXIF
+                      // orientation 6 turns the JPEG's upright.
+                      FileCase{"wide.png", "", "", 1, 1, Shape::Landscape, [] { return encoded_picture(".png"); }},
+                      FileCase{"turned.jpg", "", "", 1, 1, Shape::Portrait, [] { return encoded_picture(".jpg", 6); }},
+                      FileCase{"wide.gif", "", "", 1, 1, Shape::Landscape, [] { return encoded_picture(".gif"); }},
+                      FileCase{"wide.webp", "", "", 1, 1, Shape::Landscape, [] { return encoded_picture(".webp"); }},
+                      FileCase{"wide.tiff", "", "", 1, 1, Shape::Landscape, [] { return encoded_picture(".tif"); }},
+                      FileCase{"slides.pdf", "", "First PDF page Second PDF page", 2, 0, Shape::Landscape,
+                               &two_page_pdf}));
 
 }  // namespace end_to_end_test
 }  // namespace pilvar::render

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <variant>
 
+#include "selvo/layout/blocks.hpp"
 #include "selvo/library/layout/payload.hpp"
+#include "selvo/utils/fault.hpp"
 #include "selvo/utils/overloaded.hpp"
 
 namespace selvo::layout {
@@ -78,8 +81,12 @@ void dump_into(std::string& out, const Frame& frame, int depth) {
     } else if (const auto* image = std::get_if<library::ImageItem>(&item.v)) {
       out += "image " + pt(image->size.x) + " x " + pt(image->size.y) + ": " + image->image->debug() + '\n';
     } else if (const auto* link = std::get_if<library::LinkItem>(&item.v)) {
-      out += "link " + link->destination->debug() + " " + pt(link->size.x) + " x " +
-             pt(link->size.y) + '\n';
+      const library::Destination* destination = destination_of(link->destination);
+      const library::Location* location = destination != nullptr ? destination->as_location() : nullptr;
+      out += "link " + (location != nullptr ? location->debug(true) : link->destination->debug()) + " " +
+             pt(link->size.x) + " x " + pt(link->size.y) + '\n';
+    } else if (const auto* tag = std::get_if<library::ElementTag>(&item.v)) {
+      out += dump_tag(*tag) + '\n';
     } else {
       out += library::debug(item) + '\n';
     }
@@ -87,6 +94,15 @@ void dump_into(std::string& out, const Frame& frame, int depth) {
 }
 
 }  // namespace
+
+std::string dump_tag(const library::ElementTag& tag) {
+  if (const library::ElementTag::Start* start = tag.as_start()) {
+    const std::optional<library::Location> location = start->element.location();
+    if (!location) utils::fault("start tag of an element without a location");
+    return "Start(" + std::string(start->element.elem().name()) + ", " + location->debug(true) + ")";
+  }
+  return "End(" + tag.as_end()->location.debug(true) + ")";
+}
 
 std::string dump_frame(const Frame& frame) {
   std::string out = "frame ";

@@ -210,6 +210,20 @@ TEST(FrameModifiers, LinkThenHide) {
   }
 }
 
+// Locations drawn by locators are 128-bit hashes: the golden dumps number
+// them whole, so two that share the low 16 bits (all their short debug form
+// shows) stay two.
+TEST(FrameDump, LocationsSharingTheLow16BitsGetTheirOwnNumbers) {
+  Frame frame = named_frame("body", {Abs::pt(30), Abs::pt(10)});
+  frame.push(Point{}, FrameItem(ElementTag::end(Location(1), 9, {})));
+  frame.push(Point{}, FrameItem(ElementTag::end(Location(0x10001), 9, {})));
+  frame.push(Point{}, FrameItem(LinkItem{link_payload(library::Destination(Location(0x20001))), {}}));
+  frame.push(Point{}, FrameItem(ElementTag::end(Location(1), 9, {})));
+  EXPECT_EQ(numbered_locations(dump_frame(frame)),
+            "frame 30 x 10\n  at 0, 0: body\n  at 0, 0: End(Location(#1))\n  at 0, 0: End(Location(#2))\n"
+            "  at 0, 0: link Location(#3) 0 x 0\n  at 0, 0: End(Location(#1))\n");
+}
+
 TEST(FrameModifiers, TextLinksReachIntoTheLeading) {
   Styles styles;
   model::LinkElem::set_internal_2(styles, library::Destination(Location(3)));

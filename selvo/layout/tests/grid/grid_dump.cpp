@@ -46,7 +46,8 @@ void dump_into(std::string& out, const Frame& frame, int depth, bool tags) {
     const library::Shape* shape =
         shape_item != nullptr ? library::payload_as<library::Shape>(shape_item->shape) : nullptr;
     if (shape == nullptr) {
-      out += library::debug(item) + "\n";
+      const auto* tag = std::get_if<library::ElementTag>(&item.v);
+      out += (tag != nullptr ? dump_tag(*tag) : library::debug(item)) + "\n";
       continue;
     }
     if (const auto* line = std::get_if<library::LineGeometry>(&shape->geometry)) {

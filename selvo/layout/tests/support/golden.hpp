@@ -38,7 +38,9 @@ inline std::string describe(const DiagResult<Fragment>& result) {
 // Locations drawn by locators hash the element kinds and layout routines as
 // this build of the program knows them: each distinct one is numbered by its
 // first appearance instead ("Location(#1)"), so that dumps do not change
-// with unrelated code.
+// with unrelated code. The dumps write locations whole: numbering their
+// short debug form would give two locations that share the low 16 bits one
+// number.
 inline std::string numbered_locations(const std::string& dump) {
   static const std::regex kLocation(R"(Location\((\d+)\))");
   std::map<std::string, std::size_t> seen;
