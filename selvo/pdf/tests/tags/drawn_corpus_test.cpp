@@ -8,6 +8,7 @@
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
 #include "selvo/library/elements/visualize/image_elem.hpp"
+#include "support/export.hpp"
 #include "support/images.hpp"
 #include "support/tiling.hpp"
 #include "tags/corpus.hpp"
@@ -69,6 +70,33 @@ selvo::layout::PagedDocument drawn_items(DocBuilder& b) {
   return b.finish();
 }
 
+// A tiling whose cell is filled with another tiling.
+selvo::layout::PagedDocument nested_tilings(DocBuilder& b) {
+  Frame cell = Frame::hard(Size{Abs::pt(30), Abs::pt(30)});
+  cell.push(Point{}, shape_item(Shape{RectGeometry{Size{Abs::pt(20), Abs::pt(20)}}, Paint(dots()), FillRule::NonZero,
+                                      std::nullopt}));
+  b.place(tiled_rect(testing::tiling_of(std::move(cell), Length::zero())), 30);
+  return b.finish();
+}
+
+std::size_t occurrences(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The outer cell is one background artifact bounded by the cell; the inner
+// cell, drawn inside it, has none of its own.
+TEST(DrawnItems, TilingCellIsOneBoundedArtifact) {
+  DocBuilder b;
+  PdfExportOptions options;
+  options.readable_output = true;
+  const std::vector<std::uint8_t> bytes = testing::export_ok(nested_tilings(b), options);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_EQ(occurrences(text, "/Artifact <</Type /Background /BBox [0 0 30 30]>> BDC"), 1u);
+  EXPECT_EQ(occurrences(text, "/Artifact"), 1u);
+}
+
 }  // namespace drawn_corpus_test
 
 const std::vector<Case>& tagtest::drawn_cases() {
@@ -100,14 +128,7 @@ const std::vector<Case>& tagtest::drawn_cases() {
          b.place(tiled_rect(testing::tiling_of(std::move(cell), Length::zero())), 30);
          return b.finish();
        }},
-      {"nested_tilings", false, [](DocBuilder& b) {
-         // The inner cell is drawn inside the outer cell's artifact.
-         Frame cell = Frame::hard(Size{Abs::pt(30), Abs::pt(30)});
-         cell.push(Point{}, shape_item(Shape{RectGeometry{Size{Abs::pt(20), Abs::pt(20)}}, Paint(dots()),
-                                             FillRule::NonZero, std::nullopt}));
-         b.place(tiled_rect(testing::tiling_of(std::move(cell), Length::zero())), 30);
-         return b.finish();
-       }},
+      {"nested_tilings", false, nested_tilings},
   };
   return cases;
 }
