@@ -99,7 +99,7 @@ TEST(DrawnItems, TilingCellIsOneBoundedArtifact) {
 
 }  // namespace drawn_corpus_test
 
-const std::vector<Case>& tagtest::drawn_cases() {
+const std::vector<tagtest::Case>& tagtest::drawn_cases() {
   using namespace drawn_corpus_test;
   static const std::vector<Case> cases = {
       // Two annotations for the two areas of the link; under PDF/UA-1 one
