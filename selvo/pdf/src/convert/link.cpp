@@ -1,6 +1,7 @@
 // Link items: the rectangle they cover on the page and where they lead, as
 // annotations that the page is written with.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +22,19 @@ DiagList artifact_link_error(const library::Span& span, bool in_tiling) {
   DiagList list;
   list.push_back(std::move(diagnostic));
   return list;
+}
+
+// Annotations are kept by link group, the groups in the order first met
+// (links outside the structure form one group of their own).
+void record(FrameCtx& ctx, PageLink link) {
+  auto& links = ctx.link_annotations;
+  const auto last =
+      std::find_if(links.rbegin(), links.rend(), [&](const PageLink& known) { return known.group == link.group; });
+  if (last == links.rend()) {
+    links.push_back(std::move(link));
+  } else {
+    links.insert(last.base(), std::move(link));
+  }
 }
 
 }  // namespace
@@ -104,7 +118,7 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
   }
   if (export_ctx.tags == nullptr || !ctx.page || export_ctx.tiling) {
     link.annotation.rects.push_back(rect);
-    ctx.link_annotations.push_back(std::move(link));
+    record(ctx, std::move(link));
     return {};
   }
 
@@ -121,7 +135,7 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
     }
     // Inside an artifact the annotation stays out of the structure.
     link.annotation.rects.push_back(rect);
-    ctx.link_annotations.push_back(std::move(link));
+    record(ctx, std::move(link));
     return {};
   }
   // Under PDF/UA-1 one link is one annotation, however many areas it covers.
@@ -135,7 +149,7 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
   }
   link.annotation.rects.push_back(rect);
   link.slot = export_ctx.tags->add_annotation(place->group);
-  ctx.link_annotations.push_back(std::move(link));
+  record(ctx, std::move(link));
   return {};
 }
 

@@ -106,6 +106,23 @@ const std::vector<tagtest::Case>& tagtest::drawn_cases() {
       // annotation covers both.
       {"drawn_items", false, drawn_items},
       {"drawn_items_ua", true, drawn_items},
+      {"nested_links", false, [](DocBuilder& b) {
+         // The page keeps each link's annotations together, the links in
+         // the order first met: the outer link's two areas come first.
+         b.wrap(b.make(model::ParElem{}), [&] {
+           b.wrap(b.make(model::LinkMarker{}), [&] {
+             b.place(link_to("https://outer.example", 60), 0);
+             b.text("outer");
+             b.wrap(b.make(model::LinkMarker{}), [&] {
+               b.place(link_to("https://inner.example", 60), 0);
+               b.text("inner");
+             });
+             b.place(link_to("https://outer.example", 60), 0);
+             b.text("outer again");
+           });
+         });
+         return b.finish();
+       }},
       {"link_in_artifact_ua", true, [](DocBuilder& b) {
          library::pdf::ArtifactElem header;
          header.kind = ArtifactKind::Header;
