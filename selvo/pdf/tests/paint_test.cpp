@@ -11,6 +11,7 @@
 #include "selvo/library/visualize/tile_frame.hpp"
 #include "support/export.hpp"
 #include "support/readback.hpp"
+#include "support/tiling.hpp"
 
 namespace selvo::pdf {
 namespace paint_test {
@@ -137,19 +138,6 @@ TEST(Gradients, OpacitiesBecomeASoftMask) {
   EXPECT_NEAR(function["/Functions"][0]["/C1"][0].get<double>(), 1, 1e-6);
 }
 
-Tiling tiling_of(Frame cell, Length spacing, Rel offset_x) {
-  const Size natural = cell.size();
-  auto layout = [cell = std::move(cell)](Size) -> DiagResult<SharedTileFrame> {
-    return SharedTileFrame(std::make_shared<const LaidOutTile>(cell));
-  };
-  auto made = Tiling::construct(Span::detached(),
-                                Spanned<Axes<Length>>{{Length::from_abs(natural.x), Length::from_abs(natural.y)}, Span::detached()},
-                                {{spacing, spacing}, Span::detached()}, {{offset_x, Rel::zero()}, Span::detached()},
-                                std::nullopt, layout);
-  if (!made) std::abort();
-  return *made;
-}
-
 TEST(Tilings, CellsRepeatAtSizePlusSpacing) {
   Frame cell = Frame::hard(Size{Abs::pt(20), Abs::pt(20)});
   cell.push(Point{Abs::pt(5), Abs::pt(5)},
@@ -158,7 +146,7 @@ TEST(Tilings, CellsRepeatAtSizePlusSpacing) {
   // A link inside a cell leads nowhere and is left out.
   cell.push(Point{}, LinkItem{layout::link_payload(Destination(*Url::from_str(Str("https://a.example")))),
                               Size{Abs::pt(20), Abs::pt(20)}});
-  const Tiling tiling = tiling_of(std::move(cell), Length::from_abs(Abs::pt(5)), Rel::from_length(Length::from_abs(Abs::pt(10))));
+  const Tiling tiling = testing::tiling_of(std::move(cell), Length::from_abs(Abs::pt(5)), Rel::from_length(Length::from_abs(Abs::pt(10))));
   layout::PagedDocument document;
   document.pages.push_back(testing::page_of(
       {{Point{Abs::pt(50), Abs::pt(100)},

@@ -96,11 +96,20 @@ struct State {
 
 }  // namespace convert
 
+// A link annotation of a walk: the index of its link group in a tagged
+// export, and the slot through which that group holds it when it is
+// tagged.
+struct PageLink {
+  LinkAnnotation annotation;
+  std::optional<std::uint32_t> group;
+  std::optional<std::uint32_t> slot;
+};
+
 struct FrameCtx {
   std::optional<std::size_t> page;  // none for a tiling
   std::vector<convert::State> states;
   // The links of the page, written when it is finished.
-  std::vector<LinkAnnotation> link_annotations;
+  std::vector<PageLink> link_annotations;
 
   convert::State& state();
   void push_state();

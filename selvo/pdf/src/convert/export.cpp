@@ -80,7 +80,10 @@ DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::siz
   auto walked = walk_frame(frame_ctx, page.frame, bleed, fill, surface, ctx);
   ctx.content_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!walked) return walked;
-  for (LinkAnnotation& annotation : frame_ctx.link_annotations) ctx.writer.add_annotation(std::move(annotation));
+  for (PageLink& link : frame_ctx.link_annotations) {
+    const AnnotationId id = ctx.writer.add_annotation(std::move(link.annotation));
+    if (link.slot && ctx.tags != nullptr) ctx.tags->set_annotation(*link.slot, id);
+  }
   ctx.writer.finish_page();
   return {};
 }

@@ -1,14 +1,43 @@
 // Link items: the rectangle they cover on the page and where they lead, as
 // annotations that the page is written with.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "convert/context.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/link_scheme.hpp"
+#include "tags/tree.hpp"
 
 namespace selvo::pdf {
+
+namespace {
+
+// PDF/UA-1 wants every link in the structure, which artifacts are not.
+DiagList artifact_link_error(const library::Span& span, bool in_tiling) {
+  auto diagnostic = library::SourceDiagnostic::error(span, "PDF/UA-1 error: PDF artifacts may not contain links");
+  if (in_tiling) diagnostic.hint("a link was used within a tiling");
+  diagnostic.hint("references, citations, and footnotes are also considered links in PDF");
+  DiagList list;
+  list.push_back(std::move(diagnostic));
+  return list;
+}
+
+// Annotations are kept by link group, the groups in the order first met
+// (links outside the structure form one group of their own).
+void record(FrameCtx& ctx, PageLink link) {
+  auto& links = ctx.link_annotations;
+  const auto last =
+      std::find_if(links.rbegin(), links.rend(), [&](const PageLink& known) { return known.group == link.group; });
+  if (last == links.rend()) {
+    links.push_back(std::move(link));
+  } else {
+    links.insert(last.base(), std::move(link));
+  }
+}
+
+}  // namespace
 
 std::optional<XyzDestination> position_destination(const std::unordered_map<std::size_t, std::size_t>& page_index_map,
                                                    const library::PagedPosition& position) {
@@ -77,10 +106,50 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
   if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) {
     utils::fault("a link area that is not finite");
   }
-  LinkAnnotation annotation;
-  annotation.rects.push_back(PageRect{left, top, right - left, bottom - top});
-  annotation.target = std::move(target);
-  ctx.link_annotations.push_back(std::move(annotation));
+  const PageRect rect{left, top, right - left, bottom - top};
+  PageLink link;
+  link.annotation.target = std::move(target);
+
+  // A tiling's cell is an artifact, repeated where the paint is used; its
+  // links are dropped with the cell's walk.
+  const bool ua1 = export_ctx.options.standards.ua1;
+  if (export_ctx.tiling && ua1) {
+    return utils::unexpected(artifact_link_error(library::Span::detached(), true));
+  }
+  if (export_ctx.tags == nullptr || !ctx.page || export_ctx.tiling) {
+    link.annotation.rects.push_back(rect);
+    record(ctx, std::move(link));
+    return {};
+  }
+
+  const std::optional<tags::TagWalk::LinkPlace> place = export_ctx.tags->link_place();
+  if (!place) {
+    return utils::unexpected(library::error_at_span(
+        library::Span::detached(), library::internal_error("expected link ancestor in logical tree")));
+  }
+  link.annotation.alt = place->alt;
+  link.group = place->group.index;
+  if (place->artifact) {
+    if (ua1) {
+      return utils::unexpected(artifact_link_error(place->span, false));
+    }
+    // Inside an artifact the annotation stays out of the structure.
+    link.annotation.rects.push_back(rect);
+    record(ctx, std::move(link));
+    return {};
+  }
+  // Under PDF/UA-1 one link is one annotation, however many areas it covers.
+  if (ua1) {
+    for (auto it = ctx.link_annotations.rbegin(); it != ctx.link_annotations.rend(); ++it) {
+      if (it->group == link.group) {
+        it->annotation.rects.push_back(rect);
+        return {};
+      }
+    }
+  }
+  link.annotation.rects.push_back(rect);
+  link.slot = export_ctx.tags->add_annotation(place->group);
+  record(ctx, std::move(link));
   return {};
 }
 

@@ -1,7 +1,9 @@
 // Tilings: the cell's frame walked into a pattern of its own, repeated at
 // the cell size plus the spacing.
 
+#include <array>
 #include <cmath>
+#include <limits>
 
 #include "convert/context.hpp"
 #include "selvo/library/visualize/tile_frame.hpp"
@@ -21,11 +23,28 @@ DiagResult<PatternPaint> convert_tiling(ExportCtx& ctx, const library::Tiling& t
   convert::State initial;
   initial.container_size = frame.size();
   frame_ctx.states.push_back(initial);
-  // Inside a cell nothing is tagged; a nested tiling finds the flag set.
+  // Inside a cell nothing is tagged: the cell, repeated wherever the paint
+  // is used, is a background artifact of its own stream, bounded by the
+  // cell. A nested tiling finds the flag set and is drawn inside it.
   const bool outermost = ctx.options.tagged && !ctx.tiling;
-  if (outermost) ctx.tiling = true;
+  if (outermost) {
+    ctx.tiling = true;
+    const float width = to_points(size.x), height = to_points(size.y);
+    constexpr float kMax = std::numeric_limits<float>::max();
+    const bool bounded = std::isfinite(width) && std::isfinite(height) && width >= 0 && height >= 0 &&
+                         width < kMax && height < kMax;
+    if (bounded) {
+      surface.begin_artifact("Background", std::array<float, 4>{0, 0, width, height});
+    } else {
+      // A background artifact needs its box.
+      surface.begin_artifact("");
+    }
+  }
   auto walked = walk_frame(frame_ctx, frame, {}, std::nullopt, surface, ctx);
-  if (outermost) ctx.tiling = false;
+  if (outermost) {
+    ctx.tiling = false;
+    if (walked) surface.end_marked();
+  }
   if (!walked) {
     ctx.writer.discard_tiling();
     return utils::unexpected(std::move(walked.error()));

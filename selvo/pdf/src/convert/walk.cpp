@@ -164,7 +164,10 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
           } else if constexpr (std::is_same_v<T, library::ImageItem>) {
             const auto* image = library::payload_as<library::visualize::Image>(entry.image);
             if (image == nullptr) utils::fault("an image item without an image");
-            return handle_image(ctx, *image, entry.size, surface, export_ctx, entry.span);
+            const auto box = [&] { return page_box(ctx, library::Point{}, library::Point{entry.size.x, entry.size.y}); };
+            return marked_item(ctx, export_ctx, surface, box, nullptr, [&] {
+              return handle_image(ctx, *image, entry.size, surface, export_ctx, entry.span);
+            });
           } else if constexpr (std::is_same_v<T, library::LinkItem>) {
             const auto* destination = layout::destination_of(entry.destination);
             if (destination == nullptr) utils::fault("a link item without a destination");

@@ -86,6 +86,10 @@ void dump_node(std::string& out, const StructNode& node, std::size_t depth) {
     out += "mc p" + std::to_string(leaf->page) + ":" + std::to_string(leaf->mcid) + "\n";
     return;
   }
+  if (const auto* annotation = std::get_if<AnnotationId>(&node.v)) {
+    out += "annot " + std::to_string(annotation->index) + "\n";
+    return;
+  }
   const auto& element = std::get<StructElement>(node.v);
   out += tag_text(element.tag) + "\n";
   for (const StructNode& child : element.children) dump_node(out, child, depth + 1);

@@ -16,10 +16,10 @@ struct Node {
   std::optional<StructTag> tag;
   lib::Span span = lib::Span::detached();
   std::vector<Node> children;
-  MarkedRef leaf;
+  std::variant<MarkedRef, AnnotationId> leaf;
 };
 
-Node leaf_node(MarkedRef ref) {
+Node leaf_node(std::variant<MarkedRef, AnnotationId> ref) {
   Node node;
   node.leaf = ref;
   return node;
@@ -121,8 +121,13 @@ class Resolver final {
   void item(std::optional<lib::Locale>& lang, BBoxAcc* acc, std::vector<Node>& out, const GroupItem& child) {
     if (const auto* ref = std::get_if<MarkedRef>(&child.v)) {
       out.push_back(leaf_node(*ref));
-    } else if (std::holds_alternative<AnnotationRef>(child.v)) {
-      utils::fault("initialized annotation node");
+    } else if (const auto* annotation = std::get_if<AnnotationRef>(&child.v)) {
+      // The slot is filled when the page that holds the annotation is
+      // finished.
+      if (annotation->index >= data_.annotations.size() || !data_.annotations[annotation->index]) {
+        utils::fault("initialized annotation node");
+      }
+      out.push_back(leaf_node(*data_.annotations[annotation->index]));
     } else if (const auto* run = std::get_if<TextRun>(&child.v)) {
       text_run(*run, out);
     } else {
@@ -390,7 +395,7 @@ class Resolver final {
 };
 
 StructNode to_writer(Node node) {
-  if (!node.tag) return StructNode{node.leaf};
+  if (!node.tag) return std::visit([](auto leaf) { return StructNode{leaf}; }, node.leaf);
   StructElement element;
   element.tag = std::move(*node.tag);
   for (Node& child : node.children) element.children.push_back(to_writer(std::move(child)));

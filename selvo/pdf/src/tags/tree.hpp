@@ -55,6 +55,9 @@ struct TagData {
   std::vector<Break> breaks;
   std::vector<Unfinished> unfinished;
   library::DiagList diagnostics;
+  // The writer's id of each link annotation the groups hold, filled when
+  // its page is finished.
+  std::vector<std::optional<AnnotationId>> annotations;
   bool ua1 = false;
   // "PDF/UA-1", the chosen standards in list form for messages.
   std::string standards;
@@ -103,6 +106,20 @@ class TagWalk final {
   // when it is one.
   void begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box, const library::TextItem* text);
   void end_item(Surface& surface);
+  // The link group around the current group, for a link annotation drawn
+  // there: the group, whether the annotation lies in an artifact, and the
+  // link's alternative text. None when no link group holds it.
+  struct LinkPlace {
+    GroupId group;
+    bool artifact = false;
+    std::optional<std::string> alt;
+    library::Span span = library::Span::detached();
+  };
+  std::optional<LinkPlace> link_place() const;
+  // A new annotation of the link group: its slot, which the group holds.
+  std::uint32_t add_annotation(GroupId link);
+  void set_annotation(std::uint32_t slot, AnnotationId id);
+  bool ua1() const { return data_.ua1; }
   // After the last page: figures, then tables, then grids.
   void finish_contexts();
 

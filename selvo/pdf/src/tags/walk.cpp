@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "selvo/library/elements/model/link_marker.hpp"
 #include "selvo/library/elements/model/outline_entry.hpp"
 #include "selvo/library/elements/text/highlight_elem.hpp"
 #include "selvo/library/elements/text/overline_elem.hpp"
@@ -264,6 +265,35 @@ void TagWalk::begin_item(Surface& surface, std::uint32_t page, const BBoxRect& b
   if (text != nullptr) attrs = fold_attrs(*text);
   data_.groups[open_.back()].push_text(attrs, MarkedRef{page, mcid});
   extend_box(page, box);
+}
+
+std::optional<TagWalk::LinkPlace> TagWalk::link_place() const {
+  const Groups& groups = data_.groups;
+  for (std::optional<GroupId> at = open_.back(); at; at = groups[*at].parent) {
+    const Group& group = groups[*at];
+    if (group.kind.type != GroupType::Link) continue;
+    LinkPlace place{*at, artifacts_ > 0, std::nullopt, group.span};
+    if (group.kind.element) {
+      if (const auto* marker = group.kind.element->to_packed<lib::model::LinkMarker>(); marker && (*marker)->alt) {
+        place.alt = std::string((*marker)->alt->view());
+      }
+    }
+    return place;
+  }
+  return std::nullopt;
+}
+
+std::uint32_t TagWalk::add_annotation(GroupId link) {
+  if (data_.annotations.size() >= UINT32_MAX) utils::fault("too many annotations");
+  const auto slot = static_cast<std::uint32_t>(data_.annotations.size());
+  data_.annotations.emplace_back();
+  data_.groups[link].children.push_back(GroupItem{AnnotationRef{slot}});
+  return slot;
+}
+
+void TagWalk::set_annotation(std::uint32_t slot, AnnotationId id) {
+  if (slot >= data_.annotations.size()) utils::fault("an annotation slot out of range");
+  data_.annotations[slot] = id;
 }
 
 void TagWalk::extend_box(std::uint32_t page, const BBoxRect& box) {

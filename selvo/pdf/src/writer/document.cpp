@@ -78,14 +78,24 @@ std::uint32_t Surface::begin_tagged() {
   return mcid;
 }
 
-void Surface::begin_artifact(std::string_view subtype) {
+void Surface::begin_artifact(std::string_view subtype, std::optional<std::array<float, 4>> bbox) {
   if (marked_open_) utils::fault("marked content opened inside marked content");
   marked_open_ = true;
-  if (subtype.empty()) {
+  if (subtype.empty() && !bbox) {
     content_ += "/Artifact BMC\n";
-  } else {
-    content_ += "/Artifact <</Type /" + std::string(subtype) + ">> BDC\n";
+    return;
   }
+  content_ += "/Artifact <<";
+  if (!subtype.empty()) content_ += "/Type /" + std::string(subtype);
+  if (bbox) {
+    content_ += " /BBox [";
+    for (std::size_t i = 0; i < bbox->size(); ++i) {
+      if (i > 0) content_ += ' ';
+      real((*bbox)[i]);
+    }
+    content_ += ']';
+  }
+  content_ += ">> BDC\n";
 }
 
 void Surface::end_marked() {
@@ -606,6 +616,7 @@ void Document::finish_page() {
   page.content = std::move(open_->content_);
   page.fonts = open_->fonts_;
   page.resources = open_->resources();
+  page.first_annotation = annotation_count_ - static_cast<std::uint32_t>(open_annotations_.size());
   page.annotations = std::move(open_annotations_);
   open_annotations_.clear();
   pages_.push_back(std::move(page));
@@ -703,17 +714,28 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   std::vector<std::optional<std::array<Ref, 5>>>& font_refs = font_refs_;
   font_refs.resize(fonts_.size());
   std::vector<IndirectObject> structure_objects;
+  // In a tagged file the structure elements refer to the annotations they
+  // hold and each annotation to its place in the parent tree, so the
+  // annotations are numbered first.
+  std::vector<AnnotationObject> annotation_objects;
   if (structure_) {
     std::vector<float> heights;
     std::vector<std::uint32_t> marked;
-    for (const PageData& page : pages_) {
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+      const PageData& page = pages_[i];
       heights.push_back(page.settings.height);
       marked.push_back(page.marked);
+      for (const LinkAnnotation& annotation : page.annotations) {
+        AnnotationObject object;
+        if (!annotation.rects.empty()) object.ref = reserve();
+        object.page = static_cast<std::uint32_t>(i);
+        annotation_objects.push_back(object);
+      }
     }
     std::vector<Ref> refs;
     for (const auto& [page, content] : page_refs) refs.push_back(page);
-    structure_objects =
-        write_structure(*structure_, refs, heights, marked, next_ref_, settings_.version == PdfVersion::Pdf20);
+    structure_objects = write_structure(*structure_, StructPages{refs, heights, marked}, annotation_objects,
+                                        next_ref_, settings_.version == PdfVersion::Pdf20);
   }
 
   std::vector<IndirectObject> objects;
@@ -820,7 +842,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       dict.set("TrimBox", Array{r.x, settings.height - r.y - r.height, r.x + r.width, settings.height - r.y});
     }
     dict.set("Resources", std::move(page.resources));
-    if (!page.annotations.empty()) dict.set("Annots", write_annotations(i, page.annotations, page_refs, objects));
+    if (!page.annotations.empty()) dict.set("Annots", write_annotations(i, page.annotations, page_refs, objects, annotation_objects));
     dict.set("Contents", page_refs[i].second);
     if (structure_) {
       dict.set("StructParents", static_cast<std::int64_t>(i));

@@ -10,6 +10,7 @@
 #include "selvo/pdf/document.hpp"
 #include "selvo/utils/fault.hpp"
 #include "writer/font.hpp"
+#include "writer/structure.hpp"
 
 namespace selvo::pdf {
 
@@ -40,9 +41,11 @@ std::optional<std::string> mime_type(std::string_view text) {
   return std::string(text);
 }
 
-void Document::add_annotation(LinkAnnotation annotation) {
+AnnotationId Document::add_annotation(LinkAnnotation annotation) {
   if (!open_) utils::fault("an annotation without an open page");
+  if (annotation_count_ == UINT32_MAX) utils::fault("too many annotations");
   open_annotations_.push_back(std::move(annotation));
+  return AnnotationId{annotation_count_++};
 }
 
 bool Document::add_named_destination(NamedDestination destination) {
@@ -71,10 +74,18 @@ Array Document::destination_array(const XyzDestination& destination,
 
 Array Document::write_annotations(std::size_t page, const std::vector<LinkAnnotation>& annotations,
                                   const std::vector<std::pair<Ref, Ref>>& page_refs,
-                                  std::vector<IndirectObject>& objects) {
+                                  std::vector<IndirectObject>& objects,
+                                  const std::vector<AnnotationObject>& numbered) {
   Array refs;
-  for (const LinkAnnotation& annotation : annotations) {
+  for (std::size_t index = 0; index < annotations.size(); ++index) {
+    const LinkAnnotation& annotation = annotations[index];
     if (annotation.rects.empty()) continue;
+    const AnnotationObject* object = nullptr;
+    if (!numbered.empty()) {
+      const std::size_t id = pages_[page].first_annotation + index;
+      if (id >= numbered.size() || !numbered[id].ref) utils::fault("an annotation without its object");
+      object = &numbered[id];
+    }
     Dict dict;
     dict.set("Type", name("Annot")).set("Subtype", name("Link"));
     // The page's height turns y-down rectangles into the file's space.
@@ -108,7 +119,8 @@ Array Document::write_annotations(std::size_t page, const std::vector<LinkAnnota
           }
         },
         annotation.target);
-    const Ref ref = reserve();
+    if (object != nullptr && object->struct_parent) dict.set("StructParent", *object->struct_parent);
+    const Ref ref = object != nullptr ? *object->ref : reserve();
     objects.push_back({ref, std::move(dict), std::nullopt, true});
     refs.push_back(ref);
   }

@@ -100,10 +100,9 @@ Name border_style(BorderStyle style) {
 
 class StructWriter final {
  public:
-  StructWriter(const std::vector<Ref>& pages, const std::vector<float>& heights,
-               const std::vector<std::uint32_t>& marked, std::uint32_t& next, bool pdf20)
-      : pages_(pages), heights_(heights), next_(next), pdf20_(pdf20) {
-    for (std::uint32_t count : marked) parents_.emplace_back(count, Object());
+  StructWriter(const StructPages& pages, std::vector<AnnotationObject>& annotations, std::uint32_t& next, bool pdf20)
+      : pages_(pages.refs), heights_(pages.heights), annotations_(annotations), next_(next), pdf20_(pdf20) {
+    for (std::uint32_t count : pages.marked) parents_.emplace_back(count, Object());
   }
 
   std::vector<IndirectObject> write(const StructTree& tree) {
@@ -120,10 +119,19 @@ class StructWriter final {
       nums.push_back(static_cast<std::int64_t>(i));
       nums.push_back(Array(parents_[i].begin(), parents_[i].end()));
     }
+    // The annotations' keys follow the pages', in the order of their ids.
+    std::int64_t next_key = static_cast<std::int64_t>(parents_.size());
+    for (std::size_t i = 0; i < annotations_.size(); ++i) {
+      const auto holder = annotation_parents_.find(static_cast<std::uint32_t>(i));
+      if (holder == annotation_parents_.end()) continue;
+      annotations_[i].struct_parent = next_key;
+      nums.push_back(next_key++);
+      nums.push_back(holder->second);
+    }
     Dict parent_tree;
     parent_tree.set("Nums", std::move(nums));
     dict.set("ParentTree", std::move(parent_tree));
-    dict.set("ParentTreeNextKey", static_cast<std::int64_t>(parents_.size()));
+    dict.set("ParentTreeNextKey", next_key);
     Dict roles;
     // Types that PDF 1.7 does not know stand for their nearest standard one.
     if (!pdf20_) roles.set("Strong", name("Span")).set("Em", name("Span")).set("Title", name("P"));
@@ -185,6 +193,18 @@ class StructWriter final {
           mcr.set("Type", name("MCR")).set("Pg", pages_[leaf->page]).set("MCID", leaf->mcid);
           kids.push_back(std::move(mcr));
         }
+      } else if (const auto* annotation = std::get_if<AnnotationId>(&child.v)) {
+        if (annotation->index >= annotations_.size() || !annotations_[annotation->index].ref) {
+          utils::fault("a structure element holds an annotation that is not written");
+        }
+        if (!annotation_parents_.emplace(annotation->index, ref).second) {
+          utils::fault("an annotation held by two structure elements");
+        }
+        const AnnotationObject& object = annotations_[annotation->index];
+        if (object.page >= pages_.size()) utils::fault("an annotation outside the pages");
+        Dict objr;
+        objr.set("Type", name("OBJR")).set("Pg", pages_[object.page]).set("Obj", *object.ref);
+        kids.push_back(std::move(objr));
       } else {
         const auto& inner = std::get<StructElement>(child.v);
         kids.push_back(element(inner, inner.children, ref, inner.tag.lang, {}));
@@ -243,6 +263,9 @@ class StructWriter final {
 
   const std::vector<Ref>& pages_;
   const std::vector<float>& heights_;
+  std::vector<AnnotationObject>& annotations_;
+  // The element holding each annotation, by id.
+  std::map<std::uint32_t, Ref> annotation_parents_;
   std::uint32_t& next_;
   bool pdf20_;
   std::vector<IndirectObject> objects_;
@@ -257,11 +280,10 @@ std::string_view struct_display_name(StructType type) { return info(type).displa
 
 StructCategory struct_category(StructType type) { return info(type).category; }
 
-std::vector<IndirectObject> write_structure(const StructTree& tree, const std::vector<Ref>& pages,
-                                            const std::vector<float>& heights,
-                                            const std::vector<std::uint32_t>& marked, std::uint32_t& next,
+std::vector<IndirectObject> write_structure(const StructTree& tree, const StructPages& pages,
+                                            std::vector<AnnotationObject>& annotations, std::uint32_t& next,
                                             bool pdf20) {
-  return StructWriter(pages, heights, marked, next, pdf20).write(tree);
+  return StructWriter(pages, annotations, next, pdf20).write(tree);
 }
 
 }  // namespace selvo::pdf

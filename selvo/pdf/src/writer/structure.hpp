@@ -2,6 +2,7 @@
 // The objects of a tagged file's logical structure.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "selvo/pdf/structure.hpp"
@@ -9,14 +10,29 @@
 
 namespace selvo::pdf {
 
+// What the structure tree needs of each page of the file: its object, its
+// height in points and its number of tagged sequences.
+struct StructPages {
+  const std::vector<Ref>& refs;
+  const std::vector<float>& heights;
+  const std::vector<std::uint32_t>& marked;
+};
+
+// A link annotation of a tagged file, by its id: its object (none when it
+// is not written) and page, and its key in the parent tree once a
+// structure element holds it.
+struct AnnotationObject {
+  std::optional<Ref> ref;
+  std::uint32_t page = 0;
+  std::optional<std::int64_t> struct_parent;
+};
+
 // The structure tree root first, then the document element, every other
 // element and the parent tree; `next` is the next free object number and
-// is advanced. `pages`, `heights` and `marked` are per page of the file:
-// its object, its height in points and its number of tagged sequences.
+// is advanced. Each annotation the tree holds gets its parent tree key.
 // Before PDF 2.0 the types that version added are role-mapped.
-std::vector<IndirectObject> write_structure(const StructTree& tree, const std::vector<Ref>& pages,
-                                            const std::vector<float>& heights,
-                                            const std::vector<std::uint32_t>& marked, std::uint32_t& next,
+std::vector<IndirectObject> write_structure(const StructTree& tree, const StructPages& pages,
+                                            std::vector<AnnotationObject>& annotations, std::uint32_t& next,
                                             bool pdf20);
 
 }  // namespace selvo::pdf

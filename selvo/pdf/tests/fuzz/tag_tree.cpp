@@ -1,5 +1,6 @@
-// Any order of introspection tags, drawn shapes, pages and frame groups with
-// a logical parent exports as tagged PDF or fails with diagnostics. Only
+// Any order of introspection tags, drawn shapes, link areas, pages and frame
+// groups with a logical parent exports as tagged PDF or fails with
+// diagnostics. Only
 // table cells that break their grid's invariants (a position outside the
 // grid, two cells at one position) may end in the internal fault; any other
 // fault is a bug of the tag tree. The first byte picks PDF/UA-1; every
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "selvo/layout/blocks.hpp"
 #include "selvo/library/elements/layout/hide_elem.hpp"
 #include "selvo/library/elements/model/footnote_elem.hpp"
 #include "selvo/library/elements/model/link_marker.hpp"
@@ -65,7 +67,7 @@ class Fuzz final {
 
   void step(std::uint8_t op) {
     using V = PdfMarkerKind::Variant;
-    switch (op % 24) {
+    switch (op % 25) {
       case 0: start(model::ParElem{}); break;
       case 1: start(model::StrongElem{}); break;
       case 2: start(model::LinkMarker{}); break;
@@ -123,6 +125,11 @@ class Fuzz final {
         start(std::move(cell));
         break;
       }
+      case 24:
+        // A link area: an annotation of the link group around it.
+        push(FrameItem(LinkItem{selvo::layout::link_payload(Destination(*Url::from_str(Str("https://a.example")))),
+                                Size{Abs::pt(5), Abs::pt(2)}}));
+        break;
       default: break;
     }
   }

@@ -180,6 +180,7 @@ const std::vector<Case>& all_cases() {
   static const std::vector<Case> cases = [] {
     std::vector<Case> all = document_cases();
     all.insert(all.end(), table_cases().begin(), table_cases().end());
+    all.insert(all.end(), drawn_cases().begin(), drawn_cases().end());
     return all;
   }();
   return cases;

@@ -65,5 +65,6 @@ void run_case(const Case& c);
 // The cases, by the test files that make them.
 const std::vector<Case>& document_cases();
 const std::vector<Case>& table_cases();
+const std::vector<Case>& drawn_cases();
 
 }  // namespace selvo::pdf::tagtest

@@ -40,6 +40,12 @@ class DocBuilder final {
                           FillRule::NonZero, std::nullopt}));
     y_ += height + 4;
   }
+  // Any other item (an image, a link, a shape with its own paint), taking
+  // `height` of the page.
+  void place(FrameItem item, double height) {
+    push(std::move(item));
+    y_ += height + 4;
+  }
   // A frame group owned by the element at the location (a footnote's entry,
   // a float).
   void logical(const Content& parent, const std::function<void()>& body, bool inherit = false) {

@@ -3,7 +3,9 @@
 // checks the structure tree against the pages: every marked-content
 // identifier drawn on a page is named by exactly one structure element, the
 // tree names nothing that was not drawn, and the parent tree points each
-// identifier at the element that names it.
+// identifier at the element that names it. Every link annotation is held
+// by exactly one element, whose parent tree key it carries, and no painting
+// of a page or of a tiling's cell lies outside marked content.
 
 #include <cstdint>
 #include <string>

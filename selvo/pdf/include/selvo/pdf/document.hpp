@@ -262,7 +262,9 @@ class Surface final {
   // "Pagination", "Page" or "Background"; empty for none). Sequences do not
   // nest; each is closed by `end_marked`.
   std::uint32_t begin_tagged();
-  void begin_artifact(std::string_view subtype);
+  // `bbox` (left, top, right, bottom in the surface's space) bounds what
+  // the artifact covers.
+  void begin_artifact(std::string_view subtype, std::optional<std::array<float, 4>> bbox = std::nullopt);
   void end_marked();
   bool in_marked() const { return marked_open_; }
 
@@ -351,6 +353,7 @@ std::string xmp_date_string(const PdfDate& date);
 
 struct FontData;
 struct IndirectObject;
+struct AnnotationObject;
 
 class Document final {
  public:
@@ -372,8 +375,8 @@ class Document final {
   // Makes the file tagged: the tree names the marked content of the pages.
   void set_structure(StructTree tree) { structure_ = std::move(tree); }
 
-  // A link annotation of the open page.
-  void add_annotation(LinkAnnotation annotation);
+  // A link annotation of the open page, numbered in the order added.
+  AnnotationId add_annotation(LinkAnnotation annotation);
   // False when the name was registered before.
   bool add_named_destination(NamedDestination destination);
   void set_outline(std::vector<OutlineEntry> outline) { outline_ = std::move(outline); }
@@ -411,6 +414,7 @@ class Document final {
     std::vector<FontId> fonts;
     std::uint32_t marked = 0;  // tagged sequences drawn
     std::vector<LinkAnnotation> annotations;
+    std::uint32_t first_annotation = 0;  // the id of the first
   };
 
   FontData& font(FontId id);
@@ -425,8 +429,11 @@ class Document final {
   std::optional<EmbeddedPdfError> write_pdf_pages(std::vector<IndirectObject>& objects);
   void write_navigation(Dict& catalog, std::vector<IndirectObject>& objects,
                         const std::vector<std::pair<Ref, Ref>>& page_refs);
+  // `numbered` holds the objects reserved for the annotations of a tagged
+  // file, by annotation id (empty otherwise).
   Array write_annotations(std::size_t page, const std::vector<LinkAnnotation>& annotations,
-                          const std::vector<std::pair<Ref, Ref>>& page_refs, std::vector<IndirectObject>& objects);
+                          const std::vector<std::pair<Ref, Ref>>& page_refs, std::vector<IndirectObject>& objects,
+                          const std::vector<AnnotationObject>& numbered);
   Array destination_array(const XyzDestination& destination, const std::vector<std::pair<Ref, Ref>>& page_refs) const;
   // The shading of the colours, or of the opacities as grey.
   Ref write_gradient(const WriterGradient& gradient, std::vector<IndirectObject>& objects, bool opacity = false);
@@ -469,6 +476,7 @@ class Document final {
   std::unique_ptr<Surface> open_;
   PageSettings open_settings_;
   std::vector<LinkAnnotation> open_annotations_;
+  std::uint32_t annotation_count_ = 0;
   Metadata metadata_;
   std::optional<StructTree> structure_;
   Timings timings_;

@@ -84,6 +84,13 @@ struct MarkedRef {
   friend bool operator==(const MarkedRef&, const MarkedRef&) = default;
 };
 
+// A link annotation as `Document::add_annotation` numbered it; the
+// structure element holding it refers to the annotation's object.
+struct AnnotationId {
+  std::uint32_t index = 0;
+  friend bool operator==(const AnnotationId&, const AnnotationId&) = default;
+};
+
 struct StructNode;
 
 struct StructElement {
@@ -92,7 +99,7 @@ struct StructElement {
 };
 
 struct StructNode {
-  std::variant<StructElement, MarkedRef> v;
+  std::variant<StructElement, MarkedRef, AnnotationId> v;
 };
 
 struct StructTree {
