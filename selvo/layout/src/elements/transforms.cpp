@@ -205,7 +205,7 @@ DiagResult<Frame> layout_scale(const Content& elem, Engine& engine, Locator& loc
   const auto axis = [](Abs size, double factor) {
     if (!size.is_finite()) return size;
     const double raw = std::abs(size.to_raw() / factor);
-    return std::isfinite(raw) ? Abs::raw(raw) : Abs::zero();
+    return Abs::raw(finite_or_zero(raw));
   };
   how.reflow_size = Size{axis(region.size.x, fx), axis(region.size.y, fy)};
   return layout_transformed(engine, locator, region, styles, scale.body, how);

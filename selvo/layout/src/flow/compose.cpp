@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "finite.hpp"
 #include "flow/flow.hpp"
 #include "selvo/layout/blocks.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
@@ -278,9 +279,8 @@ DiagResult<Frame> layout_placed(PlacedChild& child, Engine& engine, Size base) {
 }
 
 SettledAlignment auto_float_side(Abs base_height, Abs remaining, Abs need) {
-  auto number = [](double value) { return std::isnan(value) ? 0.0 : value; };
-  const double used = number((base_height - remaining).to_raw());
-  const double middle = number(used + need.to_raw() / 2.0);
+  const double used = nan_to_zero((base_height - remaining).to_raw());
+  const double middle = nan_to_zero(used + need.to_raw() / 2.0);
   const double ratio = middle / base_height.to_raw();
   return ratio <= 0.5 ? SettledAlignment::Start : SettledAlignment::End;
 }

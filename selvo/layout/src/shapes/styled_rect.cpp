@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "finite.hpp"
 #include "selvo/layout/shapes.hpp"
 #include "selvo/library/layout/payload.hpp"
 
@@ -19,9 +20,6 @@ using library::Point;
 using library::Shape;
 
 namespace {
-
-// Zero where a computation gave NaN, as everywhere in the geometry.
-double finite(double value) { return std::isnan(value) ? 0.0 : value; }
 
 Point sum(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
 Point diff(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
@@ -41,8 +39,8 @@ void arc_cubic(Curve& curve, Point start, Point centre, Point end) {
   const double q1 = dot(a, a);
   const double q2 = q1 + dot(a, b);
   const double cross = a.x.to_raw() * b.y.to_raw() - a.y.to_raw() * b.x.to_raw();
-  const double k = finite(4.0 / 3.0 * (std::sqrt(2.0 * q1 * q2) - q2) / cross);
-  const double kk = std::isfinite(k) ? k : 0.0;
+  const double k = nan_to_zero(4.0 / 3.0 * (std::sqrt(2.0 * q1 * q2) - q2) / cross);
+  const double kk = finite_or_zero(k);
   curve.cubic_to(sum(start, scaled(Point{-a.y, a.x}, kk)), sum(end, scaled(Point{b.y, -b.x}, kk)), end);
 }
 
@@ -220,8 +218,8 @@ Point CornerGeometry::outer_arc_midpoint() const {
   const double a = dot(d, d);
   const double b = 2.0 * dot(d, e);
   const double c = dot(e, e) - r * r;
-  const double t = finite((-b + std::sqrt(std::max(0.0, b * b - 4.0 * a * c))) / (2.0 * a));
-  return sum(inner, scaled(d, std::isfinite(t) ? t : 0.0));
+  const double t = nan_to_zero((-b + std::sqrt(std::max(0.0, b * b - 4.0 * a * c))) / (2.0 * a));
+  return sum(inner, scaled(d, finite_or_zero(t)));
 }
 
 bool CornerGeometry::needs_filled_band() const {

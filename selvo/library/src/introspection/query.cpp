@@ -125,22 +125,21 @@ Value position_value(const PagedPosition& position) {
 utils::Expected<PagedPosition, HintedString> position_from_value(const Value& value) {
   if (!value.is(Kind::Dict)) return utils::unexpected(CastInfo::of(Kind::Dict).error(value));
   static constexpr std::string_view kKeys[] = {"page", "x", "y"};
-  auto message = [](const SharedString& text) { return HintedString{text.str(), {}}; };
   Dict dict = value.as_dict();
   PagedPosition position;
   MessageResult<Value> page = dict::take(dict, "page");
-  if (!page) return utils::unexpected(message(page.error()));
+  if (!page) return utils::unexpected(unhinted(page.error().str()));
   SELVO_TRY(auto number, FromValue<std::int64_t>::cast(*page));
   if (number <= 0) return utils::unexpected(HintedString{"number must be positive", {}});
   position.page = static_cast<std::uint64_t>(number);
   for (auto [key, coordinate] : {std::pair{"x", &position.point.x}, std::pair{"y", &position.point.y}}) {
     MessageResult<Value> found = dict::take(dict, key);
-    if (!found) return utils::unexpected(message(found.error()));
+    if (!found) return utils::unexpected(unhinted(found.error().str()));
     SELVO_TRY(auto length, FromValue<Length>::cast(*found));
     *coordinate = length.abs;
   }
   MessageResult<void> finished = dict::finish(dict, kKeys);
-  if (!finished) return utils::unexpected(message(finished.error()));
+  if (!finished) return utils::unexpected(unhinted(finished.error().str()));
   return position;
 }
 

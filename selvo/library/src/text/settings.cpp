@@ -19,8 +19,7 @@ namespace selvo::library {
 namespace {
 
 
-HintedString plain_error(std::string message) { return HintedString{std::move(message), {}}; }
-HintedString message_error(const SharedString& message) { return plain_error(std::string(message.view())); }
+HintedString message_error(const SharedString& message) { return unhinted(std::string(message.view())); }
 
 constexpr ChoiceEntry<TopEdgeMetric> kTopEdgeMetrics[] = {
     {"ascender", "The font's ascender, which typically exceeds the height of all glyphs.", TopEdgeMetric::Ascender},
@@ -173,7 +172,7 @@ CastInfo FromValue<FontList>::info() { return FromValue<FontFamily>::info() + Ca
 utils::Expected<FontList, HintedString> FromValue<FontList>::cast(const Value& value) {
   if (value.is(Kind::Array)) {
     const Array& items = value.as_array();
-    if (items.empty()) return utils::unexpected(plain_error("font fallback list must not be empty"));
+    if (items.empty()) return utils::unexpected(unhinted("font fallback list must not be empty"));
     FontList list;
     list.families.reserve(items.size());
     for (const Value& item : items) {
@@ -298,7 +297,7 @@ CastInfo FromValue<StylisticSets>::info() {
 }
 
 utils::Expected<StylisticSets, HintedString> FromValue<StylisticSets>::cast(const Value& value) {
-  const auto out_of_range = [] { return utils::unexpected(plain_error("stylistic set must be between 1 and 20")); };
+  const auto out_of_range = [] { return utils::unexpected(unhinted("stylistic set must be between 1 and 20")); };
   if (value.is_none()) return StylisticSets{};
   if (value.is(Kind::Int)) {
     const std::int64_t n = value.as_int();
@@ -404,7 +403,7 @@ CastInfo FromValue<TextDir>::info() { return FromValue<Dir>::info() + CastInfo::
 utils::Expected<TextDir, HintedString> FromValue<TextDir>::cast(const Value& value) {
   if (value.is_auto()) return TextDir{};
   if (auto dir = FromValue<Dir>::cast(value)) {
-    if (!dir->is_horizontal()) return utils::unexpected(plain_error("text direction must be horizontal"));
+    if (!dir->is_horizontal()) return utils::unexpected(unhinted("text direction must be horizontal"));
     return TextDir{*dir};
   }
   return utils::unexpected(info().error(value));
