@@ -281,7 +281,8 @@ TEST(PagePool, RunsEveryIndexOnLargeStacksAwayFromTheCaller) {
     constexpr std::size_t kCount = 64;
     std::vector<std::size_t> stacks(kCount, 0);
     std::vector<int> calls(kCount, 0);
-    std::vector<bool> on_caller(kCount, true);
+    // Not vector<bool>: its packed bits would make the workers' writes race.
+    std::vector<char> on_caller(kCount, 1);
     const pthread_t caller = pthread_self();
     pages::for_each_on_pool(kCount, [&](std::size_t i) {
       ++calls[i];
@@ -291,7 +292,7 @@ TEST(PagePool, RunsEveryIndexOnLargeStacksAwayFromTheCaller) {
     for (std::size_t i = 0; i < kCount; ++i) {
       EXPECT_EQ(calls[i], 1) << i;
       EXPECT_GE(stacks[i], pages::kPageThreadStack) << i;
-      EXPECT_FALSE(on_caller[i]) << i;
+      EXPECT_EQ(on_caller[i], 0) << i;
     }
   }
   pages::set_page_threads(0);
