@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <hb.h>
+
 #include "selvo/pdf/export.hpp"
+#include "selvo/utils/utf8.hpp"
 #include "support/export.hpp"
 #include "support/samples.hpp"
 
@@ -167,10 +170,68 @@ TEST(Export, PageSizeBeyondSinglePrecisionIsAnInternalError) {
 }
 
 TEST(Export, UnusableFontsNameTheFamily) {
-  const Font emoji = testing::embedded_font("NotoColorEmoji.ttf");
-  auto result = write_pdf(one_run(emoji, "\xF0\x9F\x98\x80"), untagged());
+  const Font bare = testing::without_outlines(testing::embedded_font("SourceSans3-Regular.ttf"));
+  auto result = write_pdf(one_run(bare, "Bare"), untagged());
   ASSERT_FALSE(result);
-  EXPECT_EQ(first_message(result.error()), "failed to process font `\"Noto Color Emoji\"`");
+  EXPECT_EQ(first_message(result.error()), "failed to process font `\"Source Sans 3\"`");
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Colour emoji fonts hold PNG pictures instead of outlines: their glyphs
+// become pictures of Type 3 fonts, and the text can still be copied.
+TEST(Export, ColourBitmapGlyphsArePicturesWithTheirText) {
+  const Font emoji = testing::embedded_font("NotoColorEmoji.ttf");
+  // Two faces and a party popper: two distinct glyphs.
+  const std::string text = "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89\xF0\x9F\x98\x80";
+  const auto bytes = export_ok(one_run(emoji, text), untagged(true));
+  EXPECT_EQ(squeezed(testing::pdftotext(bytes)), text);
+  const std::string file = as_text(bytes);
+  EXPECT_EQ(occurrences(file, "/Subtype /Type3"), 1u);
+  // Each picture is an image with its alpha as a soft mask.
+  EXPECT_EQ(occurrences(file, "/Subtype /Image"), 4u);
+  EXPECT_EQ(occurrences(file, " d0\n"), 2u);
+  EXPECT_EQ(export_ok(one_run(emoji, text), untagged(true)), bytes);
+}
+
+TEST(Export, MoreThan256BitmapGlyphsSpreadOverSeveralType3Fonts) {
+  const Font emoji = testing::embedded_font("NotoColorEmoji.ttf");
+  const FontInstance instance = FontInstance::build(emoji, {});
+  hb_font_t* font = hb_font_create(emoji.face());
+  // Fifteen lines of twenty distinct glyphs; the 257th opens the second
+  // Type 3 font in the middle of the thirteenth line.
+  std::vector<std::string> lines(15);
+  std::size_t glyphs = 0;
+  for (hb_codepoint_t c = 0x1F300; glyphs < 300 && c < 0x1F700; ++c) {
+    hb_codepoint_t glyph = 0;
+    if (!hb_font_get_nominal_glyph(font, c, &glyph)) continue;
+    // Skin-tone modifiers join the glyph before them into one cluster.
+    if (c >= 0x1F3FB && c <= 0x1F3FF) continue;
+    lines[glyphs / 20] += utils::utf8::encode(static_cast<char32_t>(c));
+    ++glyphs;
+  }
+  hb_font_destroy(font);
+  ASSERT_EQ(glyphs, 300u);
+  std::vector<std::pair<Point, FrameItem>> items;
+  std::string all;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    items.push_back({Point{Abs::pt(20), Abs::pt(30 + 20 * static_cast<double>(i))},
+                     text_item(shape_run(instance, lines[i], 14))});
+    all += (i > 0 ? " " : "") + lines[i];
+  }
+  layout::PagedDocument document;
+  document.pages.push_back(page_of(std::move(items)));
+  const auto bytes = export_ok(document, untagged(true));
+  EXPECT_EQ(squeezed(testing::pdftotext(bytes)), all);
+  const std::string file = as_text(bytes);
+  EXPECT_EQ(occurrences(file, "/Subtype /Type3"), 2u);
+  // Selected in the thirteenth line and at the start of the last two, and
+  // named in the page's resources.
+  EXPECT_EQ(occurrences(file, "/F0-1 "), 4u);
 }
 
 TEST(Export, MetadataReachesInfoAndXmp) {

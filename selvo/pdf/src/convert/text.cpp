@@ -1,5 +1,6 @@
 #include "convert/context.hpp"
 #include "selvo/library/foundations/str.hpp"
+#include "selvo/library/visualize/raster_image.hpp"
 #include "selvo/utils/timing.hpp"
 
 namespace selvo::pdf {
@@ -22,9 +23,30 @@ DiagResult<FontId> convert_font(ExportCtx& ctx, const FontInstance& font) {
   return *made;
 }
 
+namespace {
+
+// The glyphs of a colour bitmap font are PNG pictures: each is decoded once,
+// as any PNG image is, and handed to the writer. A picture that cannot be
+// decoded leaves its glyph blank, as a font without the glyph would.
+void give_glyph_pictures(ExportCtx& export_ctx, FontId font, const library::TextItem& text) {
+  for (const library::Glyph& glyph : text.glyphs) {
+    std::optional<std::string> png = export_ctx.writer.glyph_png_wanted(font, glyph.id);
+    if (!png || png->empty()) continue;
+    auto raster = library::visualize::RasterImage::new_impl(
+        library::Bytes::copy_from({reinterpret_cast<const std::uint8_t*>(png->data()), png->size()}),
+        library::visualize::RasterFormat{library::visualize::ExchangeFormat::Png}, std::nullopt);
+    if (!raster) continue;
+    auto image = raster_to_pdf_image(*raster, true);
+    if (image) export_ctx.writer.set_glyph_picture(font, glyph.id, *image);
+  }
+}
+
+}  // namespace
+
 DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Surface& surface, ExportCtx& export_ctx) {
   const auto timing = utils::TimingScope::create("handle text");
   SELVO_TRY(auto font, convert_font(export_ctx, text.font));
+  give_glyph_pictures(export_ctx, font, text);
   const PaintPlace place{&ctx.state(), std::nullopt};
   SELVO_TRY(auto fill, convert_paint(export_ctx, text.fill, true, place));
   std::optional<StrokeStyle> stroke;

@@ -271,6 +271,14 @@ std::uint8_t alpha_byte(float opacity) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
 }
 
+// The resource name of a font: a bitmap font's later Type 3 parts get a
+// suffix.
+std::string font_key(FontId font, std::uint32_t part) {
+  std::string key = "F" + std::to_string(font.index);
+  if (part > 0) key += "-" + std::to_string(part);
+  return key;
+}
+
 }  // namespace
 
 void Surface::apply_fill(const Fill& fill) { color_op(fill.paint, false); }
@@ -342,7 +350,8 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     // so a ligature of such a run names its characters in drawing order.
     data.use(glyph.id, rtl ? reversed(shown) : std::string(shown));
   }
-  if (std::find(fonts_.begin(), fonts_.end(), font) == fonts_.end()) {
+  const bool bitmap = data.outlines == Outlines::Bitmap;
+  if (!bitmap && std::find(fonts_.begin(), fonts_.end(), font) == fonts_.end()) {
     fonts_.push_back(font);
     document_->font_refs(font);
   }
@@ -352,16 +361,6 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
             stroke_ ? alpha_byte(stroke_->opacity) : state.stroke_alpha);
   if (fill_) apply_fill(*fill_);
   if (stroke_) apply_stroke(*stroke_);
-
-  op("BT");
-  document_->writer_.write_name(content_, "F" + std::to_string(font.index));
-  content_ += ' ';
-  real(size);
-  op(" Tf");
-  // Glyphs are drawn upright in the flipped page space.
-  op("1 0 0 -1 0 0 Tm");
-  if (stroke_) op(fill_ ? "2 Tr" : "1 Tr");
-  if (!fill_ && !stroke_) op("3 Tr");
 
   static constexpr char kHex[] = "0123456789ABCDEF";
   // Thousandths of the size, as TJ moves the pen (a positive number moves
@@ -388,7 +387,36 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     }
     elements = 0;
   };
+  // A bitmap font's glyphs may lie in several Type 3 fonts: the run selects
+  // the one of each glyph in turn.
+  std::optional<std::uint32_t> selected;
+  auto select = [&](std::uint32_t part) {
+    if (selected == part) return;
+    flush();
+    selected = part;
+    if (bitmap) {
+      const std::pair<FontId, std::uint32_t> key{font, part};
+      if (std::find(type3_fonts_.begin(), type3_fonts_.end(), key) == type3_fonts_.end()) {
+        type3_fonts_.push_back(key);
+        document_->type3_refs(font, part);
+      }
+    }
+    document_->writer_.write_name(content_, font_key(font, part));
+    content_ += ' ';
+    real(size);
+    op(" Tf");
+  };
+
+  op("BT");
+  select(data.code(glyphs.front().id).part);
+  // Glyphs are drawn upright in the flipped page space.
+  op("1 0 0 -1 0 0 Tm");
+  if (stroke_) op(fill_ ? "2 Tr" : "1 Tr");
+  if (!fill_ && !stroke_) op("3 Tr");
+
   for (const WriterGlyph& glyph : glyphs) {
+    const FontData::Code code = data.code(glyph.id);
+    select(code.part);
     if (glyph.y_offset != rise) {
       flush();
       rise = glyph.y_offset;
@@ -422,10 +450,12 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
       string_glyphs = 0;
       ++elements;
     }
-    content_ += kHex[glyph.id >> 12];
-    content_ += kHex[(glyph.id >> 8) & 15];
-    content_ += kHex[(glyph.id >> 4) & 15];
-    content_ += kHex[glyph.id & 15];
+    if (!bitmap) {
+      content_ += kHex[code.code >> 12];
+      content_ += kHex[(code.code >> 8) & 15];
+    }
+    content_ += kHex[(code.code >> 4) & 15];
+    content_ += kHex[code.code & 15];
     ++string_glyphs;
     pending = (glyph.x_advance - glyph.x_offset) * per_point - data.width(glyph.id);
   }
@@ -507,6 +537,25 @@ std::array<Ref, 5> Document::font_refs(FontId id) {
   return *refs;
 }
 
+std::array<Ref, 2> Document::type3_refs(FontId id, std::uint32_t part) {
+  auto [it, inserted] = type3_refs_.try_emplace({id.index, part});
+  if (inserted) it->second = {reserve(), reserve()};
+  return it->second;
+}
+
+std::optional<std::string> Document::glyph_png_wanted(FontId id, std::uint16_t glyph) {
+  FontData& data = font(id);
+  if (data.outlines != Outlines::Bitmap) return std::nullopt;
+  if (!data.pictures.try_emplace(glyph).second) return std::nullopt;
+  return data.glyph_png(glyph);
+}
+
+void Document::set_glyph_picture(FontId id, std::uint16_t glyph, const WriterImage& image) {
+  FontData& data = font(id);
+  if (data.outlines != Outlines::Bitmap || !image) return;
+  data.pictures[glyph] = data.picture_box(glyph, image_ref(image));
+}
+
 Ref Document::reserve() { return Ref{next_ref_++}; }
 
 Dict Surface::resources() {
@@ -524,9 +573,10 @@ Dict Surface::resources() {
     spaces.set("CS" + std::to_string(i), separation_space(separations_[i]));
   }
   if (!spaces.empty()) resources.set("ColorSpace", std::move(spaces));
-  if (!fonts_.empty()) {
+  if (!fonts_.empty() || !type3_fonts_.empty()) {
     Dict fonts;
-    for (FontId font : fonts_) fonts.set("F" + std::to_string(font.index), document_->font_refs(font)[0]);
+    for (FontId font : fonts_) fonts.set(font_key(font, 0), document_->font_refs(font)[0]);
+    for (const auto& [font, part] : type3_fonts_) fonts.set(font_key(font, part), document_->type3_refs(font, part)[0]);
     resources.set("Font", std::move(fonts));
   }
   if (!xobjects_.empty()) {
@@ -753,6 +803,13 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     timings_.subset_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!program) return utils::unexpected(WriterError{FontError{FontId{static_cast<std::uint32_t>(i)}, program.error().str()}});
     font_objects.push_back(font.objects(*font_refs[i], std::move(*program)));
+  }
+  for (const auto& [key, refs] : type3_refs_) {
+    const FontData& font = *fonts_[key.first];
+    const std::size_t first = std::size_t{key.second} * 256;
+    std::vector<Ref> procedures(std::min<std::size_t>(256, font.bitmap_order.size() - first));
+    for (Ref& ref : procedures) ref = reserve();
+    font_objects.push_back(font.type3_objects(key.second, refs, procedures));
   }
 
   // Catalog.

@@ -3,9 +3,12 @@
 #include <hb-ot.h>
 #include <hb-subset.h>
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 #include "selvo/library/text/font.hpp"
+#include "selvo/utils/fault.hpp"
 #include "selvo/utils/hash.hpp"
 #include "selvo/utils/message_result.hpp"
 
@@ -47,6 +50,17 @@ std::int64_t scaled(double value, unsigned units_per_em) {
   return static_cast<std::int64_t>(std::lround(value * 1000.0 / units_per_em));
 }
 
+// The face's bounding box from its head table, in font units.
+std::optional<std::array<std::int16_t, 4>> head_bbox(hb_face_t* face) {
+  const std::string head = table_bytes(face, kHead);
+  if (head.size() < 44) return std::nullopt;
+  auto s16 = [&](std::size_t at) {
+    return static_cast<std::int16_t>((static_cast<unsigned char>(head[at]) << 8) |
+                                     static_cast<unsigned char>(head[at + 1]));
+  };
+  return std::array<std::int16_t, 4>{s16(36), s16(38), s16(40), s16(42)};
+}
+
 }  // namespace
 
 std::unique_ptr<FontData> FontData::make(library::Bytes data, std::uint32_t index,
@@ -61,8 +75,10 @@ std::unique_ptr<FontData> FontData::make(library::Bytes data, std::uint32_t inde
     outlines = Outlines::TrueType;
   } else if (has_table(face.get(), kCff)) {
     outlines = Outlines::Cff;
+  } else if (hb_ot_color_has_png(face.get())) {
+    outlines = Outlines::Bitmap;
   } else {
-    // Bitmap-only and variable-CFF faces have nothing a CID font can carry.
+    // Other bitmap-only and variable-CFF faces have nothing to embed.
     return nullptr;
   }
   auto out = std::make_unique<FontData>();
@@ -94,6 +110,33 @@ void FontData::use(std::uint16_t glyph, std::string_view text) {
   // A glyph first seen without text (a later glyph of a cluster) takes the
   // first text it is given.
   if (!inserted && it->second.empty()) it->second = std::string(text);
+  if (inserted && outlines == Outlines::Bitmap) {
+    bitmap_index.emplace(glyph, static_cast<std::uint32_t>(bitmap_order.size()));
+    bitmap_order.push_back(glyph);
+  }
+}
+
+FontData::Code FontData::code(std::uint16_t glyph) const {
+  if (outlines != Outlines::Bitmap) return {0, glyph};
+  const auto it = bitmap_index.find(glyph);
+  if (it == bitmap_index.end()) utils::fault("a bitmap glyph was drawn before it was used");
+  return {it->second / 256, static_cast<std::uint16_t>(it->second % 256)};
+}
+
+std::string FontData::glyph_png(std::uint16_t glyph) const {
+  BlobPtr blob(hb_ot_color_glyph_reference_png(font.get(), glyph));
+  unsigned length = 0;
+  const char* bytes = hb_blob_get_data(blob.get(), &length);
+  return std::string(bytes ? bytes : "", bytes ? length : 0);
+}
+
+FontData::Picture FontData::picture_box(std::uint16_t glyph, Ref image) const {
+  hb_glyph_extents_t extents{};
+  if (!hb_font_get_glyph_extents(font.get(), glyph, &extents)) return {image, 0, 0, 0, 0};
+  // The extents run down from the top-left corner; the box is kept by its
+  // lower-left corner.
+  return {image, static_cast<double>(extents.x_bearing), static_cast<double>(extents.y_bearing + extents.height),
+          static_cast<double>(extents.width), static_cast<double>(-extents.height)};
 }
 
 utils::MessageResult<std::string> FontData::subset() const {
@@ -137,7 +180,7 @@ utils::MessageResult<std::string> FontData::subset() const {
   return std::string(data, length);
 }
 
-std::string to_unicode_cmap(const std::map<std::uint16_t, std::string>& glyphs) {
+std::string to_unicode_cmap(const std::map<std::uint16_t, std::string>& glyphs, unsigned code_bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   auto hex = [](std::string& out, std::string_view bytes) {
     out += '<';
@@ -160,14 +203,15 @@ std::string to_unicode_cmap(const std::map<std::uint16_t, std::string>& glyphs) 
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+      "1 begincodespacerange\n" + std::string(code_bytes == 1 ? "<00> <FF>" : "<0000> <FFFF>") +
+      "\nendcodespacerange\n";
   for (std::size_t start = 0; start < entries.size(); start += 100) {
     const std::size_t end = std::min(entries.size(), start + 100);
     out += std::to_string(end - start) + " beginbfchar\n";
     for (std::size_t i = start; i < end; ++i) {
       const std::uint16_t glyph = entries[i].first;
       const char code[2] = {static_cast<char>(glyph >> 8), static_cast<char>(glyph & 0xff)};
-      hex(out, std::string_view(code, 2));
+      hex(out, code_bytes == 1 ? std::string_view(code + 1, 1) : std::string_view(code, 2));
       out += ' ';
       hex(out, entries[i].second);
       out += '\n';
@@ -193,16 +237,11 @@ std::vector<IndirectObject> FontData::objects(std::array<Ref, 5> refs, std::stri
   }
   const std::string base_font = tag + "+" + postscript_name(face.get());
 
-  // Bounding box from the head table, in font units.
-  const std::string head = table_bytes(face.get(), kHead);
+  // Bounding box in thousandths of the size.
   Array bbox{0, 0, 1000, 1000};
-  if (head.size() >= 44) {
-    auto s16 = [&](std::size_t at) {
-      return static_cast<std::int16_t>((static_cast<unsigned char>(head[at]) << 8) |
-                                       static_cast<unsigned char>(head[at + 1]));
-    };
-    bbox = Array{scaled(s16(36), units_per_em), scaled(s16(38), units_per_em), scaled(s16(40), units_per_em),
-                 scaled(s16(42), units_per_em)};
+  if (const auto box = head_bbox(face.get())) {
+    bbox = Array{scaled((*box)[0], units_per_em), scaled((*box)[1], units_per_em), scaled((*box)[2], units_per_em),
+                 scaled((*box)[3], units_per_em)};
   }
   hb_position_t ascender = 0, descender = 0, cap_height = 0;
   hb_ot_metrics_get_position_with_fallback(font.get(), HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &ascender);
@@ -271,6 +310,69 @@ std::vector<IndirectObject> FontData::objects(std::array<Ref, 5> refs, std::stri
   out.push_back({descriptor, std::move(desc), std::nullopt, true});
   out.push_back(std::move(file_object));
   out.push_back({to_unicode, {}, to_unicode_cmap(glyphs), true});
+  return out;
+}
+
+std::vector<IndirectObject> FontData::type3_objects(std::uint32_t part, std::array<Ref, 2> refs,
+                                                    const std::vector<Ref>& procedures) const {
+  const auto [font_ref, to_unicode] = refs;
+  const std::size_t first = std::size_t{part} * 256;
+  const std::size_t count = std::min<std::size_t>(256, bitmap_order.size() - first);
+  if (first >= bitmap_order.size() || procedures.size() != count) {
+    utils::fault("a Type 3 font part without its glyphs");
+  }
+  std::vector<IndirectObject> out;
+  Dict procs;
+  Array differences{std::int64_t{0}};
+  Array widths;
+  Dict images;
+  std::map<std::uint16_t, std::string> texts;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t glyph = bitmap_order[first + i];
+    const std::string glyph_name = "g" + std::to_string(glyph);
+    const std::int64_t advance = hb_font_get_glyph_h_advance(font.get(), glyph);
+    // `d0`: the glyph paints in its own colours.
+    std::string procedure = std::to_string(advance) + " 0 d0\n";
+    const auto picture = pictures.find(glyph);
+    if (picture != pictures.end() && picture->second && picture->second->width > 0 && picture->second->height > 0) {
+      const Picture& box = *picture->second;
+      const std::string key = "I" + std::to_string(box.image.id);
+      images.set(key, box.image);
+      procedure += "q ";
+      for (double value : {box.width, 0.0, 0.0, box.height, box.x, box.y}) {
+        append_real(procedure, value);
+        procedure += ' ';
+      }
+      procedure += "cm /" + key + " Do Q\n";
+    }
+    out.push_back({procedures[i], {}, std::move(procedure), true});
+    procs.set(glyph_name, procedures[i]);
+    differences.push_back(name(glyph_name));
+    widths.push_back(advance);
+    if (const auto text = glyphs.find(glyph); text != glyphs.end()) texts.emplace(static_cast<std::uint16_t>(i), text->second);
+  }
+
+  Array bbox{0, 0, 0, 0};  // all zero: no assumption about the glyphs' extent
+  if (const auto box = head_bbox(face.get())) bbox = Array{(*box)[0], (*box)[1], (*box)[2], (*box)[3]};
+  const double unit = 1.0 / units_per_em;
+  Dict encoding;
+  encoding.set("Type", name("Encoding")).set("Differences", std::move(differences));
+  Dict resources;
+  if (!images.empty()) resources.set("XObject", std::move(images));
+  Dict font_dict;
+  font_dict.set("Type", name("Font"))
+      .set("Subtype", name("Type3"))
+      .set("FontBBox", std::move(bbox))
+      .set("FontMatrix", Array{unit, 0, 0, unit, 0, 0})
+      .set("CharProcs", std::move(procs))
+      .set("Encoding", std::move(encoding))
+      .set("FirstChar", 0)
+      .set("LastChar", static_cast<std::int64_t>(count - 1))
+      .set("Widths", std::move(widths))
+      .set("Resources", std::move(resources))
+      .set("ToUnicode", to_unicode);
+  out.push_back({font_ref, std::move(font_dict), std::nullopt, true});
+  out.push_back({to_unicode, {}, to_unicode_cmap(texts, 1), true});
   return out;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A font of the writer's document: the face it was made from, the glyphs
-// drawn with it and the text each shows, and its embedding as a CID-keyed
-// font (subset with HarfBuzz, original glyph ids kept).
+// drawn with it and the text each shows, and its embedding: a CID-keyed
+// font (subset with HarfBuzz, original glyph ids kept) for outline fonts,
+// Type 3 fonts whose glyphs are pictures for colour bitmap fonts (emoji),
+// which have no outlines a CID font could carry.
 
 #include <cstdint>
 #include <map>
@@ -35,7 +37,7 @@ using FacePtr = std::unique_ptr<hb_face_t, FaceRelease>;
 using FontPtr = std::unique_ptr<hb_font_t, FontRelease>;
 using BlobPtr = std::unique_ptr<hb_blob_t, BlobRelease>;
 
-enum class Outlines : std::uint8_t { TrueType, Cff };
+enum class Outlines : std::uint8_t { TrueType, Cff, Bitmap };
 
 // One indirect object to be written, a stream when `stream` is set.
 struct IndirectObject {
@@ -65,6 +67,18 @@ struct FontData {
   // Every glyph drawn, with the text it showed the first time.
   std::map<std::uint16_t, std::string> glyphs;
 
+  // Bitmap fonts: a Type 3 font takes one-byte codes, so the glyphs are
+  // numbered in the order first drawn and each 256 make one Type 3 font.
+  std::vector<std::uint16_t> bitmap_order;
+  std::map<std::uint16_t, std::uint32_t> bitmap_index;
+  // A glyph's picture: an image object filling a box in font units, y up.
+  struct Picture {
+    Ref image;
+    double x = 0, y = 0, width = 0, height = 0;
+  };
+  // Every glyph asked for its picture; none when it has no usable one.
+  std::map<std::uint16_t, std::optional<Picture>> pictures;
+
   static std::unique_ptr<FontData> make(library::Bytes data, std::uint32_t index,
                                         const library::FontVariations& coordinates);
 
@@ -72,15 +86,36 @@ struct FontData {
   double width(std::uint16_t glyph) const;
   void use(std::uint16_t glyph, std::string_view text);
 
+  // Which of the font's embeddings shows a glyph drawn before, and its code
+  // there: the glyph id itself for a CID font, one byte of a Type 3 font.
+  struct Code {
+    std::uint32_t part = 0;
+    std::uint16_t code = 0;
+  };
+  Code code(std::uint16_t glyph) const;
+  // How many Type 3 fonts the glyphs drawn so far fill.
+  std::uint32_t bitmap_parts() const { return static_cast<std::uint32_t>((bitmap_order.size() + 255) / 256); }
+  // The PNG picture of a bitmap glyph, empty when it has none.
+  std::string glyph_png(std::uint16_t glyph) const;
+  // The glyph's picture box from the face's extents (font units, y up).
+  Picture picture_box(std::uint16_t glyph, Ref image) const;
+
   // The subset font program; an error text when HarfBuzz refuses.
   utils::MessageResult<std::string> subset() const;
 
   // The font's objects: Type0 font, CID font, descriptor, font file and
   // ToUnicode map, with the given numbers (the first is the Type0 font).
   std::vector<IndirectObject> objects(std::array<Ref, 5> refs, std::string program) const;
+
+  // Part `part` of a bitmap font as a Type 3 font: the font itself, its
+  // ToUnicode map, and a glyph procedure for each of its glyphs numbered
+  // from `procedures`.
+  std::vector<IndirectObject> type3_objects(std::uint32_t part, std::array<Ref, 2> refs,
+                                            const std::vector<Ref>& procedures) const;
 };
 
-// The ToUnicode map of glyph ids to their texts.
-std::string to_unicode_cmap(const std::map<std::uint16_t, std::string>& glyphs);
+// The ToUnicode map of codes to their texts, codes of `code_bytes` bytes
+// (2 for glyph ids, 1 for a Type 3 font's).
+std::string to_unicode_cmap(const std::map<std::uint16_t, std::string>& glyphs, unsigned code_bytes = 2);
 
 }  // namespace selvo::pdf

@@ -46,6 +46,27 @@ inline Font system_font(const std::string& path) {
   std::abort();
 }
 
+// The face without its outlines: every table but `glyf` and `loca`.
+inline Font without_outlines(const Font& font) {
+  hb_face_t* builder = hb_face_builder_create();
+  std::vector<hb_tag_t> tags(64);
+  unsigned count = static_cast<unsigned>(tags.size());
+  hb_face_get_table_tags(font.face(), 0, &count, tags.data());
+  for (unsigned i = 0; i < count; ++i) {
+    if (tags[i] == HB_TAG('g', 'l', 'y', 'f') || tags[i] == HB_TAG('l', 'o', 'c', 'a')) continue;
+    hb_blob_t* table = hb_face_reference_table(font.face(), tags[i]);
+    hb_face_builder_add_table(builder, tags[i], table);
+    hb_blob_destroy(table);
+  }
+  hb_blob_t* blob = hb_face_reference_blob(builder);
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(blob, &length);
+  std::vector<std::uint8_t> bytes(data, data + length);
+  hb_blob_destroy(blob);
+  hb_face_destroy(builder);
+  return *Font::make(Bytes(std::move(bytes)), 0);
+}
+
 // The run shaped as HarfBuzz shapes it, glyphs in drawing order, each with
 // the byte range of its cluster.
 inline TextItem shape_run(const FontInstance& font, std::string_view text, double size_pt,

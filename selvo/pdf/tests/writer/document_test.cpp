@@ -98,10 +98,12 @@ TEST(Document, ReportsTheFirstLimitCrossed) {
   EXPECT_EQ(std::get<LimitError>(result.error()).kind, LimitKind::GraphicsDepth);
 }
 
-TEST(Document, RefusesFontsWithoutOutlines) {
+TEST(Document, RefusesFontsWithoutOutlinesOrPictures) {
   Document document({});
-  const library::Font emoji = testing::embedded_font("NotoColorEmoji.ttf");
-  EXPECT_FALSE(document.add_font(emoji.data(), 0, {}));
+  const library::Font bare = testing::without_outlines(testing::embedded_font("SourceSans3-Regular.ttf"));
+  EXPECT_FALSE(document.add_font(bare.data(), 0, {}));
+  // Colour emoji have pictures instead of outlines.
+  EXPECT_TRUE(document.add_font(testing::embedded_font("NotoColorEmoji.ttf").data(), 0, {}));
   EXPECT_FALSE(document.add_font(library::Bytes(std::vector<std::uint8_t>{1, 2, 3}), 0, {}));
 }
 

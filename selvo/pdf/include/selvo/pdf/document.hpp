@@ -304,6 +304,7 @@ class Surface final {
   std::optional<StrokeStyle> stroke_;
   // Resources by name, in the order first used.
   std::vector<FontId> fonts_;
+  std::vector<std::pair<FontId, std::uint32_t>> type3_fonts_;  // bitmap fonts' parts
   std::vector<std::pair<std::uint8_t, std::uint8_t>> alphas_;
   std::vector<Separation> separations_;
   std::uint32_t next_mcid_ = 0;
@@ -366,6 +367,12 @@ class Document final {
 
   // None when the data holds no face with outlines the writer can embed.
   std::optional<FontId> add_font(library::Bytes data, std::uint32_t index, const library::FontVariations& coordinates);
+  // Colour bitmap fonts (emoji) draw each glyph as a picture, given once per
+  // glyph: the PNG data of a glyph of such a font that was not asked for
+  // before (empty when the font has none for it), else nothing. A glyph
+  // never given a picture draws as blank space.
+  std::optional<std::string> glyph_png_wanted(FontId font, std::uint16_t glyph);
+  void set_glyph_picture(FontId font, std::uint16_t glyph, const WriterImage& image);
 
   // At most one page is open at a time.
   Surface& start_page(PageSettings settings);
@@ -420,6 +427,8 @@ class Document final {
   FontData& font(FontId id);
   std::string compress(std::string_view data);
   std::array<Ref, 5> font_refs(FontId id);
+  // A bitmap font's Type 3 font `part`: the font and its ToUnicode map.
+  std::array<Ref, 2> type3_refs(FontId id, std::uint32_t part);
   Ref pattern_ref(const PatternPaint& paint, const Matrix& matrix);
   // The graphics state whose soft mask shows the gradient's opacities.
   Ref opacity_mask_ref(const std::shared_ptr<const WriterGradient>& gradient);
@@ -444,6 +453,7 @@ class Document final {
   std::vector<PageData> pages_;
   std::uint32_t next_ref_ = 5;  // after the catalog, page tree, info and metadata
   std::vector<std::optional<std::array<Ref, 5>>> font_refs_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::array<Ref, 2>> type3_refs_;
   struct ImageEntry {
     WriterImage image;
     Ref ref;
