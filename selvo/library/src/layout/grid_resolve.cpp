@@ -182,6 +182,8 @@ struct RowGroup {
   std::uint32_t level = 1;
   std::size_t first_row = 0;
   std::size_t local_auto = 0;
+  // Per column, the row where a search of cells giving only `x` resumes.
+  std::vector<std::size_t> column_free;
   std::optional<std::pair<std::size_t, std::size_t>> rows;
   std::optional<std::size_t> line_mark;
   std::size_t lines_at_start = 0;
@@ -541,16 +543,14 @@ class Resolver final {
         return *index + column;
       }
       // Down column x from the first row, skipping taken positions, header
-      // rows and the footer. A position once unavailable stays so, so the
-      // search of the body resumes where the column's last one ended
-      // instead of walking every row above it again.
-      std::size_t row = first_row;
-      std::size_t* resume = nullptr;
-      if (!in_group) {
-        if (column_free_.size() < c_) column_free_.resize(c_, 0);
-        resume = &column_free_[column];
-        row = std::max(row, *resume);
-      }
+      // rows and the footer. A position once unavailable stays so (a
+      // group's own rows become header rows only when it ends), so the
+      // search resumes where the column's last one ended instead of walking
+      // every row above it again.
+      std::vector<std::size_t>& free = in_group ? group->column_free : column_free_;
+      if (free.size() < c_) free.resize(c_, first_row);
+      std::size_t* resume = &free[column];
+      std::size_t row = std::max(first_row, *resume);
       while (true) {
         if (row >= kMaxGridRows) return too_large();
         if (in_footer(row)) {
@@ -558,7 +558,7 @@ class Resolver final {
           continue;
         }
         if (!occupied(row * c_ + column) && !header_rows_.contains(row)) {
-          if (resume != nullptr) *resume = row;
+          *resume = row;
           return row * c_ + column;
         }
         ++row;

@@ -391,15 +391,25 @@ TEST(GridResolve, QueryPreconditionsAreInternalFaults) {
 // column from the top each time: a long column of them resolves at once
 // (this size took 31 s instead of 2 s when every search started at row 0).
 TEST(GridResolve, ColumnOnlyCellsOfALongColumn) {
+  // Each search resumes below the last: a walk from the top for every cell
+  // would take minutes.
   constexpr std::size_t kCells = 100'000;
-  GridSpec spec{.columns = 1};
-  spec.children.reserve(kCells);
-  for (std::size_t i = 0; i < kCells; ++i) spec.children.push_back(cell(i + 1 == kCells ? "z" : "a", {.x = 0}));
-  testing::TestEngine test;
-  DiagResult<CellGrid> resolved = grid_to_cellgrid(grid(std::move(spec)), test.engine, StyleChain());
-  ASSERT_TRUE(resolved.has_value()) << testing::describe(resolved);
-  ASSERT_EQ(resolved->entries.size(), kCells);
-  EXPECT_EQ(body_of(std::get<grid::Cell>(resolved->entries.back())), "z");
+  for (const bool in_header : {false, true}) {
+    std::vector<Content> cells;
+    cells.reserve(kCells);
+    for (std::size_t i = 0; i < kCells; ++i) cells.push_back(cell(i + 1 == kCells ? "z" : "a", {.x = 0}));
+    GridSpec spec{.columns = 1};
+    if (in_header) {
+      spec.children.push_back(header(std::move(cells)));
+    } else {
+      spec.children = std::move(cells);
+    }
+    testing::TestEngine test;
+    DiagResult<CellGrid> resolved = grid_to_cellgrid(grid(std::move(spec)), test.engine, StyleChain());
+    ASSERT_TRUE(resolved.has_value()) << testing::describe(resolved);
+    ASSERT_EQ(resolved->entries.size(), kCells) << in_header;
+    EXPECT_EQ(body_of(std::get<grid::Cell>(resolved->entries.back())), "z") << in_header;
+  }
 }
 
 // ---- Budgets ------------------------------------------------------------------------------
