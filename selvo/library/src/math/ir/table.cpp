@@ -78,12 +78,19 @@ DiagResult<void> check_offsets(const AugmentOffsets& offsets, std::size_t count,
   return {};
 }
 
-// One row per child, the child its only cell.
-std::vector<std::vector<const Content*>> column_rows(const std::vector<Content>& children) {
-  std::vector<std::vector<const Content*>> rows;
-  rows.reserve(children.size());
-  for (const Content& child : children) rows.push_back({&child});
-  return rows;
+// The grid of a vector or case distinction: one row per child, the child
+// its only cell, and no column gap.
+CellGrid column_grid(const std::vector<Content>& children, Span span, std::uint8_t align,
+                     std::uint8_t alternation, RelAbs row_gap, std::string_view name) {
+  CellGrid grid;
+  grid.rows.reserve(children.size());
+  for (const Content& child : children) grid.rows.push_back({&child});
+  grid.span = span;
+  grid.align = align;
+  grid.alternation = alternation;
+  grid.row_gap = row_gap;
+  grid.name = name;
+  return grid;
 }
 
 DiagResult<void> enclose_cells(ResolveContext& context, const StyleChain& styles, CellGrid grid,
@@ -152,13 +159,10 @@ DiagResult<void> resolve_mat(ResolveContext& context, const Content& elem, const
 
 DiagResult<void> resolve_vec(ResolveContext& context, const Content& elem, const StyleChain& styles) {
   const auto& vec = fields_of<VecElem>(elem);
-  CellGrid grid;
-  grid.rows = column_rows(vec.children);
-  grid.span = elem.span();
-  grid.align = settle_align(own_or_styles<VecElem>(vec.align, styles, VecElem::kAlign, HAlignment::Center), styles);
-  grid.alternation = 2;
-  grid.row_gap = resolve_gap(own_or_styles<VecElem>(vec.gap, styles, VecElem::kGap, kTwoTenthsEm), styles);
-  grid.name = "elements";
+  const HAlignment align = own_or_styles<VecElem>(vec.align, styles, VecElem::kAlign, HAlignment::Center);
+  const Rel gap = own_or_styles<VecElem>(vec.gap, styles, VecElem::kGap, kTwoTenthsEm);
+  CellGrid grid = column_grid(vec.children, elem.span(), settle_align(align, styles), 2,
+                              resolve_gap(gap, styles), "elements");
   const DelimiterPair delim = own_or_styles<VecElem>(vec.delim, styles, VecElem::kDelim,
                                                      DelimiterPair{Delimiter{U'('}, Delimiter{U')'}});
   return enclose_cells(context, styles, std::move(grid), delim.open, delim.close);
@@ -166,13 +170,9 @@ DiagResult<void> resolve_vec(ResolveContext& context, const Content& elem, const
 
 DiagResult<void> resolve_cases(ResolveContext& context, const Content& elem, const StyleChain& styles) {
   const auto& cases = fields_of<CasesElem>(elem);
-  CellGrid grid;
-  grid.rows = column_rows(cases.children);
-  grid.span = elem.span();
-  grid.align = 0;
-  grid.alternation = 0;
-  grid.row_gap = resolve_gap(own_or_styles<CasesElem>(cases.gap, styles, CasesElem::kGap, kTwoTenthsEm), styles);
-  grid.name = "branches";
+  // Branches stay at the left whatever the text direction.
+  const Rel gap = own_or_styles<CasesElem>(cases.gap, styles, CasesElem::kGap, kTwoTenthsEm);
+  CellGrid grid = column_grid(cases.children, elem.span(), 0, 0, resolve_gap(gap, styles), "branches");
   const DelimiterPair delim = own_or_styles<CasesElem>(cases.delim, styles, CasesElem::kDelim,
                                                        DelimiterPair{Delimiter{U'{'}, Delimiter{U'}'}});
   const bool reverse = own_or_styles<CasesElem>(cases.reverse, styles, CasesElem::kReverse, false);
