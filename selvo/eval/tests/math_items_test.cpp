@@ -570,7 +570,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Both top attachments stay when the corner is no prime.
         Holds{"$#math.attach([x], t: [1], tr: [2])$", "  t: Number \"1\""},
         Holds{"$x^a$", "tr: Glyph \"𝑎\" own=Alphabetic [Script Alphabetic]"},
-        Holds{"$x_a$", "br: Glyph \"𝑎\" own=Alphabetic [Script Alphabetic cramped]"}));
+        Holds{"$x_a$", "br: Glyph \"𝑎\" own=Alphabetic [Script Alphabetic cramped]"},
+        // A set rule's attachment fills every attach without its own.
+        Holds{"{ set math.attach(t: [1]); $x_2$ }", "tr: Number \"1\""},
+        Holds{"{ set math.attach(t: [1]); $x^2$ }", "!Number \"1\""}));
 
 INSTANTIATE_TEST_SUITE_P(
     FractionsAndRoots, Items,
