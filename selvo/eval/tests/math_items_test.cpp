@@ -12,6 +12,7 @@
 #include "harness.hpp"
 #include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/foundations/symbol_elem.hpp"
+#include "selvo/library/elements/math/attach_elem.hpp"
 #include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/math/lr_elem.hpp"
 #include "selvo/library/elements/math/stretch_elem.hpp"
@@ -326,6 +327,20 @@ TEST(Cells, ResolveAtTheNumeratorSizeAndAlignColumnsAcrossRows) {
 TEST(Depth, DeeplyNestedBodiesEndInTheDepthError) {
   Content body = Content::pack(library::foundations::SymbolElem{Str("x")});
   for (int i = 0; i < 500; ++i) body = Content::pack(library::math::LrElem{{}, std::move(body)});
+  Resolver resolver;
+  auto resolved = resolver.resolve_content(Content::pack(EquationElem{.body = std::move(body)}));
+  ASSERT_FALSE(resolved.has_value());
+  EXPECT_EQ(resolved.error().front().message.str(), "maximum layout depth exceeded");
+}
+
+TEST(Depth, DeeplyNestedAttachBasesEndInTheDepthError) {
+  Content body = Content::pack(library::foundations::SymbolElem{Str("x")});
+  for (int i = 0; i < 500; ++i) {
+    library::math::AttachElem attach;
+    attach.base = std::move(body);
+    attach.t = std::optional<Content>(Content::pack(library::foundations::SymbolElem{Str("1")}));
+    body = Content::pack(std::move(attach));
+  }
   Resolver resolver;
   auto resolved = resolver.resolve_content(Content::pack(EquationElem{.body = std::move(body)}));
   ASSERT_FALSE(resolved.has_value());

@@ -114,9 +114,18 @@ DiagResult<MathItem> resolve_attach(ResolveContext& context, const Content& elem
 
   const Content* base = &attach.base;
   while (base->is<EquationElem>()) base = &fields_of<EquationElem>(*base).body;
-  DiagResult<MathItem> resolved = base->is<AttachElem>()
-                                      ? resolve_attach(context, *base, next, next_outward, styles)
-                                      : resolve_content(context, *base, styles);
+  // A nested attach base is one more level of nesting, like a body, so a
+  // deep stack of them ends in the depth error instead of the stack's end.
+  DiagResult<MathItem> resolved = utils::unexpected(DiagList{});
+  if (!base->is<AttachElem>()) {
+    resolved = resolve_content(context, *base, styles);
+  } else if (context.depth >= kMaxResolveDepth) {
+    return utils::unexpected(depth_exceeded(base->span()));
+  } else {
+    ++context.depth;
+    resolved = resolve_attach(context, *base, next, next_outward, styles);
+    --context.depth;
+  }
   if (!resolved) return utils::unexpected(std::move(resolved).error());
   MathItem base_item = std::move(*resolved);
 

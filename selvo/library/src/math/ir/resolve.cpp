@@ -350,6 +350,12 @@ class DepthGuard final {
 
 }  // namespace
 
+DiagList depth_exceeded(Span span) {
+  SourceDiagnostic error = SourceDiagnostic::error(span, "maximum layout depth exceeded");
+  error.hint("try to reduce the amount of nesting in your layout");
+  return DiagList{std::move(error)};
+}
+
 const StyleChain& chain_in_arena(ResolveContext& context, const StyleChain& styles, Styles list) {
   const StyleChain& outer = context.arena.store(styles);
   return context.arena.store(outer.chain(context.arena.store(std::move(list))));
@@ -374,11 +380,7 @@ DiagResult<void> resolve_elem(ResolveContext& context, const Content& content,
   for (const Pair& pair : pairs) {
     // Checked per element, so that the error points at the construct that
     // nests too deep (a body itself often has no span of its own).
-    if (context.depth > kMaxResolveDepth) {
-      SourceDiagnostic error = SourceDiagnostic::error(pair.content->span(), "maximum layout depth exceeded");
-      error.hint("try to reduce the amount of nesting in your layout");
-      return utils::unexpected(DiagList{std::move(error)});
-    }
+    if (context.depth > kMaxResolveDepth) return utils::unexpected(depth_exceeded(pair.content->span()));
     SELVO_CHECK(resolve_pair(context, *pair.content, pair.styles));
   }
   return {};

@@ -165,6 +165,9 @@ DiagResult<MathItem> resolve_attach(ResolveContext& context, const Content& elem
 
 // ---- Helpers of the constructs -----------------------------------------------------------
 
+// The error of nesting deeper than `kMaxResolveDepth`, at `span`.
+DiagList depth_exceeded(Span span);
+
 // `styles` with `list` chained on, both kept in the resolution's arena.
 const StyleChain& chain_in_arena(ResolveContext& context, const StyleChain& styles, Styles list);
 // The symbol of one character (with `span`), resolved under `styles`.
