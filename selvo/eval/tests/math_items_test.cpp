@@ -20,6 +20,7 @@
 #include "selvo/library/foundations/realization.hpp"
 #include "selvo/library/math/ir/resolve.hpp"
 #include "selvo/library/style/getters.hpp"
+#include "selvo/library/visualize/gradient.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::eval::testing {
@@ -716,6 +717,26 @@ TEST(Accent, DotlessAsksForTheFontFeatureOnTopAccentsOnly) {
   EXPECT_EQ(base_features("$hat(i)$"), "dtls=1 ");
   EXPECT_EQ(base_features("$hat(i, dotless: #false)$"), "");
   EXPECT_EQ(base_features("$accent(i, \"\\u{332}\", dotless: #true)$"), "");
+}
+
+// The cancel line is drawn in the text fill, a gradient spanning the box
+// around the line rather than the line alone.
+TEST(Cancel, TakesTheTextFillAsADecoration) {
+  const auto paint_of = [](std::string_view text) {
+    Resolver resolver;
+    auto resolved = resolver.resolve(text);
+    if (!resolved) return std::string("error");
+    const auto& cancel = std::get<std::unique_ptr<ir::CancelRecord>>(resolved->item().component()->payload);
+    const library::Paint& paint = cancel->stroke.paint;
+    if (const library::Gradient* gradient = paint.gradient()) {
+      return std::string(gradient->relative() == library::RelativeTo::Parent ? "gradient of the parent"
+                                                                             : "gradient of the line");
+    }
+    return paint.color() != nullptr ? std::string("solid") : std::string("tiling");
+  };
+  EXPECT_EQ(paint_of("$cancel(x)$"), "solid");
+  EXPECT_EQ(paint_of("{ set text(fill: gradient.linear(red, blue)); $cancel(x)$ }"), "gradient of the parent");
+  EXPECT_EQ(paint_of("{ set text(fill: gradient.linear(red, blue)); $cancel(x, stroke: #green)$ }"), "solid");
 }
 
 TEST(Cells, LineBreaksInACellWarnAndResolve) {
