@@ -61,15 +61,22 @@ TEST(Library, MathScopeInOrder) {
     ASSERT_NE(binding, nullptr) << elem->name;
     EXPECT_EQ(repr(binding->value), elem->name) << elem->name;
   }
-  EXPECT_EQ(slice(math, "equation", 3), (std::vector<std::string>{"equation", "text", "lr"}));
-  EXPECT_EQ(slice(math, "primes", 24),
-            (std::vector<std::string>{"primes", "abs", "norm", "round", "sqrt", "upright", "bold",
-                                      "italic", "serif", "sans", "scr", "cal", "frak", "mono",
-                                      "bb", "display", "inline", "script", "sscript", "arccos",
-                                      "arcsin", "arctan", "arg", "cos"}));
-  EXPECT_EQ(slice(math, "tr", 9),
-            (std::vector<std::string>{"tr", "dif", "Dif", "thin", "med", "thick", "quad", "wide",
-                                      first_symbol}));
+  // The elements, the functions, the operators, the differentials and the
+  // spaces, each group in its listing order, then the first symbol.
+  const std::vector<std::string> listed = {
+      "equation", "text", "lr", "mid", "attach", "stretch", "scripts", "limits", "accent",
+      "underline", "overline", "underbrace", "overbrace", "underbracket", "overbracket",
+      "underparen", "overparen", "undershell", "overshell", "cancel", "frac", "binom", "vec", "mat",
+      "cases", "root", "class", "op", "primes",
+      "abs", "norm", "round", "sqrt", "upright", "bold", "italic", "serif", "sans", "scr", "cal",
+      "frak", "mono", "bb", "display", "inline", "script", "sscript",
+      "arccos", "arcsin", "arctan", "arg", "cos", "cosh", "cot", "coth", "csc", "csch", "ctg",
+      "deg", "det", "dim", "exp", "gcd", "lcm", "hom", "id", "im", "inf", "ker", "lg", "lim",
+      "liminf", "limsup", "ln", "log", "max", "min", "mod", "Pr", "sec", "sech", "sin", "sinc",
+      "sinh", "sup", "tan", "tanh", "tg", "tr",
+      "dif", "Dif", "thin", "med", "thick", "quad", "wide", first_symbol};
+  EXPECT_EQ(slice(math, "equation", listed.size()), listed);
+  EXPECT_EQ(math.front(), "equation");
   EXPECT_EQ(math.back(), sym_definitions().back().name);
   for (std::string_view absent : {"align-point", "rect"}) {
     EXPECT_EQ(library.math.scope().get(absent), nullptr) << absent;

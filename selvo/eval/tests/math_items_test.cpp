@@ -10,13 +10,18 @@
 
 #include "golden_file.hpp"
 #include "harness.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/foundations/symbol_elem.hpp"
+#include "selvo/library/elements/math/attach_elem.hpp"
 #include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/math/lr_elem.hpp"
 #include "selvo/library/elements/math/stretch_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/realization.hpp"
 #include "selvo/library/math/ir/resolve.hpp"
+#include "selvo/library/style/getters.hpp"
+#include "selvo/library/visualize/gradient.hpp"
+#include "selvo/utils/fault.hpp"
 
 namespace selvo::eval::testing {
 namespace math_items_test {
@@ -49,10 +54,17 @@ struct Resolver {
                                 outer_chain.chain(shown));
   }
 
+  // A code block's set rules before the equation become the outer styles.
   DiagResult<ir::ResolvedMath> resolve(std::string_view text) {
     SELVO_TRY(Value value, harness.run(text));
     if (!value.is_content()) utils::fault("the text is no equation");
-    return resolve_content(value.as_content());
+    Content content = value.as_content();
+    if (content.is<library::foundations::StyledElem>()) {
+      const auto& styled = library::fields_of<library::foundations::StyledElem>(content);
+      outer = styled.styles;
+      content = styled.child;
+    }
+    return resolve_content(std::move(content));
   }
 
   std::string dump(std::string_view text) {
@@ -99,7 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
         Formula{"punctuation_and_spacing", "$a, b; c #h(1em, weak: true) #h(2em, weak: true) d$"},
         Formula{"stretched", "$stretch(stretch(=, size: #200%), size: #150%) stretch(->, size: #(100% + 2em))$"},
         Formula{"alphabets", "$bb(R) cal(A) bold(x) upright(alpha) alpha sans(x) 2$"},
-        Formula{"matrix", "$mat(1, 2; 3)$"}));
+        Formula{"matrix", "$mat(1, 2; 3)$"},
+        Formula{"matrix_augmented", "$mat(1, 2; 3, 4, augment: #(hline: 1, vline: -1, stroke: 0.1em), delim: \"[\", gap: #1em)$"},
+        Formula{"vector_and_cases", "$vec(1, x, delim: \"|\") cases(1 &\"if\" x > 0, 0 &\"else\") cases(a, b, reverse: #true)$"},
+        Formula{"fractions", "$frac(a, b) 1/(x+1) frac(a, b, style: \"skewed\") (a)/b binom(n, k) binom(n, 1, 2)$"},
+        Formula{"fraction_horizontal", "{ set math.frac(style: \"horizontal\"); $(a+b)/c + frac(a, b)$ }"},
+        Formula{"roots", "$sqrt(x) root(3, y)$"},
+        Formula{"accents", "$hat(x) tilde(i) dot(j, dotless: #false) accent(x, arrow, size: #150%) accent(y, \"\\u{332}\")$"},
+        Formula{"under_over", "$underbrace(x + y, 2) overbracket(z) overline(a) underline(b)$"},
+        Formula{"cancel", "$cancel(x) cancel(+, cross: #true, inverted: #true, angle: #30deg)$"},
+        Formula{"attachments", "$ x_1^2 sum_(i=0)^n f'^2 limits(x)_a scripts(sum)_a attach(x, tl: 1, br: 2) $"},
+        Formula{"attachments_inline", "$sum_(i=0)^n lim_(x -> 0) x^a_b^c$"}));
 
 // ---- Left/right groups ----------------------------------------------------------------------
 
@@ -280,7 +302,7 @@ TEST(Cells, ResolveAtTheNumeratorSizeAndAlignColumnsAcrossRows) {
   auto table = ir::resolve_cells(context, StyleChain(display), std::move(grid));
   ASSERT_TRUE(table.has_value());
   EXPECT_EQ(ir::dump(*table),
-            "Table align=1 alternation=2 [Display]\n"
+            "Table align=1 alternation=2 gaps=0%+0pt,0%+0pt [Display]\n"
             "  table row 0\n"
             "    cell 0\n"
             "      col 0: Glyph \"𝑎\" own=Alphabetic [Text Alphabetic cramped]\n"
@@ -306,6 +328,20 @@ TEST(Cells, ResolveAtTheNumeratorSizeAndAlignColumnsAcrossRows) {
 TEST(Depth, DeeplyNestedBodiesEndInTheDepthError) {
   Content body = Content::pack(library::foundations::SymbolElem{Str("x")});
   for (int i = 0; i < 500; ++i) body = Content::pack(library::math::LrElem{{}, std::move(body)});
+  Resolver resolver;
+  auto resolved = resolver.resolve_content(Content::pack(EquationElem{.body = std::move(body)}));
+  ASSERT_FALSE(resolved.has_value());
+  EXPECT_EQ(resolved.error().front().message.str(), "maximum layout depth exceeded");
+}
+
+TEST(Depth, DeeplyNestedAttachBasesEndInTheDepthError) {
+  Content body = Content::pack(library::foundations::SymbolElem{Str("x")});
+  for (int i = 0; i < 500; ++i) {
+    library::math::AttachElem attach;
+    attach.base = std::move(body);
+    attach.t = std::optional<Content>(Content::pack(library::foundations::SymbolElem{Str("1")}));
+    body = Content::pack(std::move(attach));
+  }
   Resolver resolver;
   auto resolved = resolver.resolve_content(Content::pack(EquationElem{.body = std::move(body)}));
   ASSERT_FALSE(resolved.has_value());
@@ -363,6 +399,389 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"math.mat(delim: \"a\")", "error: invalid delimiter: \"a\" @ `\"a\"`"},
         Case{"math.mat(augment: 2).augment", "2"},
         Case{"math.mat(gap: 1)", "error: expected relative length, found integer @ `1`"}));
+
+// A single delimiter brings its counterpart: brackets and braces swap,
+// other opening characters take the next code point, closing ones the
+// previous, anything else itself.
+INSTANTIATE_TEST_SUITE_P(
+    Delimiters, MatrixCall,
+    ::testing::Values(
+        Case{"math.mat(delim: \"(\").delim", "(\"(\", \")\")"},
+        Case{"math.mat(delim: \")\").delim", "(\")\", \"(\")"},
+        Case{"math.mat(delim: \"]\").delim", "(\"]\", \"[\")"},
+        Case{"math.mat(delim: \"{\").delim", "(\"{\", \"}\")"},
+        Case{"math.mat(delim: \"}\").delim", "(\"}\", \"{\")"},
+        Case{"math.mat(delim: \"|\").delim", "(\"|\", \"|\")"},
+        Case{"math.mat(delim: \"\\u{27E8}\").delim", "(\"⟨\", \"⟩\")"},
+        Case{"math.mat(delim: \"\\u{23B0}\").delim", "(\"⎰\", \"⎱\")"},
+        Case{"math.mat(delim: \"\\u{23B1}\").delim", "(\"⎱\", \"⎰\")"},
+        Case{"math.mat(delim: \"\\u{27C5}\").delim", "(\"⟅\", \"⟆\")"},
+        Case{"math.mat(delim: sym.paren.left).delim", "(\"(\", \")\")"},
+        Case{"math.mat(delim: none).delim", "(none, none)"},
+        Case{"math.mat(delim: (\"(\", none)).delim", "(\"(\", none)"},
+        Case{"math.mat(delim: (\"[\", \"|\")).delim", "(\"[\", \"|\")"},
+        Case{"math.mat(delim: \":\")", "error: invalid delimiter: \":\" @ `\":\"`"},
+        Case{"math.mat(delim: (\"(\", \"a\"))", "error: invalid delimiter: \"a\" @ `(\"(\", \"a\")`"},
+        Case{"math.mat(delim: \"((\")", "error: expected exactly one character @ `\"((\"`"},
+        Case{"math.mat(delim: (\"(\",))", "error: expected 2 delimiters, found 1 @ `(\"(\",)`"},
+        Case{"math.mat(delim: 1)", "error: expected array, none, symbol, or string, found integer @ `1`"},
+        Case{"math.vec(delim: \"[\").delim", "(\"[\", \"]\")"},
+        Case{"math.cases(delim: \")\").delim", "(\")\", \"(\")"}));
+
+// The combining marks that accent strings and symbols stand for.
+INSTANTIATE_TEST_SUITE_P(
+    AccentTable, MatrixCall,
+    ::testing::Values(
+        Case{"str(math.accent([x], \"`\").accent) == \"\\u{300}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{b4}\").accent) == \"\\u{301}\"", "true"},
+        Case{"str(math.accent([x], \"^\").accent) == \"\\u{302}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{2c6}\").accent) == \"\\u{302}\"", "true"},
+        Case{"str(math.accent([x], \"~\").accent) == \"\\u{303}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{223c}\").accent) == \"\\u{303}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{2dc}\").accent) == \"\\u{303}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{af}\").accent) == \"\\u{304}\"", "true"},
+        Case{"str(math.accent([x], \"-\").accent) == \"\\u{305}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{2013}\").accent) == \"\\u{305}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{203e}\").accent) == \"\\u{305}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{2212}\").accent) == \"\\u{305}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{2d8}\").accent) == \"\\u{306}\"", "true"},
+        Case{"str(math.accent([x], \".\").accent) == \"\\u{307}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{2d9}\").accent) == \"\\u{307}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{22c5}\").accent) == \"\\u{307}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{a8}\").accent) == \"\\u{308}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{20db}\").accent) == \"\\u{20db}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{20dc}\").accent) == \"\\u{20dc}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{2218}\").accent) == \"\\u{30a}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{25cb}\").accent) == \"\\u{30a}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{2dd}\").accent) == \"\\u{30b}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{2c7}\").accent) == \"\\u{30c}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{2190}\").accent) == \"\\u{20d6}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{2192}\").accent) == \"\\u{20d7}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{27f6}\").accent) == \"\\u{20d7}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{2194}\").accent) == \"\\u{20e1}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{27f7}\").accent) == \"\\u{20e1}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{21bc}\").accent) == \"\\u{20d0}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{21c0}\").accent) == \"\\u{20d1}\"", "true"},
+        Case{"str(math.accent([x], \"\\u{303}\").accent) == \"\\u{303}\"", "true"},
+        Case{"str(math.accent([x], sym.arrow).accent) == \"\\u{20d7}\"", "true"},
+        Case{"math.accent([x], [ab])", "error: expected a single-codepoint symbol @ `[ab]`"},
+        Case{"math.accent([x], 1)", "error: expected string or content, found integer @ `1`"},
+        Case{"math.accent([x])", "error: missing argument: accent @ `math.accent([x])`"}));
+
+// Angles are fixed or computed from the default one; nothing else is one.
+INSTANTIATE_TEST_SUITE_P(
+    CancelAngles, MatrixCall,
+    ::testing::Values(
+        Case{"math.cancel([x], angle: 30deg).angle", "30deg"},
+        Case{"math.cancel([x], angle: -1rad).angle == -1rad", "true"},
+        Case{"math.cancel([x], angle: auto).angle", "auto"},
+        Case{"type(math.cancel([x], angle: a => a).angle)", "function"},
+        Case{"math.cancel([x]).has(\"angle\")", "false"},
+        Case{"math.cancel([x], angle: 30)", "error: expected angle, function, or auto, found integer @ `30`"},
+        Case{"math.cancel([x], angle: \"up\")", "error: expected angle, function, or auto, found string @ `\"up\"`"}));
+
+// A binomial needs at least one lower part; every part is shown as content.
+INSTANTIATE_TEST_SUITE_P(
+    Binomials, MatrixCall,
+    ::testing::Values(
+        Case{"math.binom([n])", "error: missing argument: lower @ `math.binom([n])`"},
+        Case{"math.binom()", "error: missing argument: upper @ `math.binom()`"},
+        Case{"math.binom([n], 1, [k]).lower", "([1], [k])"},
+        Case{"math.binom([n], 2.5).lower.first()", "[2.5]"}));
+
+
+// ---- Constructs, by their items -------------------------------------------------------------
+
+// Whether each predefined operator puts its attachments above and below at
+// the display size; inline, every one keeps them at its right.
+struct OperatorLimits {
+  const char* name;
+  bool limits;
+};
+
+std::ostream& operator<<(std::ostream& out, const OperatorLimits& op) { return out << op.name; }
+
+class Operators : public ::testing::TestWithParam<OperatorLimits> {};
+
+TEST_P(Operators, TakeLimitsOnlyWhereTheTableSays) {
+  const std::string name = GetParam().name;
+  const std::string display = lr_dump("$ " + name + "_a^b $");
+  const std::string placed = GetParam().limits ? "  t: " : "  tr: ";
+  EXPECT_NE(display.find(placed), std::string::npos) << display;
+  EXPECT_NE(display.find(GetParam().limits ? "  b: " : "  br: "), std::string::npos) << display;
+  const std::string inline_form = lr_dump("$" + name + "_a^b$");
+  EXPECT_NE(inline_form.find("  tr: "), std::string::npos) << inline_form;
+  EXPECT_NE(inline_form.find(GetParam().limits ? "Large spaced limits=Display]" : "Large spaced]"), std::string::npos)
+      << inline_form;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Predefined, Operators,
+    ::testing::Values(
+        OperatorLimits{"arccos", false}, OperatorLimits{"arcsin", false}, OperatorLimits{"arctan", false},
+        OperatorLimits{"arg", false}, OperatorLimits{"cos", false}, OperatorLimits{"cosh", false},
+        OperatorLimits{"cot", false}, OperatorLimits{"coth", false}, OperatorLimits{"csc", false},
+        OperatorLimits{"csch", false}, OperatorLimits{"ctg", false}, OperatorLimits{"deg", false},
+        OperatorLimits{"det", true}, OperatorLimits{"dim", false}, OperatorLimits{"exp", false},
+        OperatorLimits{"gcd", true}, OperatorLimits{"lcm", true}, OperatorLimits{"hom", false},
+        OperatorLimits{"id", false}, OperatorLimits{"im", false}, OperatorLimits{"inf", true},
+        OperatorLimits{"ker", false}, OperatorLimits{"lg", false}, OperatorLimits{"lim", true},
+        OperatorLimits{"liminf", true}, OperatorLimits{"limsup", true}, OperatorLimits{"ln", false},
+        OperatorLimits{"log", false}, OperatorLimits{"max", true}, OperatorLimits{"min", true},
+        OperatorLimits{"mod", false}, OperatorLimits{"Pr", true}, OperatorLimits{"sec", false},
+        OperatorLimits{"sech", false}, OperatorLimits{"sin", false}, OperatorLimits{"sinc", false},
+        OperatorLimits{"sinh", false}, OperatorLimits{"sup", true}, OperatorLimits{"tan", false},
+        OperatorLimits{"tanh", false}, OperatorLimits{"tg", false}, OperatorLimits{"tr", false}));
+
+// A formula and a piece its item dump must hold (or, starting with "!",
+// must not hold).
+struct Holds {
+  const char* formula;
+  const char* piece;
+};
+
+std::ostream& operator<<(std::ostream& out, const Holds& h) { return out << h.formula << " ~ " << h.piece; }
+
+class Items : public ::testing::TestWithParam<Holds> {};
+
+TEST_P(Items, DumpHoldsThePiece) {
+  const std::string out = lr_dump(GetParam().formula);
+  const std::string_view piece = GetParam().piece;
+  if (piece.starts_with("!")) {
+    EXPECT_EQ(out.find(piece.substr(1)), std::string::npos) << out;
+  } else {
+    EXPECT_NE(out.find(piece), std::string::npos) << out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Primes, Items,
+    ::testing::Values(
+        Holds{"$#math.primes(0)$", "Primes 0 [Text]"}, Holds{"$#math.primes(1)$", "Glyph \"′\""},
+        Holds{"$#math.primes(2)$", "Glyph \"″\""}, Holds{"$#math.primes(3)$", "Glyph \"‴\""},
+        Holds{"$#math.primes(4)$", "Glyph \"⁗\""}, Holds{"$#math.primes(5)$", "Primes 5 [Text]"},
+        // Primes and a superscript share the top-right corner, primes first.
+        Holds{"$f'^2$", "tr: Group"},
+        Holds{"$f'^2$", "!  t: "},
+        // Primes of an outer attach stay outside the inner superscript.
+        Holds{"$#math.attach(math.attach([f], t: [2]), tr: math.primes(1))$", "    tr: Number \"2\""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Attachments, Items,
+    ::testing::Values(
+        // Nothing to attach: the base alone.
+        Holds{"$#math.attach([x])$", "!Scripts"},
+        Holds{"$#math.attach([x], t: none)$", "!Scripts"},
+        // An inner attach fills its empty positions from the outer one.
+        Holds{"$#math.attach(math.attach([x], b: [1]), t: [2])$", "Scripts [Text Alphabetic]\n  base: Text \"x\""},
+        Holds{"$#math.attach(math.attach([x], t: [1]), t: [2])$", "  base: Scripts"},
+        Holds{"$#math.attach(math.attach([x], t: none), t: [2])$", "!  base: Scripts"},
+        // An equation as the base is looked through.
+        Holds{"$#math.attach(math.equation(math.attach([x], b: [1])), t: [2])$", "!  base: Scripts"},
+        // Scripts and limits wrappers decide the placement.
+        Holds{"$ scripts(sum)_a $", "br: Glyph \"𝑎\""},
+        Holds{"$limits(x)_a$", "  b: Glyph \"𝑎\""},
+        Holds{"$#math.limits([x], inline: false)_a$", "br: Glyph \"𝑎\""},
+        Holds{"$ #math.limits([x], inline: false)_a $", "  b: Glyph \"𝑎\""},
+        // Both top attachments stay when the corner is no prime.
+        Holds{"$#math.attach([x], t: [1], tr: [2])$", "  t: Number \"1\""},
+        Holds{"$x^a$", "tr: Glyph \"𝑎\" own=Alphabetic [Script Alphabetic]"},
+        Holds{"$x_a$", "br: Glyph \"𝑎\" own=Alphabetic [Script Alphabetic cramped]"},
+        // A set rule's attachment fills every attach without its own.
+        Holds{"{ set math.attach(t: [1]); $x_2$ }", "tr: Number \"1\""},
+        Holds{"{ set math.attach(t: [1]); $x^2$ }", "!Number \"1\""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    FractionsAndRoots, Items,
+    ::testing::Values(
+        Holds{"$frac(a, b)$", "Fraction around=0.1 [Text]\n  num: Glyph \"𝑎\" own=Alphabetic [Script Alphabetic]\n"
+                              "  denom: Glyph \"𝑏\" own=Alphabetic [Script Alphabetic cramped]"},
+        Holds{"$ frac(a, b) $", "num: Glyph \"𝑎\" own=Alphabetic [Text Alphabetic]"},
+        Holds{"$binom(n, 1, 2)$", "denom: Group [Script cramped]"},
+        Holds{"$binom(n, k)$", "Fraction around=0.1 no-line"},
+        Holds{"$frac(a, b, style: \"skewed\")$", "slash: Glyph \"⁄\""},
+        Holds{"$frac(a, b, style: \"skewed\")$", "v{Direct target=100%+0pt short_fall=0.1}"},
+        Holds{"{ set math.frac(style: \"horizontal\"); $(a)/b$ }", "open: Glyph \"(\""},
+        Holds{"{ set math.frac(style: \"horizontal\"); $frac(a, b)$ }", "!Fenced"},
+        Holds{"{ set math.frac(style: \"horizontal\"); $a/b$ }",
+              "Glyph \"/\" [Text Binary leading=0 trailing=0]"},
+        Holds{"$root(3, x)$", "index: Number \"3\" [ScriptScript]"},
+        Holds{"$root(3, x)$", "radicand: Glyph \"𝑥\" own=Alphabetic [Text Alphabetic cramped]"},
+        Holds{"$root(3, x)$", "sign: Glyph \"√\" own=Large v{Direct target=100%+0pt short_fall=0} [Text Large limits=Display]"},
+        Holds{"$sqrt(x)$", "!index:"},
+        Holds{"{ set math.root([3]); $sqrt(x)$ }", "index: Number \"3\""},
+        Holds{"{ set math.root([3]); $root(#none, x)$ }", "!index:"},
+        Holds{"$script(sqrt(x))$", "sign: Glyph \"√\" own=Large v{Direct target=100%+0pt short_fall=0} [Script Large cramped"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    AccentsAndLines, Items,
+    ::testing::Values(
+        Holds{"$hat(x)$", "Accent dotless [Text Alphabetic]"},
+        Holds{"$hat(x)$", "accent: Glyph \"̂\" own=Diacritic h{Direct target=100%+0pt short_fall=0.5} [Text Diacritic]"},
+        Holds{"$hat(x)$", "base: Glyph \"𝑥\" own=Alphabetic [Text Alphabetic cramped]"},
+        Holds{"$accent(x, \"\\u{332}\")$", "Accent bottom dotless"},
+        Holds{"$accent(x, \"\\u{332}\")$", "base: Glyph \"𝑥\" own=Alphabetic [Text Alphabetic]"},
+        Holds{"$accent(x, \"\\u{23DF}\")$", "Accent bottom"},
+        Holds{"$hat(x, dotless: #false)$", "Accent [Text Alphabetic]"},
+        Holds{"$hat(x, size: #150%)$", "h{Direct target=150%+0pt short_fall=0.5}"},
+        Holds{"$underbrace(x)$", "Accent bottom under_over [Text Alphabetic]"},
+        Holds{"$underbrace(x, none)$", "!Scripts"},
+        Holds{"$underbrace(x, 1)$", "  b: Number \"1\" [Script cramped]"},
+        Holds{"$overbrace(x, 1)$", "  t: Number \"1\" [Script]"},
+        Holds{"$overbrace(x)$", "accent: Glyph \"⏞\" h{Direct target=100%+0pt short_fall=0} [Text Diacritic]"},
+        Holds{"{ set math.overbrace([1]); $overbrace(x)$ }", "  t: Number \"1\""},
+        Holds{"{ set math.overbrace([1]); $overbrace(x, none)$ }", "!Scripts"},
+        Holds{"$overline(x)$", "Line over [Text Alphabetic]\n  body: Glyph \"𝑥\" own=Alphabetic [Text Alphabetic cramped]"},
+        Holds{"$underline(x)$", "Line under [Text Alphabetic]\n  body: Glyph \"𝑥\" own=Alphabetic [Text Alphabetic]\n"},
+        Holds{"$underline(#h(1em))$", "Line under [Text Space]"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CancelLines, Items,
+    ::testing::Values(
+        Holds{"$cancel(x)$", "Cancel length=100%+3.3pt thickness=0.55pt [Text Alphabetic]"},
+        Holds{"$cancel(x, angle: #30deg)$", " angle=30deg"},
+        Holds{"$cancel(x, angle: #(-90deg))$", " angle=-90deg"},
+        Holds{"$cancel(x, angle: #(a => a + 10deg))$", " angle=func"},
+        Holds{"{ set math.cancel(angle: 45deg); $cancel(x)$ }", " angle=45deg"},
+        Holds{"{ set math.cancel(angle: 45deg); $cancel(x, angle: #auto)$ }", "!angle="},
+        Holds{"$cancel(x, cross: #true, inverted: #true)$", "thickness=0.55pt cross [Text"},
+        Holds{"$cancel(x, inverted: #true)$", "thickness=0.55pt inverted [Text"},
+        Holds{"{ set math.cancel(stroke: red); $cancel(x, stroke: #2pt)$ }", "thickness=2pt"},
+        Holds{"$a cancel(+) b$", "thickness=0.55pt [Text Binary"},
+        Holds{"$cancel(#h(1em))$", "[Text Space]"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    MatricesVectorsCases, Items,
+    ::testing::Values(
+        Holds{"$mat(1)$", "Table align=1 alternation=2 gaps=0%+5.5pt,0%+2.2pt"},
+        Holds{"$vec(1, 2, gap: #1em)$", "gaps=0%+0pt,0%+11pt"},
+        Holds{"$cases(1, 2)$", "Table align=0 alternation=0"},
+        Holds{"{ set text(dir: rtl); $mat(1, align: #start)$ }", "Table align=2"},
+        Holds{"{ set text(dir: rtl); $cases(1, 2)$ }", "Table align=0"},
+        Holds{"$cases(1, 2)$", "open: Glyph \"{\" own=Opening v{Direct target=110%+0pt short_fall=0.1} [Text Opening]"},
+        Holds{"$cases(1, 2)$", "!close:"},
+        Holds{"$cases(1, 2, reverse: #true)$", "close: Glyph \"}\""},
+        Holds{"$cases(1, 2, reverse: #true)$", "!open:"},
+        Holds{"$cases(1, 2, delim: #none)$", "!Glyph \"{\""},
+        Holds{"$mat(1, delim: #none)$", "Fenced [Text]\n  body: Table"},
+        Holds{"$mat(1, delim: \")\")$", "open: Glyph \")\""},
+        Holds{"$mat(1, delim: \")\")$", "close: Glyph \"(\""},
+        Holds{"$script(mat(1))$", "gaps=0%+3.85pt,0%+1.54pt"},
+        Holds{"$mat(1, 2; 3, 4, augment: #2)$", "hline=() vline=(2) stroke=auto"},
+        Holds{"{ set math.mat(augment: (stroke: red)); $mat(1, 2; 3, 4, augment: #1)$ }", "vline=(1) stroke=set"},
+        Holds{"{ set math.mat(augment: (stroke: red)); $mat(1, 2; 3, 4, augment: #none)$ }", "!vline="}));
+
+// Augmentation lines must fall inside the matrix: an offset counts rows or
+// columns from the start, a negative one from the end.
+class Augmentation : public ::testing::TestWithParam<Case> {};
+
+constexpr std::string_view kResolves = "resolves";
+
+TEST_P(Augmentation, IsCheckedAgainstTheShape) {
+  const std::string out = lr_dump(GetParam().text);
+  EXPECT_EQ(out.starts_with("error: ") ? out : std::string(kResolves), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, Augmentation,
+    ::testing::Values(
+        Case{"$mat(1, 2, 3; 4, 5, 6, augment: #(vline: (0, 3, -3), hline: (0, 2, -2)))$ ", kResolves},
+        Case{"$mat(1, 2, 3; 4, 5, 6, augment: #4)$",
+             "error: cannot draw a vertical line at offset 4 in a matrix with 3 columns @ `mat(1, 2, 3; 4, 5, 6, augment: #4)`\n"},
+        Case{"$mat(1, 2, 3; 4, 5, 6, augment: #(hline: -3, vline: 9))$",
+             "error: cannot draw a horizontal line at offset -3 in a matrix with 2 rows @ `mat(1, 2, 3; 4, 5, 6, augment: #(hline: -3, vline: 9))`\n"},
+        Case{"$#math.mat(augment: 0)$", kResolves},
+        Case{"$#math.mat(augment: (hline: (1, -1)))$", kResolves},
+        Case{"$#math.mat(augment: 1)$",
+             "error: cannot draw a vertical line at offset 1 in a matrix with 0 columns @ `math.mat(augment: 1)`\n"},
+        // The most negative offset has no positive counterpart.
+        Case{"$mat(1, augment: #(-9223372036854775807 - 1))$",
+             "error: cannot draw a vertical line at offset -9223372036854775808 in a matrix with 1 columns "
+             "@ `mat(1, augment: #(-9223372036854775807 - 1))`\n"},
+        Case{"$mat(1, augment: #9223372036854775807)$",
+             "error: cannot draw a vertical line at offset 9223372036854775807 in a matrix with 1 columns "
+             "@ `mat(1, augment: #9223372036854775807)`\n"}));
+
+TEST(Accent, DotlessAsksForTheFontFeatureOnTopAccentsOnly) {
+  const auto base_features = [](std::string_view text) {
+    Resolver resolver;
+    auto resolved = resolver.resolve(text);
+    if (!resolved) return std::string("error");
+    const auto& accent = std::get<std::unique_ptr<ir::AccentRecord>>(resolved->item().component()->payload);
+    std::string tags;
+    for (const auto& [tag, value] : library::get_text_features(accent->base.component()->styles).entries) {
+      tags += std::string(tag.text()) + "=" + std::to_string(value) + " ";
+    }
+    return tags;
+  };
+  EXPECT_EQ(base_features("$hat(i)$"), "dtls=1 ");
+  EXPECT_EQ(base_features("$hat(i, dotless: #false)$"), "");
+  EXPECT_EQ(base_features("$accent(i, \"\\u{332}\", dotless: #true)$"), "");
+}
+
+// The cancel line is drawn in the text fill, a gradient spanning the box
+// around the line rather than the line alone.
+TEST(Cancel, TakesTheTextFillAsADecoration) {
+  const auto paint_of = [](std::string_view text) {
+    Resolver resolver;
+    auto resolved = resolver.resolve(text);
+    if (!resolved) return std::string("error");
+    const auto& cancel = std::get<std::unique_ptr<ir::CancelRecord>>(resolved->item().component()->payload);
+    const library::Paint& paint = cancel->stroke.paint;
+    if (const library::Gradient* gradient = paint.gradient()) {
+      return std::string(gradient->relative() == library::RelativeTo::Parent ? "gradient of the parent"
+                                                                             : "gradient of the line");
+    }
+    return paint.color() != nullptr ? std::string("solid") : std::string("tiling");
+  };
+  EXPECT_EQ(paint_of("$cancel(x)$"), "solid");
+  EXPECT_EQ(paint_of("{ set text(fill: gradient.linear(red, blue)); $cancel(x)$ }"), "gradient of the parent");
+  EXPECT_EQ(paint_of("{ set text(fill: gradient.linear(red, blue)); $cancel(x, stroke: #green)$ }"), "solid");
+}
+
+TEST(Cells, LineBreaksInACellWarnAndResolve) {
+  Resolver resolver;
+  EXPECT_TRUE(resolver.resolve("$mat(a \\ b)$").has_value());
+  EXPECT_EQ(resolver.harness.warnings(),
+            "linebreaks are ignored in cells @ `a \\ b` | use commas instead to separate each line");
+}
+
+TEST(Attach, ResolutionErrorsPushNothing) {
+  const std::string out = lr_dump("$x_#panic(\"no\")$");
+  EXPECT_EQ(out.rfind("error: ", 0), 0u) << out;
+}
+
+// ---- Merge slots ----------------------------------------------------------------------------
+
+TEST(MergeSlots, TakeShiftsTheOuterValuesInward) {
+  ir::MergeSlot outermost;
+  EXPECT_FALSE(outermost.take().has_value());
+  ir::MergeSlot middle{Content::empty(), &outermost};
+  ir::MergeSlot inner{std::nullopt, &middle};
+  // The inner level yields its own (none) and takes the middle one's.
+  EXPECT_FALSE(inner.take().has_value());
+  EXPECT_TRUE(inner.value.has_value());
+  EXPECT_FALSE(middle.value.has_value());
+  EXPECT_TRUE(inner.take().has_value());
+  EXPECT_FALSE(inner.value.has_value());
+}
+
+TEST(MergeSlots, PutBackPassesDisplacedValuesOutward) {
+  ir::MergeSlot outermost;
+  ir::MergeSlot middle{std::nullopt, &outermost};
+  ir::MergeSlot inner{Content::empty(), &middle};
+  inner.put_back(Content::empty());
+  EXPECT_TRUE(inner.value.has_value());
+  EXPECT_TRUE(middle.value.has_value());
+  EXPECT_FALSE(outermost.value.has_value());
+}
+
+TEST(MergeSlots, AValueDisplacedPastTheOutermostLevelIsAnInternalFault) {
+  ir::MergeSlot outermost;
+  EXPECT_THROW(outermost.put_back(Content::empty()), utils::InternalError);
+  ir::MergeSlot middle{Content::empty(), &outermost};
+  EXPECT_THROW(middle.put_back(Content::empty()), utils::InternalError);
+}
 
 }  // namespace math_items_test
 }  // namespace selvo::eval::testing

@@ -51,16 +51,6 @@ DiagResult<Content> construct_frac_elem(Engine&, Args& args) {
       .denom_deparenthesized = {}});
 }
 
-DiagResult<Content> construct_binom_elem(Engine&, Args& args) {
-  auto upper_arg = args.expect<Content>("upper");
-  if (!upper_arg.has_value()) return utils::unexpected(std::move(upper_arg).error());
-  auto lower_arg = args.all<Content>();
-  if (!lower_arg.has_value()) return utils::unexpected(std::move(lower_arg).error());
-  return Content::pack(BinomElem{
-      .upper = std::move(upper_arg).value(),
-      .lower = std::move(lower_arg).value()});
-}
-
 DiagResult<Content> construct_root_elem(Engine&, Args& args) {
   auto index_arg = arg::find_option_content(args);
   if (!index_arg.has_value()) return utils::unexpected(std::move(index_arg).error());
@@ -154,7 +144,7 @@ const ElementVtable BinomElem::kVtable = {
     {},
     kBinomElemFields,
     &field_id_in<kBinomElemNames>,
-    &construct_binom_elem,
+    &BinomElem::construct,
     &empty_set,
     nullptr,
     &empty_scope,

@@ -1,9 +1,11 @@
-// The matrix element's own constructor and set rule: `gap` is a shorthand
-// for both gaps, and the rows come from arrays or from plain cells.
+// The own constructors of the matrix and the binomial, whose cells and
+// lower parts are any values shown as content, and the matrix's set rule,
+// where `gap` is a shorthand for both gaps.
 
 #include <algorithm>
 #include <utility>
 
+#include "selvo/library/elements/math/binom_elem.hpp"
 #include "selvo/library/elements/math/mat_elem.hpp"
 #include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/layout/set_rules.hpp"
@@ -73,6 +75,20 @@ DiagResult<Content> MatElem::construct(Engine&, Args& args) {
   }
   for (std::vector<Content>& row : mat.rows) row.resize(width, Content::empty());
   return pack_mat(std::move(mat));
+}
+
+DiagResult<Content> BinomElem::construct(Engine&, Args& args) {
+  SELVO_TRY(Content upper, args.expect<Content>("upper"));
+  SELVO_TRY(std::vector<Spanned<Value>> values, arg::all_spanned_value(args));
+  // A binomial of one part cannot be drawn.
+  if (values.empty()) {
+    return utils::unexpected(DiagList{SourceDiagnostic::error(args.span, "missing argument: lower")});
+  }
+  BinomElem binom;
+  binom.upper = std::move(upper);
+  binom.lower.reserve(values.size());
+  for (const Spanned<Value>& value : values) binom.lower.push_back(display_content(value.v));
+  return Content::pack(std::move(binom));
 }
 
 }  // namespace selvo::library::math

@@ -64,11 +64,18 @@ FontVariant variant(const StyleChain& chain) {
   return out;
 }
 
-Families families(const StyleChain& chain) {
+namespace {
+
+// The chain's font list, then `fallback` when fallback is on.
+Families families_with(const StyleChain& chain, std::span<const FontFamily> fallback) {
   const FontList* list = chain.find_as<FontList>(TextElem::elem(), TextElem::kFont);
   const FontList& font = list != nullptr ? *list : default_font_list();
-  return Families(font.families, get_text_fallback(chain) ? fallback_families() : std::span<const FontFamily>());
+  return Families(font.families, get_text_fallback(chain) ? fallback : std::span<const FontFamily>());
 }
+
+}  // namespace
+
+Families families(const StyleChain& chain) { return families_with(chain, fallback_families()); }
 
 std::vector<ShapingFeature> features(const StyleChain& chain) {
   std::vector<ShapingFeature> out;
@@ -154,6 +161,12 @@ const Styles& math_text_style() {
 }
 
 }  // namespace text
+
+namespace math {
+
+text::Families families(const StyleChain& chain) { return text::families_with(chain, text::math_families()); }
+
+}  // namespace math
 
 const FontList& default_font_list() {
   static const FontList kList{{FontFamily::with_coverage("Libertinus Serif", std::nullopt)}};

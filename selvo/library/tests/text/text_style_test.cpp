@@ -159,6 +159,15 @@ TEST(TextStyle, Families) {
   std::vector<std::string> got;
   for (const FontFamily& family : text::math_families()) got.emplace_back(family.name.view());
   EXPECT_EQ(got, math);
+
+  // Math glyphs follow the font list with the math fallbacks instead.
+  std::vector<std::string> math_by_default = {"libertinus serif"};
+  math_by_default.insert(math_by_default.end(), math.begin(), math.end());
+  EXPECT_EQ(names(math::families(none.get())), math_by_default);
+  std::vector<std::string> math_after_fonts = {"noto sans", "libertinus serif"};
+  math_after_fonts.insert(math_after_fonts.end(), math.begin(), math.end());
+  EXPECT_EQ(names(math::families(fonts.get())), math_after_fonts);
+  EXPECT_EQ(names(math::families(alone.get())), (std::vector<std::string>{"noto sans", "libertinus serif"}));
 }
 
 TEST(TextStyle, MathTextStyle) {

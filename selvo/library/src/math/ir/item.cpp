@@ -8,6 +8,7 @@
 
 #include "selvo/library/elements/layout/place_elem.hpp"
 #include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/math/ir/resolve.hpp"
 
 namespace selvo::library::math::ir {
 
@@ -101,13 +102,13 @@ MathItem make_group(std::vector<MathItem> items, const StyleChain& styles) {
   return make_component(styles, std::nullopt, Span::detached(), GroupPayload{std::move(items)});
 }
 
+std::optional<MathClass> wrapping_class(const MathItem& item) {
+  if (const Component* c = item.component()) return c->props.math_class;
+  return item.spacing_class();
+}
+
 MathItem MathItem::line(MathItem body, std::uint8_t position, const StyleChain& styles, Span span) {
-  std::optional<MathClass> math_class;
-  if (const Component* c = body.component()) {
-    math_class = c->props.math_class;
-  } else {
-    math_class = body.spacing_class();
-  }
+  const std::optional<MathClass> math_class = wrapping_class(body);
   return make_component(styles, math_class, span,
                         std::make_unique<LineRecord>(LineRecord{std::move(body), position}));
 }
@@ -133,11 +134,23 @@ MathItem new_three_part_item(std::optional<MathItem> open, std::optional<MathIte
   return make_component(styles, std::nullopt, span, std::move(record));
 }
 
-StretchRequest display_operator_request() {
+StretchRequest direct_request(double ratio, double short_fall) {
   StretchRequest request;
-  request.target = RelAbs{Ratio::one(), Abs::zero()};
-  request.short_fall = 0.0;
+  request.target = RelAbs{Ratio(ratio), Abs::zero()};
+  request.short_fall = short_fall;
   return request;
+}
+
+StretchRequest display_operator_request() { return direct_request(1.0, 0.0); }
+
+void request_vertical(MathItem& item, const StretchRequest& request, bool flag_horizontal) {
+  Component* c = item.component();
+  GlyphRecord* glyph = c != nullptr ? c->glyph() : nullptr;
+  if (glyph == nullptr) return;
+  glyph->vertical = request;
+  glyph->vertical_flag = true;
+  glyph->horizontal.reset();
+  if (flag_horizontal) glyph->horizontal_flag = true;
 }
 
 // ---- Dump -------------------------------------------------------------------------------
@@ -162,6 +175,15 @@ std::string number(double value) {
 
 std::string rel_abs(const RelAbs& value) {
   return number(value.ratio.get() * 100) + "%+" + number(value.abs.to_pt()) + "pt";
+}
+
+std::string offsets(const AugmentOffsets& offsets) {
+  std::string out = "(";
+  for (const std::int64_t offset : offsets.items()) {
+    if (out.size() > 1) out += ',';
+    out += std::to_string(offset);
+  }
+  return out + ")";
 }
 
 std::string request(const StretchRequest& r) {
@@ -276,6 +298,25 @@ class Dumper {
   void head(const std::unique_ptr<PrimesRecord>& p) { out += " " + std::to_string(p->count); }
   void head(const std::unique_ptr<TableRecord>& t) {
     out += " align=" + std::to_string(t->align) + " alternation=" + std::to_string(t->alternation);
+    out += " gaps=" + rel_abs(t->column_gap) + "," + rel_abs(t->row_gap);
+    if (t->augment) {
+      out += " hline=" + offsets(t->augment->hline) + " vline=" + offsets(t->augment->vline);
+      out += t->augment->stroke.is_auto() ? " stroke=auto" : " stroke=set";
+    }
+  }
+  void head(const std::unique_ptr<AccentRecord>& a) {
+    if (a->bottom) out += " bottom";
+    if (a->dotless) out += " dotless";
+    if (a->under_over) out += " under_over";
+  }
+  void head(const std::unique_ptr<CancelRecord>& c) {
+    out += " length=" + rel_abs(c->length) + " thickness=" + number(c->stroke.thickness.to_pt()) + "pt";
+    if (const CancelAngle* angle = c->angle ? &*c->angle : nullptr) {
+      out += angle->as_angle() != nullptr ? " angle=" + number(angle->as_angle()->to_deg()) + "deg"
+                                          : std::string(" angle=func");
+    }
+    if (c->cross) out += " cross";
+    if (c->inverted) out += " inverted";
   }
   void head(const std::unique_ptr<LineRecord>& l) { out += l->position == 0 ? " over" : " under"; }
 

@@ -15,6 +15,20 @@
 #include "selvo/library/elements/layout/h_elem.hpp"
 #include "selvo/library/elements/math/align_point_elem.hpp"
 #include "selvo/library/elements/math/class_elem.hpp"
+#include "selvo/library/elements/math/accent_elem.hpp"
+#include "selvo/library/elements/math/attach_elem.hpp"
+#include "selvo/library/elements/math/binom_elem.hpp"
+#include "selvo/library/elements/math/cancel_elem.hpp"
+#include "selvo/library/elements/math/cases_elem.hpp"
+#include "selvo/library/elements/math/frac_elem.hpp"
+#include "selvo/library/elements/math/limits_elem.hpp"
+#include "selvo/library/elements/math/mat_elem.hpp"
+#include "selvo/library/elements/math/overline_elem.hpp"
+#include "selvo/library/elements/math/primes_elem.hpp"
+#include "selvo/library/elements/math/root_elem.hpp"
+#include "selvo/library/elements/math/scripts_elem.hpp"
+#include "selvo/library/elements/math/underline_elem.hpp"
+#include "selvo/library/elements/math/vec_elem.hpp"
 #include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/math/lr_elem.hpp"
 #include "selvo/library/elements/math/mid_elem.hpp"
@@ -166,8 +180,7 @@ void resolve_text(ResolveContext& context, const Content& elem, const StyleChain
       text::TextElem::set_top_edge(edges, TopEdge(TopEdgeMetric::Bounds));
       text::TextElem::set_bottom_edge(edges, BottomEdge(BottomEdgeMetric::Bounds));
       text::TextElem::set_overhang(edges, false);
-      const StyleChain& outer = context.arena.store(styles);
-      text_styles = &context.arena.store(outer.chain(context.arena.store(std::move(edges))));
+      text_styles = &chain_in_arena(context, styles, std::move(edges));
     }
     MathItem item = make_component(*text_styles, MathClass::Alphabetic, elem.span(),
                                    TextPayload{context.locator.next_keyed(elem.span()), std::move(styled)});
@@ -272,11 +285,43 @@ DiagResult<void> resolve_pair(ResolveContext& context, const Content& elem, cons
     return resolve_lr(context, elem, styles);
   } else if (elem.is<StretchElem>()) {
     return resolve_stretch(context, elem, styles);
+  } else if (elem.is<FracElem>()) {
+    return resolve_frac(context, elem, styles);
+  } else if (elem.is<BinomElem>()) {
+    return resolve_binom(context, elem, styles);
+  } else if (elem.is<RootElem>()) {
+    return resolve_root(context, elem, styles);
+  } else if (elem.is<AttachElem>()) {
+    MergeSlots slots;
+    SELVO_TRY(MathItem item, resolve_attach(context, elem, slots, false, styles));
+    context.items.push_back(std::move(item));
+  } else if (elem.is<ScriptsElem>()) {
+    return resolve_scripts(context, elem, styles);
+  } else if (elem.is<LimitsElem>()) {
+    return resolve_limits(context, elem, styles);
+  } else if (elem.is<PrimesElem>()) {
+    return resolve_primes(context, elem, styles);
+  } else if (elem.is<AccentElem>()) {
+    return resolve_accent(context, elem, styles);
+  } else if (elem.is<UnderlineElem>()) {
+    return resolve_underline(context, elem, styles);
+  } else if (elem.is<OverlineElem>()) {
+    return resolve_overline(context, elem, styles);
+  } else if (const ConstructResolver underover = underover_resolver(elem)) {
+    return underover(context, elem, styles);
+  } else if (elem.is<CancelElem>()) {
+    return resolve_cancel(context, elem, styles);
+  } else if (elem.is<MatElem>()) {
+    return resolve_mat(context, elem, styles);
+  } else if (elem.is<VecElem>()) {
+    return resolve_vec(context, elem, styles);
+  } else if (elem.is<CasesElem>()) {
+    return resolve_cases(context, elem, styles);
   } else if (elem.is<layout::BoxElem>()) {
     context.items.push_back(MathItem::boxed(elem, styles, context.locator.next_keyed(elem.span())));
   } else {
-    // Constructs whose resolvers do not exist yet land here too, as
-    // embedded content; so do images, shapes and blocks.
+    // Images, shapes, blocks and whatever else math does not know are
+    // embedded content.
     const RoutineTable* routines = context.engine.routines;
     if (routines != nullptr && routines->html_mathml_body != nullptr) {
       if (routines->html_mathml_body(elem, styles)) {
@@ -305,6 +350,24 @@ class DepthGuard final {
 
 }  // namespace
 
+DiagList depth_exceeded(Span span) {
+  SourceDiagnostic error = SourceDiagnostic::error(span, "maximum layout depth exceeded");
+  error.hint("try to reduce the amount of nesting in your layout");
+  return DiagList{std::move(error)};
+}
+
+const StyleChain& chain_in_arena(ResolveContext& context, const StyleChain& styles, Styles list) {
+  const StyleChain& outer = context.arena.store(styles);
+  return context.arena.store(outer.chain(context.arena.store(std::move(list))));
+}
+
+DiagResult<MathItem> resolve_char(ResolveContext& context, char32_t c, Span span,
+                                  const StyleChain& styles) {
+  Content symbol = Content::pack(foundations::SymbolElem{Str(utils::utf8::encode(c))});
+  if (symbol.span().is_detached()) symbol.set_span(span);
+  return resolve_content(context, context.arena.store(std::move(symbol)), styles);
+}
+
 DiagResult<void> resolve_elem(ResolveContext& context, const Content& content,
                               const StyleChain& styles) {
   const DepthGuard guard(context.depth);
@@ -317,11 +380,7 @@ DiagResult<void> resolve_elem(ResolveContext& context, const Content& content,
   for (const Pair& pair : pairs) {
     // Checked per element, so that the error points at the construct that
     // nests too deep (a body itself often has no span of its own).
-    if (context.depth > kMaxResolveDepth) {
-      SourceDiagnostic error = SourceDiagnostic::error(pair.content->span(), "maximum layout depth exceeded");
-      error.hint("try to reduce the amount of nesting in your layout");
-      return utils::unexpected(DiagList{std::move(error)});
-    }
+    if (context.depth > kMaxResolveDepth) return utils::unexpected(depth_exceeded(pair.content->span()));
     SELVO_CHECK(resolve_pair(context, *pair.content, pair.styles));
   }
   return {};

@@ -108,4 +108,12 @@ std::span<const FontFamily> math_families();
 const Styles& math_text_style();
 
 }  // namespace text
+
+namespace math {
+
+// The families in which math glyphs are looked up: the chain's font list,
+// then the math fallback families when fallback is on.
+text::Families families(const StyleChain& chain);
+
+}  // namespace math
 }  // namespace selvo::library

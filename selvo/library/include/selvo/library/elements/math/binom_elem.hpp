@@ -18,6 +18,7 @@ struct BinomElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kUpper = 0, kLower = 1 };
+  static DiagResult<Content> construct(Engine& engine, Args& args);
 
   Content upper;
   std::vector<Content> lower;
