@@ -210,50 +210,41 @@ EngineError read_failed(const std::string& path, std::error_code error) {
   return EngineError::of(Code::Read, path + ": " + error.message());
 }
 
-LoadResult load(const std::string& path) {
-  if (is_exploded_epub(path)) {
-    auto folder = emit::formats::epub::source::FolderSource::open_with(path, book_limits());
-    if (!folder) return unexpected(EngineError::of_format(std::move(folder.error())));
-    auto book = emit::formats::epub::read::read_book(*folder);
-    if (!book) return unexpected(EngineError::of_format(std::move(book.error())));
-    return book_loaded(path, std::make_shared<const emit::formats::epub::read::Book>(std::move(*book)));
+namespace {
+
+struct Chosen {
+  core::SourceKind kind = core::SourceKind::Text;
+  std::optional<std::string> extension;  // lower-cased, valid UTF-8
+};
+
+// The size limit of a file with this extension, and its refusal.
+std::uint64_t size_limit(const std::optional<std::string>& extension) {
+  return extension && ascii_lower(*extension) == "ipynb" ? kMaxNotebookBytes : kMaxFileBytes;
+}
+
+EngineError too_large(const std::optional<std::string>& extension, std::uint64_t size) {
+  const std::uint64_t limit = size_limit(extension);
+  if (limit == kMaxNotebookBytes) {
+    return EngineError::of_format(emit::formats::FormatError::notebook_too_large(size, limit));
   }
-  if (path.find('\0') != std::string::npos) return unexpected(read_failed(path, std::make_error_code(std::errc::invalid_argument)));
-  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return unexpected(read_failed(path, {errno, std::generic_category()}));
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return unexpected(read_failed(path, {errno, std::generic_category()}));
-  if (S_ISDIR(info.st_mode)) return unexpected(read_failed(path, std::make_error_code(std::errc::is_a_directory)));
-  const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+  return EngineError::sized(Code::TooLarge, size, limit);
+}
 
-  const std::optional<std::string> extension = extension_of(path);
-  const bool notebook = extension && ascii_lower(*extension) == "ipynb";
-  const std::uint64_t limit = notebook ? kMaxNotebookBytes : kMaxFileBytes;
-  if (size > limit) {
-    if (notebook) return unexpected(EngineError::of_format(emit::formats::FormatError::notebook_too_large(size, limit)));
-    return unexpected(EngineError::sized(Code::TooLarge, size, limit));
-  }
-
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(size));
-  if (std::error_code error = read_into(file.get(), bytes, kHeadBytes)) return unexpected(read_failed(path, error));
-
-  const std::optional<std::string> valid_ext =
-      extension && core::utf8::is_valid(*extension) ? extension : std::nullopt;
-  auto kind = choose_kind(valid_ext, bytes);
+// The kind of a file from its name and first bytes, binary property lists
+// refused whatever the kind.
+selvo::utils::Expected<Chosen, EngineError> classify(const std::string& path, std::span<const std::uint8_t> head) {
+  std::optional<std::string> extension = extension_of(path);
+  if (extension && !core::utf8::is_valid(*extension)) extension.reset();
+  auto kind = choose_kind(extension, head.first(std::min(head.size(), kHeadBytes)));
   if (!kind) return unexpected(std::move(kind.error()));
-  if (core::kinds::is_binary_plist(valid_ext.value_or(""), bytes)) return unexpected(EngineError::of(Code::BinaryPlist));
+  if (core::kinds::is_binary_plist(extension.value_or(""), head)) return unexpected(EngineError::of(Code::BinaryPlist));
+  if (extension) extension = ascii_lower(*extension);
+  return Chosen{*kind, std::move(extension)};
+}
 
-  // The reported size only reserved room: a file that grows meanwhile, or a
-  // device that never ends, is still held to the limit.
-  if (bytes.size() == kHeadBytes) {
-    if (std::error_code error = read_into(file.get(), bytes, static_cast<std::size_t>(limit) + 1)) {
-      return unexpected(read_failed(path, error));
-    }
-    if (bytes.size() > limit) return unexpected(EngineError::sized(Code::TooLarge, bytes.size(), limit));
-  }
-
-  switch (*kind) {
+LoadResult finish(const std::string& path, std::vector<std::uint8_t> bytes, const Chosen& chosen,
+                  std::uint64_t size) {
+  switch (chosen.kind) {
     case core::SourceKind::Image:
       return load_image(path, std::move(bytes));
     case core::SourceKind::Pdf:
@@ -263,9 +254,59 @@ LoadResult load(const std::string& path) {
     case core::SourceKind::Ebook:
       return load_book(path, std::move(bytes));
     default:
-      return text_path(path, std::move(bytes), *kind,
-                       valid_ext ? std::optional<std::string>(ascii_lower(*valid_ext)) : std::nullopt, size);
+      return text_path(path, std::move(bytes), chosen.kind, chosen.extension, size);
   }
+}
+
+}  // namespace
+
+LoadResult load(const std::string& path) {
+  if (is_exploded_epub(path)) {
+    auto folder = emit::formats::epub::source::FolderSource::open_with(path, book_limits());
+    if (!folder) return unexpected(EngineError::of_format(std::move(folder.error())));
+    auto book = emit::formats::epub::read::read_book(*folder);
+    if (!book) return unexpected(EngineError::of_format(std::move(book.error())));
+    return book_loaded(path, std::make_shared<const emit::formats::epub::read::Book>(std::move(*book)));
+  }
+  if (path.find('\0') != std::string::npos) {
+    return unexpected(read_failed(path, std::make_error_code(std::errc::invalid_argument)));
+  }
+  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return unexpected(read_failed(path, {errno, std::generic_category()}));
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) return unexpected(read_failed(path, {errno, std::generic_category()}));
+  if (S_ISDIR(info.st_mode)) return unexpected(read_failed(path, std::make_error_code(std::errc::is_a_directory)));
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+
+  // Refused on the metadata alone, before a byte is read.
+  const std::optional<std::string> extension = extension_of(path);
+  const std::uint64_t limit = size_limit(extension);
+  if (size > limit) return unexpected(too_large(extension, size));
+
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
+  if (std::error_code error = read_into(file.get(), bytes, kHeadBytes)) return unexpected(read_failed(path, error));
+  auto chosen = classify(path, bytes);
+  if (!chosen) return unexpected(std::move(chosen.error()));
+
+  // The reported size only reserved room: a file that grows meanwhile, or a
+  // device that never ends, is still held to the limit.
+  if (bytes.size() == kHeadBytes) {
+    if (std::error_code error = read_into(file.get(), bytes, static_cast<std::size_t>(limit) + 1)) {
+      return unexpected(read_failed(path, error));
+    }
+    if (bytes.size() > limit) return unexpected(too_large(extension, bytes.size()));
+  }
+  return finish(path, std::move(bytes), *chosen, size);
+}
+
+LoadResult load_bytes(const std::string& path, std::vector<std::uint8_t> bytes) {
+  const std::optional<std::string> extension = extension_of(path);
+  if (bytes.size() > size_limit(extension)) return unexpected(too_large(extension, bytes.size()));
+  auto chosen = classify(path, bytes);
+  if (!chosen) return unexpected(std::move(chosen.error()));
+  const std::uint64_t size = bytes.size();
+  return finish(path, std::move(bytes), *chosen, size);
 }
 
 LoadResult load_image(const std::string& path, std::vector<std::uint8_t> bytes) {

@@ -121,6 +121,9 @@ const emit::formats::zipread::BookLimits& book_limits();
 
 // Reads the file or unpacked book at `path`.
 LoadResult load(const std::string& path);
+// Loads the bytes of a file named `path` already in memory, as `load` would
+// load the file.
+LoadResult load_bytes(const std::string& path, std::vector<std::uint8_t> bytes);
 EngineError read_failed(const std::string& path, std::error_code error);
 
 LoadResult load_image(const std::string& path, std::vector<std::uint8_t> bytes);
