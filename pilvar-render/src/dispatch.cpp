@@ -5,6 +5,7 @@
 #include "pilvar/core/code_langs.hpp"
 #include "pilvar/core/encodings.hpp"
 #include "pilvar/emit/code.hpp"
+#include "pilvar/emit/formats/ansi.hpp"
 #include "pilvar/emit/context.hpp"
 #include "pilvar/emit/formats/csv.hpp"
 #include "pilvar/emit/formats/data/document.hpp"
@@ -174,11 +175,11 @@ selvo::utils::Expected<KindOutput, EngineError> text_kinds(const prepare::Loaded
             break;
           }
         }
-        const std::optional<emit::formats::xml::DataProblem> problem =
+        const std::optional<emit::formats::xml::parse::DataProblem> problem =
             emit::formats::data::readable(*format, read.text);
         out.body = emit::code::emit_body({name, ext, read.text}, options, emit, &xml);
         std::optional<std::uint32_t> line;
-        if (problem && problem->problem == emit::formats::xml::ProblemKind::JsonSyntax) {
+        if (problem && problem->problem == emit::formats::xml::parse::ProblemKind::JsonSyntax) {
           line = static_cast<std::uint32_t>(std::min<std::uint64_t>(problem->line, UINT32_MAX));
         }
         if (options.data_view == core::DataView::Readable && line) {

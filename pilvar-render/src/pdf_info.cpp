@@ -1,23 +1,14 @@
 #include "pilvar/render/pdf_info.hpp"
 
-// The reader's smart pointers in their final form, without its warning.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string_view>
 
+#include "qpdf_boxes.hpp"
+
 namespace pilvar::render::pdf_info {
 namespace {
-
-// No real document uses it: a control byte, 24 characters, a control byte.
-// Any document that needs a password fails to open with it.
-constexpr std::string_view kNoPassword = "\x01pilvar-no-password-here\x02";
-static_assert(kNoPassword.size() == 26);
 
 constexpr double kA4Width = 595.2756;
 constexpr double kA4Height = 841.8898;
@@ -31,26 +22,6 @@ bool ends_with_marker(const std::vector<std::uint8_t>& bytes) {
   const std::size_t from = bytes.size() > kEndMarkerWindow ? bytes.size() - kEndMarkerWindow : 0;
   const std::string_view tail(reinterpret_cast<const char*>(bytes.data()) + from, bytes.size() - from);
   return tail.find(kMarker) != std::string_view::npos;
-}
-
-bool read_box(QPDFObjectHandle box, double (&out)[4]) {
-  if (!box.isRectangle()) return false;
-  const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
-  out[0] = std::min(r.llx, r.urx);
-  out[1] = std::min(r.lly, r.ury);
-  out[2] = std::max(r.llx, r.urx);
-  out[3] = std::max(r.lly, r.ury);
-  return std::all_of(std::begin(out), std::end(out), [](double v) { return std::isfinite(v); });
-}
-
-PageBoxes boxes_of(QPDFObjectHandle object) {
-  QPDFPageObjectHelper page(object);
-  PageBoxes boxes;
-  const bool media = read_box(page.getMediaBox(), boxes.media);
-  if (!read_box(page.getCropBox(), boxes.crop) && media) std::copy(std::begin(boxes.media), std::end(boxes.media), boxes.crop);
-  QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
-  if (rotate.isInteger()) boxes.rotate = rotate.getIntValue();
-  return boxes;
 }
 
 }  // namespace
@@ -74,24 +45,20 @@ core::PageDims shown_size(const PageBoxes& boxes) {
 }
 
 selvo::utils::Expected<std::vector<PageBoxes>, Refusal> read_boxes(const std::vector<std::uint8_t>& bytes) {
-  std::vector<PageBoxes> pages;
-  try {
-    QPDF reader;
-    reader.setSuppressWarnings(true);
-    // A cross-reference that cannot be read is rebuilt by scanning the file.
-    reader.setAttemptRecovery(true);
-    const std::string password(kNoPassword);
-    reader.processMemoryFile("added", reinterpret_cast<const char*>(bytes.data()), bytes.size(), password.c_str());
-    // The reader's own view of the trailer decides, not a scan of the bytes:
-    // a document that opens but carries encryption (an owner password only,
-    // restrictions) is never combined.
-    if (reader.isEncrypted()) return selvo::utils::unexpected(Refusal::Protected);
-    for (const QPDFObjectHandle& page : reader.getAllPages()) pages.push_back(boxes_of(page));
-  } catch (const QPDFExc& error) {
-    return selvo::utils::unexpected(error.getErrorCode() == qpdf_e_password ? Refusal::Protected
-                                                                             : Refusal::Damaged);
-  } catch (const std::exception&) {
-    return selvo::utils::unexpected(Refusal::Damaged);
+  std::vector<qpdf_boxes::Boxes> read;
+  switch (qpdf_boxes::read(bytes.data(), bytes.size(), read)) {
+    case qpdf_boxes::Status::Protected:
+      return selvo::utils::unexpected(Refusal::Protected);
+    case qpdf_boxes::Status::Damaged:
+      return selvo::utils::unexpected(Refusal::Damaged);
+    case qpdf_boxes::Status::Ok:
+      break;
+  }
+  std::vector<PageBoxes> pages(read.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    std::copy(std::begin(read[i].media), std::end(read[i].media), pages[i].media);
+    std::copy(std::begin(read[i].crop), std::end(read[i].crop), pages[i].crop);
+    pages[i].rotate = read[i].rotate;
   }
   return pages;
 }

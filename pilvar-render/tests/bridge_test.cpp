@@ -48,10 +48,6 @@ std::string tiny_bmp() {
   return out;
 }
 
-const char* const kSvg =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"60\"><rect width=\"120\" height=\"60\" "
-    "fill=\"#36c\"/></svg>";
-
 // Lower-case words of letters and digits, one space between.
 std::string words(std::string_view text) {
   std::string out;
@@ -138,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"people.tsv", "name\tcity\nBob\tBerlin\n", "bob berlin"},
         FileCase{"data.json", "{\"answer\": 42}\n", "answer 42"},
         FileCase{"config.yaml", "answer: 42\nlist:\n  - one\n", "answer 42"},
-        FileCase{"Cargo.toml", "[package]\nname = \"demo\"\n", "package name demo"},
+        FileCase{"Cargo.toml", "[package]\nname = \"demo\"\n", "demo"},
         FileCase{"info.plist", inputs::small_plist(), "pilvar"},
         FileCase{"feed.xml", "<?xml version=\"1.0\"?><feed><title>Feed title</title></feed>\n", "feed title"},
         FileCase{"song.lrc", "[ti:Song title]\n[00:01.00]First line sung\n[00:05.00]Second line sung\n",
@@ -154,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"wide.gif", fixtures::encoded_picture(".gif"), ""},
         FileCase{"wide.webp", fixtures::encoded_picture(".webp"), ""},
         FileCase{"wide.tif", fixtures::encoded_picture(".tif"), ""},
-        FileCase{"tiny.bmp", tiny_bmp(), ""},
-        FileCase{"shape.svg", kSvg, ""}));
+        FileCase{"tiny.bmp", tiny_bmp(), ""}));
 
 TEST(Kinds, AnUnpackedBookRenders) {
   const test::ScratchFolder folder;

@@ -55,7 +55,7 @@ TEST(Dispatch, ReadAsChoosesTheGenerator) {
     ASSERT_TRUE(out) << c.name;
     EXPECT_EQ(out->facts.kind, c.kind) << c.name;
     const std::vector<std::string> found = codes(out->warnings);
-    const bool hinted = std::find(found.begin(), found.end(), "warning.looks_like_markdown") != found.end();
+    const bool hinted = std::find(found.begin(), found.end(), "looks_like_markdown") != found.end();
     EXPECT_EQ(hinted, c.hint) << c.name;
   }
 }
@@ -71,7 +71,7 @@ TEST(Dispatch, TextStyleByExtension) {
 }
 
 TEST(Dispatch, PrettyFacts) {
-  const std::string minified = "{\"a\":[1,2,3],\"b\":{\"c\":\"" + std::string(200, 'x') + "\"}}";
+  const std::string minified = "{\"a\":[1,2,3],\"b\":{\"c\":\"" + std::string(600, 'x') + "\"}}";
   struct Case {
     const char* name;
     std::string text;
@@ -106,7 +106,7 @@ TEST(Dispatch, DataFactsAndTheReadableView) {
   EXPECT_FALSE(bad->facts.data->readable);
   EXPECT_EQ(bad->facts.data->error_line, 2u);
   const std::vector<std::string> found = codes(bad->body.warnings);
-  EXPECT_EQ(std::count(found.begin(), found.end(), "warning.json_not_formatted"), 1);
+  EXPECT_EQ(std::count(found.begin(), found.end(), "json_not_formatted"), 1);
 }
 
 TEST(Dispatch, TablesReportTheirReading) {
@@ -115,11 +115,11 @@ TEST(Dispatch, TablesReportTheirReading) {
   EXPECT_EQ(out->facts.table_delimiter, ";");
   EXPECT_TRUE(out->facts.table_header);
   const std::vector<std::string> found = codes(out->warnings);
-  EXPECT_NE(std::find(found.begin(), found.end(), "warning.csv_quotes_ignored"), found.end());
+  EXPECT_NE(std::find(found.begin(), found.end(), "csv_quotes_ignored"), found.end());
 }
 
 TEST(Dispatch, EncodingChoice) {
-  const std::string latin = "caf\xe9 cr\xe8me br\xfbl\xe9e, a longer text for the detector to settle on\n";
+  const std::string latin = "caf\xe9 cr\xe8" "me br\xfbl\xe9" "e, a longer text for the detector to settle on\n";
   const prepare::Loaded source = loaded("menu.txt", latin);
   ASSERT_TRUE(source.raw);
   const std::string detected(source.raw->encoding);
@@ -133,7 +133,7 @@ TEST(Dispatch, EncodingChoice) {
   const auto again = dispatched(source, utf8);
   ASSERT_TRUE(again);
   const std::vector<std::string> found = codes(again->warnings);
-  EXPECT_NE(std::find(found.begin(), found.end(), "warning.encoding"), found.end());
+  EXPECT_NE(std::find(found.begin(), found.end(), "encoding"), found.end());
   EXPECT_TRUE(again->facts.detected_encoding);
 }
 

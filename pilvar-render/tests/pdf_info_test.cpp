@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
-
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +14,7 @@
 
 #include "pdf_builder.hpp"
 #include "pilvar/render/pdf_info.hpp"
+#include "support/render_fixtures.hpp"
 
 namespace pilvar::render {
 namespace pdf_info_test {
@@ -33,16 +32,20 @@ std::string one_page(const std::string& page_extra = "/MediaBox [0 0 300 200]") 
                                           "<< /Type /Page /Parent 2 0 R " + page_extra + " >>"});
 }
 
-// The PDF encrypted by the reader's own writer.
+// The PDF encrypted (AES-256) by the reader's command-line tool.
 std::string encrypted(const std::string& plain, const char* user, const char* owner) {
-  QPDF pdf;
-  pdf.processMemoryFile("plain", plain.data(), plain.size());
-  QPDFWriter writer(pdf);
-  writer.setOutputMemory();
-  writer.setR6EncryptionParameters(user, owner, true, false, true, true, true, false, qpdf_r3p_full, true);
-  writer.write();
-  const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  const std::filesystem::path dir(::testing::TempDir());
+  const std::filesystem::path in = dir / "pdf-info-plain.pdf";
+  const std::filesystem::path out = dir / ("pdf-info-" + std::string(owner) + std::string(user) + ".pdf");
+  std::ofstream(in, std::ios::binary) << plain;
+  const fixtures::Tool tool = fixtures::run("qpdf --encrypt '" + std::string(user) + "' '" + owner + "' 256 -- '" +
+                                            in.string() + "' '" + out.string() + "'");
+  EXPECT_EQ(tool.status, 0) << tool.output;
+  std::ifstream read(out, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(in);
+  std::filesystem::remove(out);
+  return bytes;
 }
 
 struct RefusalCase {

@@ -119,7 +119,7 @@ TEST(Load, CountsWhatTheTextHolds) {
   EXPECT_EQ(empty->kind, SourceKind::Text);
   EXPECT_EQ(empty->text, "");
 
-  const auto latin = load_file(folder, "latin.txt", "caf\xe9 cr\xe8me br\xfbl\xe9e and more words to detect\n");
+  const auto latin = load_file(folder, "latin.txt", "caf\xe9 cr\xe8" "me br\xfbl\xe9" "e and more words to detect\n");
   ASSERT_TRUE(latin);
   EXPECT_NE(latin->text.find("café"), std::string::npos) << latin->text;
 }
@@ -223,9 +223,11 @@ TEST(Load, NotebooksAndBooks) {
 
 TEST(Load, BrokenBooksGiveTheArchiveErrors) {
   const test::ScratchFolder folder;
+  // The writer refuses a name twice: the second is renamed in the bytes.
   std::vector<test::ZipEntry> twice = inputs::small_book();
-  twice.push_back(twice[1]);
-  const test::ArchiveBytes duplicated = test::make_zip(twice);
+  twice.push_back({"OEBPS/c9.xhtml", test::chapter("<p>again</p>")});
+  test::ArchiveBytes duplicated = test::make_zip(twice);
+  test::replace_all(duplicated, "OEBPS/c9.xhtml", "OEBPS/c1.xhtml");
   std::vector<test::ZipEntry> climbing = inputs::small_book();
   climbing.push_back({"../outside.txt", "x"});
   const test::ArchiveBytes escaping = test::make_zip(climbing);
@@ -241,6 +243,9 @@ TEST(Load, BrokenBooksGiveTheArchiveErrors) {
     ASSERT_FALSE(loaded) << c.name;
     EXPECT_EQ(loaded.error().code_text(), c.code) << c.name;
   }
+  const auto dup = prepare::load((folder.path() / "dup.epub").string());
+  ASSERT_FALSE(dup);
+  EXPECT_EQ(dup.error().format->detail(), "two entries have the same name");
 }
 
 constexpr prepare::PasteTime kPastedAt{1'765'755'000, 2 * 3600};  // 2025-12-14 23:30 UTC, 01:30 local
@@ -307,7 +312,7 @@ TEST(Names, OfFilesAndPastes) {
   const auto pasted = prepare::load_source(prepare::PastedText{"plain words", kPastedAt});
   ASSERT_TRUE(pasted);
   EXPECT_EQ(pasted->display_name(core::Lang::En), core::i18n::t(core::Lang::En, "paste.file_name"));
-  EXPECT_NE(pasted->paste_title(core::Lang::En)->find("plain words"), std::string::npos);
+  EXPECT_EQ(pasted->paste_title(core::Lang::En), "Pasted 2025-12-15");
 }
 
 }  // namespace prepare_test

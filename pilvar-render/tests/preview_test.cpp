@@ -18,11 +18,12 @@ using preview::PageKey;
 using preview::PdfRaster;
 
 std::shared_ptr<const std::vector<std::uint8_t>> page_pdf(const std::string& boxes) {
-  const std::string content = "BT /F1 18 Tf 20 100 Td (Preview) Tj ET";
+  // A filled square: text in a face the file does not embed would have the
+  // renderer look fonts up through the system, which keeps its cache.
+  const std::string content = "0 0 1 rg 10 10 50 50 re f";
   const std::string pdf = selvo::library::testing::pdf_of(
       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R " + boxes + " /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
-       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+       "<< /Type /Page /Parent 2 0 R " + boxes + " /Contents 4 0 R >>",
        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
   return std::make_shared<const std::vector<std::uint8_t>>(pdf.begin(), pdf.end());
 }

@@ -32,12 +32,12 @@ inline std::vector<test::ZipEntry> small_book() {
 
 // A notebook with a Markdown cell, a code cell and its output.
 inline std::string small_notebook() {
-  return R"({"nbformat": 4, "nbformat_minor": 5, "metadata": {"kernelspec": {"language": "python"}},
+  return R"nb({"nbformat": 4, "nbformat_minor": 5, "metadata": {"kernelspec": {"language": "python"}},
   "cells": [
     {"cell_type": "markdown", "metadata": {}, "source": ["# Notebook title\n", "Some notes."]},
     {"cell_type": "code", "metadata": {}, "execution_count": 1, "source": "print('notebook output')",
      "outputs": [{"output_type": "stream", "name": "stdout", "text": "notebook output\n"}]}
-  ]})";
+  ]})nb";
 }
 
 inline std::string small_plist() {
