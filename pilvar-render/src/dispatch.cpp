@@ -5,7 +5,6 @@
 #include "pilvar/core/code_langs.hpp"
 #include "pilvar/core/encodings.hpp"
 #include "pilvar/emit/code.hpp"
-#include "pilvar/emit/formats/ansi.hpp"
 #include "pilvar/emit/context.hpp"
 #include "pilvar/emit/formats/csv.hpp"
 #include "pilvar/emit/formats/data/document.hpp"
@@ -33,14 +32,7 @@ using selvo::utils::unexpected;
 using Code = EngineError::Code;
 using core::SourceKind;
 
-bool iequals_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+bool iequals_ascii(std::string_view text, std::string_view lower) { return prepare::ascii_lower(text) == lower; }
 
 // The folder of a source file, "." when its path names none.
 std::filesystem::path folder_of(const std::string& path) {
@@ -80,14 +72,7 @@ ReadText read_text(const prepare::Loaded& source, SourceKind kind, const core::C
   const bool decode_again =
       source.raw && (as_text != source.color_codes.has_value() || (chosen && options.encoding.label != encoding));
   if (decode_again) {
-    text::TextFilter filter;
-    if (as_text) {
-      filter = [](std::string_view text) -> std::optional<text::Filtered> {
-        emit::formats::ansi::Stripped stripped = emit::formats::ansi::strip_ansi(std::string(text));
-        if (stripped.count == 0) return std::nullopt;
-        return text::Filtered{std::move(stripped.text), stripped.count};
-      };
-    }
+    const text::TextFilter filter = as_text ? prepare::color_code_filter() : text::TextFilter();
     const std::vector<std::uint8_t>& bytes = *source.raw->bytes;
     const std::optional<std::string_view> label =
         chosen ? std::optional<std::string_view>(options.encoding.label) : std::nullopt;

@@ -38,13 +38,6 @@ namespace {
 using selvo::utils::unexpected;
 using Code = EngineError::Code;
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string_view last_component(std::string_view path) {
   while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
   const std::size_t slash = path.rfind('/');
@@ -122,14 +115,7 @@ Loaded loaded_file(const std::string& path, core::SourceKind kind) {
 LoadResult text_path(const std::string& path, std::vector<std::uint8_t> bytes, core::SourceKind kind,
                      const std::optional<std::string>& extension, std::uint64_t size) {
   const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  text::TextFilter filter;
-  if (kind == core::SourceKind::Text) {
-    filter = [](std::string_view text) -> std::optional<text::Filtered> {
-      emit::formats::ansi::Stripped stripped = emit::formats::ansi::strip_ansi(std::string(text));
-      if (stripped.count == 0) return std::nullopt;
-      return text::Filtered{std::move(stripped.text), stripped.count};
-    };
-  }
+  const text::TextFilter filter = kind == core::SourceKind::Text ? color_code_filter() : text::TextFilter();
   text::Decoded decoded = text::decode::decode_with(view, std::nullopt, filter);
   const std::string ext = extension.value_or("");
 
@@ -163,6 +149,21 @@ std::string local_date(PasteTime at) {
 }
 
 }  // namespace
+
+text::TextFilter color_code_filter() {
+  return [](std::string_view text) -> std::optional<text::Filtered> {
+    emit::formats::ansi::Stripped stripped = emit::formats::ansi::strip_ansi(std::string(text));
+    if (stripped.count == 0) return std::nullopt;
+    return text::Filtered{std::move(stripped.text), stripped.count};
+  };
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
 
 std::optional<std::string> extension_of(std::string_view path) {
   const std::string_view name = last_component(path);

@@ -258,6 +258,7 @@ TEST(Images, VirtualPathsStartAtTheDocumentNumber) {
 
 // A relative image is read only from the source's folder tree: a path that
 // climbs out of it, or a link inside it that points out, gives a warning.
+// Absolute paths and file URLs name their file outright and are read.
 TEST(Images, RelativeImagesStayInTheSourceFolder) {
   namespace fs = std::filesystem;
   const fs::path root = fs::path(::testing::TempDir()) / "pilvar-md-confine";
@@ -277,9 +278,12 @@ TEST(Images, RelativeImagesStayInTheSourceFolder) {
   for (const Case& c : {Case{"pic.png", true}, Case{"sub/../pic.png", true}, Case{"./pic.png", true},
                         Case{"../out.png", false}, Case{"sub/../../out.png", false}, Case{"link.png", false},
                         Case{"up/out.png", false}, Case{"%2E%2E/out.png", false}}) {
-    const EmitBody body = emit_body("![](" + c.url + ")", "x", core::ConvertOptions{}, context);
-    EXPECT_EQ(body.files.size(), c.placed ? 1u : 0u) << c.url;
-    EXPECT_EQ(body.warnings.size(), c.placed ? 0u : 1u) << c.url;
+    // Written as Markdown and as HTML inside Markdown.
+    for (const std::string& text : {"![](" + c.url + ")", "<img src=\"" + c.url + "\">\n"}) {
+      const EmitBody body = emit_body(text, "x", core::ConvertOptions{}, context);
+      EXPECT_EQ(body.files.size(), c.placed ? 1u : 0u) << text;
+      EXPECT_EQ(body.warnings.size(), c.placed ? 0u : 1u) << text;
+    }
   }
   fs::remove_all(root);
 }

@@ -21,6 +21,7 @@
 #include "pilvar/emit/image/prepare.hpp"
 #include "pilvar/emit/virtual_files.hpp"
 #include "pilvar/render/engine_error.hpp"
+#include "pilvar/text/decode.hpp"
 #include "selvo/utils/expected.hpp"
 
 namespace pilvar::emit::formats::notebook {
@@ -103,6 +104,12 @@ struct Loaded {
 };
 
 using LoadResult = selvo::utils::Expected<Loaded, EngineError>;
+
+// The filter of text read as plain text: colour codes taken out, counted.
+text::TextFilter color_code_filter();
+
+// The text with its ASCII letters lower-cased.
+std::string ascii_lower(std::string_view text);
 
 // The extension of a path's last component, as the bytes give it: none for
 // a name without ".", a name whose only "." leads, and "..".
