@@ -245,6 +245,31 @@ TEST(Merge, ImagesAloneMakeOneImageDocument) {
   checked_words(*rendered->pdf, "pictures");
 }
 
+// The virtual files of all parts are one sequence; a lyrics part is
+// bookmarked by its song's title, other parts by their names.
+TEST(Merge, PartsNumberTheirFilesInOneSequence) {
+  const test::ScratchFolder folder;
+  folder.file("one.png", fixtures::encoded_picture(".png"));
+  folder.file("two.jpg", fixtures::encoded_picture(".jpg"));
+  folder.file("a.md", "# Two pictures\n\n![one](one.png) ![two](two.jpg)\n");
+  folder.file("b.lrc", "[ti:Song title]\n[00:01.00]La la\n");
+  folder.file("c.png", fixtures::encoded_picture(".png"));
+  worker::RevisionRequest request;
+  std::vector<worker::SharedLoaded> parts;
+  for (const char* name : {"a.md", "b.lrc", "c.png"}) parts.push_back(loaded_or_fail((folder.path() / name).string()));
+  request.docs = parts;
+  request.merge_name = "Numbered";
+  ReduceLru cache;
+  const auto prepared = worker::merged_document(request, cache);
+  ASSERT_TRUE(prepared) << prepared.error().code_text();
+  std::vector<std::string> paths;
+  for (const emit::VirtualFile& file : prepared->output.files) paths.push_back(file.path);
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(paths[2], "/inputs/2.png") << "the image part's file follows the two of the first part";
+  EXPECT_NE(prepared->output.markup.find("Song title"), std::string::npos);
+  EXPECT_NE(prepared->output.markup.find("c.png"), std::string::npos);
+}
+
 TEST(Merge, FactsFoldAcrossParts) {
   const auto facts = [](core::SourceKind kind, std::optional<bool> pretty_json) {
     SourceFacts out;
