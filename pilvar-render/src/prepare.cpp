@@ -272,11 +272,14 @@ LoadResult load(const std::string& path) {
   if (path.find('\0') != std::string::npos) {
     return unexpected(read_failed(path, std::make_error_code(std::errc::invalid_argument)));
   }
-  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking, so that a pipe without a writer cannot stall the load.
+  const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) return unexpected(read_failed(path, {errno, std::generic_category()}));
   struct stat info {};
   if (::fstat(file.get(), &info) != 0) return unexpected(read_failed(path, {errno, std::generic_category()}));
   if (S_ISDIR(info.st_mode)) return unexpected(read_failed(path, std::make_error_code(std::errc::is_a_directory)));
+  // A device or a pipe is no document, and its size tells nothing.
+  if (!S_ISREG(info.st_mode)) return unexpected(read_failed(path, std::make_error_code(std::errc::not_supported)));
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
 
   // Refused on the metadata alone, before a byte is read.
@@ -290,8 +293,8 @@ LoadResult load(const std::string& path) {
   auto chosen = classify(path, bytes);
   if (!chosen) return unexpected(std::move(chosen.error()));
 
-  // The reported size only reserved room: a file that grows meanwhile, or a
-  // device that never ends, is still held to the limit.
+  // The reported size only reserved room: a file that grows meanwhile is
+  // still held to the limit.
   if (bytes.size() == kHeadBytes) {
     if (std::error_code error = read_into(file.get(), bytes, static_cast<std::size_t>(limit) + 1)) {
       return unexpected(read_failed(path, error));

@@ -4,6 +4,7 @@
 // and the names every source is shown by.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -188,13 +189,18 @@ TEST(Load, UnreadablePathsFailToRead) {
   }
 }
 
-// A device that never ends is held to the limit instead of filling memory.
-TEST(Load, AnEndlessFileStopsAtTheLimit) {
+// A device or a pipe is not read: one never ends, the other may never
+// answer.
+TEST(Load, DevicesAndPipesAreRefused) {
   const test::ScratchFolder folder;
   folder.link("/dev/zero", "endless.txt");
-  const auto loaded = prepare::load((folder.path() / "endless.txt").string());
-  ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error().code, Code::TooLarge);
+  const std::string pipe = (folder.path() / "pipe.txt").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {(folder.path() / "endless.txt").string(), pipe}) {
+    const auto loaded = prepare::load(path);
+    ASSERT_FALSE(loaded) << path;
+    EXPECT_EQ(loaded.error().code, Code::Read) << path;
+  }
 }
 
 TEST(Load, NotebooksAndBooks) {
