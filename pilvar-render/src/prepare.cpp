@@ -208,7 +208,9 @@ const emit::formats::zipread::BookLimits& book_limits() {
 }
 
 EngineError read_failed(const std::string& path, std::error_code error) {
-  return EngineError::of(Code::Read, path + ": " + error.message());
+  EngineError failure = EngineError::of(Code::Read, error.message());
+  failure.name = path;
+  return failure;
 }
 
 namespace {

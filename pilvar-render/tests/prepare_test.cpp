@@ -186,6 +186,8 @@ TEST(Load, UnreadablePathsFailToRead) {
     const auto loaded = prepare::load(path);
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().code, Code::Read);
+    EXPECT_EQ(loaded.error().name, path);
+    EXPECT_FALSE(loaded.error().detail.empty());
   }
 }
 

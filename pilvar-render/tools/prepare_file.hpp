@@ -26,6 +26,7 @@ using Prepared = selvo::utils::Expected<PreparedDoc, std::string>;
 // "engine.excluded (docx)" and the like.
 inline std::string describe(const EngineError& error) {
   std::string out(error.code_text());
+  if (!error.name.empty()) out += " " + error.name;
   if (!error.detail.empty()) out += " (" + error.detail + ")";
   if (error.format && error.format->detail()) out += " (" + std::string(*error.format->detail()) + ")";
   if (error.convert) out += ": " + error.convert->render.message;
@@ -67,7 +68,10 @@ inline Prepared prepare_text(std::string_view text, const std::string& name, con
 // be read.
 inline Prepared prepare_file(const std::filesystem::path& path, const core::ConvertOptions& options) {
   auto loaded = prepare::load(path.string());
-  if (!loaded) return selvo::utils::unexpected(path.string() + ": " + describe(loaded.error()));
+  if (!loaded) {
+    const std::string where = loaded.error().name.empty() ? path.string() + ": " : "";
+    return selvo::utils::unexpected(where + describe(loaded.error()));
+  }
   return prepare_loaded(std::make_shared<const prepare::Loaded>(std::move(*loaded)), options);
 }
 

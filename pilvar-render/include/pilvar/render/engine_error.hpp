@@ -15,7 +15,7 @@ namespace pilvar::render {
 
 struct EngineError {
   enum class Code : std::uint8_t {
-    Read,             // detail: the path, ": " and the I/O error
+    Read,             // detail: the I/O error; name: the path
     NotYetSupported,  // detail: the extension or what is missing
     Excluded,         // detail: the extension; hint_key: the catalogue key of the hint
     Unknown,
@@ -39,6 +39,7 @@ struct EngineError {
   std::uint64_t max = 0;
   std::optional<emit::formats::FormatError> format;
   std::optional<ConvertError> convert;
+  // The path of a failed read; the added PDF of a standards failure.
   std::string name;
 
   static EngineError of(Code code, std::string detail = {}) {
