@@ -129,6 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"notes.txt", "Plain words in a text file.\n", "plain words in a text file"},
         FileCase{"main.cpp", "int main() { return 42; }\n", "int main return 42"},
         FileCase{"guide.md", "# Guide\n\nWith a picture ![pic](pic.png) and text.\n", "guide"},
+        // Web pages are sent elsewhere (their extensions are refused with a
+        // hint); HTML reaches documents inside Markdown and in books.
+        FileCase{"html.md", "<div><p>Block of <b>HTML</b></p><table><tr><td>html cell</td></tr></table></div>\n",
+                 "block of html html cell"},
         FileCase{"nb.ipynb", inputs::small_notebook(), "notebook title"},
         FileCase{"people.csv", "name,city\nAlice,Paris\n", "alice paris"},
         FileCase{"people.tsv", "name\tcity\nBob\tBerlin\n", "bob berlin"},
